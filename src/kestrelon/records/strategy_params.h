@@ -51,6 +51,9 @@ struct LiveStrategyParams {
     std::optional<std::string> exchange_keys_path;
     std::string api_key;
     std::string api_secret;  // never shown
+    // The copy-trading follower whose account this is (its user id), named by the trader's lines about the account;
+    // none for a run's own account. Not part of the debug form.
+    std::optional<std::string> follower_user_id;
 };
 
 }  // namespace kestrelon::records

@@ -6,6 +6,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "platform/json/json.h"
 #include "platform/log/log.h"
+#include "platform/text/debug.h"
 #include "platform/text/utf8.h"
 
 namespace kestrelon::server {
@@ -290,11 +293,12 @@ std::optional<User> bearer_checker(std::string_view token, const EnvironmentRead
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     auto claims = decode(token, key.get(), seconds);
     if (!claims) {
-        KN_LOG_DEBUG(auth_log_target, "Failed to decode token: {}", claims.error());
+        KN_LOG_DEBUG(auth_log_target, "Failed to decode token: {}", platform::text::escaped(claims.error()));
         return std::nullopt;
     }
     if (claims->iss != canonical_issuer(*domain)) {
-        KN_LOG_DEBUG(auth_log_target, "Token issuer ({}) does not match configured Auth0 domain", claims->iss);
+        KN_LOG_DEBUG(auth_log_target, "Token issuer ({}) does not match configured Auth0 domain",
+                     platform::text::escaped(claims->iss));
         return std::nullopt;
     }
     if (!audience_contains(claims->aud, *audience)) {
@@ -305,8 +309,8 @@ std::optional<User> bearer_checker(std::string_view token, const EnvironmentRead
         KN_LOG_DEBUG(auth_log_target, "Token does not have the `openid` scope");
         return std::nullopt;
     }
-    // The subject is the follower's identity: an empty one would be everybody's.
-    if (claims->sub.empty()) {
+    // The subject is the follower's identity: an empty or blank one would be everybody's.
+    if (std::ranges::all_of(claims->sub, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; })) {
         KN_LOG_DEBUG(auth_log_target, "Token has an empty subject");
         return std::nullopt;
     }

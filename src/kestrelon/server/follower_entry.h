@@ -14,8 +14,12 @@
 #include "kestrelon/server/follower.h"
 #include "kestrelon/server/mirrored_orders.h"
 #include "kestrelon/server/routes/follower/request.h"
+#include "kestrelon/runtime/strategy_request.h"
 #include "platform/async/mutex.h"
+#include "platform/async/queue.h"
 #include "platform/async/stop.h"
+#include "platform/async/task.h"
+#include "platform/text/debug.h"
 
 namespace kestrelon::server {
 
@@ -26,7 +30,14 @@ struct FollowerEntry {
     std::string copy_trade_id;
     std::string prefix;  // "[COPY_TRADE <copy trade id>(<email>)] "
 
-    // Held around every use of the follower's strategy: a mirrored request, an order update, the stop.
+    // The leader's events this follower has yet to act on, in the leader's order: its mirrored requests and the
+    // leader's answers to placements. The follower's own task (`worker`) takes them one at a time, so a follower
+    // whose exchange is slow delays only its own copies. Both are set and taken under the table's lock; the queue
+    // closes (its sender dropped) when the entry leaves the table.
+    std::optional<platform::async::UnboundedSender<runtime::LeaderEvent>> pending;
+    platform::async::TaskHandle worker;
+
+    // Held around every use of the follower's strategy: a mirrored request, an order update, the wind-down.
     platform::async::FairAsyncMutex lock;
     // Ends the follower's forwarding; fired when the entry leaves the table.
     platform::async::StopSource forwarding;
@@ -44,9 +55,9 @@ struct FollowerEntry {
     MirroredOrders copies;
 };
 
-// "[COPY_TRADE <copy trade id>(<email>)] "
+// "[COPY_TRADE <copy trade id>(<email>)] ", both escaped as in a debug form (the id holds no control character).
 inline std::string copy_trade_prefix(const std::string& copy_trade_id, const std::string& email) {
-    return "[COPY_TRADE " + copy_trade_id + "(" + email + ")] ";
+    return "[COPY_TRADE " + platform::text::escaped(copy_trade_id) + "(" + platform::text::escaped(email) + ")] ";
 }
 
 }  // namespace kestrelon::server

@@ -57,8 +57,8 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
             failure = error.what();
         }
         if (failure) {
-            KN_LOG_ERROR(create_log_target, "Failed to call handle_order_update for ({}) {}", entry->copy_trade_id,
-                         *failure);
+            KN_LOG_ERROR(create_log_target, "Failed to call handle_order_update for ({}) {}",
+                         platform::text::escaped(entry->copy_trade_id), *failure);
         }
     }
 }

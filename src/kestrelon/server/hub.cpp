@@ -155,9 +155,10 @@ Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry) {
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
 }
 
-// A follower that has left the table: wound down first when its drawdown stopped it, then closed once its current
-// request (if any) is done.
-Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, bool stopped) {
+// A follower that has left the table: once its task has ended (its current event, if any, done), wound down when
+// its drawdown stopped it, then closed.
+Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker, bool stopped) {
+    co_await worker.join();
     if (stopped) co_await wind_down(entry);
     auto guard = co_await entry->lock.lock();
     co_await entry->follower->close();
@@ -198,13 +199,20 @@ struct Hub::Table {
     std::vector<platform::async::TaskHandle> retiring;
     bool closed = false;
 
-    // Under `mutex`: takes the entry out of everything that works through the table and has it retired.
+    // Under `mutex`: takes the entry out of everything that works through the table (its queue closes, its
+    // forwarding ends) and has it retired.
     void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, bool stopped) {
-        entry->removed = true;
-        entry->forwarding.fire();
+        leave(*entry);
+        auto worker = std::move(entry->worker);
         std::erase_if(retiring, [](const platform::async::TaskHandle& task) { return task.is_finished(); });
-        retiring.push_back(
-            platform::async::spawn_owned(ex, server::retire(std::move(entry), stopped), "copy-trade follower end"));
+        retiring.push_back(platform::async::spawn_owned(
+            ex, server::retire(std::move(entry), std::move(worker), stopped), "copy-trade follower end"));
+    }
+
+    static void leave(FollowerEntry& entry) {
+        entry.removed = true;
+        entry.pending.reset();
+        entry.forwarding.fire();
     }
 };
 
@@ -218,11 +226,11 @@ Hub::Hub(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> r
       table_(std::make_unique<Table>()) {}
 
 Hub::~Hub() {
-    // Nothing else runs on the table once the hub goes: every forwarding task ends with it. A follower's wind-down
-    // goes on.
+    // Nothing else runs on the table once the hub goes: every forwarding task ends with it, and every follower's
+    // task once its current event is done. A follower's wind-down goes on.
     for (auto& [user, entry] : table_->entries) {
-        entry->removed = true;
-        entry->forwarding.fire();
+        Table::leave(*entry);
+        entry->worker.detach();
     }
     for (auto& task : table_->retiring) task.detach();
 }
@@ -241,34 +249,40 @@ Hub::Reservation::~Reservation() {
     if (hub_) hub_->table_->creating.fetch_sub(1);
 }
 
-Awaitable<std::expected<Hub::Reservation, std::string>> Hub::reserve(User user) {
+Awaitable<std::expected<Hub::Reservation, HubRefusal>> Hub::reserve(User user) {
+    using Reason = HubRefusal::Reason;
     auto guard = co_await table_->mutex.lock();
-    if (table_->closed) co_return std::unexpected(std::string(kHubClosed));
-    if (table_->entries.contains(user)) co_return std::unexpected(duplicate_text(user));
+    if (table_->closed) co_return std::unexpected(HubRefusal{Reason::Closed, std::string(kHubClosed)});
+    if (table_->entries.contains(user)) co_return std::unexpected(HubRefusal{Reason::Duplicate, duplicate_text(user)});
     const std::size_t max_followers = max_followers_.load();
     if (table_->entries.size() + table_->creating.load() >= max_followers) {
-        co_return std::unexpected("The limit of " + std::to_string(max_followers) + " followers has been reached");
+        co_return std::unexpected(
+            HubRefusal{Reason::Full, "The limit of " + std::to_string(max_followers) + " followers has been reached"});
     }
     table_->creating.fetch_add(1);
     co_return Reservation(shared_from_this());
 }
 
 // The reservation is held until the follower is in the table (or refused).
-Awaitable<std::expected<void, std::string>> Hub::add([[maybe_unused]] Reservation reservation, NewFollower follower) {
+Awaitable<std::expected<void, HubRefusal>> Hub::add([[maybe_unused]] Reservation reservation, NewFollower follower) {
     auto entry = std::make_shared<FollowerEntry>();
     entry->user = follower.user;
     entry->follower = follower.follower;
     entry->params = follower.params;
     entry->copy_trade_id = follower.copy_trade_id;
     entry->prefix = copy_trade_prefix(follower.copy_trade_id, follower.user.email);
-    std::optional<std::string> refused;
+    std::optional<HubRefusal> refused;
     {
         auto guard = co_await table_->mutex.lock();
         if (table_->closed) {
-            refused = std::string(kHubClosed);
+            refused = HubRefusal{HubRefusal::Reason::Closed, std::string(kHubClosed)};
         } else if (table_->entries.contains(follower.user)) {
-            refused = duplicate_text(follower.user);
+            refused = HubRefusal{HubRefusal::Reason::Duplicate, duplicate_text(follower.user)};
         } else {
+            auto [pending, events] = platform::async::unbounded_queue<runtime::LeaderEvent>();
+            entry->pending.emplace(std::move(pending));
+            entry->worker = platform::async::spawn_owned(ex_, follow(weak_from_this(), entry, std::move(events)),
+                                                         "copy-trade follower");
             table_->entries.emplace(follower.user, entry);
         }
     }
@@ -278,10 +292,10 @@ Awaitable<std::expected<void, std::string>> Hub::add([[maybe_unused]] Reservatio
     }
     KN_LOG_INFO(create_log_target,
                 "[FOLLOWING_THREAD] Spawned a task for copy trade {} to forward events to on_copy_trade_update",
-                entry->copy_trade_id);
+                platform::text::escaped(entry->copy_trade_id));
     start_forwarding(ex_, entry, std::move(follower.trades), std::move(follower.market_updates),
                      std::move(follower.order_updates), copy_trades_);
-    co_return std::expected<void, std::string>{};
+    co_return std::expected<void, HubRefusal>{};
 }
 
 Awaitable<bool> Hub::remove(User user) {
@@ -328,41 +342,68 @@ Awaitable<std::expected<void, std::string>> Hub::following_thread() {
             co_return std::unexpected(
                 std::string("[FOLLOWING_THREAD] The channel for strategy request has been closed"));
         }
-        if (const auto* request = std::get_if<StrategyRequest>(&*next)) {
-            if (mirrored(*request)) co_await mirror(*request);
-        } else {
-            co_await leader_answered(std::get<runtime::StrategyResponse>(*next));
+        const auto* request = std::get_if<StrategyRequest>(&*next);
+        if (request != nullptr ? mirrored(*request) : is_placement(std::get<runtime::StrategyResponse>(*next))) {
+            co_await queue_for_followers(*next);
         }
     }
 }
 
-Awaitable<void> Hub::leader_answered(const runtime::StrategyResponse& answer) {
-    if (!is_placement(answer)) co_return;
+Awaitable<void> Hub::queue_for_followers(const runtime::LeaderEvent& event) {
+    auto guard = co_await table_->mutex.lock();
+    for (const auto& [user, entry] : table_->entries) {
+        if (entry->pending) (void)entry->pending->send(event);  // never waits
+    }
+}
+
+Awaitable<void> Hub::follow(std::weak_ptr<Hub> hub, std::shared_ptr<FollowerEntry> entry,
+                            platform::async::QueueReceiver<runtime::LeaderEvent> pending) {
+    for (;;) {
+        auto next = co_await pending.recv();
+        if (!next || entry->removed.load()) co_return;  // the entry left the table: its queue closed
+        auto self = hub.lock();
+        if (!self) co_return;
+        if (auto* request = std::get_if<StrategyRequest>(&*next)) {
+            // A follower past its stop gets nothing more.
+            const bool stopped = co_await self->stopped_by_drawdown(entry);
+            if (stopped) co_return;
+            co_await self->dispatch_one(entry, std::move(*request));
+        } else {
+            co_await self->leader_answered(entry, std::get<runtime::StrategyResponse>(*next));
+        }
+    }
+}
+
+Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& entry) {
+    const double drawdown = entry->follower->drawdown();
+    const double stop_loss = entry->params.copy_stop_loss;
+    if (drawdown < stop_loss) co_return false;
+    auto guard = co_await table_->mutex.lock();
+    const auto found = table_->entries.find(entry->user);
+    if (found == table_->entries.end() || found->second != entry) co_return true;  // deleted meanwhile
+    KN_LOG_WARN(log_target, "[FOLLOWING_THREAD] Stopped follower {} due to drawdown({}) hitting stop loss({})",
+                platform::text::debug(entry->user), platform::text::float_display(drawdown),
+                platform::text::float_display(stop_loss));
+    table_->entries.erase(found);
+    table_->retire(ex_, entry, true);
+    co_return true;
+}
+
+Awaitable<void> Hub::leader_answered(const std::shared_ptr<FollowerEntry>& entry,
+                                     const runtime::StrategyResponse& answer) {
     // An order that may have been placed is the leader's order as well: the leader may cancel it by its id.
     std::optional<std::string> leader_order;
     if (auto placed = placed_order_of(answer)) leader_order = std::move(placed->client_order_id);
-    std::vector<std::shared_ptr<FollowerEntry>> entries;
+    std::optional<MirroredOrders::Copy> orphan;
     {
-        auto guard = co_await table_->mutex.lock();
-        for (const auto& [user, entry] : table_->entries) entries.push_back(entry);
+        std::lock_guard copies(entry->copies_mutex);
+        orphan = entry->copies.leader_answered(runtime::id_of(answer), leader_order);
     }
-    // The copies of a refused order are cancelled before the leader's next request is mirrored.
-    std::vector<platform::async::TaskHandle> cancels;
-    for (auto& entry : entries) {
-        std::optional<MirroredOrders::Copy> orphan;
-        {
-            std::lock_guard copies(entry->copies_mutex);
-            orphan = entry->copies.leader_answered(runtime::id_of(answer), leader_order);
-        }
-        if (orphan) {
-            cancels.push_back(platform::async::spawn_owned(ex_, cancel_refused_copy(entry, std::move(*orphan)),
-                                                           "copy of a refused order"));
-        }
-    }
-    for (auto& cancel : cancels) co_await cancel.join();
+    // Cancelled before the follower acts on the leader's next request.
+    if (orphan) co_await cancel_refused_copy(entry, std::move(*orphan));
 }
 
-Awaitable<void> Hub::cancel_refused_copy(std::shared_ptr<FollowerEntry> entry, MirroredOrders::Copy copy) {
+Awaitable<void> Hub::cancel_refused_copy(const std::shared_ptr<FollowerEntry>& entry, MirroredOrders::Copy copy) {
     co_await with_follower(*entry, [&]() -> Awaitable<void> {
         KN_LOG_INFO(log_target, "{}The leader's order was refused: cancelling its copy {}", entry->prefix,
                     copy.order_id);
@@ -379,38 +420,7 @@ Awaitable<void> Hub::cancel_refused_copy(std::shared_ptr<FollowerEntry> entry, M
     });
 }
 
-Awaitable<void> Hub::mirror(const StrategyRequest& request) {
-    std::vector<std::shared_ptr<FollowerEntry>> targets;
-    {
-        // One pass decides, logs and removes together: a follower past its stop gets nothing more.
-        auto guard = co_await table_->mutex.lock();
-        for (auto it = table_->entries.begin(); it != table_->entries.end();) {
-            const auto& entry = it->second;
-            const double drawdown = entry->follower->drawdown();
-            const double stop_loss = entry->params.copy_stop_loss;
-            if (drawdown < stop_loss) {
-                targets.push_back(entry);
-                ++it;
-                continue;
-            }
-            KN_LOG_INFO(log_target, "[FOLLOWING_THREAD] Stopped follower {} due to drawdown({}) hitting stop loss({})",
-                        platform::text::debug(entry->user), platform::text::float_display(drawdown),
-                        platform::text::float_display(stop_loss));
-            table_->retire(ex_, entry, true);
-            it = table_->entries.erase(it);
-        }
-    }
-    if (targets.empty()) co_return;
-
-    std::vector<platform::async::TaskHandle> dispatches;
-    dispatches.reserve(targets.size());
-    for (auto& entry : targets) {
-        dispatches.push_back(platform::async::spawn_owned(ex_, dispatch_one(std::move(entry), request), "mirror"));
-    }
-    for (auto& dispatch : dispatches) co_await dispatch.join();
-}
-
-Awaitable<void> Hub::dispatch_one(std::shared_ptr<FollowerEntry> entry, StrategyRequest request) {
+Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, StrategyRequest request) {
     co_await with_follower(*entry, [&]() -> Awaitable<void> {
         std::optional<double> market;
         if (const auto* order = std::get_if<runtime::request::Order>(&request); order && entry->params.inverse) {

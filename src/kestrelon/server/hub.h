@@ -1,29 +1,32 @@
 #pragma once
 
-// The copy-trading hub of a Live run: the followers table, the following thread that mirrors the leader's
-// strategy requests on every follower, the drawdown stop, and one forwarding task per follower that carries its
-// trades and market updates back to the leader (`on_copy_trade_update`) and its order updates to its own
-// strategy.
+// The copy-trading hub of a Live run: the followers table, the following thread that hands the leader's strategy
+// requests to every follower, the drawdown stop, and one forwarding task per follower that carries its trades and
+// market updates back to the leader (`on_copy_trade_update`) and its order updates to its own strategy.
 //
-// Locking: the table's lock is held only for in-memory work (find, insert, remove, copy out the entries). Each
-// follower has a fair lock of its own around its strategy, taken by a mirrored request and by its order-update
-// loop, so a slow follower delays only itself and creation and deletion never wait for an exchange call. Each
-// follower still receives the leader's requests in channel order, and a request's step ends once every
-// follower's dispatch has ended.
+// Dispatch is per follower: the following thread only queues each mirrored request, and each leader's answer to a
+// placement, on every follower's own queue, and never waits for a follower. Each follower's task takes its queue
+// in the leader's order, one event at a time, so each follower gets every copy once and in order, and a follower
+// whose exchange is slow (or times out) delays only its own copies; the leader is never slowed by one.
+//
+// Locking: the table's lock is held only for in-memory work (find, insert, remove, queue, copy out the entries).
+// Each follower has a fair lock of its own around its strategy, taken by its task for each event and by its
+// order-update loop, so creation and deletion never wait for an exchange call.
 //
 // The drawdown: after a mirrored `Update`, at most once per `equity_interval` per follower, the hub reads the
 // follower's equity and records the fall below the highest equity seen since it joined, as a fraction of that
-// peak. Before every mirrored request, one locked pass removes the followers whose latest drawdown has reached
-// their `copyStopLoss`; each removed follower's open orders on the symbols it traded are cancelled and its open
-// positions there closed, once, by a task of its own.
+// peak. Before each mirrored request, a follower's task removes the follower once its latest drawdown has reached
+// its `copyStopLoss` (one WARN line); the removed follower's open orders on the symbols it traded are cancelled and
+// its open positions there closed, once, by a task of its own.
 //
 // A follower that leaves the table is closed (its trader's streams and connections end) by a task the hub keeps,
-// after its wind-down when its drawdown stopped it; `close` waits for those, so that a finished run holds nothing of
-// its followers.
+// once its own task has ended and after its wind-down when its drawdown stopped it; `close` waits for those, so
+// that a finished run holds nothing of its followers.
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -38,6 +41,7 @@
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
 #include "platform/async/mutex.h"
+#include "platform/async/queue.h"
 
 namespace kestrelon::server {
 
@@ -47,6 +51,13 @@ struct HubSettings {
 };
 
 struct FollowerEntry;
+
+// Why the hub did not take a follower, and the answer's text.
+struct HubRefusal {
+    enum class Reason : std::uint8_t { Duplicate, Full, Closed };
+    Reason reason = Reason::Duplicate;
+    std::string text;
+};
 
 // The trading side of a follower, handed over once its creation has built it.
 struct NewFollower {
@@ -69,19 +80,19 @@ public:
 
     BroadcastReceiver<runtime::CopyTradeUpdate> subscribe_copy_trade_updates() const;
 
-    // Mirrors every strategy request published from now on, a leader's cancel as the cancel of the follower's own
-    // copy of the order (none: nothing to cancel), and cancels the copies of a leader's order that was refused;
-    // ends with an error once the channel closes.
+    // Queues every strategy request published from now on on each follower's queue, for its task to mirror: a
+    // leader's cancel as the cancel of the follower's own copy of the order (none: nothing to cancel); the copies
+    // of a leader's order that was refused are cancelled. Ends with an error once the channel closes.
     Awaitable<std::expected<void, std::string>> following_thread();
 
-    // A place in the table for `user`'s creation, kept while it lives; or the answer's text when the user
-    // already follows or the table is full.
+    // A place in the table for `user`'s creation, kept while it lives; refused when the user already follows, the
+    // table is full or the hub has closed.
     class Reservation;
-    Awaitable<std::expected<Reservation, std::string>> reserve(User user);
+    Awaitable<std::expected<Reservation, HubRefusal>> reserve(User user);
 
-    // Registers the follower and starts its forwarding; the duplicate text when the user came to follow
-    // meanwhile (what was built is dropped).
-    Awaitable<std::expected<void, std::string>> add(Reservation reservation, NewFollower follower);
+    // Registers the follower and starts its forwarding; refused when the user came to follow meanwhile or the hub
+    // closed (what was built is dropped).
+    Awaitable<std::expected<void, HubRefusal>> add(Reservation reservation, NewFollower follower);
 
     // Removes `user`'s follower and ends its forwarding; false when there is none. Its orders and positions
     // stay as they are; the follower is closed (Follower::close) once its current request is done.
@@ -105,12 +116,19 @@ public:
 
 private:
     struct Table;
-    Awaitable<void> mirror(const runtime::StrategyRequest& request);
-    // Joins the leader's order of an answered `Open` or `Order` with each follower's copy; when the leader's order
-    // was refused, each follower's copy is cancelled (a leader's order that may have been placed is no refusal).
-    Awaitable<void> leader_answered(const runtime::StrategyResponse& answer);
-    Awaitable<void> cancel_refused_copy(std::shared_ptr<FollowerEntry> entry, MirroredOrders::Copy copy);
-    Awaitable<void> dispatch_one(std::shared_ptr<FollowerEntry> entry, runtime::StrategyRequest request);
+    // Puts the event on the queue of every follower in the table.
+    Awaitable<void> queue_for_followers(const runtime::LeaderEvent& event);
+    // A follower's task: acts on the events of its queue in turn until the follower leaves the table.
+    static Awaitable<void> follow(std::weak_ptr<Hub> hub, std::shared_ptr<FollowerEntry> entry,
+                                  platform::async::QueueReceiver<runtime::LeaderEvent> pending);
+    // Removes the follower when its latest drawdown has reached its stop loss; true when it left the table.
+    Awaitable<bool> stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& entry);
+    // Joins the leader's order of an answered `Open` or `Order` with the follower's copy; when the leader's order
+    // was refused, the follower's copy is cancelled (a leader's order that may have been placed is no refusal).
+    Awaitable<void> leader_answered(const std::shared_ptr<FollowerEntry>& entry,
+                                    const runtime::StrategyResponse& answer);
+    Awaitable<void> cancel_refused_copy(const std::shared_ptr<FollowerEntry>& entry, MirroredOrders::Copy copy);
+    Awaitable<void> dispatch_one(const std::shared_ptr<FollowerEntry>& entry, runtime::StrategyRequest request);
     Awaitable<void> sample_drawdown(FollowerEntry& entry);
 
     platform::async::Executor ex_;

@@ -3,6 +3,7 @@
 #include "kestrelon/server/log_targets.h"
 #include "kestrelon/trader/management.h"
 #include "platform/log/log.h"
+#include "platform/text/debug.h"
 #include "platform/text/utf8.h"
 
 namespace kestrelon::server {
@@ -30,7 +31,8 @@ Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>> 
     auto secrets = co_await client->secret_service().get_secrets_by_user();
     if (!secrets) {
         // The caller gets the status in short; the whole of it (details, metadata) is for the operator.
-        KN_LOG_WARN(log_target, "Failed to get secrets for user {}: {}", user.email, secrets.error().display());
+        KN_LOG_WARN(log_target, "Failed to get secrets for user {}: {}", platform::text::escaped(user.email),
+                    secrets.error().display());
         co_return std::unexpected(FollowerFailure{
             kBadGateway, "Failed to get secrets for user " + user.email + ": " + secrets.error().summary()});
     }

@@ -3,9 +3,10 @@
 // Which of a follower's orders copies which of the leader's, so that a leader's cancel cancels the follower's own
 // copy: the follower's client order id comes from the follower's answer to a mirrored `Open` or `Order` (the order
 // it placed, or the one it may have placed when the answer did not read), the leader's from the leader's answer to
-// the same request, the request's id joining the two. The leader's answer always comes after every follower's (the
-// hub mirrors a request to its end before it reads on). A copy of a leader's order that was refused is handed
-// back, for the hub to cancel. At most `kRemembered` orders of each kind are kept, the oldest forgotten first.
+// the same request, the request's id joining the two. The leader's answer always comes after the follower's (a
+// follower acts on its queue of the leader's events in order, the answer queued after its request). A copy of a
+// leader's order that was refused is handed back, for the hub to cancel. At most `kRemembered` orders of each
+// kind are kept, the oldest forgotten first.
 
 #include <cstddef>
 #include <deque>

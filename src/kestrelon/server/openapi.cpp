@@ -27,15 +27,32 @@ Value strings(std::initializer_list<std::string_view> items) {
     return array;
 }
 
-Value content(std::string_view type, Value schema) {
+Object content(std::string_view type, Value schema) {
     return Object{{std::string(type), Object{{"schema", std::move(schema)}}}};
 }
 
-Value response(std::string_view type, Value schema) {
-    return Object{{"description", ""}, {"content", content(type, std::move(schema))}};
+// Whether a client may send the same request again later and expect another answer.
+enum class Retry : bool { No, Yes };
+
+Value answer(std::string_view description, Retry retry, Object content) {
+    return Object{{"description", std::string(description)},
+                  {"content", std::move(content)},
+                  {"x-retryable", retry == Retry::Yes}};
 }
 
-Value error_response() { return response(kJson, ref("ErrorResponse")); }
+Value text_answer(std::string_view description, Retry retry) {
+    return answer(description, retry, content(kText, typed("string")));
+}
+
+Value error_answer(std::string_view description, Retry retry) {
+    return answer(description, retry, content(kJson, ref("ErrorResponse")));
+}
+
+// The answers the HTTP layer itself gives any route, as plain text.
+void add_limit_answers(Object& responses) {
+    responses.emplace("413", text_answer("The body is over 64 KiB.", Retry::No));
+    responses.emplace("431", text_answer("The head is over 8 KiB.", Retry::No));
+}
 
 Value operation(std::string_view id, Object responses) {
     return Object{{"tags", strings({"Follower"})},
@@ -75,24 +92,53 @@ Value schemas() {
 
 }  // namespace
 
-Value openapi_document(const std::string& host) {
-    Value create = operation("create-follower", Object{{"200", response(kText, typed("string"))},
-                                                       {"400", error_response()},
-                                                       {"404", error_response()},
-                                                       {"500", error_response()},
-                                                       {"502", error_response()}});
-    create.if_object()->emplace("requestBody",
-                                Object{{"content", content(kJson, ref("CreateFollowerRequest"))}, {"required", true}});
-    Value remove =
-        operation("delete-follower", Object{{"200", response(kText, typed("string"))}, {"404", error_response()}});
+Value openapi_document(const std::string& licence_url) {
+    constexpr std::string_view kToken =
+        "No bearer token, or one refused (signature, issuer, audience, scope, times, an empty or blank sub): "
+        "\"authorization error\". Retry with a new token.";
+    constexpr std::string_view kNoRoom =
+        "No room for another connection (the request was read first); the connection is closed. Retry later.";
+    Object create{
+        {"200", text_answer("The follower was created.", Retry::No)},
+        {"400", error_answer("The body does not read, a parameter or the copyTradeId is refused, the caller already "
+                             "follows, or the request holds more than one Authorization header.",
+                             Retry::No)},
+        {"401", text_answer(kToken, Retry::No)},
+        {"404", error_answer("The secret is not one of the caller's.", Retry::No)},
+        {"415", text_answer("No Content-Type, or one that is not JSON.", Retry::No)},
+        {"422", error_answer("The follower's exchange refused: its key, its account or the symbol.", Retry::No)},
+        {"500", error_answer("The follower's channels could not be subscribed to, or its creation took too long.",
+                             Retry::Yes)},
+        {"502", error_answer("The management service, or the follower's exchange, could not be reached or answered "
+                             "what does not read.",
+                             Retry::Yes)},
+    };
+    Object full_or_no_room = content(kJson, ref("ErrorResponse"));
+    full_or_no_room.merge(content(kText, typed("string")));
+    create.emplace("503", answer("The server holds as many followers as it may, or has stopped; or it has no room for "
+                                 "another connection (plain text; the connection is closed). Retry later.",
+                                 Retry::Yes, std::move(full_or_no_room)));
+    add_limit_answers(create);
+    Value create_operation = operation("create-follower", std::move(create));
+    create_operation.if_object()->emplace(
+        "requestBody", Object{{"content", content(kJson, ref("CreateFollowerRequest"))}, {"required", true}});
+    Object removal{
+        {"200", text_answer("The follower was removed.", Retry::No)},
+        {"400", text_answer("The request holds more than one Authorization header.", Retry::No)},
+        {"401", text_answer(kToken, Retry::No)},
+        {"404", error_answer("The caller has no follower.", Retry::No)},
+        {"503", text_answer(kNoRoom, Retry::Yes)},
+    };
+    add_limit_answers(removal);
+    Value remove = operation("delete-follower", std::move(removal));
     return Object{
         {"openapi", "3.0.0"},
         {"info", Object{{"title", "Kestrelon Runtime Server"},
                         {"version", "0.0.1"},
-                        {"license", Object{{"name", "Proprietary"}, {"url", host + "/license"}}}}},
+                        {"license", Object{{"name", "Proprietary"}, {"url", licence_url}}}}},
         {"tags", Array{Object{{"name", "Follower"},
                               {"description", "Follower related operations such as adding / removing."}}}},
-        {"paths", Object{{"/followers", Object{{"post", std::move(create)}, {"delete", std::move(remove)}}}}},
+        {"paths", Object{{"/followers", Object{{"post", std::move(create_operation)}, {"delete", std::move(remove)}}}}},
         {"components",
          Object{{"schemas", schemas()},
                 {"securitySchemes",

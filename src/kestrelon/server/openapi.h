@@ -1,7 +1,8 @@
 #pragma once
 
 // The OpenAPI document of the follower API, written from one description in code: the two operations on
-// "/followers", their component schemas, the "BearerAuth" scheme and the "Follower" tag.
+// "/followers" with every status each may answer (what it means, and whether a client may try again), their
+// component schemas, the "BearerAuth" scheme and the "Follower" tag.
 
 #include <string>
 
@@ -9,7 +10,7 @@
 
 namespace kestrelon::server {
 
-// The document; its licence URL is `host` + "/license".
-platform::json::Value openapi_document(const std::string& host);
+// The document, with `licence_url` as its licence's URL.
+platform::json::Value openapi_document(const std::string& licence_url);
 
 }  // namespace kestrelon::server

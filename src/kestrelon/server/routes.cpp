@@ -62,6 +62,10 @@ Awaitable<ServerResponse> followers(std::shared_ptr<const ServerContext> context
     const bool create = request.method == "POST";
     if (!create && request.method != "DELETE") co_return platform::net::http_server::method_not_allowed("POST, DELETE");
 
+    // Two credentials are no credential: which one would be checked is not for the server to guess.
+    if (request.header_count("Authorization") > 1) {
+        co_return ServerResponse::text(400, "the client request holds more than one `Authorization` header");
+    }
     const auto token = bearer_token(request.header("Authorization"));
     if (!token) co_return unauthorized();
     auto user = bearer_checker(*token, context->environment);
@@ -98,14 +102,24 @@ Handler fixed(ServerResponse response) {
     return [response](ServerRequest) -> Awaitable<ServerResponse> { co_return response; };
 }
 
+// "http://127.0.0.1:8000", "https://[::1]:8443": where the request came in.
+std::string origin(const ServerContext& context, const ServerRequest& request) {
+    const std::string& host = request.local_address;
+    const bool v6 = host.find(':') != std::string::npos;
+    return std::string(context.tls ? "https://" : "http://") + (v6 ? "[" + host + "]" : host) + ":" +
+           std::to_string(request.local_port);
+}
+
 }  // namespace
 
 platform::net::http_server::Router server_routes(std::shared_ptr<const ServerContext> context) {
-    const std::string document = platform::json::to_string(openapi_document(context->host));
     platform::net::http_server::Router router;
     router.exact("/followers", [context](ServerRequest request) { return followers(context, std::move(request)); });
     router.exact("/ping", fixed(ServerResponse::text(200, "PONG")));
-    router.exact("/specs", fixed(ServerResponse::json(200, document)));
+    router.exact("/specs", [context](ServerRequest request) -> Awaitable<ServerResponse> {
+        const std::string licence = origin(*context, request) + "/license";
+        co_return ServerResponse::json(200, platform::json::to_string(openapi_document(licence)));
+    });
     router.exact("/license", fixed(ServerResponse::text(200, std::string(license_text()))));
     router.exact("/docs", fixed(ServerResponse::html(std::string(docs_page()))));
     router.exact("/docs/", fixed(ServerResponse::html(std::string(docs_page()))));

@@ -2,8 +2,8 @@
 
 // The routes of the copy-trading server: "/followers" (POST creates the caller's follower, DELETE removes it;
 // both need a bearer token), "/ping", "/specs" (the OpenAPI document), "/docs" with its receiver page, and
-// "/license". Requests to "/followers" are taken in this order: the token (401), then for POST the content type
-// (415) and the body (400); only then does the operation run.
+// "/license". Requests to "/followers" are taken in this order: more than one "Authorization" header (400), the
+// token (401), then for POST the content type (415) and the body (400); only then does the operation run.
 
 #include <memory>
 #include <string>
@@ -21,7 +21,9 @@ struct ServerContext {
     FollowerServices services;
     records::LiveStrategyParams leader;
     EnvironmentReader environment;
-    std::string host;  // for the licence URL of the document
+    // The licence URL of the document is the server's own: the scheme (https with TLS), and the address and port a
+    // request came in on.
+    bool tls = false;
 };
 
 platform::net::http_server::Router server_routes(std::shared_ptr<const ServerContext> context);

@@ -127,7 +127,7 @@ Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::listen() {
     context->services = services_;
     context->leader = leader_;
     context->environment = environment_;
-    context->host = settings->address.host;
+    context->tls = settings->tls.has_value();
     auto server = bind_server(ex_, *settings, server_routes(context));
     if (!server) co_return std::unexpected(runtime::RuntimeError(server.error()));
     KN_LOG_INFO(log_target, "The copy-trading server listens on {}:{}{}", settings->address.host, server->port(),

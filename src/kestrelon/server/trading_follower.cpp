@@ -6,7 +6,9 @@
 #include "kestrelon/strategy/live_strategy.h"
 #include "kestrelon/trader/settlement_coin.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
+#include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/cache.h"
+#include "zq_core/domain/exchange_error.h"
 
 namespace kestrelon::server {
 
@@ -17,6 +19,34 @@ using zq_core::domain::PositionSide;
 template <class T, class E>
 FollowerResult<T> text_error(const E& error) {
     return std::unexpected(error.to_string());
+}
+
+// The exchange's own error along the chain of causes, inside a REST client's error as well.
+const zq_core::domain::ExchangeError* exchange_error_of(const zq_core::domain::GeneralError& error) {
+    if (const auto* found = error.find<zq_core::domain::ExchangeError>()) return found;
+    const auto* rest = error.find<zq_core::client::rest::RestClientError>();
+    if (rest != nullptr && rest->exchange() != nullptr) return rest->exchange()->find<zq_core::domain::ExchangeError>();
+    return nullptr;
+}
+
+// A follower whose exchange would not serve it: 502 when the exchange could not be reached, was busy or answered
+// what does not read (a later try may succeed), 422 when it refused (the key, the account, the symbol).
+FollowerFailure exchange_failure(std::string message, const zq_core::domain::GeneralError& error) {
+    using Kind = zq_core::domain::ExchangeErrorKind;
+    const auto* rest = error.find<zq_core::client::rest::RestClientError>();
+    bool unreachable = rest != nullptr && rest->serde() != nullptr;
+    if (const auto* exchange = exchange_error_of(error)) {
+        switch (exchange->kind()) {
+            case Kind::Timeout:
+            case Kind::Send:
+            case Kind::RateLimit:
+            case Kind::ServiceUnavailable:
+            case Kind::ParsingError:
+            case Kind::MaybeSent: unreachable = true; break;
+            default: break;
+        }
+    }
+    return FollowerFailure{unreachable ? kExchangeUnreachable : kExchangeRefused, std::move(message)};
 }
 
 }  // namespace
@@ -148,12 +178,14 @@ Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_tradi
     const bool hedge_mode = params.hedge_mode;
     auto trader = co_await exchange_trader(credentials, params);
     if (!trader)
-        co_return std::unexpected(FollowerFailure{404, "Failed to create a trader: " + trader.error().message()});
+        co_return std::unexpected(
+            exchange_failure("Failed to create a trader: " + trader.error().message(), trader.error()));
     // A follower that is not built keeps nothing of its trader open.
     auto strategy = co_await strategy::LiveStrategy::create(*trader, std::move(params));
     if (!strategy) {
         co_await (*trader)->close();
-        co_return std::unexpected(FollowerFailure{404, "Failed to create a strategy: " + strategy.error().message()});
+        co_return std::unexpected(
+            exchange_failure("Failed to create a strategy: " + strategy.error().message(), strategy.error()));
     }
     // The instrument list the account's client loads once, for its own lookups.
     constexpr std::size_t kAccountCacheCapacity = 16;
@@ -161,7 +193,8 @@ Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_tradi
         std::move(credentials), zq_core::domain::new_string_cache(kAccountCacheCapacity));
     if (!client) {
         co_await (*trader)->close();
-        co_return std::unexpected(FollowerFailure{404, "Failed to create a trader: " + client.error().message()});
+        co_return std::unexpected(
+            exchange_failure("Failed to create a trader: " + client.error().message(), client.error()));
     }
     std::optional<zq_core::domain::ExtraParams> balance_params;
     if (zq_core::domain::exchange_written(exchange).starts_with("bybit")) {

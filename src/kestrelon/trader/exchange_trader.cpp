@@ -25,6 +25,7 @@
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "zq_core/domain/exchanges/bybit.h"
@@ -170,7 +171,8 @@ TraderResult<void> ready_to_send(OrderRequest& request, const zq_core::domain::U
 
 // Publishes the update on the trader's channel unless it repeats the order's last one or is older than it; waits
 // while a subscriber has the channel's capacity of updates to take, so one that falls behind slows the stream and
-// loses nothing.
+// loses nothing. An update nobody subscribes to any more (a copy-trading follower stopped and winding down, a run
+// ending) is no failure: it is noted at DEBUG.
 Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, UnifiedOrderUpdate update) {
     switch (ledger.admit(update)) {
         case Admission::News: break;
@@ -188,15 +190,16 @@ Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledge
     }
     auto sending = tx.wait_and_send(std::move(update));
     if (auto sent = co_await std::move(sending); !sent) {
-        KN_LOG_ERROR(exchange_trader_log_target, "Failed to forward order to order_update channel: {}",
-                     sent.error().display());
+        KN_LOG_DEBUG(exchange_trader_log_target,
+                     "Order update of order {} not forwarded: nobody receives them any more",
+                     sent.error().value.exchange_order_id);
     }
 }
 
 // Converts the account's order records and publishes each change once on the trader's channel, as long as the
 // trader lives; after the stream was down, what REST tells of the orders it knew as unfinished comes first.
 Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
-                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger) {
+                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger, std::string account) {
     for (;;) {
         auto pulling = stream.recv();
         auto batch = co_await std::move(pulling);
@@ -212,7 +215,7 @@ Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<
             co_return;
         }
         if (batch->resumed) {
-            auto reconciling = reconcile_orders(rest, ledger);
+            auto reconciling = reconcile_orders(rest, ledger, account);
             auto announced = co_await std::move(reconciling);
             for (auto& update : announced) co_await deliver(tx, *ledger, std::move(update));
         }
@@ -255,6 +258,8 @@ struct ExchangeTrader::Inner {
     std::shared_ptr<OrderLedger> ledger = std::make_shared<OrderLedger>();
     // What the handled order updates have booked of each order's fills.
     BookedFills booked;
+    // Begins the lines about the account a copy-trading follower trades on: `[follower "<user id>"] `.
+    std::string account_prefix;
 };
 
 struct ExchangeTraderBuilder {
@@ -438,6 +443,9 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     auto& [state, symbols, unified] = *prepared;
 
     auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
+    if (params.follower_user_id) {
+        inner->account_prefix = "[follower " + platform::text::debug(*params.follower_user_id) + "] ";
+    }
     // Nothing can fail from here on: the tasks start only now.
     if (linear) {
         inner->linear = linear;
@@ -587,7 +595,8 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
         inner_->stream_task = platform::async::spawn_owned(
-            inner_->executor, run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger),
+            inner_->executor,
+            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, inner_->account_prefix),
             "exchange trader order stream");
     } else {
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));

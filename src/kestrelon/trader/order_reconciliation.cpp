@@ -54,11 +54,13 @@ platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client
 }  // namespace
 
 platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
-    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger) {
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
+    std::string account) {
     std::vector<UnifiedOrderUpdate> announced;
     std::vector<KnownOrder> unfinished = ledger->unfinished();
     KN_LOG_INFO(exchange_trader_log_target,
-                "The order stream is subscribed again: {} unfinished orders are checked over REST", unfinished.size());
+                "{}The order stream is subscribed again: {} unfinished orders are checked over REST", account,
+                unfinished.size());
     std::map<CurrencyPair, std::vector<KnownOrder>> by_symbol;
     for (KnownOrder& order : unfinished) by_symbol[order.last.symbol].push_back(std::move(order));
     for (auto& [symbol, orders] : by_symbol) {
@@ -71,9 +73,9 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
             std::string names;
             for (const KnownOrder& order : orders) names += (names.empty() ? "" : ", ") + order_text(order.last);
             KN_LOG_WARN(exchange_trader_log_target,
-                        "The open orders of {} could not be read after the order stream was down ({}): the updates "
+                        "{}The open orders of {} could not be read after the order stream was down ({}): the updates "
                         "of {} from that time may be missing",
-                        symbol_text, open.error().to_string(), names);
+                        account, symbol_text, open.error().to_string(), names);
             continue;
         }
         std::optional<std::string> position;
@@ -90,9 +92,9 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
                 position = co_await std::move(asking_position);
             }
             KN_LOG_WARN(exchange_trader_log_target,
-                        "The {} of {} ended while the order stream was down: whether and at what price it filled "
+                        "{}The {} of {} ended while the order stream was down: whether and at what price it filled "
                         "cannot be learned over REST (the account's {} position now: {})",
-                        order_text(order.last), symbol_text, symbol_text, *position);
+                        account, order_text(order.last), symbol_text, symbol_text, *position);
             ledger->forget(order.last);
         }
     }

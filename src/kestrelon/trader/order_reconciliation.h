@@ -11,6 +11,7 @@
 // Log target "kestrelon::trader::exchange_trader".
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kestrelon/trader/order_ledger.h"
@@ -19,8 +20,10 @@
 
 namespace kestrelon::trader {
 
-// The updates to deliver (each one still subject to the ledger's test for news).
+// The updates to deliver (each one still subject to the ledger's test for news). `account` begins each line (empty
+// for a run's own account; a copy-trading follower's names its user id).
 platform::async::Awaitable<std::vector<zq_core::domain::UnifiedOrderUpdate>> reconcile_orders(
-    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger);
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
+    std::string account = {});
 
 }  // namespace kestrelon::trader

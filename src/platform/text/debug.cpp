@@ -212,6 +212,12 @@ void write_str_debug(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+std::string escaped(std::string_view text) {
+    std::string out;
+    write_str_debug(out, text);
+    return out.substr(1, out.size() - 2);
+}
+
 void write_char_debug(std::string& out, char32_t c) {
     out.push_back('\'');
     if (static_cast<std::uint32_t>(c) > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) c = kReplacementCharacter;

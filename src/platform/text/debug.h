@@ -90,6 +90,10 @@ std::string debug_pretty(const T& value) {
 // as \u{hex}, printable non-ASCII kept. Bytes that are not valid UTF-8 are shown as U+FFFD.
 void write_str_debug(std::string& out, std::string_view text);
 
+// The text escaped as its debug form is, without the quotes: a line break and every other control character is
+// written as an escape, so text from outside cannot start a line of its own in a log line.
+std::string escaped(std::string_view text);
+
 // One character in single quotes, escaped like text but with \' instead of \".
 void write_char_debug(std::string& out, char32_t c);
 

@@ -972,6 +972,10 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
     assert answers[1].startswith("answer DELETE 404 "), lines  # the stop removed it
     assert re.search(r"Stopped follower .*auth0\|follower-7.* due to drawdown\(0\.5\) hitting stop loss\(0\.2\)", err), \
         err[-6000:]
+    # The stop is one WARNING line; a wind-down that went right logs no ERROR.
+    stopped = [line for line in err.splitlines() if "Stopped follower" in line]
+    assert len(stopped) == 1 and stopped[0].startswith("WARNING kestrelon.server "), stopped
+    assert "Failed to forward order" not in err, err[-6000:]
     # The follower's orders: the mirrored market sell and limit sell, then the limit cancelled once and the listed
     # position closed once by a reduce-only market order; none of the later leader orders reaches it.
     follower = [(o["side"], o["orderType"], o["orderStatus"], o["reduceOnly"]) for o in follower_orders(bybit)]

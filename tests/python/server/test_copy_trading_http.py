@@ -3,12 +3,14 @@ routes, the limits (each followed by a /ping that still answers) and the listene
 
 import asyncio
 import base64
+import http.client
 import json
 import socket
 import ssl
 import time
 
 import aiohttp
+import multidict
 import pytest
 import trustme
 from cryptography.hazmat.primitives import hashes, serialization
@@ -124,15 +126,53 @@ async def test_followers_operations_take_their_inputs_in_order(server):
     assert (await answer("GET", base + "/nothing-here"))[0] == 404
 
 
-async def test_fixed_routes(server):
+async def test_refuses_what_would_reach_the_log_or_confuse_the_caller(server):
     base, _ = server
+    good = {"Authorization": f"Bearer {token()}", "Content-Type": "application/json"}
+
+    def body(copy_trade_id="ct-1", interval=5):
+        return json.dumps(dict(BODY, copyTradeId=copy_trade_id,
+                               parameters=dict(BODY["parameters"], activeOrderInterval=interval)))
+
+    control = message("Invalid copyTradeId: it must not hold control characters")
+    interval = message("Invalid parameters: activeOrderInterval must be at least 1 and at most 52596000 minutes")
+    twice = multidict.CIMultiDict([("Authorization", f"Bearer {token()}"), ("Authorization", f"Bearer {token('x')}"),
+                                   ("Content-Type", "application/json")])
+    cases = [
+        # (headers, body, status, answer)
+        (good, body("ct\n2026-12-28T04:00:00Z  INFO kestrelon::server: Stopped follower"), 400, control),
+        (good, body("ct\r"), 400, control),
+        (good, body("ct\u0085"), 400, control),
+        (good, body("a" * 257), 400, message("Invalid copyTradeId: it must be at most 256 characters long")),
+        (good, body(interval=0), 400, interval),
+        (good, body(interval=52596001), 400, interval),
+        (twice, body(), 400, "the client request holds more than one `Authorization` header"),
+        ({**good, "Authorization": f"Bearer {token(sub='   ')}"}, body(), 401, "authorization error"),
+    ]
+    for headers, data, status, expected in cases:
+        got_status, got_text, _ = await answer("POST", base + "/followers", headers=headers, data=data)
+        assert got_status == status, (data, got_text)
+        assert (json.loads(got_text) if isinstance(expected, dict) else got_text) == expected, data
+    for headers in (twice, {"Authorization": f"Bearer {token(sub=' ')}"}):
+        assert (await answer("DELETE", base + "/followers", headers=headers))[0] in (400, 401)
+    # Nothing was created by any of them.
+    status, _, _ = await answer("DELETE", base + "/followers", headers={"Authorization": f"Bearer {token()}"})
+    assert status == 404
+
+
+async def test_fixed_routes(server):
+    base, port = server
     for method in ("GET", "POST"):
         assert (await answer(method, base + "/ping"))[:2] == (200, "PONG")
     status, text, _ = await answer("GET", base + "/specs")
     document = json.loads(text)
     assert status == 200
     assert document["info"]["title"] == "Kestrelon Runtime Server"
-    assert document["info"]["license"] == {"name": "Proprietary", "url": "127.0.0.1/license"}
+    assert document["info"]["license"] == {"name": "Proprietary", "url": f"http://127.0.0.1:{port}/license"}
+    # Every status a client can get is named, with whether it may try again.
+    post = document["paths"]["/followers"]["post"]["responses"]
+    assert set(post) == {"200", "400", "401", "404", "413", "415", "422", "431", "500", "502", "503"}
+    assert {status for status, answer in post.items() if answer["x-retryable"]} == {"500", "502", "503"}
     assert set(document["paths"]["/followers"]) == {"post", "delete"}
     for path in ("/docs", "/docs/oauth-receiver.html"):
         status, page, headers = await answer("GET", base + path)
@@ -190,6 +230,45 @@ async def test_connections_over_the_cap_are_refused(server):
     await ping(base)
 
 
+def _tls_environment(tmp_path, authority):
+    certificate = authority.issue_cert("127.0.0.1")
+    cert_file = tmp_path / "server.pem"
+    key_file = tmp_path / "server.key"
+    certificate.cert_chain_pems[0].write_to_path(str(cert_file))
+    certificate.private_key_pem.write_to_path(str(key_file))
+    return dict(ENVIRONMENT, KESTRELON_SERVER_ADDRESS="0.0.0.0:0", KESTRELON_SERVER_TLS_CERT=str(cert_file),
+                KESTRELON_SERVER_TLS_KEY=str(key_file))
+
+
+@pytest.mark.parametrize("tls", [False, True], ids=["http", "https"])
+def test_a_client_writing_its_body_apart_reads_the_refusal_for_room(tmp_path, tls):
+    # Python's http.client writes the head and then the body: a refusal sent straight after the head, and the
+    # close, met the body with a broken pipe instead of the 503.
+    authority = trustme.CA()
+    environment = _tls_environment(tmp_path, authority) if tls else ENVIRONMENT
+    port, stop = _testing.start_copy_trading_server(environment, head_timeout_ms=120_000, max_connections=2)
+    context = ssl.create_default_context()
+    authority.configure_trust(context)
+    held = []
+    try:
+        for _ in range(2):  # two connections reading a head that never ends hold the server's room
+            connection = socket.create_connection(("127.0.0.1", port), timeout=30)
+            held.append(context.wrap_socket(connection, server_hostname="127.0.0.1") if tls else connection)
+            held[-1].sendall(b"POST /followers HTTP/1.1\r\nHost: x\r\n")
+        for _ in range(3):
+            client = (http.client.HTTPSConnection("127.0.0.1", port, timeout=30, context=context) if tls
+                      else http.client.HTTPConnection("127.0.0.1", port, timeout=30))
+            client.request("POST", "/followers", body=json.dumps(BODY).encode(),
+                           headers={"Authorization": f"Bearer {token()}", "Content-Type": "application/json"})
+            response = client.getresponse()
+            assert (response.status, response.read()) == (503, b"Service Unavailable")
+            client.close()
+    finally:
+        for connection in held:
+            connection.close()
+        stop()
+
+
 async def test_one_address_with_300_idle_or_slow_connections_leaves_room_for_another():
     port, stop = _testing.start_copy_trading_server(ENVIRONMENT)  # the default limits
     held = []
@@ -241,20 +320,16 @@ def test_non_loopback_address_needs_tls_settings():
 
 async def test_non_loopback_address_serves_https(tmp_path):
     authority = trustme.CA()
-    certificate = authority.issue_cert("127.0.0.1")
-    cert_file = tmp_path / "server.pem"
-    key_file = tmp_path / "server.key"
-    certificate.cert_chain_pems[0].write_to_path(str(cert_file))
-    certificate.private_key_pem.write_to_path(str(key_file))
-    port, stop = _testing.start_copy_trading_server(dict(
-        ENVIRONMENT, KESTRELON_SERVER_ADDRESS="0.0.0.0:0", KESTRELON_SERVER_TLS_CERT=str(cert_file),
-        KESTRELON_SERVER_TLS_KEY=str(key_file)))
+    port, stop = _testing.start_copy_trading_server(_tls_environment(tmp_path, authority))
     try:
         context = ssl.create_default_context()
         authority.configure_trust(context)
         async with aiohttp.ClientSession(timeout=aiohttp.ClientTimeout(total=30)) as session:
             async with session.get(f"https://127.0.0.1:{port}/ping", ssl=context) as response:
                 assert (response.status, await response.text()) == (200, "PONG")
+            async with session.get(f"https://127.0.0.1:{port}/specs", ssl=context) as response:
+                licence = (await response.json())["info"]["license"]["url"]
+                assert licence == f"https://127.0.0.1:{port}/license"  # where the client reached the server
             with pytest.raises(aiohttp.ClientError):
                 async with session.get(f"http://127.0.0.1:{port}/ping") as response:
                     await response.text()

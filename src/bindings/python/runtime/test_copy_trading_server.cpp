@@ -82,7 +82,7 @@ void add_copy_trading_testing_entries(nb::handle testing) {
             context->services = nowhere_services();
             context->leader.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};  // the followers' symbol
             context->environment = reader;
-            context->host = settings->address.host;
+            context->tls = settings->tls.has_value();
             auto bound = server::bind_server(ex, *settings, server::server_routes(context));
             if (!bound) support::raise(PyExc_RuntimeError, bound.error());
             const std::uint16_t port = bound->port();

@@ -1,5 +1,8 @@
-// One connection of the HTTP server: its TLS handshake, its requests (detail/request_loop.h) and its closing.
+// One connection of the HTTP server: its TLS handshake, its requests (detail/request_loop.h) and its closing; and
+// a connection refused for room.
 
+#include <atomic>
+#include <cstddef>
 #include <exception>
 #include <string_view>
 
@@ -54,11 +57,29 @@ Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::
 }
 
 Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket) {
+    // Refusals wait for their requests too, within a bound of their own: beyond it a refused connection is closed at
+    // once.
+    const bool waits = server->refusing.fetch_add(1) < server->limits.max_refused_connections;
+    struct Release {
+        std::atomic<std::size_t>& refusing;
+        ~Release() { refusing.fetch_sub(1); }
+    } release{server->refusing};
     try {
-        PlainStream stream(std::move(socket));
-        if (!server->tls) {
-            co_await write_response(*server, stream, ServerResponse::text(503, "Service Unavailable"), false);
+        if (!waits) {
+            PlainStream stream(std::move(socket));
+            close(stream);
+            co_return;
         }
+        if (!server->tls) {
+            PlainStream stream(std::move(socket));
+            co_await refuse_request(*server, stream);
+            close(stream);
+            co_return;
+        }
+        TlsStream stream(beast::tcp_stream(std::move(socket)), *server->tls);
+        beast::get_lowest_layer(stream).expires_after(server->limits.tls_handshake_timeout);
+        auto [handshake_error] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
+        if (!handshake_error) co_await refuse_request(*server, stream);
         close(stream);
     } catch (const std::exception&) {}
 }

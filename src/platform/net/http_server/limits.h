@@ -12,8 +12,10 @@ struct ServerLimits {
     std::size_t max_head_bytes = 8 * 1024;   // request line and headers; beyond: 431
     std::size_t max_body_bytes = 64 * 1024;  // declared or chunked; beyond: 413
     // Beyond either bound a new connection first closes idle kept-alive connections (oldest first), and is
-    // answered 503 and closed when none is idle.
+    // answered 503 (once its request has been read) and closed when none is idle.
     std::size_t max_connections = 256;
+    // Refused connections reading their request before the 503, at once; beyond, one is closed unanswered.
+    std::size_t max_refused_connections = 256;
     std::size_t max_connections_per_address = 32;     // connections one peer address may hold
     std::chrono::milliseconds head_timeout{10'000};   // the whole head, from its first byte on a kept-alive
                                                       // connection (from the accept on a new one)

@@ -2,6 +2,7 @@
 
 // The request a handler of the HTTP server receives and the response it gives back. Plain values: no Beast here.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,9 +18,14 @@ struct ServerRequest {
     std::string query;   // after '?', without it; empty when there is none
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;  // read whole, within the server's body limit
+    // The server's address and port the request came in on (the connection's own end, never the client's word).
+    std::string local_address;
+    std::uint16_t local_port = 0;
 
     // The first header of that name (case-insensitive), if any.
     [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const;
+    // How many headers of that name (case-insensitive) the request holds.
+    [[nodiscard]] std::size_t header_count(std::string_view name) const;
 };
 
 struct ServerResponse {

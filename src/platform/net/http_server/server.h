@@ -12,8 +12,10 @@
 // A request that breaks a limit is answered when it can be (431, 413) and its connection closed (a stalled one
 // is dropped without an answer); a malformed request or an exception inside one connection ends that connection
 // only. At the connection cap, or at its peer address's bound, a new connection closes idle kept-alive
-// connections (oldest first) to make room, and is answered 503 and closed when none is idle. Cancelling `serve()`
-// closes the listener and ends every connection.
+// connections (oldest first) to make room; when none is idle, its request is read to the end of its body (within
+// the same limits; over TLS after the handshake), answered 503 and the connection closed, so that every client,
+// one writing its body apart from its head too, reads the answer. Cancelling `serve()` closes the listener and
+// ends every connection.
 
 #include <cstddef>
 #include <cstdint>

@@ -37,6 +37,19 @@ server::CreateFollowerRequest request(double stop_loss = 0.2, double capital = 1
     r.parameters.symbol = {"BTC", "USDT"};
     r.parameters.initial_capital = capital;
     r.parameters.copy_stop_loss = stop_loss;
+    r.parameters.active_order_interval = 5;
+    return r;
+}
+
+server::CreateFollowerRequest request_with_copy_trade_id(std::string id) {
+    auto r = request();
+    r.copy_trade_id = std::move(id);
+    return r;
+}
+
+server::CreateFollowerRequest request_with_interval(std::uint64_t minutes) {
+    auto r = request();
+    r.parameters.active_order_interval = minutes;
     return r;
 }
 
@@ -56,6 +69,14 @@ records::LiveStrategyParams leader() {
 const std::string kStopLossRange = "Invalid parameters: copyStopLoss must be greater than 0 and at most 1";
 const std::string kControlInSymbol = "Invalid parameters: symbol must not hold control characters";
 const std::string kCreated = "Follower with user id u and email u@example.com was successfully created.";
+const std::string kLongestId = [] {
+    std::string id(128, 'a');
+    for (int i = 0; i < 128; ++i) id += "\u00e9";
+    return id;
+}();
+const std::string kControlInId = "Invalid copyTradeId: it must not hold control characters";
+const std::string kIntervalRange =
+    "Invalid parameters: activeOrderInterval must be at least 1 and at most 52596000 minutes";
 
 struct Script {
     std::optional<FollowerFailure> credentials_failure;
@@ -84,6 +105,20 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
         {"stop loss 1", request(1), {}, 200, kCreated},
         {"symbol with a line feed", request_with_symbol("BTC\n", "USDT"), {}, 400, kControlInSymbol},
         {"symbol with a C1 control", request_with_symbol("BTC", "US\u0085DT"), {}, 400, kControlInSymbol},
+        // The copy trade's id reaches every log line of the follower.
+        {"id with a forged log line", request_with_copy_trade_id("ct\nINFO Stopped follower"), {}, 400, kControlInId},
+        {"id with a carriage return", request_with_copy_trade_id("ct\r"), {}, 400, kControlInId},
+        {"id with a C1 control", request_with_copy_trade_id("ct\u0085"), {}, 400, kControlInId},
+        {"id with DEL", request_with_copy_trade_id("ct\x7f"), {}, 400, kControlInId},
+        {"id too long",
+         request_with_copy_trade_id(std::string(257, 'a')),
+         {},
+         400,
+         "Invalid copyTradeId: it must be at most 256 characters long"},
+        {"id of 256 characters, 384 bytes", request_with_copy_trade_id(kLongestId), {}, 200, kCreated},
+        {"interval 0", request_with_interval(0), {}, 400, kIntervalRange},
+        {"interval beyond 100 years", request_with_interval(52'596'001), {}, 400, kIntervalRange},
+        {"interval of 100 years", request_with_interval(52'596'000), {}, 200, kCreated},
         {"symbol the leader does not trade",
          request_with_symbol("ETH", "USDT"),
          {},
@@ -111,8 +146,8 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
          "Secret with id secret-1 is not an API secret for bybit_linear"},
         {"trader fails",
          request(),
-         {.build_failure = FollowerFailure{404, "Failed to create a trader: refused"}},
-         404,
+         {.build_failure = FollowerFailure{422, "Failed to create a trader: refused"}},
+         422,
          "Failed to create a trader: refused"},
         {"subscription fails",
          request(),
@@ -163,7 +198,7 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
     }
 }
 
-TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
+TEST(DeleteFollower, RemovesOnceAndAnswers404AfterAndAFullServerAnswers503) {
     Events events;  // outlives the runtime, whose tasks report to it
     platform::async::Runtime runtime(2);
     auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(4);
@@ -187,6 +222,12 @@ TEST(DeleteFollower, RemovesOnceAndAnswers404After) {
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().status, 400);
     EXPECT_EQ(again.error().message, "A follower with id u and email u@example.com already exist");
+    // A full server may take the follower later: 503, not a bad request.
+    hub->limit_followers(1);
+    auto full = run(server::create_follower(hub, services, leader(), User{"v", "v@example.com", "three"}, request()));
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().status, 503);
+    EXPECT_EQ(full.error().message, "The limit of 1 followers has been reached");
 
     EXPECT_FALSE(run(server::delete_follower(hub, User{"u", "other@example.com", "one"})));
     auto removed = run(server::delete_follower(hub, User{"u", "u@example.com", "newer token"}));

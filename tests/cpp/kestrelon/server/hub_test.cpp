@@ -1,4 +1,4 @@
-// The copy-trading hub with fake followers: mirroring by kind, inversion, per-follower locking, the drawdown
+// The copy-trading hub with fake followers: mirroring by kind, inversion, per-follower dispatch, the drawdown
 // stop, forwarding and the ends of the forwarding tasks.
 
 #include <gtest/gtest.h>
@@ -95,7 +95,7 @@ protected:
         auto adding = [](std::shared_ptr<Hub> hub, User user, std::shared_ptr<FakeFollower> follower, server::Params p,
                          std::function<Awaitable<void>()> meanwhile) -> Awaitable<std::expected<void, std::string>> {
             auto reservation = co_await hub->reserve(user);
-            if (!reservation) co_return std::unexpected(reservation.error());
+            if (!reservation) co_return std::unexpected(reservation.error().text);
             if (meanwhile) co_await meanwhile();
             // Awaited one by one: GCC 12 mishandles co_await inside a braced initializer.
             auto trades = co_await follower->subscribe_trades();
@@ -108,7 +108,9 @@ protected:
                                         std::move(*trades),
                                         std::move(*market_updates),
                                         std::move(*order_updates)};
-            co_return co_await hub->add(std::move(*reservation), std::move(joining));
+            auto added = co_await hub->add(std::move(*reservation), std::move(joining));
+            if (!added) co_return std::unexpected(added.error().text);
+            co_return std::expected<void, std::string>{};
         };
         return run(adding(hub, user, std::move(follower), p, std::move(meanwhile)));
     }
@@ -292,30 +294,50 @@ TEST_F(HubTest, TheCopyOfARefusedOrderIsCancelledAndOneThatMayHaveBeenPlacedIsKe
         << capture->dump();
 }
 
-TEST_F(HubTest, ASlowFollowerDelaysOnlyItself) {
+// A follower whose exchange answers late: every other follower gets the leader's next orders meanwhile, and each
+// gets every copy once, in the leader's order.
+TEST_F(HubTest, ASlowFollowerDelaysOnlyItsOwnCopies) {
     start();
     auto slow = std::make_shared<FakeFollower>(events);
     auto fast = std::make_shared<FakeFollower>(events);
     ASSERT_TRUE(add(user("slow"), slow));
     ASSERT_TRUE(add(user("fast"), fast));
     slow->hold_dispatches();
-    publish(open_request());
+    const std::vector<StrategyRequest> leader = {open_request(), order(OrderSide::Buy, 100, {}),
+                                                 order(OrderSide::Sell, {}, {}), update(), update()};
+    publish(leader[0]);
     ASSERT_TRUE(wait_until([&] { return slow->dispatches_started == 1 && fast->requests.size() == 1; }));
 
-    // While the slow follower's order is out: the fast one's order update, a creation and a deletion complete.
+    // While the slow follower's copy is out: the fast one's order update, a creation, and the fast one's copies of
+    // the leader's next orders, each in turn.
     ASSERT_TRUE(fast->order_updates.send({}));
     ASSERT_TRUE(wait_until([&] { return fast->order_updates_handled == 1; }));
     auto third = std::make_shared<FakeFollower>(events);
     EXPECT_TRUE(add(user("third"), third));
+    for (std::size_t i = 1; i < 4; ++i) publish(leader[i]);
+    ASSERT_TRUE(wait_until([&] { return fast->requests.size() == 4 && third->requests.size() == 3; }));
+    {
+        std::lock_guard lock(events.mutex());
+        EXPECT_EQ(slow->dispatches_started, 1u);
+        EXPECT_TRUE(slow->requests.empty());
+    }
+    // A deleted follower gets nothing more; the slow one then gets all of its copies, in order.
     EXPECT_TRUE(remove(user("fast")));
-
-    // The next request waits for the step to end; the slow follower then gets both, in order.
-    publish(update());
+    publish(leader[4]);
+    ASSERT_TRUE(wait_until([&] { return third->requests.size() == 4; }));
     slow->release_dispatches();
-    ASSERT_TRUE(wait_until([&] { return slow->requests.size() == 2 && third->requests.size() == 1; }));
-    EXPECT_EQ(runtime::variant_name(slow->requests[0]), "Open");
-    EXPECT_EQ(runtime::variant_name(slow->requests[1]), "Update");
-    EXPECT_EQ(requests_of(*fast), 1u);  // deleted: nothing more
+    ASSERT_TRUE(wait_until([&] { return slow->requests.size() == 5; }));
+    const auto ids = [&](const FakeFollower& follower) {
+        std::lock_guard lock(events.mutex());
+        std::vector<platform::text::Uuid> out;
+        for (const auto& request : follower.requests) out.push_back(runtime::id_of(request));
+        return out;
+    };
+    std::vector<platform::text::Uuid> published;
+    for (const auto& request : leader) published.push_back(runtime::id_of(request));
+    EXPECT_EQ(ids(*slow), published);
+    EXPECT_EQ(ids(*fast), std::vector<platform::text::Uuid>(published.begin(), published.begin() + 4));
+    EXPECT_EQ(ids(*third), std::vector<platform::text::Uuid>(published.begin() + 1, published.end()));
 }
 
 TEST_F(HubTest, StopsFollowersAtTheirStopLossAndWindsThemDownOnce) {
@@ -366,7 +388,7 @@ TEST_F(HubTest, StopsFollowersAtTheirStopLossAndWindsThemDownOnce) {
         EXPECT_LE(f.closes, 1u) << cases[i].id;
     }
     EXPECT_TRUE(
-        capture.sink().logged({.level = platform::log::Level::Info,
+        capture.sink().logged({.level = platform::log::Level::Warn,
                                .target = "kestrelon::server",
                                .message = "[FOLLOWING_THREAD] Stopped follower User { id: \"equal\", email: "
                                           "\"equal@example.com\" } due to drawdown(0.2) hitting stop loss(0.2)"}))

@@ -119,8 +119,8 @@ TEST(OpenApiDocument, IsTheExpectedDocument) {
     KN_LOAD_FIXTURE(text, "server/openapi.json");
     auto expected = json::parse(*text);
     ASSERT_TRUE(expected);
-    EXPECT_EQ(openapi_document("127.0.0.1"), json::Value::from(expected->root()))
-        << json::to_string_pretty(openapi_document("127.0.0.1"));
+    EXPECT_EQ(openapi_document("http://127.0.0.1:8000/license"), json::Value::from(expected->root()))
+        << json::to_string_pretty(openapi_document("http://127.0.0.1:8000/license"));
 }
 
 }  // namespace

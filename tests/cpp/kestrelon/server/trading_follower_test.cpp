@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "kestrelon/server/trading_follower.h"
 #include "ri_vevizidav/bybit/client_fixture.h"
@@ -13,6 +15,7 @@
 #include "support/bybit_stand_in.h"
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
+#include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
@@ -83,17 +86,42 @@ TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduce
 namespace server_trading_follower_test {
 namespace {
 
-TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswers404) {
-    kestrelon::server::TraderFactory refusing = [](ExchangeCredentials, kestrelon::records::LiveStrategyParams)
-        -> platform::async::Awaitable<kestrelon::runtime::RuntimeResult<kestrelon::runtime::TraderHandle>> {
-        co_return std::unexpected(GeneralError("the account is in hedge mode"));
+// A follower whose exchange refused it is 422; one whose exchange could not be reached or answered what does not
+// read is 502 (a later try may succeed), whatever context the error was given on its way.
+TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswersWhatTheExchangeDid) {
+    using zq_core::client::rest::RestClientError;
+    const auto rest = [](RestClientError error) { return GeneralError::wrap(error, error.to_string()); };
+    struct Case {
+        std::string name;
+        GeneralError error;
+        std::uint16_t status;
     };
-    auto built = run(kestrelon::server::build_trading_follower(
-        refusing, ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "k", "planted-secret"), {},
-        {}));
-    ASSERT_FALSE(built);
-    EXPECT_EQ(built.error().status, 404);
-    EXPECT_EQ(built.error().message, "Failed to create a trader: the account is in hedge mode");
+    const std::vector<Case> cases = {
+        {"a refusal of our own", GeneralError("the account is in hedge mode"), 422},
+        {"the key refused",
+         rest(ExchangeError::make(ExchangeErrorKind::Authentication, "error sign!", 10004))
+             .context("Failed to retrieve symbol info for BTC/USDT"),
+         422},
+        {"the symbol not traded", rest(ExchangeError::make(ExchangeErrorKind::UnviableParameter, "bad symbol", 10001)),
+         422},
+        {"unreachable", rest(ExchangeError::send_error("Connection refused")), 502},
+        {"timed out", rest(ExchangeError::timeout("no answer within 10s")).context("Failed creating a client"), 502},
+        {"busy", rest(ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "maintenance", std::nullopt)), 502},
+        {"an answer that does not read", rest(platform::json::Error("expected value at line 1 column 1")), 502},
+    };
+    for (const auto& c : cases) {
+        kestrelon::server::TraderFactory refusing = [error = c.error](ExchangeCredentials,
+                                                                      kestrelon::records::LiveStrategyParams)
+            -> platform::async::Awaitable<kestrelon::runtime::RuntimeResult<kestrelon::runtime::TraderHandle>> {
+            co_return std::unexpected(error);
+        };
+        auto built = run(kestrelon::server::build_trading_follower(
+            refusing, ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "k", "planted-secret"),
+            {}, {}));
+        ASSERT_FALSE(built) << c.name;
+        EXPECT_EQ(built.error().status, c.status) << c.name;
+        EXPECT_EQ(built.error().message, "Failed to create a trader: " + c.error.message()) << c.name;
+    }
 }
 
 }  // namespace

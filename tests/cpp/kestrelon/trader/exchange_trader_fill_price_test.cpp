@@ -168,7 +168,7 @@ TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded
                       std::shared_ptr<server::Follower> follower) -> Awaitable<std::expected<void, std::string>> {
         const server::User user{"f", "f@example.com", "token-f"};
         auto reservation = co_await hub->reserve(user);
-        if (!reservation) co_return std::unexpected(reservation.error());
+        if (!reservation) co_return std::unexpected(reservation.error().text);
         auto trades = co_await follower->subscribe_trades();
         auto market_updates = co_await follower->subscribe_market_updates();
         auto order_updates = co_await follower->subscribe_order_updates();
@@ -180,7 +180,9 @@ TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded
                                    std::move(*trades),
                                    std::move(*market_updates),
                                    std::move(*order_updates)};
-        co_return co_await hub->add(std::move(*reservation), std::move(joined));
+        auto added = co_await hub->add(std::move(*reservation), std::move(joined));
+        if (!added) co_return std::unexpected(added.error().text);
+        co_return std::expected<void, std::string>{};
     };
     auto joined = run(joining(hub, follower));
     ASSERT_TRUE(joined.has_value()) << joined.error();

@@ -269,7 +269,10 @@ TEST_F(ExchangeTraderTest, AnUpdateOlderThanTheOneDeliveredIsNotDelivered) {
 }
 
 TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
-    auto trader = built();
+    // A copy-trading follower's account: its lines name the follower (a run's own begin with "The order ...").
+    auto params = params_with({"candles-1m-BTC/USDT-bybit_linear"});
+    params.follower_user_id = "auth0|7\n";
+    auto trader = built(std::move(params));
     ASSERT_TRUE(trader);
     auto updates = run(trader->subscribe_order_update());
     ASSERT_TRUE(updates.has_value());
@@ -306,7 +309,8 @@ TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatC
     EXPECT_EQ(announced->price, 26000);
     EXPECT_TRUE(capture->logged(
         {.level = Level::Warn,
-         .message = "The order ex-3 (client order id client-ex-3) of BTC/USDT ended while the order stream was down: "
+         .message = "[follower \"auth0|7\\n\"] The order ex-3 (client order id client-ex-3) of BTC/USDT ended while "
+                    "the order stream was down: "
                     "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT "
                     "position now: OneWayLong 0.5 at 27000.5)"}))
         << capture->dump();

@@ -44,6 +44,25 @@ std::optional<FollowerFailure> invalid_symbol(const CurrencyPair& symbol) {
     return bad_request("Invalid parameters: symbol must not hold control characters");
 }
 
+// The copy trade's id is kept with the follower, carried by its events and written in its log lines.
+std::optional<FollowerFailure> invalid_copy_trade_id(std::string_view id) {
+    if (has_control_character(id)) return bad_request("Invalid copyTradeId: it must not hold control characters");
+    std::size_t characters = 0;
+    for (std::string_view rest = id; !rest.empty(); ++characters) {
+        rest.remove_prefix(platform::text::decode_utf8(rest).length);
+    }
+    if (characters <= kLongestCopyTradeId) return std::nullopt;
+    return bad_request("Invalid copyTradeId: it must be at most " + std::to_string(kLongestCopyTradeId) +
+                       " characters long");
+}
+
+// The follower's strategy takes the interval as a run's `active_order_interval` does.
+std::optional<FollowerFailure> invalid_active_order_interval(std::uint64_t minutes) {
+    if (minutes >= 1 && minutes <= records::kLongestActiveOrderInterval) return std::nullopt;
+    return bad_request("Invalid parameters: activeOrderInterval must be at least 1 and at most " +
+                       std::to_string(records::kLongestActiveOrderInterval) + " minutes");
+}
+
 // A follower receives the leader's orders, on the leader's symbols: one for a symbol the leader's run does not
 // trade would trade the leader's symbols instead.
 std::optional<FollowerFailure> untraded_symbol(const CurrencyPair& symbol, const records::LiveStrategyParams& leader) {
@@ -56,6 +75,12 @@ std::optional<FollowerFailure> untraded_symbol(const CurrencyPair& symbol, const
     }
     return bad_request("Invalid parameters: this run does not trade " + symbol.base + "/" + symbol.quote +
                        (traded.empty() ? std::string() : ", only " + traded));
+}
+
+// A user who already follows is a bad request; a full or stopped server may take the follower later.
+FollowerFailure refused_by_hub(HubRefusal refusal) {
+    const bool later = refusal.reason != HubRefusal::Reason::Duplicate;
+    return {later ? kServerFull : std::uint16_t{400}, std::move(refusal.text)};
 }
 
 // A follower's three event channels.
@@ -97,8 +122,9 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
         co_return std::unexpected(bad_request("Secret with id " + secret_id + " is not an API secret for " +
                                               std::string(exchange_text(request.parameters.exchange))));
     }
-    auto follower = co_await services.build(std::move(*credentials), follower_params(leader, request.parameters),
-                                            request.parameters);
+    records::LiveStrategyParams params = follower_params(leader, request.parameters);
+    params.follower_user_id = user.id;
+    auto follower = co_await services.build(std::move(*credentials), std::move(params), request.parameters);
     if (!follower) co_return std::unexpected(std::move(follower.error()));
 
     auto channels = co_await subscribe_channels(**follower);
@@ -114,7 +140,7 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
                         std::move(channels->market_updates),
                         std::move(channels->order_updates)};
     auto added = co_await hub->add(std::move(reservation), std::move(joining));
-    if (!added) co_return std::unexpected(bad_request(std::move(added.error())));
+    if (!added) co_return std::unexpected(refused_by_hub(std::move(added.error())));
     co_return "Follower with user id " + user.id + " and email " + user.email + " was successfully created.";
 }
 
@@ -136,13 +162,14 @@ records::LiveStrategyParams follower_params(const records::LiveStrategyParams& l
 Awaitable<Outcome> create_follower(std::shared_ptr<Hub> hub, FollowerServices services,
                                    records::LiveStrategyParams leader, User user, CreateFollowerRequest request) {
     const Params& parameters = request.parameters;
-    for (auto invalid :
-         {invalid_symbol(parameters.symbol), untraded_symbol(parameters.symbol, leader),
-          invalid_stop_loss(parameters.copy_stop_loss), invalid_number("initialCapital", parameters.initial_capital)}) {
+    for (auto invalid : {invalid_copy_trade_id(request.copy_trade_id), invalid_symbol(parameters.symbol),
+                         untraded_symbol(parameters.symbol, leader), invalid_stop_loss(parameters.copy_stop_loss),
+                         invalid_number("initialCapital", parameters.initial_capital),
+                         invalid_active_order_interval(parameters.active_order_interval)}) {
         if (invalid) co_return std::unexpected(std::move(*invalid));
     }
     auto reservation = co_await hub->reserve(user);
-    if (!reservation) co_return std::unexpected(bad_request(std::move(reservation.error())));
+    if (!reservation) co_return std::unexpected(refused_by_hub(std::move(reservation.error())));
     auto creating =
         build_and_register(hub, services, leader, std::move(user), std::move(request), std::move(*reservation));
     auto created = co_await platform::async::timeout(services.limit, std::move(creating));

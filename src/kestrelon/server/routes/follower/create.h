@@ -6,6 +6,7 @@
 // as it was. No answer and no log line carries the caller's token or the follower's secret.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -21,7 +22,17 @@
 
 namespace kestrelon::server {
 
-// A refusal: the answer's status (400, 404 or 500) and its message.
+// The longest `copyTradeId` taken, in characters.
+inline constexpr std::size_t kLongestCopyTradeId = 256;
+
+// The statuses of a follower its exchange would not serve: refused (its key, its account, the symbol), or not
+// reached (unreachable, busy, an answer that does not read).
+inline constexpr std::uint16_t kExchangeRefused = 422;
+inline constexpr std::uint16_t kExchangeUnreachable = 502;
+// A server that has no room for another follower (or has stopped).
+inline constexpr std::uint16_t kServerFull = 503;
+
+// A refusal: the answer's status (400, 422, 500, 502 or 503) and its message.
 struct FollowerFailure {
     std::uint16_t status = 500;
     std::string message;
@@ -34,7 +45,8 @@ struct FollowerServices {
                                                                                                   std::string)>
         credentials;
     // The follower's trader and strategy from its credentials, its strategy parameters and its settings; or the
-    // answer ("Failed to create a trader: ...", "Failed to create a strategy: ...", 404).
+    // answer ("Failed to create a trader: ...", "Failed to create a strategy: ...", kExchangeRefused or
+    // kExchangeUnreachable).
     std::function<Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>>(
         zq_core::domain::ExchangeCredentials, records::LiveStrategyParams, Params)>
         build;

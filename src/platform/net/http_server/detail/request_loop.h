@@ -47,6 +47,13 @@ platform::async::Awaitable<void> linger_close(Stream& stream);
 template <class Stream>
 platform::async::Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Stream& stream);
 
+// A connection for which no room could be made: reads its request to the end of its announced body, within the
+// same limits, so that a client writing its body apart from its head still reads the answer, then answers 503 (or
+// the answer of the limit the request broke) and closes. A connection that sends nothing, or stalls, is closed
+// unanswered when its time runs out.
+template <class Stream>
+platform::async::Awaitable<void> refuse_request(HttpServer::Impl& server, Stream& stream);
+
 // Compiled once each, in the units named above.
 extern template platform::async::Awaitable<bool> write_response(const HttpServer::Impl&, PlainStream&,
                                                                 const ServerResponse&, bool);
@@ -58,5 +65,7 @@ extern template platform::async::Awaitable<void> linger_close(PlainStream&);
 extern template platform::async::Awaitable<void> linger_close(TlsStream&);
 extern template platform::async::Awaitable<void> serve_requests(HttpServer::Impl&, std::uint64_t, PlainStream&);
 extern template platform::async::Awaitable<void> serve_requests(HttpServer::Impl&, std::uint64_t, TlsStream&);
+extern template platform::async::Awaitable<void> refuse_request(HttpServer::Impl&, PlainStream&);
+extern template platform::async::Awaitable<void> refuse_request(HttpServer::Impl&, TlsStream&);
 
 }  // namespace platform::net::http_server::detail

@@ -129,6 +129,42 @@ Awaitable<bool> next_request_begins(Stream& stream, beast::flat_buffer& buffer, 
     co_return true;
 }
 
+// Reads one request, its head and then its body, each within its limits; `started` is set once the head is read.
+template <class Stream>
+Awaitable<ReadEnd> read_request(const ServerLimits& limits, Stream& stream, beast::flat_buffer& buffer,
+                                http::request_parser<http::string_body>& parser,
+                                std::chrono::steady_clock::time_point& started) {
+    parser.header_limit(static_cast<std::uint32_t>(limits.max_head_bytes));
+    parser.body_limit(limits.max_body_bytes);
+    lowest(stream).expires_after(limits.head_timeout);
+    auto [head_error, head_read] = co_await http::async_read_header(stream, buffer, parser, kNoThrow);
+    started = std::chrono::steady_clock::now();
+    ReadEnd end = read_end_of(head_error);
+    if (end == ReadEnd::Request && parser.content_length() && *parser.content_length() > limits.max_body_bytes) {
+        end = ReadEnd::BodyTooLarge;
+    }
+    if (end == ReadEnd::Request && !parser.is_done()) {
+        lowest(stream).expires_after(limits.body_timeout);
+        auto [body_error, body_read] = co_await http::async_read(stream, buffer, parser, kNoThrow);
+        end = read_end_of(body_error);
+    }
+    co_return end;
+}
+
+template <class Stream>
+Awaitable<void> refuse_request(HttpServer::Impl& server, Stream& stream) {
+    beast::flat_buffer buffer;
+    http::request_parser<http::string_body> parser;
+    auto started = std::chrono::steady_clock::now();
+    const ReadEnd end = co_await read_request(server.limits, stream, buffer, parser, started);
+    if (end == ReadEnd::Closed || end == ReadEnd::TimedOut) co_return;
+    const ServerResponse answer = answer_to(end).value_or(ServerResponse::text(503, "Service Unavailable"));
+    const std::string path = parser.is_header_done() ? request_of(parser.release()).path : "";
+    co_await write_response(server, stream, answer, false);
+    trace("", path, answer.status, started);
+    co_await linger_close(stream);
+}
+
 template <class Stream>
 Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Stream& stream) {
     const ServerLimits& limits = server.limits;
@@ -141,20 +177,8 @@ Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Strea
         }
 
         http::request_parser<http::string_body> parser;
-        parser.header_limit(static_cast<std::uint32_t>(limits.max_head_bytes));
-        parser.body_limit(limits.max_body_bytes);
-        lowest(stream).expires_after(limits.head_timeout);
-        auto [head_error, head_read] = co_await http::async_read_header(stream, buffer, parser, kNoThrow);
-        const auto started = std::chrono::steady_clock::now();
-        ReadEnd end = read_end_of(head_error);
-        if (end == ReadEnd::Request && parser.content_length() && *parser.content_length() > limits.max_body_bytes) {
-            end = ReadEnd::BodyTooLarge;
-        }
-        if (end == ReadEnd::Request && !parser.is_done()) {
-            lowest(stream).expires_after(limits.body_timeout);
-            auto [body_error, body_read] = co_await http::async_read(stream, buffer, parser, kNoThrow);
-            end = read_end_of(body_error);
-        }
+        auto started = std::chrono::steady_clock::now();
+        const ReadEnd end = co_await read_request(limits, stream, buffer, parser, started);
         if (end != ReadEnd::Request) {
             if (auto answer = answer_to(end)) {
                 const std::string path = parser.is_header_done() ? request_of(parser.release()).path : "";
@@ -167,6 +191,12 @@ Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Strea
 
         const bool keep_alive = parser.get().keep_alive();
         ServerRequest request = request_of(parser.release());
+        beast::error_code no_endpoint;
+        const auto local = lowest(stream).socket().local_endpoint(no_endpoint);
+        if (!no_endpoint) {
+            request.local_address = local.address().to_string();
+            request.local_port = local.port();
+        }
         const std::string method = request.method;
         const std::string path = request.path;
         ServerResponse answer;

@@ -1,4 +1,4 @@
-// The request loops and their reads, of plain TCP and of TLS connections.
+// The request loops and their reads, and the refusals for room, of plain TCP and of TLS connections.
 
 #include "platform/net/http_server/detail/request_loop_impl.h"
 
@@ -6,5 +6,7 @@ namespace platform::net::http_server::detail {
 
 template platform::async::Awaitable<void> serve_requests(HttpServer::Impl&, std::uint64_t, PlainStream&);
 template platform::async::Awaitable<void> serve_requests(HttpServer::Impl&, std::uint64_t, TlsStream&);
+template platform::async::Awaitable<void> refuse_request(HttpServer::Impl&, PlainStream&);
+template platform::async::Awaitable<void> refuse_request(HttpServer::Impl&, TlsStream&);
 
 }  // namespace platform::net::http_server::detail

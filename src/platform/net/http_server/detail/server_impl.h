@@ -2,6 +2,7 @@
 
 // Internal: what the listener and its connections share.
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 
@@ -30,6 +31,7 @@ struct HttpServer::Impl {
     std::optional<boost::asio::ssl::context> tls;
     boost::asio::ip::tcp::acceptor acceptor;
     detail::ConnectionTable connections;
+    std::atomic<std::size_t> refusing{0};  // connections refused for room, reading their request before the 503
 };
 
 namespace detail {
@@ -38,7 +40,8 @@ namespace detail {
 // table at the end (also when cancelled); never throws.
 platform::async::Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server,
                                                   boost::asio::ip::tcp::socket socket, std::uint64_t id);
-// Answers a connection for which no room could be made with 503 (plain TCP only) and closes it; never throws.
+// Answers a connection for which no room could be made with 503 once its request has arrived (over TLS after the
+// handshake) and closes it (detail/request_loop.h, refuse_request); never throws.
 platform::async::Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server,
                                                    boost::asio::ip::tcp::socket socket);
 

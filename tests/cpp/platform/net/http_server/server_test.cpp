@@ -263,9 +263,15 @@ TEST(HttpServer, BusyConnectionsOverTheCapAreRefusedUntilOneCloses) {
     auto first = slow_head_client(server.port(), "127.0.0.1");
     auto second = slow_head_client(server.port(), "127.0.0.2");
     {
+        // Refused once its request has arrived, to the end of its body: the client reads the 503 instead of a reset.
         Client third(server.port());
+        third.send("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\n");
+        third.send("hello");
         EXPECT_EQ(status_of(third.response()), 503);
         EXPECT_TRUE(third.closed());
+        Client fourth(server.port());
+        fourth.send(get("/ping"));
+        EXPECT_EQ(status_of(fourth.response()), 503);
     }
     first.reset();
     // The closed connection's place comes free once the server has seen it go.
@@ -317,6 +323,7 @@ TEST(HttpServer, OneAddressWithThreeHundredIdleOrSlowConnectionsLeavesRoomForAno
     expect_ping(server.port(), "127.0.0.2");
     // The address itself is refused now: it holds its bound of slow heads.
     Client refused(server.port(), "127.0.0.1");
+    refused.send(get("/ping"));
     EXPECT_EQ(status_of(refused.response()), 503);
 }
 
