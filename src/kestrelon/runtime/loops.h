@@ -82,7 +82,8 @@ Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate
 // when it still runs then (it is left to finish by itself).
 Awaitable<HandlerResult> call_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,
                                       std::string_view method);
-// The WARN line of a handler that outlived its limit, naming it: "on_candle_closed callback timed out!".
+// The WARN line of a handler that outlived its limit, naming it: "datasource interval callback timed out!
+// (on_candle_closed)" for the data handlers, "on_trade callback timed out!" for the others.
 void log_handler_timeout(std::string_view method);
 // A data handler: waited for as above, its result not used (the handler logs its own failure).
 Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,

@@ -24,7 +24,14 @@ RuntimeError channel_failure(std::string_view message, const platform::async::Re
 
 }  // namespace
 
-void log_handler_timeout(std::string_view method) { KN_LOG_WARN(log_target, "{} callback timed out!", method); }
+void log_handler_timeout(std::string_view method) {
+    // The data handlers keep the line users filter on, with the handler named after it.
+    if (method == "on_candle_closed" || method == "on_datasource_interval") {
+        KN_LOG_WARN(log_target, "datasource interval callback timed out! ({})", method);
+    } else {
+        KN_LOG_WARN(log_target, "{} callback timed out!", method);
+    }
+}
 
 Awaitable<HandlerResult> call_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,
                                       std::string_view method) {

@@ -117,7 +117,7 @@ async def test_each_call_gets_the_sliding_window_untouched_by_earlier_calls(gene
         window = (window + [start])[-4:]
         expected.append(window)
     assert strategy.windows == expected
-    timed_out = [r for r in caplog.records if r.getMessage() == "on_candle_closed callback timed out!"]
+    timed_out = [r for r in caplog.records if r.getMessage() == "datasource interval callback timed out! (on_candle_closed)"]
     assert len(timed_out) == (1 if mode == "outlive" else 0)
     failures = [r for r in caplog.records if "`on_candle_closed` handler: ValueError: odd call" in r.getMessage()]
     assert len(failures) == (6 if mode == "raise" else 0)

@@ -135,7 +135,7 @@ async def test_refuses_what_would_reach_the_log_or_confuse_the_caller(server):
                                parameters=dict(BODY["parameters"], activeOrderInterval=interval)))
 
     control = message("Invalid copyTradeId: it must not hold control characters")
-    interval = message("Invalid parameters: activeOrderInterval must be at least 1 and at most 52596000 minutes")
+    interval = message("Invalid parameters: activeOrderInterval must be from 1 to 52596000 minutes (100 years)")
     twice = multidict.CIMultiDict([("Authorization", f"Bearer {token()}"), ("Authorization", f"Bearer {token('x')}"),
                                    ("Content-Type", "application/json")])
     cases = [

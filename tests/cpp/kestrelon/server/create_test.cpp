@@ -76,7 +76,7 @@ const std::string kLongestId = [] {
 }();
 const std::string kControlInId = "Invalid copyTradeId: it must not hold control characters";
 const std::string kIntervalRange =
-    "Invalid parameters: activeOrderInterval must be at least 1 and at most 52596000 minutes";
+    "Invalid parameters: activeOrderInterval must be from 1 to 52596000 minutes (100 years)";
 
 struct Script {
     std::optional<FollowerFailure> credentials_failure;

@@ -59,8 +59,7 @@ std::optional<FollowerFailure> invalid_copy_trade_id(std::string_view id) {
 // The follower's strategy takes the interval as a run's `active_order_interval` does.
 std::optional<FollowerFailure> invalid_active_order_interval(std::uint64_t minutes) {
     if (minutes >= 1 && minutes <= records::kLongestActiveOrderInterval) return std::nullopt;
-    return bad_request("Invalid parameters: activeOrderInterval must be at least 1 and at most " +
-                       std::to_string(records::kLongestActiveOrderInterval) + " minutes");
+    return bad_request("Invalid parameters: activeOrderInterval must be " + records::active_order_interval_range());
 }
 
 // A follower receives the leader's orders, on the leader's symbols: one for a symbol the leader's run does not
