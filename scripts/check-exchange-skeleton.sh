@@ -8,7 +8,7 @@
 # src/zq_core/domain/exchanges/<exchange>.h. Its markets are the Exchange values its factory unit
 # (src/ri_vevizidav/client/<exchange>.cpp) hands out. Pieces:
 #   always        the shared module, the market kit in rest/, the build lines, the factory unit and its arms, the
-#                 test support;
+#                 test support and the factory test;
 #   each market   <market>/rest/client.h, and every market folder is a market of the exchange;
 #   with ws/      the private stream in ws/private/, a listener arm for each kind of stream it carries (orders,
 #                 positions, wallets) with its listener files, and the stream's stand-in.
