@@ -1,5 +1,5 @@
 """scripts/check-exchange-skeleton.sh on a tree of one made-up exchange, "newex": its private stream carries
-orders only, so its pieces are the order listener's, and it passes without position or wallet listeners."""
+orders only, so its listener files are the order listener's, and it passes without position or wallet listeners."""
 
 import pathlib
 import subprocess
