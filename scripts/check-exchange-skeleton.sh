@@ -8,11 +8,13 @@
 # src/zq_core/domain/exchanges/<exchange>.h. Its markets are the Exchange values its factory unit
 # (src/ri_vevizidav/client/<exchange>.cpp) hands out. Pieces:
 #   always        the shared module, the market kit in rest/, the build lines, the factory unit and its arms, the
-#                 test support;
+#                 test support and the factory test;
 #   each market   <market>/rest/client.h, and every market folder is a market of the exchange;
-#   with ws/      the private stream in ws/private/, its listener arm and its stand-in.
+#   with ws/      the private stream in ws/private/, a listener arm for each kind of stream it carries (orders,
+#                 positions, wallets) with its listener files, and the stream's stand-in.
+# The tree checked is the repository's, or the one given as the argument (tests of this script).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 # The shared module and the market kit, under src/ri_vevizidav/<exchange>/.
 shared_files=(
@@ -29,9 +31,16 @@ stream_files=(
   market.h market.cpp                       # the private-stream rows
   message_builder.h message_builder.cpp     # address, login, subscriptions and their answers
   client.h client.cpp                       # the private-stream client
-  topic_listener.h topic_listener.cpp       # the raw listeners, one per topic
-  unified_listener.h unified_listener.cpp   # the unified listeners
 )
+# The listeners of each kind of stream, by the kind's listener arm create_<exchange>_<kind>_listener.
+listener_files() {
+  case "$1" in
+    order_update) printf '%s\n' order_listener.h order_listener.cpp ;;  # the order topic's listener on the kit's reading
+    # the raw listeners, one per topic, and the unified listeners
+    position | wallet) printf '%s\n' topic_listener.h topic_listener.cpp unified_listener.h unified_listener.cpp ;;
+  esac
+}
+stream_kinds="order_update position wallet"
 
 # The folder of a market, from the end of its Exchange value.
 market_folder() {
@@ -106,6 +115,7 @@ for dir in src/ri_vevizidav/*/; do
   need_file "$exchange" "tests/cpp/support/${exchange}_stand_in.h"
   need_file "$exchange" "tests/cpp/support/${exchange}_stand_in.cpp"
   need_file "$exchange" "tests/fixtures/$exchange/README.md"
+  need_file "$exchange" "tests/cpp/ri_vevizidav/client/${exchange}_factory_test.cpp"
 
   # Every market the factory unit hands out has its client.
   if [ -f "$unit" ]; then
@@ -133,9 +143,15 @@ for dir in src/ri_vevizidav/*/; do
   # The private stream, once the exchange has one.
   if [ -d "$root/ws" ]; then
     for file in "${stream_files[@]}"; do need_file "$exchange" "$root/ws/private/$file"; done
-    grep -qE "create_${exchange}_(position|wallet)_listener" src/ri_vevizidav/client/exchange_arms.h ||
-      missing "$exchange" \
-        "its listener arm create_${exchange}_position_listener (or _wallet_) in src/ri_vevizidav/client/exchange_arms.h"
+    kinds=""
+    for kind in $stream_kinds; do
+      grep -q "create_${exchange}_${kind}_listener" src/ri_vevizidav/client/exchange_arms.h && kinds+=" $kind"
+    done
+    [ -n "$kinds" ] || missing "$exchange" "its listener arm create_${exchange}_order_update_listener (or\
+ _position_, _wallet_) in src/ri_vevizidav/client/exchange_arms.h"
+    for file in $(for kind in $kinds; do listener_files "$kind"; done | sort -u); do
+      need_file "$exchange" "$root/ws/private/$file"
+    done
     need_file "$exchange" "tests/cpp/support/${exchange}_ws_stand_in.h"
     need_file "$exchange" "tests/cpp/support/${exchange}_ws_stand_in.cpp"
   fi

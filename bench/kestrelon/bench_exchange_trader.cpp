@@ -46,8 +46,8 @@ struct Session {
 
     Session() {
         rest.report_orders([this](std::string message) { stream.push(std::move(message)); });
-        settings.bybit.rest.http.ca_file = ca.ca_file();
-        settings.bybit.rest_host = rest.host();
+        settings.of(exchanges::BybitLinear).rest.http.ca_file = ca.ca_file();
+        settings.of(exchanges::BybitLinear).rest_host = rest.host();
         kestrelon::trader::AccessSettings access{settings};
         // The order stream (and its symbol list) through the endpoint overrides, which the process reads once.
         const std::string address = stream.url();  // wss://127.0.0.1:<port>/v5/private
@@ -67,7 +67,7 @@ struct Session {
         if (made) trader = *made;
         auto client = wait(ri_vevizidav::bybit::linear::rest::Client::create(
             kKey, kSecret, Environment::Testnet, std::nullopt, std::nullopt, zq_core::domain::new_string_cache(10),
-            settings.bybit));
+            settings.built_with(exchanges::BybitLinear)));
         if (client) bare.emplace(std::move(*client));
         if (trader) {
             auto subscribed = wait(trader->subscribe_order_update());

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "kestrelon/trader/order_pool.h"
+#include "kestrelon/trader/trader_state.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
@@ -249,7 +250,7 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
     const auto& trades = strategy.trader().state().trades;
     const auto history = trades.find(symbol);
     if (history == trades.end()) {
-        StrategyError error("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol.");
+        StrategyError error(trader::unrecognized_trades_symbol(symbol));
         KN_LOG_ERROR(log_target, "{}", error.message());
         return std::unexpected(std::move(error));
     }

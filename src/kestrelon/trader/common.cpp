@@ -5,6 +5,7 @@
 
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_pool.h"
+#include "kestrelon/trader/trader_state.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
@@ -129,8 +130,7 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
     if (!(quantity > 0.0)) return {};  // nothing filled beyond what earlier updates booked
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
+        return std::unexpected(TraderError(unrecognized_trades_symbol(update.symbol)));
     }
     if (update.is_reduce_only) {
         // A reduce-only fill never opens the other side: it is booked up to what the position holds, as the local

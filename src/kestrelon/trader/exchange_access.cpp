@@ -6,6 +6,7 @@
 #include "kestrelon/trader/linear_account.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/client/listener_factory.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader {
 
@@ -130,8 +131,10 @@ ExchangeAccess exchange_access(AccessSettings settings) {
         if (!created) co_return std::unexpected(std::move(created.error()));
         co_return SharedRestClient(std::move(*created));
     };
-    access.linear_account = [bybit = settings.rest.bybit](ExchangeCredentials credentials, SharedCache cache)
-        -> platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>> {
+    access.linear_account =
+        [bybit = settings.rest.built_with(zq_core::domain::exchanges::BybitLinear)](
+            ExchangeCredentials credentials,
+            SharedCache cache) -> platform::async::Awaitable<AccessResult<std::shared_ptr<const LinearAccount>>> {
         auto creating = ri_vevizidav::bybit::linear::rest::Client::create(
             credentials.api_key(), credentials.api_secret(), credentials.environment(), std::nullopt, std::nullopt,
             std::move(cache), bybit);

@@ -46,8 +46,12 @@ struct TraderState {
 };
 
 // The symbol's position computed from the state's trade history. A symbol the trader does not trade fails
-// with "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."
+// with the text of `unrecognized_trades_symbol`.
 std::expected<Position, GeneralError> position_of(const TraderState& state, const CurrencyPair& symbol);
+
+// Why a symbol without an entry in the trade history (one the run does not trade) has no trades: "[Runtime:
+// Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)".
+std::string unrecognized_trades_symbol(const CurrencyPair& symbol);
 
 }  // namespace kestrelon::trader
 

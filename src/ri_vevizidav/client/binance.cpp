@@ -9,6 +9,7 @@
 #include "ri_vevizidav/binance/ws/private/unified_listener.h"
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
+#include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "zq_core/domain/exchanges/binance.h"
 
@@ -46,21 +47,9 @@ RestResult create_binance_rest_client(zq_core::domain::ExchangeCredentials crede
 }
 
 ListenerResult<UnifiedPositionListener> create_binance_position_listener(ListenerArgs args) {
-    const auto* market = entry_of(binance_private_markets, args.credentials.exchange());
-    if (market == nullptr) {
-        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
-            platform::text::debug(args.credentials.exchange()) + " has no Binance user-data stream")));
-    }
-    binance_private::StreamSettings settings{
-        {args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}}};
-    auto key = args.credentials.api_key();
-    auto secret = args.credentials.api_secret();
-    const auto environment = args.credentials.environment();
-    auto client =
-        co_await binance_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
-                                                 std::move(args.client_id), environment, std::move(args.cache));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return std::make_unique<BinancePositionListener>(std::move(*client));
+    return create_listener<BinancePositionListener, UnifiedPositionListener,
+                           &open_with_key<binance_private::Client, binance_private::StreamSettings>>(
+        binance_private_markets, "Binance user-data stream", std::move(args));
 }
 
 }  // namespace ri_vevizidav::client

@@ -11,6 +11,7 @@
 #include "ri_vevizidav/bybit/ws/private/unified_listener.h"
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
+#include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
@@ -46,33 +47,13 @@ constexpr MarketEntry<RestArm> bybit_rest_arms[] = {
     {exchanges::BybitCopyTrade, &create_with_key<bybit::copy_trade::rest::Client>},
 };
 
-// The position and wallet listeners' client (no order stream context).
-boost::asio::awaitable<std::expected<bybit_private::Client, WsError>> open_listener_stream(
-    const bybit_private::PrivateMarket& market, bybit_private::StreamSettings settings, std::string api_key,
-    std::string api_secret, std::optional<std::string> client_id, zq_core::domain::Environment environment,
-    zq_core::domain::SharedCache cache, zq_core::domain::OrderStreamContext) {
-    return bybit_private::Client::create(market, std::move(settings), std::move(api_key), std::move(api_secret),
-                                         std::move(client_id), environment, std::move(cache));
-}
-
-// `open`: the listeners' client or the order stream's.
-template <class Listener, class Interface, auto open = &open_listener_stream>
-ListenerResult<Interface> create(ListenerArgs args, platform::net::ws::ConnectOptions connect_options = {}) {
-    const auto* market = entry_of(bybit_private_markets, args.credentials.exchange());
-    if (market == nullptr) {
-        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
-            platform::text::debug(args.credentials.exchange()) + " has no Bybit private stream")));
-    }
-    bybit_private::StreamSettings settings{args.retry_config, std::move(args.reconnect_config),
-                                           std::move(args.heartbeat_config), std::move(connect_options)};
-    auto key = args.credentials.api_key();
-    auto secret = args.credentials.api_secret();
-    const auto environment = args.credentials.environment();
-    auto client =
-        co_await open(*market, std::move(settings), std::move(key), std::move(secret), std::move(args.client_id),
-                      environment, std::move(args.cache), std::move(args.order_stream));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return std::make_unique<Listener>(std::move(*client));
+// The order stream's client: the listeners' with the order stream's rules and the consumer's context.
+StreamOpened<bybit_private::OrderStreamClient> open_order_stream(const bybit_private::PrivateMarket& market,
+                                                                 StreamOpening opening) {
+    const auto environment = opening.credentials.environment();
+    return bybit_private::open_order_stream(market, std::move(opening.settings), opening.credentials.api_key(),
+                                            opening.credentials.api_secret(), std::move(opening.client_id), environment,
+                                            std::move(opening.cache), std::move(opening.order_stream));
 }
 
 }  // namespace
@@ -84,18 +65,20 @@ RestResult create_bybit_rest_client(zq_core::domain::ExchangeCredentials credent
 }
 
 ListenerResult<UnifiedPositionListener> create_bybit_position_listener(ListenerArgs args) {
-    return create<BybitPositionListener, UnifiedPositionListener>(std::move(args));
+    return create_listener<BybitPositionListener, UnifiedPositionListener, &open_with_key<bybit_private::Client>>(
+        bybit_private_markets, "Bybit private stream", std::move(args));
 }
 
 ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs args) {
-    return create<BybitWalletListener, UnifiedWalletListener>(std::move(args));
+    return create_listener<BybitWalletListener, UnifiedWalletListener, &open_with_key<bybit_private::Client>>(
+        bybit_private_markets, "Bybit private stream", std::move(args));
 }
 
 ListenerResult<UnifiedOrderUpdateListener> create_bybit_order_update_listener(ListenerArgs args) {
     platform::net::ws::ConnectOptions limits;
     limits.connect_timeout = order_stream_connect_limit;
-    return create<BybitOrderListener, UnifiedOrderUpdateListener, &bybit_private::open_order_stream>(std::move(args),
-                                                                                                     std::move(limits));
+    return create_listener<BybitOrderListener, UnifiedOrderUpdateListener, &open_order_stream>(
+        bybit_private_markets, "Bybit private stream", std::move(args), std::move(limits));
 }
 
 }  // namespace ri_vevizidav::client

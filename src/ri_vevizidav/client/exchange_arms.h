@@ -3,8 +3,8 @@
 // The arms of every exchange, the factories' only way to its markets. Each exchange defines its arms in one unit of
 // this folder (bybit.cpp, binance.cpp, okx.cpp), the only unit that includes that exchange's headers: its REST arm
 // picks the market client of the credentials' market and hands it out behind UnifiedRestClient, its listener arms
-// the private stream client. An exchange added brings its unit, its block below, its field in FactorySettings
-// (rest_client_factory.h) and its rows in the tables of rest_client_factory.cpp and listener_factory.cpp.
+// the private stream client (listener_arm.h). An exchange added brings its unit, its block below and its rows in the
+// tables of rest_client_factory.cpp and listener_factory.cpp (which also make its markets share its settings).
 
 #include <expected>
 #include <memory>

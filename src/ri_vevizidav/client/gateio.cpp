@@ -3,6 +3,7 @@
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
+#include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/gateio/inverse/rest/client.h"
 #include "ri_vevizidav/gateio/linear/rest/client.h"
@@ -29,25 +30,6 @@ constexpr MarketEntry<const gateio_private::PrivateMarket*> gateio_private_marke
     {exchanges::GateIoOption, &gateio_private::option_private},
 };
 
-template <class Listener, class Interface>
-ListenerResult<Interface> create_listener(ListenerArgs args) {
-    const auto* market = entry_of(gateio_private_markets, args.credentials.exchange());
-    if (market == nullptr) {
-        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
-            platform::text::debug(args.credentials.exchange()) + " has no Gate.io private stream")));
-    }
-    gateio_private::StreamSettings settings{
-        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
-    auto key = args.credentials.api_key();
-    auto secret = args.credentials.api_secret();
-    const auto environment = args.credentials.environment();
-    auto client =
-        co_await gateio_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
-                                                std::move(args.client_id), environment, std::move(args.cache));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return std::make_unique<Listener>(std::move(*client));
-}
-
 constexpr MarketEntry<RestArm> gateio_rest_arms[] = {
     {exchanges::GateIoLinear, &create_with_key<gateio::linear::rest::Client>},
     {exchanges::GateIoSpot, &create_with_key<gateio::spot::rest::Client>},
@@ -65,11 +47,13 @@ RestResult create_gateio_rest_client(zq_core::domain::ExchangeCredentials creden
 }
 
 ListenerResult<UnifiedPositionListener> create_gateio_position_listener(ListenerArgs args) {
-    return create_listener<GateIoPositionListener, UnifiedPositionListener>(std::move(args));
+    return create_listener<GateIoPositionListener, UnifiedPositionListener, &open_with_key<gateio_private::Client>>(
+        gateio_private_markets, "Gate.io private stream", std::move(args));
 }
 
 ListenerResult<UnifiedWalletListener> create_gateio_wallet_listener(ListenerArgs args) {
-    return create_listener<GateIoWalletListener, UnifiedWalletListener>(std::move(args));
+    return create_listener<GateIoWalletListener, UnifiedWalletListener, &open_with_key<gateio_private::Client>>(
+        gateio_private_markets, "Gate.io private stream", std::move(args));
 }
 
 }  // namespace ri_vevizidav::client

@@ -4,6 +4,7 @@
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
+#include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/kucoin/inverse/rest/client.h"
 #include "ri_vevizidav/kucoin/linear/rest/client.h"
@@ -28,29 +29,6 @@ constexpr MarketEntry<const kucoin_private::PrivateMarket*> kucoin_private_marke
     {exchanges::KucoinLinear, &kucoin_private::linear_private},
     {exchanges::KucoinInverse, &kucoin_private::inverse_private},
 };
-
-// The private client of the credentials' market, behind `Listener`.
-template <class Listener, class Interface>
-ListenerResult<Interface> create_listener(ListenerArgs args) {
-    const auto* market = entry_of(kucoin_private_markets, args.credentials.exchange());
-    if (market == nullptr) {
-        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
-            platform::text::debug(args.credentials.exchange()) + " has no KuCoin private stream")));
-    }
-    kucoin_private::StreamSettings settings{
-        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
-    auto key = args.credentials.api_key();
-    auto secret = args.credentials.api_secret();
-    const auto* with_passphrase =
-        std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&args.credentials.record());
-    auto passphrase = with_passphrase != nullptr ? with_passphrase->api_passphrase : std::string();
-    const auto environment = args.credentials.environment();
-    auto client = co_await kucoin_private::Client::create(
-        *market, std::move(settings), std::move(key), std::move(secret), std::move(passphrase),
-        std::move(args.client_id), environment, std::move(args.cache));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return std::make_unique<Listener>(std::move(*client));
-}
 
 // The arm of a KuCoin market client: the account's key, passphrase and environment, the client's own defaults and
 // the cache.
@@ -77,11 +55,14 @@ RestResult create_kucoin_rest_client(zq_core::domain::ExchangeCredentials creden
 }
 
 ListenerResult<UnifiedPositionListener> create_kucoin_position_listener(ListenerArgs args) {
-    return create_listener<KucoinPositionListener, UnifiedPositionListener>(std::move(args));
+    return create_listener<KucoinPositionListener, UnifiedPositionListener,
+                           &open_with_passphrase<kucoin_private::Client>>(kucoin_private_markets,
+                                                                          "KuCoin private stream", std::move(args));
 }
 
 ListenerResult<UnifiedWalletListener> create_kucoin_wallet_listener(ListenerArgs args) {
-    return create_listener<KucoinWalletListener, UnifiedWalletListener>(std::move(args));
+    return create_listener<KucoinWalletListener, UnifiedWalletListener, &open_with_passphrase<kucoin_private::Client>>(
+        kucoin_private_markets, "KuCoin private stream", std::move(args));
 }
 
 }  // namespace ri_vevizidav::client

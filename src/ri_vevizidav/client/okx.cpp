@@ -3,6 +3,7 @@
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
+#include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/okx/inverse/rest/client.h"
 #include "ri_vevizidav/okx/linear/rest/client.h"
@@ -56,24 +57,8 @@ RestResult create_okx_rest_client(zq_core::domain::ExchangeCredentials credentia
 }
 
 ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args) {
-    const auto* market = entry_of(okx_private_markets, args.credentials.exchange());
-    if (market == nullptr) {
-        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
-            platform::text::debug(args.credentials.exchange()) + " has no OKX private stream")));
-    }
-    okx_private::StreamSettings settings{
-        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
-    auto key = args.credentials.api_key();
-    auto secret = args.credentials.api_secret();
-    const auto* with_passphrase =
-        std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&args.credentials.record());
-    auto passphrase = with_passphrase != nullptr ? with_passphrase->api_passphrase : std::string();
-    const auto environment = args.credentials.environment();
-    auto client = co_await okx_private::Client::create(*market, std::move(settings), std::move(key), std::move(secret),
-                                                       std::move(passphrase), std::move(args.client_id), environment,
-                                                       std::move(args.cache));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return std::make_unique<OkxPositionListener>(std::move(*client));
+    return create_listener<OkxPositionListener, UnifiedPositionListener, &open_with_passphrase<okx_private::Client>>(
+        okx_private_markets, "OKX private stream", std::move(args));
 }
 
 }  // namespace ri_vevizidav::client

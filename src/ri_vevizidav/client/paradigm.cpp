@@ -3,6 +3,7 @@
 
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
+#include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/paradigm/future_spread_dashboard/rest/client.h"
 #include "ri_vevizidav/paradigm/ws/private/unified_listener.h"
@@ -19,6 +20,18 @@ namespace paradigm_private = paradigm::ws::private_;
 using ParadigmPositionListener =
     PositionListenerAdapter<paradigm_private::Client, &paradigm_private::start_position_stream>;
 
+constexpr MarketEntry<const paradigm_private::PrivateMarket*> paradigm_private_markets[] = {
+    {exchanges::ParadigmFutureSpreadDashboard, &paradigm_private::future_spread_private},
+};
+
+// Paradigm's stream is opened with the key alone, and without the cache.
+StreamOpened<paradigm_private::Client> open_paradigm(const paradigm_private::PrivateMarket& market,
+                                                     StreamOpening opening) {
+    const auto environment = opening.credentials.environment();
+    return paradigm_private::Client::create(market, std::move(opening.settings), opening.credentials.api_key(),
+                                            std::move(opening.client_id), environment);
+}
+
 constexpr MarketEntry<RestArm> paradigm_rest_arms[] = {
     {exchanges::ParadigmFutureSpreadDashboard, &create_with_key<paradigm::future_spread_dashboard::rest::Client>},
 };
@@ -32,19 +45,8 @@ RestResult create_paradigm_rest_client(zq_core::domain::ExchangeCredentials cred
 }
 
 ListenerResult<UnifiedPositionListener> create_paradigm_position_listener(ListenerArgs args) {
-    if (args.credentials.exchange() != exchanges::ParadigmFutureSpreadDashboard) {
-        co_return std::unexpected(WsError(zq_core::domain::GeneralError(
-            platform::text::debug(args.credentials.exchange()) + " has no Paradigm private stream")));
-    }
-    paradigm_private::StreamSettings settings{
-        args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}};
-    auto key = args.credentials.api_key();
-    const auto environment = args.credentials.environment();
-    auto client =
-        co_await paradigm_private::Client::create(paradigm_private::future_spread_private, std::move(settings),
-                                                  std::move(key), std::move(args.client_id), environment);
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return std::make_unique<ParadigmPositionListener>(std::move(*client));
+    return create_listener<ParadigmPositionListener, UnifiedPositionListener, &open_paradigm>(
+        paradigm_private_markets, "Paradigm private stream", std::move(args));
 }
 
 }  // namespace ri_vevizidav::client

@@ -22,22 +22,21 @@ namespace exchanges = zq_core::domain::exchanges;
 
 namespace {
 
-// An exchange's REST arm and its field of the settings.
+// An exchange's REST arm; its markets share their settings.
 struct RestBuild {
     RestArm create;
-    zq_core::client::rest::MarketClientSettings FactorySettings::*settings;
 };
 
-constexpr RestBuild bybit{&create_bybit_rest_client, &FactorySettings::bybit};
-constexpr RestBuild binance{&create_binance_rest_client, &FactorySettings::binance};
-constexpr RestBuild okx{&create_okx_rest_client, &FactorySettings::okx};
-constexpr RestBuild mexc{&create_mexc_rest_client, &FactorySettings::mexc};
-constexpr RestBuild bitmart{&create_bitmart_rest_client, &FactorySettings::bitmart};
-constexpr RestBuild gmex{&create_gmex_rest_client, &FactorySettings::gmex};
-constexpr RestBuild paradigm{&create_paradigm_rest_client, &FactorySettings::paradigm};
-constexpr RestBuild gateio{&create_gateio_rest_client, &FactorySettings::gateio};
-constexpr RestBuild kucoin{&create_kucoin_rest_client, &FactorySettings::kucoin};
-constexpr RestBuild zoomex{&create_zoomex_rest_client, &FactorySettings::zoomex};
+constexpr RestBuild bybit{&create_bybit_rest_client};
+constexpr RestBuild binance{&create_binance_rest_client};
+constexpr RestBuild okx{&create_okx_rest_client};
+constexpr RestBuild mexc{&create_mexc_rest_client};
+constexpr RestBuild bitmart{&create_bitmart_rest_client};
+constexpr RestBuild gmex{&create_gmex_rest_client};
+constexpr RestBuild paradigm{&create_paradigm_rest_client};
+constexpr RestBuild gateio{&create_gateio_rest_client};
+constexpr RestBuild kucoin{&create_kucoin_rest_client};
+constexpr RestBuild zoomex{&create_zoomex_rest_client};
 
 Arm<RestBuild> rest_arm(Exchange exchange) {
     switch (exchange) {
@@ -81,13 +80,35 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
     }
 }
 
+// Whether two markets are built by one exchange's arm (a market without one is its own exchange).
+bool same_exchange(Exchange a, Exchange b) {
+    if (a == b) return true;
+    const auto arm_a = rest_arm(a);
+    const auto arm_b = rest_arm(b);
+    return arm_a && arm_b && arm_a->create == arm_b->create;
+}
+
 }  // namespace
+
+zq_core::client::rest::MarketClientSettings& FactorySettings::of(Exchange market) {
+    for (auto& [set_through, settings] : exchanges_) {
+        if (same_exchange(set_through, market)) return settings;
+    }
+    return exchanges_.emplace_back(market, zq_core::client::rest::MarketClientSettings{}).second;
+}
+
+zq_core::client::rest::MarketClientSettings FactorySettings::built_with(Exchange market) const {
+    for (const auto& [set_through, settings] : exchanges_) {
+        if (same_exchange(set_through, market)) return settings;
+    }
+    return {};
+}
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(
     zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache, FactorySettings settings) {
     const auto arm = rest_arm(credentials.exchange());
     if (!arm) co_return std::unexpected(GeneralError(arm.error()));
-    auto market_settings = std::move(settings.*(arm->settings));
+    auto market_settings = settings.built_with(credentials.exchange());
     co_return co_await arm->create(std::move(credentials), std::move(cache), std::move(market_settings));
 }
 

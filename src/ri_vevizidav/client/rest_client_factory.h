@@ -11,6 +11,8 @@
 
 #include <expected>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -19,6 +21,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/credentials.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/symbol_info.h"
 
@@ -26,19 +29,20 @@ namespace ri_vevizidav::client {
 
 using zq_core::domain::GeneralError;
 
-// Settings beside the credentials, one per exchange: every market of the exchange is built with its exchange's.
-// The defaults are the system's (tests point them at stand-ins).
-struct FactorySettings {
-    zq_core::client::rest::MarketClientSettings bybit;
-    zq_core::client::rest::MarketClientSettings binance;
-    zq_core::client::rest::MarketClientSettings okx;
-    zq_core::client::rest::MarketClientSettings mexc;
-    zq_core::client::rest::MarketClientSettings bitmart;
-    zq_core::client::rest::MarketClientSettings gmex;
-    zq_core::client::rest::MarketClientSettings paradigm;
-    zq_core::client::rest::MarketClientSettings gateio;
-    zq_core::client::rest::MarketClientSettings kucoin;
-    zq_core::client::rest::MarketClientSettings zoomex;
+// Settings beside the credentials, one per exchange: every market of an exchange is built with its exchange's,
+// set through any of its markets (`of(exchanges::BybitLinear)` is what BybitSpot is built with too). Unset: the
+// system's defaults (tests point them at stand-ins). Which markets make one exchange is the factory's own table
+// (rest_client_factory.cpp), so an exchange added changes nothing here.
+class FactorySettings {
+public:
+    // The settings of `market`'s exchange, to set.
+    zq_core::client::rest::MarketClientSettings& of(zq_core::domain::Exchange market);
+    // What `market` is built with: its exchange's settings, or the defaults.
+    zq_core::client::rest::MarketClientSettings built_with(zq_core::domain::Exchange market) const;
+
+private:
+    // Each exchange's settings under the market they were first set through.
+    std::vector<std::pair<zq_core::domain::Exchange, zq_core::client::rest::MarketClientSettings>> exchanges_;
 };
 
 boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, GeneralError>> create_rest_client(

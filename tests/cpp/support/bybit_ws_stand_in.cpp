@@ -4,18 +4,11 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
-#include "platform/async/queue.h"
 #include "platform/json/json.h"
 #include "zq_core/utils/time.h"
 #include "support/bybit_stand_in.h"
 #include "support/ws_server.h"
-#include "support/poll_until.h"
 #include "support/text_codes.h"
 
 namespace support {
@@ -48,23 +41,21 @@ std::string pong(std::string_view conn_id) {
 
 struct BybitPrivateStandIn::State {
     std::map<std::string, std::string> accounts;  // API key -> secret
-    std::unique_ptr<WsServer> server;
+    ScriptedConnections* connections = nullptr;   // the stand-in's
 
-    struct Connection {
-        std::vector<BybitWsFrame> frames;
-        std::vector<std::string> topics;                                         // subscribed so far
-        std::string account;                                                     // the key logged in, once valid
-        std::optional<platform::async::UnboundedSender<BybitWsAction>> actions;  // while open
+    // What the stand-in knows of a connection beside its frames, by its id.
+    struct Login {
+        std::vector<std::string> topics;  // subscribed so far
+        std::string account;              // the key logged in, once valid
     };
     mutable std::mutex mutex;
     std::deque<BybitWsPlan> plans;
     BybitWsPlan default_plan;
-    std::vector<Connection> connections;
+    std::vector<Login> logins;
     std::size_t bad_logins = 0;
 
     void record(std::size_t id, bool from_client, const Message& message) {
-        std::lock_guard lock(mutex);
-        connections[id].frames.push_back({from_client, message, std::chrono::steady_clock::now()});
+        connections->record(id, from_client, message);
     }
 
     // The API key the login names when it is one of the accounts', correctly signed and not expired.
@@ -89,26 +80,21 @@ struct BybitPrivateStandIn::State {
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {
-        auto [actions, queue] = platform::async::unbounded_queue<BybitWsAction>();
-        std::size_t id = 0;
-        BybitWsPlan plan;
-        {
-            std::lock_guard lock(mutex);
-            id = connections.size();
-            connections.emplace_back();
-            connections[id].actions.emplace(actions);
-            if (!plans.empty()) {
-                plan = std::move(plans.front());
-                plans.pop_front();
-            } else {
-                plan = default_plan;
-            }
-        }
-        const std::string conn_id = "stand-in-" + std::to_string(id);
-        using namespace asio::experimental::awaitable_operators;
-        co_await (read_side(session, id, conn_id, plan, actions) && write_side(session, id, std::move(queue)));
-        std::lock_guard lock(mutex);
-        connections[id].actions.reset();
+        co_await connections->serve(
+            session, [this](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
+                BybitWsPlan plan;
+                {
+                    std::lock_guard lock(mutex);
+                    if (logins.size() <= id) logins.resize(id + 1);
+                    if (!plans.empty()) {
+                        plan = std::move(plans.front());
+                        plans.pop_front();
+                    } else {
+                        plan = default_plan;
+                    }
+                }
+                return read_side(s, id, "stand-in-" + std::to_string(id), std::move(plan), std::move(actions));
+            });
     }
 
     asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, std::string conn_id, BybitWsPlan plan,
@@ -134,7 +120,7 @@ struct BybitPrivateStandIn::State {
                 {
                     std::lock_guard lock(mutex);
                     if (valid) {
-                        connections[id].account = *account;
+                        logins[id].account = *account;
                     } else {
                         ++bad_logins;
                     }
@@ -144,7 +130,7 @@ struct BybitPrivateStandIn::State {
                 if (const json::Value* args = request->find("args"); args != nullptr && args->if_array()) {
                     std::lock_guard lock(mutex);
                     for (const auto& topic : *args->if_array()) {
-                        if (const auto* text = topic.if_string()) connections[id].topics.push_back(*text);
+                        if (const auto* text = topic.if_string()) logins[id].topics.push_back(*text);
                     }
                 }
                 if (plan.subscription_reply_delay > std::chrono::milliseconds::zero())
@@ -158,66 +144,20 @@ struct BybitPrivateStandIn::State {
                 (void)actions.send(BybitWsAction::push(pong(conn_id)));
             }
         }
-        // Ends the write side too.
-        (void)actions.send(BybitWsAction::drop());
-    }
-
-    asio::awaitable<void> write_side(WsServerSession& session, std::size_t id,
-                                     platform::async::QueueReceiver<BybitWsAction> queue) {
-        bool silent = false;
-        for (;;) {
-            auto action = co_await queue.recv();
-            if (!action) co_return;
-            switch (action->kind) {
-                case BybitWsAction::Kind::Send:
-                    if (silent) break;
-                    record(id, false, action->message);
-                    co_await session.send(std::move(action->message));
-                    break;
-                case BybitWsAction::Kind::Drop: session.drop(); co_return;
-                case BybitWsAction::Kind::Close:
-                    record(id, false, action->message);
-                    co_await session.send(std::move(action->message));
-                    co_return;
-                case BybitWsAction::Kind::Silence: silent = true; break;
-                case BybitWsAction::Kind::Pause: {
-                    asio::steady_timer timer(co_await asio::this_coro::executor, action->pause);
-                    co_await timer.async_wait(asio::use_awaitable);
-                    break;
-                }
-            }
-        }
     }
 };
 
 BybitPrivateStandIn::BybitPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
     : state_(std::make_shared<State>()) {
     state_->accounts.emplace(std::move(api_key), std::move(api_secret));
+    state_->connections = &scripted();
     State* state = state_.get();
-    state_->server = std::make_unique<WsServer>(
-        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
 }
 
-BybitPrivateStandIn::~BybitPrivateStandIn() {
-    // Every connection still open is dropped and its session ended while the server runs: its write side waits on
-    // a queue, not on the server's io_context, so stopping the server under it would leave the session's frames
-    // (and its connection) never freed.
-    const auto open = [&] {
-        std::lock_guard lock(state_->mutex);
-        return std::any_of(state_->connections.begin(), state_->connections.end(),
-                           [](const auto& connection) { return connection.actions.has_value(); });
-    };
-    {
-        std::lock_guard lock(state_->mutex);
-        for (auto& connection : state_->connections) {
-            if (connection.actions) (void)connection.actions->send(BybitWsAction::drop());
-        }
-    }
-    poll_until([&] { return !open(); }, std::chrono::seconds(10));
-    state_->server.reset();
-}
+BybitPrivateStandIn::~BybitPrivateStandIn() { stop_serving(); }
 
-std::string BybitPrivateStandIn::url() const { return state_->server->url("/v5/private"); }
+std::string BybitPrivateStandIn::url() const { return server().url("/v5/private"); }
 
 void BybitPrivateStandIn::plan(BybitWsPlan plan) {
     std::lock_guard lock(state_->mutex);
@@ -235,65 +175,40 @@ void BybitPrivateStandIn::add_account(std::string api_key, std::string api_secre
 }
 
 std::size_t BybitPrivateStandIn::publish(std::string_view topic, const std::string& text, std::string_view api_key) {
-    std::lock_guard lock(state_->mutex);
-    std::size_t reached = 0;
-    for (auto& connection : state_->connections) {
-        if (!connection.actions) continue;
-        if (!api_key.empty() && connection.account != api_key) continue;
-        const bool subscribed = std::any_of(connection.topics.begin(), connection.topics.end(), [&](const auto& t) {
-            return t == topic ||
-                   (t.size() > topic.size() && t.compare(0, topic.size(), topic) == 0 && t[topic.size()] == '.');
-        });
-        if (subscribed && connection.actions->send(BybitWsAction::push(text))) ++reached;
+    // The connections chosen first: the scripted connections are never asked for while the state is locked.
+    std::vector<bool> chosen;
+    {
+        std::lock_guard lock(state_->mutex);
+        for (const auto& login : state_->logins) {
+            const bool subscribed = std::any_of(login.topics.begin(), login.topics.end(), [&](const auto& t) {
+                return t == topic ||
+                       (t.size() > topic.size() && t.compare(0, topic.size(), topic) == 0 && t[topic.size()] == '.');
+            });
+            chosen.push_back(subscribed && (api_key.empty() || login.account == api_key));
+        }
     }
-    return reached;
-}
-
-bool BybitPrivateStandIn::act(BybitWsAction action) {
-    std::lock_guard lock(state_->mutex);
-    if (state_->connections.empty() || !state_->connections.back().actions) return false;
-    return state_->connections.back().actions->send(std::move(action)).has_value();
+    return scripted().act_on([&](std::size_t id) { return id < chosen.size() && chosen[id]; },
+                             BybitWsAction::push(text));
 }
 
 std::size_t BybitPrivateStandIn::act_on(std::string_view api_key, const BybitWsAction& action) {
-    std::lock_guard lock(state_->mutex);
-    std::size_t reached = 0;
-    for (auto& connection : state_->connections) {
-        if (connection.actions && connection.account == api_key && connection.actions->send(action)) ++reached;
+    std::vector<bool> chosen;
+    {
+        std::lock_guard lock(state_->mutex);
+        for (const auto& login : state_->logins) chosen.push_back(login.account == api_key);
     }
-    return reached;
+    return scripted().act_on([&](std::size_t id) { return id < chosen.size() && chosen[id]; }, action);
 }
 
 void BybitPrivateStandIn::refuse_upgrades(unsigned status, std::string body) {
-    state_->server->refuse_upgrades(status, std::move(body));
+    server().refuse_upgrades(status, std::move(body));
 }
 
-void BybitPrivateStandIn::accept_upgrades() { state_->server->accept_upgrades(); }
-
-std::size_t BybitPrivateStandIn::connections() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->connections.size();
-}
-
-std::vector<BybitWsFrame> BybitPrivateStandIn::journal(std::size_t connection) const {
-    std::lock_guard lock(state_->mutex);
-    if (connection >= state_->connections.size()) return {};
-    return state_->connections[connection].frames;
-}
-
-bool BybitPrivateStandIn::open(std::size_t connection) const {
-    std::lock_guard lock(state_->mutex);
-    return connection < state_->connections.size() && state_->connections[connection].actions.has_value();
-}
+void BybitPrivateStandIn::accept_upgrades() { server().accept_upgrades(); }
 
 std::size_t BybitPrivateStandIn::bad_logins() const {
     std::lock_guard lock(state_->mutex);
     return state_->bad_logins;
-}
-
-bool BybitPrivateStandIn::wait_until(const std::function<bool(const BybitPrivateStandIn&)>& predicate,
-                                     std::chrono::milliseconds timeout) const {
-    return poll_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support

@@ -21,31 +21,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/net/ws/message.h"
+#include "support/scripted_stream.h"
 #include "support/test_ca.h"
 
 namespace support {
 
 // One thing the stand-in does on a connection.
-struct BybitWsAction {
-    enum class Kind { Send, Drop, Close, Silence, Pause };
-    Kind kind = Kind::Send;
-    platform::net::ws::Message message;  // Send: the frame; Close: the close code and reason
-    std::chrono::milliseconds pause{0};  // Pause: how long the writing waits before the next action
-
-    static BybitWsAction push(std::string text) {
-        return {Kind::Send, platform::net::ws::Message::text(std::move(text))};
-    }
-    static BybitWsAction send(platform::net::ws::Message message) { return {Kind::Send, std::move(message)}; }
-    // Closes the TCP connection without a close frame.
-    static BybitWsAction drop() { return {Kind::Drop, {}}; }
-    static BybitWsAction close(std::uint16_t code, std::string reason = {}) {
-        return {Kind::Close, platform::net::ws::Message::close(code, std::move(reason))};
-    }
-    // Sends nothing more and answers nothing, with the connection left open.
-    static BybitWsAction silence() { return {Kind::Silence, {}}; }
-    static BybitWsAction wait(std::chrono::milliseconds pause) { return {Kind::Pause, {}, pause}; }
-};
+using BybitWsAction = StreamAction;
+using BybitWsFrame = StreamFrame;
 
 struct BybitWsPlan {
     bool refuse_login = false;  // answer the login with success false even when it is right
@@ -55,18 +38,10 @@ struct BybitWsPlan {
     std::vector<BybitWsAction> after_subscription;
 };
 
-struct BybitWsFrame {
-    bool from_client = false;
-    platform::net::ws::Message message;
-    std::chrono::steady_clock::time_point at;  // received, or just before it was written
-};
-
-class BybitPrivateStandIn {
+class BybitPrivateStandIn : public ScriptedStandIn<BybitPrivateStandIn> {
 public:
     BybitPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~BybitPrivateStandIn();
-    BybitPrivateStandIn(const BybitPrivateStandIn&) = delete;
-    BybitPrivateStandIn& operator=(const BybitPrivateStandIn&) = delete;
 
     // "wss://127.0.0.1:<port>/v5/private"
     std::string url() const;
@@ -75,11 +50,8 @@ public:
     void plan(BybitWsPlan plan);
     // The plan of every connection for which none is queued.
     void default_plan(BybitWsPlan plan);
-    // Acts on the latest connection; false when there is none open.
-    bool act(BybitWsAction action);
     // Acts on every open connection logged in with `api_key`; how many it reached.
     std::size_t act_on(std::string_view api_key, const BybitWsAction& action);
-    bool push(std::string text) { return act(BybitWsAction::push(std::move(text))); }
     // Another account whose key and secret log in.
     void add_account(std::string api_key, std::string api_secret);
     // Pushes `text` on every open connection subscribed to `topic` or to one of its market forms ("order" also
@@ -89,17 +61,8 @@ public:
     void refuse_upgrades(unsigned status, std::string body);
     void accept_upgrades();
 
-    // Connections accepted so far (upgraded), and the frames of one of them (0-based).
-    std::size_t connections() const;
-    std::vector<BybitWsFrame> journal(std::size_t connection) const;
-    // Whether that connection is still open.
-    bool open(std::size_t connection) const;
     // Logins whose signature, key or expiry was wrong.
     std::size_t bad_logins() const;
-
-    // Waits until the predicate holds; false on timeout.
-    bool wait_until(const std::function<bool(const BybitPrivateStandIn&)>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     struct State;
 

@@ -52,9 +52,9 @@ std::string gateio_channel_signature(std::string_view secret, std::string_view c
 struct GateIoPrivateStandIn::State {
     std::string api_key;
     std::string api_secret;
-    std::unique_ptr<WsServer> server;
+    WsServer* server = nullptr;  // the stand-in's
 
-    ScriptedConnections connections;
+    ScriptedConnections* connections = nullptr;  // the stand-in's
 
     mutable std::mutex mutex;
     std::deque<GateIoWsPlan> plans;
@@ -80,10 +80,10 @@ struct GateIoPrivateStandIn::State {
                 plans.pop_front();
             }
         }
-        co_await connections.serve(session,
-                                   [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions a) {
-                                       return read_side(s, id, std::move(plan), std::move(a));
-                                   });
+        co_await connections->serve(session,
+                                    [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions a) {
+                                        return read_side(s, id, std::move(plan), std::move(a));
+                                    });
     }
 
     asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, GateIoWsPlan plan,
@@ -91,7 +91,7 @@ struct GateIoPrivateStandIn::State {
         for (;;) {
             auto message = co_await session.read();
             if (!message) break;
-            connections.record(id, true, *message);
+            connections->record(id, true, *message);
             if (message->kind == MessageKind::close) break;
             auto request = json::from_str<json::Value>(message->payload);
             if (!request || !request->is_object()) continue;
@@ -132,20 +132,16 @@ GateIoPrivateStandIn::GateIoPrivateStandIn(const TestCa& ca, std::string api_key
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     State* state = state_.get();
-    state_->server = std::make_unique<WsServer>(
-        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    state_->connections = &scripted();
+    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    state_->server = &server();
 }
 
-GateIoPrivateStandIn::~GateIoPrivateStandIn() { state_->server.reset(); }
-
-std::string GateIoPrivateStandIn::origin() const {
-    auto url = state_->server->url("/");
-    return url.substr(0, url.size() - 1);
-}
+GateIoPrivateStandIn::~GateIoPrivateStandIn() { stop_serving(); }
 
 std::vector<std::string> GateIoPrivateStandIn::paths() const {
     std::vector<std::string> out;
-    for (const auto& handshake : state_->server->handshakes()) out.push_back(handshake.target);
+    for (const auto& handshake : server().handshakes()) out.push_back(handshake.target);
     return out;
 }
 
@@ -154,28 +150,9 @@ void GateIoPrivateStandIn::plan(GateIoWsPlan plan) {
     state_->plans.push_back(std::move(plan));
 }
 
-bool GateIoPrivateStandIn::act(StreamAction action) { return state_->connections.act(std::move(action)); }
-
-std::size_t GateIoPrivateStandIn::connections() const { return state_->connections.connections(); }
-
-std::vector<StreamFrame> GateIoPrivateStandIn::journal(std::size_t connection) const {
-    return state_->connections.journal(connection);
-}
-
-std::vector<std::string> GateIoPrivateStandIn::client_texts(std::size_t connection) const {
-    return state_->connections.client_texts(connection);
-}
-
-bool GateIoPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
-
 std::size_t GateIoPrivateStandIn::bad_signatures() const {
     std::lock_guard lock(state_->mutex);
     return state_->bad_signatures;
-}
-
-bool GateIoPrivateStandIn::wait_until(const std::function<bool(const GateIoPrivateStandIn&)>& predicate,
-                                      std::chrono::milliseconds timeout) const {
-    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support

@@ -32,33 +32,18 @@ struct GateIoWsPlan {
     std::vector<StreamAction> after_subscription;
 };
 
-class GateIoPrivateStandIn {
+class GateIoPrivateStandIn : public ScriptedStandIn<GateIoPrivateStandIn> {
 public:
     GateIoPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~GateIoPrivateStandIn();
-    GateIoPrivateStandIn(const GateIoPrivateStandIn&) = delete;
-    GateIoPrivateStandIn& operator=(const GateIoPrivateStandIn&) = delete;
 
-    // "wss://127.0.0.1:<port>".
-    std::string origin() const;
     // The request targets of the connections, in the order they were upgraded.
     std::vector<std::string> paths() const;
 
     void plan(GateIoWsPlan plan);
-    // Acts on the latest connection; false when there is none open.
-    bool act(StreamAction action);
-    bool push(std::string text) { return act(StreamAction::push(std::move(text))); }
 
-    std::size_t connections() const;
-    std::vector<StreamFrame> journal(std::size_t connection) const;
-    // The client's text frames of a connection, in order.
-    std::vector<std::string> client_texts(std::size_t connection) const;
-    bool open(std::size_t connection) const;
     // Subscriptions whose signature, key or time was wrong.
     std::size_t bad_signatures() const;
-
-    bool wait_until(const std::function<bool(const GateIoPrivateStandIn&)>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     struct State;
 

@@ -64,8 +64,8 @@ bool is_connect_id(const std::string& id) {
 
 struct KucoinPrivateStandIn::State {
     std::string advertised;
-    std::unique_ptr<WsServer> server;
-    ScriptedConnections connections;
+    WsServer* server = nullptr;                  // the stand-in's
+    ScriptedConnections* connections = nullptr;  // the stand-in's
 
     mutable std::mutex mutex;
     std::deque<KucoinWsPlan> plans;
@@ -99,7 +99,7 @@ struct KucoinPrivateStandIn::State {
                 plans.pop_front();
             }
         }
-        co_await connections.serve(
+        co_await connections->serve(
             session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
                 return read_side(s, id, std::move(plan), std::move(actions));
             });
@@ -117,7 +117,7 @@ struct KucoinPrivateStandIn::State {
         for (;;) {
             auto message = co_await session.read();
             if (!message) break;
-            connections.record(id, true, *message);
+            connections->record(id, true, *message);
             if (message->kind == MessageKind::close) break;
             auto request = json::from_str<json::Value>(message->payload);
             if (!request || !request->is_object()) continue;
@@ -148,16 +148,12 @@ KucoinPrivateStandIn::KucoinPrivateStandIn(const TestCa& ca, std::string adverti
     : state_(std::make_shared<State>()) {
     state_->advertised = std::move(advertised);
     State* state = state_.get();
-    state_->server = std::make_unique<WsServer>(
-        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    state_->connections = &scripted();
+    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    state_->server = &server();
 }
 
-KucoinPrivateStandIn::~KucoinPrivateStandIn() { state_->server.reset(); }
-
-std::string KucoinPrivateStandIn::origin() const {
-    auto url = state_->server->url("/");
-    return url.substr(0, url.size() - 1);
-}
+KucoinPrivateStandIn::~KucoinPrivateStandIn() { stop_serving(); }
 
 std::string KucoinPrivateStandIn::token_answer() {
     json::Value answer = fixture_json("kucoin/spot/ws/bullet-private.response.json");
@@ -204,20 +200,6 @@ void KucoinPrivateStandIn::plan(KucoinWsPlan plan) {
     state_->plans.push_back(std::move(plan));
 }
 
-bool KucoinPrivateStandIn::act(StreamAction action) { return state_->connections.act(std::move(action)); }
-
-std::size_t KucoinPrivateStandIn::connections() const { return state_->connections.connections(); }
-
-std::vector<StreamFrame> KucoinPrivateStandIn::journal(std::size_t connection) const {
-    return state_->connections.journal(connection);
-}
-
-std::vector<std::string> KucoinPrivateStandIn::client_texts(std::size_t connection) const {
-    return state_->connections.client_texts(connection);
-}
-
-bool KucoinPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
-
 std::vector<std::string> KucoinPrivateStandIn::connection_tokens() const {
     std::lock_guard lock(state_->mutex);
     return state_->connection_tokens;
@@ -241,11 +223,6 @@ std::optional<std::size_t> KucoinPrivateStandIn::connection_of(const std::string
 std::size_t KucoinPrivateStandIn::rejected() const {
     std::lock_guard lock(state_->mutex);
     return state_->rejected;
-}
-
-bool KucoinPrivateStandIn::wait_until(const std::function<bool(const KucoinPrivateStandIn&)>& predicate,
-                                      std::chrono::milliseconds timeout) const {
-    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support

@@ -31,16 +31,11 @@ struct KucoinWsPlan {
 
 enum class KucoinTokenAnswer { Normal, NoServers, NoEncrypt, PlainEndpoint };
 
-class KucoinPrivateStandIn {
+class KucoinPrivateStandIn : public ScriptedStandIn<KucoinPrivateStandIn> {
 public:
     // `advertised`: the endpoint token answers name ("wss://ws-api-spot.kucoin.com/").
     KucoinPrivateStandIn(const TestCa& ca, std::string advertised);
     ~KucoinPrivateStandIn();
-    KucoinPrivateStandIn(const KucoinPrivateStandIn&) = delete;
-    KucoinPrivateStandIn& operator=(const KucoinPrivateStandIn&) = delete;
-
-    // "wss://127.0.0.1:<port>".
-    std::string origin() const;
 
     // The body of one token answer (the next queued variant's, else a normal one with a new token).
     std::string token_answer();
@@ -48,15 +43,7 @@ public:
     std::vector<std::string> issued_tokens() const;
 
     void plan(KucoinWsPlan plan);
-    // Acts on the latest connection; false when there is none open.
-    bool act(StreamAction action);
-    bool push(std::string text) { return act(StreamAction::push(std::move(text))); }
 
-    std::size_t connections() const;
-    std::vector<StreamFrame> journal(std::size_t connection) const;
-    // The client's text frames of a connection, in order.
-    std::vector<std::string> client_texts(std::size_t connection) const;
-    bool open(std::size_t connection) const;
     // The token each accepted connection was opened with, in order.
     std::vector<std::string> connection_tokens() const;
     // The connection opened with `token`, once it is served (waits for it, at most `timeout`).
@@ -64,9 +51,6 @@ public:
                                              std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     // Connections turned away for their token or connect id.
     std::size_t rejected() const;
-
-    bool wait_until(const std::function<bool(const KucoinPrivateStandIn&)>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     struct State;
 

@@ -34,9 +34,9 @@ struct OkxPrivateStandIn::State {
     std::string api_key;
     std::string api_secret;
     std::string passphrase;
-    std::unique_ptr<WsServer> server;
+    WsServer* server = nullptr;  // the stand-in's
 
-    ScriptedConnections connections;
+    ScriptedConnections* connections = nullptr;  // the stand-in's
 
     mutable std::mutex mutex;
     std::deque<OkxWsPlan> plans;
@@ -66,7 +66,7 @@ struct OkxPrivateStandIn::State {
                 plans.pop_front();
             }
         }
-        co_await connections.serve(
+        co_await connections->serve(
             session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
                 return read_side(s, id, "stand-in-" + std::to_string(id), std::move(plan), std::move(actions));
             });
@@ -78,7 +78,7 @@ struct OkxPrivateStandIn::State {
         for (;;) {
             auto message = co_await session.read();
             if (!message) break;
-            connections.record(id, true, *message);
+            connections->record(id, true, *message);
             if (message->kind == MessageKind::close) break;
             if (message->payload == "ping") {
                 (void)actions.send(OkxWsAction::push("pong"));
@@ -130,44 +130,21 @@ OkxPrivateStandIn::OkxPrivateStandIn(const TestCa& ca, std::string api_key, std:
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
     State* state = state_.get();
-    state_->server = std::make_unique<WsServer>(
-        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    state_->connections = &scripted();
+    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    state_->server = &server();
 }
 
-OkxPrivateStandIn::~OkxPrivateStandIn() { state_->server.reset(); }
-
-std::string OkxPrivateStandIn::origin() const {
-    auto url = state_->server->url("/");
-    return url.substr(0, url.size() - 1);
-}
+OkxPrivateStandIn::~OkxPrivateStandIn() { stop_serving(); }
 
 void OkxPrivateStandIn::plan(OkxWsPlan plan) {
     std::lock_guard lock(state_->mutex);
     state_->plans.push_back(std::move(plan));
 }
 
-bool OkxPrivateStandIn::act(OkxWsAction action) { return state_->connections.act(std::move(action)); }
-
-std::size_t OkxPrivateStandIn::connections() const { return state_->connections.connections(); }
-
-std::vector<OkxWsFrame> OkxPrivateStandIn::journal(std::size_t connection) const {
-    return state_->connections.journal(connection);
-}
-
-std::vector<std::string> OkxPrivateStandIn::client_texts(std::size_t connection) const {
-    return state_->connections.client_texts(connection);
-}
-
-bool OkxPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
-
 std::size_t OkxPrivateStandIn::bad_logins() const {
     std::lock_guard lock(state_->mutex);
     return state_->bad_logins;
-}
-
-bool OkxPrivateStandIn::wait_until(const std::function<bool(const OkxPrivateStandIn&)>& predicate,
-                                   std::chrono::milliseconds timeout) const {
-    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support

@@ -32,31 +32,15 @@ struct OkxWsPlan {
     std::vector<OkxWsAction> after_subscription;
 };
 
-class OkxPrivateStandIn {
+class OkxPrivateStandIn : public ScriptedStandIn<OkxPrivateStandIn> {
 public:
     OkxPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase);
     ~OkxPrivateStandIn();
-    OkxPrivateStandIn(const OkxPrivateStandIn&) = delete;
-    OkxPrivateStandIn& operator=(const OkxPrivateStandIn&) = delete;
-
-    // "wss://127.0.0.1:<port>"; the stream is served on any path (":8443/ws/v5/private" is overridden to it).
-    std::string origin() const;
 
     void plan(OkxWsPlan plan);
-    // Acts on the latest connection; false when there is none open.
-    bool act(OkxWsAction action);
-    bool push(std::string text) { return act(OkxWsAction::push(std::move(text))); }
 
-    std::size_t connections() const;
-    std::vector<OkxWsFrame> journal(std::size_t connection) const;
-    // The client's text frames of a connection, in order.
-    std::vector<std::string> client_texts(std::size_t connection) const;
-    bool open(std::size_t connection) const;
     // Logins whose signature, key, passphrase or timestamp was wrong.
     std::size_t bad_logins() const;
-
-    bool wait_until(const std::function<bool(const OkxPrivateStandIn&)>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
     struct State;
 

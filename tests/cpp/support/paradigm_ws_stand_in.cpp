@@ -36,8 +36,8 @@ std::string query_encoded(std::string_view text) {
 
 struct ParadigmPrivateStandIn::State {
     std::string encoded_key;
-    std::unique_ptr<WsServer> server;
-    ScriptedConnections connections;
+    WsServer* server = nullptr;                  // the stand-in's
+    ScriptedConnections* connections = nullptr;  // the stand-in's
     mutable std::mutex mutex;
     std::size_t refused_keys = 0;
 
@@ -59,17 +59,17 @@ struct ParadigmPrivateStandIn::State {
             session.drop();
             co_return;
         }
-        co_await connections.serve(session,
-                                   [this](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
-                                       return read_side(s, id, std::move(actions));
-                                   });
+        co_await connections->serve(session,
+                                    [this](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
+                                        return read_side(s, id, std::move(actions));
+                                    });
     }
 
     asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, ScriptedConnections::Actions actions) {
         for (;;) {
             auto message = co_await session.read();
             if (!message) break;
-            connections.record(id, true, *message);
+            connections->record(id, true, *message);
             if (message->kind == MessageKind::close) break;
             if (message->payload == heartbeat) {
                 (void)actions.send(StreamAction::push(R"({"id":1,"jsonrpc":"2.0","result":"ok"})"));
@@ -82,45 +82,22 @@ ParadigmPrivateStandIn::ParadigmPrivateStandIn(const TestCa& ca, std::string api
     : state_(std::make_shared<State>()) {
     state_->encoded_key = query_encoded(api_key);
     State* state = state_.get();
-    state_->server = std::make_unique<WsServer>(
-        ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    state_->connections = &scripted();
+    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    state_->server = &server();
 }
 
-ParadigmPrivateStandIn::~ParadigmPrivateStandIn() { state_->server.reset(); }
-
-std::string ParadigmPrivateStandIn::origin() const {
-    auto url = state_->server->url("/");
-    return url.substr(0, url.size() - 1);
-}
-
-bool ParadigmPrivateStandIn::act(StreamAction action) { return state_->connections.act(std::move(action)); }
-
-std::size_t ParadigmPrivateStandIn::connections() const { return state_->connections.connections(); }
-
-std::vector<StreamFrame> ParadigmPrivateStandIn::journal(std::size_t connection) const {
-    return state_->connections.journal(connection);
-}
-
-std::vector<std::string> ParadigmPrivateStandIn::client_texts(std::size_t connection) const {
-    return state_->connections.client_texts(connection);
-}
-
-bool ParadigmPrivateStandIn::open(std::size_t connection) const { return state_->connections.open(connection); }
+ParadigmPrivateStandIn::~ParadigmPrivateStandIn() { stop_serving(); }
 
 std::vector<std::string> ParadigmPrivateStandIn::targets() const {
     std::vector<std::string> out;
-    for (const auto& handshake : state_->server->handshakes()) out.push_back(handshake.target);
+    for (const auto& handshake : server().handshakes()) out.push_back(handshake.target);
     return out;
 }
 
 std::size_t ParadigmPrivateStandIn::refused_keys() const {
     std::lock_guard lock(state_->mutex);
     return state_->refused_keys;
-}
-
-bool ParadigmPrivateStandIn::wait_until(const std::function<bool(const ParadigmPrivateStandIn&)>& predicate,
-                                        std::chrono::milliseconds timeout) const {
-    return ScriptedConnections::wait_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support

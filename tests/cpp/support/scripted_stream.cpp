@@ -1,9 +1,12 @@
 #include "support/scripted_stream.h"
-#include "support/poll_until.h"
 
-#include <thread>
+#include <algorithm>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "support/poll_until.h"
 
 namespace support {
 
@@ -47,6 +50,11 @@ asio::awaitable<void> ScriptedConnections::write_side(WsServerSession& session, 
                 co_await session.send(std::move(action->message));
                 co_return;
             case StreamAction::Kind::Silence: silent = true; break;
+            case StreamAction::Kind::Pause: {
+                asio::steady_timer timer(co_await asio::this_coro::executor, action->pause);
+                co_await timer.async_wait(asio::use_awaitable);
+                break;
+            }
         }
     }
 }
@@ -60,6 +68,31 @@ bool ScriptedConnections::act(StreamAction action) {
     std::lock_guard lock(mutex_);
     if (connections_.empty() || !connections_.back().actions) return false;
     return connections_.back().actions->send(std::move(action)).has_value();
+}
+
+std::size_t ScriptedConnections::act_on(const std::function<bool(std::size_t id)>& chosen, const StreamAction& action) {
+    std::lock_guard lock(mutex_);
+    std::size_t reached = 0;
+    for (std::size_t id = 0; id < connections_.size(); ++id) {
+        auto& connection = connections_[id];
+        if (connection.actions && chosen(id) && connection.actions->send(action)) ++reached;
+    }
+    return reached;
+}
+
+void ScriptedConnections::drop_all() {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& connection : connections_) {
+            if (connection.actions) (void)connection.actions->send(StreamAction::drop());
+        }
+    }
+    const auto none_open = [&] {
+        std::lock_guard lock(mutex_);
+        return std::none_of(connections_.begin(), connections_.end(),
+                            [](const Connection& connection) { return connection.actions.has_value(); });
+    };
+    poll_until(none_open, std::chrono::seconds(10));
 }
 
 std::size_t ScriptedConnections::connections() const {

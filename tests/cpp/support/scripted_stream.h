@@ -1,17 +1,22 @@
 #pragma once
 
-// What a private-stream stand-in needs besides its protocol (the OKX one; the Bybit one still keeps its own copy):
-// per accepted connection a journal of every frame in order and a queue of
-// actions that the connection's write side carries out (send a frame, drop the TCP connection, close, go silent),
-// fed by the stand-in's protocol side and by the test.
+// What every private-stream stand-in needs besides its protocol: per accepted connection a journal of every frame
+// in order and a queue of actions that the connection's write side carries out (send a frame, drop the TCP
+// connection, close, go silent, pause), fed by the stand-in's protocol side and by the test; and the base of the
+// stand-ins (`ScriptedStandIn`): the loopback server and what a test asks of the connections.
 //
-//     co_await connections.serve(session, [&](WsServerSession& s, std::size_t id, auto actions) -> awaitable<void> {
+//     class NewexPrivateStandIn : public ScriptedStandIn<NewexPrivateStandIn> {
+//         NewexPrivateStandIn(const TestCa& ca) { serve_with(ca, [this](WsServerSession& session) { ... }); }
+//         ~NewexPrivateStandIn() { stop_serving(); }
+//     };
+//     co_await scripted().serve(session, [&](WsServerSession& s, std::size_t id, auto actions) -> awaitable<void> {
 //         ... read s, answer with actions.send(StreamAction::push(...)) ...
 //     });
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,15 +26,17 @@
 
 #include "platform/async/queue.h"
 #include "platform/net/ws/message.h"
+#include "support/test_ca.h"
 #include "support/ws_server.h"
 
 namespace support {
 
 // One thing a stand-in does on a connection.
 struct StreamAction {
-    enum class Kind { Send, Drop, Close, Silence };
+    enum class Kind { Send, Drop, Close, Silence, Pause };
     Kind kind = Kind::Send;
     platform::net::ws::Message message;  // Send: the frame; Close: the close code and reason
+    std::chrono::milliseconds pause{0};  // Pause: how long the writing waits before the next action
 
     static StreamAction push(std::string text) {
         return {Kind::Send, platform::net::ws::Message::text(std::move(text))};
@@ -42,6 +49,7 @@ struct StreamAction {
     }
     // Sends nothing more and answers nothing, with the connection left open.
     static StreamAction silence() { return {Kind::Silence, {}}; }
+    static StreamAction wait(std::chrono::milliseconds pause) { return {Kind::Pause, {}, pause}; }
 };
 
 struct StreamFrame {
@@ -62,6 +70,10 @@ public:
     void record(std::size_t id, bool from_client, const platform::net::ws::Message& message);
     // Acts on the latest connection; false when there is none open.
     bool act(StreamAction action);
+    // Acts on every open connection whose id `chosen` picks; how many it reached.
+    std::size_t act_on(const std::function<bool(std::size_t id)>& chosen, const StreamAction& action);
+    // Drops every open connection and waits until their sessions have ended.
+    void drop_all();
 
     std::size_t connections() const;
     std::vector<StreamFrame> journal(std::size_t connection) const;
@@ -82,6 +94,60 @@ private:
     };
     mutable std::mutex mutex_;
     std::vector<Connection> connections_;
+};
+
+// The base of a private-stream stand-in `StandIn` (derived from it): the loopback WebSocket server (WSS, certificate
+// from a TestCa) whose sessions the stand-in's protocol serves, and the scripted connections with the members a test
+// drives and reads them by.
+template <class StandIn>
+class ScriptedStandIn {
+public:
+    ScriptedStandIn(const ScriptedStandIn&) = delete;
+    ScriptedStandIn& operator=(const ScriptedStandIn&) = delete;
+
+    // "wss://127.0.0.1:<port>"; the stream is served on any path.
+    std::string origin() const {
+        auto url = server_->url("/");
+        return url.substr(0, url.size() - 1);
+    }
+    // Acts on the latest connection; false when there is none open.
+    bool act(StreamAction action) { return scripted_.act(std::move(action)); }
+    bool push(std::string text) { return act(StreamAction::push(std::move(text))); }
+
+    std::size_t connections() const { return scripted_.connections(); }
+    std::vector<StreamFrame> journal(std::size_t connection) const { return scripted_.journal(connection); }
+    // The client's text frames of a connection, in order.
+    std::vector<std::string> client_texts(std::size_t connection) const { return scripted_.client_texts(connection); }
+    bool open(std::size_t connection) const { return scripted_.open(connection); }
+
+    // Waits until the predicate holds; false on timeout.
+    bool wait_until(const std::function<bool(const StandIn&)>& predicate,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+        return ScriptedConnections::wait_until([&] { return predicate(static_cast<const StandIn&>(*this)); }, timeout);
+    }
+
+protected:
+    ScriptedStandIn() = default;
+    ~ScriptedStandIn() = default;
+
+    // Starts the server; `script` serves each accepted session.
+    void serve_with(const TestCa& ca, WsSessionScript script) {
+        server_ = std::make_unique<WsServer>(ca, std::move(script));
+    }
+    // Drops every connection still open and stops the server: the derived stand-in's destructor calls it before
+    // the state its sessions use goes. A session's write side waits on its queue, not on the server, so a server
+    // stopped under an open one would leave its frames (and its connection) never freed.
+    void stop_serving() {
+        scripted_.drop_all();
+        server_.reset();
+    }
+
+    ScriptedConnections& scripted() { return scripted_; }
+    WsServer& server() const { return *server_; }
+
+private:
+    ScriptedConnections scripted_;
+    std::unique_ptr<WsServer> server_;
 };
 
 }  // namespace support

@@ -161,6 +161,7 @@ async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir)
             "cancel": trader.cancel("unknown", BTC),
             "unlisted": trader.open(m.Symbol("NOPE", "USDT"), m.OrderSide.Buy, 1.0),
             "untraded price": trader.get_current_price(m.Symbol("NOPE", "USDT")),
+            "untraded position": trader.position(m.Symbol("NOPE", "USDT")),
         }
         for name, call in calls.items():
             try:
@@ -193,6 +194,9 @@ async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir)
     # A symbol the run does not trade has no price (never 0.0, which an order could use).
     assert results["untraded price"] == (Exception, "Failed getting current price: [Runtime: CurrentPrice] Failed "
                                          "to retreve market data due to unrecgonized symbol (NOPE/USDT)")
+    # Nor a position: a flat one would read as nothing held.
+    assert results["untraded position"] == (Exception, "Failed getting position: [Runtime: Update] Failed to "
+                                            "retrieve trades from state due to unrecognized symbol. (NOPE/USDT)")
     assert results["kept_balance"] == 1000.0
 
 

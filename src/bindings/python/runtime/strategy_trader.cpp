@@ -202,8 +202,11 @@ nb::object get_current_price(const StrategyTraderState& self, nb::args args, nb:
 nb::object position(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
     BoundArguments bound = support::bind_arguments(kPosition, args, kwargs);
     req::Position request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
-    return send_request(self, std::move(request), "Failed getting position: ", [](Answer answer) {
+    const std::string prefix = "Failed getting position: ";
+    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Position>(answer, "");
+        // A symbol the run does not trade has no position: a flat one would read as "nothing held".
+        if (response.failure) support::raise_exception(prefix + *response.failure);
         return nb::cast(to_position(response.response));
     });
 }

@@ -140,7 +140,7 @@ TEST_F(BacktestStrategyTest, UnknownSymbolsGiveADefinedAnswerAndTheFailure) {
     EXPECT_EQ(position.value, trader::Position{});
     EXPECT_EQ(position.failure,
               std::optional<std::string>(
-                  "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."));
+                  "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)"));
     EXPECT_EQ(capture->count({.level = Level::Error}), 2u);
 
     EXPECT_EQ(strategy->get_current_price(btc).value, 100.0);

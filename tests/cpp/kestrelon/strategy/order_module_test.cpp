@@ -419,7 +419,7 @@ TEST_F(CloseTest, AnUnknownSymbolFailsWithoutAborting) {
     auto result = run(strategy->close(OrderSide::Buy, 1.0, CurrencyPair{"ETH", "USDT"}));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(),
-              "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol.");
+              "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ protected:
     // Every Bybit market's client on the stand-in.
     AccessSettings settings() const {
         AccessSettings out;
-        out.rest.bybit = stand_in_settings(ca, bybit);
+        out.rest.of(exchanges::BybitLinear) = stand_in_settings(ca, bybit);
         return out;
     }
 

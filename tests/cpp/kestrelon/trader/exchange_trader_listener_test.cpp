@@ -30,8 +30,8 @@ TEST(ExchangeTraderListeners, AMarketWithoutTheListenerIsRefusedInTheFactorysWor
     support::GmexStandIn gmex{ca, "test-key"};
     ASSERT_TRUE(zoomex.serve_recorded_bodies());
     AccessSettings settings;
-    settings.rest.zoomex = support::stand_in_settings(ca, zoomex.host());
-    settings.rest.gmex = support::stand_in_settings(ca, gmex.host());
+    settings.rest.of(exchanges::ZoomexLinear) = support::stand_in_settings(ca, zoomex.host());
+    settings.rest.of(exchanges::GmexSpot) = support::stand_in_settings(ca, gmex.host());
     struct Case {
         Exchange exchange;
         std::string position;  // the factory's refusal

@@ -73,9 +73,9 @@ std::vector<Venue> venues() {
 // A deadline the late answer outlasts, long enough for the order to go out on a busy machine.
 FactorySettings short_deadlines() {
     FactorySettings settings;
-    settings.bybit.rest.request_timeout = std::chrono::seconds(2);
-    settings.binance.rest.request_timeout = std::chrono::seconds(2);
-    settings.okx.rest.request_timeout = std::chrono::seconds(2);
+    settings.of(exchanges::BybitLinear).rest.request_timeout = std::chrono::seconds(2);
+    settings.of(exchanges::BinanceLinear).rest.request_timeout = std::chrono::seconds(2);
+    settings.of(exchanges::OkxLinear).rest.request_timeout = std::chrono::seconds(2);
     return settings;
 }
 

@@ -1,4 +1,5 @@
-// The factory's answers that no exchange unit gives: markets without a client, and a malformed redirection.
+// The factory's answers that no exchange unit gives: markets without a client, the settings an exchange's markets
+// share, and a malformed redirection.
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include "market_table.h"
 #include "zq_core/domain/exchanges/bitmart.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace rest_client_factory_test {
 namespace {
@@ -26,6 +28,23 @@ TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
         ASSERT_FALSE(client);
         EXPECT_EQ(client.error().message(), message);
     }
+}
+
+// Settings set through one market are every market of its exchange's, and no other exchange's.
+TEST(RestClientFactory, AnExchangesMarketsShareTheirSettings) {
+    FactorySettings settings;
+    settings.of(exchanges::BybitSpot).rest_host = "bybit.example";
+    settings.of(exchanges::BybitLinear).rest.request_timeout = std::chrono::seconds(3);
+    settings.of(exchanges::BitmartSpotMargin).rest_host = "refused.example";  // a market without a client
+    for (const Exchange market : {exchanges::BybitSpot, exchanges::BybitLinear, exchanges::BybitCopyTrade}) {
+        const auto built = settings.built_with(market);
+        EXPECT_EQ(built.rest_host, std::optional<std::string>("bybit.example")) << platform::text::debug(market);
+        EXPECT_EQ(built.rest.request_timeout, std::chrono::seconds(3)) << platform::text::debug(market);
+    }
+    EXPECT_EQ(settings.built_with(exchanges::OkxLinear).rest_host, std::nullopt);
+    EXPECT_EQ(settings.built_with(exchanges::BitmartSpot).rest_host, std::nullopt);
+    EXPECT_EQ(settings.built_with(exchanges::BitmartSpotMargin).rest_host,
+              std::optional<std::string>("refused.example"));
 }
 
 // The child process reads a setting whose second entry is malformed: the client is not built, and the error

@@ -47,6 +47,7 @@ struct Stream {
 
 class Client {
 public:
+    using MarketEntry = PrivateMarket;
     // Client id: `client_id`, or the market's default ("binance-linear_contract-websocket-private"), also the id of
     // the connection and of the REST client. Fails with `Unknown` for an environment without an address or a
     // failed REST client, `WebsocketClient` when the first connection fails.

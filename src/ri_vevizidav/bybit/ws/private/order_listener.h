@@ -12,12 +12,11 @@
 //   answer within the limit, fails the first connection (with the texts of `order_stream_error`) and is a failed
 //   attempt of a reconnection, tried again after the reconnection's wait. The topic stays subscribed until the
 //   connection closes (no unsubscription goes out).
-// - Every order push gives the updates of its records (to_order_update against the market's symbol list and the
-//   consumer's own symbols, zq_core/domain/order_stream_context.h); a record that does not read or does not convert
-//   is logged at WARN ("Order update of order <id> skipped: <why>") and the others go on; a push none of whose
-//   records converts gives nothing. Replies to the login and to requests are logged at DEBUG ("Received operation
-//   websocket response: Subscription { ... }"), both under the context's target. Every later confirmation of the
-//   subscription (the stream was down and is subscribed again) gives the `resumed` mark, in order with the pushes.
+// - The reading is the kit's (zq_core/client/ws/order_stream.h): every order push gives the updates of its
+//   records (to_order_update against the market's symbol list and the consumer's own symbols,
+//   zq_core/domain/order_stream_context.h), a record that does not read or convert skipped with its WARN line
+//   ("Order update of order <id> skipped: <why>"), replies logged at DEBUG under the context's target, the
+//   `resumed` mark after every later confirmation of the subscription.
 // - Under "bybit::ws::client": a refused request read on the stream at ERROR ("Login refused by Bybit: <ret_msg>",
 //   "Request refused by Bybit: <ret_msg>"); a frame that does not read at WARN ("Failed to deserialize message
 //   (skipped <n>): <error>", then "Message not read: <reason>"; n counts the connection's). Under
@@ -27,7 +26,6 @@
 
 #include <chrono>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,6 +33,7 @@
 
 #include "platform/async/queue.h"
 #include "ri_vevizidav/bybit/ws/private/client.h"
+#include "zq_core/client/ws/order_stream.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_stream_context.h"
 #include "zq_core/domain/unified_order.h"
@@ -42,15 +41,7 @@
 namespace ri_vevizidav::bybit::ws::private_ {
 
 // The order stream's client with what its consumer lent the reading.
-class OrderStreamClient : public Client {
-public:
-    OrderStreamClient(Client client, std::shared_ptr<const zq_core::domain::OrderStreamContext> context)
-        : Client(std::move(client)), context_(std::move(context)) {}
-    const std::shared_ptr<const zq_core::domain::OrderStreamContext>& context() const { return context_; }
-
-private:
-    std::shared_ptr<const zq_core::domain::OrderStreamContext> context_;
-};
+using OrderStreamClient = zq_core::client::ws::OrderStreamClient<Client>;
 
 using OrderUpdateStream = boost::asio::awaitable<
     std::expected<platform::async::QueueReceiver<zq_core::domain::UnifiedOrderUpdates>, zq_core::domain::GeneralError>>;

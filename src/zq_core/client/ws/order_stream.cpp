@@ -1,0 +1,55 @@
+#include "zq_core/client/ws/order_stream.h"
+
+#include "platform/net/http/endpoint_overrides.h"
+
+namespace zq_core::client::ws {
+
+OrderStreamReading::OrderStreamReading(std::string target, const std::string& endpoint,
+                                       std::string_view reconnect_target, std::string_view stream_target)
+    : target_(std::move(target)),
+      shown_(shown_stream_address(endpoint)),
+      reconnect_target_(reconnect_target),
+      stream_target_(stream_target) {}
+
+std::nullopt_t OrderStreamReading::unread_frame(std::string_view error, std::string_view reason) {
+    ++unread_frames_;
+    KN_LOG_WARN(stream_target_, "Failed to deserialize message (skipped {}): {}", unread_frames_, error);
+    KN_LOG_WARN(stream_target_, "Message not read: {}", reason);
+    return std::nullopt;
+}
+
+std::optional<domain::UnifiedOrderUpdates> OrderStreamReading::answered(OrderStreamAnswer answer, bool refused,
+                                                                        std::string_view shown) {
+    if (answer == OrderStreamAnswer::Heartbeat) return std::nullopt;
+    KN_LOG_DEBUG(target_, "Received operation websocket response: {}", shown);
+    if (answer == OrderStreamAnswer::Login) unread_frames_ = 0;
+    if (refused || answer != OrderStreamAnswer::Subscription || ++subscriptions_ == 1) return std::nullopt;
+    KN_LOG_WARN(reconnect_target_, "Reconnected to {}...", shown_);
+    return domain::UnifiedOrderUpdates{{}, true};
+}
+
+void OrderStreamReading::skipped(std::string_view id, std::string_view why) const {
+    KN_LOG_WARN(target_, "Order update of order {} skipped: {}", id, why);
+}
+
+std::string OrderStreamReading::unread_order_id(const platform::json::UnreadElement& unread,
+                                                std::string_view id_member) {
+    auto id = unread.text_member(id_member);
+    return id.empty() ? "(record " + std::to_string(unread.index + 1) + " of its push, no order id)" : id;
+}
+
+std::string shown_stream_address(const std::string& endpoint) {
+    return platform::net::http::apply_endpoint_overrides(endpoint).value_or(endpoint);
+}
+
+StreamSettings logging_reconnections(StreamSettings settings, const std::string& endpoint, std::string_view target) {
+    auto& policy = settings.reconnect_config;
+    policy.on_disconnected =
+        SharedFn<void()>([then = policy.on_disconnected, shown = shown_stream_address(endpoint), target] {
+            KN_LOG_WARN(target, "Reconnecting to {}...", shown);
+            then();
+        });
+    return settings;
+}
+
+}  // namespace zq_core::client::ws
