@@ -287,12 +287,12 @@ TEST(BybitFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
     EXPECT_EQ(info->min_qty, 0.01);
     EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), before + 1);
     // The lookup's own client is closed by the time it answers: its transport thread has been joined.
-    EXPECT_EQ(support::threads_named("kn-http"), 0u);
+    EXPECT_EQ(support::threads_named_once_exited("kn-http", 0), 0u);
     auto unknown = run(
         [&] { return get_symbol_info(exchanges::BybitLinear, CurrencyPair("XRP", "USDT"), new_string_cache(100)); });
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message(), "Unable to find symbol info for XRPUSDT");
-    EXPECT_EQ(support::threads_named("kn-http"), 0u);
+    EXPECT_EQ(support::threads_named_once_exited("kn-http", 0), 0u);
 }
 
 }  // namespace

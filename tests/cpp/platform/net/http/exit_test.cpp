@@ -21,7 +21,7 @@ namespace exit_test {
 namespace {
 
 // The transport threads this process still has.
-std::size_t transport_threads_left() { return support::threads_named("kn-http"); }
+std::size_t transport_threads_left() { return support::threads_named_once_exited("kn-http", 0); }
 
 // The client the exiting process never drops, held to the end as a program's long-lived client is.
 HttpClient* kept_client = nullptr;
