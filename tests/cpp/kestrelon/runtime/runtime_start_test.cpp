@@ -142,7 +142,9 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + std::min(entries.size(), expected.size())),
               expected);
     EXPECT_TRUE(capture->logged({.message = "[Runtime] retrieving requested 2 historical data."}));
-    EXPECT_EQ(capture->count({.level = Level::Warn, .message = "datasource interval callback timed out! (on_datasource_interval)"}), 1u);
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .message = "datasource interval callback timed out! (on_datasource_interval)"}),
+              1u);
     EXPECT_EQ(h.market_data->journal.entries().front(), "candles:2:none:" + candles);
 }
 
