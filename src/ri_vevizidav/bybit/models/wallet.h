@@ -1,8 +1,9 @@
 #pragma once
 
 // Bybit's wallet balance ("/v5/account/wallet-balance", and the private stream's wallet messages): accounts
-// with their account-wide margins and totals, and the coins of each account. Every amount may be none (an
-// empty text, "UNKNOWN" or null), but its key must be present; only "bonus" may be left out.
+// with their account-wide margins and totals, and the coins of each account. An account needs its coin list and a
+// coin its name; every amount may be none (left out, an empty text, "UNKNOWN" or null), read from a number or its
+// text alike, and the account type may be left out (empty).
 
 #include <optional>
 #include <string>
@@ -58,7 +59,8 @@ struct GetBalanceResult {
 
 }  // namespace ri_vevizidav::bybit::models
 
-#define KN_BYBIT_AMOUNT(member, name, key) json::field(&T::member, name, key).with<zq_core::utils::StringOrFloatOpt>()
+#define KN_BYBIT_AMOUNT(member, name, key) \
+    json::field(&T::member, name, key).with<zq_core::utils::StringOrFloatOpt>().defaulted()
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceData> {
@@ -82,7 +84,7 @@ template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceFullData> {
     using T = ri_vevizidav::bybit::models::GetBalanceFullData;
     static constexpr auto description =
-        json::record<T>("GetBalanceFullData", json::field(&T::account_type, "account_type", "accountType"),
+        json::record<T>("GetBalanceFullData", json::field(&T::account_type, "account_type", "accountType").defaulted(),
                         KN_BYBIT_AMOUNT(account_imrate, "account_imrate", "accountIMRate"),
                         KN_BYBIT_AMOUNT(account_mmrate, "account_mmrate", "accountMMRate"),
                         KN_BYBIT_AMOUNT(total_equity, "total_equity", "totalEquity"),

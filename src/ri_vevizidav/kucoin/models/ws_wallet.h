@@ -3,8 +3,8 @@
 // The records of KuCoin's spot private stream on the balance topic ("/account/balance"): the envelope and one
 // currency's balance change. The amounts come as numbers or as texts (commas are dropped); the total, available and
 // held amounts, which the balance reports, and "relationEvent", which names the account ("trade.hold",
-// "main.deposit"), are required; the changes may be absent ("" and "UNKNOWN" read as absent). The time comes as a
-// number or as a text of digits, as KuCoin documents it.
+// "main.deposit"), are required; the changes may be absent ("" and "UNKNOWN" read as absent). The time, which the
+// balance does not report, may be left out (0); it comes as a number or as a text of digits, as KuCoin documents it.
 
 #include <cstdint>
 #include <optional>
@@ -50,7 +50,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::WalletInfo> {
         json::field(&T::hold_change, "hold_change", "holdChange").with<Amount>().defaulted(),
         json::field(&T::relation_event, "relation_event", "relationEvent"),
         json::field(&T::relation_event_id, "relation_event_id", "relationEventId").defaulted(),
-        json::field(&T::timestamp, "timestamp", "time").with<zq_core::utils::StringOrU64>());
+        json::field(&T::timestamp, "timestamp", "time").with<zq_core::utils::StringOrU64>().defaulted());
 };
 
 template <>

@@ -5,9 +5,10 @@
 // (swaps and options alike).
 //
 // Read from JSON only, keys matched exactly; unknown keys are skipped, a key given twice (or a key and its second
-// spelling, "pos" and "posQty") fails its record. OKX sends numbers as JSON strings and "" where it has no value
-// (a flat position's prices, an option's margin), and leaves keys out as its interface grows and shrinks: every
-// number and integer reads "" or an absent key as none, every other text reads an absent key as "". Only what a
+// spelling, "pos" and "posQty") fails its record. OKX sends numbers as JSON strings (a JSON number reads alike) and
+// "" where it has no value (a flat position's prices, an option's margin), and leaves keys out as its interface
+// grows and shrinks: every number and integer reads "", null or an absent key as none, every other text reads an
+// absent key as "". Only what a
 // position cannot do without is required: "instId", "posSide", "mgnMode" and the quantity ("pos" or "posQty").
 // A value of the wrong JSON type, or a text that is not a number, fails its record: the push's records are read
 // one by one, and one that does not read is set aside (`data.unread`) while the others are kept.
@@ -141,7 +142,8 @@ struct platform::json::Describe<ri_vevizidav::okx::ws_models::CloseOrderAlgo> {
 template <>
 struct platform::json::Describe<ri_vevizidav::okx::ws_models::Position> {
     using P = ri_vevizidav::okx::ws_models::Position;
-    using Num = zq_core::utils::OptionalFromStr;
+    using Num = zq_core::utils::StringOrFloatOpt;
+    using Count = zq_core::utils::StringOrU64Opt;
     static constexpr auto description = json::record<P>(
         "Position", json::field(&P::pos_side, "pos_side", "posSide"),
         json::field(&P::inst_type, "inst_type", "instType").defaulted(),
@@ -170,10 +172,10 @@ struct platform::json::Describe<ri_vevizidav::okx::ws_models::Position> {
         json::field(&P::mgn_ratio, "mgn_ratio", "mgnRatio").defaulted(),
         json::field(&P::mmr, "mmr", "mmr").template with<Num>().defaulted(), json::field(&P::liab, "liab", "liab"),
         json::field(&P::liab_ccy, "liab_ccy", "liabCcy"), json::field(&P::interest, "interest", "interest").defaulted(),
-        json::field(&P::trade_id, "trade_id", "tradeId").template with<Num>().defaulted(),
+        json::field(&P::trade_id, "trade_id", "tradeId").template with<Count>().defaulted(),
         json::field(&P::notional_usd, "notional_usd", "notionalUsd").template with<Num>().defaulted(),
         json::field(&P::opt_val, "opt_val", "optVal"),
-        json::field(&P::adl, "adl", "adl").template with<Num>().defaulted(),
+        json::field(&P::adl, "adl", "adl").template with<Count>().defaulted(),
         json::field(&P::biz_ref_id, "biz_ref_id", "bizRefId").defaulted(),
         json::field(&P::biz_ref_type, "biz_ref_type", "bizRefType").defaulted(),
         json::field(&P::ccy, "ccy", "ccy").defaulted(),
@@ -190,7 +192,7 @@ struct platform::json::Describe<ri_vevizidav::okx::ws_models::Position> {
         json::field(&P::spot_in_use_amt, "spot_in_use_amt", "spotInUseAmt").defaulted(),
         json::field(&P::spot_in_use_ccy, "spot_in_use_ccy", "spotInUseCcy").defaulted(),
         json::field(&P::close_order_algo, "close_order_algo", "closeOrderAlgo"),
-        json::field(&P::c_time, "c_time", "cTime").template with<Num>().defaulted(),
-        json::field(&P::u_time, "u_time", "uTime").template with<Num>().defaulted(),
-        json::field(&P::p_time, "p_time", "pTime").template with<Num>().defaulted());
+        json::field(&P::c_time, "c_time", "cTime").template with<Count>().defaulted(),
+        json::field(&P::u_time, "u_time", "uTime").template with<Count>().defaulted(),
+        json::field(&P::p_time, "p_time", "pTime").template with<Count>().defaulted());
 };

@@ -41,7 +41,10 @@ TEST(BybitRecords, WalletBalance) {
     EXPECT_EQ(c.bonus, std::nullopt);
     std::string no_wallet = good_coin;
     no_wallet.erase(no_wallet.find(R"("walletBalance":12,)"), 19);
-    EXPECT_EQ(read_error<GetBalanceData>(no_wallet), "missing field `walletBalance`");
+    EXPECT_EQ(read_ok<GetBalanceData>(no_wallet).wallet_balance, std::nullopt);  // an amount may be left out
+    std::string no_coin = good_coin;
+    no_coin.erase(no_coin.find(R"("coin":"USDT",)"), 14);
+    EXPECT_EQ(read_error<GetBalanceData>(no_coin), "missing field `coin`");
 }
 
 }  // namespace

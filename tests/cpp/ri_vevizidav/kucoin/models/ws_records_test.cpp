@@ -221,7 +221,12 @@ TEST(KucoinStreamRecords, PositionPushesAreToldApartByWhatTheyNameAndConvertBySi
          PositionEvent::FundingSettlement, true},
         // A position change that does not read is no mark-price update, whatever figures it carries.
         {"a duplicated quantity", push_with({{"current_qty", json::Value(-2)}}), PositionEvent::PositionChange, false},
-        {"a quantity as text", push_with({{"currentQty", json::Value("5")}}), PositionEvent::PositionChange, false},
+        {"a quantity as text", push_with({{"currentQty", json::Value("5")}}), PositionEvent::PositionChange, true},
+        {"a quantity that does not read", push_with({{"currentQty", json::Value("five")}}),
+         PositionEvent::PositionChange, false},
+        // Only the symbol and quantity are needed: a position of those alone reads.
+        {"the symbol and quantity alone", envelope(R"({"symbol":"XBTUSDTM","currentQty":2})"),
+         PositionEvent::PositionChange, true},
         {"no reason named", envelope(R"({"symbol":"XBTUSDTM"})"), PositionEvent::PositionChange, false},
     };
     for (const auto& c : events) {

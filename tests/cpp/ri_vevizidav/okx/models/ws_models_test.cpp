@@ -79,8 +79,9 @@ TEST(OkxPositionPush, ReadsEmptyNumbersAsAbsentAndRefusesWhatIsWrong) {
         {"both spellings", {{"posQty", json::Value("1")}}, "duplicate field `posQty`"},
         {"no quantity", {{"pos", json::Value()}}, "missing field `posQty`"},
         {"no instrument", {{"instId", json::Value()}}, "missing field `instId`"},
-        {"number as a JSON number", {{"lever", json::Value(json::Number::from_u64(5))}}, "invalid type"},
-        {"text that is no number", {{"upl", json::Value("1,5")}}, "invalid float literal"},
+        {"number as a JSON number", {{"lever", json::Value(json::Number::from_u64(5))}}, ""},
+        {"text that is no number", {{"upl", json::Value("1.5.2")}}, "error while parsing a float"},
+        {"an object for a number", {{"upl", json::Value(json::Value::Object{})}}, "data did not match any variant"},
         {"negative integer", {{"tradeId", json::Value("-1")}}, "invalid digit found in string"},
     };
     for (const auto& c : cases) {
