@@ -3,9 +3,10 @@
 // Bybit positions: `PositionInfo`, one entry of the REST position list ("/v5/position/list"), and `Position`,
 // one entry of the private stream's position messages. They share most keys but are read differently: the
 // REST record requires nearly every key (an empty text gives none); the stream record needs only what its update
-// is made of (symbol, side and size) and reads every other key as absent when it is left out (a figure as 0 or
-// none, a text as empty, a time as none), every number from a JSON number or its text alike. Five fields take a second key, as Bybit has
-// spelled them both ways ("positionIdx" / "positionIndex", "positionIM" / "positionIm", ...).
+// is made of (symbol, side and size) and reads every other key as absent when it is left out or holds a value that
+// does not read (a figure as 0 or none, a text as empty, a time as none), every number from a JSON number or its
+// text alike. Five fields take a second key, as Bybit has spelled them both ways ("positionIdx" / "positionIndex",
+// "positionIM" / "positionIm", ...).
 
 #include <cstdint>
 #include <optional>
@@ -148,37 +149,37 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Position> {
     using Number = zq_core::utils::StringOrFloat;
     using OptCount = zq_core::utils::StringOrU64Opt;
     static constexpr auto description = json::record<T>(
-        "Position", json::field(&T::position_index, "position_index", "positionIndex").alias("positionIdx").defaulted(),
-        json::field(&T::trade_mode, "trade_mode", "tradeMode").defaulted(),
-        json::field(&T::risk_id, "risk_id", "riskId").with<zq_core::utils::StringOrU64>().defaulted(),
-        json::field(&T::risk_limit_value, "risk_limit_value", "riskLimitValue").with<Opt>().defaulted(),
+        "Position", json::field(&T::position_index, "position_index", "positionIndex").alias("positionIdx").tolerant(),
+        json::field(&T::trade_mode, "trade_mode", "tradeMode").tolerant(),
+        json::field(&T::risk_id, "risk_id", "riskId").with<zq_core::utils::StringOrU64>().tolerant(),
+        json::field(&T::risk_limit_value, "risk_limit_value", "riskLimitValue").with<Opt>().tolerant(),
         json::field(&T::symbol, "symbol"), json::field(&T::side, "side"), json::field(&T::size, "size").with<Number>(),
-        json::field(&T::entry_price, "entry_price", "entryPrice").with<Number>().defaulted(),
-        json::field(&T::mark_price, "mark_price", "markPrice").with<Number>().defaulted(),
-        json::field(&T::leverage, "leverage").with<Opt>().defaulted(),
-        json::field(&T::position_value, "position_value", "positionValue").with<Number>().defaulted(),
-        json::field(&T::position_balance, "position_balance", "positionBalance").with<Opt>().defaulted(),
-        json::field(&T::auto_add_margin, "auto_add_margin", "autoAddMargin").defaulted(),
-        json::field(&T::position_im, "position_im", "positionIm").alias("positionIM").with<Opt>().defaulted(),
-        json::field(&T::position_mm, "position_mm", "positionMm").alias("positionMM").with<Opt>().defaulted(),
-        json::field(&T::take_profit, "take_profit", "takeProfit").with<Opt>().defaulted(),
-        json::field(&T::stop_loss, "stop_loss", "stopLoss").with<Opt>().defaulted(),
-        json::field(&T::trailing_stop, "trailing_stop", "trailingStop").with<Opt>().defaulted(),
-        json::field(&T::unrealised_pnl, "unrealised_pnl", "unrealisedPnl").with<Number>().defaulted(),
-        json::field(&T::cum_realised_pnl, "cum_realised_pnl", "cumRealisedPnl").with<Number>().defaulted(),
-        json::field(&T::created_time, "created_time", "createdTime").with<OptCount>().defaulted(),
-        json::field(&T::updated_time, "updated_time", "updatedTime").with<OptCount>().defaulted(),
-        json::field(&T::tpsl_mode, "tpsl_mode", "tpslMode").defaulted(),
+        json::field(&T::entry_price, "entry_price", "entryPrice").with<Number>().tolerant(),
+        json::field(&T::mark_price, "mark_price", "markPrice").with<Number>().tolerant(),
+        json::field(&T::leverage, "leverage").with<Opt>().tolerant(),
+        json::field(&T::position_value, "position_value", "positionValue").with<Number>().tolerant(),
+        json::field(&T::position_balance, "position_balance", "positionBalance").with<Opt>().tolerant(),
+        json::field(&T::auto_add_margin, "auto_add_margin", "autoAddMargin").tolerant(),
+        json::field(&T::position_im, "position_im", "positionIm").alias("positionIM").with<Opt>().tolerant(),
+        json::field(&T::position_mm, "position_mm", "positionMm").alias("positionMM").with<Opt>().tolerant(),
+        json::field(&T::take_profit, "take_profit", "takeProfit").with<Opt>().tolerant(),
+        json::field(&T::stop_loss, "stop_loss", "stopLoss").with<Opt>().tolerant(),
+        json::field(&T::trailing_stop, "trailing_stop", "trailingStop").with<Opt>().tolerant(),
+        json::field(&T::unrealised_pnl, "unrealised_pnl", "unrealisedPnl").with<Number>().tolerant(),
+        json::field(&T::cum_realised_pnl, "cum_realised_pnl", "cumRealisedPnl").with<Number>().tolerant(),
+        json::field(&T::created_time, "created_time", "createdTime").with<OptCount>().tolerant(),
+        json::field(&T::updated_time, "updated_time", "updatedTime").with<OptCount>().tolerant(),
+        json::field(&T::tpsl_mode, "tpsl_mode", "tpslMode").tolerant(),
         json::field(&T::liquidation_price, "liquidation_price", "liquidationPrice")
             .alias("liqPrice")
             .with<Opt>()
-            .defaulted(),
+            .tolerant(),
         json::field(&T::bankruptcy_price, "bankruptcy_price", "bankruptcyPrice")
             .alias("bustPrice")
             .with<Opt>()
-            .defaulted(),
-        json::field(&T::category, "category"),
-        json::field(&T::position_status, "position_status", "positionStatus").defaulted());
+            .tolerant(),
+        json::field(&T::category, "category").tolerant(),
+        json::field(&T::position_status, "position_status", "positionStatus").tolerant());
 };
 
 // The readers of these records and of their answers' envelopes, compiled once in readers.cpp

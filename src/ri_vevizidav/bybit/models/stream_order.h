@@ -2,13 +2,14 @@
 
 // One order as an order push of the private stream reports it. A record is set aside only when what its update
 // cannot be made without is missing or does not read: the order id (by which the run matches the order), symbol,
-// side, status, quantity and filled quantity. Every other key may be left out and reads as absent: a text as empty, a
-// flag as false, a count as 0, an optional figure as none (a missing key, null, "" or "UNKNOWN"), the order type as
-// none (a limit order, except where the quantity's unit depends on it). Numbers read from a JSON number or its text
-// alike. `isLeverage` may be missing or null; keys outside the list are skipped; a repeated key fails the record.
-// Side, status and time in force are the core's order vocabulary (Bybit's spot spelling "PartiallyFilledCanceled"
-// reads as PartiallyFilledCancelled); the order type is one of the stream's three ("Market", "Limit", "UNKNOWN"; any
-// other text fails the record).
+// side, status, quantity and filled quantity; the figures a fill is priced from ("avgPrice", "price",
+// "cumExecValue") may be left out but fail the record when they do not read, since another figure would then price
+// the fill. Every other key reads as absent when it is left out or holds a value that does not read (of another
+// kind, an unknown text, out of range, given twice): a text as empty, a flag as false, a count as 0, an optional
+// figure as none (also null, "" or "UNKNOWN"), the order type as none (a limit order, except where the quantity's
+// unit depends on it). Numbers read from a JSON number or its text alike; keys outside the list are skipped. Side,
+// status and time in force are the core's order vocabulary (Bybit's spot spelling "PartiallyFilledCanceled" reads
+// as PartiallyFilledCancelled); the order type is one of the stream's three ("Market", "Limit", "UNKNOWN").
 
 #include <cstdint>
 #include <optional>
@@ -83,28 +84,28 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrder> {
     using Opt = zq_core::utils::StringOrFloatOpt;
     using OptCount = zq_core::utils::StringOrU64Opt;
     static constexpr auto description = record<O>(
-        "Order", field(&O::category, "category").defaulted(), field(&O::orderId, "orderId"),
-        field(&O::orderLinkId, "orderLinkId").defaulted(), field(&O::isLeverage, "isLeverage"),
-        field(&O::blockTradeId, "blockTradeId").defaulted(), field(&O::symbol, "symbol"),
+        "Order", field(&O::category, "category").tolerant(), field(&O::orderId, "orderId"),
+        field(&O::orderLinkId, "orderLinkId").tolerant(), field(&O::isLeverage, "isLeverage").tolerant(),
+        field(&O::blockTradeId, "blockTradeId").tolerant(), field(&O::symbol, "symbol"),
         field(&O::price, "price").with<Opt>().defaulted(), field(&O::qty, "qty").with<Number>(),
-        field(&O::side, "side"), field(&O::positionIdx, "positionIdx").defaulted(),
-        field(&O::orderStatus, "orderStatus"), field(&O::cancelType, "cancelType").defaulted(),
-        field(&O::rejectReason, "rejectReason").defaulted(), field(&O::avgPrice, "avgPrice").with<Opt>().defaulted(),
-        field(&O::leavesQty, "leavesQty").with<Opt>().defaulted(),
-        field(&O::leavesValue, "leavesValue").with<Opt>().defaulted(),
+        field(&O::side, "side"), field(&O::positionIdx, "positionIdx").tolerant(),
+        field(&O::orderStatus, "orderStatus"), field(&O::cancelType, "cancelType").tolerant(),
+        field(&O::rejectReason, "rejectReason").tolerant(), field(&O::avgPrice, "avgPrice").with<Opt>().defaulted(),
+        field(&O::leavesQty, "leavesQty").with<Opt>().tolerant(),
+        field(&O::leavesValue, "leavesValue").with<Opt>().tolerant(),
         field(&O::cumExecQty, "cumExecQty").with<Number>(),
         field(&O::cumExecValue, "cumExecValue").with<Opt>().defaulted(),
-        field(&O::cumExecFee, "cumExecFee").with<Opt>().defaulted(), field(&O::timeInForce, "timeInForce").defaulted(),
-        field(&O::orderType, "orderType"), field(&O::stopOrderType, "stopOrderType").defaulted(),
-        field(&O::orderIv, "orderIv").defaulted(), field(&O::triggerPrice, "triggerPrice").with<Opt>().defaulted(),
-        field(&O::takeProfit, "takeProfit").with<Opt>().defaulted(),
-        field(&O::stopLoss, "stopLoss").with<Opt>().defaulted(), field(&O::tpTriggerBy, "tpTriggerBy").defaulted(),
-        field(&O::slTriggerBy, "slTriggerBy").defaulted(), field(&O::triggerDirection, "triggerDirection").defaulted(),
-        field(&O::triggerBy, "triggerBy").defaulted(),
-        field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>().defaulted(),
-        field(&O::reduceOnly, "reduceOnly").defaulted(), field(&O::closeOnTrigger, "closeOnTrigger").defaulted(),
-        field(&O::smpType, "smpType").defaulted(), field(&O::smpGroup, "smpGroup").defaulted(),
-        field(&O::smpOrderId, "smpOrderId").defaulted(),
-        field(&O::createdTime, "createdTime").with<OptCount>().defaulted(),
-        field(&O::updatedTime, "updatedTime").with<OptCount>().defaulted());
+        field(&O::cumExecFee, "cumExecFee").with<Opt>().tolerant(), field(&O::timeInForce, "timeInForce").tolerant(),
+        field(&O::orderType, "orderType").tolerant(), field(&O::stopOrderType, "stopOrderType").tolerant(),
+        field(&O::orderIv, "orderIv").tolerant(), field(&O::triggerPrice, "triggerPrice").with<Opt>().tolerant(),
+        field(&O::takeProfit, "takeProfit").with<Opt>().tolerant(),
+        field(&O::stopLoss, "stopLoss").with<Opt>().tolerant(), field(&O::tpTriggerBy, "tpTriggerBy").tolerant(),
+        field(&O::slTriggerBy, "slTriggerBy").tolerant(), field(&O::triggerDirection, "triggerDirection").tolerant(),
+        field(&O::triggerBy, "triggerBy").tolerant(),
+        field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>().tolerant(),
+        field(&O::reduceOnly, "reduceOnly").tolerant(), field(&O::closeOnTrigger, "closeOnTrigger").tolerant(),
+        field(&O::smpType, "smpType").tolerant(), field(&O::smpGroup, "smpGroup").tolerant(),
+        field(&O::smpOrderId, "smpOrderId").tolerant(),
+        field(&O::createdTime, "createdTime").with<OptCount>().tolerant(),
+        field(&O::updatedTime, "updatedTime").with<OptCount>().tolerant());
 };

@@ -96,7 +96,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     double size = order.qty;
     const bool spot_buy = *exchange == exchanges::BybitSpot && order.side == zq_core::domain::OrderSide::Buy;
     // A spot buy's quantity is in quote currency when it is a market order: without its type it has no unit.
-    if (spot_buy && !order.orderType) return std::unexpected(GeneralError("missing field `orderType`"));
+    if (spot_buy && !order.orderType) return std::unexpected(GeneralError("missing or unreadable field `orderType`"));
     if (spot_buy && market) {
         // A spot market buy is ordered in quote currency.
         if (!(price > 0)) return std::unexpected(GeneralError("spot market buy without a price"));

@@ -6,10 +6,10 @@
 // Read from JSON only, keys matched exactly; unknown keys are skipped, a key given twice (or a key and its second
 // spelling: "data" and "result", the envelope's "timeMs" and "time_ms") fails what holds it. Every field of the
 // envelope is required but its list (none when absent or null) and the options envelope's "error". A position needs
-// only what its update is made of, its contract and size; every other key may be left out (a figure reads as 0, a
-// text as empty, a time as 0: none known). Numbers read from a JSON number or its text alike; an integer out of its
-// range fails its record. The list's positions are read one by one: one that does not read is set aside (`unread`)
-// and the others are kept.
+// only what its update is made of, its contract and size; every other key reads as absent when it is left out or
+// holds a value that does not read (of another kind, an integer out of its range, given twice): a figure as 0, a text
+// as empty, a time as 0 (none known). Numbers read from a JSON number or its text alike. The list's positions are
+// read one by one: one that does not read is set aside (`unread`) and the others are kept.
 
 #include <cstdint>
 #include <optional>
@@ -122,21 +122,21 @@ struct platform::json::Describe<ri_vevizidav::gateio::ws_models::FuturesPosition
     using Count = zq_core::utils::StringOrU64;
     static constexpr auto description = json::record<T>(
         "Position", json::field(&T::contract, "contract"),
-        json::field(&T::cross_leverage_limit, "cross_leverage_limit").with<Number>().defaulted(),
-        json::field(&T::entry_price, "entry_price").with<Number>().defaulted(),
-        json::field(&T::history_pnl, "history_pnl").with<Number>().defaulted(),
-        json::field(&T::history_point, "history_point").with<Number>().defaulted(),
-        json::field(&T::last_close_pnl, "last_close_pnl").with<Number>().defaulted(),
-        json::field(&T::leverage, "leverage").with<Number>().defaulted(),
-        json::field(&T::leverage_max, "leverage_max").defaulted(),
-        json::field(&T::liq_price, "liq_price").with<Number>().defaulted(),
-        json::field(&T::maintenance_rate, "maintenance_rate").with<Number>().defaulted(),
-        json::field(&T::margin, "margin").with<Number>().defaulted(), json::field(&T::mode, "mode").defaulted(),
-        json::field(&T::realised_pnl, "realised_pnl").with<Number>().defaulted(),
-        json::field(&T::realised_point, "realised_point").with<Number>().defaulted(),
-        json::field(&T::risk_limit, "risk_limit").with<Count>().defaulted(),
-        json::field(&T::size, "size").with<Number>(), json::field(&T::time, "time").with<Count>().defaulted(),
-        json::field(&T::time_ms, "time_ms").with<Count>().defaulted(), json::field(&T::user, "user").defaulted());
+        json::field(&T::cross_leverage_limit, "cross_leverage_limit").with<Number>().tolerant(),
+        json::field(&T::entry_price, "entry_price").with<Number>().tolerant(),
+        json::field(&T::history_pnl, "history_pnl").with<Number>().tolerant(),
+        json::field(&T::history_point, "history_point").with<Number>().tolerant(),
+        json::field(&T::last_close_pnl, "last_close_pnl").with<Number>().tolerant(),
+        json::field(&T::leverage, "leverage").with<Number>().tolerant(),
+        json::field(&T::leverage_max, "leverage_max").tolerant(),
+        json::field(&T::liq_price, "liq_price").with<Number>().tolerant(),
+        json::field(&T::maintenance_rate, "maintenance_rate").with<Number>().tolerant(),
+        json::field(&T::margin, "margin").with<Number>().tolerant(), json::field(&T::mode, "mode").tolerant(),
+        json::field(&T::realised_pnl, "realised_pnl").with<Number>().tolerant(),
+        json::field(&T::realised_point, "realised_point").with<Number>().tolerant(),
+        json::field(&T::risk_limit, "risk_limit").with<Count>().tolerant(),
+        json::field(&T::size, "size").with<Number>(), json::field(&T::time, "time").with<Count>().tolerant(),
+        json::field(&T::time_ms, "time_ms").with<Count>().tolerant(), json::field(&T::user, "user").tolerant());
 };
 
 template <>
@@ -155,10 +155,10 @@ struct platform::json::Describe<ri_vevizidav::gateio::ws_models::OptionPosition>
     using Count = zq_core::utils::StringOrU64;
     static constexpr auto description = json::record<T>(
         "Position", json::field(&T::contract, "contract"),
-        json::field(&T::entry_price, "entry_price").with<Number>().defaulted(),
-        json::field(&T::realised_pnl, "realised_pnl").with<Number>().defaulted(),
-        json::field(&T::size, "size").with<Number>(), json::field(&T::time, "time").with<Count>().defaulted(),
-        json::field(&T::time_ms, "time_ms").with<Count>().defaulted(), json::field(&T::user, "user").defaulted());
+        json::field(&T::entry_price, "entry_price").with<Number>().tolerant(),
+        json::field(&T::realised_pnl, "realised_pnl").with<Number>().tolerant(),
+        json::field(&T::size, "size").with<Number>(), json::field(&T::time, "time").with<Count>().tolerant(),
+        json::field(&T::time_ms, "time_ms").with<Count>().tolerant(), json::field(&T::user, "user").tolerant());
 };
 
 template <>

@@ -44,7 +44,7 @@ std::expected<PositionSide, GeneralError> side_of(const Facts& facts, ModeTable 
     } else if (modes == ModeTable::Inverse && *facts.mode == "hedge") {
         side = long_side ? PositionSide::HedgeLong : PositionSide::HedgeShort;
     }
-    if (!side && facts.mode->empty()) return std::unexpected(GeneralError("missing field `mode`"));
+    if (!side && facts.mode->empty()) return std::unexpected(GeneralError("missing or unreadable field `mode`"));
     if (!side) return std::unexpected(GeneralError("Unknown position mode: " + *facts.mode));
     return facts.size == 0 ? PositionSide::Closed : *side;
 }

@@ -3,8 +3,10 @@
 // The records of KuCoin's futures private stream on the position topic ("/contract/positionAll"), the same on the
 // linear and the inverse market. Every message is an envelope whose "data" is one of three events, told apart by
 // what the push names (`position_event`): a change of the position, read whole as `PositionData`, a mark-price update
-// or a funding settlement, which no listener delivers. Numbers are JSON numbers (a number sent as text fails the
-// record); every key but "symbol" is also read in its snake_case form, and a field given under both is a duplicate.
+// or a funding settlement, which no listener delivers. A position needs its symbol and "currentQty"; every other key
+// reads as absent when it is left out or holds a value that does not read (a figure as 0, a flag as false, a text as
+// empty, a time as 0: none known). Numbers read from a JSON number or its text alike; every key but "symbol" is also
+// read in its snake_case form, and a needed field given under both is a duplicate.
 
 #include <cstdint>
 #include <optional>
@@ -86,22 +88,22 @@ struct PositionPush {
 
 // A field under its camelCase key and its snake_case name; a figure: a number or its text, 0 when left out.
 #define KN_KUCOIN_KEYS(member, key) json::field(&T::member, #member, key).alias(#member)
-#define KN_KUCOIN_FIGURE(member, key) KN_KUCOIN_KEYS(member, key).with<zq_core::utils::StringOrFloat>().defaulted()
+#define KN_KUCOIN_FIGURE(member, key) KN_KUCOIN_KEYS(member, key).with<zq_core::utils::StringOrFloat>().tolerant()
 
 template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionData> {
     using T = ri_vevizidav::kucoin::models::PositionData;
     static constexpr auto description = json::record<T>(
-        "PositionData", json::field(&T::symbol, "symbol"), KN_KUCOIN_KEYS(auto_deposit, "autoDeposit").defaulted(),
+        "PositionData", json::field(&T::symbol, "symbol"), KN_KUCOIN_KEYS(auto_deposit, "autoDeposit").tolerant(),
         KN_KUCOIN_FIGURE(maint_margin_req, "maintMarginReq"), KN_KUCOIN_FIGURE(risk_limit, "riskLimit"),
-        KN_KUCOIN_FIGURE(real_leverage, "realLeverage"), KN_KUCOIN_KEYS(cross_mode, "crossMode").defaulted(),
+        KN_KUCOIN_FIGURE(real_leverage, "realLeverage"), KN_KUCOIN_KEYS(cross_mode, "crossMode").tolerant(),
         KN_KUCOIN_FIGURE(delev_percentage, "delevPercentage"),
-        KN_KUCOIN_KEYS(opening_timestamp, "openingTimestamp").with<zq_core::utils::StringOrU64>().defaulted(),
-        KN_KUCOIN_KEYS(current_timestamp, "currentTimestamp").with<zq_core::utils::StringOrU64>().defaulted(),
+        KN_KUCOIN_KEYS(opening_timestamp, "openingTimestamp").with<zq_core::utils::StringOrU64>().tolerant(),
+        KN_KUCOIN_KEYS(current_timestamp, "currentTimestamp").with<zq_core::utils::StringOrU64>().tolerant(),
         KN_KUCOIN_KEYS(current_qty, "currentQty").with<zq_core::utils::StringOrFloat>(),
         KN_KUCOIN_FIGURE(current_cost, "currentCost"), KN_KUCOIN_FIGURE(current_comm, "currentComm"),
         KN_KUCOIN_FIGURE(unrealised_cost, "unrealisedCost"), KN_KUCOIN_FIGURE(realised_gross_cost, "realisedGrossCost"),
-        KN_KUCOIN_FIGURE(realised_cost, "realisedCost"), KN_KUCOIN_KEYS(is_open, "isOpen").defaulted(),
+        KN_KUCOIN_FIGURE(realised_cost, "realisedCost"), KN_KUCOIN_KEYS(is_open, "isOpen").tolerant(),
         KN_KUCOIN_FIGURE(mark_price, "markPrice"), KN_KUCOIN_FIGURE(mark_value, "markValue"),
         KN_KUCOIN_FIGURE(pos_cost, "posCost"), KN_KUCOIN_FIGURE(pos_cross, "posCross"),
         KN_KUCOIN_FIGURE(pos_init, "posInit"), KN_KUCOIN_FIGURE(pos_comm, "posComm"),
@@ -111,9 +113,9 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionData> {
         KN_KUCOIN_FIGURE(unrealised_pnl, "unrealisedPnl"), KN_KUCOIN_FIGURE(unrealised_pnl_pcnt, "unrealisedPnlPcnt"),
         KN_KUCOIN_FIGURE(unrealised_roe_pcnt, "unrealisedRoePcnt"), KN_KUCOIN_FIGURE(avg_entry_price, "avgEntryPrice"),
         KN_KUCOIN_FIGURE(liquidation_price, "liquidationPrice"), KN_KUCOIN_FIGURE(bankrupt_price, "bankruptPrice"),
-        KN_KUCOIN_KEYS(settle_currency, "settleCurrency").defaulted(),
-        KN_KUCOIN_KEYS(change_reason, "changeReason").defaulted(),
-        KN_KUCOIN_KEYS(maintain_margin, "maintainMargin").with<zq_core::utils::StringOrFloatOpt>().defaulted());
+        KN_KUCOIN_KEYS(settle_currency, "settleCurrency").tolerant(),
+        KN_KUCOIN_KEYS(change_reason, "changeReason").tolerant(),
+        KN_KUCOIN_KEYS(maintain_margin, "maintainMargin").with<zq_core::utils::StringOrFloatOpt>().tolerant());
 };
 
 #undef KN_KUCOIN_FIGURE

@@ -65,9 +65,9 @@ TEST(OrderUpdateConversion, TheRecordedOptionPushConverts) {
     EXPECT_FALSE(update->is_hedge_mode);
 }
 
-// The recorded Filled record with one key left out, and what comes of it: set aside when its update cannot be made
-// without the key, otherwise the update, read with the key absent.
-TEST(OrderUpdateConversion, ARecordMissingOneKeyLosesItsFillOnlyWhenTheUpdateNeedsTheKey) {
+// The recorded Filled record with one key left out, or holding a value that does not read, and what comes of it: set
+// aside when its update cannot be made without the key, otherwise the update, read with the key absent.
+TEST(OrderUpdateConversion, ARecordMissingOrMisreadingOneKeyLosesItsFillOnlyWhenTheUpdateNeedsTheKey) {
     KN_LOAD_FIXTURE(text, "bybit/v5/ws/private/order.push.json");
     UnifiedSymbolInfo option = option_info("ETH", 1672387200000, 1400, zq_core::domain::OptionType::Call);
     option.exchange = exchanges::BybitOption;
@@ -83,6 +83,7 @@ TEST(OrderUpdateConversion, ARecordMissingOneKeyLosesItsFillOnlyWhenTheUpdateNee
         std::vector<std::string> left_out;
         const char* refusal;  // none: converted, and `check` holds
         std::function<void(const U&)> check;
+        const char* value = nullptr;  // the key is kept with this value instead of being left out
     };
     const auto same = [](const U& u) { EXPECT_EQ(u.price, 75); };
     const Case cases[] = {
@@ -120,6 +121,28 @@ TEST(OrderUpdateConversion, ARecordMissingOneKeyLosesItsFillOnlyWhenTheUpdateNee
         {{"leavesQty", "leavesValue", "cumExecFee", "lastPriceOnCreated", "triggerPrice", "takeProfit", "stopLoss"},
          nullptr,
          same},
+        // A value that does not read: what the update needs sets the record aside, anything else reads as absent.
+        {{"cumExecQty"}, "`cumExecQty`: error while parsing a float", {}, R"("a lot")"},
+        {{"side"}, "`side`: unknown variant `Up`, expected `Buy` or `Sell`", {}, R"("Up")"},
+        {{"avgPrice"},
+         "`avgPrice`: error while parsing a float",
+         {},
+         R"("n/a")"},  // else the limit price would price it
+        {{"positionIdx"}, nullptr, [](const U& u) { EXPECT_FALSE(u.is_hedge_mode); }, R"("0")"},
+        {{"reduceOnly"}, nullptr, [](const U& u) { EXPECT_FALSE(u.is_reduce_only); }, R"("false")"},
+        {{"timeInForce"},
+         nullptr,
+         [](const U& u) { EXPECT_EQ(u.time_in_force, zq_core::domain::TimeInForce::GTC); },
+         R"("GoodTillDate")"},
+        {{"orderType"},
+         nullptr,
+         [](const U& u) { EXPECT_EQ(u.order_type, zq_core::domain::OrderType::limit()); },
+         R"("StopMarket")"},
+        {{"orderLinkId"}, nullptr, [](const U& u) { EXPECT_EQ(u.client_order_id, ""); }, "5"},
+        {{"category"}, nullptr, same, "3"},
+        {{"createdTime"}, nullptr, [](const U& u) { EXPECT_EQ(u.order_time, u.updated_time); }, R"("yesterday")"},
+        {{"cumExecFee"}, nullptr, same, R"({"MNT":"0.1"})"},
+        {{"smpGroup"}, nullptr, same, "-1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.left_out.front());
@@ -127,7 +150,14 @@ TEST(OrderUpdateConversion, ARecordMissingOneKeyLosesItsFillOnlyWhenTheUpdateNee
         for (const std::string& key : c.left_out) {
             const auto at = record.find("\"" + key + "\": ");
             ASSERT_NE(at, std::string::npos);
-            record.erase(record.rfind('\n', at), record.find('\n', at) - record.rfind('\n', at));
+            const auto line_end = record.find('\n', at);
+            if (c.value != nullptr) {
+                const auto value_at = at + key.size() + 4;
+                const auto value_end = record[line_end - 1] == ',' ? line_end - 1 : line_end;
+                record.replace(value_at, value_end - value_at, c.value);
+            } else {
+                record.erase(record.rfind('\n', at), line_end - record.rfind('\n', at));
+            }
         }
         auto message = parse_stream_message(record);
         ASSERT_TRUE(message.has_value()) << message.error().display();
