@@ -62,6 +62,14 @@ def test_help_shows_the_signatures():
     assert "connect(_config, py_strategy)" in pydoc.render_doc(runtime.Runtime, renderer=pydoc.plaintext)
 
 
+def test_cancel_says_it_takes_the_client_order_id_in_help_and_the_stub():
+    assert "client order id" in runtime.StrategyTrader.cancel.__doc__
+    tree = ast.parse((STUB_DIR / "runtime.pyi").read_text())
+    [trader] = [n for n in tree.body if isinstance(n, ast.ClassDef) and n.name == "StrategyTrader"]
+    [cancel] = [n for n in trader.body if isinstance(n, ast.FunctionDef) and n.name == "cancel"]
+    assert "client order id" in ast.get_docstring(cancel)
+
+
 def test_calls_through_the_signatures_keep_their_argument_errors():
     with pytest.raises(TypeError) as error:
         runtime.Runtime.connect()

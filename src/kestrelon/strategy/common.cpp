@@ -1,6 +1,7 @@
 #include "kestrelon/strategy/common.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
+#include "zq_core/utils/precision.h"
 
 namespace kestrelon::strategy::common {
 
@@ -53,22 +55,40 @@ OrderRequest make_request(const Strategy& strategy, const OrderParams& params, O
     return request;
 }
 
+// A price as it goes out: cut to the symbol's tick, as both traders cut it before booking or sending it. As given
+// while the symbol's rules are unknown, or when the cut leaves nothing of it (the trader refuses that price itself).
+double as_sent(const Strategy& strategy, const CurrencyPair& symbol, double price) {
+    const auto& rules = strategy.trader().state().symbol_info;
+    const auto info = rules.find(symbol);
+    if (info == rules.end() || !std::isfinite(price)) return price;
+    const auto cut = zq_core::utils::truncate_to_precision(price, info->second.price_precision);
+    return cut && *cut > 0.0 ? *cut : price;
+}
+
 // An exit placed with an entry must lie beyond the entry's price, as the exchange requires: a take-profit in the
-// position's favour (a Buy's above, a Sell's below), a stop-loss against it. `entry` is the limit price of a limit
-// entry and the current price of a market one (none while no price is known: nothing to compare).
-std::optional<StrategyError> wrong_side_exit(OrderSide side, std::optional<double> entry, std::string_view entry_kind,
+// position's favour (a Buy's above, a Sell's below), a stop-loss against it. Both are compared as they go out (cut to
+// the tick), so the cut cannot put an exit on its entry. `entry` is the limit price of a limit entry and the current
+// price of a market one (none while no price is known: nothing to compare).
+std::optional<StrategyError> wrong_side_exit(const Strategy& strategy, const OrderParams& params,
+                                             std::optional<double> entry, std::string_view entry_kind,
                                              std::optional<double> take_profit, std::optional<double> stop_loss) {
     if (!entry) return std::nullopt;
-    const bool buy = side == OrderSide::Buy;
-    const auto refused = [&](std::string_view exit, double price, bool above) {
-        return failure(fmt::format("{} {} of a {} must be {} its entry price {} ({})", exit, price_text(price),
-                                   zq_core::domain::name(side), above ? "above" : "below", price_text(*entry),
-                                   entry_kind));
+    const double entry_sent = as_sent(strategy, params.symbol, *entry);
+    const bool buy = params.side == OrderSide::Buy;
+    const auto refused = [&](std::string_view exit, double given, double sent, bool above) {
+        const std::string cut = sent == given ? std::string() : fmt::format(" ({} cut to the tick)", price_text(given));
+        return failure(fmt::format("{} {}{} of a {} must be {} its entry price {} ({})", exit, price_text(sent), cut,
+                                   zq_core::domain::name(params.side), above ? "above" : "below",
+                                   price_text(entry_sent), entry_kind));
     };
-    if (take_profit && !(buy ? *take_profit > *entry : *take_profit < *entry)) {
-        return refused("take-profit", *take_profit, buy);
+    if (take_profit) {
+        const double sent = as_sent(strategy, params.symbol, *take_profit);
+        if (!(buy ? sent > entry_sent : sent < entry_sent)) return refused("take-profit", *take_profit, sent, buy);
     }
-    if (stop_loss && !(buy ? *stop_loss < *entry : *stop_loss > *entry)) return refused("stop-loss", *stop_loss, !buy);
+    if (stop_loss) {
+        const double sent = as_sent(strategy, params.symbol, *stop_loss);
+        if (!(buy ? sent < entry_sent : sent > entry_sent)) return refused("stop-loss", *stop_loss, sent, !buy);
+    }
     return std::nullopt;
 }
 
@@ -103,7 +123,7 @@ StrategyResult<OrderRequest> market_order_request(const Strategy& strategy, cons
     if (params.stop) return std::unexpected(failure(market_with_stop));
     if (take_profit || stop_loss) {
         const auto current = strategy.trader().known_price(params.symbol);
-        if (auto wrong = wrong_side_exit(params.side, current, "the current price", take_profit, stop_loss)) {
+        if (auto wrong = wrong_side_exit(strategy, params, current, "the current price", take_profit, stop_loss)) {
             return std::unexpected(std::move(*wrong));
         }
     }
@@ -122,7 +142,7 @@ StrategyResult<OrderRequest> limit_order_request(const Strategy& strategy, const
                                                  std::optional<double> take_profit, std::optional<double> stop_loss) {
     if (!params.limit) return std::unexpected(failure(limit_without_limit));
     if (params.stop) return std::unexpected(failure(limit_with_stop));
-    if (auto wrong = wrong_side_exit(params.side, params.limit, "its limit price", take_profit, stop_loss)) {
+    if (auto wrong = wrong_side_exit(strategy, params, params.limit, "its limit price", take_profit, stop_loss)) {
         return std::unexpected(std::move(*wrong));
     }
 

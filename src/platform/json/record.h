@@ -18,6 +18,8 @@
 // once under an alias) fails with "duplicate field `key`"; at the end, absent fields are settled in declaration
 // order: an optional field without a custom reader becomes none, a `defaulted()` field keeps the value the
 // record's default constructor gave it, and the first other absent field fails with "missing field `key`".
+// A `tolerant()` field reads a value that does not read (or a key given twice) as absent: it keeps the value the
+// record's default constructor gives it, and the record reads on.
 // Reading an array: the values in declaration order; too few fail with "invalid length N, expected struct
 // Name with K elements" (defaulted fields may be left off the end), too many with "trailing characters".
 // Any other JSON kind fails with "invalid type: ..., expected struct Name".
@@ -84,6 +86,7 @@ struct Field {
     bool write_skipped = false;
     bool read_skipped = false;  // never read: keeps its default value
     bool debug_skipped = false;
+    bool unreadable_absent = false;  // a value that does not read counts as absent
 
     // Further keys accepted when reading (never written).
     template <class... S>
@@ -102,10 +105,20 @@ struct Field {
         f.absent = Absent::keep;
         return f;
     }
+    // Absent, or present but not readable (wrong kind, unknown text, out of range, given twice): keeps the value the
+    // record's default constructor gives it. For what a record can do without, so that one odd value costs only
+    // itself.
+    constexpr Field tolerant() const {
+        Field f = *this;
+        f.absent = Absent::keep;
+        f.unreadable_absent = true;
+        return f;
+    }
     // Absent: "missing field", even for an optional.
     constexpr Field required() const {
         Field f = *this;
         f.absent = Absent::missing;
+        f.unreadable_absent = false;
         return f;
     }
     // Not written when it holds none.
@@ -139,8 +152,8 @@ struct Field {
     // Reads and writes the member with codec C instead of its type's Reader/Writer.
     template <class C>
     constexpr Field<Owner, Member, C> with() const {
-        Field<Owner, Member, C> f{member,    name,      key,           aliases,      alias_count,  absent,
-                                  skip_none, flattened, write_skipped, read_skipped, debug_skipped};
+        Field<Owner, Member, C> f{member,    name,      key,           aliases,      alias_count,   absent,
+                                  skip_none, flattened, write_skipped, read_skipped, debug_skipped, unreadable_absent};
         return f;
     }
 };
@@ -295,11 +308,38 @@ Result read_record_object(ValueRef value, T& out, bool ignore_unknown);
 template <class T>
 Result read_record_array(ValueRef value, T& out, std::string_view expecting);
 
+// A tolerant field whose value does not read gets back the value a fresh record holds (a failed read may have
+// left part of its value behind). Fields that are not tolerant never need it.
+template <class T, std::size_t I>
+void restore_default_at(T& out) {
+    if constexpr (std::get<I>(description_of<T>.fields).unreadable_absent) {
+        static_assert(std::default_initializable<T>, "a record with a tolerant field must be default-constructible");
+        const auto& f = std::get<I>(description_of<T>.fields);
+        out.*(f.member) = std::move(T{}.*(f.member));
+    }
+}
+
 template <class T, std::size_t I>
 Result read_member_at(ValueRef member, T& out) {
     const auto& f = std::get<I>(description_of<T>.fields);
-    if (auto r = read_field_value(f, member, out); !r) return std::unexpected(in_member(std::move(r.error()), member));
+    if (auto r = read_field_value(f, member, out); !r) {
+        if (f.unreadable_absent) {
+            restore_default_at<T, I>(out);
+            return {};
+        }
+        return std::unexpected(in_member(std::move(r.error()), member));
+    }
     return {};
+}
+
+template <class T, std::size_t... I>
+constexpr auto default_restorers(std::index_sequence<I...>) {
+    return std::array<void (*)(T&), sizeof...(I)>{&restore_default_at<T, I>...};
+}
+
+template <class T, std::size_t... I>
+constexpr auto tolerant_flags(std::index_sequence<I...>) {
+    return std::array<bool, sizeof...(I)>{std::get<I>(description_of<T>.fields).unreadable_absent...};
 }
 
 template <class T, std::size_t... I>
@@ -312,6 +352,8 @@ Result read_record_object(ValueRef value, T& out, bool ignore_unknown) {
     constexpr const auto& d = description_of<T>;
     constexpr std::size_t n = std::remove_cvref_t<decltype(d)>::size;
     static constexpr auto readers = member_readers<T>(std::make_index_sequence<n>{});
+    static constexpr auto restorers = default_restorers<T>(std::make_index_sequence<n>{});
+    static constexpr auto tolerant = tolerant_flags<T>(std::make_index_sequence<n>{});
     using Keys = RecordKeys<T>;
     std::bitset<n == 0 ? 1 : n> seen;
 
@@ -322,6 +364,11 @@ Result read_record_object(ValueRef value, T& out, bool ignore_unknown) {
                 return std::unexpected(Error::unknown_field(member.key(), Keys::primary_keys)
                                            .anchor(Error::Anchor::at, member, Error::Point::key_end));
             }
+            continue;
+        }
+        if (seen[index] && tolerant[index]) {
+            // Two values for one tolerant field: neither is taken.
+            restorers[index](out);
             continue;
         }
         if (seen[index]) {
@@ -378,14 +425,17 @@ template <class T>
 Result read_record_array(ValueRef value, T& out, std::string_view expecting) {
     constexpr const auto& d = description_of<T>;
     constexpr std::size_t count = array_form_size<T>();
+    static constexpr auto restorers =
+        default_restorers<T>(std::make_index_sequence<std::remove_cvref_t<decltype(d)>::size>{});
     auto it = value.begin();
     const auto end = value.end();
     Result result;
-    std::size_t position = 0;
+    std::size_t position = 0, index = 0;
     std::apply(
         [&](const auto&... f) {
             (
                 [&] {
+                    const std::size_t i = index++;
                     if (!result || f.read_skipped) return;
                     const std::size_t place = position++;
                     if (it == end) {
@@ -396,8 +446,13 @@ Result read_record_array(ValueRef value, T& out, std::string_view expecting) {
                     }
                     ValueRef element = *it;
                     ++it;
-                    if (auto r = read_field_value(f, element, out); !r)
+                    if (auto r = read_field_value(f, element, out); !r) {
+                        if (f.unreadable_absent) {
+                            restorers[i](out);
+                            return;
+                        }
                         result = std::unexpected(in_element(std::move(r.error()), element));
+                    }
                 }(),
                 ...);
         },

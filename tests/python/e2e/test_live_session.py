@@ -296,7 +296,7 @@ def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, 
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
 
     def push_the_orders_life(process, bybit, lines):
-        unreadable = scripted_order("other-1", "PartiallyFilled", 0.01, 2000)  # its filled quantity a JSON number
+        unreadable = scripted_order("other-1", "PartiallyFilled", "0.01 BTC", 2000)  # its filled quantity no number
         for message in (
                 order_message(scripted_order("x-1", "New", "0", 1000, average="")),
                 order_message(scripted_order("x-1", "PartiallyFilled", "0.02", 2000, value=None), unreadable),
@@ -325,8 +325,8 @@ def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, 
         "trade 0.02 26000.0", "trade 0.02 26200.0", "trade 0.02 26100.0"], lines
     assert "held 0.06" in lines, lines
     assert "order update other-1" not in "\n".join(lines)
-    assert ("WARNING kestrelon.trader.exchange_trader Order update of order other-1 skipped: `cumExecQty`: invalid "
-            "type: floating point `0.01`, expected a string") in err, err[-4000:]
+    assert ("WARNING kestrelon.trader.exchange_trader Order update of order other-1 skipped: `cumExecQty`: error "
+            "while parsing a float") in err, err[-4000:]
     assert "Failed to deserialize message" not in err
 
 

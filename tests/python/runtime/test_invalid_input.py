@@ -177,6 +177,11 @@ EXITS = [  # side, limit, take-profit, stop-loss, the refusal (none: taken)
     (SELL, None, None, 99.0, "stop-loss 99 of a Sell must be above its entry price 100 (the current price)"),
     (BUY, 90.0, None, 95.0, "stop-loss 95 of a Buy must be below its entry price 90 (its limit price)"),
     (SELL, 110.0, 112.0, None, "take-profit 112 of a Sell must be below its entry price 110 (its limit price)"),
+    # Compared as they go out, cut to the price step of 0.01: the cut puts these exits on their entry.
+    (BUY, 100.0, 100.004, 99.996,
+     "take-profit 100 (100.004 cut to the tick) of a Buy must be above its entry price 100 (its limit price)"),
+    (SELL, None, None, 100.004,
+     "stop-loss 100 (100.004 cut to the tick) of a Sell must be above its entry price 100 (the current price)"),
     (BUY, None, 101.0, 99.0, None),
     (SELL, None, 99.0, 101.0, None),
     (BUY, 90.0, 95.0, 85.0, None),  # a take-profit below the market, above the limit entry's price

@@ -242,7 +242,9 @@ void register_strategy_trader(nb::module_& scope) {
     using support::def_method;
     def_method(type, kOpen, &open, "Opens a position (market order, or limit order when `limit` is given).");
     def_method(type, kOrder, &order, "Places the order that `params` describes.");
-    def_method(type, kCancel, &cancel, "Cancels the open order with the given id.");
+    def_method(type, kCancel, &cancel,
+               "Cancels the open order whose client order id is `id` (`OrderResponse.client_order_id`, as `open` and "
+               "`order` answer it); the exchange's order id names no order here.");
     def_method(type, kClose, &close, "Closes `quantity` of the position on `side` at the market price.");
     def_method(type, kBalance, &get_current_available_balance, "The balance available for new orders.");
     def_method(type, kPrice, &get_current_price, "The latest price of the symbol.");

@@ -2,9 +2,11 @@
 
 // Bybit positions: `PositionInfo`, one entry of the REST position list ("/v5/position/list"), and `Position`,
 // one entry of the private stream's position messages. They share most keys but are read differently: the
-// REST record requires nearly every key (an empty text gives none), the stream record lets its optional
-// numbers be left out and reads them from numbers or texts. Five fields take a second key, as Bybit has
-// spelled them both ways ("positionIdx" / "positionIndex", "positionIM" / "positionIm", ...).
+// REST record requires nearly every key (an empty text gives none); the stream record needs only what its update
+// is made of (symbol, side and size) and reads every other key as absent when it is left out or holds a value that
+// does not read (a figure as 0 or none, a text as empty, a time as none), every number from a JSON number or its
+// text alike. Five fields take a second key, as Bybit has spelled them both ways ("positionIdx" / "positionIndex",
+// "positionIM" / "positionIm", ...).
 
 #include <cstdint>
 #include <optional>
@@ -78,8 +80,8 @@ struct Position {
     std::optional<double> trailing_stop;
     double unrealised_pnl = 0.0;
     double cum_realised_pnl = 0.0;
-    std::uint64_t created_time = 0;
-    std::uint64_t updated_time = 0;
+    std::optional<std::uint64_t> created_time;
+    std::optional<std::uint64_t> updated_time;
     std::string tpsl_mode;
     std::optional<double> liquidation_price;
     std::optional<double> bankruptcy_price;
@@ -143,39 +145,41 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetPositionResult> 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::Position> {
     using T = ri_vevizidav::bybit::models::Position;
-    using StringOrFloatOpt = zq_core::utils::StringOrFloatOpt;
-    using OptionalFromStr = zq_core::utils::OptionalFromStr;
-    using FromStr = zq_core::utils::FromStr;
+    using Opt = zq_core::utils::StringOrFloatOpt;
+    using Number = zq_core::utils::StringOrFloat;
+    using OptCount = zq_core::utils::StringOrU64Opt;
     static constexpr auto description = json::record<T>(
-        "Position", json::field(&T::position_index, "position_index", "positionIndex").alias("positionIdx"),
-        json::field(&T::trade_mode, "trade_mode", "tradeMode"), json::field(&T::risk_id, "risk_id", "riskId"),
-        json::field(&T::risk_limit_value, "risk_limit_value", "riskLimitValue").with<StringOrFloatOpt>().defaulted(),
-        json::field(&T::symbol, "symbol"), json::field(&T::side, "side"), json::field(&T::size, "size").with<FromStr>(),
-        json::field(&T::entry_price, "entry_price", "entryPrice").with<FromStr>(),
-        json::field(&T::mark_price, "mark_price", "markPrice").with<FromStr>(),
-        json::field(&T::leverage, "leverage").with<StringOrFloatOpt>().defaulted(),
-        json::field(&T::position_value, "position_value", "positionValue").with<FromStr>(),
-        json::field(&T::position_balance, "position_balance", "positionBalance").with<StringOrFloatOpt>().defaulted(),
-        json::field(&T::auto_add_margin, "auto_add_margin", "autoAddMargin").defaulted(),
-        json::field(&T::position_im, "position_im", "positionIm").alias("positionIM").with<OptionalFromStr>(),
-        json::field(&T::position_mm, "position_mm", "positionMm").alias("positionMM").with<OptionalFromStr>(),
-        json::field(&T::take_profit, "take_profit", "takeProfit").with<StringOrFloatOpt>().defaulted(),
-        json::field(&T::stop_loss, "stop_loss", "stopLoss").with<StringOrFloatOpt>().defaulted(),
-        json::field(&T::trailing_stop, "trailing_stop", "trailingStop").with<StringOrFloatOpt>().defaulted(),
-        json::field(&T::unrealised_pnl, "unrealised_pnl", "unrealisedPnl").with<FromStr>(),
-        json::field(&T::cum_realised_pnl, "cum_realised_pnl", "cumRealisedPnl").with<FromStr>(),
-        json::field(&T::created_time, "created_time", "createdTime").with<FromStr>(),
-        json::field(&T::updated_time, "updated_time", "updatedTime").with<FromStr>(),
-        json::field(&T::tpsl_mode, "tpsl_mode", "tpslMode"),
+        "Position", json::field(&T::position_index, "position_index", "positionIndex").alias("positionIdx").tolerant(),
+        json::field(&T::trade_mode, "trade_mode", "tradeMode").tolerant(),
+        json::field(&T::risk_id, "risk_id", "riskId").with<zq_core::utils::StringOrU64>().tolerant(),
+        json::field(&T::risk_limit_value, "risk_limit_value", "riskLimitValue").with<Opt>().tolerant(),
+        json::field(&T::symbol, "symbol"), json::field(&T::side, "side"), json::field(&T::size, "size").with<Number>(),
+        json::field(&T::entry_price, "entry_price", "entryPrice").with<Number>().tolerant(),
+        json::field(&T::mark_price, "mark_price", "markPrice").with<Number>().tolerant(),
+        json::field(&T::leverage, "leverage").with<Opt>().tolerant(),
+        json::field(&T::position_value, "position_value", "positionValue").with<Number>().tolerant(),
+        json::field(&T::position_balance, "position_balance", "positionBalance").with<Opt>().tolerant(),
+        json::field(&T::auto_add_margin, "auto_add_margin", "autoAddMargin").tolerant(),
+        json::field(&T::position_im, "position_im", "positionIm").alias("positionIM").with<Opt>().tolerant(),
+        json::field(&T::position_mm, "position_mm", "positionMm").alias("positionMM").with<Opt>().tolerant(),
+        json::field(&T::take_profit, "take_profit", "takeProfit").with<Opt>().tolerant(),
+        json::field(&T::stop_loss, "stop_loss", "stopLoss").with<Opt>().tolerant(),
+        json::field(&T::trailing_stop, "trailing_stop", "trailingStop").with<Opt>().tolerant(),
+        json::field(&T::unrealised_pnl, "unrealised_pnl", "unrealisedPnl").with<Number>().tolerant(),
+        json::field(&T::cum_realised_pnl, "cum_realised_pnl", "cumRealisedPnl").with<Number>().tolerant(),
+        json::field(&T::created_time, "created_time", "createdTime").with<OptCount>().tolerant(),
+        json::field(&T::updated_time, "updated_time", "updatedTime").with<OptCount>().tolerant(),
+        json::field(&T::tpsl_mode, "tpsl_mode", "tpslMode").tolerant(),
         json::field(&T::liquidation_price, "liquidation_price", "liquidationPrice")
             .alias("liqPrice")
-            .with<StringOrFloatOpt>()
-            .defaulted(),
+            .with<Opt>()
+            .tolerant(),
         json::field(&T::bankruptcy_price, "bankruptcy_price", "bankruptcyPrice")
             .alias("bustPrice")
-            .with<StringOrFloatOpt>()
-            .defaulted(),
-        json::field(&T::category, "category"), json::field(&T::position_status, "position_status", "positionStatus"));
+            .with<Opt>()
+            .tolerant(),
+        json::field(&T::category, "category").tolerant(),
+        json::field(&T::position_status, "position_status", "positionStatus").tolerant());
 };
 
 // The readers of these records and of their answers' envelopes, compiled once in readers.cpp

@@ -129,9 +129,11 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const Position&
     out.leverage = usable_leverage(position.leverage);
     out.initial_margin = zq_core::domain::mul_div(position.size, position.entry_price, out.leverage);
     out.exchange = exchange;
-    auto time = updated_at(position.updated_time);
-    if (!time) return std::unexpected(time.error());
-    out.updated_time = *time;
+    if (position.updated_time) {
+        auto time = updated_at(*position.updated_time);
+        if (!time) return std::unexpected(time.error());
+        out.updated_time = *time;
+    }
     return out;
 }
 

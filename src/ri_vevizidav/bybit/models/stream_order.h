@@ -1,12 +1,15 @@
 #pragma once
 
-// One order as an order push of the private stream reports it. Every key is required, except the optional figures
-// (the average price, the quantities and values Bybit may leave out, the fee, trigger and exit prices, the last
-// price at creation, the update time: absent as a missing key or as the empty text) and `isLeverage`, which may be
-// missing or null; null is refused elsewhere; keys outside the list are skipped; a repeated key fails the record.
-// Side, status and time in force are the core's order vocabulary (Bybit's spot spelling "PartiallyFilledCanceled"
-// reads as PartiallyFilledCancelled); the order type is one of the stream's three ("Market", "Limit", "UNKNOWN"; any
-// other text fails the record).
+// One order as an order push of the private stream reports it. A record is set aside only when what its update
+// cannot be made without is missing or does not read: the order id (by which the run matches the order), symbol,
+// side, status, quantity and filled quantity; the figures a fill is priced from ("avgPrice", "price",
+// "cumExecValue") may be left out but fail the record when they do not read, since another figure would then price
+// the fill. Every other key reads as absent when it is left out or holds a value that does not read (of another
+// kind, an unknown text, out of range, given twice): a text as empty, a flag as false, a count as 0, an optional
+// figure as none (also null, "" or "UNKNOWN"), the order type as none (a limit order, except where the quantity's
+// unit depends on it). Numbers read from a JSON number or its text alike; keys outside the list are skipped. Side,
+// status and time in force are the core's order vocabulary (Bybit's spot spelling "PartiallyFilledCanceled" reads
+// as PartiallyFilledCancelled); the order type is one of the stream's three ("Market", "Limit", "UNKNOWN").
 
 #include <cstdint>
 #include <optional>
@@ -29,7 +32,7 @@ struct StreamOrder {
     std::optional<std::string> isLeverage;
     std::string blockTradeId;
     std::string symbol;
-    double price = 0;
+    std::optional<double> price;  // a fill is priced at the average price when there is one, otherwise at this
     double qty = 0;
     zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;
     std::uint8_t positionIdx = 0;
@@ -43,7 +46,7 @@ struct StreamOrder {
     std::optional<double> cumExecValue;  // absent: the average price times the filled quantity stands for it
     std::optional<double> cumExecFee;
     zq_core::domain::TimeInForce timeInForce = zq_core::domain::TimeInForce::GTC;
-    StreamOrderType orderType = StreamOrderType::Limit;
+    std::optional<StreamOrderType> orderType;
     std::string stopOrderType;
     std::string orderIv;
     std::optional<double> triggerPrice;
@@ -59,7 +62,7 @@ struct StreamOrder {
     std::string smpType;
     std::uint8_t smpGroup = 0;
     std::string smpOrderId;
-    std::uint64_t createdTime = 0;
+    std::optional<std::uint64_t> createdTime;  // absent: the update time stands for it
     std::optional<std::uint64_t> updatedTime;
 
     friend bool operator==(const StreamOrder&, const StreamOrder&) = default;
@@ -77,28 +80,32 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrderType> {
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrder> {
     using O = ri_vevizidav::bybit::models::StreamOrder;
-    using FromStr = zq_core::utils::FromStr;
-    using Opt = zq_core::utils::OptionalFromStr;
+    using Number = zq_core::utils::StringOrFloat;
+    using Opt = zq_core::utils::StringOrFloatOpt;
+    using OptCount = zq_core::utils::StringOrU64Opt;
     static constexpr auto description = record<O>(
-        "Order", field(&O::category, "category"), field(&O::orderId, "orderId"), field(&O::orderLinkId, "orderLinkId"),
-        field(&O::isLeverage, "isLeverage"), field(&O::blockTradeId, "blockTradeId"), field(&O::symbol, "symbol"),
-        field(&O::price, "price").with<FromStr>(), field(&O::qty, "qty").with<FromStr>(), field(&O::side, "side"),
-        field(&O::positionIdx, "positionIdx"), field(&O::orderStatus, "orderStatus"),
-        field(&O::cancelType, "cancelType"), field(&O::rejectReason, "rejectReason"),
-        field(&O::avgPrice, "avgPrice").with<Opt>().defaulted(),
-        field(&O::leavesQty, "leavesQty").with<Opt>().defaulted(),
-        field(&O::leavesValue, "leavesValue").with<Opt>().defaulted(),
-        field(&O::cumExecQty, "cumExecQty").with<FromStr>(),
+        "Order", field(&O::category, "category").tolerant(), field(&O::orderId, "orderId"),
+        field(&O::orderLinkId, "orderLinkId").tolerant(), field(&O::isLeverage, "isLeverage").tolerant(),
+        field(&O::blockTradeId, "blockTradeId").tolerant(), field(&O::symbol, "symbol"),
+        field(&O::price, "price").with<Opt>().defaulted(), field(&O::qty, "qty").with<Number>(),
+        field(&O::side, "side"), field(&O::positionIdx, "positionIdx").tolerant(),
+        field(&O::orderStatus, "orderStatus"), field(&O::cancelType, "cancelType").tolerant(),
+        field(&O::rejectReason, "rejectReason").tolerant(), field(&O::avgPrice, "avgPrice").with<Opt>().defaulted(),
+        field(&O::leavesQty, "leavesQty").with<Opt>().tolerant(),
+        field(&O::leavesValue, "leavesValue").with<Opt>().tolerant(),
+        field(&O::cumExecQty, "cumExecQty").with<Number>(),
         field(&O::cumExecValue, "cumExecValue").with<Opt>().defaulted(),
-        field(&O::cumExecFee, "cumExecFee").with<Opt>().defaulted(), field(&O::timeInForce, "timeInForce"),
-        field(&O::orderType, "orderType"), field(&O::stopOrderType, "stopOrderType"), field(&O::orderIv, "orderIv"),
-        field(&O::triggerPrice, "triggerPrice").with<Opt>().defaulted(),
-        field(&O::takeProfit, "takeProfit").with<Opt>().defaulted(),
-        field(&O::stopLoss, "stopLoss").with<Opt>().defaulted(), field(&O::tpTriggerBy, "tpTriggerBy"),
-        field(&O::slTriggerBy, "slTriggerBy"), field(&O::triggerDirection, "triggerDirection"),
-        field(&O::triggerBy, "triggerBy"), field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>().defaulted(),
-        field(&O::reduceOnly, "reduceOnly"), field(&O::closeOnTrigger, "closeOnTrigger"), field(&O::smpType, "smpType"),
-        field(&O::smpGroup, "smpGroup"), field(&O::smpOrderId, "smpOrderId"),
-        field(&O::createdTime, "createdTime").with<FromStr>(),
-        field(&O::updatedTime, "updatedTime").with<Opt>().defaulted());
+        field(&O::cumExecFee, "cumExecFee").with<Opt>().tolerant(), field(&O::timeInForce, "timeInForce").tolerant(),
+        field(&O::orderType, "orderType").tolerant(), field(&O::stopOrderType, "stopOrderType").tolerant(),
+        field(&O::orderIv, "orderIv").tolerant(), field(&O::triggerPrice, "triggerPrice").with<Opt>().tolerant(),
+        field(&O::takeProfit, "takeProfit").with<Opt>().tolerant(),
+        field(&O::stopLoss, "stopLoss").with<Opt>().tolerant(), field(&O::tpTriggerBy, "tpTriggerBy").tolerant(),
+        field(&O::slTriggerBy, "slTriggerBy").tolerant(), field(&O::triggerDirection, "triggerDirection").tolerant(),
+        field(&O::triggerBy, "triggerBy").tolerant(),
+        field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>().tolerant(),
+        field(&O::reduceOnly, "reduceOnly").tolerant(), field(&O::closeOnTrigger, "closeOnTrigger").tolerant(),
+        field(&O::smpType, "smpType").tolerant(), field(&O::smpGroup, "smpGroup").tolerant(),
+        field(&O::smpOrderId, "smpOrderId").tolerant(),
+        field(&O::createdTime, "createdTime").with<OptCount>().tolerant(),
+        field(&O::updatedTime, "updatedTime").with<OptCount>().tolerant());
 };

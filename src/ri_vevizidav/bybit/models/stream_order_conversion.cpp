@@ -46,14 +46,19 @@ std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t mill
 std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update(const StreamOrder& order,
                                                                                  const SymbolInfoMap& symbols,
                                                                                  const SymbolInfoByPair& own_symbols) {
-    const auto exchange = exchange_of_category(order.category);
+    const UnifiedSymbolInfo* info = find_info(order.symbol, symbols, own_symbols);
+    if (info == nullptr && order.category.empty()) {
+        return std::unexpected(GeneralError("no symbol information for " + order.symbol));
+    }
+    // Without a category the order is of the market whose symbol it names.
+    const auto exchange = order.category.empty() && info != nullptr ? std::optional<Exchange>(info->exchange)
+                                                                    : exchange_of_category(order.category);
     if (!exchange) return std::unexpected(GeneralError("unknown category \"" + order.category + "\""));
     if (order.orderType == StreamOrderType::UNKNOWN) return std::unexpected(GeneralError("order type UNKNOWN"));
     const bool market = order.orderType == StreamOrderType::Market;
     if (order.positionIdx > 2) {
         return std::unexpected(GeneralError("position index " + std::to_string(order.positionIdx)));
     }
-    const UnifiedSymbolInfo* info = find_info(order.symbol, symbols, own_symbols);
     if (info == nullptr) return std::unexpected(GeneralError("no symbol information for " + order.symbol));
 
     zq_core::domain::UnifiedOrderUpdate update;
@@ -68,14 +73,11 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
         update.symbol = info->symbol;
     }
 
-    const double price = order.avgPrice && *order.avgPrice > 0 ? *order.avgPrice : order.price;
+    const double price = order.avgPrice && *order.avgPrice > 0 ? *order.avgPrice : order.price.value_or(0.0);
     update.order_type = market ? zq_core::domain::OrderType::market() : zq_core::domain::OrderType::limit();
     update.side = order.side;
     update.time_in_force = order.timeInForce;
     update.exchange_order_id = order.orderId;
-    auto created = time_of(order.createdTime);
-    if (!created) return std::unexpected(std::move(created.error()));
-    update.order_time = *created;
     if (order.updatedTime) {
         auto updated = time_of(*order.updatedTime);
         if (!updated) return std::unexpected(std::move(updated.error()));
@@ -84,14 +86,26 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
         update.updated_time =
             std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
     }
+    update.order_time = update.updated_time;
+    if (order.createdTime) {
+        auto created = time_of(*order.createdTime);
+        if (!created) return std::unexpected(std::move(created.error()));
+        update.order_time = *created;
+    }
 
     double size = order.qty;
-    if (*exchange == exchanges::BybitSpot && market && order.side == zq_core::domain::OrderSide::Buy) {
+    const bool spot_buy = *exchange == exchanges::BybitSpot && order.side == zq_core::domain::OrderSide::Buy;
+    // A spot buy's quantity is in quote currency when it is a market order: without its type it has no unit.
+    if (spot_buy && !order.orderType) return std::unexpected(GeneralError("missing or unreadable field `orderType`"));
+    if (spot_buy && market) {
         // A spot market buy is ordered in quote currency.
         if (!(price > 0)) return std::unexpected(GeneralError("spot market buy without a price"));
         auto base_units = zq_core::utils::truncate_to_precision(order.qty / price, info->quantity_precision);
         if (!base_units) return std::unexpected(GeneralError("spot market buy size out of range"));
         size = *base_units;
+    }
+    if (order.cumExecQty > 0 && !(price > 0)) {
+        return std::unexpected(GeneralError("a fill without a price: no `avgPrice` nor `price`"));
     }
     update.size = size;
     update.filled_size = order.cumExecQty;

@@ -1,8 +1,9 @@
 #pragma once
 
 // Bybit's wallet balance ("/v5/account/wallet-balance", and the private stream's wallet messages): accounts
-// with their account-wide margins and totals, and the coins of each account. Every amount may be none (an
-// empty text, "UNKNOWN" or null), but its key must be present; only "bonus" may be left out.
+// with their account-wide margins and totals, and the coins of each account. An account needs its coin list and a
+// coin its name; every amount may be none (left out, an empty text, "UNKNOWN", null, or a value that does not read),
+// read from a number or its text alike, and the account type reads as empty when left out or unreadable.
 
 #include <optional>
 #include <string>
@@ -58,31 +59,33 @@ struct GetBalanceResult {
 
 }  // namespace ri_vevizidav::bybit::models
 
-#define KN_BYBIT_AMOUNT(member, name, key) json::field(&T::member, name, key).with<zq_core::utils::StringOrFloatOpt>()
+#define KN_BYBIT_AMOUNT(member, name, key) \
+    json::field(&T::member, name, key).with<zq_core::utils::StringOrFloatOpt>().tolerant()
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceData> {
     using T = ri_vevizidav::bybit::models::GetBalanceData;
-    static constexpr auto description = json::record<T>(
-        "GetBalanceData", json::field(&T::coin, "coin"), KN_BYBIT_AMOUNT(equity, "equity", "equity"),
-        KN_BYBIT_AMOUNT(usd_value, "usd_value", "usdValue"),
-        KN_BYBIT_AMOUNT(wallet_balance, "wallet_balance", "walletBalance"),
-        KN_BYBIT_AMOUNT(borrow_amount, "borrow_amount", "borrowAmount"),
-        KN_BYBIT_AMOUNT(available_to_borrow, "available_to_borrow", "availableToBorrow"),
-        KN_BYBIT_AMOUNT(available_to_withdraw, "available_to_withdraw", "availableToWithdraw"),
-        KN_BYBIT_AMOUNT(accrued_interest, "accrued_interest", "accruedInterest"),
-        KN_BYBIT_AMOUNT(total_order_im, "total_order_im", "totalOrderIM"),
-        KN_BYBIT_AMOUNT(total_position_im, "total_position_im", "totalPositionIM"),
-        KN_BYBIT_AMOUNT(total_position_mm, "total_position_mm", "totalPositionMM"),
-        KN_BYBIT_AMOUNT(unrealised_pnl, "unrealised_pnl", "unrealisedPnl"),
-        KN_BYBIT_AMOUNT(cum_realised_pnl, "cum_realised_pnl", "cumRealisedPnl"), json::field(&T::bonus, "bonus"));
+    static constexpr auto description =
+        json::record<T>("GetBalanceData", json::field(&T::coin, "coin"), KN_BYBIT_AMOUNT(equity, "equity", "equity"),
+                        KN_BYBIT_AMOUNT(usd_value, "usd_value", "usdValue"),
+                        KN_BYBIT_AMOUNT(wallet_balance, "wallet_balance", "walletBalance"),
+                        KN_BYBIT_AMOUNT(borrow_amount, "borrow_amount", "borrowAmount"),
+                        KN_BYBIT_AMOUNT(available_to_borrow, "available_to_borrow", "availableToBorrow"),
+                        KN_BYBIT_AMOUNT(available_to_withdraw, "available_to_withdraw", "availableToWithdraw"),
+                        KN_BYBIT_AMOUNT(accrued_interest, "accrued_interest", "accruedInterest"),
+                        KN_BYBIT_AMOUNT(total_order_im, "total_order_im", "totalOrderIM"),
+                        KN_BYBIT_AMOUNT(total_position_im, "total_position_im", "totalPositionIM"),
+                        KN_BYBIT_AMOUNT(total_position_mm, "total_position_mm", "totalPositionMM"),
+                        KN_BYBIT_AMOUNT(unrealised_pnl, "unrealised_pnl", "unrealisedPnl"),
+                        KN_BYBIT_AMOUNT(cum_realised_pnl, "cum_realised_pnl", "cumRealisedPnl"),
+                        json::field(&T::bonus, "bonus").tolerant());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceFullData> {
     using T = ri_vevizidav::bybit::models::GetBalanceFullData;
     static constexpr auto description =
-        json::record<T>("GetBalanceFullData", json::field(&T::account_type, "account_type", "accountType"),
+        json::record<T>("GetBalanceFullData", json::field(&T::account_type, "account_type", "accountType").tolerant(),
                         KN_BYBIT_AMOUNT(account_imrate, "account_imrate", "accountIMRate"),
                         KN_BYBIT_AMOUNT(account_mmrate, "account_mmrate", "accountMMRate"),
                         KN_BYBIT_AMOUNT(total_equity, "total_equity", "totalEquity"),

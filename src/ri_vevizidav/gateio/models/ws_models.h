@@ -4,10 +4,12 @@
 // form (USDT- and BTC-settled markets: "futures.positions") and the options form ("options.positions").
 //
 // Read from JSON only, keys matched exactly; unknown keys are skipped, a key given twice (or a key and its second
-// spelling: "data" and "result", the envelope's "timeMs" and "time_ms") fails what holds it. Gate.io sends the
-// stream's numbers as JSON numbers: a number sent as text fails its record, as does an integer out of its range.
-// Every field is required but the envelope's list (none when absent or null) and the options envelope's "error".
-// The list's positions are read one by one: one that does not read is set aside (`unread`) and the others are kept.
+// spelling: "data" and "result", the envelope's "timeMs" and "time_ms") fails what holds it. Every field of the
+// envelope is required but its list (none when absent or null) and the options envelope's "error". A position needs
+// only what its update is made of, its contract and size; every other key reads as absent when it is left out or
+// holds a value that does not read (of another kind, an integer out of its range, given twice): a figure as 0, a text
+// as empty, a time as 0 (none known). Numbers read from a JSON number or its text alike. The list's positions are
+// read one by one: one that does not read is set aside (`unread`) and the others are kept.
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::gateio::ws_models {
 
@@ -115,17 +118,25 @@ platform::json::Expected<PositionPush> read_position_push(PushForm form, std::st
 template <>
 struct platform::json::Describe<ri_vevizidav::gateio::ws_models::FuturesPosition> {
     using T = ri_vevizidav::gateio::ws_models::FuturesPosition;
+    using Number = zq_core::utils::StringOrFloat;
+    using Count = zq_core::utils::StringOrU64;
     static constexpr auto description = json::record<T>(
         "Position", json::field(&T::contract, "contract"),
-        json::field(&T::cross_leverage_limit, "cross_leverage_limit"), json::field(&T::entry_price, "entry_price"),
-        json::field(&T::history_pnl, "history_pnl"), json::field(&T::history_point, "history_point"),
-        json::field(&T::last_close_pnl, "last_close_pnl"), json::field(&T::leverage, "leverage"),
-        json::field(&T::leverage_max, "leverage_max"), json::field(&T::liq_price, "liq_price"),
-        json::field(&T::maintenance_rate, "maintenance_rate"), json::field(&T::margin, "margin"),
-        json::field(&T::mode, "mode"), json::field(&T::realised_pnl, "realised_pnl"),
-        json::field(&T::realised_point, "realised_point"), json::field(&T::risk_limit, "risk_limit"),
-        json::field(&T::size, "size"), json::field(&T::time, "time"), json::field(&T::time_ms, "time_ms"),
-        json::field(&T::user, "user"));
+        json::field(&T::cross_leverage_limit, "cross_leverage_limit").with<Number>().tolerant(),
+        json::field(&T::entry_price, "entry_price").with<Number>().tolerant(),
+        json::field(&T::history_pnl, "history_pnl").with<Number>().tolerant(),
+        json::field(&T::history_point, "history_point").with<Number>().tolerant(),
+        json::field(&T::last_close_pnl, "last_close_pnl").with<Number>().tolerant(),
+        json::field(&T::leverage, "leverage").with<Number>().tolerant(),
+        json::field(&T::leverage_max, "leverage_max").tolerant(),
+        json::field(&T::liq_price, "liq_price").with<Number>().tolerant(),
+        json::field(&T::maintenance_rate, "maintenance_rate").with<Number>().tolerant(),
+        json::field(&T::margin, "margin").with<Number>().tolerant(), json::field(&T::mode, "mode").tolerant(),
+        json::field(&T::realised_pnl, "realised_pnl").with<Number>().tolerant(),
+        json::field(&T::realised_point, "realised_point").with<Number>().tolerant(),
+        json::field(&T::risk_limit, "risk_limit").with<Count>().tolerant(),
+        json::field(&T::size, "size").with<Number>(), json::field(&T::time, "time").with<Count>().tolerant(),
+        json::field(&T::time_ms, "time_ms").with<Count>().tolerant(), json::field(&T::user, "user").tolerant());
 };
 
 template <>
@@ -140,10 +151,14 @@ struct platform::json::Describe<ri_vevizidav::gateio::ws_models::FuturesResponse
 template <>
 struct platform::json::Describe<ri_vevizidav::gateio::ws_models::OptionPosition> {
     using T = ri_vevizidav::gateio::ws_models::OptionPosition;
+    using Number = zq_core::utils::StringOrFloat;
+    using Count = zq_core::utils::StringOrU64;
     static constexpr auto description = json::record<T>(
-        "Position", json::field(&T::contract, "contract"), json::field(&T::entry_price, "entry_price"),
-        json::field(&T::realised_pnl, "realised_pnl"), json::field(&T::size, "size"), json::field(&T::time, "time"),
-        json::field(&T::time_ms, "time_ms"), json::field(&T::user, "user"));
+        "Position", json::field(&T::contract, "contract"),
+        json::field(&T::entry_price, "entry_price").with<Number>().tolerant(),
+        json::field(&T::realised_pnl, "realised_pnl").with<Number>().tolerant(),
+        json::field(&T::size, "size").with<Number>(), json::field(&T::time, "time").with<Count>().tolerant(),
+        json::field(&T::time_ms, "time_ms").with<Count>().tolerant(), json::field(&T::user, "user").tolerant());
 };
 
 template <>

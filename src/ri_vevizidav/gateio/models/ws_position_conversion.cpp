@@ -44,6 +44,7 @@ std::expected<PositionSide, GeneralError> side_of(const Facts& facts, ModeTable 
     } else if (modes == ModeTable::Inverse && *facts.mode == "hedge") {
         side = long_side ? PositionSide::HedgeLong : PositionSide::HedgeShort;
     }
+    if (!side && facts.mode->empty()) return std::unexpected(GeneralError("missing or unreadable field `mode`"));
     if (!side) return std::unexpected(GeneralError("Unknown position mode: " + *facts.mode));
     return facts.size == 0 ? PositionSide::Closed : *side;
 }
@@ -67,8 +68,13 @@ std::expected<UnifiedPosition, GeneralError> convert(const Facts& facts, const P
     if (facts.time_ms > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return std::unexpected(GeneralError("Invalid position time: " + std::to_string(facts.time_ms)));
     }
-    auto updated = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(facts.time_ms));
-    if (!updated) return std::unexpected(std::move(updated.error()));
+    // A time of 0 (none sent) leaves the update without one.
+    std::optional<platform::text::UtcTime> updated;
+    if (facts.time_ms != 0) {
+        auto time = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(facts.time_ms));
+        if (!time) return std::unexpected(std::move(time.error()));
+        updated = *time;
+    }
 
     UnifiedPosition out;
     out.symbol = std::move(*symbol);
@@ -82,7 +88,7 @@ std::expected<UnifiedPosition, GeneralError> convert(const Facts& facts, const P
     out.initial_margin = rules.carries_margin ? facts.margin : 0.0;
     out.leverage = rules.carries_margin ? facts.leverage : 1.0;
     out.exchange = rules.exchange;
-    out.updated_time = *updated;
+    out.updated_time = updated;
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "zq_core/utils/time.h"
 
@@ -21,8 +22,13 @@ std::expected<zq_core::domain::UnifiedPosition, GeneralError> to_unified_positio
         return std::unexpected(
             GeneralError("Opening time out of range: " + std::to_string(position.opening_timestamp)));
     }
-    auto opened = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(position.opening_timestamp));
-    if (!opened) return std::unexpected(std::move(opened.error()));
+    // An opening time of 0 (none sent) leaves the update without a time.
+    std::optional<platform::text::UtcTime> opened;
+    if (position.opening_timestamp != 0) {
+        auto time = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(position.opening_timestamp));
+        if (!time) return std::unexpected(std::move(time.error()));
+        opened = *time;
+    }
 
     const double multiplier = size == PositionSize::Multiplied ? contract->second.quanto_multiplier.value_or(1.0) : 1.0;
     zq_core::domain::UnifiedPosition unified;
@@ -38,7 +44,7 @@ std::expected<zq_core::domain::UnifiedPosition, GeneralError> to_unified_positio
     unified.margin = position.cross_mode ? PositionMargin::Cross : PositionMargin::Isolated;
     unified.initial_margin = position.pos_margin;
     unified.leverage = position.real_leverage;
-    unified.updated_time = *opened;
+    unified.updated_time = opened;
     unified.exchange = exchange;
     return unified;
 }

@@ -3,14 +3,17 @@
 // The records of KuCoin's futures private stream on the position topic ("/contract/positionAll"), the same on the
 // linear and the inverse market. Every message is an envelope whose "data" is one of three events, told apart by
 // what the push names (`position_event`): a change of the position, read whole as `PositionData`, a mark-price update
-// or a funding settlement, which no listener delivers. Numbers are JSON numbers (a number sent as text fails the
-// record); every key but "symbol" is also read in its snake_case form, and a field given under both is a duplicate.
+// or a funding settlement, which no listener delivers. A position needs its symbol and "currentQty"; every other key
+// reads as absent when it is left out or holds a value that does not read (a figure as 0, a flag as false, a text as
+// empty, a time as 0: none known). Numbers read from a JSON number or its text alike; every key but "symbol" is also
+// read in its snake_case form, and a needed field given under both is a duplicate.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "platform/json/record.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::kucoin::models {
 
@@ -83,48 +86,40 @@ struct PositionPush {
 
 }  // namespace ri_vevizidav::kucoin::models
 
+// A field under its camelCase key and its snake_case name; a figure: a number or its text, 0 when left out.
+#define KN_KUCOIN_KEYS(member, key) json::field(&T::member, #member, key).alias(#member)
+#define KN_KUCOIN_FIGURE(member, key) KN_KUCOIN_KEYS(member, key).with<zq_core::utils::StringOrFloat>().tolerant()
+
 template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionData> {
     using T = ri_vevizidav::kucoin::models::PositionData;
     static constexpr auto description = json::record<T>(
-        "PositionData", json::field(&T::symbol, "symbol"),
-        json::field(&T::auto_deposit, "auto_deposit", "autoDeposit").alias("auto_deposit"),
-        json::field(&T::maint_margin_req, "maint_margin_req", "maintMarginReq").alias("maint_margin_req"),
-        json::field(&T::risk_limit, "risk_limit", "riskLimit").alias("risk_limit"),
-        json::field(&T::real_leverage, "real_leverage", "realLeverage").alias("real_leverage"),
-        json::field(&T::cross_mode, "cross_mode", "crossMode").alias("cross_mode"),
-        json::field(&T::delev_percentage, "delev_percentage", "delevPercentage").alias("delev_percentage"),
-        json::field(&T::opening_timestamp, "opening_timestamp", "openingTimestamp").alias("opening_timestamp"),
-        json::field(&T::current_timestamp, "current_timestamp", "currentTimestamp").alias("current_timestamp"),
-        json::field(&T::current_qty, "current_qty", "currentQty").alias("current_qty"),
-        json::field(&T::current_cost, "current_cost", "currentCost").alias("current_cost"),
-        json::field(&T::current_comm, "current_comm", "currentComm").alias("current_comm"),
-        json::field(&T::unrealised_cost, "unrealised_cost", "unrealisedCost").alias("unrealised_cost"),
-        json::field(&T::realised_gross_cost, "realised_gross_cost", "realisedGrossCost").alias("realised_gross_cost"),
-        json::field(&T::realised_cost, "realised_cost", "realisedCost").alias("realised_cost"),
-        json::field(&T::is_open, "is_open", "isOpen").alias("is_open"),
-        json::field(&T::mark_price, "mark_price", "markPrice").alias("mark_price"),
-        json::field(&T::mark_value, "mark_value", "markValue").alias("mark_value"),
-        json::field(&T::pos_cost, "pos_cost", "posCost").alias("pos_cost"),
-        json::field(&T::pos_cross, "pos_cross", "posCross").alias("pos_cross"),
-        json::field(&T::pos_init, "pos_init", "posInit").alias("pos_init"),
-        json::field(&T::pos_comm, "pos_comm", "posComm").alias("pos_comm"),
-        json::field(&T::pos_loss, "pos_loss", "posLoss").alias("pos_loss"),
-        json::field(&T::pos_margin, "pos_margin", "posMargin").alias("pos_margin"),
-        json::field(&T::pos_maint, "pos_maint", "posMaint").alias("pos_maint"),
-        json::field(&T::maint_margin, "maint_margin", "maintMargin").alias("maint_margin"),
-        json::field(&T::realised_gross_pnl, "realised_gross_pnl", "realisedGrossPnl").alias("realised_gross_pnl"),
-        json::field(&T::realised_pnl, "realised_pnl", "realisedPnl").alias("realised_pnl"),
-        json::field(&T::unrealised_pnl, "unrealised_pnl", "unrealisedPnl").alias("unrealised_pnl"),
-        json::field(&T::unrealised_pnl_pcnt, "unrealised_pnl_pcnt", "unrealisedPnlPcnt").alias("unrealised_pnl_pcnt"),
-        json::field(&T::unrealised_roe_pcnt, "unrealised_roe_pcnt", "unrealisedRoePcnt").alias("unrealised_roe_pcnt"),
-        json::field(&T::avg_entry_price, "avg_entry_price", "avgEntryPrice").alias("avg_entry_price"),
-        json::field(&T::liquidation_price, "liquidation_price", "liquidationPrice").alias("liquidation_price"),
-        json::field(&T::bankrupt_price, "bankrupt_price", "bankruptPrice").alias("bankrupt_price"),
-        json::field(&T::settle_currency, "settle_currency", "settleCurrency").alias("settle_currency"),
-        json::field(&T::change_reason, "change_reason", "changeReason").alias("change_reason"),
-        json::field(&T::maintain_margin, "maintain_margin", "maintainMargin").alias("maintain_margin"));
+        "PositionData", json::field(&T::symbol, "symbol"), KN_KUCOIN_KEYS(auto_deposit, "autoDeposit").tolerant(),
+        KN_KUCOIN_FIGURE(maint_margin_req, "maintMarginReq"), KN_KUCOIN_FIGURE(risk_limit, "riskLimit"),
+        KN_KUCOIN_FIGURE(real_leverage, "realLeverage"), KN_KUCOIN_KEYS(cross_mode, "crossMode").tolerant(),
+        KN_KUCOIN_FIGURE(delev_percentage, "delevPercentage"),
+        KN_KUCOIN_KEYS(opening_timestamp, "openingTimestamp").with<zq_core::utils::StringOrU64>().tolerant(),
+        KN_KUCOIN_KEYS(current_timestamp, "currentTimestamp").with<zq_core::utils::StringOrU64>().tolerant(),
+        KN_KUCOIN_KEYS(current_qty, "currentQty").with<zq_core::utils::StringOrFloat>(),
+        KN_KUCOIN_FIGURE(current_cost, "currentCost"), KN_KUCOIN_FIGURE(current_comm, "currentComm"),
+        KN_KUCOIN_FIGURE(unrealised_cost, "unrealisedCost"), KN_KUCOIN_FIGURE(realised_gross_cost, "realisedGrossCost"),
+        KN_KUCOIN_FIGURE(realised_cost, "realisedCost"), KN_KUCOIN_KEYS(is_open, "isOpen").tolerant(),
+        KN_KUCOIN_FIGURE(mark_price, "markPrice"), KN_KUCOIN_FIGURE(mark_value, "markValue"),
+        KN_KUCOIN_FIGURE(pos_cost, "posCost"), KN_KUCOIN_FIGURE(pos_cross, "posCross"),
+        KN_KUCOIN_FIGURE(pos_init, "posInit"), KN_KUCOIN_FIGURE(pos_comm, "posComm"),
+        KN_KUCOIN_FIGURE(pos_loss, "posLoss"), KN_KUCOIN_FIGURE(pos_margin, "posMargin"),
+        KN_KUCOIN_FIGURE(pos_maint, "posMaint"), KN_KUCOIN_FIGURE(maint_margin, "maintMargin"),
+        KN_KUCOIN_FIGURE(realised_gross_pnl, "realisedGrossPnl"), KN_KUCOIN_FIGURE(realised_pnl, "realisedPnl"),
+        KN_KUCOIN_FIGURE(unrealised_pnl, "unrealisedPnl"), KN_KUCOIN_FIGURE(unrealised_pnl_pcnt, "unrealisedPnlPcnt"),
+        KN_KUCOIN_FIGURE(unrealised_roe_pcnt, "unrealisedRoePcnt"), KN_KUCOIN_FIGURE(avg_entry_price, "avgEntryPrice"),
+        KN_KUCOIN_FIGURE(liquidation_price, "liquidationPrice"), KN_KUCOIN_FIGURE(bankrupt_price, "bankruptPrice"),
+        KN_KUCOIN_KEYS(settle_currency, "settleCurrency").tolerant(),
+        KN_KUCOIN_KEYS(change_reason, "changeReason").tolerant(),
+        KN_KUCOIN_KEYS(maintain_margin, "maintainMargin").with<zq_core::utils::StringOrFloatOpt>().tolerant());
 };
+
+#undef KN_KUCOIN_FIGURE
+#undef KN_KUCOIN_KEYS
 
 template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::PositionEventNames> {

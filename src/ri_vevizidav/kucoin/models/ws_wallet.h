@@ -3,8 +3,9 @@
 // The records of KuCoin's spot private stream on the balance topic ("/account/balance"): the envelope and one
 // currency's balance change. The amounts come as numbers or as texts (commas are dropped); the total, available and
 // held amounts, which the balance reports, and "relationEvent", which names the account ("trade.hold",
-// "main.deposit"), are required; the changes may be absent ("" and "UNKNOWN" read as absent). The time comes as a
-// number or as a text of digits, as KuCoin documents it.
+// "main.deposit"), are required; the changes, the event's id and the time, which the balance does not report, read as
+// absent when they are left out or hold a value that does not read ("" and "UNKNOWN" too; a time as 0). The time
+// comes as a number or as a text of digits, as KuCoin documents it.
 
 #include <cstdint>
 #include <optional>
@@ -45,12 +46,12 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::WalletInfo> {
     static constexpr auto description = json::record<T>(
         "WalletInfo", json::field(&T::currency, "currency"), json::field(&T::total, "total").with<Figure>(),
         json::field(&T::available, "available").with<Figure>(),
-        json::field(&T::available_change, "available_change", "availableChange").with<Amount>().defaulted(),
+        json::field(&T::available_change, "available_change", "availableChange").with<Amount>().tolerant(),
         json::field(&T::hold, "hold").with<Figure>(),
-        json::field(&T::hold_change, "hold_change", "holdChange").with<Amount>().defaulted(),
+        json::field(&T::hold_change, "hold_change", "holdChange").with<Amount>().tolerant(),
         json::field(&T::relation_event, "relation_event", "relationEvent"),
-        json::field(&T::relation_event_id, "relation_event_id", "relationEventId").defaulted(),
-        json::field(&T::timestamp, "timestamp", "time").with<zq_core::utils::StringOrU64>());
+        json::field(&T::relation_event_id, "relation_event_id", "relationEventId").tolerant(),
+        json::field(&T::timestamp, "timestamp", "time").with<zq_core::utils::StringOrU64>().tolerant());
 };
 
 template <>

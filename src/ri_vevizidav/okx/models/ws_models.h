@@ -4,13 +4,14 @@
 // list) and the position record of the "positions" channel, one record for every OKX market that streams positions
 // (swaps and options alike).
 //
-// Read from JSON only, keys matched exactly; unknown keys are skipped, a key given twice (or a key and its second
-// spelling, "pos" and "posQty") fails its record. OKX sends numbers as JSON strings and "" where it has no value
-// (a flat position's prices, an option's margin), and leaves keys out as its interface grows and shrinks: every
-// number and integer reads "" or an absent key as none, every other text reads an absent key as "". Only what a
-// position cannot do without is required: "instId", "posSide", "mgnMode" and the quantity ("pos" or "posQty").
-// A value of the wrong JSON type, or a text that is not a number, fails its record: the push's records are read
-// one by one, and one that does not read is set aside (`data.unread`) while the others are kept.
+// Read from JSON only, keys matched exactly; unknown keys are skipped. OKX sends numbers as JSON strings (a JSON
+// number reads alike) and "" where it has no value (a flat position's prices, an option's margin), and leaves keys
+// out as its interface grows and shrinks: every number and integer reads "", null or an absent key as none, every
+// other text reads an absent key as "". Only what a position cannot do without is required: "instId", "posSide",
+// "mgnMode" and the quantity ("pos" or "posQty"); a value of one of them that does not read (of the wrong JSON type,
+// a text that is not a number, given twice, "pos" beside "posQty") fails its record, while such a value of any other
+// key reads as absent. The push's records are read one by one, and one that does not read is set aside
+// (`data.unread`) while the others are kept.
 
 #include <cstdint>
 #include <optional>
@@ -141,56 +142,58 @@ struct platform::json::Describe<ri_vevizidav::okx::ws_models::CloseOrderAlgo> {
 template <>
 struct platform::json::Describe<ri_vevizidav::okx::ws_models::Position> {
     using P = ri_vevizidav::okx::ws_models::Position;
-    using Num = zq_core::utils::OptionalFromStr;
+    using Num = zq_core::utils::StringOrFloatOpt;
+    using Count = zq_core::utils::StringOrU64Opt;
     static constexpr auto description = json::record<P>(
         "Position", json::field(&P::pos_side, "pos_side", "posSide"),
-        json::field(&P::inst_type, "inst_type", "instType").defaulted(),
+        json::field(&P::inst_type, "inst_type", "instType").tolerant(),
         json::field(&P::mgn_mode, "mgn_mode", "mgnMode"),
         json::field(&P::pos_qty, "pos_qty", "posQty").alias("pos").template with<Num>().required(),
-        json::field(&P::base_bal, "base_bal", "baseBal").defaulted(),
-        json::field(&P::quote_bal, "quote_bal", "quoteBal").defaulted(),
-        json::field(&P::base_borrowed, "base_borrowed", "baseBorrowed").defaulted(),
-        json::field(&P::base_interest, "base_interest", "baseInterest").defaulted(),
-        json::field(&P::quote_borrowed, "quote_borrowed", "quoteBorrowed").defaulted(),
-        json::field(&P::quote_interest, "quote_interest", "quoteInterest").defaulted(),
-        json::field(&P::pos_ccy, "pos_ccy", "posCcy"),
-        json::field(&P::avail_pos, "avail_pos", "availPos").template with<Num>().defaulted(),
-        json::field(&P::avg_price, "avg_price", "avgPrice").alias("avgPx").template with<Num>().defaulted(),
-        json::field(&P::upl, "upl", "upl").template with<Num>().defaulted(),
-        json::field(&P::upl_ratio, "upl_ratio", "uplRatio").template with<Num>().defaulted(),
-        json::field(&P::upl_ratio_last_px, "upl_ratio_last_px", "uplRatioLastPx").template with<Num>().defaulted(),
+        json::field(&P::base_bal, "base_bal", "baseBal").tolerant(),
+        json::field(&P::quote_bal, "quote_bal", "quoteBal").tolerant(),
+        json::field(&P::base_borrowed, "base_borrowed", "baseBorrowed").tolerant(),
+        json::field(&P::base_interest, "base_interest", "baseInterest").tolerant(),
+        json::field(&P::quote_borrowed, "quote_borrowed", "quoteBorrowed").tolerant(),
+        json::field(&P::quote_interest, "quote_interest", "quoteInterest").tolerant(),
+        json::field(&P::pos_ccy, "pos_ccy", "posCcy").tolerant(),
+        json::field(&P::avail_pos, "avail_pos", "availPos").template with<Num>().tolerant(),
+        json::field(&P::avg_price, "avg_price", "avgPrice").alias("avgPx").template with<Num>().tolerant(),
+        json::field(&P::upl, "upl", "upl").template with<Num>().tolerant(),
+        json::field(&P::upl_ratio, "upl_ratio", "uplRatio").template with<Num>().tolerant(),
+        json::field(&P::upl_ratio_last_px, "upl_ratio_last_px", "uplRatioLastPx").template with<Num>().tolerant(),
         json::field(&P::inst_id, "inst_id", "instId"),
-        json::field(&P::lever, "lever", "lever").template with<Num>().defaulted(),
-        json::field(&P::pending_close_ord_liab_val, "pending_close_ord_liab_val", "pendingCloseOrdLiabVal").defaulted(),
-        json::field(&P::liq_price, "liq_price", "liqPrice").alias("liqPx").template with<Num>().defaulted(),
-        json::field(&P::mark_price, "mark_price", "markPrice").alias("markPx").template with<Num>().defaulted(),
-        json::field(&P::index_price, "index_price", "indexPrice").alias("idxPx").template with<Num>().defaulted(),
-        json::field(&P::imr, "imr", "imr").template with<Num>().defaulted(),
-        json::field(&P::margin, "margin", "margin").template with<Num>().defaulted(),
-        json::field(&P::mgn_ratio, "mgn_ratio", "mgnRatio").defaulted(),
-        json::field(&P::mmr, "mmr", "mmr").template with<Num>().defaulted(), json::field(&P::liab, "liab", "liab"),
-        json::field(&P::liab_ccy, "liab_ccy", "liabCcy"), json::field(&P::interest, "interest", "interest").defaulted(),
-        json::field(&P::trade_id, "trade_id", "tradeId").template with<Num>().defaulted(),
-        json::field(&P::notional_usd, "notional_usd", "notionalUsd").template with<Num>().defaulted(),
-        json::field(&P::opt_val, "opt_val", "optVal"),
-        json::field(&P::adl, "adl", "adl").template with<Num>().defaulted(),
-        json::field(&P::biz_ref_id, "biz_ref_id", "bizRefId").defaulted(),
-        json::field(&P::biz_ref_type, "biz_ref_type", "bizRefType").defaulted(),
-        json::field(&P::ccy, "ccy", "ccy").defaulted(),
-        json::field(&P::last, "last", "last").template with<Num>().defaulted(),
-        json::field(&P::usd_price, "usd_price", "usdPrice").alias("usdPx").template with<Num>().defaulted(),
-        json::field(&P::delta_bs, "delta_bs", "deltaBs").alias("deltaBS"),
-        json::field(&P::delta_pa, "delta_pa", "deltaPa").alias("deltaPA"),
-        json::field(&P::gamma_bs, "gamma_bs", "gammaBs").alias("gammaBS"),
-        json::field(&P::gamma_pa, "gamma_pa", "gammaPa").alias("gammaPA"),
-        json::field(&P::theta_bs, "theta_bs", "thetaBs").alias("thetaBS"),
-        json::field(&P::theta_pa, "theta_pa", "thetaPa").alias("thetaPA"),
-        json::field(&P::vega_bs, "vega_bs", "vegaBs").alias("vegaBS"),
-        json::field(&P::vega_pa, "vega_pa", "vegaPa").alias("vegaPA"),
-        json::field(&P::spot_in_use_amt, "spot_in_use_amt", "spotInUseAmt").defaulted(),
-        json::field(&P::spot_in_use_ccy, "spot_in_use_ccy", "spotInUseCcy").defaulted(),
-        json::field(&P::close_order_algo, "close_order_algo", "closeOrderAlgo"),
-        json::field(&P::c_time, "c_time", "cTime").template with<Num>().defaulted(),
-        json::field(&P::u_time, "u_time", "uTime").template with<Num>().defaulted(),
-        json::field(&P::p_time, "p_time", "pTime").template with<Num>().defaulted());
+        json::field(&P::lever, "lever", "lever").template with<Num>().tolerant(),
+        json::field(&P::pending_close_ord_liab_val, "pending_close_ord_liab_val", "pendingCloseOrdLiabVal").tolerant(),
+        json::field(&P::liq_price, "liq_price", "liqPrice").alias("liqPx").template with<Num>().tolerant(),
+        json::field(&P::mark_price, "mark_price", "markPrice").alias("markPx").template with<Num>().tolerant(),
+        json::field(&P::index_price, "index_price", "indexPrice").alias("idxPx").template with<Num>().tolerant(),
+        json::field(&P::imr, "imr", "imr").template with<Num>().tolerant(),
+        json::field(&P::margin, "margin", "margin").template with<Num>().tolerant(),
+        json::field(&P::mgn_ratio, "mgn_ratio", "mgnRatio").tolerant(),
+        json::field(&P::mmr, "mmr", "mmr").template with<Num>().tolerant(),
+        json::field(&P::liab, "liab", "liab").tolerant(), json::field(&P::liab_ccy, "liab_ccy", "liabCcy").tolerant(),
+        json::field(&P::interest, "interest", "interest").tolerant(),
+        json::field(&P::trade_id, "trade_id", "tradeId").template with<Count>().tolerant(),
+        json::field(&P::notional_usd, "notional_usd", "notionalUsd").template with<Num>().tolerant(),
+        json::field(&P::opt_val, "opt_val", "optVal").tolerant(),
+        json::field(&P::adl, "adl", "adl").template with<Count>().tolerant(),
+        json::field(&P::biz_ref_id, "biz_ref_id", "bizRefId").tolerant(),
+        json::field(&P::biz_ref_type, "biz_ref_type", "bizRefType").tolerant(),
+        json::field(&P::ccy, "ccy", "ccy").tolerant(),
+        json::field(&P::last, "last", "last").template with<Num>().tolerant(),
+        json::field(&P::usd_price, "usd_price", "usdPrice").alias("usdPx").template with<Num>().tolerant(),
+        json::field(&P::delta_bs, "delta_bs", "deltaBs").alias("deltaBS").tolerant(),
+        json::field(&P::delta_pa, "delta_pa", "deltaPa").alias("deltaPA").tolerant(),
+        json::field(&P::gamma_bs, "gamma_bs", "gammaBs").alias("gammaBS").tolerant(),
+        json::field(&P::gamma_pa, "gamma_pa", "gammaPa").alias("gammaPA").tolerant(),
+        json::field(&P::theta_bs, "theta_bs", "thetaBs").alias("thetaBS").tolerant(),
+        json::field(&P::theta_pa, "theta_pa", "thetaPa").alias("thetaPA").tolerant(),
+        json::field(&P::vega_bs, "vega_bs", "vegaBs").alias("vegaBS").tolerant(),
+        json::field(&P::vega_pa, "vega_pa", "vegaPa").alias("vegaPA").tolerant(),
+        json::field(&P::spot_in_use_amt, "spot_in_use_amt", "spotInUseAmt").tolerant(),
+        json::field(&P::spot_in_use_ccy, "spot_in_use_ccy", "spotInUseCcy").tolerant(),
+        json::field(&P::close_order_algo, "close_order_algo", "closeOrderAlgo").tolerant(),
+        json::field(&P::c_time, "c_time", "cTime").template with<Count>().tolerant(),
+        json::field(&P::u_time, "u_time", "uTime").template with<Count>().tolerant(),
+        json::field(&P::p_time, "p_time", "pTime").template with<Count>().tolerant());
 };

@@ -206,7 +206,10 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
             if (closed()) co_return false;
             log_line(args_.builder->log_lines().stalled, args_.client_id,
                      platform::text::duration_debug(*silence_limit_));
-            if (!co_await reconnect(now->generation)) co_return false;
+            // The stalled connection closes now (its last handles go), not once the next one has logged in.
+            const auto generation = now->generation;
+            now.reset();
+            if (!co_await reconnect(generation)) co_return false;
             continue;
         }
         if (closed()) {

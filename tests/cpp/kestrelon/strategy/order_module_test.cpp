@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "kestrelon/strategy/common.h"
 #include "kestrelon/strategy/live_strategy.h"
@@ -41,6 +43,39 @@ protected:
     static OrderParams params(std::optional<double> limit = std::nullopt, std::optional<StopParams> stop = std::nullopt,
                               bool reduce = false, std::optional<double> market_price = std::nullopt) {
         return OrderParams{OrderSide::Buy, 2.0, limit, stop, reduce, btc, market_price};
+    }
+
+    // An `open` with exits, and its refusal (none: sent).
+    struct ExitCase {
+        OrderSide side;
+        std::optional<double> limit, take_profit, stop_loss;
+        const char* refusal;
+    };
+    // Opens each case over a fresh local and exchange trader, BTC/USDT's prices cut to `price_decimals` when given:
+    // a refused one sends nothing.
+    void expect_open_outcomes(const std::vector<ExitCase>& cases, std::optional<std::uint8_t> price_decimals = {}) {
+        for (bool local : {true, false}) {
+            for (const ExitCase& c : cases) {
+                SCOPED_TRACE(::testing::Message()
+                             << (local ? "local " : "exchange ") << (c.refusal ? c.refusal : "sent"));
+                auto strategy = strategy_over(local);
+                if (price_decimals) {
+                    zq_core::domain::UnifiedSymbolInfo info;
+                    info.price_precision = *price_decimals;
+                    info.quantity_precision = 3;
+                    trader->state_mut().symbol_info[btc] = info;
+                }
+                auto opened = run(strategy->open(c.side, 1.0, c.limit, c.take_profit, c.stop_loss, btc));
+                if (c.refusal == nullptr) {
+                    EXPECT_TRUE(opened.has_value());
+                    EXPECT_EQ(trader->placed.size(), 1u);
+                    continue;
+                }
+                ASSERT_FALSE(opened.has_value());
+                EXPECT_EQ(opened.error().message(), c.refusal);
+                EXPECT_TRUE(trader->placed.empty());
+            }
+        }
     }
 
     std::shared_ptr<FakeTrader> trader;
@@ -126,12 +161,7 @@ TEST_F(OrderModuleTest, OpenRefusesAnExitOnTheWrongSideOfItsEntryBeforeSending) 
     constexpr auto Buy = OrderSide::Buy;
     constexpr auto Sell = OrderSide::Sell;
     const std::optional<double> none;
-    struct Case {
-        OrderSide side;
-        std::optional<double> limit, take_profit, stop_loss;
-        const char* refusal;  // none: sent
-    };
-    const Case cases[] = {
+    expect_open_outcomes({
         {Buy, none, 1.0, none, "take-profit 1 of a Buy must be above its entry price 100 (the current price)"},
         {Buy, none, 100.0, none, "take-profit 100 of a Buy must be above its entry price 100 (the current price)"},
         {Buy, none, none, 100.5, "stop-loss 100.5 of a Buy must be below its entry price 100 (the current price)"},
@@ -143,22 +173,33 @@ TEST_F(OrderModuleTest, OpenRefusesAnExitOnTheWrongSideOfItsEntryBeforeSending) 
         {Sell, none, 99.0, 101.0, nullptr},
         {Buy, 90.0, 95.0, 85.0, nullptr},  // a take-profit below the market is above a limit entry's price
         {Sell, 110.0, 105.0, 115.0, nullptr},
-    };
-    for (bool local : {true, false}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << (local ? "local " : "exchange ") << (c.refusal ? c.refusal : "sent"));
-            auto strategy = strategy_over(local);
-            auto opened = run(strategy->open(c.side, 1.0, c.limit, c.take_profit, c.stop_loss, btc));
-            if (c.refusal == nullptr) {
-                EXPECT_TRUE(opened.has_value());
-                EXPECT_EQ(trader->placed.size(), 1u);
-                continue;
-            }
-            ASSERT_FALSE(opened.has_value());
-            EXPECT_EQ(opened.error().message(), c.refusal);
-            EXPECT_TRUE(trader->placed.empty());
-        }
-    }
+    });
+}
+
+// The exits and the entry are compared as they go out, cut to the symbol's tick (0.1 here): a take-profit or a
+// stop-loss the cut puts on its entry is refused before sending, by either trader.
+TEST_F(OrderModuleTest, OpenComparesExitsWithTheirEntryAsTheTickCutsThem) {
+    constexpr auto Buy = OrderSide::Buy;
+    constexpr auto Sell = OrderSide::Sell;
+    const std::optional<double> none;
+    expect_open_outcomes(
+        {
+            {Buy, 26000.0, 26000.04, 25999.96,
+             "take-profit 26000 (26000.04 cut to the tick) of a Buy must be above its entry price 26000 (its limit "
+             "price)"},
+            {Sell, 26000.0, 25999.9, 26000.04,
+             "stop-loss 26000 (26000.04 cut to the tick) of a Sell must be above its entry price 26000 (its limit "
+             "price)"},
+            {Buy, 26000.07, 26000.09, none,
+             "take-profit 26000 (26000.09 cut to the tick) of a Buy must be above its entry price 26000 (its limit "
+             "price)"},
+            {Buy, none, 100.05, none,
+             "take-profit 100 (100.05 cut to the tick) of a Buy must be above its entry price 100 (the current "
+             "price)"},
+            {Buy, 26000.0, 26000.14, 25999.96, nullptr},  // 26000.1 and 25999.9 go out
+            {Sell, none, 99.95, 100.1, nullptr},
+        },
+        1);
 }
 
 TEST_F(OrderModuleTest, StopOrdersBecomeStopLimitWithALimitAndAreOtherwisePricedAtTheLastPrice) {

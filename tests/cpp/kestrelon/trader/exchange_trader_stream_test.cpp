@@ -36,8 +36,18 @@ TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain)
     EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 1U);
     EXPECT_FALSE(order_updates->try_recv().has_value());
 
-    update.status = OrderStatus::Untriggered;
-    EXPECT_FALSE(run(trader->handle_order_update(update)).has_value());
+    // Statuses not booked: an exit's own life cycle (Untriggered, Deactivated) is logged below WARNING, any other
+    // such status at WARNING.
+    const std::pair<OrderStatus, Level> unbooked[] = {{OrderStatus::Untriggered, Level::Debug},
+                                                      {OrderStatus::Deactivated, Level::Debug},
+                                                      {OrderStatus::Rejected, Level::Warn}};
+    for (const auto& [status, level] : unbooked) {
+        update.status = status;
+        EXPECT_FALSE(run(trader->handle_order_update(update)).has_value());
+        const std::string line = "[VERIFY_EXECUTION_UPDATE] Received order update with status " +
+                                 std::string(zq_core::domain::name(status)) + ", which will not be handled locally";
+        EXPECT_EQ(capture->count({.level = level, .message = line}), 1U) << capture->dump();
+    }
     EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 1U);
 }
 

@@ -39,6 +39,17 @@ struct Strict {
     int a = 0;
 };
 
+// An id it cannot do without, and what it can: tolerant fields.
+struct Tolerant {
+    std::string id;
+    std::uint32_t count = 3;
+    std::optional<double> price;
+    std::vector<std::uint32_t> steps{1};
+    Side side = Side::Sell;
+
+    friend bool operator==(const Tolerant&, const Tolerant&) = default;
+};
+
 struct Unit {};
 struct Limit {
     double price = 0;
@@ -77,6 +88,14 @@ template <>
 struct Describe<testing::Strict> {
     static constexpr auto description =
         record<testing::Strict>("Strict", field(&testing::Strict::a, "a")).deny_unknown_fields();
+};
+
+template <>
+struct Describe<testing::Tolerant> {
+    using T = testing::Tolerant;
+    static constexpr auto description = record<T>(
+        "Tolerant", field(&T::id, "id"), field(&T::count, "count").tolerant(), field(&T::price, "price").tolerant(),
+        field(&T::steps, "steps").tolerant(), field(&T::side, "side").tolerant());
 };
 
 template <>

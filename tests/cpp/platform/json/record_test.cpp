@@ -161,6 +161,48 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"syntax", R"({"orderId":"a",)", "EOF while parsing a value at line 1 column 15"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A tolerant field whose value does not read, or that is given twice, reads as absent (the default-constructed
+// value, also where a failed read had begun to fill it); the record reads on. Other fields stay strict.
+struct TolerantCase {
+    const char* name;
+    const char* text;
+    Tolerant expected;
+};
+
+class JsonRecordTolerant : public ::testing::TestWithParam<TolerantCase> {};
+
+TEST_P(JsonRecordTolerant, ReadsWhatDoesNotReadAsAbsent) {
+    auto read = from_str<Tolerant>(GetParam().text);
+    ASSERT_TRUE(read) << read.error().display();
+    EXPECT_EQ(*read, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonRecordTolerant,
+    ::testing::Values(TolerantCase{"all_read", R"({"id":"a","count":5,"price":2.5,"steps":[4],"side":"Buy"})",
+                                   Tolerant{"a", 5, 2.5, {4}, Side::Buy}},
+                      TolerantCase{"all_absent", R"({"id":"a"})", Tolerant{"a"}},
+                      TolerantCase{"text_for_integer", R"({"id":"a","count":"5","price":2.5})", Tolerant{"a", 3, 2.5}},
+                      TolerantCase{"out_of_range", R"({"id":"a","count":-1})", Tolerant{"a"}},
+                      TolerantCase{"object_for_optional", R"({"id":"a","price":{"p":1},"count":4})", Tolerant{"a", 4}},
+                      TolerantCase{"list_failing_midway", R"({"id":"a","steps":[7,8,"x",9]})", Tolerant{"a"}},
+                      TolerantCase{"unknown_variant", R"({"id":"a","side":"Hold"})", Tolerant{"a"}},
+                      TolerantCase{"given_twice", R"({"id":"a","count":5,"count":6,"count":7})", Tolerant{"a"}},
+                      TolerantCase{"array_form", R"(["a", "x", 1.5, null])", Tolerant{"a", 3, 1.5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonRecord, ATolerantRecordStaysStrictForItsOtherFields) {
+    auto wrong = from_str<Tolerant>(R"({"id":5,"count":"x"})");
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error().display(), "invalid type: integer `5`, expected a string at line 1 column 7");
+    auto missing = from_str<Tolerant>(R"({"count":"x"})");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().display(), "missing field `id` at line 1 column 13");
+    auto twice = from_str<Tolerant>(R"({"id":"a","id":"b"})");
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error().display(), "duplicate field `id` at line 1 column 14");
+}
+
 TEST(JsonRecord, DenyUnknownFields) {
     EXPECT_TRUE(from_str<Strict>(R"({"a":1})"));
     auto strict = from_str<Strict>(R"({"a":1,"b":2})");

@@ -77,14 +77,59 @@ TEST(BybitRecords, StreamPosition) {
     EXPECT_EQ(read_ok<Position>(base + R"(,"takeProfit":"1,000.5"})").take_profit, 1000.5);
     EXPECT_EQ(read_ok<Position>(base + R"(,"takeProfit":1.5})").take_profit, 1.5);
     EXPECT_EQ(read_ok<Position>(base + R"(,"category":"Linear"})").is_linear(), false);
-    EXPECT_EQ(read_error<Position>(base + R"(,"positionIndex":0})"), "duplicate field `positionIndex`");
-    EXPECT_NE(read_error<Position>(base + R"(,"riskId":"1"})"), "(read)");
-    std::string without_im = base;
-    without_im.erase(without_im.find(R"("positionIM":"",)"), 16);
-    EXPECT_EQ(read_error<Position>(without_im + "}"), "missing field `positionIm`");
+    EXPECT_EQ(read_ok<Position>(base + R"(,"positionIndex":1})").position_index, 0);  // given twice: absent
+    // Numbers read from a JSON number or its text alike.
+    std::string text_risk = base;
+    text_risk.replace(text_risk.find(R"("riskId":1)"), 10, R"("riskId":"7")");
+    EXPECT_EQ(read_ok<Position>(text_risk + "}").risk_id, 7u);
     std::string numeric_size = base;
     numeric_size.replace(numeric_size.find(R"("size":"1")"), 10, R"("size":0.01)");
-    EXPECT_NE(read_error<Position>(numeric_size + "}"), "(read)");
+    EXPECT_EQ(read_ok<Position>(numeric_size + "}").size, 0.01);
+    // One key left out, or holding a value that does not read: only the symbol, side and size are needed; every
+    // other key reads as absent.
+    struct Case {
+        const char* key;
+        const char* refusal;
+        const char* value = "";  // the key's replacement (none: left out)
+    };
+    const Case left_out[] = {
+        {R"("size":"1",)", "error while parsing a float", R"("size":"one",)"},
+        {R"("side":"Buy",)", "invalid type: integer `1`, expected a string", R"("side":1,)"},
+        {R"("positionIdx":0,)", nullptr, R"("positionIdx":"0",)"},
+        {R"("markPrice":"3",)", nullptr, R"("markPrice":{},)"},
+        {R"("createdTime":"1",)", nullptr, R"("createdTime":"yesterday",)"},
+        {R"("symbol":"BTCUSDT",)", "missing field `symbol`"},
+        {R"("side":"Buy",)", "missing field `side`"},
+        {R"("size":"1",)", "missing field `size`"},
+        {R"("markPrice":"3",)", nullptr},
+        {R"("entryPrice":"2",)", nullptr},
+        {R"("positionIM":"",)", nullptr},
+        {R"("positionIdx":0,)", nullptr},
+        {R"("tradeMode":0,)", nullptr},
+        {R"("riskId":1,)", nullptr},
+        {R"("positionValue":"2",)", nullptr},
+        {R"("unrealisedPnl":"0",)", nullptr},
+        {R"("cumRealisedPnl":"0",)", nullptr},
+        {R"("createdTime":"1",)", nullptr},
+        {R"("updatedTime":"2",)", nullptr},
+        {R"("tpslMode":"Full",)", nullptr},
+    };
+    for (const auto& [key, refusal, value] : left_out) {
+        std::string text = base + R"(,"end":0})";
+        text.replace(text.find(key), std::string_view(key).size(), value);
+        if (refusal != nullptr) {
+            EXPECT_EQ(read_error<Position>(text), refusal) << key;
+            continue;
+        }
+        const Position read = read_ok<Position>(text);
+        EXPECT_EQ(read.symbol, "BTCUSDT") << key;
+        EXPECT_EQ(read.size, 1.0) << key;
+    }
+    std::string timeless = base + "}";
+    const std::string_view update_time = R"("updatedTime":"2",)";
+    timeless.erase(timeless.find(update_time), update_time.size());
+    EXPECT_EQ(read_ok<Position>(timeless).updated_time, std::nullopt);
+    EXPECT_EQ(read_ok<Position>(base + "}").mark_price, 3.0);
 }
 
 }  // namespace

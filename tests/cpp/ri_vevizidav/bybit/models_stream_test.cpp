@@ -118,32 +118,40 @@ TEST(BybitStreamMessages, MutatedOrderPush) {
         {"missing optional figure", R"("avgPrice": "75",)", "", Fate::Read},
         {"missing filled value", R"("cumExecValue": "75",)", "", Fate::Read},
         {"empty filled value", R"("cumExecValue": "75")", R"("cumExecValue": "")", Fate::Read},
-        {"null optional number", R"("avgPrice": "75")", R"("avgPrice": null)", Fate::SetAside},
+        {"null optional number", R"("avgPrice": "75")", R"("avgPrice": null)", Fate::Read},
         {"empty optional number", R"("avgPrice": "75")", R"("avgPrice": "")", Fate::Read},
-        {"empty required number", R"("price": "72.5")", R"("price": "")", Fate::SetAside},
-        {"number as JSON number", R"("price": "72.5")", R"("price": 72.5)", Fate::SetAside},
+        {"empty required number", R"("qty": "1")", R"("qty": "")", Fate::SetAside},
+        {"unreadable required number", R"("cumExecQty": "1")", R"("cumExecQty": "one")", Fate::SetAside},
+        {"empty price", R"("price": "72.5")", R"("price": "")", Fate::Read},
+        {"number as JSON number", R"("price": "72.5")", R"("price": 72.5)", Fate::Read},
+        {"quantity as JSON number", R"("qty": "1")", R"("qty": 1)", Fate::Read},
         {"repeated key", R"("qty": "1",)", R"("qty": "1", "qty": "1",)", Fate::SetAside},
+        {"repeated key the update does without", R"("smpType": "None",)", R"("smpType": "a", "smpType": "b",)",
+         Fate::Read},
+        {"unreadable price of the fill", R"("avgPrice": "75")", R"("avgPrice": "75 USDT")", Fate::SetAside},
         {"repeated unknown key", R"("placeType": "price",)", R"("placeType": "a", "placeType": "b",)", Fate::Read},
         {"isLeverage null", R"("symbol")", R"("isLeverage": null, "symbol")", Fate::Read},
         {"isLeverage empty", R"("symbol")", R"("isLeverage": "", "symbol")", Fate::Read},
-        {"isLeverage number", R"("symbol")", R"("isLeverage": 1, "symbol")", Fate::SetAside},
+        {"isLeverage number (reads as absent)", R"("symbol")", R"("isLeverage": 1, "symbol")", Fate::Read},
         {"small integer in range", R"("smpGroup": 0)", R"("smpGroup": 255)", Fate::Read},
-        {"small integer out of range", R"("positionIdx": 0)", R"("positionIdx": 256)", Fate::SetAside},
-        {"small integer as text", R"("positionIdx": 0)", R"("positionIdx": "0")", Fate::SetAside},
-        {"boolean as text", R"("reduceOnly": false)", R"("reduceOnly": "false")", Fate::SetAside},
-        {"negative time", R"("createdTime": "1672364262444")", R"("createdTime": "-1")", Fate::SetAside},
-        {"time as JSON number", R"("createdTime": "1672364262444")", R"("createdTime": 1672364262444)", Fate::SetAside},
+        {"small integer out of range (reads as absent)", R"("positionIdx": 0)", R"("positionIdx": 256)", Fate::Read},
+        {"small integer as text (reads as absent)", R"("positionIdx": 0)", R"("positionIdx": "0")", Fate::Read},
+        {"boolean as text (reads as absent)", R"("reduceOnly": false)", R"("reduceOnly": "false")", Fate::Read},
+        {"negative time (reads as absent)", R"("createdTime": "1672364262444")", R"("createdTime": "-1")", Fate::Read},
+        {"time as JSON number", R"("createdTime": "1672364262444")", R"("createdTime": 1672364262444)", Fate::Read},
         {"empty optional time", R"("updatedTime": "1672364262457")", R"("updatedTime": "")", Fate::Read},
         {"missing optional time", R"("updatedTime": "1672364262457",)", "", Fate::Read},
         {"unknown status", R"("orderStatus": "Filled")", R"("orderStatus": "Expired")", Fate::SetAside},
         {"Bybit's spot spelling", R"("orderStatus": "Filled")", R"("orderStatus": "PartiallyFilledCanceled")",
          Fate::Read},
         {"unknown side", R"("side": "Sell")", R"("side": "Short")", Fate::SetAside},
-        {"unknown time in force", R"("timeInForce": "IOC")", R"("timeInForce": "GoodTillDate")", Fate::SetAside},
+        {"unknown time in force (reads as absent)", R"("timeInForce": "IOC")", R"("timeInForce": "GoodTillDate")",
+         Fate::Read},
         {"order type UNKNOWN", R"("orderType": "Market")", R"("orderType": "UNKNOWN")", Fate::Read},
-        {"unknown order type", R"("orderType": "Market")", R"("orderType": "StopLimit")", Fate::SetAside},
-        {"order type in another case", R"("orderType": "Market")", R"("orderType": "Unknown")", Fate::SetAside},
-        {"order type as number", R"("orderType": "Market")", R"("orderType": 1)", Fate::SetAside},
+        {"unknown order type (reads as absent)", R"("orderType": "Market")", R"("orderType": "StopLimit")", Fate::Read},
+        {"order type in another case (reads as absent)", R"("orderType": "Market")", R"("orderType": "Unknown")",
+         Fate::Read},
+        {"order type as number (reads as absent)", R"("orderType": "Market")", R"("orderType": 1)", Fate::Read},
         {"key differing by case", R"("orderId")", R"("OrderId")", Fate::SetAside},
         {"empty data", R"("data": [)", R"("data": [], "unused": [)", Fate::Read},
         {"topic with market", R"("topic": "order")", R"("topic": "order.linear")", Fate::Read},
@@ -179,11 +187,11 @@ TEST(BybitStreamMessages, MutatedOrderPush) {
 
 TEST(BybitStreamMessages, AnUnreadableRecordCostsOnlyItself) {
     KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/order.push.json");
-    // The recorded record, then one whose filled quantity comes as a JSON number and one without its filled value.
+    // The recorded record, then one whose filled quantity is no number and one without its filled value.
     const auto record_start = push->find("{", push->find("\"data\""));
     const auto record_end = push->rfind("}", push->rfind("]"));
     const std::string record = push->substr(record_start, record_end - record_start + 1);
-    const std::string bad = replaced(replaced(record, R"("cumExecQty": "1")", R"("cumExecQty": 1)"),
+    const std::string bad = replaced(replaced(record, R"("cumExecQty": "1")", R"("cumExecQty": "one")"),
                                      "5cf98598-39a7-459e-97bf-76ca765ee020", "bad-1");
     const std::string valueless = replaced(replaced(record, R"("cumExecValue": "75",)", ""),
                                            "5cf98598-39a7-459e-97bf-76ca765ee020", "valueless-1");
@@ -202,7 +210,7 @@ TEST(BybitStreamMessages, AnUnreadableRecordCostsOnlyItself) {
     EXPECT_EQ(unread.index, 1u);
     EXPECT_EQ(unread.text_member("orderId"), "bad-1");
     EXPECT_EQ(unread.member, "cumExecQty");
-    EXPECT_EQ(unread.reason(), "`cumExecQty`: invalid type: integer `1`, expected a string");
+    EXPECT_EQ(unread.reason(), "`cumExecQty`: error while parsing a float");
 }
 
 TEST(BybitStreamMessages, Envelope) {

@@ -29,7 +29,7 @@ TEST(BybitRecords, WalletBalance) {
                              R"("availableToBorrow":"UNKNOWN","availableToWithdraw":"1,234.5","accruedInterest":"INF",)"
                              R"("totalOrderIM":"","totalPositionIM":"","totalPositionMM":"","unrealisedPnl":"",)"
                              R"("cumRealisedPnl":""})";
-    EXPECT_EQ(read_error<GetBalanceData>(coin), "error while parsing a float");
+    EXPECT_EQ(read_ok<GetBalanceData>(coin).equity, std::nullopt);  // an amount that does not read reads as none
     std::string good_coin = coin;
     good_coin.replace(good_coin.find(R"("equity":"x")"), 12, R"("equity":"1")");
     const auto c = read_ok<GetBalanceData>(good_coin);
@@ -41,7 +41,13 @@ TEST(BybitRecords, WalletBalance) {
     EXPECT_EQ(c.bonus, std::nullopt);
     std::string no_wallet = good_coin;
     no_wallet.erase(no_wallet.find(R"("walletBalance":12,)"), 19);
-    EXPECT_EQ(read_error<GetBalanceData>(no_wallet), "missing field `walletBalance`");
+    EXPECT_EQ(read_ok<GetBalanceData>(no_wallet).wallet_balance, std::nullopt);  // an amount may be left out
+    std::string no_coin = good_coin;
+    no_coin.erase(no_coin.find(R"("coin":"USDT",)"), 14);
+    EXPECT_EQ(read_error<GetBalanceData>(no_coin), "missing field `coin`");
+    std::string number_coin = good_coin;
+    number_coin.replace(number_coin.find(R"("coin":"USDT")"), 13, R"("coin":5)");
+    EXPECT_EQ(read_error<GetBalanceData>(number_coin), "invalid type: integer `5`, expected a string");
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "ri_vevizidav/bybit/models/stream_message.h"
 #include "support/fixtures.h"
@@ -60,6 +63,120 @@ TEST(OrderUpdateConversion, TheRecordedOptionPushConverts) {
     EXPECT_EQ(update->order_time, platform::text::UtcTime(std::chrono::milliseconds(1672364262444)));
     EXPECT_EQ(update->updated_time, platform::text::UtcTime(std::chrono::milliseconds(1672364262457)));
     EXPECT_FALSE(update->is_hedge_mode);
+}
+
+// The recorded Filled record with one key left out, or holding a value that does not read, and what comes of it: set
+// aside when its update cannot be made without the key, otherwise the update, read with the key absent.
+TEST(OrderUpdateConversion, ARecordMissingOrMisreadingOneKeyLosesItsFillOnlyWhenTheUpdateNeedsTheKey) {
+    KN_LOAD_FIXTURE(text, "bybit/v5/ws/private/order.push.json");
+    UnifiedSymbolInfo option = option_info("ETH", 1672387200000, 1400, zq_core::domain::OptionType::Call);
+    option.exchange = exchanges::BybitOption;
+    const SymbolInfoMap by_name{{"ETH-30DEC22-1400-C", option}};
+    using U = zq_core::domain::UnifiedOrderUpdate;
+    const auto filled_as_recorded = [](const U& u) {
+        EXPECT_EQ(u.status, OrderStatus::Filled);
+        EXPECT_EQ(u.exchange, exchanges::BybitOption);
+        EXPECT_EQ(u.filled_size, 1);
+        EXPECT_EQ(u.remain_size, 0);
+    };
+    struct Case {
+        std::vector<std::string> left_out;
+        const char* refusal;  // none: converted, and `check` holds
+        std::function<void(const U&)> check;
+        const char* value = nullptr;  // the key is kept with this value instead of being left out
+    };
+    const auto same = [](const U& u) { EXPECT_EQ(u.price, 75); };
+    const Case cases[] = {
+        {{"orderId"}, "missing field `orderId`", {}},
+        {{"symbol"}, "missing field `symbol`", {}},
+        {{"side"}, "missing field `side`", {}},
+        {{"orderStatus"}, "missing field `orderStatus`", {}},
+        {{"qty"}, "missing field `qty`", {}},
+        {{"cumExecQty"}, "missing field `cumExecQty`", {}},
+        {{"avgPrice", "price"}, "a fill without a price: no `avgPrice` nor `price`", {}},
+        {{"price"}, nullptr, same},
+        {{"avgPrice"}, nullptr, [](const U& u) { EXPECT_EQ(u.price, 72.5); }},
+        {{"cumExecValue"}, nullptr, [](const U& u) { EXPECT_EQ(u.filled_value, std::nullopt); }},
+        {{"category"}, nullptr, same},  // the market whose symbol it names
+        {{"orderLinkId"}, nullptr, [](const U& u) { EXPECT_EQ(u.client_order_id, ""); }},
+        {{"createdTime"}, nullptr, [](const U& u) { EXPECT_EQ(u.order_time, u.updated_time); }},
+        {{"timeInForce"}, nullptr, [](const U& u) { EXPECT_EQ(u.time_in_force, zq_core::domain::TimeInForce::GTC); }},
+        {{"orderType"}, nullptr, [](const U& u) { EXPECT_EQ(u.order_type, zq_core::domain::OrderType::limit()); }},
+        {{"positionIdx"}, nullptr, [](const U& u) { EXPECT_FALSE(u.is_hedge_mode); }},
+        {{"reduceOnly"}, nullptr, [](const U& u) { EXPECT_FALSE(u.is_reduce_only); }},
+        {{"tpTriggerBy"}, nullptr, same},
+        {{"slTriggerBy"}, nullptr, same},
+        {{"triggerBy"}, nullptr, same},
+        {{"rejectReason"}, nullptr, same},
+        {{"stopOrderType"}, nullptr, same},
+        {{"cancelType"}, nullptr, same},
+        {{"smpType"}, nullptr, same},
+        {{"smpGroup"}, nullptr, same},
+        {{"smpOrderId"}, nullptr, same},
+        {{"blockTradeId"}, nullptr, same},
+        {{"orderIv"}, nullptr, same},
+        {{"triggerDirection"}, nullptr, same},
+        {{"closeOnTrigger"}, nullptr, same},
+        {{"updatedTime"}, nullptr, same},
+        {{"leavesQty", "leavesValue", "cumExecFee", "lastPriceOnCreated", "triggerPrice", "takeProfit", "stopLoss"},
+         nullptr,
+         same},
+        // A value that does not read: what the update needs sets the record aside, anything else reads as absent.
+        {{"cumExecQty"}, "`cumExecQty`: error while parsing a float", {}, R"("a lot")"},
+        {{"side"}, "`side`: unknown variant `Up`, expected `Buy` or `Sell`", {}, R"("Up")"},
+        {{"avgPrice"},
+         "`avgPrice`: error while parsing a float",
+         {},
+         R"("n/a")"},  // else the limit price would price it
+        {{"positionIdx"}, nullptr, [](const U& u) { EXPECT_FALSE(u.is_hedge_mode); }, R"("0")"},
+        {{"reduceOnly"}, nullptr, [](const U& u) { EXPECT_FALSE(u.is_reduce_only); }, R"("false")"},
+        {{"timeInForce"},
+         nullptr,
+         [](const U& u) { EXPECT_EQ(u.time_in_force, zq_core::domain::TimeInForce::GTC); },
+         R"("GoodTillDate")"},
+        {{"orderType"},
+         nullptr,
+         [](const U& u) { EXPECT_EQ(u.order_type, zq_core::domain::OrderType::limit()); },
+         R"("StopMarket")"},
+        {{"orderLinkId"}, nullptr, [](const U& u) { EXPECT_EQ(u.client_order_id, ""); }, "5"},
+        {{"category"}, nullptr, same, "3"},
+        {{"createdTime"}, nullptr, [](const U& u) { EXPECT_EQ(u.order_time, u.updated_time); }, R"("yesterday")"},
+        {{"cumExecFee"}, nullptr, same, R"({"MNT":"0.1"})"},
+        {{"smpGroup"}, nullptr, same, "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left_out.front());
+        std::string record = *text;
+        for (const std::string& key : c.left_out) {
+            const auto at = record.find("\"" + key + "\": ");
+            ASSERT_NE(at, std::string::npos);
+            const auto line_end = record.find('\n', at);
+            if (c.value != nullptr) {
+                const auto value_at = at + key.size() + 4;
+                const auto value_end = record[line_end - 1] == ',' ? line_end - 1 : line_end;
+                record.replace(value_at, value_end - value_at, c.value);
+            } else {
+                record.erase(record.rfind('\n', at), line_end - record.rfind('\n', at));
+            }
+        }
+        auto message = parse_stream_message(record);
+        ASSERT_TRUE(message.has_value()) << message.error().display();
+        const auto& push = std::get<OrderPush>(std::get<StreamPush>(*message));
+        std::optional<std::string> refused;
+        if (!push.data.unread.empty()) {
+            refused = push.data.unread[0].reason();
+        } else {
+            ASSERT_EQ(push.data.size(), 1U);
+            auto update = to_order_update(push.data[0], by_name);
+            if (!update) {
+                refused = update.error().message();
+            } else if (c.refusal == nullptr) {
+                filled_as_recorded(*update);
+                c.check(*update);
+            }
+        }
+        EXPECT_EQ(refused, c.refusal ? std::optional<std::string>(c.refusal) : std::nullopt);
+    }
 }
 
 StreamOrder record(std::string category, std::string symbol) {

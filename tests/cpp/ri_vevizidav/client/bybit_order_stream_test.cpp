@@ -287,6 +287,26 @@ TEST_F(BybitOrderStreamTest, ASilentConnectionIsReplacedAndPingsAreTheTextPingAl
     }));
 }
 
+// The stalled connection is closed when the stall is declared, not once a new connection has logged in: here none
+// can (every later upgrade is refused), and the stalled one closes all the same.
+TEST_F(BybitOrderStreamTest, AStalledConnectionIsClosedWhenTheStallIsDeclared) {
+    const std::size_t first = first_connection();
+    stream.plan({.answer_pings = false, .after_subscription = {BybitWsAction::silence()}});
+    zq_core::client::ws::HeartbeatConfig heartbeat;
+    heartbeat.interval = 1s;  // silent for three intervals: stalled
+    auto updates = open(heartbeat);
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    stream.refuse_upgrades(503, "");
+
+    EXPECT_TRUE(stream.wait_until([&](const support::BybitPrivateStandIn& s) { return !s.open(first); },
+                                  std::chrono::seconds(30)))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn, .target = stream_target, .message = "Connection stalled: nothing received for 3s"}))
+        << capture->dump();
+    EXPECT_EQ(stream.connections(), first + 1);
+}
+
 TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreAnswered) {
     KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/order.push.json");
     const std::size_t first = first_connection();
@@ -348,7 +368,8 @@ TEST_F(BybitOrderStreamTest, ARecordThatDoesNotReadCostsOnlyItselfAndAFilledValu
                      *recorded, {{"o-1", as_recorded},
                                  {"bad-1",
                                   [](std::string push) {
-                                      return with_member(push, {"data", "0", "cumExecQty"}, "1");  // a JSON number
+                                      // a text that is no number
+                                      return with_member(push, {"data", "0", "cumExecQty"}, R"("1 unit")");
                                   }},
                                  {"no-value",
                                   [](std::string push) {
@@ -371,8 +392,8 @@ TEST_F(BybitOrderStreamTest, ARecordThatDoesNotReadCostsOnlyItselfAndAFilledValu
     }
     EXPECT_EQ(capture->count({.level = Level::Warn,
                               .target = "ri_vevizidav::bybit::linear::ws::private::order_listener",
-                              .message = "Order update of order bad-1 skipped: `cumExecQty`: invalid type: integer "
-                                         "`1`, expected a string"}),
+                              .message = "Order update of order bad-1 skipped: `cumExecQty`: error while parsing a "
+                                         "float"}),
               1u)
         << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = "Failed to deserialize message"}));

@@ -197,7 +197,7 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             << capture->dump();
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = target + "position_listener",
-                                  .contains = ") of the push was not read: `pos`: invalid float literal"}),
+                                  .contains = ") of the push was not read: `pos`: error while parsing a float"}),
                   1u)
             << capture->dump();
 

@@ -180,7 +180,7 @@ TEST(KucoinRequiredMembers, EachReportedMemberOfEveryDocumentedAnswerIsRequired)
         // Private streams.
         {"kucoin/futures/ws/private/position.push.json",
          &error_of<models::PositionPush>,
-         {{"data"}, data("symbol"), data("currentQty"), data("avgEntryPrice"), data("crossMode")},
+         {{"data"}, data("symbol"), data("currentQty")},  // what its update is made of
          {}},
         {"kucoin/spot/ws/private/account.push.json",
          &error_of<models::WalletPush>,

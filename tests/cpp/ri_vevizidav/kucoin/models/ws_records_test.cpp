@@ -221,7 +221,17 @@ TEST(KucoinStreamRecords, PositionPushesAreToldApartByWhatTheyNameAndConvertBySi
          PositionEvent::FundingSettlement, true},
         // A position change that does not read is no mark-price update, whatever figures it carries.
         {"a duplicated quantity", push_with({{"current_qty", json::Value(-2)}}), PositionEvent::PositionChange, false},
-        {"a quantity as text", push_with({{"currentQty", json::Value("5")}}), PositionEvent::PositionChange, false},
+        {"a quantity as text", push_with({{"currentQty", json::Value("5")}}), PositionEvent::PositionChange, true},
+        {"a quantity that does not read", push_with({{"currentQty", json::Value("five")}}),
+         PositionEvent::PositionChange, false},
+        // Any other figure that does not read, or is given twice, reads as absent.
+        {"a leverage that does not read", push_with({{"realLeverage", json::Value(json::Value::Object{})}}),
+         PositionEvent::PositionChange, true},
+        {"a duplicated leverage", push_with({{"real_leverage", json::Value(3)}}), PositionEvent::PositionChange, true},
+        {"a text flag", push_with({{"crossMode", json::Value("false")}}), PositionEvent::PositionChange, true},
+        // Only the symbol and quantity are needed: a position of those alone reads.
+        {"the symbol and quantity alone", envelope(R"({"symbol":"XBTUSDTM","currentQty":2})"),
+         PositionEvent::PositionChange, true},
         {"no reason named", envelope(R"({"symbol":"XBTUSDTM"})"), PositionEvent::PositionChange, false},
     };
     for (const auto& c : events) {
@@ -319,10 +329,14 @@ TEST(KucoinStreamRecords, BalancePushesReadTheirAmountsAndAccountAndConvertWithH
          "data did not match any variant of untagged enum StringOrFloat"},
         {"no account named", with({}, {"relationEvent"}), 0, 0, std::nullopt, "missing field `relationEvent`"},
         {"time as a number", with({{"time", json::Value(1730269283892)}}), 21.133773386762, 20.132773386762, 1.001, ""},
-        {"letters in an amount", with({{"holdChange", json::Value("abc")}}), 0, 0, std::nullopt,
+        // A change or a time that does not read reads as absent: the balance does not report them.
+        {"letters in a change", with({{"holdChange", json::Value("abc")}}), 21.133773386762, 20.132773386762, 1.001,
+         ""},
+        {"a boolean change", with({{"availableChange", json::Value(true)}}), 21.133773386762, 20.132773386762, 1.001,
+         ""},
+        {"a time of letters", with({{"time", json::Value("soon")}}), 21.133773386762, 20.132773386762, 1.001, ""},
+        {"letters in a reported amount", with({{"hold", json::Value("abc")}}), 0, 0, std::nullopt,
          "error while parsing a float"},
-        {"a boolean amount", with({{"availableChange", json::Value(true)}}), 0, 0, std::nullopt,
-         "data did not match any variant of untagged enum StringOrFloatOpt"},
         {"no currency", with({}, {"currency"}), 0, 0, std::nullopt, "missing field `currency`"},
     };
     for (const auto& c : cases) {

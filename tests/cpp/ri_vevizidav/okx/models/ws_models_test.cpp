@@ -79,9 +79,14 @@ TEST(OkxPositionPush, ReadsEmptyNumbersAsAbsentAndRefusesWhatIsWrong) {
         {"both spellings", {{"posQty", json::Value("1")}}, "duplicate field `posQty`"},
         {"no quantity", {{"pos", json::Value()}}, "missing field `posQty`"},
         {"no instrument", {{"instId", json::Value()}}, "missing field `instId`"},
-        {"number as a JSON number", {{"lever", json::Value(json::Number::from_u64(5))}}, "invalid type"},
-        {"text that is no number", {{"upl", json::Value("1,5")}}, "invalid float literal"},
-        {"negative integer", {{"tradeId", json::Value("-1")}}, "invalid digit found in string"},
+        {"number as a JSON number", {{"lever", json::Value(json::Number::from_u64(5))}}, ""},
+        // A value that does not read: what a position needs fails it, any other key reads as absent.
+        {"a quantity that is no number", {{"pos", json::Value("1.5.2")}}, "error while parsing a float"},
+        {"an instrument as a number", {{"instId", json::Value(json::Number::from_u64(5))}}, "invalid type"},
+        {"text that is no number", {{"upl", json::Value("1.5.2")}}, ""},
+        {"an object for a number", {{"upl", json::Value(json::Value::Object{})}}, ""},
+        {"negative integer", {{"tradeId", json::Value("-1")}}, ""},
+        {"a number for a text", {{"ccy", json::Value(json::Number::from_u64(5))}}, ""},
     };
     for (const auto& c : cases) {
         const auto read = json::from_str<Position>(position_text(*recorded, c.changes));
@@ -98,6 +103,10 @@ TEST(OkxPositionPush, ReadsEmptyNumbersAsAbsentAndRefusesWhatIsWrong) {
     EXPECT_EQ(flat->avg_price, std::nullopt);
     EXPECT_EQ(flat->lever, std::nullopt);
     EXPECT_EQ(flat->u_time, std::nullopt);
+    const auto odd = json::from_str<Position>(position_text(*recorded, {{"upl", json::Value("1.5.2")}}));
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->upl, std::nullopt);
+    EXPECT_EQ(odd->pos_qty, json::from_str<Position>(position_text(*recorded, {}))->pos_qty);
 }
 
 UnifiedSymbolInfo swap_info(CurrencyPair pair, std::uint8_t precision, double contract_value) {
