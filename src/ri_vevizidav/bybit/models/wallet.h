@@ -59,8 +59,12 @@ struct GetBalanceResult {
 
 }  // namespace ri_vevizidav::bybit::models
 
+// An amount may be left out. One that does not read reads as absent too, except the ones a balance is built from
+// (KN_BYBIT_BALANCE_AMOUNT): a balance of 0 in place of a figure that did not read would be a wrong balance.
 #define KN_BYBIT_AMOUNT(member, name, key) \
     json::field(&T::member, name, key).with<zq_core::utils::StringOrFloatOpt>().tolerant()
+#define KN_BYBIT_BALANCE_AMOUNT(member, name, key) \
+    json::field(&T::member, name, key).with<zq_core::utils::StringOrFloatOpt>().defaulted()
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceData> {
@@ -68,10 +72,10 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceData> {
     static constexpr auto description =
         json::record<T>("GetBalanceData", json::field(&T::coin, "coin"), KN_BYBIT_AMOUNT(equity, "equity", "equity"),
                         KN_BYBIT_AMOUNT(usd_value, "usd_value", "usdValue"),
-                        KN_BYBIT_AMOUNT(wallet_balance, "wallet_balance", "walletBalance"),
+                        KN_BYBIT_BALANCE_AMOUNT(wallet_balance, "wallet_balance", "walletBalance"),
                         KN_BYBIT_AMOUNT(borrow_amount, "borrow_amount", "borrowAmount"),
                         KN_BYBIT_AMOUNT(available_to_borrow, "available_to_borrow", "availableToBorrow"),
-                        KN_BYBIT_AMOUNT(available_to_withdraw, "available_to_withdraw", "availableToWithdraw"),
+                        KN_BYBIT_BALANCE_AMOUNT(available_to_withdraw, "available_to_withdraw", "availableToWithdraw"),
                         KN_BYBIT_AMOUNT(accrued_interest, "accrued_interest", "accruedInterest"),
                         KN_BYBIT_AMOUNT(total_order_im, "total_order_im", "totalOrderIM"),
                         KN_BYBIT_AMOUNT(total_position_im, "total_position_im", "totalPositionIM"),
@@ -90,11 +94,11 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceFullData>
                         KN_BYBIT_AMOUNT(account_mmrate, "account_mmrate", "accountMMRate"),
                         KN_BYBIT_AMOUNT(total_equity, "total_equity", "totalEquity"),
                         KN_BYBIT_AMOUNT(total_wallet_balance, "total_wallet_balance", "totalWalletBalance"),
-                        KN_BYBIT_AMOUNT(total_margin_balance, "total_margin_balance", "totalMarginBalance"),
+                        KN_BYBIT_BALANCE_AMOUNT(total_margin_balance, "total_margin_balance", "totalMarginBalance"),
                         KN_BYBIT_AMOUNT(total_available_balance, "total_available_balance", "totalAvailableBalance"),
                         KN_BYBIT_AMOUNT(total_perpupl, "total_perpupl", "totalPerpUPL"),
-                        KN_BYBIT_AMOUNT(total_initial_margin, "total_initial_margin", "totalInitialMargin"),
-                        KN_BYBIT_AMOUNT(total_maintenance_margin, "total_maintenance_margin", "totalMaintenanceMargin"),
+                        KN_BYBIT_BALANCE_AMOUNT(total_initial_margin, "total_initial_margin", "totalInitialMargin"),
+                        KN_BYBIT_BALANCE_AMOUNT(total_maintenance_margin, "total_maintenance_margin", "totalMaintenanceMargin"),
                         json::field(&T::coin, "coin"));
 };
 
@@ -105,6 +109,7 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceResult> {
 };
 
 #undef KN_BYBIT_AMOUNT
+#undef KN_BYBIT_BALANCE_AMOUNT
 
 // The readers of these records and of their answers' envelopes, compiled once in readers.cpp
 // (platform/json/extern_reader.h).

@@ -42,6 +42,12 @@ TEST(BybitRecords, WalletBalance) {
     std::string no_wallet = good_coin;
     no_wallet.erase(no_wallet.find(R"("walletBalance":12,)"), 19);
     EXPECT_EQ(read_ok<GetBalanceData>(no_wallet).wallet_balance, std::nullopt);  // an amount may be left out
+    // A figure the balance is built from that is there but does not read sets the record aside.
+    for (const std::string_view bad : {R"("walletBalance":"x",)", R"("walletBalance":true,)"}) {
+        std::string bad_wallet = good_coin;
+        bad_wallet.replace(bad_wallet.find(R"("walletBalance":12,)"), 19, bad);
+        EXPECT_FALSE(read_error<GetBalanceData>(bad_wallet).empty()) << bad;
+    }
     std::string no_coin = good_coin;
     no_coin.erase(no_coin.find(R"("coin":"USDT",)"), 14);
     EXPECT_EQ(read_error<GetBalanceData>(no_coin), "missing field `coin`");
