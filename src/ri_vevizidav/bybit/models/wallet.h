@@ -88,18 +88,18 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceData> {
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceFullData> {
     using T = ri_vevizidav::bybit::models::GetBalanceFullData;
-    static constexpr auto description =
-        json::record<T>("GetBalanceFullData", json::field(&T::account_type, "account_type", "accountType").tolerant(),
-                        KN_BYBIT_AMOUNT(account_imrate, "account_imrate", "accountIMRate"),
-                        KN_BYBIT_AMOUNT(account_mmrate, "account_mmrate", "accountMMRate"),
-                        KN_BYBIT_AMOUNT(total_equity, "total_equity", "totalEquity"),
-                        KN_BYBIT_AMOUNT(total_wallet_balance, "total_wallet_balance", "totalWalletBalance"),
-                        KN_BYBIT_BALANCE_AMOUNT(total_margin_balance, "total_margin_balance", "totalMarginBalance"),
-                        KN_BYBIT_AMOUNT(total_available_balance, "total_available_balance", "totalAvailableBalance"),
-                        KN_BYBIT_AMOUNT(total_perpupl, "total_perpupl", "totalPerpUPL"),
-                        KN_BYBIT_BALANCE_AMOUNT(total_initial_margin, "total_initial_margin", "totalInitialMargin"),
-                        KN_BYBIT_BALANCE_AMOUNT(total_maintenance_margin, "total_maintenance_margin", "totalMaintenanceMargin"),
-                        json::field(&T::coin, "coin"));
+    static constexpr auto description = json::record<T>(
+        "GetBalanceFullData", json::field(&T::account_type, "account_type", "accountType").tolerant(),
+        KN_BYBIT_AMOUNT(account_imrate, "account_imrate", "accountIMRate"),
+        KN_BYBIT_AMOUNT(account_mmrate, "account_mmrate", "accountMMRate"),
+        KN_BYBIT_AMOUNT(total_equity, "total_equity", "totalEquity"),
+        KN_BYBIT_AMOUNT(total_wallet_balance, "total_wallet_balance", "totalWalletBalance"),
+        KN_BYBIT_BALANCE_AMOUNT(total_margin_balance, "total_margin_balance", "totalMarginBalance"),
+        KN_BYBIT_AMOUNT(total_available_balance, "total_available_balance", "totalAvailableBalance"),
+        KN_BYBIT_AMOUNT(total_perpupl, "total_perpupl", "totalPerpUPL"),
+        KN_BYBIT_BALANCE_AMOUNT(total_initial_margin, "total_initial_margin", "totalInitialMargin"),
+        KN_BYBIT_BALANCE_AMOUNT(total_maintenance_margin, "total_maintenance_margin", "totalMaintenanceMargin"),
+        json::field(&T::coin, "coin"));
 };
 
 template <>
