@@ -2,28 +2,36 @@
 
 namespace ri_vevizidav::binance {
 
+using zq_core::client::rest::refusal_code;
+using zq_core::client::rest::refusal_codes;
+using zq_core::client::rest::RefusalCode;
 using zq_core::domain::ExchangeError;
 using zq_core::domain::ExchangeErrorKind;
-using zq_core::domain::ExchangeErrorType;
 
 namespace {
 
-bool in(std::int64_t code, std::int64_t low, std::int64_t high) { return code >= low && code <= high; }
+constexpr RefusalCode return_code_rows[] = {
+    refusal_code(-4057, ExchangeErrorKind::Authentication),
+    refusal_code(-4056, ExchangeErrorKind::Authentication),
+    refusal_code(-2017, ExchangeErrorKind::Authentication),
+    refusal_code(-2015, ExchangeErrorKind::Authentication),
+    refusal_code(-2014, ExchangeErrorKind::Authentication),
+    refusal_code(-1003, ExchangeErrorKind::RateLimit),
+    refusal_code(-1015, ExchangeErrorKind::RateLimit),
+    refusal_code(-1014, ExchangeErrorKind::OrderNotFound),
+    refusal_codes(-1008, -1004, ExchangeErrorKind::ServiceUnavailable),
+    refusal_codes(-1106, -1101, ExchangeErrorKind::UnviableParameter),
+    refusal_codes(-1136, -1108, ExchangeErrorKind::InvalidOrder),
+    refusal_code(-2010, ExchangeErrorKind::InvalidOrder),
+    refusal_code(-2022, ExchangeErrorKind::InvalidOrder),
+};
 
 }  // namespace
 
+const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
+
 ExchangeError error_from_code(std::int64_t code, std::string msg) {
-    if (code == -4057 || code == -4056 || code == -2017 || code == -2015 || code == -2014) {
-        return ExchangeError::make(ExchangeErrorKind::Authentication, std::move(msg), code);
-    }
-    if (code == -1003 || code == -1015) {
-        return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt), "TOO_MANY_REQUETS", -1003);
-    }
-    if (code == -1014) return ExchangeError::make(ExchangeErrorKind::OrderNotFound, std::move(msg), code);
-    if (in(code, -1008, -1004)) return ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, std::move(msg), code);
-    if (in(code, -1106, -1101)) return ExchangeError::make(ExchangeErrorKind::UnviableParameter, std::move(msg), code);
-    if (in(code, -1136, -1108)) return ExchangeError::make(ExchangeErrorKind::InvalidOrder, std::move(msg), code);
-    return ExchangeError::make(ExchangeErrorKind::Unknown, std::move(msg), code);
+    return zq_core::client::rest::coded_refusal(return_codes, code, std::move(msg));
 }
 
 std::optional<ExchangeError> error_from_response(std::uint16_t status, std::string_view content) {

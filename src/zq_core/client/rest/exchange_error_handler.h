@@ -12,7 +12,11 @@
 //     using BybitErrorHandler = ExchangeErrorHandler<BybitErrorHook>;
 //
 // The hook is asked about every response the status rules leave open, successful ones included; it answers
-// no error for the bodies its exchange sends with a successful answer.
+// no error for the bodies its exchange sends with a successful answer. Under a status with a rule (401, 429, 503,
+// 504, and 403 or 418 for some exchanges) the rule decides the type, and the hook is asked for the venue's refusal
+// in a non-empty body: when it reads a code, the error carries that code and the venue's text (and a rate limit
+// the wait the venue stated); otherwise the rule's own text (the body, cut as platform::text::excerpt cuts, or the
+// rule's fixed text).
 
 #include <concepts>
 #include <cstdint>

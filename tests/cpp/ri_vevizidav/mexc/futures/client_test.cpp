@@ -447,7 +447,7 @@ TEST_F(MexcFuturesClientTest, FailingAnswersThroughTheErrorHook) {
          -2011, "Unknown order sent."},
         {"DELETE /fapi/v1/order", 200, "{}", ExchangeErrorKind::ParsingError, {}, "Unable to parse order: "},
         {"DELETE /fapi/v1/allOpenOrders", 200, R"({"code":-1003,"msg":"slow down"})", ExchangeErrorKind::RateLimit,
-         -1003, "TOO_MANY_REQUETS"},
+         -1003, "slow down"},
         {"DELETE /fapi/v1/allOpenOrders", 401, "bad key", ExchangeErrorKind::Authentication, {}, "bad key"},
         {"GET /fapi/v1/openOrders",
          200,

@@ -291,9 +291,9 @@ TEST_F(MexcSpotClientTest, FailingAnswersThroughTheErrorHook) {
         std::string message_start;
     };
     const std::vector<Case> cases = {
-        {200, rate, ExchangeErrorKind::RateLimit, "TOO_MANY_REQUETS"},
-        {400, rate, ExchangeErrorKind::RateLimit, "TOO_MANY_REQUETS"},
-        {418, rate, ExchangeErrorKind::RateLimit, "TOO_MANY_REQUETS"},
+        {200, rate, ExchangeErrorKind::RateLimit, "Too many requests."},
+        {400, rate, ExchangeErrorKind::RateLimit, "Too many requests."},
+        {418, rate, ExchangeErrorKind::RateLimit, "Too many requests."},
         {401, R"({"code":-2015,"msg":"bad key"})", ExchangeErrorKind::Authentication, ""},
         {429, "", ExchangeErrorKind::RateLimit, ""},
         {503, "down", ExchangeErrorKind::ServiceUnavailable, "down"},

@@ -223,7 +223,7 @@ TEST_F(OkxLinearClientTest, ScriptedFailuresBecomeErrorsNeverCrashesOrHangs) {
           .msg = "All operations failed",
           .data_json = R"([{"ordId":"","clOrdId":"my1","tag":"",)"
                        R"("sCode":"51008","sMsg":"Insufficient"}])"},
-         ExchangeErrorKind::InvalidOrder,
+         ExchangeErrorKind::InsufficientFunds,
          "Insufficient"},
         {{.code = 1, .msg = "All operations failed"}, ExchangeErrorKind::Unknown, "All operations failed"},
         {{.status = 401, .raw_body = R"({"code":"50113","msg":"Invalid Sign"})"},
