@@ -104,10 +104,8 @@ ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label) {
 
 ExchangeError label_refusal(const LabelTable& table, std::string_view label, std::string_view text) {
     std::string message(label);
-    if (!text.empty()) {
-        message.append(": ");
-        message.append(text);
-    }
+    if (!message.empty() && !text.empty()) message.append(": ");
+    message.append(text);
     return ExchangeError::make(label_kind(table, label), std::move(message), std::nullopt);
 }
 

@@ -59,8 +59,8 @@ const LabelTable& market_labels(zq_core::domain::Exchange exchange);
 // The kind of `label` in `table`; Unknown when it holds none.
 zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label);
 
-// The error of a refusal: the kind of `label` in `table`, the message "<label>: <text>" (the label alone when the
-// text is empty), no code (Gate.io's codes are its labels).
+// The error of a refusal: the kind of `label` in `table`, the message "<label>: <text>" (the one that is not empty
+// when the other is), no code (Gate.io's codes are its labels).
 zq_core::domain::ExchangeError label_refusal(const LabelTable& table, std::string_view label, std::string_view text);
 
 // The hook's judgement of one response (see above).

@@ -21,17 +21,16 @@ TEST(BitmartRefusals, EveryRefusalCarriesItsCodeAndText) {
     const RefusalRow rows[] = {
         {429, R"({"code":-1003,"msg":"Too much request weight used."})", throttled, -1003,
          "Too much request weight used."},
-        {200, R"({"code":-2015,"msg":"Invalid API-key"})", ExchangeErrorKind::Authentication, -2015,
-         "Invalid API-key"},
+        {200, R"({"code":-2015,"msg":"Invalid API-key"})", ExchangeErrorKind::Authentication, -2015, "Invalid API-key"},
     };
     support::expect_refusals<ExchangeErrorHandler>(exchanges::BitmartSpot, rows);
 
     using zq_core::domain::ExchangeError;
     EXPECT_EQ(refusal(30005, "Header X-BM-SIGN is wrong"),
               ExchangeError::make(ExchangeErrorKind::Authentication, "Header X-BM-SIGN is wrong", 30005));
-    EXPECT_EQ(refusal(30007, "Header X-BM-TIMESTAMP range. Within a minute"),
-              ExchangeError::make(ExchangeErrorKind::Authentication, "Header X-BM-TIMESTAMP range. Within a minute",
-                                  30007));
+    EXPECT_EQ(
+        refusal(30007, "Header X-BM-TIMESTAMP range. Within a minute"),
+        ExchangeError::make(ExchangeErrorKind::Authentication, "Header X-BM-TIMESTAMP range. Within a minute", 30007));
     EXPECT_EQ(refusal(50000, "Bad Request"), ExchangeError::make(ExchangeErrorKind::Unknown, "Bad Request", 50000));
     EXPECT_EQ(refusal(success_code, "OK"), std::nullopt);
 }

@@ -31,7 +31,7 @@ TEST(GateIoRefusals, EveryRefusalCarriesItsLabelAndText) {
         {429, throttled_body, throttled, std::nullopt, throttled_body},
     };
     support::expect_refusals<zq_core::client::rest::ExchangeErrorHandler<MarketErrorHook>>(exchanges::GateIoLinear,
-                                                                                          rows);
+                                                                                           rows);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ const ExchangeErrorType throttled = ExchangeErrorType::rate_limit(std::nullopt);
 
 TEST(ParadigmRefusals, RefusalsKeepTheirBodies) {
     const RefusalRow rows[] = {
-        {429, R"({"detail":"Request was throttled."})", throttled, std::nullopt, R"({"detail":"Request was throttled."})"},
+        {429, R"({"detail":"Request was throttled."})", throttled, std::nullopt,
+         R"({"detail":"Request was throttled."})"},
         {400, R"({"code":3001,"message":"Invalid"})", ExchangeErrorKind::Unknown, std::nullopt,
          R"(status 400, content: {"code":3001,"message":"Invalid"})"},
     };
