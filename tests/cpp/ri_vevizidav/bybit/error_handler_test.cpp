@@ -73,7 +73,8 @@ TEST(BybitErrorHook, RateLimits) {
     EXPECT_LE(*limited->error_type.retry_after(), std::chrono::seconds(2));
 
     // Without a usable reset header the wait is unknown; the refusal is still a rate limit with its code and text.
-    for (const std::optional<std::string> header : {std::optional<std::string>{}, std::optional<std::string>{"soon"}}) {
+    for (const std::optional<std::string>& header :
+         {std::optional<std::string>{}, std::optional<std::string>{"soon"}}) {
         EXPECT_EQ(judge(R"({"retCode":10018,"retMsg":"m"})", 200, header),
                   ExchangeError::make(zq_core::domain::ExchangeErrorType::rate_limit(std::nullopt), "m", 10018));
     }

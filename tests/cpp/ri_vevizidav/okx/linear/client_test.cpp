@@ -124,7 +124,7 @@ TEST_F(OkxLinearClientTest, BatchesReportRefusedEntriesBesideThePlacedOnes) {
     ASSERT_EQ(outcomes->size(), 3u);
     EXPECT_TRUE((*outcomes)[0]);
     ASSERT_FALSE((*outcomes)[1]);
-    EXPECT_EQ((*outcomes)[1].error().kind(), ExchangeErrorKind::InvalidOrder);
+    EXPECT_EQ((*outcomes)[1].error().kind(), ExchangeErrorKind::InsufficientFunds);
     EXPECT_EQ((*outcomes)[1].error().code, 51008);
     EXPECT_TRUE((*outcomes)[2]);
     EXPECT_EQ(okx.open_order_count(), 2u);
