@@ -1,14 +1,14 @@
 #pragma once
 
-// Binance's error body {"code": <integer>, "msg": <text>} and the one error hook of every Binance market client
-// (and of the MEXC and Bitmart clients, whose bodies have the same shape).
+// Binance's error body {"code": <integer>, "msg": <text>} and the one error hook of every Binance market client (and of
+// the MEXC and Bitmart clients, whose bodies have the same shape).
 //
 // - Under a 2xx status a body that reads as `Error` with code 0 or 200 is a success report (cancel-all answers
-//   {"code":200,"msg":"The operation of cancel all open order is done."}); any other code is an error; a body
-//   that is no error record passes to the operation.
+//   {"code":200,"msg":"The operation of cancel all open order is done."}); any other code is an error; a body that is
+//   no error record passes to the operation.
 // - Under any other status an error record is mapped by its code (under 401, 418, 429, 503 and 504 the REST layer
-//   decides the type and takes the record's code and text); any other body is `Unknown` "status <N>, content: " + the body as the response
-//   display shows it (cut at 1500 characters), never a success.
+//   decides the type and takes the record's code and text); any other body is `Unknown` "status <N>, content: " + the
+//   body as the response display shows it (cut at 1500 characters), never a success.
 
 #include <cstdint>
 #include <optional>

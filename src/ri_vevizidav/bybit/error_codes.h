@@ -1,8 +1,8 @@
 #pragma once
 
-// How Bybit's answers become exchange errors: the error body (code and message under any of Bybit's
-// spellings), the classification of return codes (rows of the kit's refusal codes), and the retry-after time of a
-// rate limit taken from the "X-Bapi-Limit-Reset-Timestamp" header. The REST error hook (error_handler.h) and the batch results
+// How Bybit's answers become exchange errors: the error body (code and message under any of Bybit's spellings), the
+// classification of return codes (rows of the kit's refusal codes), and the retry-after time of a rate limit taken from
+// the "X-Bapi-Limit-Reset-Timestamp" header. The REST error hook (error_handler.h) and the batch results
 // (models/batch_outcome.h) both use it.
 
 #include <cstdint>

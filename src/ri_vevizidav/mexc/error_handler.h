@@ -1,8 +1,8 @@
 #pragma once
 
 // MEXC's error body {"code": <integer>, "msg": <text>} and its codes are Binance's, and so is the hook that judges
-// every answer of a MEXC client (binance/error_handler.h): under a 2xx status a body with code 0 or 200 is no
-// error; an error record is mapped by its code (-1003 and -1015 to a rate limit, ..., each with its message and code); a non-2xx
+// every answer of a MEXC client (binance/error_handler.h): under a 2xx status a body with code 0 or 200 is no error; an
+// error record is mapped by its code (-1003 and -1015 to a rate limit, ..., each with its message and code); a non-2xx
 // body that is no error record is `Unknown` "status <N>, content: " with the body cut at 1500 characters.
 
 #include <cstdint>

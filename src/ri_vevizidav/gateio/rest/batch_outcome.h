@@ -1,10 +1,10 @@
 #pragma once
 
-// Gate.io's batch answers, judged entry by entry: each entry is read by its "succeeded"; a succeeded entry becomes
-// its record converted, a refused one the error of its label (classified by the market's label table, the label
-// and Gate.io's text as message). An entry that does not say whether it succeeded, or that succeeded but does not read or convert, is
-// MaybeSent: the order may have been placed (or cancelled), and the error names its id where the entry has one. No
-// entry's failure hides another entry's outcome.
+// Gate.io's batch answers, judged entry by entry: each entry is read by its "succeeded"; a succeeded entry becomes its
+// record converted, a refused one the error of its label (classified by the market's label table, the label and
+// Gate.io's text as message). An entry that does not say whether it succeeded, or that succeeded but does not read or
+// convert, is MaybeSent: the order may have been placed (or cancelled), and the error names its id where the entry has
+// one. No entry's failure hides another entry's outcome.
 
 #include <expected>
 #include <string>
