@@ -9,10 +9,8 @@ using domain::ExchangeErrorKind;
 using domain::ExchangeErrorType;
 
 ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code) {
-    for (const RefusalCodes* read = &table; read != nullptr; read = read->extends) {
-        for (const RefusalCode& row : read->rows) {
-            if (code >= row.first && code <= row.last) return row.kind;
-        }
+    for (const RefusalCode& row : table.rows) {
+        if (code >= row.first && code <= row.last) return row.kind;
     }
     return ExchangeErrorKind::Unknown;
 }

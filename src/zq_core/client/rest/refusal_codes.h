@@ -2,8 +2,9 @@
 
 // A venue's documented refusal codes as rows of data: a row names one code or an inclusive range of codes and the
 // kind of error it stands for (a rate limit, a credential or timestamp refusal, insufficient funds, an order that is
-// not there, ...). Every exchange's error hook reads its answer's code and text and makes the error through
-// `coded_refusal`, so that a refusal carries the venue's own code and text whatever its kind.
+// not there, ...). An exchange's error hook reads its answer's code and text and makes the error through
+// `coded_refusal`, so that a refusal carries the venue's own code and text whatever its kind. Rows are read in order:
+// a code listed alone before a range that holds it takes its own row's kind.
 
 #include <cstdint>
 #include <span>
@@ -24,14 +25,12 @@ constexpr RefusalCode refusal_codes(std::int64_t first, std::int64_t last, domai
     return {first, last, kind};
 }
 
-// A venue's table: its rows, and the table of the venue whose codes it extends (read for a code the rows lack).
+// A venue's table of rows.
 struct RefusalCodes {
     std::span<const RefusalCode> rows;
-    const RefusalCodes* extends = nullptr;
 };
 
-// The kind of the first row that holds `code`, in the table and then in the tables it extends; Unknown when none
-// does.
+// The kind of the first row that holds `code`; Unknown when none does.
 domain::ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code);
 
 // The error of a refusal: the kind of its code (a rate limit without retry-after time), the venue's text and code.
