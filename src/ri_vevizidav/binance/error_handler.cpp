@@ -30,23 +30,25 @@ constexpr RefusalCode return_code_rows[] = {
 
 const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
 
-ExchangeError error_from_code(std::int64_t code, std::string msg) {
-    return zq_core::client::rest::coded_refusal(return_codes, code, std::move(msg));
+ExchangeError error_from_code(std::int64_t code, std::string msg, const zq_core::client::rest::RefusalCodes& codes) {
+    return zq_core::client::rest::coded_refusal(codes, code, std::move(msg));
 }
 
-std::optional<ExchangeError> error_from_response(std::uint16_t status, std::string_view content) {
+std::optional<ExchangeError> error_from_response(std::uint16_t status, std::string_view content,
+                                                 const zq_core::client::rest::RefusalCodes& codes) {
     const bool success = status >= 200 && status < 300;
     auto body = platform::json::from_str<Error>(content);
     if (body) {
         if (success && (body->code == 0 || body->code == 200)) return std::nullopt;
-        return error_from_code(body->code, std::move(body->msg));
+        return error_from_code(body->code, std::move(body->msg), codes);
     }
     return zq_core::client::rest::unsuccessful_status_error(status, content);
 }
 
-std::optional<ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase&,
+std::optional<ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase& handler,
                                                const zq_core::client::rest::RestResponse& response) {
-    return error_from_response(response.status, response.content);
+    const zq_core::client::rest::RefusalCodes* market_codes = handler.refusal_codes();
+    return error_from_response(response.status, response.content, market_codes ? *market_codes : return_codes);
 }
 
 }  // namespace ri_vevizidav::binance

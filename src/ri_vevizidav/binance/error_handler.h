@@ -33,15 +33,20 @@ struct Error {
 // Binance's documented codes that have a type of their own: -4057, -4056, -2017, -2015, -2014 Authentication;
 // -1003 (too much request weight) and -1015 (too many new orders) RateLimit; -1014 OrderNotFound; -1008..-1004
 // ServiceUnavailable; -1106..-1101 UnviableParameter; -1136..-1108, -2010 (new order rejected) and -2022
-// (reduce-only order rejected) InvalidOrder. Every other code is Unknown. MEXC's and Bitmart's
-// request forms read these codes too.
+// (reduce-only order rejected) InvalidOrder. Every other code is Unknown: -2011 among them, Binance's refusal of a
+// cancel whatever its reason ("Unknown order sent.", "Order was not canceled due to cancel restrictions."). MEXC's
+// and Bitmart's request forms read these codes too, MEXC's markets after their own (mexc/error_handler.h).
 extern const zq_core::client::rest::RefusalCodes return_codes;
 
-// The error of a code and message: its type in `return_codes`, with the message and the code.
-zq_core::domain::ExchangeError error_from_code(std::int64_t code, std::string msg);
+// The error of a code and message: its type in `codes`, with the message and the code.
+zq_core::domain::ExchangeError error_from_code(std::int64_t code, std::string msg,
+                                               const zq_core::client::rest::RefusalCodes& codes = return_codes);
 
-// The hook's judgement of one response (see above).
-std::optional<zq_core::domain::ExchangeError> error_from_response(std::uint16_t status, std::string_view content);
+// The hook's judgement of one response (see above), its codes typed by `codes`.
+std::optional<zq_core::domain::ExchangeError> error_from_response(
+    std::uint16_t status, std::string_view content, const zq_core::client::rest::RefusalCodes& codes = return_codes);
+
+// The hook reads the codes the client's handler carries (its market's), else `return_codes`.
 
 struct ErrorHook {
     static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase& handler,

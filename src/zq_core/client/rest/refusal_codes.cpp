@@ -9,8 +9,10 @@ using domain::ExchangeErrorKind;
 using domain::ExchangeErrorType;
 
 ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code) {
-    for (const RefusalCode& row : table.rows) {
-        if (code >= row.first && code <= row.last) return row.kind;
+    for (const RefusalCodes* codes = &table; codes != nullptr; codes = codes->then) {
+        for (const RefusalCode& row : codes->rows) {
+            if (code >= row.first && code <= row.last) return row.kind;
+        }
     }
     return ExchangeErrorKind::Unknown;
 }

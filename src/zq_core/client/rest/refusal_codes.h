@@ -5,6 +5,10 @@
 // not there, ...). An exchange's error hook reads its answer's code and text and makes the error through
 // `coded_refusal`, so that a refusal carries the venue's own code and text whatever its kind. Rows are read in order:
 // a code listed alone before a range that holds it takes its own row's kind.
+//
+// A venue that takes another's request form (MEXC and Bitmart take Binance's) reads that form's codes after its own:
+// its table names the form's as `then`. Markets that share one client type, and so one error hook, name their own
+// table in their market row; the client's error handler carries it to the hook (exchange_error_handler.h).
 
 #include <cstdint>
 #include <span>
@@ -25,12 +29,13 @@ constexpr RefusalCode refusal_codes(std::int64_t first, std::int64_t last, domai
     return {first, last, kind};
 }
 
-// A venue's table of rows.
+// A venue's table of rows, and the table read after them (none: the code is Unknown).
 struct RefusalCodes {
     std::span<const RefusalCode> rows;
+    const RefusalCodes* then = nullptr;
 };
 
-// The kind of the first row that holds `code`; Unknown when none does.
+// The kind of the first row that holds `code`, in `table` and then in the tables it names; Unknown when none does.
 domain::ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code);
 
 // The error of a refusal: the kind of its code (a rate limit without retry-after time), the venue's text and code.

@@ -120,7 +120,7 @@ TEST(MexcErrorHook, StatusAndBodyTable) {
          "status 502, content: <html>bad gateway</html>"},
     };
     for (const auto& c : cases) {
-        const auto error = error_from_response(c.status, c.body);
+        const auto error = error_from_response(c.status, c.body, spot_codes);
         ASSERT_EQ(error.has_value(), c.kind.has_value()) << c.body;
         if (!error) continue;
         EXPECT_EQ(error->kind(), *c.kind) << c.body;

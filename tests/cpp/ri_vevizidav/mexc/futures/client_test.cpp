@@ -436,6 +436,9 @@ TEST_F(MexcFuturesClientTest, FailingAnswersThroughTheErrorHook) {
          -2019, "Margin is insufficient."},
         {"POST /fapi/v1/order", 400, R"({"code":-1111,"msg":"Precision is over the maximum."})",
          ExchangeErrorKind::InvalidOrder, -1111, "Precision is over the maximum."},
+        // MEXC's own code, typed by the codes the market's row gives its client.
+        {"POST /fapi/v1/order", 200, R"({"code":2005,"msg":"Balance insufficient"})",
+         ExchangeErrorKind::InsufficientFunds, 2005, "Balance insufficient"},
         // A success code is no order: the answer does not read.
         {"POST /fapi/v1/order",
          200,
