@@ -46,8 +46,7 @@ zq_core::domain::ExchangeError error_from_code(std::int64_t code, std::string ms
 std::optional<zq_core::domain::ExchangeError> error_from_response(
     std::uint16_t status, std::string_view content, const zq_core::client::rest::RefusalCodes& codes = return_codes);
 
-// The hook reads the codes the client's handler carries (its market's), else `return_codes`.
-
+// The hook: `error_from_response` with the codes the client's handler carries (its market's), else `return_codes`.
 struct ErrorHook {
     static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase& handler,
                                                                 const zq_core::client::rest::RestResponse& response);
