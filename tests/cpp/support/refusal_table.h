@@ -26,9 +26,9 @@ struct RefusalRow {
 
 // `codes`: the market's own refusal codes, as its row gives them to its client's handler (none: the hook's own).
 template <class Handler>
-std::optional<zq_core::domain::ExchangeError> judged_answer(zq_core::domain::Exchange exchange, std::uint16_t status,
-                                                            std::string body,
-                                                            const zq_core::client::rest::RefusalCodes* codes = nullptr) {
+std::optional<zq_core::domain::ExchangeError> judged_answer(
+    zq_core::domain::Exchange exchange, std::uint16_t status, std::string body,
+    const zq_core::client::rest::RefusalCodes* codes = nullptr) {
     const Handler handler(false, "refusal-table", exchange, codes);
     const zq_core::client::rest::RestResponse response{status, std::move(body), {}};
     return handler.map_error_response(response, "Place order", platform::text::Uuid::new_v4());
