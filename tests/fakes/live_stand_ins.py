@@ -52,7 +52,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     they print, "set_equity"(key, amount) sets an account's equity, "drop_stream"(key) drops the account's stream
     connections and refuses new ones until "accept_stream"(), "fault"(path, kind) makes the answer to the next
     request on the path go wrong ("drop", "late", "bad-gateway", "truncated", "not-json") after the request was
-    served, "count"(key, path) and "bodies"(key, path) give the requests an account made on a path (their number,
+    served, "answer"(path, status, body) answers the next request on the path with that status and JSON body (a
+    dict) after it was served, "count"(key, path) and "bodies"(key, path) give the requests an account made on a path (their number,
     their JSON bodies), and "fills"(key, n) pushes n fills stamped with their push time, "push"(key, message) pushes a
     message (a dict) on the account's order topic as it is (bybit_stand_ins.cpp); once it ends,
     "orders" holds the order messages they published and "accounts" the API key of each."""
@@ -102,6 +103,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
         info["drop_stream"] = lambda account: command(f"drop {account}", "the stream to be dropped")
         info["accept_stream"] = lambda: command("accept", "the stream to be accepted again")
         info["fault"] = lambda path, kind: command(f"fault {path} {kind}", "the fault to be set")
+        info["answer"] = lambda path, status, body: command(f"answer {path} {status} {json.dumps(body)}",
+                                                            "the answer to be set")
         info["fills"] = lambda account, n: command(f"fills {account} {n}", "the fills to be pushed")
         info["push"] = lambda account, message: command(f"push {account} {json.dumps(message)}", "a push to be sent")
         info["count"] = count

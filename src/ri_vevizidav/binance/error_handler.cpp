@@ -2,43 +2,53 @@
 
 namespace ri_vevizidav::binance {
 
+using zq_core::client::rest::refusal_code;
+using zq_core::client::rest::refusal_codes;
+using zq_core::client::rest::RefusalCode;
 using zq_core::domain::ExchangeError;
 using zq_core::domain::ExchangeErrorKind;
-using zq_core::domain::ExchangeErrorType;
 
 namespace {
 
-bool in(std::int64_t code, std::int64_t low, std::int64_t high) { return code >= low && code <= high; }
+constexpr RefusalCode return_code_rows[] = {
+    refusal_code(-4057, ExchangeErrorKind::Authentication),
+    refusal_code(-4056, ExchangeErrorKind::Authentication),
+    refusal_code(-2017, ExchangeErrorKind::Authentication),
+    refusal_code(-2015, ExchangeErrorKind::Authentication),
+    refusal_code(-2014, ExchangeErrorKind::Authentication),
+    refusal_code(-1003, ExchangeErrorKind::RateLimit),
+    refusal_code(-1015, ExchangeErrorKind::RateLimit),
+    refusal_code(-1014, ExchangeErrorKind::OrderNotFound),
+    refusal_codes(-1008, -1004, ExchangeErrorKind::ServiceUnavailable),
+    refusal_codes(-1106, -1101, ExchangeErrorKind::UnviableParameter),
+    refusal_codes(-1136, -1108, ExchangeErrorKind::InvalidOrder),
+    refusal_code(-2010, ExchangeErrorKind::InvalidOrder),
+    refusal_code(-2022, ExchangeErrorKind::InvalidOrder),
+};
 
 }  // namespace
 
-ExchangeError error_from_code(std::int64_t code, std::string msg) {
-    if (code == -4057 || code == -4056 || code == -2017 || code == -2015 || code == -2014) {
-        return ExchangeError::make(ExchangeErrorKind::Authentication, std::move(msg), code);
-    }
-    if (code == -1003 || code == -1015) {
-        return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt), "TOO_MANY_REQUETS", -1003);
-    }
-    if (code == -1014) return ExchangeError::make(ExchangeErrorKind::OrderNotFound, std::move(msg), code);
-    if (in(code, -1008, -1004)) return ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, std::move(msg), code);
-    if (in(code, -1106, -1101)) return ExchangeError::make(ExchangeErrorKind::UnviableParameter, std::move(msg), code);
-    if (in(code, -1136, -1108)) return ExchangeError::make(ExchangeErrorKind::InvalidOrder, std::move(msg), code);
-    return ExchangeError::make(ExchangeErrorKind::Unknown, std::move(msg), code);
+const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
+
+ExchangeError error_from_code(std::int64_t code, std::string msg, const zq_core::client::rest::RefusalCodes& codes) {
+    return zq_core::client::rest::coded_refusal(codes, code, std::move(msg));
 }
 
-std::optional<ExchangeError> error_from_response(std::uint16_t status, std::string_view content) {
+std::optional<ExchangeError> error_from_response(std::uint16_t status, std::string_view content,
+                                                 const zq_core::client::rest::RefusalCodes& codes) {
     const bool success = status >= 200 && status < 300;
     auto body = platform::json::from_str<Error>(content);
     if (body) {
         if (success && (body->code == 0 || body->code == 200)) return std::nullopt;
-        return error_from_code(body->code, std::move(body->msg));
+        return error_from_code(body->code, std::move(body->msg), codes);
     }
     return zq_core::client::rest::unsuccessful_status_error(status, content);
 }
 
-std::optional<ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase&,
+std::optional<ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase& handler,
                                                const zq_core::client::rest::RestResponse& response) {
-    return error_from_response(response.status, response.content);
+    const zq_core::client::rest::RefusalCodes* market_codes = handler.refusal_codes();
+    return error_from_response(response.status, response.content, market_codes ? *market_codes : return_codes);
 }
 
 }  // namespace ri_vevizidav::binance

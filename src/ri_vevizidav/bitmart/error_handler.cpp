@@ -17,9 +17,20 @@ std::optional<ExchangeError> error_from_response(std::uint16_t status, std::stri
     return binance::error_from_response(status, content);
 }
 
+namespace {
+
+constexpr zq_core::client::rest::RefusalCode own_code_rows[] = {
+    zq_core::client::rest::refusal_code(30005, ExchangeErrorKind::Authentication),
+    zq_core::client::rest::refusal_code(30007, ExchangeErrorKind::Authentication),
+};
+
+}  // namespace
+
+const zq_core::client::rest::RefusalCodes own_codes{own_code_rows};
+
 std::optional<ExchangeError> refusal(std::int64_t code, std::string_view message) {
     if (code == success_code) return std::nullopt;
-    return ExchangeError::make(ExchangeErrorKind::Unknown, std::string(message), code);
+    return zq_core::client::rest::coded_refusal(own_codes, code, std::string(message));
 }
 
 std::expected<void, GeneralError> cancel_all_answered(const zq_core::client::rest::RestResponse& reply,

@@ -1,8 +1,8 @@
 #pragma once
 
-// How Bybit's answers become exchange errors: the error body (code and message under any of Bybit's
-// spellings), the classification of return codes, and the retry-after time of a rate limit taken from the
-// "X-Bapi-Limit-Reset-Timestamp" header. The REST error hook (error_handler.h) and the batch results
+// How Bybit's answers become exchange errors: the error body (code and message under any of Bybit's spellings), the
+// classification of return codes (rows of the kit's refusal codes), and the retry-after time of a rate limit taken from
+// the "X-Bapi-Limit-Reset-Timestamp" header. The REST error hook (error_handler.h) and the batch results
 // (models/batch_outcome.h) both use it.
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "platform/json/json.h"
 #include "platform/text/datetime.h"
+#include "zq_core/client/rest/refusal_codes.h"
 #include "zq_core/domain/exchange_error.h"
 
 namespace ri_vevizidav::bybit {
@@ -26,21 +27,22 @@ struct ErrorBody {
 
 inline constexpr std::string_view rate_limit_reset_header = "X-Bapi-Limit-Reset-Timestamp";
 
-// The rate-limit codes, whose answer is decided by the reset header.
-constexpr bool is_rate_limit_code(std::int64_t code) { return code == 10006 || code == 10018; }
+// Bybit's documented return codes that have a type of their own: 10002 (request time outside the receive window),
+// 10003, 10005, 10007 and 100028 Authentication; 10006 ("Too many visits!") and 10018 RateLimit; 110007
+// InsufficientFunds; 110001, 110003, 110008, 110019, 110032 and 111010 InvalidOrder; 170213 ("Order does not
+// exist.") OrderNotFound. Every other code is Unknown.
+extern const zq_core::client::rest::RefusalCodes return_codes;
 
-// The error of a non-zero return code other than a rate limit: Authentication (10003, 10005, 10007, 100028),
-// InvalidOrder (110001, 110003, 110008, 110019, 110032, 111010), InsufficientFunds (110007), Unknown otherwise,
-// each with the message and the code. None for code 0.
+// The error of a non-zero return code: its type in `return_codes`, with Bybit's message and the code. None for 0.
 std::optional<zq_core::domain::ExchangeError> error_for_code(std::int64_t code, std::string_view msg);
 
-// The error of a rate-limit code. Without the reset header: Unknown, empty message, no code. With it: RateLimit
-// retrying after (reset instant - now). A header that is not a millisecond count in range gives Unknown with
-// "failed to parse the reset timestamp to u64"; an instant already past retries at once (zero).
-zq_core::domain::ExchangeError rate_limit_reset(std::optional<std::string_view> reset_header,
-                                                platform::text::UtcTime now);
+// How long a rate limit lasts: from `now` to the instant of the reset header (milliseconds since the epoch), zero
+// when that instant is past. None without the header, or when it is not a millisecond count in range.
+std::optional<zq_core::domain::ExchangeErrorType::RetryAfter> rate_limit_wait(
+    std::optional<std::string_view> reset_header, platform::text::UtcTime now);
 
-// The verdict on one reply body: none when it reads with code 0; the code's error otherwise; ParsingError
+// The verdict on one reply body: none when it reads with code 0; the code's error otherwise, a rate limit lasting
+// `rate_limit_wait` of the reset header; ParsingError
 // "Unable to parse response.content: " + the reader's error + "\n" + the body when it does not read.
 // `reset_header` is the value of the reset header, when the reply has one.
 std::optional<zq_core::domain::ExchangeError> error_from_body(std::string_view content,

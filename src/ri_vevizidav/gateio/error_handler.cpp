@@ -102,13 +102,17 @@ ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label) {
     return ExchangeErrorKind::Unknown;
 }
 
+ExchangeError label_refusal(const LabelTable& table, std::string_view label, std::string_view text) {
+    std::string message(label);
+    if (!message.empty() && !text.empty()) message.append(": ");
+    message.append(text);
+    return ExchangeError::make(label_kind(table, label), std::move(message), std::nullopt);
+}
+
 std::optional<ExchangeError> error_from_response(const LabelTable& table, std::uint16_t status,
                                                  std::string_view content) {
     auto body = platform::json::from_str<Err>(content);
-    if (body) {
-        const ExchangeErrorKind kind = label_kind(table, body->label);
-        return ExchangeError::make(kind, std::move(body->label), std::nullopt);
-    }
+    if (body) return label_refusal(table, body->label, body->message);
     if (status >= 200 && status < 300) return std::nullopt;
     std::string message = "status " + std::to_string(status) + ", content: ";
     message.append(zq_core::client::rest::displayed_content(content));

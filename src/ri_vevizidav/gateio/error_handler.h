@@ -6,8 +6,8 @@
 // BTC-settled futures, `spot_labels` for spot, spot margin and options):
 //
 // - a body that reads as `Err`, under any status the hook sees (the REST layer classifies 401, 429, 503 and 504
-//   itself), is an error of its label's kind, whose message is the label (no code); a label the table does not
-//   hold, the empty one included, is `Unknown`;
+//   itself, taking the label and text), is an error of its label's kind (`label_refusal`); a label the table does
+//   not hold, the empty one included, is `Unknown`;
 // - any other body is no error under a 2xx status (the operation reads it) and `Unknown` "status <N>, content: " +
 //   the body as the response display shows it (cut at 1500 characters) under any other status, never a success.
 
@@ -58,6 +58,10 @@ const LabelTable& market_labels(zq_core::domain::Exchange exchange);
 
 // The kind of `label` in `table`; Unknown when it holds none.
 zq_core::domain::ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label);
+
+// The error of a refusal: the kind of `label` in `table`, the message "<label>: <text>" (the one that is not empty
+// when the other is), no code (Gate.io's codes are its labels).
+zq_core::domain::ExchangeError label_refusal(const LabelTable& table, std::string_view label, std::string_view text);
 
 // The hook's judgement of one response (see above).
 std::optional<zq_core::domain::ExchangeError> error_from_response(const LabelTable& table, std::uint16_t status,

@@ -20,12 +20,22 @@ json::Result CodeText::read(json::ValueRef value, std::int64_t& out) {
 
 void CodeText::write(json::Output& out, const std::int64_t& value) { out.string(std::to_string(value)); }
 
+namespace {
+
+constexpr zq_core::client::rest::RefusalCode return_code_rows[] = {
+    zq_core::client::rest::refusal_codes(200001, 200003, ExchangeErrorKind::InvalidOrder),
+    zq_core::client::rest::refusal_codes(400001, 400007, ExchangeErrorKind::Authentication),
+    zq_core::client::rest::refusal_code(411100, ExchangeErrorKind::Authentication),
+    zq_core::client::rest::refusal_code(429000, ExchangeErrorKind::RateLimit),
+};
+
+}  // namespace
+
+const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
+
 std::optional<ExchangeError> error_from_code(std::int64_t code, std::string msg) {
     if (code == 200000) return std::nullopt;
-    ExchangeErrorKind kind = ExchangeErrorKind::Unknown;
-    if (code >= 200001 && code <= 200003) kind = ExchangeErrorKind::InvalidOrder;
-    if (code >= 400001 && code <= 400007) kind = ExchangeErrorKind::Authentication;
-    return ExchangeError::make(kind, std::move(msg), code);
+    return zq_core::client::rest::coded_refusal(return_codes, code, std::move(msg));
 }
 
 std::optional<ExchangeError> error_from_response(std::uint16_t status, std::string_view content) {

@@ -3,8 +3,8 @@
 // KuCoin's answer code {"code": "<digits>", "msg": <text>} and the one error hook of every KuCoin market client.
 //
 // - A body that reads as `Err` (a JSON object whose "code" is a decimal text, a number or "INF", as the envelope
-//   reads it) is judged by its code, under any status: 200000 is no error; 200001 to 200003 InvalidOrder; 400001 to
-//   400007 Authentication; any other code Unknown. The error carries "msg" (without one, the body as the response
+//   reads it) is judged by its code, under any status: 200000 is no error; any other code has its type in
+//   `return_codes`. The error carries "msg" (without one, the body as the response
 //   display shows it) and the code: KuCoin's refusal in a 2xx answer is an error too.
 // - Any other body passes to the operation under a 2xx status (whose envelope then does not read: a ParsingError);
 //   under any other status the hook sees (the REST layer decides 401, 403 for some markets, 429, 503 and 504) it is
@@ -18,6 +18,7 @@
 
 #include "platform/json/json.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
+#include "zq_core/client/rest/refusal_codes.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange_error.h"
 #include "zq_core/utils/lenient_number.h"
@@ -30,6 +31,12 @@ struct Err {
 
     friend bool operator==(const Err&, const Err&) = default;
 };
+
+// KuCoin's documented codes that have a type of their own: 200001 to 200003 InvalidOrder; 400001 to 400007 (a
+// missing header, an invalid timestamp, an unknown key, a wrong passphrase or signature, an IP not allowed, access
+// denied) and 411100 (user frozen) Authentication; 429000 (too many requests) RateLimit. Every other code is
+// Unknown.
+extern const zq_core::client::rest::RefusalCodes return_codes;
 
 // The error of a KuCoin code and message (see above); none for 200000.
 std::optional<zq_core::domain::ExchangeError> error_from_code(std::int64_t code, std::string msg);

@@ -39,18 +39,23 @@ bool every_entry_has_a_verdict(std::string_view content) {
 
 }  // namespace
 
+namespace {
+
+constexpr zq_core::client::rest::RefusalCode return_code_rows[] = {
+    zq_core::client::rest::refusal_code(50011, ExchangeErrorKind::RateLimit),
+    zq_core::client::rest::refusal_code(51008, ExchangeErrorKind::InsufficientFunds),
+    zq_core::client::rest::refusal_code(52916, ExchangeErrorKind::InsufficientFunds),
+    zq_core::client::rest::refusal_codes(50100, 50120, ExchangeErrorKind::Authentication),
+    zq_core::client::rest::refusal_codes(51000, 51326, ExchangeErrorKind::InvalidOrder),
+};
+
+}  // namespace
+
+const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
+
 std::optional<ExchangeError> error_for_code(std::int64_t code, std::string_view msg) {
     if (code == 0) return std::nullopt;
-    if (code == 50011) return ExchangeError::rate_limit(std::nullopt);
-    ExchangeErrorKind kind = ExchangeErrorKind::Unknown;
-    if (code == 52916) {
-        kind = ExchangeErrorKind::InsufficientFunds;
-    } else if (code >= 50100 && code <= 50120) {
-        kind = ExchangeErrorKind::Authentication;
-    } else if (code >= 51000 && code <= 51326) {
-        kind = ExchangeErrorKind::InvalidOrder;
-    }
-    return ExchangeError::make(kind, std::string(msg), code);
+    return zq_core::client::rest::coded_refusal(return_codes, code, std::string(msg));
 }
 
 std::optional<ExchangeError> entry_error(const std::optional<std::string>& code, std::string_view msg) {

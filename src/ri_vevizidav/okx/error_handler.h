@@ -12,6 +12,7 @@
 
 #include "platform/json/json.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
+#include "zq_core/client/rest/refusal_codes.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange_error.h"
 #include "zq_core/utils/lenient_number.h"
@@ -26,8 +27,12 @@ struct ErrorBody {
     friend bool operator==(const ErrorBody&, const ErrorBody&) = default;
 };
 
-// None for 0. 50011: RateLimit, no retry time, empty message, no code. 52916: InsufficientFunds; 50100 to 50120:
-// Authentication; 51000 to 51326: InvalidOrder; any other code: Unknown; each with the message and the code.
+// OKX's documented codes that have a type of their own: 50011 (too many requests) RateLimit; 51008 (insufficient
+// balance) and 52916 InsufficientFunds; 50100 to 50120 (the key, passphrase, signature and timestamp refusals
+// among them) Authentication; 51000 to 51326 InvalidOrder. Every other code is Unknown.
+extern const zq_core::client::rest::RefusalCodes return_codes;
+
+// None for 0; otherwise the code's type in `return_codes`, with the message and the code.
 std::optional<zq_core::domain::ExchangeError> error_for_code(std::int64_t code, std::string_view msg);
 
 // One order's verdict ("sCode", "sMsg"): none when the code is absent or "0"; the code's error otherwise; a code

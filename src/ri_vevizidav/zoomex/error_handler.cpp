@@ -29,8 +29,11 @@ std::optional<ExchangeError> error_from_body(std::string_view content, platform:
         return ExchangeError::parsing_error(std::move(message));
     }
     if (body->ret_code == 0) return std::nullopt;
-    if (body->ret_msg == rate_limit_message)
-        return ExchangeError::rate_limit(retry_after(body->rate_limit_reset_ms, now));
+    if (body->ret_msg == rate_limit_message) {
+        return ExchangeError::make(
+            zq_core::domain::ExchangeErrorType::rate_limit(retry_after(body->rate_limit_reset_ms, now)),
+            std::move(body->ret_msg), body->ret_code);
+    }
     return ExchangeError::make(ExchangeErrorKind::Unknown, std::move(body->ret_msg), body->ret_code);
 }
 

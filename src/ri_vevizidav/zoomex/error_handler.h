@@ -2,7 +2,7 @@
 
 // Zoomex's error body and the one error hook of both Zoomex markets. Every answer the status rules leave open
 // (successful ones included) is read as `Error`: "ret_code" 0 is no error; "ret_msg" exactly "Too many visits!" is
-// a rate limit lasting until "rate_limit_reset_ms"; any other code is `Unknown` with Zoomex's message and code; a
+// a rate limit lasting until "rate_limit_reset_ms"; any other code is `Unknown`; each with Zoomex's message and code; a
 // body that does not read is a ParsingError "Unable to parse response.content: <reason>\n<content>", the content
 // cut at 1500 characters. Only "ret_code" and "ret_msg" are required: an answer without the rate-limit fields
 // (an accepted order among them) passes.

@@ -13,6 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <variant>
 
 namespace support {
 
@@ -30,7 +31,7 @@ struct HttpsStandIn::State {
     std::deque<ScriptedResponse> queued;
     std::function<ScriptedResponse(const RecordedRequest&)> responder;
     std::vector<RecordedRequest> requests;
-    std::map<std::string, std::deque<AnswerFault>> faults;  // by path
+    std::map<std::string, std::deque<std::variant<AnswerFault, ScriptedResponse>>> faults;  // by path
     std::size_t accepted = 0;
     std::size_t dropped = 0;
     std::size_t handshake_failures = 0;
@@ -58,7 +59,12 @@ struct HttpsStandIn::State {
         const auto& target = requests.back().target;
         if (auto fault = faults.find(target.substr(0, target.find('?')));
             fault != faults.end() && !fault->second.empty()) {
-            response = with_fault(std::move(response), fault->second.front());
+            auto& next = fault->second.front();
+            if (auto* replacement = std::get_if<ScriptedResponse>(&next)) {
+                response = std::move(*replacement);
+            } else {
+                response = with_fault(std::move(response), std::get<AnswerFault>(next));
+            }
             fault->second.pop_front();
         }
         changed.notify_all();
@@ -294,6 +300,11 @@ void HttpsStandIn::set_responder(std::function<ScriptedResponse(const RecordedRe
 void HttpsStandIn::fault_next(std::string path, AnswerFault fault) {
     std::lock_guard lock(state_->mutex);
     state_->faults[std::move(path)].push_back(fault);
+}
+
+void HttpsStandIn::answer_next(std::string path, ScriptedResponse replacement) {
+    std::lock_guard lock(state_->mutex);
+    state_->faults[std::move(path)].push_back(std::move(replacement));
 }
 
 void HttpsStandIn::release_body_part() {

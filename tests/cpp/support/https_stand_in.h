@@ -84,6 +84,9 @@ public:
     // The next request on `path` (its target before any "?") is answered as usual, but the answer goes wrong
     // on its way back.
     void fault_next(std::string path, AnswerFault fault);
+    // The next request on `path` is served as usual, and `replacement` is its answer (a venue's refusal that the
+    // server did not act on, as a client sees it).
+    void answer_next(std::string path, ScriptedResponse replacement);
     // Lets one more held body part go (see ScriptedResponse::body_parts); callable from any thread, also before
     // the part is due.
     void release_body_part();

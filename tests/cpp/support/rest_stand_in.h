@@ -70,6 +70,9 @@ public:
 
     // The next request on `path` is acted on as usual, then its answer goes wrong on the way back.
     void fault_next(std::string path, AnswerFault fault) { server_->fault_next(std::move(path), fault); }
+    void answer_next(std::string path, ScriptedResponse replacement) {
+        server_->answer_next(std::move(path), std::move(replacement));
+    }
 
     // Requests as received, all or those on one path (the target's part before "?").
     std::vector<RecordedRequest> requests(std::string_view path = {}) const {

@@ -18,10 +18,12 @@
 // the bodies of those requests, oldest first. A line "drop <api key>" drops that account's stream connections and
 // refuses every new one (503) until a line "accept"; "ok" answers both. A line "fault <path>
 // <drop|late|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its answer
-// go wrong on the way back; "ok" answers it. A line "fills <api key> <n>" pushes n fills of BTCUSDT orders to that
-// account, 2 ms apart, each with the wall-clock time of its push in nanoseconds since the epoch as its client
-// order id (a receiver tells from it how long the push took to reach it); "ok" answers it. A line "push <api key>
-// <message>" pushes the message (one line of JSON, sent as it is) on that account's order topic; "ok" answers it.
+// go wrong on the way back; "ok" answers it. A line "answer <path> <status> <body>" makes the next request on the path
+// be served as usual and answered with that status and body (the rest of the line); "ok" answers it. A line "fills <api
+// key> <n>" pushes n fills of BTCUSDT orders to that account, 2 ms apart, each with the wall-clock time of its push in
+// nanoseconds since the epoch as its client order id (a receiver tells from it how long the push took to reach it);
+// "ok" answers it. A line "push <api key> <message>" pushes the message (one line of JSON, sent as it is) on that
+// account's order topic; "ok" answers it.
 
 #include <algorithm>
 #include <chrono>
@@ -168,6 +170,17 @@ int main(int argc, char** argv) {
             const auto fault = faults.find(amount);
             if (fault == faults.end()) continue;  // never answered: the caller's wait fails naming the fault
             rest.fault_next(key, fault->second);
+            answer_ok();
+            continue;
+        }
+        if (line.starts_with("answer ")) {
+            // "answer <path> <status> <body>": the body is the rest of the line.
+            int status = 0;
+            int consumed = 0;
+            if (std::sscanf(line.c_str(), "answer %255s %d %n", key, &status, &consumed) < 2 || consumed == 0) continue;
+            rest.answer_next(key, support::ScriptedResponse{.status = static_cast<unsigned>(status),
+                                                            .headers = {{"Content-Type", "application/json"}},
+                                                            .body = line.substr(static_cast<std::size_t>(consumed))});
             answer_ok();
             continue;
         }

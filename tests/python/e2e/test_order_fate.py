@@ -43,3 +43,18 @@ def test_an_order_whose_answer_is_lost_may_have_been_sent(stand_ins, tmp_path, f
     # The stand-ins publish each order they take once, as New.
     placed = [o["data"][0] for o in used["bybit"]["orders"] if o["data"][0]["orderLinkId"] == "fate-1"]
     assert [o["orderStatus"] for o in placed] == ["New"]
+
+
+@pytest.mark.parametrize("status", [200, 429])
+def test_a_throttled_order_raises_the_exchanges_code_and_text(stand_ins, tmp_path, status):
+    """Bybit's throttling refusal, in a 200 answer or a 429, reaches the caller as a rate limit with its code and
+    text, so that a strategy can tell it is throttled and back off."""
+    def throttle_the_order(bybit):
+        bybit["answer"]("/v5/order/create", status,
+                        {"retCode": 10006, "retMsg": "Too many visits!", "result": {}, "retExtInfo": {}, "time": 1})
+
+    done = run_trader_session(stand_ins, tmp_path, SESSION, prepare=throttle_the_order)
+    out = done.stdout.splitlines()
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert out[0].startswith("raised: An error occurred while calling the exchange's rest API: Type: RateLimit("), out
+    assert out[0].endswith(" Message: Too many visits! Code Some(10006)"), out

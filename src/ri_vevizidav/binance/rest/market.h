@@ -13,6 +13,7 @@
 #include "ri_vevizidav/binance/endpoints.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/client/rest/market_connection.h"
+#include "zq_core/client/rest/refusal_codes.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchanges/binance.h"
@@ -57,6 +58,8 @@ struct BasicMarketRow {
     zq_core::client::rest::ReasonCut reason_cut = zq_core::client::rest::ReasonCut::Whole;
     // How a cancel-all answer is judged: the check's error fails the call.
     CancelAllCheck cancel_all_check = &answer_not_read;
+    // The venue's refusal codes, read by the shared error hook (none: Binance's, error_handler.h).
+    const zq_core::client::rest::RefusalCodes* refusal_codes = nullptr;
 
     // The key suffix of every market's exchange information in the shared cache.
     static constexpr std::string_view cache_suffix = "symbol_info";

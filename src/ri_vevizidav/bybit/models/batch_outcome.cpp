@@ -48,12 +48,7 @@ std::vector<std::optional<ExchangeError>> batch_entry_errors(
             continue;
         }
         const std::string message = (msg != nullptr && msg->is_string()) ? *msg->if_string() : std::string{};
-        if (is_rate_limit_code(*value)) {
-            errors.emplace_back(
-                ExchangeError::make(zq_core::domain::ExchangeErrorType::rate_limit(std::nullopt), message, *value));
-        } else {
-            errors.emplace_back(error_for_code(*value, message));
-        }
+        errors.emplace_back(error_for_code(*value, message));
     }
     return errors;
 }

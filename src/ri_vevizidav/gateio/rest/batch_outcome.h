@@ -1,10 +1,10 @@
 #pragma once
 
-// Gate.io's batch answers, judged entry by entry: each entry is read by its "succeeded"; a succeeded entry becomes
-// its record converted, a refused one the error of its label (classified by the market's label table, the label
-// as message). An entry that does not say whether it succeeded, or that succeeded but does not read or convert, is
-// MaybeSent: the order may have been placed (or cancelled), and the error names its id where the entry has one. No
-// entry's failure hides another entry's outcome.
+// Gate.io's batch answers, judged entry by entry: each entry is read by its "succeeded"; a succeeded entry becomes its
+// record converted, a refused one the error of its label (classified by the market's label table, the label and
+// Gate.io's text as message). An entry that does not say whether it succeeded, or that succeeded but does not read or
+// convert, is MaybeSent: the order may have been placed (or cancelled), and the error names its id where the entry has
+// one. No entry's failure hides another entry's outcome.
 
 #include <expected>
 #include <string>
@@ -35,7 +35,7 @@ std::expected<zq_core::domain::UnifiedOrder<Record>, zq_core::domain::ExchangeEr
     auto verdict = platform::json::from_value<models::BatchEntryVerdict>(entry);
     if (!verdict) return std::unexpected(unknown_fate(platform::text::debug(verdict.error())));
     if (!verdict->succeeded) {
-        return std::unexpected(ExchangeError::make(label_kind(labels, verdict->label), verdict->label, std::nullopt));
+        return std::unexpected(label_refusal(labels, verdict->label, verdict->detail));
     }
     auto record = platform::json::from_value<Record>(entry);
     if (!record) return std::unexpected(unknown_fate(platform::text::debug(record.error())));

@@ -9,6 +9,8 @@
 // The two futures markets share one client (rest/futures_client.h) and one contract list ("/api/v1/contract/detail",
 // one cache entry "contract.mexc.com_symbol_info"); their rows add what sets them apart.
 //
+// Each market names MEXC's documented refusal codes of its API (error_handler.h: the spot API's, the futures API's).
+//
 // Every market takes a cancel-all as done only when its answer says so, as Binance's do (binance/rest/market.h): the
 // spot market's list of the orders cancelled, the futures markets' acknowledgement {"code":0|200,"msg":...}.
 
@@ -17,6 +19,7 @@
 #include "ri_vevizidav/binance/rest/market.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
 #include "ri_vevizidav/mexc/endpoints.h"
+#include "ri_vevizidav/mexc/error_handler.h"
 #include "ri_vevizidav/mexc/models/futures_symbol_rules.h"
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/domain/exchange.h"
@@ -36,7 +39,8 @@ inline constexpr MarketRow spot_market{ApiType::Spot,
                                        "/api/v3/exchangeInfo",
                                        {},
                                        zq_core::client::rest::ReasonCut::Whole,
-                                       &binance::cancel_all_listed};
+                                       &binance::cancel_all_listed,
+                                       &spot_codes};
 
 struct FuturesMarket {
     MarketRow row;
@@ -54,7 +58,7 @@ struct FuturesMarket {
 inline constexpr FuturesMarket linear_market{
     {ApiType::LinearContract, zq_core::domain::exchanges::MexcLinear, "ri_vevizidav::mexc::linear::rest::client",
      "/api/v1/contract/detail", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole,
-     &binance::cancel_all_acknowledged},
+     &binance::cancel_all_acknowledged, &futures_codes},
     {zq_core::domain::exchanges::MexcLinear, binance::core_stop_types, false},
     models::futures::QuantityBounds::ContractSize,
     binance::NumberForm::Display,
@@ -63,7 +67,7 @@ inline constexpr FuturesMarket linear_market{
 inline constexpr FuturesMarket inverse_market{
     {ApiType::InverseContract, zq_core::domain::exchanges::MexcInverse, "ri_vevizidav::mexc::inverse::rest::client",
      "/api/v1/contract/detail", binance::binance_loud_answers, zq_core::client::rest::ReasonCut::Whole,
-     &binance::cancel_all_acknowledged},
+     &binance::cancel_all_acknowledged, &futures_codes},
     {zq_core::domain::exchanges::MexcInverse, binance::core_stop_types, false},
     models::futures::QuantityBounds::Volume,
     binance::NumberForm::Debug,

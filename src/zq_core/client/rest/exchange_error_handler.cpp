@@ -38,22 +38,50 @@ bool logged_at_error(ExchangeErrorKind kind) {
     }
 }
 
+// The venue's own refusal in a body under a status with a rule of its own: the hook's error, when it read a code.
+std::optional<ExchangeError> body_refusal(const ErrorHandlerBase& handler, const RestResponse& response) {
+    if (response.content.empty()) return std::nullopt;
+    std::optional<ExchangeError> error = handler.fallback(response);
+    if (!error || !error->code) return std::nullopt;
+    return error;
+}
+
+// The status rule's error with the venue's code and text where the body states them; without them, the rule's own
+// text. A rate limit keeps the rule's wait, or takes the one the venue stated.
+ExchangeError with_refusal(ExchangeError rule, std::string_view own_text, std::optional<ExchangeError> refusal) {
+    if (!refusal) {
+        rule.message = std::string(own_text);
+        return rule;
+    }
+    rule.message = std::move(refusal->message);
+    rule.code = refusal->code;
+    if (rule.kind() == ExchangeErrorKind::RateLimit && !rule.error_type.retry_after() &&
+        refusal->error_type.retry_after()) {
+        rule.error_type = refusal->error_type;
+    }
+    return rule;
+}
+
 // The answer of the status rules: decided (an error), or left to the fallback step.
 std::optional<ExchangeError> status_rule(const ErrorHandlerBase& handler, const RestResponse& response,
                                          Redaction redaction) {
     const Exchange exchange = handler.exchange();
+    const std::string body_text = platform::text::excerpt(response.content);
+    const auto decided = [&](ExchangeErrorType type, std::string_view own_text) {
+        return with_refusal(ExchangeError::make(type, std::string{}, std::nullopt), own_text,
+                            body_refusal(handler, response));
+    };
     switch (response.status) {
-        case 401: return ExchangeError::authentication(platform::text::excerpt(response.content));
+        case 401: return decided(ExchangeErrorKind::Authentication, body_text);
         case 403:
             if (exchange == exchanges::KucoinSpot || exchange == exchanges::KucoinLinear ||
                 exchange == exchanges::KucoinInverse) {
-                return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt),
-                                           "The request is forbidden or Access limit breached in kucoin.",
-                                           std::nullopt);
+                return decided(ExchangeErrorType::rate_limit(std::nullopt),
+                               "The request is forbidden or Access limit breached in kucoin.");
             }
             if (exchange == exchanges::ZoomexLinear || exchange == exchanges::ZoomexInverse) {
-                return ExchangeError::make(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
-                                           "Your IP has been either temporarily banned by Zoomex.", std::nullopt);
+                return decided(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
+                               "Your IP has been either temporarily banned by Zoomex.");
             }
             return std::nullopt;
         case 418:
@@ -64,15 +92,12 @@ std::optional<ExchangeError> status_rule(const ErrorHandlerBase& handler, const 
                     write_response(text, response, redaction);
                     return text;
                 }());
-                return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt), "IP banned by Binance",
-                                           std::nullopt);
+                return decided(ExchangeErrorType::rate_limit(std::nullopt), "IP banned by Binance");
             }
             return std::nullopt;
-        case 429: return ExchangeError::make(ExchangeErrorType::rate_limit(std::nullopt), "", std::nullopt);
+        case 429: return decided(ExchangeErrorType::rate_limit(std::nullopt), body_text);
         case 503:
-        case 504:
-            return ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, platform::text::excerpt(response.content),
-                                       std::nullopt);
+        case 504: return decided(ExchangeErrorKind::ServiceUnavailable, body_text);
         default: return std::nullopt;
     }
 }

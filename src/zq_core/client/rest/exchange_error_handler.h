@@ -12,7 +12,14 @@
 //     using BybitErrorHandler = ExchangeErrorHandler<BybitErrorHook>;
 //
 // The hook is asked about every response the status rules leave open, successful ones included; it answers
-// no error for the bodies its exchange sends with a successful answer.
+// no error for the bodies its exchange sends with a successful answer. Under a status with a rule (401, 429, 503,
+// 504, and 403 or 418 for some exchanges) the rule decides the type, and the hook is asked for the venue's refusal
+// in a non-empty body: when it reads a code, the error carries that code and the venue's text (and a rate limit
+// the wait the venue stated); otherwise the rule's own text (the body, cut as platform::text::excerpt cuts, or the
+// rule's fixed text).
+//
+// A handler may carry its market's refusal codes (refusal_codes.h), for a hook shared by markets whose venues
+// document codes of their own (Binance's hook, on MEXC's markets); a hook reads them, or its own table when none.
 
 #include <concepts>
 #include <cstdint>
@@ -23,6 +30,7 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/uuid.h"
+#include "zq_core/client/rest/refusal_codes.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchange_error.h"
@@ -49,15 +57,18 @@ struct Redaction {
 class ErrorHandlerBase {
 public:
     ErrorHandlerBase(bool allow_empty_body, std::string exchange_account_id, domain::Exchange exchange,
-                     ErrorBodyHookFn hook)
+                     ErrorBodyHookFn hook, const RefusalCodes* refusal_codes = nullptr)
         : exchange_account_id_(std::move(exchange_account_id)),
           exchange_(exchange),
           allow_empty_body_(allow_empty_body),
-          hook_(hook) {}
+          hook_(hook),
+          refusal_codes_(refusal_codes) {}
 
     const std::string& exchange_account_id() const { return exchange_account_id_; }
     domain::Exchange exchange() const { return exchange_; }
     bool allow_empty_body() const { return allow_empty_body_; }
+    // The market's own refusal codes; none: the hook's table.
+    const RefusalCodes* refusal_codes() const { return refusal_codes_; }
 
     // No error, or the error the response stands for (logged here with the request id and description).
     std::optional<domain::ExchangeError> map_error_response(const RestResponse& response, std::string_view description,
@@ -80,6 +91,7 @@ private:
     domain::Exchange exchange_;
     bool allow_empty_body_;
     ErrorBodyHookFn hook_;
+    const RefusalCodes* refusal_codes_;
 };
 
 template <ErrorBodyHook Hook>
@@ -87,8 +99,9 @@ class ExchangeErrorHandler : public ErrorHandlerBase {
 public:
     using hook_type = Hook;
 
-    ExchangeErrorHandler(bool allow_empty_body, std::string exchange_account_id, domain::Exchange exchange)
-        : ErrorHandlerBase(allow_empty_body, std::move(exchange_account_id), exchange, &invoke_hook) {}
+    ExchangeErrorHandler(bool allow_empty_body, std::string exchange_account_id, domain::Exchange exchange,
+                         const RefusalCodes* refusal_codes = nullptr)
+        : ErrorHandlerBase(allow_empty_body, std::move(exchange_account_id), exchange, &invoke_hook, refusal_codes) {}
 
 private:
     static std::optional<domain::ExchangeError> invoke_hook(const ErrorHandlerBase& handler,

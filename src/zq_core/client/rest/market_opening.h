@@ -9,8 +9,9 @@
 // 3. the instrument list's cache key (endpoint_table.h: the exchange's key form and the market's suffix);
 // 4. no cache: "No cache given for the symbol info";
 // 5. the client id: the given one, or the market's default (endpoint_table.h);
-// 6. the error handler (`ExchangeErrorHandler(false, client_id, exchange)`), the headers builder the exchange
-//    made, the REST client, and the host: the settings' `rest_host` when given, else the table's.
+// 6. the error handler (`ExchangeErrorHandler(false, client_id, exchange, refusal_codes)`: the market's own refusal
+//    codes, when its row names them), the headers builder the exchange made, the REST client, and the host: the
+//    settings' `rest_host` when given, else the table's.
 //
 // Each check refuses before anything is sent. An exchange that refuses more (OKX: Testnet, whose REST host
 // exists) checks that first; one that keeps secret material beside its builder (Binance: the query-signing key)
@@ -63,11 +64,13 @@ struct MarketEndpoint {
     domain::Exchange exchange;      // for the error handler
     std::string_view cache_suffix;  // the instrument list's cache key ends in it
     RawResponseLog raw_log;
+    // The market's own refusal codes, for a hook shared with markets of other venues (none: the hook's own).
+    const RefusalCodes* refusal_codes = nullptr;
 };
 
 // What the construction path reads of a market's row: its API type (with its endpoint table), its Exchange value,
 // the target of its raw answers and the suffix of its instrument list's cache key; a row that logs some answers
-// at INFO names them in `loud_answers`.
+// at INFO names them in `loud_answers`, one with refusal codes of its own names them in `refusal_codes`.
 template <class Row>
 concept MarketRow = requires(const Row& row) {
     requires HasEndpointTable<std::remove_cvref_t<decltype(row.api_type)>>;
@@ -80,7 +83,9 @@ template <MarketRow Row>
 MarketEndpoint<std::remove_cvref_t<decltype(Row::api_type)>> market_endpoint(const Row& row) {
     RawResponseLog log{.target = row.log_target};
     if constexpr (requires { row.loud_answers; }) log.at_info = row.loud_answers;
-    return {row.api_type, row.exchange, row.cache_suffix, log};
+    const RefusalCodes* refusal_codes = nullptr;
+    if constexpr (requires { row.refusal_codes; }) refusal_codes = row.refusal_codes;
+    return {row.api_type, row.exchange, row.cache_suffix, log, refusal_codes};
 }
 
 // What the construction path opened: the connection (the kit's MarketConnection, or the exchange's connection made
@@ -124,7 +129,7 @@ std::expected<OpenedConnection<MarketConnection<Rest>>, domain::GeneralError> op
         symbol_info_cache_key(market.api_type, environment, EndpointKind::Rest, market.cache_suffix), cache,
         std::move(client_id), default_client_id(market.api_type), std::move(settings.rest_host));
     if (!plan) return std::unexpected(std::move(plan.error()));
-    typename Rest::error_handler_type handler(false, plan->client_id, market.exchange);
+    typename Rest::error_handler_type handler(false, plan->client_id, market.exchange, market.refusal_codes);
     Rest rest_client(std::move(handler), std::move(builder), std::move(settings.rest));
     return OpenedConnection<MarketConnection<Rest>>{
         MarketConnection<Rest>(std::move(rest_client), std::move(plan->base_url), market.raw_log),

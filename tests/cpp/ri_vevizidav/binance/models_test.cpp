@@ -67,7 +67,7 @@ TEST(BinanceErrorHook, StatusAndBodyTable) {
         {200, R"({"orderId":1})", {}, {}, ""},
         {200, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::Unknown, -2011,
          "Unknown order sent."},
-        {400, R"({"code":-1015,"msg":"x"})", ExchangeErrorKind::RateLimit, -1003, "TOO_MANY_REQUETS"},
+        {400, R"({"code":-1015,"msg":"x"})", ExchangeErrorKind::RateLimit, -1015, "x"},
         {400, R"({"code":-2015,"msg":"bad key"})", ExchangeErrorKind::Authentication, -2015, "bad key"},
         {400, R"({"code":-1014,"msg":"m"})", ExchangeErrorKind::OrderNotFound, -1014, "m"},
         {400, R"({"code":-1004,"msg":"m"})", ExchangeErrorKind::ServiceUnavailable, -1004, "m"},

@@ -66,26 +66,28 @@ TEST(BybitErrorHook, RateLimits) {
     const auto limited = judge(R"({"retCode":10006,"retMsg":"Too many visits!"})", 200, std::to_string(in_two_seconds));
     ASSERT_TRUE(limited);
     EXPECT_EQ(limited->kind(), ExchangeErrorKind::RateLimit);
-    EXPECT_EQ(limited->message, "");
-    EXPECT_EQ(limited->code, std::nullopt);
+    EXPECT_EQ(limited->message, "Too many visits!");
+    EXPECT_EQ(limited->code, 10006);
     ASSERT_TRUE(limited->error_type.retry_after());
     EXPECT_GT(*limited->error_type.retry_after(), std::chrono::milliseconds(1500));
     EXPECT_LE(*limited->error_type.retry_after(), std::chrono::seconds(2));
 
-    EXPECT_EQ(judge(R"({"retCode":10018,"retMsg":"m"})"),
-              ExchangeError::make(ExchangeErrorKind::Unknown, "", std::nullopt));
+    // Without a usable reset header the wait is unknown; the refusal is still a rate limit with its code and text.
+    for (const std::optional<std::string>& header :
+         {std::optional<std::string>{}, std::optional<std::string>{"soon"}}) {
+        EXPECT_EQ(judge(R"({"retCode":10018,"retMsg":"m"})", 200, header),
+                  ExchangeError::make(zq_core::domain::ExchangeErrorType::rate_limit(std::nullopt), "m", 10018));
+    }
 
     // Exact arithmetic, and the unusable header values.
     const platform::text::UtcTime now{std::chrono::milliseconds(1'000'000)};
-    EXPECT_EQ(rate_limit_reset("1002500", now), ExchangeError::rate_limit(std::chrono::milliseconds(2500)));
-    EXPECT_EQ(rate_limit_reset("1000000", now), ExchangeError::rate_limit(std::chrono::nanoseconds(0)));
-    EXPECT_EQ(rate_limit_reset("999000", now), ExchangeError::rate_limit(std::chrono::nanoseconds(0)));
-    for (const char* bad : {"soon", "", "-5", "99999999999999999999"}) {
-        const auto error = rate_limit_reset(bad, now);
-        EXPECT_EQ(error.kind(), ExchangeErrorKind::Unknown) << bad;
-        EXPECT_EQ(error.message, "failed to parse the reset timestamp to u64") << bad;
+    EXPECT_EQ(rate_limit_wait("1002500", now), std::chrono::milliseconds(2500));
+    EXPECT_EQ(rate_limit_wait("1000000", now), std::chrono::nanoseconds(0));
+    EXPECT_EQ(rate_limit_wait("999000", now), std::chrono::nanoseconds(0));
+    for (const char* bad : {"soon", "", "-5", "99999999999999999999", "12\x01"}) {
+        EXPECT_EQ(rate_limit_wait(bad, now), std::nullopt) << bad;
     }
-    EXPECT_EQ(rate_limit_reset("12\x01", now).message, "failed to get bybit reset timestamp");
+    EXPECT_EQ(rate_limit_wait(std::nullopt, now), std::nullopt);
 }
 
 TEST(BybitErrorHook, UnreadableBodies) {

@@ -192,7 +192,7 @@ TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
     EXPECT_EQ(outcomes[0]->orig, cancel->result.list[0]);
     // "Order does not exist." is not a cancelled order.
     ASSERT_FALSE(outcomes[1]);
-    EXPECT_EQ(outcomes[1].error().kind(), ExchangeErrorKind::Unknown);
+    EXPECT_EQ(outcomes[1].error().kind(), ExchangeErrorKind::OrderNotFound);
     EXPECT_EQ(outcomes[1].error().message, "Order does not exist.");
     EXPECT_EQ(outcomes[1].error().code, 170213);
 

@@ -388,7 +388,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
             ASSERT_TRUE(batch && batch->size() == 3) << (batch ? "" : batch.error().to_string());
             ASSERT_TRUE((*batch)[0] && (*batch)[2] && !(*batch)[1]);
             EXPECT_EQ((*batch)[1].error().to_string(),
-                      prefix + "Type: InsufficientFunds Message: BALANCE_NOT_ENOUGH Code None");
+                      prefix + "Type: InsufficientFunds Message: BALANCE_NOT_ENOUGH: balance not enough Code None");
             auto cancels = run([&] {
                 return c.cancel_batch_order(
                     {{btc, (*batch)[0]->exchange_order_id, {}}, {btc, (*batch)[2]->exchange_order_id, {}}});

@@ -102,8 +102,8 @@ TEST(MexcErrorHook, StatusAndBodyTable) {
         {200, R"({"code":200,"msg":"done"})", {}, {}, ""},
         {200, R"({"code":-1014})", {}, {}, ""},  // no error record: passed to the operation
         {200, R"(["m",-1014])", ExchangeErrorKind::OrderNotFound, -1014, "m"},
-        {200, R"({"code":-1003,"msg":"slow down"})", ExchangeErrorKind::RateLimit, -1003, "TOO_MANY_REQUETS"},
-        {400, R"({"code":-1015,"msg":"x"})", ExchangeErrorKind::RateLimit, -1003, "TOO_MANY_REQUETS"},
+        {200, R"({"code":-1003,"msg":"slow down"})", ExchangeErrorKind::RateLimit, -1003, "slow down"},
+        {400, R"({"code":-1015,"msg":"x"})", ExchangeErrorKind::RateLimit, -1015, "x"},
         {418, R"({"code":-2015,"msg":"bad key"})", ExchangeErrorKind::Authentication, -2015, "bad key"},
         {400, R"({"code":10,"msg":"ten"})", ExchangeErrorKind::Unknown, 10, "ten"},
         {400, R"({"code":-1005,"msg":"m"})", ExchangeErrorKind::ServiceUnavailable, -1005, "m"},
@@ -120,7 +120,7 @@ TEST(MexcErrorHook, StatusAndBodyTable) {
          "status 502, content: <html>bad gateway</html>"},
     };
     for (const auto& c : cases) {
-        const auto error = error_from_response(c.status, c.body);
+        const auto error = error_from_response(c.status, c.body, spot_codes);
         ASSERT_EQ(error.has_value(), c.kind.has_value()) << c.body;
         if (!error) continue;
         EXPECT_EQ(error->kind(), *c.kind) << c.body;

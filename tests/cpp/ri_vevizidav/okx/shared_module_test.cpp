@@ -154,7 +154,7 @@ TEST(OkxErrorHook, JudgesEveryAnswerByItsCode) {
     const std::vector<Case> cases = {
         {R"({"code":"0","msg":"","data":[]})", std::nullopt, std::nullopt, ""},
         {R"({"code":0,"msg":""})", std::nullopt, std::nullopt, ""},
-        {R"({"code":"50011","msg":"slow down"})", ExchangeErrorKind::RateLimit, std::nullopt, ""},
+        {R"({"code":"50011","msg":"slow down"})", ExchangeErrorKind::RateLimit, 50011, "slow down"},
         {R"({"code":"52916","msg":"m"})", ExchangeErrorKind::InsufficientFunds, 52916, "m"},
         {R"({"code":"50100","msg":"m"})", ExchangeErrorKind::Authentication, 50100, "m"},
         {R"({"code":"50120","msg":"m"})", ExchangeErrorKind::Authentication, 50120, "m"},

@@ -177,12 +177,12 @@ TEST_F(BinanceSpotClientTest, Status418OnSpotAgainstMarginAndNothingOpenToCancel
     binance.fail_once("GET /sapi/v1/capital/config/getall", 418, banned);
     auto spot_error = run([&] { return spot->get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_FALSE(spot_error);
-    EXPECT_EQ(spot_error.error().find<ExchangeError>()->message, "IP banned by Binance");
-    EXPECT_EQ(spot_error.error().find<ExchangeError>()->code, std::nullopt);
+    EXPECT_EQ(spot_error.error().find<ExchangeError>()->message, "Way too much request weight used; IP banned.");
+    EXPECT_EQ(spot_error.error().find<ExchangeError>()->code, -1003);
     binance.fail_once("GET /sapi/v1/capital/config/getall", 418, banned);
     auto margin_error = run([&] { return margin->get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_FALSE(margin_error);
-    EXPECT_EQ(margin_error.error().find<ExchangeError>()->message, "TOO_MANY_REQUETS");
+    EXPECT_EQ(margin_error.error().find<ExchangeError>()->message, "Way too much request weight used; IP banned.");
     EXPECT_EQ(margin_error.error().find<ExchangeError>()->code, -1003);
 
     const std::string unknown_order = R"({"code":-2011,"msg":"Unknown order sent."})";

@@ -346,6 +346,7 @@ TEST_F(BitmartSpotClientTest, FailingAnswersThroughTheErrorHook) {
     ASSERT_TRUE(client);
     const std::string route = "GET /sapi/v1/capital/config/getall";
     const std::string rate = R"({"code":-1003,"msg":"Too many requests."})";
+    const std::string rate_text = "Too many requests.";
     const std::string own = R"({"code":30002,"message":"Header X-BM-KEY is empty"})";
     struct Case {
         unsigned status;
@@ -354,8 +355,8 @@ TEST_F(BitmartSpotClientTest, FailingAnswersThroughTheErrorHook) {
         std::string message_start;
     };
     const std::vector<Case> cases = {
-        {200, rate, ExchangeErrorKind::RateLimit, "TOO_MANY_REQUETS"},
-        {400, rate, ExchangeErrorKind::RateLimit, "TOO_MANY_REQUETS"},
+        {200, rate, ExchangeErrorKind::RateLimit, rate_text},
+        {400, rate, ExchangeErrorKind::RateLimit, rate_text},
         {400, R"({"code":-1013,"msg":"Invalid quantity."})", ExchangeErrorKind::Unknown, "Invalid quantity."},
         {400, own, ExchangeErrorKind::Unknown, "status 400, content: " + own},
         {401, own, ExchangeErrorKind::Authentication, ""},

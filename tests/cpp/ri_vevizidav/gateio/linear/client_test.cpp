@@ -260,7 +260,7 @@ TEST_F(GateIoLinearClient, BatchReportsEachEntryOnItsOwn) {
     EXPECT_EQ((*batch)[2]->side, OrderSide::Sell);
     ASSERT_FALSE((*batch)[1]);
     EXPECT_EQ((*batch)[1].error().kind(), ExchangeErrorKind::InsufficientFunds);
-    EXPECT_EQ((*batch)[1].error().message, "INSUFFICIENT_AVAILABLE");
+    EXPECT_EQ((*batch)[1].error().message, "INSUFFICIENT_AVAILABLE: balance not enough");
     const auto body = json::from_str<json::Value>(last_body("/api/v4/futures/usdt/batch_orders"));
     ASSERT_TRUE(body && body->if_array() && body->if_array()->size() == 3);
 

@@ -202,7 +202,7 @@ TEST(GateIoSpotErrors, LabelsOfTheSpotMarkets) {
                 market_labels(exchange), 400, R"({"label":")" + label + R"(","message":"m","extra":1})");
             ASSERT_TRUE(error) << label;
             EXPECT_EQ(error->kind(), kind) << label;
-            EXPECT_EQ(error->message, label);
+            EXPECT_EQ(error->message, label.empty() ? "m" : label + ": m");
         }
     }
     // The futures markets keep their own table.

@@ -282,7 +282,7 @@ TEST_F(GateIoOptionClient, RefusalsReadTheOptionsLabels) {
     const ExchangeError* error = exchange_error(placed.error());
     ASSERT_NE(error, nullptr) << placed.error().message();
     EXPECT_EQ(error->kind(), ExchangeErrorKind::InsufficientFunds);
-    EXPECT_EQ(error->message, "BALANCE_NOT_ENOUGH");
+    EXPECT_EQ(error->message, "BALANCE_NOT_ENOUGH: not enough");
 }
 
 // The options market reads its own labels; the futures markets keep theirs.

@@ -385,7 +385,7 @@ TEST_F(GateIoSpotBatches, ReportEachEntryOnItsOwn) {
     EXPECT_EQ((*batch)[2]->side, OrderSide::Sell);
     ASSERT_FALSE((*batch)[1]);
     EXPECT_EQ((*batch)[1].error().kind(), ExchangeErrorKind::InsufficientFunds);
-    EXPECT_EQ((*batch)[1].error().message, "BALANCE_NOT_ENOUGH");
+    EXPECT_EQ((*batch)[1].error().message, "BALANCE_NOT_ENOUGH: balance not enough");
     const auto body = json::from_str<json::Value>(this->last_body("/api/v4/spot/batch_orders"));
     ASSERT_TRUE(body && body->if_array() && body->if_array()->size() == 3);
     for (const auto& entry : *body->if_array()) EXPECT_EQ(*entry.find("account")->if_string(), "cross_margin");
@@ -402,7 +402,7 @@ TEST_F(GateIoSpotBatches, ReportEachEntryOnItsOwn) {
     EXPECT_EQ((*cancels)[0]->exchange_order_id.value, id);
     ASSERT_FALSE((*cancels)[1]);
     EXPECT_EQ((*cancels)[1].error().kind(), ExchangeErrorKind::InvalidOrder);
-    EXPECT_EQ((*cancels)[1].error().message, "ORDER_NOT_FOUND");
+    EXPECT_EQ((*cancels)[1].error().message, "ORDER_NOT_FOUND: Order not found");
     EXPECT_EQ(this->last_body("/api/v4/spot/cancel_batch_orders"),
               R"([{"account":"cross_margin","currency_pair":"BTC_USDT","id":")" + id +
                   R"("},{"account":"cross_margin","currency_pair":"BTC_USDT","id":"t-none"}])");

@@ -436,6 +436,9 @@ TEST_F(MexcFuturesClientTest, FailingAnswersThroughTheErrorHook) {
          -2019, "Margin is insufficient."},
         {"POST /fapi/v1/order", 400, R"({"code":-1111,"msg":"Precision is over the maximum."})",
          ExchangeErrorKind::InvalidOrder, -1111, "Precision is over the maximum."},
+        // MEXC's own code, typed by the codes the market's row gives its client.
+        {"POST /fapi/v1/order", 200, R"({"code":2005,"msg":"Balance insufficient"})",
+         ExchangeErrorKind::InsufficientFunds, 2005, "Balance insufficient"},
         // A success code is no order: the answer does not read.
         {"POST /fapi/v1/order",
          200,
@@ -447,7 +450,7 @@ TEST_F(MexcFuturesClientTest, FailingAnswersThroughTheErrorHook) {
          -2011, "Unknown order sent."},
         {"DELETE /fapi/v1/order", 200, "{}", ExchangeErrorKind::ParsingError, {}, "Unable to parse order: "},
         {"DELETE /fapi/v1/allOpenOrders", 200, R"({"code":-1003,"msg":"slow down"})", ExchangeErrorKind::RateLimit,
-         -1003, "TOO_MANY_REQUETS"},
+         -1003, "slow down"},
         {"DELETE /fapi/v1/allOpenOrders", 401, "bad key", ExchangeErrorKind::Authentication, {}, "bad key"},
         {"GET /fapi/v1/openOrders",
          200,

@@ -291,10 +291,13 @@ TEST_F(MexcSpotClientTest, FailingAnswersThroughTheErrorHook) {
         std::string message_start;
     };
     const std::vector<Case> cases = {
-        {200, rate, ExchangeErrorKind::RateLimit, "TOO_MANY_REQUETS"},
-        {400, rate, ExchangeErrorKind::RateLimit, "TOO_MANY_REQUETS"},
-        {418, rate, ExchangeErrorKind::RateLimit, "TOO_MANY_REQUETS"},
+        {200, rate, ExchangeErrorKind::RateLimit, "Too many requests."},
+        {400, rate, ExchangeErrorKind::RateLimit, "Too many requests."},
+        {418, rate, ExchangeErrorKind::RateLimit, "Too many requests."},
         {401, R"({"code":-2015,"msg":"bad key"})", ExchangeErrorKind::Authentication, ""},
+        // MEXC's own code, typed by the codes the market's row gives its client.
+        {400, R"({"code":700002,"msg":"Signature for this request is not valid."})", ExchangeErrorKind::Authentication,
+         "Signature for this request is not valid."},
         {429, "", ExchangeErrorKind::RateLimit, ""},
         {503, "down", ExchangeErrorKind::ServiceUnavailable, "down"},
         {500, "<html>oops</html>", ExchangeErrorKind::Unknown, "status 500, content: <html>oops</html>"},

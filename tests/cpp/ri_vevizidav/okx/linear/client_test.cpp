@@ -124,7 +124,7 @@ TEST_F(OkxLinearClientTest, BatchesReportRefusedEntriesBesideThePlacedOnes) {
     ASSERT_EQ(outcomes->size(), 3u);
     EXPECT_TRUE((*outcomes)[0]);
     ASSERT_FALSE((*outcomes)[1]);
-    EXPECT_EQ((*outcomes)[1].error().kind(), ExchangeErrorKind::InvalidOrder);
+    EXPECT_EQ((*outcomes)[1].error().kind(), ExchangeErrorKind::InsufficientFunds);
     EXPECT_EQ((*outcomes)[1].error().code, 51008);
     EXPECT_TRUE((*outcomes)[2]);
     EXPECT_EQ(okx.open_order_count(), 2u);
@@ -223,7 +223,7 @@ TEST_F(OkxLinearClientTest, ScriptedFailuresBecomeErrorsNeverCrashesOrHangs) {
           .msg = "All operations failed",
           .data_json = R"([{"ordId":"","clOrdId":"my1","tag":"",)"
                        R"("sCode":"51008","sMsg":"Insufficient"}])"},
-         ExchangeErrorKind::InvalidOrder,
+         ExchangeErrorKind::InsufficientFunds,
          "Insufficient"},
         {{.code = 1, .msg = "All operations failed"}, ExchangeErrorKind::Unknown, "All operations failed"},
         {{.status = 401, .raw_body = R"({"code":"50113","msg":"Invalid Sign"})"},

@@ -205,7 +205,7 @@ TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
     ASSERT_EQ(outcomes->size(), 3u);
     EXPECT_TRUE((*outcomes)[0]);
     ASSERT_FALSE((*outcomes)[1]);
-    EXPECT_EQ((*outcomes)[1].error().kind(), ExchangeErrorKind::InvalidOrder);
+    EXPECT_EQ((*outcomes)[1].error().kind(), ExchangeErrorKind::InsufficientFunds);
     ASSERT_TRUE((*outcomes)[2]);
     EXPECT_EQ((*outcomes)[2]->client_order_id.value, "opt3");
     EXPECT_FALSE((*outcomes)[2]->symbol);

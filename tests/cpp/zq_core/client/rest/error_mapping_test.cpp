@@ -29,7 +29,8 @@ constexpr std::string_view target = "zq_core::client::rest::exchange_error_handl
 
 std::atomic<int> hook_calls{0};
 
-// Bodies "ok" and "" pass; "order-not-found" and "no-funds" are errors of those kinds; anything else Unknown.
+// Bodies "ok" and "" pass; "order-not-found" and "no-funds" are errors of those kinds with a code; anything else
+// Unknown without one.
 struct BodyKindHook {
     static std::optional<ExchangeError> handle(const ErrorHandlerBase&, const RestResponse& response) {
         ++hook_calls;
@@ -40,7 +41,7 @@ struct BodyKindHook {
         if (response.content == "no-funds") {
             return ExchangeError::make(ExchangeErrorKind::InsufficientFunds, "Insufficient balance", 110007);
         }
-        return ExchangeError::make(ExchangeErrorKind::Unknown, response.content, -1);
+        return ExchangeError::make(ExchangeErrorKind::Unknown, response.content, std::nullopt);
     }
 };
 
@@ -95,8 +96,8 @@ TEST(MapErrorResponse, StatusRulesByExchange) {
         {exchanges::BinanceOption, 418, std::nullopt},
         {exchanges::BinanceSpotMargin, 418, std::nullopt},
         {exchanges::KucoinSpot, 418, std::nullopt},
-        {exchanges::ZoomexLinear, 429, ExchangeError::make(rate_limit, "", {})},
-        {exchanges::BinanceSpot, 429, ExchangeError::make(rate_limit, "", {})},
+        {exchanges::ZoomexLinear, 429, ExchangeError::make(rate_limit, "ok", {})},
+        {exchanges::BinanceSpot, 429, ExchangeError::make(rate_limit, "ok", {})},
         {exchanges::GmexSpot, 503, ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "ok", {})},
         {exchanges::GmexSpot, 504, ExchangeError::make(ExchangeErrorKind::ServiceUnavailable, "ok", {})},
         {exchanges::OkxLinear, 500, std::nullopt},
@@ -109,12 +110,41 @@ TEST(MapErrorResponse, StatusRulesByExchange) {
         SCOPED_TRACE(testing::Message() << "status " << c.status << " exchange " << static_cast<int>(c.exchange));
         const Mapped mapped = map(c.exchange, c.status, "ok");
         EXPECT_EQ(mapped.error, c.expected);
-        // Statuses with a rule never ask the hook; the rest always do.
-        EXPECT_EQ(mapped.hook_calls, c.expected ? 0 : 1);
+        // Every status asks the hook once: for its verdict, or for the venue's code and text under a rule.
+        EXPECT_EQ(mapped.hook_calls, 1);
         if (!c.expected) {
             EXPECT_TRUE(mapped.events.empty());
         }
     }
+}
+
+// Under a status with a rule the rule decides the type, and a refusal the venue's body states gives its code and text;
+// a rate limit keeps the rule's wait.
+TEST(MapErrorResponse, StatusRulesCarryTheVenuesCodeAndText) {
+    const auto rate_limit = ExchangeErrorType::rate_limit(std::nullopt);
+    struct Case {
+        Exchange exchange;
+        std::uint16_t status;
+        ExchangeErrorType type;
+    };
+    const Case cases[] = {
+        {exchanges::BybitLinear, 429, rate_limit},
+        {exchanges::BybitLinear, 401, ExchangeErrorKind::Authentication},
+        {exchanges::OkxLinear, 503, ExchangeErrorKind::ServiceUnavailable},
+        {exchanges::OkxLinear, 504, ExchangeErrorKind::ServiceUnavailable},
+        {exchanges::KucoinLinear, 403, rate_limit},
+        {exchanges::ZoomexInverse, 403, ExchangeErrorType::rate_limit(std::chrono::seconds(1800))},
+        {exchanges::BinanceInverse, 418, rate_limit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.status << " exchange " << static_cast<int>(c.exchange));
+        EXPECT_EQ(map(c.exchange, c.status, "no-funds").error,
+                  ExchangeError::make(c.type, "Insufficient balance", 110007));
+    }
+    // An empty body states nothing and is not asked about.
+    const Mapped empty = map(exchanges::BybitLinear, 429, "");
+    EXPECT_EQ(empty.error, ExchangeError::make(rate_limit, "", {}));
+    EXPECT_EQ(empty.hook_calls, 0);
 }
 
 TEST(MapErrorResponse, ErrorsAreLoggedOnceWithTheirLevelAndTheWholeContext) {

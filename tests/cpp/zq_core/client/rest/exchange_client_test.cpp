@@ -265,7 +265,7 @@ TEST(ExchangeClient, HttpErrorStatusesAreMappedAfterTheResponseIsLogged) {
          ExchangeError::make(rate_limit, "IP banned by Binance", {})},
         {exchanges::BybitLinear,
          {.status = 429, .headers = {{"Retry-After", "3"}}, .body = "slow down"},
-         ExchangeError::make(rate_limit, "", {})},
+         ExchangeError::make(rate_limit, "slow down", {})},
         {exchanges::ZoomexLinear,
          {.status = 403, .body = ""},
          ExchangeError::make(domain::ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),

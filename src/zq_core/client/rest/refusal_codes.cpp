@@ -1,0 +1,27 @@
+#include "zq_core/client/rest/refusal_codes.h"
+
+#include <utility>
+
+namespace zq_core::client::rest {
+
+using domain::ExchangeError;
+using domain::ExchangeErrorKind;
+using domain::ExchangeErrorType;
+
+ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code) {
+    for (const RefusalCodes* codes = &table; codes != nullptr; codes = codes->then) {
+        for (const RefusalCode& row : codes->rows) {
+            if (code >= row.first && code <= row.last) return row.kind;
+        }
+    }
+    return ExchangeErrorKind::Unknown;
+}
+
+ExchangeError coded_refusal(const RefusalCodes& table, std::int64_t code, std::string message) {
+    const ExchangeErrorKind kind = refusal_kind(table, code);
+    const ExchangeErrorType type =
+        kind == ExchangeErrorKind::RateLimit ? ExchangeErrorType::rate_limit(std::nullopt) : ExchangeErrorType(kind);
+    return ExchangeError::make(type, std::move(message), code);
+}
+
+}  // namespace zq_core::client::rest

@@ -1,0 +1,39 @@
+// Gate.io's refusals ({"label", "message"}: the label is Gate.io's code), under every status they come with.
+
+#include <gtest/gtest.h>
+
+#include "ri_vevizidav/gateio/error_handler.h"
+#include "support/refusal_table.h"
+#include "zq_core/domain/exchanges/gateio.h"
+
+namespace ri_vevizidav::gateio {
+namespace refusals_test {
+namespace {
+
+using support::RefusalRow;
+using zq_core::domain::ExchangeErrorKind;
+using zq_core::domain::ExchangeErrorType;
+namespace exchanges = zq_core::domain::exchanges;
+
+const ExchangeErrorType throttled = ExchangeErrorType::rate_limit(std::nullopt);
+
+TEST(GateIoRefusals, EveryRefusalCarriesItsLabelAndText) {
+    const std::string throttled_body = R"({"label":"TOO_MANY_REQUESTS","message":"Request Rate limit Exceeded"})";
+    const RefusalRow rows[] = {
+        {400, R"({"label": "INVALID_PARAM_VALUE", "message": "Invalid parameter `text` with value: abc"})",
+         ExchangeErrorKind::UnviableParameter, std::nullopt,
+         "INVALID_PARAM_VALUE: Invalid parameter `text` with value: abc"},
+        {400, R"({"label":"INSUFFICIENT_AVAILABLE","message":"Insufficient available balance"})",
+         ExchangeErrorKind::InsufficientFunds, std::nullopt, "INSUFFICIENT_AVAILABLE: Insufficient available balance"},
+        {404, R"({"label":"ORDER_NOT_FOUND","message":""})", ExchangeErrorKind::InvalidOrder, std::nullopt,
+         "ORDER_NOT_FOUND"},
+        // No numeric code to carry: the body is the text.
+        {429, throttled_body, throttled, std::nullopt, throttled_body},
+    };
+    support::expect_refusals<zq_core::client::rest::ExchangeErrorHandler<MarketErrorHook>>(exchanges::GateIoLinear,
+                                                                                           rows);
+}
+
+}  // namespace
+}  // namespace refusals_test
+}  // namespace ri_vevizidav::gateio
