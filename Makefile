@@ -9,8 +9,11 @@ JOBS ?= $(shell nproc)
 deps:
 	@scripts/install-deps.sh
 
+# The build compiles the benchmarks too (against the system's Google Benchmark), so that one that no longer builds
+# fails `make test`; the Python tests run each Python benchmark once at a tiny size (tests/python/test_benchmarks.py).
+BUILD_OPTIONS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKESTRELON_BUILD_BENCH=ON
 build: deps
-	@scripts/build.sh "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	@scripts/build.sh "$(BUILD_DIR)" $(BUILD_OPTIONS)
 
 # The C++ and the Python tests run side by side: both mostly wait (on stand-ins, timers, child processes), and each
 # suite's output is printed whole once it ends.
@@ -39,7 +42,12 @@ bench: deps
 # compiling, linking and testing, the wall time with JOBS jobs, and the slowest units by CPU.
 MEASURE_DIR ?= build-measure
 measure: deps
-	JOBS=$(JOBS) scripts/measure-build.sh "$(MEASURE_DIR)" -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	JOBS=$(JOBS) scripts/measure-build.sh "$(MEASURE_DIR)" $(BUILD_OPTIONS)
+
+# The parallel jobs of the sanitizer builds and their test runs: JOBS when given, else as many as the memory available
+# takes at SANITIZER_JOB_MB each (an AddressSanitizer compile takes about 2 GB), no more than the cores.
+SANITIZER_JOB_MB ?= 2048
+SANITIZER_JOBS = $(if $(filter command line environment,$(origin JOBS)),$(JOBS),$(shell scripts/jobs-by-memory.sh $(SANITIZER_JOB_MB)))
 
 # Every C++ test built with ThreadSanitizer and run under it (slow; not part of `make test`). -O1 with line tables
 # keeps the build and the runs bearable; a test with a report fails (exit code 66) after its run.
@@ -50,9 +58,9 @@ TSAN_LEFT_OUT ?= ^Management
 tsan: deps
 	cmake -S . -B "$(TSAN_DIR)" -G Ninja -DPython_EXECUTABLE="$$(command -v $(PYTHON))" -DKESTRELON_TSAN=ON \
 		-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" >/dev/null
-	cmake --build "$(TSAN_DIR)" -j$(JOBS) --target cpp_tests
+	cmake --build "$(TSAN_DIR)" -j$(SANITIZER_JOBS) --target cpp_tests
 	TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$(CURDIR)/tests/cpp/tsan_suppressions.txt" \
-		ctest --test-dir "$(TSAN_DIR)" --output-on-failure -j$(JOBS) --timeout 900 -E "$(TSAN_LEFT_OUT)"
+		ctest --test-dir "$(TSAN_DIR)" --output-on-failure -j$(SANITIZER_JOBS) --timeout 900 -E "$(TSAN_LEFT_OUT)"
 
 # Every C++ test built with AddressSanitizer and UndefinedBehaviorSanitizer and run under them (slow; not part of
 # `make test`): memory errors, undefined behaviour, and leaks left when the program has ended. LeakSanitizer's
@@ -61,11 +69,11 @@ ASAN_DIR ?= build-asan
 asan: deps
 	cmake -S . -B "$(ASAN_DIR)" -G Ninja -DPython_EXECUTABLE="$$(command -v $(PYTHON))" -DKESTRELON_ASAN=ON \
 		-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" >/dev/null
-	cmake --build "$(ASAN_DIR)" -j$(JOBS) --target cpp_tests
+	cmake --build "$(ASAN_DIR)" -j$(SANITIZER_JOBS) --target cpp_tests
 	ASAN_OPTIONS="detect_leaks=1 check_initialization_order=1 strict_init_order=1" \
 	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/cpp/lsan_suppressions.txt print_suppressions=0" \
 	UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-		ctest --test-dir "$(ASAN_DIR)" --output-on-failure -j$(JOBS) --timeout 900
+		ctest --test-dir "$(ASAN_DIR)" --output-on-failure -j$(SANITIZER_JOBS) --timeout 900
 
 # The C++ test programs that open connections, each started and ended STRESS_RUNS times, 8 at once, beside a CPU
 # load (scripts/stress_exit.py); any run that does not end clean is reported. Not part of `make test`.

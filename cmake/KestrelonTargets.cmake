@@ -156,7 +156,8 @@ function(kn_tests name)
 endfunction()
 
 # One Google Benchmark executable per file under bench/<dir>/, each with the benchmarks' own main
-# (bench/main: log lines below WARN off).
+# (bench/main: log lines below WARN off). The Develop build compiles them as test code (KN_TEST_COMPILE_OPTIONS):
+# it builds them to see that they still build, and `make bench` measures its own Release build.
 #   kn_benchmarks(DIR <dir under bench/> [DEPS <targets...>])
 function(kn_benchmarks)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
@@ -166,6 +167,7 @@ function(kn_benchmarks)
     string(REGEX REPLACE "^bench_" "" stem "${stem}")
     add_executable(bench_${stem} ${source})
     target_link_libraries(bench_${stem} PRIVATE ${ARG_DEPS} bench_main benchmark::benchmark)
+    target_compile_options(bench_${stem} PRIVATE ${KN_TEST_COMPILE_OPTIONS})
     set_target_properties(bench_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
   endforeach()
 endfunction()

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 using kestrelon::trader::ExchangeTrader;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Environment;
-using zq_core::domain::Exchange;
+namespace exchanges = zq_core::domain::exchanges;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kKey = "bench-key";

@@ -8,7 +8,7 @@ generated one-minute candles, with the same two strategies:
         with a market order.
 
     PYTHONPATH=build-bench/python python3 bench/python/bench_peers.py --peers-python build-bench/peers/bin/python \
-        [--candles 1000000] [--runs 3]
+        [--candles 1000000] [--runs 3] [--kestrelon-alone]
 
 The peers live in a virtual environment of the benchmark build only (scripts/bench.sh installs them); kestrelon
 never depends on them. Every case runs in a fresh process (its peak memory is its own); the runs are
@@ -314,8 +314,10 @@ def parent(options):
     sys.path.insert(0, os.path.join(ROOT, "tests", "fakes"))
     import stand_ins
 
-    peers = options.peers_python
-    if not peers or not os.path.exists(peers):
+    peers = None if options.kestrelon_alone else options.peers_python
+    if options.kestrelon_alone:
+        print("bench_peers: kestrelon alone, as asked", file=sys.stderr)
+    elif not peers or not os.path.exists(peers):
         print("bench_peers: no peers environment (scripts/bench.sh installs it); kestrelon alone", file=sys.stderr)
         peers = None
     cases = [("kestrelon", name) for name in ("noop", "sma", "noop_interval_1")]
@@ -359,7 +361,7 @@ def parent(options):
     # The figures printed, a comparison that did not run whole is a failure of the benchmark.
     failures = [f"{engine} {name}" for name, engines in results.items() for engine, figures in engines.items()
                 if "error" in figures]
-    if not peers:
+    if not peers and not options.kestrelon_alone:
         failures.append("the peers' environment is missing: backtesting.py and backtrader did not run")
     if failures:
         print("bench_peers: failed: " + "; ".join(failures), file=sys.stderr)
@@ -427,6 +429,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--peers-python", default=os.environ.get("KESTRELON_BENCH_PEERS_PYTHON"))
     parser.add_argument("--timeout", type=float, default=1800)
+    parser.add_argument("--kestrelon-alone", action="store_true",
+                        help="runs kestrelon's cases only; the peers are neither looked for nor missed")
     parser.add_argument("--make-candles", help="(internal) writes the peers' candles to this file")
     parser.add_argument("--child", nargs=2, metavar=("ENGINE", "STRATEGY"), help="(internal) runs one case")
     parser.add_argument("--workdir")

@@ -68,10 +68,12 @@ def one_case(candles, passes):
     os.chdir(tempfile.mkdtemp(prefix="kn-bench-"))
     strategy = asyncio.run(run())
     end_peak = status_mb("VmHWM")
-    file_mb = round(os.path.getsize("performance.json") / 2**20, 1)
+    file_mb = os.path.getsize("performance.json") / 2**20
     growth = round(end_peak - strategy.replay_peak, 1)
-    return {"file_mb": file_mb, "replay_peak_mb": strategy.replay_peak, "complete_peak_mb": strategy.complete_peak,
-            "end_peak_mb": end_peak, "growth_mb": growth, "growth_to_file": round(growth / file_mb, 2)}
+    # The ratio of the unrounded size: a small run's file rounds to 0.0 MB. An empty file has none.
+    return {"file_mb": round(file_mb, 3), "replay_peak_mb": strategy.replay_peak,
+            "complete_peak_mb": strategy.complete_peak, "end_peak_mb": end_peak, "growth_mb": growth,
+            "growth_to_file": round(growth / file_mb, 2) if file_mb else None}
 
 
 def main():
