@@ -64,7 +64,6 @@ struct Server {
             if (name == "AUTH0_AUDIENCE") return "https://api.test";
             return std::nullopt;
         };
-        context->host = "127.0.0.1";
         server::ServerSettings settings;
         settings.address = {"127.0.0.1", 0};
         auto bound = server::bind_server(runtime.executor(), settings, server::server_routes(context));
