@@ -16,6 +16,10 @@
 
 namespace support {
 
+// The type of a rate limit whose answer names no wait.
+inline const zq_core::domain::ExchangeErrorType throttled =
+    zq_core::domain::ExchangeErrorType::rate_limit(std::nullopt);
+
 struct RefusalRow {
     std::uint16_t status;
     std::string body;

@@ -12,10 +12,8 @@ namespace refusals_test {
 namespace {
 
 using support::RefusalRow;
+using support::throttled;
 using zq_core::domain::ExchangeErrorKind;
-using zq_core::domain::ExchangeErrorType;
-
-const ExchangeErrorType throttled = ExchangeErrorType::rate_limit(std::nullopt);
 
 TEST(MexcRefusals, EveryRefusalCarriesItsCodeAndItsMarketsType) {
     const RefusalRow spot_rows[] = {

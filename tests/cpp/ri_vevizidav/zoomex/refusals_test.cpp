@@ -12,11 +12,10 @@ namespace refusals_test {
 namespace {
 
 using support::RefusalRow;
+using support::throttled;
 using zq_core::domain::ExchangeErrorKind;
 using zq_core::domain::ExchangeErrorType;
 namespace exchanges = zq_core::domain::exchanges;
-
-const ExchangeErrorType throttled = ExchangeErrorType::rate_limit(std::nullopt);
 
 TEST(ZoomexRefusals, EveryRefusalCarriesItsCodeAndText) {
     const RefusalRow rows[] = {
