@@ -228,10 +228,14 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
     const SendStrategyRequest& send = context.send;
     for (;;) {
         (void)context.seat->take_continue_permutation();
+        context.seat->set_between_passes(false);
         replay->rewind();
         auto driving = context.handler->drive_replay(replay);
         auto driven = co_await std::move(driving);
         if (!driven) co_return std::unexpected(std::move(driven.error()));
+        // From here on the account belongs to the next pass (or to nobody after the last): orders are refused
+        // until that pass starts, so each pass starts as a fresh run would.
+        context.seat->set_between_passes(true);
         auto updating = request_update_backtest_performance(send);
         auto updated = co_await std::move(updating);
         if (!updated) co_return std::unexpected(std::move(updated.error()));

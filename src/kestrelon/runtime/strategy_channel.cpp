@@ -229,15 +229,28 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result(r.file))};
 }
 
+// The answer refusing `request` at the seat's present moment, or none: another pass outside the completion of a
+// pass, an order operation between passes.
+std::optional<StrategyResponse> refused_by_seat(const StrategySeat& seat, const StrategyRequest& request) {
+    if (const auto* asked = std::get_if<request::ContinuePermutation>(&request);
+        asked && seat.refuses_continue_permutation()) {
+        return response::ContinuePermutation{asked->id, std::unexpected(std::string(kContinuePermutationElsewhere))};
+    }
+    if (!seat.refuses_orders()) return std::nullopt;
+    const auto over = [] { return std::unexpected(std::string(kPassOver)); };
+    if (const auto* r = std::get_if<request::Open>(&request)) return response::Open{r->id, over(), std::nullopt};
+    if (const auto* r = std::get_if<request::Order>(&request)) return response::Order{r->id, over(), std::nullopt};
+    if (const auto* r = std::get_if<request::Cancel>(&request)) return response::Cancel{r->id, over()};
+    if (const auto* r = std::get_if<request::Close>(&request)) return response::Close{r->id, over()};
+    return std::nullopt;
+}
+
 }  // namespace
 
 // The request served through a use of the seat; an accepted ContinuePermutation raises the run's request for
 // another pass.
 Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request) {
-    if (const auto* asked = std::get_if<request::ContinuePermutation>(&request);
-        asked && use.seat().refuses_continue_permutation()) {
-        co_return response::ContinuePermutation{asked->id, std::unexpected(std::string(kContinuePermutationElsewhere))};
-    }
+    if (auto refused = refused_by_seat(use.seat(), request)) co_return std::move(*refused);
     auto dispatching = dispatch_strategy_request(use.strategy(), std::move(request));
     StrategyResponse response = co_await std::move(dispatching);
     if (const auto* accepted = std::get_if<response::ContinuePermutation>(&response); accepted && accepted->response) {
@@ -298,6 +311,7 @@ std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest
     if (!seat_ || run_ended()) return std::nullopt;
     auto use = seat_->try_occupy();
     if (!use || !use->strategy().never_waits()) return std::nullopt;
+    if (auto refused = refused_by_seat(use->seat(), request)) return refused;
     if (auto answer = answer_at_once(use->strategy(), request)) return answer;
     return platform::async::run_inline(serve_on_seat(*use, std::move(request)));
 }

@@ -153,9 +153,12 @@ Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strate
 
 // The request dispatched through a use of the run's seat; an accepted `ContinuePermutation` also raises the
 // seat's request for another pass. One the seat refuses at this moment (a backtest outside
-// `on_backtest_complete`) is answered with `kContinuePermutationElsewhere` and reaches no strategy.
+// `on_backtest_complete`) is answered with `kContinuePermutationElsewhere` and reaches no strategy; so is an
+// order operation between a backtest's passes, with `kPassOver`.
 inline constexpr std::string_view kContinuePermutationElsewhere =
     "continue_permutations may only be called from on_backtest_complete";
+inline constexpr std::string_view kPassOver =
+    "the pass is over: on_backtest_complete cannot open, order, close or cancel; the next pass starts afresh";
 Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request);
 
 // The task that owns the strategy: serves requests one at a time in arrival order and sends each answer on

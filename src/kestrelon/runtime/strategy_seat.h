@@ -82,6 +82,11 @@ public:
     bool refuses_continue_permutation() const {
         return runs_passes_ && !completing_pass_.load(std::memory_order_acquire);
     }
+    // The backtest loop's mark from the end of a pass (its records taken, the account reset) until the next pass
+    // starts. An order operation then would carry into the next pass, or fill after the last in no record.
+    void set_between_passes(bool between) { between_passes_.store(between, std::memory_order_release); }
+    // Whether `Open`, `Order`, `Close` and `Cancel` are refused now, before the strategy sees them.
+    bool refuses_orders() const { return runs_passes_ && between_passes_.load(std::memory_order_acquire); }
 
 private:
     // Destroys the strategy once `close()` was called and nobody uses it.
@@ -92,6 +97,7 @@ private:
     std::atomic<bool> continue_permutation_{false};
     const bool runs_passes_;
     std::atomic<bool> completing_pass_{false};
+    std::atomic<bool> between_passes_{false};
     std::unique_ptr<strategy::Strategy> strategy_;  // guarded by mutex_
 };
 

@@ -44,8 +44,8 @@ int register_descriptor(int fd) {
     return -1;
 }
 
-// Whether the marker under `path` belongs to a run still going: its lock is held. A marker nobody holds is a dead
-// run's and is removed; one that is gone already counts as gone.
+// Whether the marker (or records temporary) under `path` belongs to a run still going: its lock is held. One nobody
+// holds is a dead run's and is removed; one that is gone already counts as gone.
 bool held(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
@@ -110,6 +110,10 @@ bool BacktestPresence::others_going() const {
     bool going = false;
     for (const auto& entry : entries) {
         const std::string name = entry.path().filename().string();
+        if (is_records_temporary(name)) {
+            (void)held(entry.path());  // a killed writer's half-written records go; a live writer's stay
+            continue;
+        }
         if (!name.starts_with(marker_prefix)) continue;
         if (!marker_name_.empty() && entry.path().filename() == std::filesystem::path(marker_name_).filename()) {
             continue;

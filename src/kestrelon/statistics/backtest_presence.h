@@ -5,7 +5,8 @@
 // ".performance.json.run-<pid>-<n>", on which it holds an exclusive flock while it goes: the kernel lets the lock go
 // when the process ends however it ends, so the marker of a killed run is known as stale (and removed) by the next
 // run that looks. When a run writes its records it looks: alone, it writes "performance.json"; with another run
-// still going it writes "performance-<start>-<pid>-<n>.json" beside it.
+// still going it writes "performance-<start>-<pid>-<n>.json" beside it. Looking also removes the hidden temporary a
+// writer killed mid-write left (write_performance_file), known the same way: nobody holds its lock.
 //
 //     BacktestPresence presence;                    // when the run starts, in the working directory
 //     auto file = presence.records_file();          // when it writes: "performance.json", or its own file
@@ -29,7 +30,8 @@ public:
     BacktestPresence& operator=(const BacktestPresence&) = delete;
     ~BacktestPresence();
 
-    // Whether another run's marker in the directory is held (the markers of runs that have died are removed).
+    // Whether another run's marker in the directory is held (the markers of runs that have died are removed, and
+    // so are the records temporaries of writers that have died).
     [[nodiscard]] bool others_going() const;
     // "performance.json" in the directory when no other run goes there, else this run's own file.
     [[nodiscard]] std::filesystem::path records_file() const;

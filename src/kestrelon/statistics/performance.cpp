@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,17 +29,50 @@ GeneralError os_error(int error) {
     return GeneralError(std::system_category().message(error) + " (os error " + std::to_string(error) + ")");
 }
 
-// Closes the descriptor and removes the temporary file unless the write was committed.
+// Removes the temporary file unless the write was committed, then closes the descriptor (and with it the lock).
 struct TemporaryFile {
     int fd = -1;
     std::string path;
     bool committed = false;
 
     ~TemporaryFile() {
-        if (fd >= 0) ::close(fd);
         if (!committed && !path.empty()) ::unlink(path.c_str());
+        if (fd >= 0) ::close(fd);
     }
 };
+
+// The random part of a temporary's name, as mkostemp makes it.
+constexpr std::size_t random_length = 6;
+
+bool same_file(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Creates the temporary beside `path` and takes its lock. A run cleaning the directory may find the file in the
+// moment before the lock is taken and remove it as a dead writer's; the lock counts only while the name still
+// leads to the locked file, else another name is tried. Where the file system takes no flock at all, the file is
+// written unlocked (a run looking there cannot lock it either, so it leaves the file alone).
+std::expected<void, GeneralError> create_locked(const std::filesystem::path& path, TemporaryFile& temporary) {
+    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string pattern =
+        (directory / ("." + path.filename().string() + "." + std::string(random_length, 'X'))).string();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = pattern;
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return std::unexpected(os_error(errno));
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if ((locked && same_file(fd, name)) || (!locked && errno != EWOULDBLOCK)) {
+            temporary.fd = fd;
+            temporary.path = std::move(name);
+            return {};
+        }
+        ::close(fd);  // the cleaning run that holds it, or has removed it, is done with it
+    }
+    return std::unexpected(os_error(EWOULDBLOCK));
+}
 
 }  // namespace
 
@@ -105,15 +139,8 @@ std::string performance_json(std::span<const Performance> records) {
 
 std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
                                                          std::span<const Performance> records) {
-    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     TemporaryFile temporary;
-    temporary.path = (directory / ("." + path.filename().string() + ".XXXXXX")).string();
-    temporary.fd = ::mkstemp(temporary.path.data());
-    if (temporary.fd < 0) {
-        const int error = errno;
-        temporary.path.clear();  // nothing was created
-        return std::unexpected(os_error(error));
-    }
+    if (auto created = create_locked(path, temporary); !created) return std::unexpected(std::move(created.error()));
     ::fchmod(temporary.fd, 0644);
 
     // The text goes to the file a piece at a time as it is written; after a failed write nothing more is tried.
@@ -136,11 +163,25 @@ std::expected<void, GeneralError> write_performance_file(const std::filesystem::
     if (failure != 0) return std::unexpected(os_error(failure));
 
     if (::fsync(temporary.fd) != 0) return std::unexpected(os_error(errno));
-    const int fd = std::exchange(temporary.fd, -1);
-    if (::close(fd) != 0) return std::unexpected(os_error(errno));
+    // Renamed while still locked, so that no run looking meanwhile takes it for a dead writer's. The text is on disk
+    // once fsync succeeded: the close that follows (in TemporaryFile) has nothing left to report.
     if (::rename(temporary.path.c_str(), path.c_str()) != 0) return std::unexpected(os_error(errno));
     temporary.committed = true;
     return {};
+}
+
+bool is_records_temporary(std::string_view name) {
+    // "." + name + "." + random part
+    if (name.size() < random_length + 3 || name.front() != '.' || name[name.size() - random_length - 1] != '.') {
+        return false;
+    }
+    const std::string_view random = name.substr(name.size() - random_length);
+    const bool random_like = std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    const std::string_view file = name.substr(1, name.size() - random_length - 2);
+    return random_like &&
+           (file == performance_file_name || (file.starts_with("performance-") && file.ends_with(".json")));
 }
 
 }  // namespace kestrelon::statistics

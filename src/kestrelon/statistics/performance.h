@@ -60,8 +60,16 @@ void write_performance_json(platform::json::Output& out, std::span<const Perform
 // temporary file in the same directory that is then renamed over it, so that a reader never sees a half-written
 // file and a failed write leaves any earlier file untouched. Fails with the file system's error text ("Permission
 // denied (os error 13)").
+//
+// The temporary is "." + the file's name + "." + six random letters and digits (".performance.json.q3ZkT0"), and
+// its writer holds an exclusive flock on it until it is renamed into place or removed: the kernel lets the lock go
+// when the writer's process ends however it ends, so a temporary nobody holds is a killed writer's, left for the
+// next run that looks at the directory to remove (BacktestPresence).
 std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
                                                          std::span<const Performance> records);
+// Whether a file name is that of a records file's temporary: of "performance.json" or of a run's own
+// "performance-<...>.json".
+bool is_records_temporary(std::string_view name);
 
 // JSON codecs of the per-symbol maps: an object whose member names are the symbols written base/quote.
 struct IntervalsByPairCodec {

@@ -257,8 +257,9 @@ Decimal Decimal::from_u64(std::uint64_t value) noexcept { return DecimalAccess::
 
 namespace {
 
-// The conversion itself (Decimal::from_f64 remembers its latest results).
-std::expected<Decimal, DecimalError> convert_f64(double value) noexcept {
+// The conversion itself (Decimal::from_f64 remembers its latest results); without `shorten`, the exact value as
+// fitted, for Decimal::from_f64_exact.
+std::expected<Decimal, DecimalError> convert_f64(double value, bool shorten) noexcept {
     if (!std::isfinite(value)) return std::unexpected(DecimalError::NotRepresentable);
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
@@ -303,21 +304,23 @@ std::expected<Decimal, DecimalError> convert_f64(double value) noexcept {
         }
     }
     u128 m = mantissa.low_128();  // value < 2^53 here, so scale 0 always fits
-    // Shorten to the digits the float carries: drop the last digit, rounding half up, while a fractional digit
-    // remains and the mantissa is 2^52 or more. Dropping j digits that way one at a time gives
-    // floor((m + 55…5) / 10^j) with j fives, so the count is found with a few divisions instead of one per digit.
-    constexpr u128 carried = static_cast<u128>(1) << 52;
-    const auto shortened = [m](std::uint32_t digits) {
-        return digits == 0 ? m : (m + half_up_bias(digits)) / pow10_u128(digits);
-    };
-    const auto high = static_cast<std::uint64_t>(m >> 64);
-    const auto width = static_cast<std::uint32_t>(high != 0 ? 64 + std::bit_width(high)
-                                                            : std::bit_width(static_cast<std::uint64_t>(m)));
-    std::uint32_t drop = width > 53 ? std::min<std::uint32_t>(scale, (width - 53) * 30103 / 100000) : 0;
-    while (drop < scale && shortened(drop) >= carried) ++drop;
-    while (drop > 0 && shortened(drop - 1) < carried) --drop;
-    m = shortened(drop);
-    scale -= drop;
+    if (shorten) {
+        // Shorten to the digits the float carries: drop the last digit, rounding half up, while a fractional digit
+        // remains and the mantissa is 2^52 or more. Dropping j digits that way one at a time gives
+        // floor((m + 55…5) / 10^j) with j fives, so the count is found with a few divisions instead of one per digit.
+        constexpr u128 carried = static_cast<u128>(1) << 52;
+        const auto shortened = [m](std::uint32_t digits) {
+            return digits == 0 ? m : (m + half_up_bias(digits)) / pow10_u128(digits);
+        };
+        const auto high = static_cast<std::uint64_t>(m >> 64);
+        const auto width = static_cast<std::uint32_t>(high != 0 ? 64 + std::bit_width(high)
+                                                                : std::bit_width(static_cast<std::uint64_t>(m)));
+        std::uint32_t drop = width > 53 ? std::min<std::uint32_t>(scale, (width - 53) * 30103 / 100000) : 0;
+        while (drop < scale && shortened(drop) >= carried) ++drop;
+        while (drop > 0 && shortened(drop - 1) < carried) --drop;
+        m = shortened(drop);
+        scale -= drop;
+    }
     if (m <= std::numeric_limits<std::uint64_t>::max()) {
         auto narrow = static_cast<std::uint64_t>(m);  // 64-bit division by a constant is a multiplication
         while (scale > 0 && narrow % 10 == 0) {
@@ -348,9 +351,13 @@ std::expected<Decimal, DecimalError> Decimal::from_f64(double value) noexcept {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     Remembered& slot = remembered[(bits * 0x9E3779B97F4A7C15ull) >> 58];
     if (slot.known && slot.bits == bits) return slot.decimal;
-    auto converted = convert_f64(value);
+    auto converted = convert_f64(value, true);
     if (converted) slot = Remembered{bits, true, *converted};
     return converted;
+}
+
+std::expected<Decimal, DecimalError> Decimal::from_f64_exact(double value) noexcept {
+    return convert_f64(value, false);
 }
 
 std::expected<Decimal, DecimalError> Decimal::parse(std::string_view text) noexcept {

@@ -53,6 +53,9 @@ public:
     // trailing fractional zeros are then dropped. So 0.1 gives 0.1 and 0.1 + 0.2 gives 0.3. NaN, the infinities
     // and magnitudes of 2^96 and more fail with NotRepresentable; magnitudes below 1e-28 (rounded) give zero.
     static std::expected<Decimal, DecimalError> from_f64(double value) noexcept;
+    // The float's exact binary value fitted into at most 28 fractional digits (rounded half up), not shortened:
+    // 0.29 gives 0.2899999999999999800159855567. Fails as from_f64 does.
+    static std::expected<Decimal, DecimalError> from_f64_exact(double value) noexcept;
 
     // Plain decimal text: optional sign, digits with an optional point (digits on at least one side). Fractional
     // digits beyond what fits are rounded half away from zero; an integer part beyond the range is Overflow.

@@ -1,5 +1,6 @@
 #include "zq_core/utils/precision.h"
 
+#include <cmath>
 #include <string_view>
 
 #include <fmt/core.h>
@@ -14,6 +15,11 @@ namespace {
 
 constexpr std::string_view precision_log_target = "zq_core::utils::precision";
 
+// How far below a step boundary, relative to its magnitude, a value still books that boundary: 1e-15 is 4.5 to 9
+// units in the last place of a double, what a few float operations leave, and far below what any decimal step of
+// a price or quantity tells apart.
+constexpr double float_noise = 1e-15;
+
 PrecisionError conversion_failure(double value) {
     PrecisionError error(fmt::format("Failed to convert {} into Decimal", platform::text::float_display(value)));
     KN_LOG_ERROR(precision_log_target, "{}", error.message());
@@ -23,11 +29,23 @@ PrecisionError conversion_failure(double value) {
 }  // namespace
 
 std::expected<double, PrecisionError> truncate_to_precision(double value, std::uint32_t precision) {
-    const auto decimal = Decimal::from_f64(value);
-    if (!decimal) return std::unexpected(conversion_failure(value));
+    // The float's own exact value, so that the rule below is the same at every magnitude (the shortened decimal of
+    // from_f64 keeps 15 or 16 digits depending on the leading ones, and with them decides which side of a boundary
+    // a value a few units in the last place below it falls).
+    const auto exact = Decimal::from_f64_exact(value);
+    if (!exact) return std::unexpected(conversion_failure(value));
     // Cutting the digits directly is what multiplying by 10^precision, truncating and dividing back gives,
     // without the intermediate product that could leave the decimal range.
-    return decimal->trunc_dp(precision).to_f64();
+    const Decimal cut = exact->trunc_dp(precision);
+    if (precision < exact->scale()) {
+        // The step boundary just beyond the cut (away from zero) is booked when the value lies below it by float
+        // noise only.
+        const auto step = Decimal::from_parts(1, exact->is_sign_negative(), precision);
+        const auto boundary = step ? cut.checked_add(*step) : std::unexpected(step.error());
+        const auto gap = boundary ? boundary->abs().checked_sub(exact->abs()) : std::unexpected(boundary.error());
+        if (gap && gap->to_f64() <= float_noise * std::fabs(value)) return boundary->to_f64();
+    }
+    return cut.to_f64();
 }
 
 std::expected<std::uint32_t, PrecisionError> get_precision(double step) {

@@ -5,7 +5,7 @@ import pytest
 
 from kestrelon import models as m
 
-from e2e_support import MINUTE_MS, T0_MS, Quiet, backtest_config, candle_index, read_performance, run_backtest
+from e2e_support import BTC, MINUTE_MS, T0_MS, Quiet, backtest_config, candle_index, read_performance, run_backtest
 
 SCRIPT = [(100, 101, 99, 100)] * 3 + [(100, 104, 99, 104)] * 3 + [(104, 105, 103, 104)] * 2
 
@@ -164,3 +164,62 @@ async def test_a_failed_run_keeps_the_passes_it_finished(stand_ins, scripted_mar
     assert [r["id"] for r in records] == kept  # the pass that failed has no record
     assert [t["side"] for t in records[0]["trades"]["BTC/USDT"]] == ["Buy", "Sell"]
     assert [p.name for p in run_dir.iterdir()] == ["performance.json"]  # no temporary left
+
+
+class TidiesUpAtTheEnd(Permuting):
+    """Permuting's round trip in every pass; at the end of each pass tries a market buy, a resting limit, a stop,
+    a close and a cancel, reads the account, and asks for passes until there are `passes`."""
+
+    def __init__(self, passes):
+        super().__init__()
+        self.passes, self.refusals, self.reads, self.calls = passes, [], [], []
+
+    async def on_order_update(self, trader, update):
+        self.calls.append("on_order_update")
+
+    async def on_trade(self, trader, trade):
+        self.calls.append("on_trade")
+
+    async def on_backtest_complete(self, trader):
+        self.calls.append("on_backtest_complete")
+        self.completions += 1
+        attempts = [
+            lambda: trader.open(BTC, m.OrderSide.Buy, 0.5),
+            lambda: trader.open(BTC, m.OrderSide.Buy, 0.5, limit=90.0),
+            lambda: trader.order(m.OrderParams(m.OrderSide.Buy, 0.5, BTC, stop=m.StopParams(200.0, m.Direction.Up))),
+            lambda: trader.close(m.OrderSide.Buy, 0.5, BTC),
+            lambda: trader.cancel("an-order", BTC),
+        ]
+        for attempt in attempts:
+            try:
+                await attempt()
+                self.refusals.append(None)
+            except Exception as error:
+                self.refusals.append(str(error))
+        position = await trader.position(BTC)
+        self.reads.append((position.long.quantity, position.short.quantity, await trader.get_current_price(BTC),
+                           await trader.get_current_available_balance(BTC)))
+        if self.completions < self.passes:
+            await trader.continue_permutations(f"pass-{self.completions + 1}")
+
+
+async def test_orders_in_on_backtest_complete_are_refused_and_the_next_pass_starts_fresh(
+        stand_ins, scripted_market, run_dir):
+    scripted_market(SCRIPT)
+    swept = TidiesUpAtTheEnd(passes=2)
+    await run_backtest(backtest_config(len(SCRIPT), permutation_id="base"), swept)
+    first, second = read_performance(run_dir)
+    fresh = TidiesUpAtTheEnd(passes=1)
+    await run_backtest(backtest_config(len(SCRIPT), permutation_id="pass-2"), fresh)
+    [alone] = read_performance(run_dir)
+
+    over = "the pass is over: on_backtest_complete cannot open, order, close or cancel; the next pass starts afresh"
+    prefixes = ["Failed strategy order: "] * 3 + ["Failed close order: ", "Failed cancel order: "]
+    assert swept.refusals == [prefix + over for prefix in prefixes] * 2
+    # The account still answers, flat at the initial capital, with the pass's last close.
+    assert swept.reads == [(0.0, 0.0, 104.0, 1000.0)] * 2
+    assert swept.balances == [1000.0, 1000.0]
+    assert second == alone
+    assert first["trades"] == second["trades"]
+    # Nothing fills after the last pass: no trade or order update follows its on_backtest_complete.
+    assert swept.calls[-1] == "on_backtest_complete"

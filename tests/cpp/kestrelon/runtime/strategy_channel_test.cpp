@@ -197,6 +197,51 @@ TEST(StrategyChannel, ABacktestTakesAnotherPassOnlyWhileAPassCompletes) {
     EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"continue_permutation:p2"});
 }
 
+// The error text of an operation's answer; empty for a success or a lookup.
+std::string error_of(const StrategyResponse& response) {
+    return std::visit(
+        [](const auto& r) -> std::string {
+            if constexpr (requires { r.response.error(); }) {
+                if (!r.response) return r.response.error();
+            }
+            return {};
+        },
+        response);
+}
+
+// Between a backtest's passes the account is already the next pass's: every order operation is refused before the
+// strategy sees it, whether it travels the queue or is served at once, while lookups still answer.
+TEST(StrategyChannel, OrderOperationsAreRefusedBetweenABacktestsPasses) {
+    const StrategyRequest orders[] = {
+        request::Open{Uuid::new_v4(), OrderSide::Buy, 1.0, std::nullopt, std::nullopt, std::nullopt, kPair},
+        request::Order{Uuid::new_v4(), trader::OrderParams{.quantity = 1.0, .limit = 90.0, .symbol = kPair}},
+        request::Cancel{Uuid::new_v4(), "order-1", kPair},
+        request::Close{Uuid::new_v4(), OrderSide::Buy, 1.0, kPair},
+    };
+    Served served(300ms, {}, /*start_task=*/false);
+    served.start([](FakeStrategy& s) { s.immediate_updates = true; }, /*runs_passes=*/true);
+    const StrategyRequestSender at_once(served.channels.request_tx, 300ms, served.seat);
+    served.seat->set_between_passes(true);
+    for (const auto& request : orders) {
+        auto queued = run(ask(served.send, request));
+        ASSERT_TRUE(queued) << queued.error().display();
+        EXPECT_EQ(id_of(*queued), id_of(request));
+        EXPECT_EQ(error_of(*queued), kPassOver) << variant_name(*queued);
+        StrategyRequest copy = request;
+        auto served_now = at_once.serve_now(copy);
+        ASSERT_TRUE(served_now.has_value());
+        EXPECT_EQ(error_of(*served_now), kPassOver) << variant_name(*served_now);
+    }
+    auto price = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
+    EXPECT_EQ(std::get<response::GetCurrentPrice>(*price).response, 42.5);
+    EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"get_current_price"});
+
+    served.seat->set_between_passes(false);  // the next pass has started
+    auto opened = run(ask(served.send, orders[0]));
+    EXPECT_EQ(error_of(*opened), "");
+    EXPECT_EQ(served.journal->entries(), (std::vector<std::string>{"get_current_price", "open:1"}));
+}
+
 TEST(StrategyChannel, ARequestAlreadyBeingServedIsAnsweredPastTheTimeout) {
     Served served(50ms, [](FakeStrategy& s) { s.update_delay = 200ms; });
     auto answer = run(ask(served.send, request::Update{Uuid::new_v4(), testing::candle("1"), kPair}));

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "kestrelon/statistics/backtest_presence.h"
+#include "kestrelon/statistics/performance.h"
 #include "kestrelon/support/working_directory.h"
 
 namespace kestrelon::statistics {
@@ -58,6 +63,82 @@ TEST(BacktestPresence, TheMarkerOfARunThatDiedIsRemovedAndDoesNotCount) {
     BacktestPresence run;
     EXPECT_EQ(run.records_file(), "performance.json");
     EXPECT_EQ(markers(cwd.path()).size(), 1u);  // its own only
+}
+
+// The hidden files other than the runs' markers.
+std::set<std::string> hidden_files(const std::filesystem::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && !name.starts_with(".performance.json.run-")) names.insert(name);
+    }
+    return names;
+}
+
+void touch(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+}
+
+// A writer killed while it writes its records leaves its hidden temporary behind: the next run that looks removes it
+// (and a killed Pool worker's, of its own records file), but never one a live writer holds, nor other hidden files.
+TEST(BacktestPresence, AKilledWritersTemporaryIsRemovedAndALiveWritersIsKept) {
+    kestrelon::testing::WorkingDirectory cwd;
+    auto record = Performance::create("base", std::nullopt, {"candles-1m-BTC/USDT-bybit_linear"},
+                                      platform::text::UtcTime{}, platform::text::UtcTime{}, 1000.0);
+    ASSERT_TRUE(record);
+    const std::vector<Performance> records{*record};
+    // The child's file-size limit of one byte raises SIGXFSZ at its second write, and the handler stops the child
+    // right there: it holds its temporary, mid-write, until it is killed.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        struct sigaction stop {};
+        stop.sa_handler = [](int) { ::raise(SIGSTOP); };
+        ::sigaction(SIGXFSZ, &stop, nullptr);
+        const rlimit one_byte{1, 1};
+        ::setrlimit(RLIMIT_FSIZE, &one_byte);
+        (void)write_performance_file("performance.json", records);
+        ::_exit(0);
+    }
+    struct ReapAtExit {  // a failed assertion leaves no stopped child behind
+        pid_t pid;
+        ~ReapAtExit() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{writer};
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const auto writing = hidden_files(cwd.path());
+    ASSERT_EQ(writing.size(), 1u);
+    ASSERT_TRUE(writing.begin()->starts_with(".performance.json."));
+    ASSERT_TRUE(is_records_temporary(*writing.begin()));
+
+    // Unlocked: a killed Pool worker's temporary goes; names that only look alike stay.
+    touch(".performance-20261228T035345Z-4812-1.json.Ab12Cd");
+    const std::set<std::string> others{".notes.json.Ab12Cd", ".performance.json.Ab12C", ".performance.json.Ab-2Cd",
+                                       ".performance.txt.Ab12Cd"};
+    for (const auto& name : others) touch(name);
+    auto expected = others;
+    expected.insert(*writing.begin());
+    {
+        BacktestPresence run;
+        EXPECT_EQ(run.records_file(), "performance.json");
+        EXPECT_EQ(hidden_files(cwd.path()), expected);  // the writer still lives: its file stays
+    }
+
+    ASSERT_EQ(::kill(writer, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    reap.pid = 0;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    BacktestPresence next;
+    EXPECT_EQ(next.records_file(), "performance.json");
+    expected.erase(*writing.begin());
+    EXPECT_EQ(hidden_files(cwd.path()), expected);
 }
 
 TEST(BacktestPresence, AnotherDirectoryIsNoneOfItsBusiness) {

@@ -1,5 +1,6 @@
 #include "zq_core/utils/precision.h"
 
+#include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ TEST(TruncateToPrecision, CutsTowardZeroInDecimal) {
         {0.0001234, 3, 0.0},
         {0.1234567891234, 9, 0.123456789},
         {0.1 + 0.2, 1, 0.3},
+        {0.7 - 0.1, 1, 0.6},  // 0.59999999999999997...
+        // a few units in the last place below a boundary book it, whatever the leading digits
+        {65455.34811399999, 6, 65455.348114},
+        {24153.16513899999, 6, 24153.165139},
+        {0.004999999999999999, 3, 0.005},
+        {65455.3481139999, 6, 65455.348113},  // clearly below: cut
         // precisions of 10 and more, and whole numbers near the top of the range, need no wider factor
         {0.123456789012345, 12, 0.123456789012},
         {1.5, 40, 1.5},
@@ -38,6 +45,43 @@ TEST(TruncateToPrecision, CutsTowardZeroInDecimal) {
         const auto r = truncate_to_precision(c.value, c.precision);
         ASSERT_TRUE(r.has_value()) << c.value;
         EXPECT_EQ(*r, c.expected) << c.value << " to " << c.precision;
+    }
+}
+
+// One rule at every magnitude: within 1e-15 of its magnitude below a step boundary (a few units in the last place)
+// a value books the boundary; a hundred times further below, it is cut to the step under it. Above a boundary by
+// noise, it is the boundary too.
+TEST(TruncateToPrecision, FloatNoiseBelowAStepBoundaryBooksItAtEveryMagnitude) {
+    struct Case {
+        double boundary;
+        std::uint32_t precision;
+        double step_below;
+    };
+    const Case cases[] = {
+        {1.23e-7, 9, 1.22e-7},
+        {0.005, 3, 0.004},
+        {0.3, 1, 0.2},
+        {1.0, 0, 0.0},
+        {24153.165139, 6, 24153.165138},
+        {65455.348114, 6, 65455.348113},
+        {99999.99999, 5, 99999.99998},
+        {1000000000.5, 1, 1000000000.4},
+        {-65455.348114, 6, -65455.348113},
+        {-0.005, 3, -0.004},
+    };
+    for (const auto& c : cases) {
+        double below = c.boundary;
+        double above = c.boundary;
+        for (int ulps = 1; ulps <= 3; ++ulps) {
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, c.boundary * 2);
+            EXPECT_EQ(truncate_to_precision(below, c.precision).value_or(-1.0), c.boundary)
+                << ulps << " ulps inside " << c.boundary;
+            EXPECT_EQ(truncate_to_precision(above, c.precision).value_or(-1.0), c.boundary)
+                << ulps << " ulps beyond " << c.boundary;
+        }
+        const double clearly_below = c.boundary * (1 - 1e-13);
+        EXPECT_EQ(truncate_to_precision(clearly_below, c.precision).value_or(-1.0), c.step_below) << c.boundary;
     }
 }
 
