@@ -23,7 +23,7 @@ shared_files=(
   error_handler.h error_handler.cpp         # the error hook over the exchange's error bodies
   rest/market.h                             # the market table: one row of data per market
   rest/connection.h rest/connection.cpp     # the signed connection and its request step
-  rest/instruments.h                        # the instrument list through the shared cache
+  rest/instruments.h                        # the instrument list through the shared cache (a .cpp beside it if any)
   rest/operations.h rest/operations.cpp     # the operations the markets perform alike
 )
 # The private stream, under src/ri_vevizidav/<exchange>/ws/private/.
@@ -35,7 +35,7 @@ stream_files=(
 # The listeners of each kind of stream, by the kind's listener arm create_<exchange>_<kind>_listener.
 listener_files() {
   case "$1" in
-    order_update) printf '%s\n' order_listener.h order_listener.cpp ;;  # the order topic's listener on the kit's reading
+    order_update) printf '%s\n' order_listener.h order_listener.cpp ;;  # the order stream's frames and rows, on the kit's listener
     # the raw listeners, one per topic, and the unified listeners
     position | wallet) printf '%s\n' topic_listener.h topic_listener.cpp unified_listener.h unified_listener.cpp ;;
   esac

@@ -25,11 +25,7 @@ namespace bybit_private = bybit::ws::private_;
 
 using BybitPositionListener = PositionListenerAdapter<bybit_private::Client, &bybit_private::start_position_stream>;
 using BybitWalletListener = WalletListenerAdapter<bybit_private::Client, &bybit_private::start_wallet_stream>;
-using BybitOrderListener =
-    OrderUpdateListenerAdapter<bybit_private::OrderStreamClient, &bybit_private::start_order_update_stream>;
-
-// How long an order stream's opening may take, its login and subscription answered included.
-constexpr std::chrono::seconds order_stream_connect_limit{10};
+using BybitOrderListener = OrderStreamListener<bybit_private::order_stream>;
 
 constexpr MarketEntry<const bybit_private::PrivateMarket*> bybit_private_markets[] = {
     {exchanges::BybitSpot, &bybit_private::spot_private},
@@ -46,15 +42,6 @@ constexpr MarketEntry<RestArm> bybit_rest_arms[] = {
     {exchanges::BybitSpotMargin, &create_with_key<bybit::spotmargin::rest::Client>},
     {exchanges::BybitCopyTrade, &create_with_key<bybit::copy_trade::rest::Client>},
 };
-
-// The order stream's client: the listeners' with the order stream's rules and the consumer's context.
-StreamOpened<bybit_private::OrderStreamClient> open_order_stream(const bybit_private::PrivateMarket& market,
-                                                                 StreamOpening opening) {
-    const auto environment = opening.credentials.environment();
-    return bybit_private::open_order_stream(market, std::move(opening.settings), opening.credentials.api_key(),
-                                            opening.credentials.api_secret(), std::move(opening.client_id), environment,
-                                            std::move(opening.cache), std::move(opening.order_stream));
-}
 
 }  // namespace
 
@@ -75,10 +62,9 @@ ListenerResult<UnifiedWalletListener> create_bybit_wallet_listener(ListenerArgs 
 }
 
 ListenerResult<UnifiedOrderUpdateListener> create_bybit_order_update_listener(ListenerArgs args) {
-    platform::net::ws::ConnectOptions limits;
-    limits.connect_timeout = order_stream_connect_limit;
-    return create_listener<BybitOrderListener, UnifiedOrderUpdateListener, &open_order_stream>(
-        bybit_private_markets, "Bybit private stream", std::move(args), std::move(limits));
+    return create_listener<BybitOrderListener, UnifiedOrderUpdateListener,
+                           &open_order_stream_with_key<bybit_private::order_stream>>(
+        bybit_private_markets, "Bybit private stream", std::move(args));
 }
 
 }  // namespace ri_vevizidav::client

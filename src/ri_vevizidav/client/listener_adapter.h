@@ -6,11 +6,13 @@
 //
 //     using BybitPositions = PositionListenerAdapter<bybit::ws::private_::Client,
 //                                                    &bybit::ws::private_::start_position_stream>;
+//     using BybitOrders = OrderStreamListener<bybit::ws::private_::order_stream>;
 
 #include <string>
 #include <utility>
 
 #include "ri_vevizidav/client/unified_listeners.h"
+#include "zq_core/client/ws/order_stream.h"
 
 namespace ri_vevizidav::client {
 
@@ -54,5 +56,11 @@ public:
     OrderUpdateStart unified_order_update_listener() const override { return start(this->client_); }
     platform::async::StopToken ended() const override { return this->client_.ws_client()->ended(); }
 };
+
+// The listener of an order stream on the kit (zq_core/client/ws/order_stream.h), its client opened by
+// `open_order_stream_with_key<rows>` (listener_arm.h).
+template <const auto& rows>
+using OrderStreamListener = OrderUpdateListenerAdapter<zq_core::client::ws::OrderStreamOf<rows>,
+                                                       &zq_core::client::ws::start_order_update_stream<rows>>;
 
 }  // namespace ri_vevizidav::client

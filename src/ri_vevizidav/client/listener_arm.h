@@ -3,7 +3,8 @@
 // What the listener arms of the exchange units share (exchange_arms.h): the one construction of a listener over a
 // market's private client. The arm picks the credentials' market in the exchange's table of private-stream rows
 // (none: "<Market> has no <stream>", nothing connected), makes the stream settings of the call's, opens the client
-// with the exchange's opening and hands it out behind the listener interface. Included only by the exchange units.
+// with the exchange's opening (`open_with_key`, `open_with_passphrase`, `open_order_stream_with_key`, or the unit's
+// own) and hands it out behind the listener interface. Included only by the exchange units.
 //
 //     ListenerResult<UnifiedPositionListener> create_okx_position_listener(ListenerArgs args) {
 //         return create_listener<OkxPositionListener, UnifiedPositionListener,
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -25,6 +27,7 @@
 #include "ri_vevizidav/client/exchange_arms.h"
 #include "ri_vevizidav/client/factory_arm.h"
 #include "zq_core/client/ws/client_config.h"
+#include "zq_core/client/ws/order_stream.h"
 
 namespace ri_vevizidav::client {
 
@@ -66,22 +69,35 @@ StreamOpened<Client> open_with_passphrase(const typename Client::MarketEntry& ma
                           environment, std::move(opening.cache));
 }
 
+// The opening of an order stream on the kit (zq_core/client/ws/order_stream.h) whose rows' client takes the key and
+// secret: the call's settings with the order stream's connect limit (`order_stream_connect_limit`), and the
+// consumer's context.
+template <const auto& rows>
+StreamOpened<zq_core::client::ws::OrderStreamOf<rows>> open_order_stream_with_key(
+    const typename std::remove_cvref_t<decltype(rows)>::Market& market, StreamOpening opening) {
+    const auto environment = opening.credentials.environment();
+    opening.settings.connect_options.connect_timeout = zq_core::client::ws::order_stream_connect_limit;
+    return zq_core::client::ws::open_order_stream<rows>(
+        market, std::move(opening.settings), opening.credentials.api_key(), opening.credentials.api_secret(),
+        std::move(opening.client_id), environment, std::move(opening.cache), std::move(opening.order_stream));
+}
+
 // The listener arm: `open` is the exchange's opening of its client `Listener` is over; `stream` names the stream
-// in the refusal of a market `markets` lacks; `connect` the limits of each opening.
+// in the refusal of a market `markets` lacks. Each opening has the WebSocket client's limits unless `open` sets
+// its own.
 template <class Listener, class Interface, auto open, class Market, std::size_t N>
 ListenerResult<Interface> create_listener(const MarketEntry<const Market*> (&markets)[N], std::string_view stream,
-                                          ListenerArgs args, platform::net::ws::ConnectOptions connect = {}) {
+                                          ListenerArgs args) {
     const Market* market = entry_of(markets, args.credentials.exchange());
     if (market == nullptr) {
         co_return std::unexpected(WsError(zq_core::domain::GeneralError(
             platform::text::debug(args.credentials.exchange()) + " has no " + std::string(stream))));
     }
-    StreamOpening opening{
-        {args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), std::move(connect)},
-        std::move(args.credentials),
-        std::move(args.client_id),
-        std::move(args.cache),
-        std::move(args.order_stream)};
+    StreamOpening opening{{args.retry_config, std::move(args.reconnect_config), std::move(args.heartbeat_config), {}},
+                          std::move(args.credentials),
+                          std::move(args.client_id),
+                          std::move(args.cache),
+                          std::move(args.order_stream)};
     auto client = co_await open(*market, std::move(opening));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return std::make_unique<Listener>(std::move(*client));

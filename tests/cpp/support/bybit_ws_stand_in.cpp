@@ -1,7 +1,6 @@
 #include "support/bybit_ws_stand_in.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <mutex>
 
@@ -48,9 +47,9 @@ struct BybitPrivateStandIn::State {
         std::vector<std::string> topics;  // subscribed so far
         std::string account;              // the key logged in, once valid
     };
+    ConnectionPlans<BybitWsPlan>* plans = nullptr;  // the stand-in's
+
     mutable std::mutex mutex;
-    std::deque<BybitWsPlan> plans;
-    BybitWsPlan default_plan;
     std::vector<Login> logins;
     std::size_t bad_logins = 0;
 
@@ -82,17 +81,11 @@ struct BybitPrivateStandIn::State {
     asio::awaitable<void> serve(WsServerSession& session) {
         co_await connections->serve(
             session, [this](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
-                BybitWsPlan plan;
                 {
                     std::lock_guard lock(mutex);
                     if (logins.size() <= id) logins.resize(id + 1);
-                    if (!plans.empty()) {
-                        plan = std::move(plans.front());
-                        plans.pop_front();
-                    } else {
-                        plan = default_plan;
-                    }
                 }
+                BybitWsPlan plan = plans->next();
                 return read_side(s, id, "stand-in-" + std::to_string(id), std::move(plan), std::move(actions));
             });
     }
@@ -151,6 +144,7 @@ BybitPrivateStandIn::BybitPrivateStandIn(const TestCa& ca, std::string api_key, 
     : state_(std::make_shared<State>()) {
     state_->accounts.emplace(std::move(api_key), std::move(api_secret));
     state_->connections = &scripted();
+    state_->plans = &plans();
     State* state = state_.get();
     serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
 }
@@ -158,16 +152,6 @@ BybitPrivateStandIn::BybitPrivateStandIn(const TestCa& ca, std::string api_key, 
 BybitPrivateStandIn::~BybitPrivateStandIn() { stop_serving(); }
 
 std::string BybitPrivateStandIn::url() const { return server().url("/v5/private"); }
-
-void BybitPrivateStandIn::plan(BybitWsPlan plan) {
-    std::lock_guard lock(state_->mutex);
-    state_->plans.push_back(std::move(plan));
-}
-
-void BybitPrivateStandIn::default_plan(BybitWsPlan plan) {
-    std::lock_guard lock(state_->mutex);
-    state_->default_plan = std::move(plan);
-}
 
 void BybitPrivateStandIn::add_account(std::string api_key, std::string api_secret) {
     std::lock_guard lock(state_->mutex);

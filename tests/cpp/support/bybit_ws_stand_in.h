@@ -38,7 +38,7 @@ struct BybitWsPlan {
     std::vector<BybitWsAction> after_subscription;
 };
 
-class BybitPrivateStandIn : public ScriptedStandIn<BybitPrivateStandIn> {
+class BybitPrivateStandIn : public ScriptedStandIn<BybitPrivateStandIn, BybitWsPlan> {
 public:
     BybitPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~BybitPrivateStandIn();
@@ -46,10 +46,6 @@ public:
     // "wss://127.0.0.1:<port>/v5/private"
     std::string url() const;
 
-    // The plan of the next connection that has none yet (plans are taken in order).
-    void plan(BybitWsPlan plan);
-    // The plan of every connection for which none is queued.
-    void default_plan(BybitWsPlan plan);
     // Acts on every open connection logged in with `api_key`; how many it reached.
     std::size_t act_on(std::string_view api_key, const BybitWsAction& action);
     // Another account whose key and secret log in.

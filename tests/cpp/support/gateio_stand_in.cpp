@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -29,13 +27,6 @@ double number_of(const json::Value& object, std::string_view key) {
     const json::Value* found = object.find(key);
     if (found == nullptr || found->if_number() == nullptr) return 0;
     return found->if_number()->as_f64();
-}
-
-bool fresh_seconds(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    const long long sent = std::atoll(text.c_str());
-    const long long now = static_cast<long long>(std::time(nullptr));
-    return std::llabs(now - sent) <= 60;
 }
 
 }  // namespace
@@ -95,7 +86,7 @@ struct GateIoStandIn::State {
         std::optional<ScriptedResponse> refusal;
         if (key != api_key) {
             refusal = label_answer(401, "INVALID_KEY", "Invalid key provided");
-        } else if (!fresh_seconds(timestamp)) {
+        } else if (!stamped_within(timestamp, std::chrono::seconds(1), std::chrono::seconds(60))) {
             refusal = label_answer(401, "REQUEST_EXPIRED", "gap between request Timestamp and server time too large");
         } else if (sign != gateio_signature(api_secret, request.method, path, query, request.body, timestamp)) {
             refusal = label_answer(401, "INVALID_SIGNATURE", "Signature mismatch");

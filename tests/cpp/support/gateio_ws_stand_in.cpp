@@ -1,8 +1,5 @@
 #include "support/gateio_ws_stand_in.h"
 
-#include <cstdlib>
-#include <ctime>
-#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -56,30 +53,24 @@ struct GateIoPrivateStandIn::State {
 
     ScriptedConnections* connections = nullptr;  // the stand-in's
 
+    ConnectionPlans<GateIoWsPlan>* plans = nullptr;  // the stand-in's
+
     mutable std::mutex mutex;
-    std::deque<GateIoWsPlan> plans;
     std::size_t bad_signatures = 0;
 
     bool signed_right(const json::Value& request) {
         const json::Value* time = request.find("time");
         const json::Value* auth = request.find("auth");
         if (time == nullptr || time->if_number() == nullptr || auth == nullptr || !auth->is_object()) return false;
-        const auto seconds = static_cast<long long>(time->if_number()->as_f64());
-        if (std::llabs(static_cast<long long>(std::time(nullptr)) - seconds) > 60) return false;
+        const auto seconds = std::to_string(static_cast<long long>(time->if_number()->as_f64()));
+        if (!stamped_within(seconds, std::chrono::seconds(1), std::chrono::seconds(60))) return false;
         return json_text(*auth, "KEY") == api_key && json_text(*auth, "method") == "api_key" &&
-               json_text(*auth, "SIGN") == gateio_channel_signature(api_secret, json_text(request, "channel"),
-                                                                    "subscribe", std::to_string(seconds));
+               json_text(*auth, "SIGN") ==
+                   gateio_channel_signature(api_secret, json_text(request, "channel"), "subscribe", seconds);
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {
-        GateIoWsPlan plan;
-        {
-            std::lock_guard lock(mutex);
-            if (!plans.empty()) {
-                plan = std::move(plans.front());
-                plans.pop_front();
-            }
-        }
+        GateIoWsPlan plan = plans->next();
         co_await connections->serve(session,
                                     [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions a) {
                                         return read_side(s, id, std::move(plan), std::move(a));
@@ -133,6 +124,7 @@ GateIoPrivateStandIn::GateIoPrivateStandIn(const TestCa& ca, std::string api_key
     state_->api_secret = std::move(api_secret);
     State* state = state_.get();
     state_->connections = &scripted();
+    state_->plans = &plans();
     serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
     state_->server = &server();
 }
@@ -143,11 +135,6 @@ std::vector<std::string> GateIoPrivateStandIn::paths() const {
     std::vector<std::string> out;
     for (const auto& handshake : server().handshakes()) out.push_back(handshake.target);
     return out;
-}
-
-void GateIoPrivateStandIn::plan(GateIoWsPlan plan) {
-    std::lock_guard lock(state_->mutex);
-    state_->plans.push_back(std::move(plan));
 }
 
 std::size_t GateIoPrivateStandIn::bad_signatures() const {

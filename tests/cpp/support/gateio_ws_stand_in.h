@@ -32,15 +32,13 @@ struct GateIoWsPlan {
     std::vector<StreamAction> after_subscription;
 };
 
-class GateIoPrivateStandIn : public ScriptedStandIn<GateIoPrivateStandIn> {
+class GateIoPrivateStandIn : public ScriptedStandIn<GateIoPrivateStandIn, GateIoWsPlan> {
 public:
     GateIoPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~GateIoPrivateStandIn();
 
     // The request targets of the connections, in the order they were upgraded.
     std::vector<std::string> paths() const;
-
-    void plan(GateIoWsPlan plan);
 
     // Subscriptions whose signature, key or time was wrong.
     std::size_t bad_signatures() const;

@@ -26,19 +26,6 @@ ScriptedResponse refusal(unsigned status, std::string_view code, std::string_vie
     return json_answer(json::to_string(json::Value(std::move(body))), status);
 }
 
-// Milliseconds since the epoch, as digits, within 30 s of now.
-bool fresh_millis(const std::string& text) {
-    if (text.empty() || text.size() > 15 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return false;
-    }
-    const long long sent = std::stoll(text);
-    const long long now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    return std::llabs(now - sent) <= 30000;
-}
-
 // The recorded symbol list with ETH-USDT beside BTC-USDT.
 json::Value symbol_list() {
     json::Value recorded = fixture_json("kucoin/spot/market/symbols.response.json");
@@ -202,7 +189,7 @@ struct KucoinStandIn::State {
             answer = refusal(401, "400003", "Invalid KC-API-KEY-VERSION");
         } else if (header_of(request, "KC-API-PASSPHRASE") != kucoin_signature(api_secret, passphrase)) {
             answer = refusal(401, "400004", "Invalid KC-API-PASSPHRASE");
-        } else if (!fresh_millis(timestamp)) {
+        } else if (!stamped_within(timestamp, std::chrono::milliseconds(1), std::chrono::seconds(30))) {
             answer = refusal(401, "400002", "KC-API-TIMESTAMP Invalid");
         } else if (header_of(request, "KC-API-SIGN") !=
                    kucoin_signature(api_secret, timestamp + request.method + request.target + request.body)) {

@@ -67,8 +67,9 @@ struct KucoinPrivateStandIn::State {
     WsServer* server = nullptr;                  // the stand-in's
     ScriptedConnections* connections = nullptr;  // the stand-in's
 
+    ConnectionPlans<KucoinWsPlan>* plans = nullptr;  // the stand-in's
+
     mutable std::mutex mutex;
-    std::deque<KucoinWsPlan> plans;
     std::deque<KucoinTokenAnswer> variants;
     std::vector<std::string> issued;
     std::vector<std::string> connection_tokens;
@@ -91,14 +92,7 @@ struct KucoinPrivateStandIn::State {
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {
-        KucoinWsPlan plan;
-        {
-            std::lock_guard lock(mutex);
-            if (!plans.empty()) {
-                plan = std::move(plans.front());
-                plans.pop_front();
-            }
-        }
+        KucoinWsPlan plan = plans->next();
         co_await connections->serve(
             session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
                 return read_side(s, id, std::move(plan), std::move(actions));
@@ -149,6 +143,7 @@ KucoinPrivateStandIn::KucoinPrivateStandIn(const TestCa& ca, std::string adverti
     state_->advertised = std::move(advertised);
     State* state = state_.get();
     state_->connections = &scripted();
+    state_->plans = &plans();
     serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
     state_->server = &server();
 }
@@ -193,11 +188,6 @@ void KucoinPrivateStandIn::next_token_answer(KucoinTokenAnswer variant) {
 std::vector<std::string> KucoinPrivateStandIn::issued_tokens() const {
     std::lock_guard lock(state_->mutex);
     return state_->issued;
-}
-
-void KucoinPrivateStandIn::plan(KucoinWsPlan plan) {
-    std::lock_guard lock(state_->mutex);
-    state_->plans.push_back(std::move(plan));
 }
 
 std::vector<std::string> KucoinPrivateStandIn::connection_tokens() const {

@@ -31,7 +31,7 @@ struct KucoinWsPlan {
 
 enum class KucoinTokenAnswer { Normal, NoServers, NoEncrypt, PlainEndpoint };
 
-class KucoinPrivateStandIn : public ScriptedStandIn<KucoinPrivateStandIn> {
+class KucoinPrivateStandIn : public ScriptedStandIn<KucoinPrivateStandIn, KucoinWsPlan> {
 public:
     // `advertised`: the endpoint token answers name ("wss://ws-api-spot.kucoin.com/").
     KucoinPrivateStandIn(const TestCa& ca, std::string advertised);
@@ -41,8 +41,6 @@ public:
     std::string token_answer();
     void next_token_answer(KucoinTokenAnswer variant);
     std::vector<std::string> issued_tokens() const;
-
-    void plan(KucoinWsPlan plan);
 
     // The token each accepted connection was opened with, in order.
     std::vector<std::string> connection_tokens() const;

@@ -1,6 +1,5 @@
 #include "support/okx_ws_stand_in.h"
 
-#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -38,8 +37,9 @@ struct OkxPrivateStandIn::State {
 
     ScriptedConnections* connections = nullptr;  // the stand-in's
 
+    ConnectionPlans<OkxWsPlan>* plans = nullptr;  // the stand-in's
+
     mutable std::mutex mutex;
-    std::deque<OkxWsPlan> plans;
     std::size_t bad_logins = 0;
 
     bool login_valid(const json::Value* args) {
@@ -47,25 +47,13 @@ struct OkxPrivateStandIn::State {
         if (list == nullptr || list->size() != 1 || !(*list)[0].is_object()) return false;
         const auto& arg = (*list)[0];
         const auto timestamp = json_text(arg, "timestamp");
-        if (timestamp.empty() || timestamp.find_first_not_of("0123456789") != std::string::npos) return false;
-        const auto now =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        const auto stamped = std::stoll(timestamp);
-        if (stamped < now - 30 || stamped > now + 30) return false;
+        if (!stamped_within(timestamp, std::chrono::seconds(1), std::chrono::seconds(30))) return false;
         return json_text(arg, "apiKey") == api_key && json_text(arg, "passphrase") == passphrase &&
                json_text(arg, "sign") == okx_signature(api_secret, timestamp, "GET", "/users/self/verify", "");
     }
 
     asio::awaitable<void> serve(WsServerSession& session) {
-        OkxWsPlan plan;
-        {
-            std::lock_guard lock(mutex);
-            if (!plans.empty()) {
-                plan = std::move(plans.front());
-                plans.pop_front();
-            }
-        }
+        OkxWsPlan plan = plans->next();
         co_await connections->serve(
             session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
                 return read_side(s, id, "stand-in-" + std::to_string(id), std::move(plan), std::move(actions));
@@ -131,16 +119,12 @@ OkxPrivateStandIn::OkxPrivateStandIn(const TestCa& ca, std::string api_key, std:
     state_->passphrase = std::move(passphrase);
     State* state = state_.get();
     state_->connections = &scripted();
+    state_->plans = &plans();
     serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
     state_->server = &server();
 }
 
 OkxPrivateStandIn::~OkxPrivateStandIn() { stop_serving(); }
-
-void OkxPrivateStandIn::plan(OkxWsPlan plan) {
-    std::lock_guard lock(state_->mutex);
-    state_->plans.push_back(std::move(plan));
-}
 
 std::size_t OkxPrivateStandIn::bad_logins() const {
     std::lock_guard lock(state_->mutex);

@@ -32,12 +32,10 @@ struct OkxWsPlan {
     std::vector<OkxWsAction> after_subscription;
 };
 
-class OkxPrivateStandIn : public ScriptedStandIn<OkxPrivateStandIn> {
+class OkxPrivateStandIn : public ScriptedStandIn<OkxPrivateStandIn, OkxWsPlan> {
 public:
     OkxPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase);
     ~OkxPrivateStandIn();
-
-    void plan(OkxWsPlan plan);
 
     // Logins whose signature, key, passphrase or timestamp was wrong.
     std::size_t bad_logins() const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 
 #include "platform/json/json.h"
 #include "support/fixtures.h"
@@ -17,6 +19,18 @@ std::string header_of(const RecordedRequest& request, std::string_view name) {
         }
     }
     return {};
+}
+
+bool stamped_within(std::string_view digits, std::chrono::milliseconds unit, std::chrono::seconds window) {
+    std::int64_t stamp = 0;
+    if (digits.empty() || digits.size() > 15 || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+        std::from_chars(digits.data(), digits.data() + digits.size(), stamp).ec != std::errc{}) {
+        return false;
+    }
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch) / unit;
+    const std::int64_t allowed = std::chrono::milliseconds(window) / unit;
+    return stamp >= now - allowed && stamp <= now + allowed;
 }
 
 std::map<std::string, std::string> query_of(std::string_view target) {

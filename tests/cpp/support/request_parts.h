@@ -1,8 +1,9 @@
 #pragma once
 
-// Reading a recorded request the way the exchange stand-ins do: a header by name (letter case ignored) and the
-// query of a target as a map (no decoding).
+// Reading a recorded request the way the exchange stand-ins do: a header by name (letter case ignored), the query
+// of a target as a map (no decoding), and whether the time stamp a login or a signed request carries is fresh.
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ std::map<std::string, std::string> query_of(std::string_view target);
 
 // The requests on `path` (the target's part before "?"); all of them for an empty path.
 std::vector<RecordedRequest> requests_on(std::vector<RecordedRequest> requests, std::string_view path);
+
+// Whether `digits` (a time since the epoch in `unit`s, written in decimal digits alone) lies within `window` of now,
+// before or after: the check of a login's or a signed request's time stamp.
+bool stamped_within(std::string_view digits, std::chrono::milliseconds unit, std::chrono::seconds window);
 
 // A JSON answer with `body`; and one with the fixture at `relative` (a 500 naming it when it cannot be read).
 ScriptedResponse json_answer(std::string body, unsigned status = 200);

@@ -2,24 +2,30 @@
 
 // What every private-stream stand-in needs besides its protocol: per accepted connection a journal of every frame
 // in order and a queue of actions that the connection's write side carries out (send a frame, drop the TCP
-// connection, close, go silent, pause), fed by the stand-in's protocol side and by the test; and the base of the
-// stand-ins (`ScriptedStandIn`): the loopback server and what a test asks of the connections.
+// connection, close, go silent, pause), fed by the stand-in's protocol side and by the test; the plans of the
+// connections, taken in order as they are accepted; and the base of the stand-ins (`ScriptedStandIn`): the loopback
+// server, the plans and what a test asks of the connections. A login's time stamp is checked with `stamped_within`
+// (request_parts.h).
 //
-//     class NewexPrivateStandIn : public ScriptedStandIn<NewexPrivateStandIn> {
+//     class NewexPrivateStandIn : public ScriptedStandIn<NewexPrivateStandIn, NewexWsPlan> {
 //         NewexPrivateStandIn(const TestCa& ca) { serve_with(ca, [this](WsServerSession& session) { ... }); }
 //         ~NewexPrivateStandIn() { stop_serving(); }
 //     };
+//     NewexWsPlan plan = plans().next();
 //     co_await scripted().serve(session, [&](WsServerSession& s, std::size_t id, auto actions) -> awaitable<void> {
-//         ... read s, answer with actions.send(StreamAction::push(...)) ...
+//         ... read s, answer with actions.send(StreamAction::push(...)) as `plan` says ...
 //     });
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/awaitable.hpp>
@@ -96,14 +102,51 @@ private:
     std::vector<Connection> connections_;
 };
 
+// What each connection of a stand-in does beyond its protocol (`Plan`: refuse the login, push after the
+// subscription, ...): the plan queued first, else the default plan (at first `Plan{}`: accept everything). Taken by
+// the sessions as they are accepted and given by the test, from any thread.
+template <class Plan>
+class ConnectionPlans {
+public:
+    void add(Plan plan) {
+        std::lock_guard lock(mutex_);
+        queued_.push_back(std::move(plan));
+    }
+    void set_default(Plan plan) {
+        std::lock_guard lock(mutex_);
+        default_ = std::move(plan);
+    }
+    // The plan of a connection accepted now.
+    Plan next() {
+        std::lock_guard lock(mutex_);
+        if (queued_.empty()) return default_;
+        Plan plan = std::move(queued_.front());
+        queued_.pop_front();
+        return plan;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<Plan> queued_;
+    Plan default_{};
+};
+
+// The `Plan` of a stand-in whose connections have none.
+struct NoPlans {};
+
 // The base of a private-stream stand-in `StandIn` (derived from it): the loopback WebSocket server (WSS, certificate
-// from a TestCa) whose sessions the stand-in's protocol serves, and the scripted connections with the members a test
-// drives and reads them by.
-template <class StandIn>
+// from a TestCa) whose sessions the stand-in's protocol serves, the scripted connections with the members a test
+// drives and reads them by, and the connections' plans.
+template <class StandIn, class Plan = NoPlans>
 class ScriptedStandIn {
 public:
     ScriptedStandIn(const ScriptedStandIn&) = delete;
     ScriptedStandIn& operator=(const ScriptedStandIn&) = delete;
+
+    // The plan of the next connection that has none yet (plans are taken in order).
+    void plan(Plan plan) requires(!std::is_same_v<Plan, NoPlans>) { plans_.add(std::move(plan)); }
+    // The plan of every connection for which none is queued.
+    void default_plan(Plan plan) requires(!std::is_same_v<Plan, NoPlans>) { plans_.set_default(std::move(plan)); }
 
     // "wss://127.0.0.1:<port>"; the stream is served on any path.
     std::string origin() const {
@@ -143,10 +186,12 @@ protected:
     }
 
     ScriptedConnections& scripted() { return scripted_; }
+    ConnectionPlans<Plan>& plans() { return plans_; }
     WsServer& server() const { return *server_; }
 
 private:
     ScriptedConnections scripted_;
+    ConnectionPlans<Plan> plans_;
     std::unique_ptr<WsServer> server_;
 };
 

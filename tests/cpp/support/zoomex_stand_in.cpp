@@ -7,7 +7,6 @@
 
 #include "support/binance_stand_in.h"  // the same query signature: hex HMAC-SHA256 of the query before it
 #include "support/fixtures.h"
-#include "zq_core/utils/time.h"
 #include "support/request_parts.h"
 
 namespace support {
@@ -59,10 +58,8 @@ struct ZoomexStandIn::State {
         if (at == std::string::npos || query.find('&', at + 1) != std::string::npos) return false;
         const auto params = query_of(request.target);
         const auto timestamp = params.find("timestamp");
-        if (timestamp == params.end() || timestamp->second.empty() || !params.contains("recv_window")) return false;
-        const std::int64_t age =
-            static_cast<std::int64_t>(zq_core::utils::now_millis()) - std::stoll(timestamp->second);
-        if (age < -60'000 || age > 60'000) return false;
+        if (timestamp == params.end() || !params.contains("recv_window")) return false;
+        if (!stamped_within(timestamp->second, std::chrono::milliseconds(1), std::chrono::seconds(60))) return false;
         const auto key = params.find("api_key");
         if (key == params.end() || key->second != api_key) return false;
         if (is_linear_path(path) && !linear_headers(request)) return false;

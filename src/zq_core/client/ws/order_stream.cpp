@@ -1,6 +1,7 @@
 #include "zq_core/client/ws/order_stream.h"
 
 #include "platform/net/http/endpoint_overrides.h"
+#include "zq_core/client/ws/topic_listener.h"
 
 namespace zq_core::client::ws {
 
@@ -50,6 +51,18 @@ StreamSettings logging_reconnections(StreamSettings settings, const std::string&
             then();
         });
     return settings;
+}
+
+platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_order_topic(
+    std::shared_ptr<WsExchangeClient> ws, std::string client_id, domain::SubscriptionMessage entry,
+    std::string_view target,
+    std::function<std::optional<domain::UnifiedOrderUpdates>(const platform::net::ws::Message&)> read,
+    std::size_t capacity) {
+    TopicListener<domain::UnifiedOrderUpdates> listener{
+        std::move(client_id), target, "order", {std::move(entry)}, std::move(read)};
+    listener.own_lines = false;
+    listener.releases = false;
+    return listen_topic<domain::UnifiedOrderUpdates>(std::move(ws), std::move(listener), capacity);
 }
 
 }  // namespace zq_core::client::ws

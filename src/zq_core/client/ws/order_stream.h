@@ -1,29 +1,46 @@
 #pragma once
 
-// The order stream of an account, for every exchange whose private stream carries order updates: the listener of
-// the order topic on the exchange's private client, and the reading every order stream shares. The exchange's
-// reader only says what a frame is (a frame that does not read, an answer, a push of order records) and how a
-// record converts; the reading does the rest.
+// The order stream of an account, for every exchange whose private stream carries order updates. The exchange
+// gives its rows (`OrderStreamRows`: how its client opens for the order stream, its address, what each frame is,
+// its failure texts, its targets) and each market's row names the order topic and the listener's target; the kit
+// does the rest: the opening with what the consumer lends, the listener of the order topic, and the reading every
+// order stream shares.
 //
-//     OrderStreamReading reading(client.context()->log_target, client.endpoint(), "newex::ws::client::private",
-//                                "newex::ws::client");
-//     ... on an answer:  return reading.answered(OrderStreamAnswer::Subscription, refused, shown);
-//     ... on a push:     return reading.updates(push.data, "orderId", &Order::orderId, convert);
-//     auto updates = co_await listen_order_topic(client, {topic, {}, {}}, target, read);
+//     // ws/private/order_listener.cpp: the exchange's frames and rows
+//     std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading& reading,
+//                                             const SymbolInfoMap& symbols, const OrderStreamContext& context) {
+//         ... a frame that does not read: return reading.unread_frame(error, reason);
+//         ... an answer:                  return reading.answered(OrderStreamAnswer::Subscription, refused, shown);
+//         ... a push:                     return reading.updates(push.data, "orderId", &Order::orderId, convert);
+//     }
+//     const OrderStreamRows<Client> order_stream{&create, &address, &read, &failure, "newex::ws::client::private",
+//                                                "newex::ws::client"};
 //
-// - Every record of a push that does not read or does not convert is logged at WARN under the reading's target
-//   ("Order update of order <id> skipped: <why>"; a record without an id is named by its place: "(record 2 of its
-//   push, no order id)") and the others go on; a push none of whose records converts gives nothing.
-// - A frame that does not read is logged at WARN under the stream's target ("Failed to deserialize message
-//   (skipped <n>): <error>", then "Message not read: <reason>"); n counts the connection's, from its login.
-// - An answer is logged at DEBUG under the reading's target ("Received operation websocket response: <shown>"),
-//   a heartbeat's not at all. Every confirmation of the order topic after the first (the stream was down and is
-//   subscribed again) is the `resumed` mark, in order with the pushes, after WARN "Reconnected to <address>..."
-//   under the reconnection target; `logging_reconnections` writes the WARN "Reconnecting to <address>..." of the
-//   drop under the same target. The address is the client's, through the endpoint overrides.
+//     auto client = co_await open_order_stream<order_stream>(market, settings, key, secret, id, env, cache, context);
+//     auto updates = co_await start_order_update_stream<order_stream>(*client);  // QueueReceiver of updates
+//
+// The factory's arm is `open_order_stream_with_key<order_stream>` (ri_vevizidav/client/listener_arm.h) behind
+// `OrderStreamListener<order_stream>` (ri_vevizidav/client/listener_adapter.h).
+//
+// - The reading: every record of a push that does not read or does not convert is logged at WARN under the
+//   reading's target ("Order update of order <id> skipped: <why>"; a record without an id is named by its place:
+//   "(record 2 of its push, no order id)") and the others go on; a push none of whose records converts gives
+//   nothing. A frame that does not read is logged at WARN under the stream's target ("Failed to deserialize
+//   message (skipped <n>): <error>", then "Message not read: <reason>"); n counts the connection's, from its login.
+//   An answer is logged at DEBUG under the reading's target ("Received operation websocket response: <shown>"), a
+//   heartbeat's not at all. The reading's target is the consumer's (`OrderStreamContext::log_target`), else the
+//   market's `order_listener_target`.
+// - Reconnections: WARN "Reconnecting to <address>..." when the connection drops and WARN "Reconnected to
+//   <address>..." once the order topic is confirmed again, both under the rows' `reconnect_target`; the address is
+//   the market's through the endpoint overrides.
+// - `resumed`: every confirmation of the order topic after the first (the stream was down and is subscribed
+//   again) is an item of its own with `resumed` set and no update, in order with the pushes, right after
+//   "Reconnected to <address>...": what was pushed while the stream was down is lost, so the consumer asks for its
+//   open orders then.
 // - The listener holds the topic until the connection closes (no unsubscription goes out) and writes no line of
-//   its own: the reading's are the stream's.
+//   its own: the reading's are the stream's. A failed opening or subscription fails with the rows' text.
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -31,6 +48,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "platform/async/queue.h"
@@ -39,12 +57,27 @@
 #include "platform/log/log.h"
 #include "platform/net/ws/message.h"
 #include "zq_core/client/ws/client_config.h"
-#include "zq_core/client/ws/topic_listener.h"
+#include "zq_core/client/ws/exchange_client.h"
 #include "zq_core/client/ws/ws_error.h"
+#include "zq_core/domain/cache.h"
+#include "zq_core/domain/environment.h"
+#include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_stream_context.h"
+#include "zq_core/domain/subscription_message.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace zq_core::client::ws {
+
+// How long each stage of an order stream's opening may take: the connection (TCP, TLS and the upgrade), the
+// login's answer and the subscription's answer. The order updates are what the consumer settles its orders by,
+// and until the stream is subscribed again it hears of none, so a stage that stalls is given up and the attempt
+// made again after 10 s rather than the 30 s the other streams wait; a venue that answers at all does so well
+// within it.
+inline constexpr std::chrono::seconds order_stream_connect_limit{10};
+
+// The most order updates that wait for their consumer; while the channel is full the listener waits, and with it
+// the connection: nothing is dropped.
+inline constexpr std::size_t order_stream_capacity = 65535;
 
 // An exchange's private client of the order stream, with what its consumer lent the reading.
 template <class Client>
@@ -110,6 +143,42 @@ private:
     std::size_t subscriptions_ = 0;  // confirmations of the order topic seen
 };
 
+// What an exchange's order stream is beside the kit, for its private client `C` (a PrivateClient of its market
+// entry, whose row names `order_topic`, "order.linear", and `order_listener_target`). Defined once per exchange
+// (they hold function pointers: `extern const` in the header, defined in the .cpp).
+template <class C>
+struct OrderStreamRows {
+    using Client = C;
+    using Market = typename C::MarketEntry;
+    using SymbolInfoMap = typename C::SymbolInfoMap;
+
+    // The client with the order stream's rules (its login, its answers awaited, its lines), over the market's
+    // symbols when they are `held`, else loading them as the exchange's other clients do (PrivateClient::open).
+    platform::async::Awaitable<std::expected<C, WsError>> (*create)(const Market& market, StreamSettings settings,
+                                                                    std::string api_key, std::string api_secret,
+                                                                    std::optional<std::string> client_id,
+                                                                    domain::Environment environment,
+                                                                    domain::SharedCache cache,
+                                                                    std::optional<SymbolInfoMap> held);
+    // The market's address in `environment`, before the overrides (the reconnection lines); a refusal is
+    // `create`'s to report.
+    std::expected<std::string, domain::GeneralError> (*address)(const Market& market, domain::Environment environment);
+    // What a frame is, read into `reading`: its records converted against the market's symbols and the
+    // consumer's own (`context.own_symbols`).
+    std::optional<domain::UnifiedOrderUpdates> (*read)(const platform::net::ws::Message& frame,
+                                                       OrderStreamReading& reading, const SymbolInfoMap& symbols,
+                                                       const domain::OrderStreamContext& context);
+    // Why the opening or the subscription failed, in the stream's words; `limit`: that of the wait that went
+    // unanswered.
+    std::string (*failure)(const WsError& error, std::chrono::nanoseconds limit);
+    std::string_view reconnect_target;  // the reconnection lines'
+    std::string_view stream_target;     // the lines of frames that do not read
+};
+
+// The client of the order stream whose rows are `rows`.
+template <const auto& rows>
+using OrderStreamOf = OrderStreamClient<typename std::remove_cvref_t<decltype(rows)>::Client>;
+
 // The address of `endpoint` as the stream opens it: through the endpoint overrides.
 std::string shown_stream_address(const std::string& endpoint);
 
@@ -117,20 +186,77 @@ std::string shown_stream_address(const std::string& endpoint);
 // caller's settings do.
 StreamSettings logging_reconnections(StreamSettings settings, const std::string& endpoint, std::string_view target);
 
-using OrderTopicReceiver = TopicReceiver<domain::UnifiedOrderUpdates>;
+using OrderTopicReceiver = platform::async::QueueReceiver<domain::UnifiedOrderUpdates>;
 
-// Subscribes `entry` on the client's connection and starts the listener whose items `read` gives (at most
-// `capacity` waiting). Fails with the subscription's error.
-template <class Client>
+// Subscribes `entry` on `ws` and starts the listener whose items `read` gives (at most `capacity` waiting), under
+// the client's id. Fails with the subscription's error.
 platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_order_topic(
-    const Client& client, domain::SubscriptionMessage entry, std::string_view target,
+    std::shared_ptr<WsExchangeClient> ws, std::string client_id, domain::SubscriptionMessage entry,
+    std::string_view target,
     std::function<std::optional<domain::UnifiedOrderUpdates>(const platform::net::ws::Message&)> read,
-    std::size_t capacity) {
-    TopicListener<domain::UnifiedOrderUpdates> listener{
-        client.client_id(), target, "order", {std::move(entry)}, std::move(read)};
-    listener.own_lines = false;
-    listener.releases = false;
-    return listen_topic<domain::UnifiedOrderUpdates>(client.ws_client(), std::move(listener), capacity);
+    std::size_t capacity);
+
+// The reader of one listener's frames: the rows' `read` over the kit's reading, with the client's symbols and the
+// consumer's context.
+template <class Client>
+class OrderFrameReader {
+public:
+    OrderFrameReader(const OrderStreamRows<Client>& rows, const OrderStreamClient<Client>& client)
+        : rows_(&rows),
+          reading_(client.context()->log_target.empty() ? std::string(client.market().order_listener_target)
+                                                        : client.context()->log_target,
+                   client.endpoint(), rows.reconnect_target, rows.stream_target),
+          symbols_(client.unified_symbol_info()),
+          context_(client.context()) {}
+
+    std::optional<domain::UnifiedOrderUpdates> operator()(const platform::net::ws::Message& frame) {
+        return rows_->read(frame, reading_, *symbols_, *context_);
+    }
+
+private:
+    const OrderStreamRows<Client>* rows_;
+    OrderStreamReading reading_;
+    std::shared_ptr<const typename Client::SymbolInfoMap> symbols_;
+    std::shared_ptr<const domain::OrderStreamContext> context_;
+};
+
+// The client of the account's order stream: `rows.create` with `settings` (the drop logged first) and the market's
+// symbols from `context` when it holds them; the rest of `context` goes with the client to its readers. Fails
+// with the rows' text as `Unknown`.
+template <const auto& rows>
+platform::async::Awaitable<std::expected<OrderStreamOf<rows>, WsError>> open_order_stream(
+    const typename std::remove_cvref_t<decltype(rows)>::Market& market, StreamSettings settings, std::string api_key,
+    std::string api_secret, std::optional<std::string> client_id, domain::Environment environment,
+    domain::SharedCache cache, domain::OrderStreamContext context) {
+    const auto limit = std::chrono::nanoseconds(settings.connect_options.connect_timeout);
+    if (auto endpoint = rows.address(market, environment)) {
+        settings = logging_reconnections(std::move(settings), *endpoint, rows.reconnect_target);
+    }
+    auto held = std::exchange(context.market_symbols, std::nullopt);
+    auto creating = rows.create(market, std::move(settings), std::move(api_key), std::move(api_secret),
+                                std::move(client_id), environment, std::move(cache), std::move(held));
+    auto opened = co_await std::move(creating);
+    if (!opened) co_return std::unexpected(WsError(domain::GeneralError(rows.failure(opened.error(), limit))));
+    co_return OrderStreamOf<rows>(std::move(*opened), std::move(context));
+}
+
+// Subscribes the market's order topic on the client and starts its listener (at most `order_stream_capacity`
+// items waiting). Fails with the rows' text.
+template <const auto& rows>
+platform::async::Awaitable<std::expected<OrderTopicReceiver, domain::GeneralError>> start_order_update_stream(
+    const OrderStreamOf<rows>& client) {
+    auto reader =
+        std::make_shared<OrderFrameReader<typename std::remove_cvref_t<decltype(rows)>::Client>>(rows, client);
+    auto listening = listen_order_topic(
+        client.ws_client(), client.client_id(), {std::string(client.market().order_topic), {}, {}},
+        client.market().order_listener_target,
+        [reader](const platform::net::ws::Message& frame) { return (*reader)(frame); }, order_stream_capacity);
+    auto listened = co_await std::move(listening);
+    if (!listened) {
+        co_return std::unexpected(
+            domain::GeneralError(rows.failure(listened.error(), client.ws_client()->retry_config().timeout)));
+    }
+    co_return std::move(*listened);
 }
 
 }  // namespace zq_core::client::ws

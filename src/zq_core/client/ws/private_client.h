@@ -8,15 +8,16 @@
 //
 //     auto opened = co_await PrivateClient<PrivateMarket>::open(market, std::move(config), load_symbols(...));
 //
-// `open` connects first and then loads the symbol information; a failed load closes the connection again, so no
-// reconnecting stream is left behind. Copies share the connection, which closes once no copy and no listener
-// holds it.
+// `open` connects first and then loads the symbol information, or takes the caller's when it holds them (the
+// order stream's consumer may); a failed load closes the connection again, so no reconnecting stream is left
+// behind. Copies share the connection, which closes once no copy and no listener holds it.
 
 #include <concepts>
 #include <expected>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <variant>
 
 #include "platform/async/executor.h"
 #include "platform/text/debug.h"
@@ -44,19 +45,13 @@ public:
     static platform::async::Awaitable<std::expected<PrivateClient, WsError>> open(const Market& market,
                                                                                   WsClientConfig config,
                                                                                   SymbolLoad load_symbols) {
-        std::string id = config.client_id;
-        std::string endpoint = config.url;
-        auto connected = co_await WsExchangeClient::connect(std::move(config));
-        if (!connected) co_return std::unexpected(WsError(std::move(connected.error())));
-
-        std::shared_ptr<WsExchangeClient> ws_client = std::move(*connected);
-        auto symbols = co_await std::move(load_symbols);
-        if (!symbols) {
-            ws_client->close();
-            co_return std::unexpected(WsError(std::move(symbols.error())));
-        }
-        co_return PrivateClient(market, std::move(id), std::move(ws_client), std::move(endpoint),
-                                std::make_shared<const SymbolInfoMap>(std::move(*symbols)));
+        return opened(market, std::move(config), std::move(load_symbols));
+    }
+    // Connects with `config` over symbol information the caller holds already: nothing is loaded.
+    static platform::async::Awaitable<std::expected<PrivateClient, WsError>> open(const Market& market,
+                                                                                  WsClientConfig config,
+                                                                                  SymbolInfoMap held) {
+        return opened(market, std::move(config), std::move(held));
     }
 
     const Market& market() const { return *market_; }
@@ -69,6 +64,26 @@ public:
     const std::shared_ptr<const SymbolInfoMap>& unified_symbol_info() const { return symbols_; }
 
 private:
+    static platform::async::Awaitable<std::expected<PrivateClient, WsError>> opened(
+        const Market& market, WsClientConfig config, std::variant<SymbolLoad, SymbolInfoMap> symbols) {
+        std::string id = config.client_id;
+        std::string endpoint = config.url;
+        auto connected = co_await WsExchangeClient::connect(std::move(config));
+        if (!connected) co_return std::unexpected(WsError(std::move(connected.error())));
+
+        std::shared_ptr<WsExchangeClient> ws_client = std::move(*connected);
+        if (auto* load = std::get_if<SymbolLoad>(&symbols)) {
+            auto loaded = co_await std::move(*load);
+            if (!loaded) {
+                ws_client->close();
+                co_return std::unexpected(WsError(std::move(loaded.error())));
+            }
+            symbols = std::move(*loaded);
+        }
+        co_return PrivateClient(market, std::move(id), std::move(ws_client), std::move(endpoint),
+                                std::make_shared<const SymbolInfoMap>(std::move(std::get<SymbolInfoMap>(symbols))));
+    }
+
     PrivateClient(const Market& market, std::string client_id, std::shared_ptr<WsExchangeClient> ws,
                   std::string endpoint, std::shared_ptr<const SymbolInfoMap> symbols)
         : market_(&market),
