@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kCopyTradeCapacity = 0xffff;
 // What a follower that would join a closed hub is refused with.
-constexpr std::string_view kHubClosed = "The copy-trading server has stopped";
+constexpr std::string_view kHubClosed = kServerStopped;
 
 using runtime::StrategyRequest;
 using zq_core::domain::Direction;

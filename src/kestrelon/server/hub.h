@@ -30,6 +30,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "kestrelon/runtime/copy_trade_update.h"
@@ -51,6 +52,9 @@ struct HubSettings {
 };
 
 struct FollowerEntry;
+
+// What a creation is answered once the server has stopped (503): the hub has closed, or is about to.
+inline constexpr std::string_view kServerStopped = "The copy-trading server has stopped";
 
 // Why the hub did not take a follower, and the answer's text.
 struct HubRefusal {

@@ -52,6 +52,9 @@ Value error_answer(std::string_view description, Retry retry) {
 void add_limit_answers(Object& responses) {
     responses.emplace("413", text_answer("The body is over 64 KiB.", Retry::No));
     responses.emplace("431", text_answer("The head is over 8 KiB.", Retry::No));
+    responses.emplace("501", text_answer("The body is in a transfer coding other than a lone chunked; the "
+                                         "connection is closed.",
+                                         Retry::No));
 }
 
 Value operation(std::string_view id, Object responses) {
@@ -96,8 +99,6 @@ Value openapi_document(const std::string& licence_url) {
     constexpr std::string_view kToken =
         "No bearer token, or one refused (signature, issuer, audience, scope, times, an empty or blank sub): "
         "\"authorization error\". Retry with a new token.";
-    constexpr std::string_view kNoRoom =
-        "No room for another connection (the request was read first); the connection is closed. Retry later.";
     Object create{
         {"200", text_answer("The follower was created.", Retry::No)},
         {"400", error_answer("The body does not read, a parameter or the copyTradeId is refused, the caller already "
@@ -124,11 +125,15 @@ Value openapi_document(const std::string& licence_url) {
         "requestBody", Object{{"content", content(kJson, ref("CreateFollowerRequest"))}, {"required", true}});
     Object removal{
         {"200", text_answer("The follower was removed.", Retry::No)},
-        {"400", text_answer("The request holds more than one Authorization header.", Retry::No)},
+        {"400", error_answer("The request holds more than one Authorization header.", Retry::No)},
         {"401", text_answer(kToken, Retry::No)},
         {"404", error_answer("The caller has no follower.", Retry::No)},
-        {"503", text_answer(kNoRoom, Retry::Yes)},
     };
+    Object stopped_or_no_room = content(kJson, ref("ErrorResponse"));
+    stopped_or_no_room.merge(content(kText, typed("string")));
+    removal.emplace("503", answer("The server has stopped; or it has no room for another connection (plain "
+                                  "text; the connection is closed). Retry later.",
+                                  Retry::Yes, std::move(stopped_or_no_room)));
     add_limit_answers(removal);
     Value remove = operation("delete-follower", std::move(removal));
     return Object{

@@ -59,12 +59,11 @@ ServerResponse failure(std::uint16_t status, std::string message) {
 }
 
 Awaitable<ServerResponse> followers(std::shared_ptr<const ServerContext> context, ServerRequest request) {
-    const bool create = request.method == "POST";
-    if (!create && request.method != "DELETE") co_return platform::net::http_server::method_not_allowed("POST, DELETE");
+    const bool create = request.method == "POST";  // else DELETE: the router answers every other method
 
     // Two credentials are no credential: which one would be checked is not for the server to guess.
     if (request.header_count("Authorization") > 1) {
-        co_return ServerResponse::text(400, "the client request holds more than one `Authorization` header");
+        co_return failure(400, "the client request holds more than one `Authorization` header");
     }
     const auto token = bearer_token(request.header("Authorization"));
     if (!token) co_return unauthorized();
@@ -114,16 +113,19 @@ std::string origin(const ServerContext& context, const ServerRequest& request) {
 
 platform::net::http_server::Router server_routes(std::shared_ptr<const ServerContext> context) {
     platform::net::http_server::Router router;
-    router.exact("/followers", [context](ServerRequest request) { return followers(context, std::move(request)); });
-    router.exact("/ping", fixed(ServerResponse::text(200, "PONG")));
-    router.exact("/specs", [context](ServerRequest request) -> Awaitable<ServerResponse> {
+    router.exact("/followers", {"POST", "DELETE"},
+                 [context](ServerRequest request) { return followers(context, std::move(request)); });
+    router.exact("/ping", {"GET"}, fixed(ServerResponse::text(200, "PONG")));
+    router.exact("/specs", {"GET"}, [context](ServerRequest request) -> Awaitable<ServerResponse> {
         const std::string licence = origin(*context, request) + "/license";
         co_return ServerResponse::json(200, platform::json::to_string(openapi_document(licence)));
     });
-    router.exact("/license", fixed(ServerResponse::text(200, std::string(license_text()))));
-    router.exact("/docs", fixed(ServerResponse::html(std::string(docs_page()))));
-    router.exact("/docs/", fixed(ServerResponse::html(std::string(docs_page()))));
-    router.exact("/docs/oauth-receiver.html", fixed(ServerResponse::html(std::string(oauth_receiver_page()))));
+    router.exact("/license", {"GET"}, fixed(ServerResponse::text(200, std::string(license_text()))));
+    router.exact("/docs", {"GET"}, fixed(ServerResponse::html(std::string(docs_page()))));
+    router.exact("/docs/", {"GET"}, fixed(ServerResponse::html(std::string(docs_page()))));
+    router.exact("/docs/oauth-receiver.html", {"GET"}, fixed(ServerResponse::html(std::string(oauth_receiver_page()))));
+    // A creation the run's end cuts short makes nothing: the hub closes after the server has stopped.
+    router.on_stop(failure(kServerFull, std::string(kServerStopped)));
     return router;
 }
 

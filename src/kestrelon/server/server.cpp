@@ -7,6 +7,7 @@
 
 #include "kestrelon/server/log_targets.h"
 #include "kestrelon/server/routes.h"
+#include "platform/async/time.h"
 #include "platform/log/log.h"
 
 namespace kestrelon::server {
@@ -20,6 +21,9 @@ constexpr std::string_view kMaxFollowersVariable = "KESTRELON_MAX_FOLLOWERS";
 constexpr std::string_view kEquityIntervalVariable = "KESTRELON_EQUITY_SAMPLE_SECONDS";
 constexpr std::string_view kMaxConnectionsVariable = "KESTRELON_SERVER_MAX_CONNECTIONS";
 constexpr std::string_view kMaxPerAddressVariable = "KESTRELON_SERVER_MAX_CONNECTIONS_PER_ADDRESS";
+// Past the connections' own bounds (a write and a TLS shutdown, 10 s each), in case a handler ignores its
+// cancellation.
+constexpr std::chrono::seconds kConnectionsCloseLimit{30};
 
 template <class N>
 std::optional<N> number(std::string_view text) {
@@ -153,6 +157,19 @@ Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::following_thread() {
     co_return runtime::RuntimeResult<void>{};
 }
 
-Awaitable<void> CopyTradingServer::close() { co_await hub_->close(); }
+Awaitable<void> CopyTradingServer::close() {
+    // The requests in flight first: a creation the stop cut short is answered 503 and makes nothing, and the hub
+    // then closes with no creation left to join it.
+    if (bound_) {
+        auto closing = platform::async::timeout(kConnectionsCloseLimit, bound_->closed());
+        if (!co_await std::move(closing)) {
+            KN_LOG_WARN(log_target,
+                        "The copy-trading server's connections have not closed {}s after its stop; "
+                        "not waited for",
+                        kConnectionsCloseLimit.count());
+        }
+    }
+    co_await hub_->close();
+}
 
 }  // namespace kestrelon::server

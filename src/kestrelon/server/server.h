@@ -56,7 +56,8 @@ public:
     // Serves on the bound address (binding it first when `listen` was not called).
     Awaitable<runtime::RuntimeResult<void>> start_server() override;
     Awaitable<runtime::RuntimeResult<void>> following_thread() override;
-    // The hub closed (Hub::close).
+    // Once the server has stopped: its connections ended (a creation in flight answered 503, its handler cut
+    // short), then the hub closed (Hub::close).
     Awaitable<void> close() override;
 
 private:

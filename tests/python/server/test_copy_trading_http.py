@@ -146,7 +146,7 @@ async def test_refuses_what_would_reach_the_log_or_confuse_the_caller(server):
         (good, body("a" * 257), 400, message("Invalid copyTradeId: it must be at most 256 characters long")),
         (good, body(interval=0), 400, interval),
         (good, body(interval=52596001), 400, interval),
-        (twice, body(), 400, "the client request holds more than one `Authorization` header"),
+        (twice, body(), 400, message("the client request holds more than one `Authorization` header")),
         ({**good, "Authorization": f"Bearer {token(sub='   ')}"}, body(), 401, "authorization error"),
     ]
     for headers, data, status, expected in cases:
@@ -162,8 +162,7 @@ async def test_refuses_what_would_reach_the_log_or_confuse_the_caller(server):
 
 async def test_fixed_routes(server):
     base, port = server
-    for method in ("GET", "POST"):
-        assert (await answer(method, base + "/ping"))[:2] == (200, "PONG")
+    assert (await answer("GET", base + "/ping"))[:2] == (200, "PONG")
     status, text, _ = await answer("GET", base + "/specs")
     document = json.loads(text)
     assert status == 200
@@ -171,7 +170,7 @@ async def test_fixed_routes(server):
     assert document["info"]["license"] == {"name": "Proprietary", "url": f"http://127.0.0.1:{port}/license"}
     # Every status a client can get is named, with whether it may try again.
     post = document["paths"]["/followers"]["post"]["responses"]
-    assert set(post) == {"200", "400", "401", "404", "413", "415", "422", "431", "500", "502", "503"}
+    assert set(post) == {"200", "400", "401", "404", "413", "415", "422", "431", "500", "501", "502", "503"}
     assert {status for status, answer in post.items() if answer["x-retryable"]} == {"500", "502", "503"}
     assert set(document["paths"]["/followers"]) == {"post", "delete"}
     for path in ("/docs", "/docs/oauth-receiver.html"):
@@ -180,6 +179,52 @@ async def test_fixed_routes(server):
         assert "http://" not in page and "https://" not in page and "//" not in page.replace("://", "")
     status, text, _ = await answer("GET", base + "/license")
     assert status == 200 and "proprietary" in text
+
+
+def test_heads_and_methods_read_on_one_kept_alive_connection(server):
+    # A HEAD answer that carried its body made the next answer on the connection begin "PONGHTTP/1.1 200 OK".
+    _, port = server
+    client = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    try:
+        lengths = {}
+        for path in ("/ping", "/specs", "/license", "/docs"):
+            client.request("GET", path)
+            response = client.getresponse()
+            lengths[path] = len(response.read())
+            assert response.status == 200 and lengths[path] > 0, path
+        for path in ("/ping", "/specs", "/license", "/docs"):
+            client.request("HEAD", path)
+            response = client.getresponse()
+            assert response.status == 200, path
+            assert int(response.headers["Content-Length"]) == lengths[path], path
+            assert response.read() == b"", path
+            for method in ("PUT", "PATCH", "TRACE", "OPTIONS", "DELETE", "POST"):
+                client.request(method, path, body=b"x" if method in ("PUT", "PATCH", "POST") else None)
+                response = client.getresponse()
+                assert (response.status, response.headers["Allow"], response.read()) == (
+                    405, "GET, HEAD", b"Method Not Allowed"), (method, path)
+        client.request("HEAD", "/followers")
+        response = client.getresponse()
+        assert (response.status, response.headers["Allow"], response.read()) == (405, "POST, DELETE", b"")
+        client.request("GET", "/ping")
+        assert client.getresponse().read() == b"PONG"
+    finally:
+        client.close()
+
+
+async def test_requests_the_server_does_not_serve_are_refused_and_closed(server):
+    base, port = server
+    cases = [
+        # (request, status line): a coding the server does not implement, and HTTP/1.1 without one Host
+        (b"POST /followers HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n",
+         b"HTTP/1.1 501 Not Implemented\r\n"),
+        (b"GET /ping HTTP/1.1\r\n\r\n", b"HTTP/1.1 400 Bad Request\r\n"),
+        (b"GET /ping HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", b"HTTP/1.1 400 Bad Request\r\n"),
+    ]
+    for request, status_line in cases:
+        # raw_exchange reads to the end: the server closes the connection after the answer.
+        assert (await raw_exchange(port, request)).startswith(status_line), request
+    await ping(base)
 
 
 async def raw_exchange(port: int, data: bytes, *, read: bool = True) -> bytes:

@@ -25,7 +25,8 @@ using platform::async::Awaitable;
 
 }  // namespace
 
-Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket, std::uint64_t id) {
+Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket, std::uint64_t id,
+                                 platform::async::StopToken stopping) {
     // Also when the connection is closed to make room: its coroutine is then cancelled and unwinds here.
     struct Release {
         ConnectionTable& table;
@@ -35,7 +36,7 @@ Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::
     try {
         if (!server->tls) {
             PlainStream stream(std::move(socket));
-            co_await serve_requests(*server, id, stream);
+            co_await serve_requests(*server, id, stream, stopping);
             close(stream);
             co_return;
         }
@@ -43,7 +44,7 @@ Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::
         beast::get_lowest_layer(stream).expires_after(server->limits.tls_handshake_timeout);
         auto [handshake_error] = co_await stream.async_handshake(asio::ssl::stream_base::server, kNoThrow);
         if (!handshake_error) {
-            co_await serve_requests(*server, id, stream);
+            co_await serve_requests(*server, id, stream, stopping);
             beast::get_lowest_layer(stream).expires_after(server->limits.write_timeout);
             co_await stream.async_shutdown(kNoThrow);
         }

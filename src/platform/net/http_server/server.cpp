@@ -40,9 +40,12 @@ std::expected<asio::ssl::context, ServerError> tls_context(const TlsFiles& files
     return context;
 }
 
-// Runs the connection until it ends or `stop` fires (the server stops, or the connection is closed for room).
-Awaitable<void> until(platform::async::StopToken stop, Awaitable<void> connection) {
+// Runs the connection until it ends or `stop` fires (the server stops, or the connection is closed for room);
+// `serving` is held until then.
+Awaitable<void> until(platform::async::StopToken stop, Awaitable<void> connection,
+                      std::shared_ptr<const void> serving) {
     co_await platform::async::until_stopped(std::move(stop), std::move(connection));
+    serving.reset();
 }
 
 }  // namespace
@@ -80,10 +83,19 @@ std::uint16_t HttpServer::port() const {
 
 std::size_t HttpServer::idle_connections() const { return impl_->connections.idle_count(); }
 
+Awaitable<void> HttpServer::closed() const {
+    const std::shared_ptr<Impl> impl = impl_;
+    if (!impl->served) co_return;
+    co_await impl->connections_closed.wait();
+}
+
 Awaitable<std::expected<void, ServerError>> HttpServer::serve() {
-    // Fires when this operation ends or is dropped: every connection ends with it.
-    platform::async::StopSource stopping;
     std::shared_ptr<Impl> impl = impl_;
+    impl->served = true;
+    // Shared by every connection: `closed()` completes once this operation and they have all ended.
+    const std::shared_ptr<const void> serving = std::move(impl->serving);
+    // Fires when this operation ends or is dropped (after the listener has closed): every connection ends with it.
+    platform::async::StopSource stopping;
     struct CloseListener {
         Impl& impl;
         ~CloseListener() {
@@ -104,10 +116,11 @@ Awaitable<std::expected<void, ServerError>> HttpServer::serve() {
         socket.set_option(tcp::no_delay(true), ignored);
         const auto peer = socket.remote_endpoint(ignored).address();
         auto admission = impl->connections.admit(peer);
-        auto connection = admission ? until(std::move(admission->closed),
-                                            detail::serve_connection(impl, std::move(socket), admission->id))
-                                    : detail::refuse_connection(impl, std::move(socket));
-        platform::async::spawn(impl->ex, until(stopping.token(), std::move(connection)), "http connection");
+        auto connection =
+            admission ? until(std::move(admission->closed),
+                              detail::serve_connection(impl, std::move(socket), admission->id, stopping.token()), {})
+                      : detail::refuse_connection(impl, std::move(socket));
+        platform::async::spawn(impl->ex, until(stopping.token(), std::move(connection), serving), "http connection");
     }
 }
 

@@ -8,14 +8,18 @@
 //     if (!server) ...                         // server.error().message(): "Failed to bind 127.0.0.1:0: ..."
 //     std::uint16_t port = server->port();
 //     auto ended = co_await server->serve();   // runs until cancelled or the listener fails
+//     co_await server->closed();               // then every connection has ended
 //
 // A request that breaks a limit is answered when it can be (431, 413) and its connection closed (a stalled one
-// is dropped without an answer); a malformed request or an exception inside one connection ends that connection
-// only. At the connection cap, or at its peer address's bound, a new connection closes idle kept-alive
+// is dropped without an answer); so is one the server does not serve whatever its route: malformed, an HTTP/1.1
+// request without exactly one "Host" (400), or a body in a transfer coding other than a lone "chunked" (501). An
+// exception inside one connection ends that connection only. The answer to a HEAD is the GET's head alone. At the connection cap, or at its peer address's bound, a new connection closes idle kept-alive
 // connections (oldest first) to make room; when none is idle, its request is read to the end of its body (within
 // the same limits; over TLS after the handshake), answered 503 and the connection closed, so that every client,
-// one writing its body apart from its head too, reads the answer. Cancelling `serve()` closes the listener and
-// ends every connection.
+// one writing its body apart from its head too, reads the answer. Cancelling `serve()` closes the listener (a new
+// connection is refused from then on) and ends every connection: one idle or reading a request is closed, a
+// request being handled has its handler cancelled and is answered with the router's stop answer (503), an answer
+// being written is written whole; `closed()` completes once all have ended.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +74,9 @@ public:
     // Accepts and serves connections until cancelled (then: nothing) or until the listener fails (its error).
     // Called once.
     platform::async::Awaitable<std::expected<void, ServerError>> serve();
+    // Completes once `serve()` has ended and every connection with it (each bounded by the write timeout, its
+    // TLS shutdown too, once its handler is cancelled); at once when `serve()` was never called.
+    platform::async::Awaitable<void> closed() const;
 
     struct Impl;
 

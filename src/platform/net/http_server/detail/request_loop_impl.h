@@ -2,6 +2,7 @@
 
 // Internal: the definitions of request_loop.h, for the units that compile them once per stream.
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -10,6 +11,9 @@
 #include <string_view>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/cancellation_state.hpp>
+#include <boost/asio/cancellation_type.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -27,7 +31,7 @@ using tcp = asio::ip::tcp;
 using platform::async::Awaitable;
 
 // How a request read ended when it produced no request to route.
-enum class ReadEnd { Request, Closed, HeadTooLarge, BodyTooLarge, TimedOut, Malformed };
+enum class ReadEnd { Request, Closed, HeadTooLarge, BodyTooLarge, TimedOut, Malformed, UnsupportedCoding };
 
 inline ReadEnd read_end_of(const beast::error_code& ec) {
     if (!ec) return ReadEnd::Request;
@@ -48,6 +52,7 @@ inline std::optional<ServerResponse> answer_to(ReadEnd end) {
         case ReadEnd::HeadTooLarge: return ServerResponse::text(431, "Request Header Fields Too Large");
         case ReadEnd::BodyTooLarge: return ServerResponse::text(413, "Payload Too Large");
         case ReadEnd::Malformed: return ServerResponse::text(400, "Bad Request");
+        case ReadEnd::UnsupportedCoding: return ServerResponse::text(501, "Not Implemented");
         default: return std::nullopt;
     }
 }
@@ -59,15 +64,19 @@ beast::tcp_stream& lowest(Stream& stream) {
 
 template <class Stream>
 Awaitable<bool> write_response(const HttpServer::Impl& server, Stream& stream, const ServerResponse& answer,
-                               bool keep_alive) {
+                               bool keep_alive, bool head) {
     http::response<http::string_body> message;
     message.version(11);
     message.result(answer.status);
     if (!answer.content_type.empty()) message.set(http::field::content_type, answer.content_type);
     for (const auto& [name, value] : answer.headers) message.insert(name, value);
-    message.body() = answer.body;
     message.keep_alive(keep_alive);
-    message.prepare_payload();
+    if (head) {
+        message.content_length(answer.body.size());  // what the GET would carry; the body stays out
+    } else {
+        message.body() = answer.body;
+        message.prepare_payload();
+    }
     lowest(stream).expires_after(server.limits.write_timeout);
     auto [ec, written] = co_await http::async_write(stream, message, kNoThrow);
     co_return !ec;
@@ -93,6 +102,35 @@ Awaitable<void> linger_close(Stream& stream) {
         drained += read;
     }
     close(stream);
+}
+
+// Whether the request's transfer codings, all its "Transfer-Encoding" lines together, are the one the server
+// implements: a lone "chunked". A body in any other coding ("gzip, chunked") would be read as what it is not.
+inline bool implemented_coding(const http::request<http::string_body>& message) {
+    std::size_t codings = 0;
+    const auto [from, to] = message.equal_range(http::field::transfer_encoding);
+    for (auto field = from; field != to; ++field) {
+        const std::string_view list = field->value();
+        for (std::size_t at = 0; at <= list.size();) {
+            const std::size_t comma = std::min(list.find(',', at), list.size());
+            const std::string_view element = list.substr(at, comma - at);
+            at = comma + 1;
+            const std::size_t first = element.find_first_not_of(" \t");
+            if (first == std::string_view::npos) continue;  // an empty element of the list
+            const std::string_view coding = element.substr(first, element.find_last_not_of(" \t") + 1 - first);
+            if (++codings > 1 || !beast::iequals(coding, "chunked")) return false;
+        }
+    }
+    return true;
+}
+
+// What a read head says of the request before its body is read: an HTTP/1.1 request names its host once, any
+// request at most once (400), and its body comes in a coding the server implements (501).
+inline ReadEnd head_end_of(const http::request<http::string_body>& message) {
+    const std::size_t hosts = message.count(http::field::host);
+    if (hosts > 1 || (hosts == 0 && message.version() >= 11)) return ReadEnd::Malformed;
+    if (!implemented_coding(message)) return ReadEnd::UnsupportedCoding;
+    return ReadEnd::Request;
 }
 
 inline ServerRequest request_of(http::request<http::string_body>&& message) {
@@ -140,6 +178,7 @@ Awaitable<ReadEnd> read_request(const ServerLimits& limits, Stream& stream, beas
     auto [head_error, head_read] = co_await http::async_read_header(stream, buffer, parser, kNoThrow);
     started = std::chrono::steady_clock::now();
     ReadEnd end = read_end_of(head_error);
+    if (end == ReadEnd::Request) end = head_end_of(parser.get());
     if (end == ReadEnd::Request && parser.content_length() && *parser.content_length() > limits.max_body_bytes) {
         end = ReadEnd::BodyTooLarge;
     }
@@ -151,6 +190,14 @@ Awaitable<ReadEnd> read_request(const ServerLimits& limits, Stream& stream, beas
     co_return end;
 }
 
+// Whether the request read (its head at least) is a HEAD, whose answer carries no body.
+inline bool is_head(const http::request_parser<http::string_body>& parser) {
+    return parser.is_header_done() && parser.get().method() == http::verb::head;
+}
+
+// Filters out every cancellation: a write under it goes out whole.
+inline asio::cancellation_type ignore_cancellation(asio::cancellation_type) { return asio::cancellation_type::none; }
+
 template <class Stream>
 Awaitable<void> refuse_request(HttpServer::Impl& server, Stream& stream) {
     beast::flat_buffer buffer;
@@ -159,14 +206,16 @@ Awaitable<void> refuse_request(HttpServer::Impl& server, Stream& stream) {
     const ReadEnd end = co_await read_request(server.limits, stream, buffer, parser, started);
     if (end == ReadEnd::Closed || end == ReadEnd::TimedOut) co_return;
     const ServerResponse answer = answer_to(end).value_or(ServerResponse::text(503, "Service Unavailable"));
+    const bool head = is_head(parser);
     const std::string path = parser.is_header_done() ? request_of(parser.release()).path : "";
-    co_await write_response(server, stream, answer, false);
+    co_await write_response(server, stream, answer, false, head);
     trace("", path, answer.status, started);
     co_await linger_close(stream);
 }
 
 template <class Stream>
-Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Stream& stream) {
+Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Stream& stream,
+                               const platform::async::StopToken& stopping) {
     const ServerLimits& limits = server.limits;
     beast::flat_buffer buffer;
     for (bool first = true;; first = false) {
@@ -181,8 +230,9 @@ Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Strea
         const ReadEnd end = co_await read_request(limits, stream, buffer, parser, started);
         if (end != ReadEnd::Request) {
             if (auto answer = answer_to(end)) {
+                const bool head = is_head(parser);
                 const std::string path = parser.is_header_done() ? request_of(parser.release()).path : "";
-                co_await write_response(server, stream, *answer, false);
+                co_await write_response(server, stream, *answer, false, head);
                 trace("", path, answer->status, started);
                 co_await linger_close(stream);
             }
@@ -190,6 +240,7 @@ Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Strea
         }
 
         const bool keep_alive = parser.get().keep_alive();
+        const bool head = is_head(parser);
         ServerRequest request = request_of(parser.release());
         beast::error_code no_endpoint;
         const auto local = lowest(stream).socket().local_endpoint(no_endpoint);
@@ -203,19 +254,26 @@ Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Strea
         bool failed = false;
         try {
             answer = co_await server.router.handle(std::move(request));
-        } catch (const boost::system::system_error& error) {
-            if (error.code() == asio::error::operation_aborted) throw;  // the server is stopping
-            failed = true;
         } catch (const std::exception&) {
-            failed = true;
+            failed = true;  // a cancellation too: told apart below
         }
-        if (failed) {
+        // The server's stop cancels the connection (only an idle one is closed for room): a handler it cut short
+        // is answered as the router says, whatever the handler made of the cancellation, and the connection ends.
+        const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
+        const bool stopped = state.cancelled() != asio::cancellation_type::none;
+        if (stopped) {
+            answer = server.router.stop_answer();
+            failed = false;
+        } else if (failed) {
             KN_LOG_ERROR(log_target, "A request handler failed").field_display("path", path);
             answer = ServerResponse::text(500, "Internal Server Error");
         }
-        const bool written = co_await write_response(server, stream, answer, keep_alive && !failed);
+        // The answer goes out whole: a stop that comes meanwhile is seen once it is written.
+        co_await asio::this_coro::reset_cancellation_state(&ignore_cancellation);
+        const bool written = co_await write_response(server, stream, answer, keep_alive && !failed && !stopped, head);
+        co_await asio::this_coro::reset_cancellation_state();
         trace(method, path, answer.status, started);
-        if (!written || !keep_alive || failed) co_return;
+        if (!written || !keep_alive || failed || stopped || stopping.stop_requested()) co_return;
     }
 }
 

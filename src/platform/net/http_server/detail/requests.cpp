@@ -4,8 +4,10 @@
 
 namespace platform::net::http_server::detail {
 
-template platform::async::Awaitable<void> serve_requests(HttpServer::Impl&, std::uint64_t, PlainStream&);
-template platform::async::Awaitable<void> serve_requests(HttpServer::Impl&, std::uint64_t, TlsStream&);
+template platform::async::Awaitable<void> serve_requests(HttpServer::Impl&, std::uint64_t, PlainStream&,
+                                                         const platform::async::StopToken&);
+template platform::async::Awaitable<void> serve_requests(HttpServer::Impl&, std::uint64_t, TlsStream&,
+                                                         const platform::async::StopToken&);
 template platform::async::Awaitable<void> refuse_request(HttpServer::Impl&, PlainStream&);
 template platform::async::Awaitable<void> refuse_request(HttpServer::Impl&, TlsStream&);
 

@@ -5,7 +5,7 @@
 namespace platform::net::http_server::detail {
 
 template platform::async::Awaitable<bool> write_response(const HttpServer::Impl&, PlainStream&, const ServerResponse&,
-                                                         bool);
+                                                         bool, bool);
 template void close(PlainStream&);
 template platform::async::Awaitable<void> linger_close(PlainStream&);
 

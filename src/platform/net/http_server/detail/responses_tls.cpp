@@ -5,6 +5,6 @@
 namespace platform::net::http_server::detail {
 
 template platform::async::Awaitable<bool> write_response(const HttpServer::Impl&, TlsStream&, const ServerResponse&,
-                                                         bool);
+                                                         bool, bool);
 
 }  // namespace platform::net::http_server::detail

@@ -10,6 +10,7 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include "platform/async/executor.h"
+#include "platform/async/stop.h"
 #include "platform/net/http_server/detail/connection_table.h"
 #include "platform/net/http_server/limits.h"
 #include "platform/net/http_server/router.h"
@@ -23,7 +24,11 @@ struct HttpServer::Impl {
           router(std::move(routes)),
           limits(connection_limits),
           acceptor(executor),
-          connections(limits.max_connections, limits.max_connections_per_address) {}
+          connections(limits.max_connections, limits.max_connections_per_address) {
+        auto [hold, released] = platform::async::hold_signal();
+        serving = std::move(hold);
+        connections_closed = std::move(released);
+    }
 
     platform::async::Executor ex;
     const Router router;
@@ -32,14 +37,20 @@ struct HttpServer::Impl {
     boost::asio::ip::tcp::acceptor acceptor;
     detail::ConnectionTable connections;
     std::atomic<std::size_t> refusing{0};  // connections refused for room, reading their request before the 503
+    // Taken by `serve()`, which hands a share to every connection: `connections_closed` fires once it and they
+    // have all ended.
+    std::shared_ptr<const void> serving;
+    platform::async::StopToken connections_closed;
+    std::atomic<bool> served{false};
 };
 
 namespace detail {
 
-// Serves the admitted connection `id` until it closes, breaks a limit or fails, and releases its place in the
-// table at the end (also when cancelled); never throws.
+// Serves the admitted connection `id` until it closes, breaks a limit or fails, or the server stops (`stopping`,
+// which cancels it too), and releases its place in the table at the end (also when cancelled); never throws.
 platform::async::Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server,
-                                                  boost::asio::ip::tcp::socket socket, std::uint64_t id);
+                                                  boost::asio::ip::tcp::socket socket, std::uint64_t id,
+                                                  platform::async::StopToken stopping);
 // Answers a connection for which no room could be made with 503 once its request has arrived (over TLS after the
 // handshake) and closes it (detail/request_loop.h, refuse_request); never throws.
 platform::async::Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server,

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,13 +18,16 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/write.hpp>
 
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
 #include "platform/net/http_server/server.h"
+#include "support/management_stand_in.h"
 #include "support/poll_until.h"
+#include "support/test_ca.h"
 
 namespace server_test {
 namespace {
@@ -35,22 +41,38 @@ Handler answer(std::string body) {
     return [body](ServerRequest) -> Awaitable<ServerResponse> { co_return ServerResponse::text(200, body); };
 }
 
+// A handler that waits until it is cancelled, and what became of it.
+struct Held {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> unwound{false};
+};
+
 class RunningServer {
 public:
-    explicit RunningServer(ServerLimits limits = {}) : runtime_(2) {
+    explicit RunningServer(ServerLimits limits = {}, const std::optional<TlsFiles>& tls = std::nullopt) : runtime_(2) {
         Router router;
-        router.exact("/ping", answer("PONG"));
-        router.exact("/docs/exact", answer("exact"));
-        router.prefix("/docs", answer("prefix"));
-        router.exact("/echo", [](ServerRequest request) -> Awaitable<ServerResponse> {
+        router.exact("/ping", {"GET"}, answer("PONG"));
+        router.exact("/docs/exact", {"GET"}, answer("exact"));
+        router.prefix("/docs", {"GET"}, answer("prefix"));
+        router.exact("/echo", {"POST", "DELETE"}, [](ServerRequest request) -> Awaitable<ServerResponse> {
             co_return ServerResponse::text(200, request.method + " " + request.path + " ?" + request.query + " " +
                                                     std::to_string(request.body.size()));
         });
-        router.exact("/throws", [](ServerRequest) -> Awaitable<ServerResponse> {
+        router.exact("/throws", {"GET"}, [](ServerRequest) -> Awaitable<ServerResponse> {
             throw std::runtime_error("handler fault");
             co_return ServerResponse{};
         });
-        auto bound = HttpServer::bind(runtime_.executor(), {"127.0.0.1", 0}, std::move(router), limits);
+        router.exact("/held", {"POST"}, [held = held_](ServerRequest) -> Awaitable<ServerResponse> {
+            struct Unwound {
+                Held& held;
+                ~Unwound() { held.unwound = true; }
+            } unwound{*held};
+            held->entered = true;
+            co_await platform::async::StopToken().wait();  // never fires
+            co_return ServerResponse::text(200, "made");
+        });
+        router.on_stop(ServerResponse::text(503, "stopped"));
+        auto bound = HttpServer::bind(runtime_.executor(), {"127.0.0.1", 0}, std::move(router), limits, tls);
         if (!bound) throw std::runtime_error(bound.error().message());
         port_ = bound->port();
         server_ = std::make_shared<HttpServer>(std::move(*bound));
@@ -59,6 +81,15 @@ public:
     }
 
     [[nodiscard]] std::uint16_t port() const { return port_; }
+    [[nodiscard]] const Held& held() const { return *held_; }
+
+    // Stops serving: the task that serves is cancelled.
+    void stop() { task_.abort(); }
+    // Waits until every connection has ended.
+    void await_closed() {
+        auto closed = platform::async::spawn_future(runtime_.executor(), server_->closed());
+        ASSERT_EQ(closed.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "connections still open";
+    }
     // Waits until the server counts `count` idle connections (it marks one idle just after writing its answer).
     void await_idle(std::size_t count) const {
         ASSERT_TRUE(support::poll_until([&] { return server_->idle_connections() == count; }, std::chrono::seconds(60)))
@@ -66,6 +97,7 @@ public:
     }
 
 private:
+    std::shared_ptr<Held> held_ = std::make_shared<Held>();
     platform::async::Runtime runtime_;
     std::uint16_t port_ = 0;
     std::shared_ptr<HttpServer> server_;
@@ -84,14 +116,14 @@ public:
 
     void send(const std::string& bytes) { asio::write(socket_, asio::buffer(bytes)); }
 
-    // One response: its head and as much body as its Content-Length says.
-    std::string response() {
+    // One response: its head and as much body as its Content-Length says (none for the answer to a HEAD).
+    std::string response(bool to_head = false) {
         for (;;) {
             const auto head_end = buffer_.find("\r\n\r\n");
             if (head_end != std::string::npos) {
                 const auto at = buffer_.find("Content-Length: ");
                 const std::size_t length =
-                    at != std::string::npos && at < head_end ? std::stoul(buffer_.substr(at + 16)) : 0;
+                    at != std::string::npos && at < head_end && !to_head ? std::stoul(buffer_.substr(at + 16)) : 0;
                 if (buffer_.size() >= head_end + 4 + length) {
                     std::string whole = buffer_.substr(0, head_end + 4 + length);
                     buffer_.erase(0, whole.size());
@@ -133,7 +165,18 @@ private:
 
 std::string get(const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; }
 
-int status_of(const std::string& response) { return response.size() >= 12 ? std::stoi(response.substr(9, 3)) : 0; }
+int status_of(const std::string& response) {
+    return response.starts_with("HTTP/1.1 ") && response.size() >= 12 ? std::stoi(response.substr(9, 3)) : 0;
+}
+
+// A header's value in the response's head; empty when it has none.
+std::string header_of(const std::string& response, const std::string& name) {
+    const auto head_end = response.find("\r\n\r\n");
+    const auto at = response.find("\r\n" + name + ": ");
+    if (at == std::string::npos || at > head_end) return "";
+    const auto from = at + name.size() + 4;
+    return response.substr(from, response.find("\r\n", from) - from);
+}
 
 std::string body_of(const std::string& response) {
     const auto at = response.find("\r\n\r\n");
@@ -182,6 +225,129 @@ TEST(HttpServer, RoutesExactPathsBeforePrefixesAndAnswersUnclaimedPaths404) {
         EXPECT_EQ(status_of(response), c.status) << c.path;
         EXPECT_EQ(body_of(response), c.body) << c.path;
     }
+}
+
+TEST(HttpServer, AnswersMethodsHostsAndCodingsSoThatEveryClientReadsOn) {
+    RunningServer server;
+    struct Case {
+        std::string name;
+        std::string request;
+        int status;
+        std::string body;  // all that follows the head
+        std::string allow;
+        std::string length;   // the Content-Length when it is not the body's (a HEAD's)
+        bool closes = false;  // the server closes after the answer: the next case connects anew
+    };
+    const std::string chunked = "2\r\nab\r\n0\r\n\r\n";
+    const auto post = [&](const std::string& codings) {
+        return "POST /echo HTTP/1.1\r\nHost: x\r\n" + codings + "\r\n" + chunked;
+    };
+    const std::vector<Case> cases = {
+        // On one kept-alive connection.
+        {"HEAD is the GET's head", "HEAD /ping HTTP/1.1\r\nHost: x\r\n\r\n", 200, "", "", "4"},
+        {"and the next answer starts clean", get("/ping"), 200, "PONG", ""},
+        {"HEAD below a prefix", "HEAD /docs/a HTTP/1.1\r\nHost: x\r\n\r\n", 200, "", "", "6"},
+        {"HEAD of no route", "HEAD /nothing HTTP/1.1\r\nHost: x\r\n\r\n", 404, "", "", "9"},
+        {"HEAD where no GET is served", "HEAD /echo HTTP/1.1\r\nHost: x\r\n\r\n", 405, "", "POST, DELETE", "18"},
+        {"GET where it is not served", get("/echo"), 405, "Method Not Allowed", "POST, DELETE"},
+        {"PUT", "PUT /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab", 405, "Method Not Allowed", "GET, HEAD"},
+        {"OPTIONS", "OPTIONS /ping HTTP/1.1\r\nHost: x\r\n\r\n", 405, "Method Not Allowed", "GET, HEAD"},
+        {"TRACE", "TRACE /docs HTTP/1.1\r\nHost: x\r\n\r\n", 405, "Method Not Allowed", "GET, HEAD"},
+        {"CONNECT", "CONNECT /ping HTTP/1.1\r\nHost: x\r\n\r\n", 405, "Method Not Allowed", "GET, HEAD"},
+        {"a lone chunked, in any case", post("Transfer-Encoding:  Chunked \r\n"), 200, "POST /echo ? 2", ""},
+        {"HTTP/1.0 without Host", "GET /ping HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 200, "PONG", ""},
+        // Each on a connection of its own, which the answer ends.
+        {"HTTP/1.1 without Host", "GET /ping HTTP/1.1\r\n\r\n", 400, "Bad Request", "", "", true},
+        {"two Host", "GET /ping HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400, "Bad Request", "", "", true},
+        {"HTTP/1.0 with two Host", "GET /ping HTTP/1.0\r\nHost: x\r\nHost: x\r\n\r\n", 400, "Bad Request", "", "",
+         true},
+        {"gzip, chunked", post("Transfer-Encoding: gzip, chunked\r\n"), 501, "Not Implemented", "", "", true},
+        {"codings on two lines", post("Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n"), 501,
+         "Not Implemented", "", "", true},
+        {"chunked twice", post("Transfer-Encoding: chunked, chunked\r\n"), 501, "Not Implemented", "", "", true},
+        {"a coding alone", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n", 501, "Not Implemented",
+         "", "", true},
+    };
+    std::unique_ptr<Client> client;
+    for (const auto& c : cases) {
+        if (!client) client = std::make_unique<Client>(server.port());
+        client->send(c.request);
+        const std::string response = client->response(c.request.starts_with("HEAD "));
+        ASSERT_TRUE(response.starts_with("HTTP/1.1 ")) << c.name << ": " << response;
+        EXPECT_EQ(status_of(response), c.status) << c.name;
+        EXPECT_EQ(body_of(response), c.body) << c.name;
+        EXPECT_EQ(header_of(response, "Allow"), c.allow) << c.name;
+        EXPECT_EQ(header_of(response, "Content-Length"), c.length.empty() ? std::to_string(c.body.size()) : c.length)
+            << c.name;
+        if (c.closes) {
+            EXPECT_TRUE(client->closed()) << c.name;
+            client.reset();
+        }
+    }
+}
+
+TEST(HttpServer, AStopAnswersTheRequestInFlightAndClosesEveryConnection) {
+    RunningServer server;
+    auto idle = idle_client(server.port(), "127.0.0.2");
+    auto reading = slow_head_client(server.port(), "127.0.0.3");
+    Client creating(server.port());
+    creating.send("POST /held HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab");
+    ASSERT_TRUE(support::poll_until([&] { return server.held().entered.load(); }, std::chrono::seconds(60)));
+
+    server.stop();
+    server.await_closed();
+    // The handler was cut short, and its request answered as the router says.
+    EXPECT_TRUE(server.held().unwound);
+    const std::string answer = creating.response();
+    EXPECT_EQ(status_of(answer), 503);
+    EXPECT_EQ(body_of(answer), "stopped");
+    EXPECT_EQ(header_of(answer, "Connection"), "close");
+    EXPECT_TRUE(creating.closed());
+    // The others are closed unanswered, and no new connection is taken.
+    EXPECT_EQ(idle->response(), "");
+    EXPECT_TRUE(idle->closed());
+    EXPECT_EQ(reading->response(), "");
+    EXPECT_TRUE(reading->closed());
+    EXPECT_THROW(Client{server.port()}, boost::system::system_error);
+}
+
+TEST(HttpServer, AStopAnswersTheRequestInFlightOverTlsBeforeItsShutdown) {
+    const support::TestCa authority;
+    const auto issued = authority.issue_server_certificate();
+    const support::TempFile certificate(issued.certificate_pem);
+    const support::TempFile key(issued.private_key_pem);
+    RunningServer server({}, TlsFiles{certificate.path, key.path});
+
+    asio::io_context io;
+    asio::ssl::context context(asio::ssl::context::tls_client);
+    context.load_verify_file(authority.ca_file());
+    context.set_verify_mode(asio::ssl::verify_peer);
+    asio::ssl::stream<tcp::socket> client(io, context);
+    client.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server.port()));
+    const timeval minute{60, 0};  // a read the server never ends fails the test instead of hanging it
+    ::setsockopt(client.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &minute, sizeof minute);
+    client.handshake(asio::ssl::stream_base::client);
+    asio::write(client, asio::buffer(std::string("POST /held HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n")));
+    ASSERT_TRUE(support::poll_until([&] { return server.held().entered.load(); }, std::chrono::seconds(60)));
+
+    server.stop();
+    std::string answer;  // read first: the server's TLS shutdown waits for the client's
+    for (;;) {
+        char chunk[4096];
+        boost::system::error_code ec;
+        const std::size_t n = client.read_some(asio::buffer(chunk), ec);
+        answer.append(chunk, n);
+        if (ec) {
+            // The server's TLS shutdown ends the stream: no truncation, no timeout.
+            EXPECT_EQ(ec, asio::error::eof) << ec.message();
+            break;
+        }
+    }
+    EXPECT_EQ(status_of(answer), 503);
+    EXPECT_EQ(body_of(answer), "stopped");
+    client.next_layer().close();
+    server.await_closed();
+    EXPECT_TRUE(server.held().unwound);
 }
 
 TEST(HttpServer, TracesMethodPathStatusAndDurationButNoHeaderOrQuery) {
