@@ -9,7 +9,6 @@
 #include "kestrelon/utils/release_memory.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
-#include "platform/text/display.h"
 
 namespace kestrelon::runtime {
 
@@ -60,13 +59,8 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
     const Environment environment = mode == RuntimeMode::Live ? Environment::Mainnet : Environment::Testnet;
     RuntimeResult<ExchangeCredentials> credentials;
     if (live.exchange_keys_path) {
-        // A keys file holds one credential; it is used whatever its exchange.
-        credentials = read_exchange_keys(*live.exchange_keys_path, mode);
-        if (credentials && credentials->exchange() != live.exchange) {
-            KN_LOG_WARN(log_target,
-                        "The exchange-keys file holds keys for {} while the run trades {}; its keys are used",
-                        platform::text::display(credentials->exchange()), platform::text::display(live.exchange));
-        }
+        // A keys file holds one credential, for the run's exchange and environment.
+        credentials = read_exchange_keys(*live.exchange_keys_path, mode, live.exchange);
     } else if (credentials_of.secret_id.empty()) {
         credentials = failure<ExchangeCredentials>(
             "The run has no exchange credentials: give `exchange_keys` (the path of a keys file) or `secret_id` and "

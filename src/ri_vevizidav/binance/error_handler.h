@@ -7,8 +7,8 @@
 //   {"code":200,"msg":"The operation of cancel all open order is done."}); any other code is an error; a body that is
 //   no error record passes to the operation.
 // - Under any other status an error record is mapped by its code (under 401, 418, 429, 503 and 504 the REST layer
-//   decides the type and takes the record's code and text); any other body is `Unknown` "status <N>, content: " + the
-//   body as the response display shows it (cut at 1500 characters), never a success.
+//   decides the type and takes the record's code and text); any other body is `unsuccessful_status_error` (`Unknown`
+//   "status <N>, content: " + the start of the body, escaped), never a success.
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 // under a 2xx status a body with code 0 or 200 is no error, and a body without "msg" (Bitmart's own envelope
 // {"code","message",...}) is none either; an error record is mapped by its code (-1003 and -1015 to a rate limit, ...,
 // each with its message and code); a non-2xx body that is no error record is `Unknown` "status <N>, content: " with the
-// body cut at 1500 characters.
+// start of the body, escaped (`unsuccessful_status_error`).
 //
 // Bitmart's own form {"code": <integer>, "message": <text>, ...} (its symbol and contract details, and a refusal
 // it sends to the request form) is judged where it is read: code 1000 says the request was done, any other code

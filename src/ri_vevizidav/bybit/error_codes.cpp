@@ -16,13 +16,26 @@ using zq_core::domain::ExchangeErrorType;
 namespace {
 
 constexpr RefusalCode return_code_rows[] = {
-    refusal_code(10002, ExchangeErrorKind::Authentication),  refusal_code(10003, ExchangeErrorKind::Authentication),
-    refusal_code(10005, ExchangeErrorKind::Authentication),  refusal_code(10007, ExchangeErrorKind::Authentication),
-    refusal_code(100028, ExchangeErrorKind::Authentication), refusal_code(10006, ExchangeErrorKind::RateLimit),
-    refusal_code(10018, ExchangeErrorKind::RateLimit),       refusal_code(110007, ExchangeErrorKind::InsufficientFunds),
-    refusal_code(110001, ExchangeErrorKind::InvalidOrder),   refusal_code(110003, ExchangeErrorKind::InvalidOrder),
-    refusal_code(110008, ExchangeErrorKind::InvalidOrder),   refusal_code(110019, ExchangeErrorKind::InvalidOrder),
-    refusal_code(110032, ExchangeErrorKind::InvalidOrder),   refusal_code(111010, ExchangeErrorKind::InvalidOrder),
+    refusal_code(10002, ExchangeErrorKind::Authentication),
+    refusal_code(10003, ExchangeErrorKind::Authentication),
+    refusal_code(10004, ExchangeErrorKind::Authentication),  // "error sign!"
+    refusal_code(10005, ExchangeErrorKind::Authentication),
+    refusal_code(10007, ExchangeErrorKind::Authentication),
+    refusal_code(100028, ExchangeErrorKind::Authentication),
+    refusal_code(10006, ExchangeErrorKind::RateLimit),
+    refusal_code(10018, ExchangeErrorKind::RateLimit),
+    refusal_code(110004, ExchangeErrorKind::InsufficientFunds),  // "Insufficient wallet balance"
+    refusal_code(110007, ExchangeErrorKind::InsufficientFunds),
+    refusal_code(110012, ExchangeErrorKind::InsufficientFunds),  // "Insufficient available balance"
+    refusal_code(10001, ExchangeErrorKind::UnviableParameter),   // "params error"
+    refusal_code(110001, ExchangeErrorKind::InvalidOrder),
+    refusal_code(110003, ExchangeErrorKind::InvalidOrder),
+    refusal_code(110008, ExchangeErrorKind::InvalidOrder),
+    refusal_code(110017, ExchangeErrorKind::InvalidOrder),  // "Reduce-only rule not satisfied"
+    refusal_code(110019, ExchangeErrorKind::InvalidOrder),
+    refusal_code(110032, ExchangeErrorKind::InvalidOrder),
+    refusal_code(110094, ExchangeErrorKind::InvalidOrder),  // "Order does not meet minimum order value"
+    refusal_code(111010, ExchangeErrorKind::InvalidOrder),
     refusal_code(170213, ExchangeErrorKind::OrderNotFound),
 };
 

@@ -28,9 +28,12 @@ struct ErrorBody {
 inline constexpr std::string_view rate_limit_reset_header = "X-Bapi-Limit-Reset-Timestamp";
 
 // Bybit's documented return codes that have a type of their own: 10002 (request time outside the receive window),
-// 10003, 10005, 10007 and 100028 Authentication; 10006 ("Too many visits!") and 10018 RateLimit; 110007
-// InsufficientFunds; 110001, 110003, 110008, 110019, 110032 and 111010 InvalidOrder; 170213 ("Order does not
-// exist.") OrderNotFound. Every other code is Unknown.
+// 10003, 10004 ("error sign!"), 10005, 10007 and 100028 Authentication; 10006 ("Too many visits!") and 10018
+// RateLimit; 110004, 110007 and 110012 (wallet and available balance) InsufficientFunds; 10001 ("params error")
+// UnviableParameter; 110001, 110003, 110008, 110017 (reduce-only rule), 110019, 110032, 110094 (below the minimum
+// order value) and 111010 InvalidOrder; 170213 ("Order does not exist.") OrderNotFound. Every other code is Unknown.
+// Bybit's IP rate limit, HTTP 403 "access too frequent", is a status rule of the REST framework
+// (exchange_error_handler.h).
 extern const zq_core::client::rest::RefusalCodes return_codes;
 
 // The error of a non-zero return code: its type in `return_codes`, with Bybit's message and the code. None for 0.

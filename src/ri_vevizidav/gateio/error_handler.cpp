@@ -113,10 +113,7 @@ std::optional<ExchangeError> error_from_response(const LabelTable& table, std::u
                                                  std::string_view content) {
     auto body = platform::json::from_str<Err>(content);
     if (body) return label_refusal(table, body->label, body->message);
-    if (status >= 200 && status < 300) return std::nullopt;
-    std::string message = "status " + std::to_string(status) + ", content: ";
-    message.append(zq_core::client::rest::displayed_content(content));
-    return ExchangeError::make(ExchangeErrorKind::Unknown, std::move(message), std::nullopt);
+    return zq_core::client::rest::unsuccessful_status_error(status, content);
 }
 
 }  // namespace ri_vevizidav::gateio

@@ -9,7 +9,7 @@
 //   itself, taking the label and text), is an error of its label's kind (`label_refusal`); a label the table does
 //   not hold, the empty one included, is `Unknown`;
 // - any other body is no error under a 2xx status (the operation reads it) and `Unknown` "status <N>, content: " +
-//   the body as the response display shows it (cut at 1500 characters) under any other status, never a success.
+//   the start of the body, escaped (`unsuccessful_status_error`), under any other status, never a success.
 
 #include <cstdint>
 #include <optional>

@@ -8,8 +8,7 @@
 //   display shows it) and the code: KuCoin's refusal in a 2xx answer is an error too.
 // - Any other body passes to the operation under a 2xx status (whose envelope then does not read: a ParsingError);
 //   under any other status the hook sees (the REST layer decides 401, 403 for some markets, 429, 503 and 504) it is
-//   Unknown "status <N>, content: " + the body as the response display shows it (cut at 1500 characters), never a
-//   success.
+//   Unknown "status <N>, content: " + the start of the body, escaped (`unsuccessful_status_error`), never a success.
 
 #include <cstdint>
 #include <optional>

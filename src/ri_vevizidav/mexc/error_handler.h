@@ -3,7 +3,7 @@
 // MEXC's error body {"code": <integer>, "msg": <text>} is Binance's, and so is the hook that judges every answer of a
 // MEXC client (binance/error_handler.h): under a 2xx status a body with code 0 or 200 is no error; an error record is
 // mapped by its code, each with its message and code; a non-2xx body that is no error record is `Unknown` "status
-// <N>, content: " with the body cut at 1500 characters.
+// <N>, content: " with the start of the body, escaped (`unsuccessful_status_error`).
 //
 // MEXC documents codes of its own, per API: each market's row (rest/market.h) names its table, which the client's
 // error handler carries to the shared hook. Binance's codes are read after MEXC's (-1003 and -1015 a rate limit, ...).

@@ -2,8 +2,8 @@
 
 // How Paradigm's answers become exchange errors. Paradigm's error bodies carry no code this client reads, so a
 // successful (2xx) answer is left to the operation, and any other status the REST layer does not map itself is an
-// Unknown error "status <N>, content: <body, cut at 1500 characters>": a cancel answered 400 or 404 is an error,
-// never done.
+// Unknown error "status <N>, content: <the start of the body, escaped>" (`unsuccessful_status_error`): a cancel
+// answered 400 or 404 is an error, never done.
 
 #include <optional>
 

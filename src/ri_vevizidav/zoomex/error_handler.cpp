@@ -21,6 +21,8 @@ std::optional<zq_core::domain::ExchangeErrorType::RetryAfter> retry_after(std::o
 
 }  // namespace
 
+const zq_core::client::rest::RefusalCodes return_codes{};
+
 std::optional<ExchangeError> error_from_body(std::string_view content, platform::text::UtcTime now) {
     auto body = platform::json::from_str<Error>(content);
     if (!body) {
@@ -29,12 +31,12 @@ std::optional<ExchangeError> error_from_body(std::string_view content, platform:
         return ExchangeError::parsing_error(std::move(message));
     }
     if (body->ret_code == 0) return std::nullopt;
-    if (body->ret_msg == rate_limit_message) {
-        return ExchangeError::make(
-            zq_core::domain::ExchangeErrorType::rate_limit(retry_after(body->rate_limit_reset_ms, now)),
-            std::move(body->ret_msg), body->ret_code);
+    const bool throttled = body->ret_msg == rate_limit_message;
+    ExchangeError error = zq_core::client::rest::coded_refusal(return_codes, body->ret_code, std::move(body->ret_msg));
+    if (throttled || error.kind() == ExchangeErrorKind::RateLimit) {
+        error.error_type = zq_core::domain::ExchangeErrorType::rate_limit(retry_after(body->rate_limit_reset_ms, now));
     }
-    return ExchangeError::make(ExchangeErrorKind::Unknown, std::move(body->ret_msg), body->ret_code);
+    return error;
 }
 
 std::optional<ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase&,

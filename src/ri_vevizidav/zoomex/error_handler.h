@@ -1,11 +1,11 @@
 #pragma once
 
 // Zoomex's error body and the one error hook of both Zoomex markets. Every answer the status rules leave open
-// (successful ones included) is read as `Error`: "ret_code" 0 is no error; "ret_msg" exactly "Too many visits!" is
-// a rate limit lasting until "rate_limit_reset_ms"; any other code is `Unknown`; each with Zoomex's message and code; a
-// body that does not read is a ParsingError "Unable to parse response.content: <reason>\n<content>", the content
-// cut at 1500 characters. Only "ret_code" and "ret_msg" are required: an answer without the rate-limit fields
-// (an accepted order among them) passes.
+// (successful ones included) is read as `Error`: "ret_code" 0 is no error; any other code is of its type in
+// `return_codes`, and "ret_msg" exactly "Too many visits!" (or a rate-limit code) a rate limit lasting until
+// "rate_limit_reset_ms"; each with Zoomex's message and code. A body that does not read is a ParsingError "Unable to
+// parse response.content: <reason>\n<content>", the content cut at 1500 characters. Only "ret_code" and "ret_msg" are
+// required: an answer without the rate-limit fields (an accepted order among them) passes.
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "platform/json/json.h"
 #include "platform/text/datetime.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
+#include "zq_core/client/rest/refusal_codes.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange_error.h"
 
@@ -29,6 +30,10 @@ struct Error {
 };
 
 inline constexpr std::string_view rate_limit_message = "Too many visits!";
+
+// Zoomex's documented codes that have a type of their own. Zoomex's code table was not collected here: none is typed
+// yet (every code is Unknown, its rate limit known by its text), and a documented code is a row here.
+extern const zq_core::client::rest::RefusalCodes return_codes;
 
 // The hook's judgement of one body at `now`. The retry-after of a rate limit runs from `now` to the reset instant;
 // there is none when the reset is absent, already past or no representable instant.

@@ -375,6 +375,70 @@ def test_what_a_live_run_says_when_it_cannot(stand_ins, tmp_path, mode, printed,
     assert "Received SIGINT" not in done.stderr
 
 
+# A keys file that cannot serve the run is refused by `Runtime.connect`, naming the file, before any request: a key of
+# another exchange (a strategy never trades where a file points it), a directory, an empty or malformed file, an empty
+# key or secret. Every exchange origin the run could reach leads to one listener, which must see no connection.
+KEYS_RUN = PRELUDE + textwrap.dedent("""
+    async def main():
+        for keys in sys.argv[1:]:
+            config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+                                     api_key="key", api_secret="secret", exchange_keys=keys, data_count=3)
+            try:
+                await runtime.Runtime.connect(config, Quiet())
+                print("connected", flush=True)
+            except Exception as error:
+                print("raised:", error, flush=True)
+    asyncio.run(main())
+""")
+
+
+def test_a_keys_file_that_cannot_serve_the_run_is_refused_before_any_request(stand_ins, tmp_path):
+    def written(name, text):
+        path = tmp_path / name
+        path.write_text(text)
+        path.chmod(0o600)
+        return str(path)
+
+    def credential(**fields):
+        return json.dumps([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET, "environment": "testnet",
+                            **fields}])
+
+    directory = tmp_path / "keys.d"
+    directory.mkdir()
+    files = [
+        (written("binance.json", credential(exchange="binance_linear")),
+         "holds keys for binance_linear while the run trades bybit_linear"),
+        (str(directory), "Is a directory (os error 21)"),
+        (written("empty.json", ""), "EOF while parsing a value at line 1 column 0"),
+        (written("cut.json", credential()[:40]), "EOF while parsing "),
+        (written("no-key.json", credential(api_key="")), "holds an empty `api_key`"),
+        (written("no-secret.json", credential(api_secret="")), "holds an empty `api_secret`"),
+    ]
+    with socket.socket() as listener:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(16)
+        origin = f"https://127.0.0.1:{listener.getsockname()[1]}"
+        exchanges = ("https://api-testnet.bybit.com", "wss://stream-testnet.bybit.com",
+                     "https://testnet.binancefuture.com", "wss://stream.binancefuture.com")
+        env = {**os.environ, **stand_ins.environment,
+               "KESTRELON_ENDPOINT_OVERRIDES": ",".join(f"{exchange}={origin}" for exchange in exchanges)}
+        script = tmp_path / "keys_run.py"
+        script.write_text(KEYS_RUN)
+        done = subprocess.run([sys.executable, str(script), *(path for path, _ in files)], cwd=tmp_path, env=env,
+                              capture_output=True, text=True, timeout=LIMIT)
+        listener.setblocking(False)
+        with pytest.raises(BlockingIOError):
+            listener.accept()  # nothing was sent anywhere
+    assert done.returncode == 0, done.stderr[-4000:]
+    lines = done.stdout.splitlines()
+    assert len(lines) == len(files), lines
+    for line, (path, reason) in zip(lines, files):
+        assert line.startswith("raised: Failed to create a runtime: "), line
+        assert path in line and reason in line, line
+    for planted in (KEY, SECRET):
+        assert planted not in done.stdout + done.stderr
+
+
 # What a finished live run leaves. Two LiveTestnet runs one after the other in one process, each ended by Ctrl-C once
 # its market order has filled; the first run's Runtime and StrategyTrader are kept. Once the second run's start()
 # has returned, the process holds the file descriptors and threads it held before that run: the market-data stream,

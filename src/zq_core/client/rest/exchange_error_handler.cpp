@@ -1,7 +1,12 @@
 #include "zq_core/client/rest/exchange_error_handler.h"
 
+#include <algorithm>
+#include <span>
+
 #include "platform/log/log.h"
+#include "platform/text/debug.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/exchanges/kucoin.h"
 #include "zq_core/domain/exchanges/zoomex.h"
 #include "zq_core/utils/time.h"
@@ -26,6 +31,12 @@ void write_response(std::string& out, const RestResponse& response, Redaction re
     } else {
         write_display(out, response);
     }
+}
+
+// The start of a body that states no refusal of the exchange's, as an error's text: cut as platform::text::excerpt cuts
+// and escaped, so that no line break or control character of the answer reaches a log line.
+std::string unread_body_text(std::string_view content) {
+    return platform::text::escaped(platform::text::excerpt(content));
 }
 
 bool logged_at_error(ExchangeErrorKind kind) {
@@ -62,44 +73,38 @@ ExchangeError with_refusal(ExchangeError rule, std::string_view own_text, std::o
     return rule;
 }
 
-// The answer of the status rules: decided (an error), or left to the fallback step.
-std::optional<ExchangeError> status_rule(const ErrorHandlerBase& handler, const RestResponse& response,
-                                         Redaction redaction) {
-    const Exchange exchange = handler.exchange();
-    const std::string body_text = platform::text::excerpt(response.content);
-    const auto decided = [&](ExchangeErrorType type, std::string_view own_text) {
-        return with_refusal(ExchangeError::make(type, std::string{}, std::nullopt), own_text,
-                            body_refusal(handler, response));
-    };
-    switch (response.status) {
-        case 401: return decided(ExchangeErrorKind::Authentication, body_text);
-        case 403:
-            if (exchange == exchanges::KucoinSpot || exchange == exchanges::KucoinLinear ||
-                exchange == exchanges::KucoinInverse) {
-                return decided(ExchangeErrorType::rate_limit(std::nullopt),
-                               "The request is forbidden or Access limit breached in kucoin.");
-            }
-            if (exchange == exchanges::ZoomexLinear || exchange == exchanges::ZoomexInverse) {
-                return decided(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
-                               "Your IP has been either temporarily banned by Zoomex.");
-            }
-            return std::nullopt;
-        case 418:
-            if (exchange == exchanges::BinanceSpot || exchange == exchanges::BinanceLinear ||
-                exchange == exchanges::BinanceInverse) {
-                KN_LOG_ERROR(log_target, "Binance ip banned response {}", [&] {
-                    std::string text;
-                    write_response(text, response, redaction);
-                    return text;
-                }());
-                return decided(ExchangeErrorType::rate_limit(std::nullopt), "IP banned by Binance");
-            }
-            return std::nullopt;
-        case 429: return decided(ExchangeErrorType::rate_limit(std::nullopt), body_text);
-        case 503:
-        case 504: return decided(ExchangeErrorKind::ServiceUnavailable, body_text);
-        default: return std::nullopt;
+// A status that some exchanges' answers give a meaning of their own: a ban or an IP rate limit. The rule types the
+// answer for the exchanges it names; its text is the exchange's refusal where the body states one, else `text`, or
+// the start of the body (unread_body_text) when the rule has none.
+struct ExchangeStatusRule {
+    std::uint16_t status;
+    std::span<const Exchange> exchanges;
+    ExchangeErrorType type;
+    std::optional<std::string_view> text;
+    bool logs_ban = false;  // the answer is logged whole at ERROR first ("Binance ip banned response ...")
+};
+
+constexpr Exchange kucoin_markets[] = {exchanges::KucoinSpot, exchanges::KucoinLinear, exchanges::KucoinInverse};
+constexpr Exchange zoomex_markets[] = {exchanges::ZoomexLinear, exchanges::ZoomexInverse};
+// Every Bybit market: the IP rate limit ("403 access too frequent", plain text or a page) is the whole API's.
+constexpr Exchange bybit_markets[] = {exchanges::BybitSpot,      exchanges::BybitLinear,  exchanges::BybitOption,
+                                      exchanges::BybitCopyTrade, exchanges::BybitInverse, exchanges::BybitSpotMargin};
+constexpr Exchange binance_markets[] = {exchanges::BinanceSpot, exchanges::BinanceLinear, exchanges::BinanceInverse};
+
+constexpr ExchangeStatusRule exchange_status_rules[] = {
+    {403, kucoin_markets, ExchangeErrorType::rate_limit(std::nullopt),
+     "The request is forbidden or Access limit breached in kucoin."},
+    {403, zoomex_markets, ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
+     "Your IP has been either temporarily banned by Zoomex."},
+    {403, bybit_markets, ExchangeErrorType::rate_limit(std::nullopt), std::nullopt},
+    {418, binance_markets, ExchangeErrorType::rate_limit(std::nullopt), "IP banned by Binance", true},
+};
+
+const ExchangeStatusRule* exchange_status_rule(std::uint16_t status, Exchange exchange) {
+    for (const ExchangeStatusRule& rule : exchange_status_rules) {
+        if (rule.status == status && std::ranges::find(rule.exchanges, exchange) != rule.exchanges.end()) return &rule;
     }
+    return nullptr;
 }
 
 bool status_has_rule(std::uint16_t status, Exchange exchange) {
@@ -108,15 +113,41 @@ bool status_has_rule(std::uint16_t status, Exchange exchange) {
         case 429:
         case 503:
         case 504: return true;
-        case 403:
-            return exchange == exchanges::KucoinSpot || exchange == exchanges::KucoinLinear ||
-                   exchange == exchanges::KucoinInverse || exchange == exchanges::ZoomexLinear ||
-                   exchange == exchanges::ZoomexInverse;
-        case 418:
-            return exchange == exchanges::BinanceSpot || exchange == exchanges::BinanceLinear ||
-                   exchange == exchanges::BinanceInverse;
-        default: return false;
+        default: return exchange_status_rule(status, exchange) != nullptr;
     }
+}
+
+// The answer of the status rules, for a status that has one (status_has_rule).
+ExchangeError status_rule(const ErrorHandlerBase& handler, const RestResponse& response, Redaction redaction) {
+    const std::string body_text = unread_body_text(response.content);
+    const auto decided = [&](ExchangeErrorType type, std::string_view own_text) {
+        return with_refusal(ExchangeError::make(type, std::string{}, std::nullopt), own_text,
+                            body_refusal(handler, response));
+    };
+    switch (response.status) {
+        case 401: return decided(ExchangeErrorKind::Authentication, body_text);
+        case 429: return decided(ExchangeErrorType::rate_limit(std::nullopt), body_text);
+        case 503:
+        case 504: return decided(ExchangeErrorKind::ServiceUnavailable, body_text);
+        default: break;
+    }
+    const ExchangeStatusRule& rule = *exchange_status_rule(response.status, handler.exchange());
+    if (rule.logs_ban) {
+        KN_LOG_ERROR(log_target, "Binance ip banned response {}", [&] {
+            std::string text;
+            write_response(text, response, redaction);
+            return text;
+        }());
+    }
+    return decided(rule.type, rule.text.value_or(body_text));
+}
+
+// A 4xx answer is the exchange's refusal: the request was not carried out, whether or not its body reads.
+std::optional<ExchangeError> refusal_of_unread_body(const RestResponse& response, std::optional<ExchangeError> error) {
+    if (error && error->kind() == ExchangeErrorKind::ParsingError && response.status >= 400 && response.status < 500) {
+        return unsuccessful_status_error(response.status, response.content);
+    }
+    return error;
 }
 
 }  // namespace
@@ -130,8 +161,9 @@ std::optional<ExchangeError> ErrorHandlerBase::map_error_response(const RestResp
                                                                   std::string_view description,
                                                                   const platform::text::Uuid& request_id,
                                                                   Redaction redaction) const {
-    std::optional<ExchangeError> error =
-        status_has_rule(response.status, exchange_) ? status_rule(*this, response, redaction) : fallback(response);
+    std::optional<ExchangeError> error = status_has_rule(response.status, exchange_)
+                                             ? std::optional<ExchangeError>(status_rule(*this, response, redaction))
+                                             : refusal_of_unread_body(response, fallback(response));
     if (!error) return std::nullopt;
 
     // Response has an error {type:?}, on exchange_account_id {id}, request_id: {rid}: {error:?}, params: {desc}
@@ -197,7 +229,7 @@ void ErrorHandlerBase::log_response(std::string_view name, std::string_view desc
 std::optional<ExchangeError> unsuccessful_status_error(std::uint16_t status, std::string_view content) {
     if (status >= 200 && status < 300) return std::nullopt;
     std::string message = "status " + std::to_string(status) + ", content: ";
-    message.append(displayed_content(content));
+    message.append(unread_body_text(content));
     return ExchangeError::make(ExchangeErrorKind::Unknown, std::move(message), std::nullopt);
 }
 

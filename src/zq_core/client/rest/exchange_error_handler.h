@@ -13,10 +13,13 @@
 //
 // The hook is asked about every response the status rules leave open, successful ones included; it answers
 // no error for the bodies its exchange sends with a successful answer. Under a status with a rule (401, 429, 503,
-// 504, and 403 or 418 for some exchanges) the rule decides the type, and the hook is asked for the venue's refusal
-// in a non-empty body: when it reads a code, the error carries that code and the venue's text (and a rate limit
-// the wait the venue stated); otherwise the rule's own text (the body, cut as platform::text::excerpt cuts, or the
+// 504, and 403 or 418 for some exchanges: KuCoin's, Zoomex's and Bybit's 403, Binance's 418, rows of data in
+// exchange_error_handler.cpp) the rule decides the type, and the hook is asked for the venue's refusal in a non-empty
+// body: when it reads a code, the error carries that code and the venue's text (and a rate limit the wait the venue
+// stated); otherwise the rule's own text (the start of the body, as `unsuccessful_status_error` shows it, or the
 // rule's fixed text).
+// A 4xx answer whose body the hook cannot read (its ParsingError) is a refusal all the same, the request was not
+// carried out: `unsuccessful_status_error` of the answer.
 //
 // A handler may carry its market's refusal codes (refusal_codes.h), for a hook shared by markets whose venues
 // document codes of their own (Binance's hook, on MEXC's markets); a hook reads them, or its own table when none.
@@ -110,8 +113,10 @@ private:
     }
 };
 
-// None for a 2xx answer; otherwise an Unknown error "status <N>, content: <content as displayed_content cuts it>":
-// what an exchange's hook answers for a status it has no error body for, so that a refusal never passes as success.
+// None for a 2xx answer; otherwise an Unknown error "status <N>, content: <the start of the content>", the content cut
+// as platform::text::excerpt cuts and escaped (platform::text::escaped: no line break or control character of the
+// answer reaches a log line): what an exchange's hook answers for a status it has no error body for, so that a
+// refusal never passes as success.
 std::optional<domain::ExchangeError> unsuccessful_status_error(std::uint16_t status, std::string_view content);
 
 // A hook that never finds an error (for exchanges whose bodies carry no error report).

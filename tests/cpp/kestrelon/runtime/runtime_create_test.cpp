@@ -12,7 +12,6 @@
 #include "kestrelon/services/default_services.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
-#include "zq_core/domain/exchanges/binance.h"
 
 namespace kestrelon::runtime {
 namespace runtime_runtime_create_test {
@@ -63,27 +62,48 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         std::optional<std::string> content;  // none: no such file
         std::string error;                   // prefix of the error
         std::string logged;                  // prefix of the ERROR line, "" for none
+        bool directory = false;              // the path is a directory
     };
     const std::string mainnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"mainnet"})";
     const std::string testnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"testnet"})";
     const std::string path = ::testing::TempDir() + "exchange_keys_test.json";
-    // A missing file is named, with what the system says of it.
+    // Every error names the file, a missing one with what the system says of it.
     const std::string missing = "Failed to open the exchange-keys file " + path + ": No such file or directory";
+    const std::string unreadable = "Failed to read the exchange-keys file " + path + ": ";
+    const std::string file = "The exchange-keys file " + path;
+    const std::string in_file = " in the exchange-keys file " + path;
     const std::vector<Case> cases{
         {RuntimeMode::Live, std::nullopt, missing, "Failed to open exchange-keys file from provided path "},
         {RuntimeMode::LiveTestnet, std::nullopt, missing, "Failed to open exchange api-keys file from provided path "},
-        {RuntimeMode::Live, mainnet, "", "Failed to parse exchange api-keys from user-inputed file: "},
-        {RuntimeMode::Live, "[" + mainnet + "," + mainnet + "]", "Provided more than one key",
+        {RuntimeMode::Live, std::nullopt, unreadable + "Is a directory (os error 21)",
+         "Failed to read the exchange-keys file ", true},
+        {RuntimeMode::Live, "", unreadable + "EOF while parsing a value at line 1 column 0",
+         "Failed to parse exchange api-keys from user-inputed file: "},
+        {RuntimeMode::Live, "[" + mainnet, unreadable + "EOF while parsing a list at line 1 column ",
+         "Failed to parse exchange api-keys from user-inputed file: "},
+        {RuntimeMode::Live, mainnet, unreadable + "invalid type: map, expected a sequence",
+         "Failed to parse exchange api-keys from user-inputed file: "},
+        {RuntimeMode::Live, "[" + mainnet + "," + mainnet + "]", "Provided more than one key" + in_file,
          "Only one exchange is supported for exchange-keys from json feature as of right now."},
-        {RuntimeMode::Live, "[]", "No exchange api-keys found", ""},
-        {RuntimeMode::Live, "[" + testnet + "]", "Conflicting environment in retrieved api keys",
+        {RuntimeMode::Live, "[]", "No exchange api-keys found" + in_file, ""},
+        {RuntimeMode::Live, "[" + testnet + "]", "Conflicting environment in retrieved api keys" + in_file,
          "Provided api key for Testnet when attempting to run Live Trade."},
-        {RuntimeMode::LiveTestnet, "[" + mainnet + "]", "Conflicting environment in retrieved api keys",
+        {RuntimeMode::LiveTestnet, "[" + mainnet + "]", "Conflicting environment in retrieved api keys" + in_file,
          "Provided api key for Mainnet when attempting to run LiveTestnet."},
+        // A run trades its own exchange, never the one the file names.
+        {RuntimeMode::Live, R"([{"exchange":"binance_linear","api_key":"k","api_secret":"s","environment":"mainnet"}])",
+         file + " holds keys for binance_linear while the run trades bybit_linear",
+         file + " holds keys for binance_linear while the run trades bybit_linear"},
+        // An empty key or secret is refused here, not by the exchange.
+        {RuntimeMode::Live, R"([{"exchange":"bybit_linear","api_key":"","api_secret":"s","environment":"mainnet"}])",
+         file + " holds an empty `api_key`", file + " holds an empty `api_key`"},
+        {RuntimeMode::Live, R"([{"exchange":"bybit_linear","api_key":"k","api_secret":"","environment":"mainnet"}])",
+         file + " holds an empty `api_secret`", file + " holds an empty `api_secret`"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.content.value_or("<missing>"));
-        std::remove(path.c_str());
+        SCOPED_TRACE(c.content.value_or(c.directory ? "<directory>" : "<missing>"));
+        std::filesystem::remove_all(path);
+        if (c.directory) std::filesystem::create_directory(path);
         if (c.content) std::ofstream(path) << *c.content;
         platform::log::ScopedCapture capture;
         Harness h;
@@ -93,14 +113,13 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         if (c.mode == RuntimeMode::LiveTestnet) params = LiveTestnetParams{live};
         auto made = h.create(std::move(params));
         ASSERT_FALSE(made);
-        EXPECT_TRUE(made.error().message().starts_with(c.error) ||
-                    made.error().message().find(c.error) != std::string::npos)
-            << made.error().message();
+        EXPECT_TRUE(made.error().message().starts_with(c.error)) << made.error().message();
         if (!c.logged.empty()) {
             EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = c.logged})) << capture->dump();
         }
         EXPECT_TRUE(h.trader->journal.entries().empty());
     }
+    std::filesystem::remove_all(path);
     // The file holds secrets: errors and log lines about it say what is wrong and where, never what it holds.
     const std::vector<std::pair<std::string, std::string>> leaks{
         {R"([{"exchange":"bybit_linear","api_key":987654321012,"api_secret":"s","environment":"mainnet"}])",
@@ -127,19 +146,14 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         EXPECT_FALSE(capture->logged({.contains = "987654321012"})) << capture->dump();
     }
 
-    // One credential of the expected environment passes, whatever its exchange, with a warning naming both; so
-    // does a file others may read.
+    // One credential of the run's exchange and environment passes, from a file others may read too (with a warning).
     std::ofstream(path) << "[" << mainnet << "]";
     std::filesystem::permissions(path, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
     platform::log::ScopedCapture capture;
     Harness h;
     LiveParams live;
-    live.params.exchange = zq_core::domain::exchanges::BinanceSpot;
     live.params.exchange_keys_path = path;
     EXPECT_TRUE(h.create(live));
-    EXPECT_TRUE(
-        capture->logged({.level = Level::Warn, .contains = "keys for bybit_linear while the run trades binance_spot"}))
-        << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "may be read by other users"})) << capture->dump();
 }
 

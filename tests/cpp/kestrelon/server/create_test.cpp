@@ -59,6 +59,12 @@ server::CreateFollowerRequest request_with_symbol(std::string base, std::string 
     return r;
 }
 
+server::CreateFollowerRequest request_on(server::Exchange exchange) {
+    auto r = request();
+    r.parameters.exchange = exchange;
+    return r;
+}
+
 // A leader trading BTC/USDT.
 records::LiveStrategyParams leader() {
     records::LiveStrategyParams params;
@@ -144,6 +150,12 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
          {.exchange = exchanges::OkxLinear},
          400,
          "Secret with id secret-1 is not an API secret for bybit_linear"},
+        // The follower copies a strategy written for the leader's exchange, whatever the request names.
+        {"secret and request of another exchange than the leader's",
+         request_on(server::Exchange::OkxLinear),
+         {.exchange = exchanges::OkxLinear},
+         400,
+         "Secret with id secret-1 holds keys for okx_linear while the run trades bybit_linear"},
         {"trader fails",
          request(),
          {.build_failure = FollowerFailure{422, "Failed to create a trader: refused"}},

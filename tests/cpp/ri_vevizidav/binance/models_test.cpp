@@ -85,7 +85,7 @@ TEST(BinanceErrorHook, StatusAndBodyTable) {
          R"({"code":"-1100","msg":"m"})",
          ExchangeErrorKind::Unknown,
          {},
-         R"(status 400, content: {"code":"-1100","msg":"m"})"},
+         R"(status 400, content: {\"code\":\"-1100\",\"msg\":\"m\"})"},
     };
     for (const auto& c : cases) {
         const auto error = error_from_response(c.status, c.body);
@@ -96,7 +96,7 @@ TEST(BinanceErrorHook, StatusAndBodyTable) {
         EXPECT_EQ(error->message, c.message) << c.body;
     }
     const auto long_body = error_from_response(500, std::string(4000, 'x'));
-    EXPECT_EQ(long_body->message.size(), std::string("status 500, content: ").size() + 1500);
+    EXPECT_EQ(long_body->message, "status 500, content: " + std::string(256, 'x') + " ... (3744 more bytes)");
 }
 
 TEST(BinanceFilters, EachKindUnknownKindAndTheCacheRoundTrip) {

@@ -39,11 +39,30 @@ TEST(BybitRefusals, EveryRefusalCarriesItsCodeAndText) {
          ExchangeErrorKind::InvalidOrder, 110001, "order not exists or too late to cancel"},
         {503, R"({"retCode":10016,"retMsg":"Server Error."})", ExchangeErrorKind::ServiceUnavailable, 10016,
          "Server Error."},
-        {200, R"({"retCode":10001,"retMsg":"params error: side invalid"})", ExchangeErrorKind::Unknown, 10001,
+        {200, R"({"retCode":10004,"retMsg":"error sign!"})", ExchangeErrorKind::Authentication, 10004, "error sign!"},
+        {200, R"({"retCode":110004,"retMsg":"Insufficient wallet balance"})", ExchangeErrorKind::InsufficientFunds,
+         110004, "Insufficient wallet balance"},
+        {200, R"({"retCode":110012,"retMsg":"Insufficient available balance"})", ExchangeErrorKind::InsufficientFunds,
+         110012, "Insufficient available balance"},
+        {400, R"({"retCode":10001,"retMsg":"params error: side invalid"})", ExchangeErrorKind::UnviableParameter, 10001,
          "params error: side invalid"},
+        {200, R"({"retCode":110094,"retMsg":"Order does not meet minimum order value"})",
+         ExchangeErrorKind::InvalidOrder, 110094, "Order does not meet minimum order value"},
+        {200, R"({"retCode":110017,"retMsg":"Reduce-only rule not satisfied"})", ExchangeErrorKind::InvalidOrder,
+         110017, "Reduce-only rule not satisfied"},
+        {200, R"({"retCode":10016,"retMsg":"Server Error."})", ExchangeErrorKind::Unknown, 10016, "Server Error."},
         // A throttling proxy's page states no code: the page is the text.
         {429, "<html><body>Too Many Requests</body></html>", throttled, std::nullopt,
          "<html><body>Too Many Requests</body></html>"},
+        // Bybit's IP rate limit, as text or as a page (an unread body is shown escaped).
+        {403, "access too frequent", throttled, std::nullopt, "access too frequent"},
+        {403, "<html>\n<h1>403 Forbidden</h1>\naccess too frequent\n</html>", throttled, std::nullopt,
+         R"(<html>\n<h1>403 Forbidden</h1>\naccess too frequent\n</html>)"},
+        // Any other 4xx answer is a refusal, its body shown cut and escaped, whether it reads or not.
+        {400, "Bad Request\r\nINFO forged line", ExchangeErrorKind::Unknown, std::nullopt,
+         "status 400, content: Bad Request\\r\\nINFO forged line"},
+        {404, std::string(300, 'x'), ExchangeErrorKind::Unknown, std::nullopt,
+         "status 404, content: " + std::string(256, 'x') + " ... (44 more bytes)"},
     };
     support::expect_refusals<ExchangeErrorHandler>(exchanges::BybitLinear, rows);
 }

@@ -156,6 +156,67 @@ TEST(OrderFate, AnOrderWhoseAnswerIsLostMayHaveBeenSentAndNamesItsClientOrderId)
     }
 }
 
+// A refusal says the order was not placed, whatever status it comes with: it keeps its type, code and text and is
+// never taken for an order that may have been sent, a 4xx answer whose body does not read included.
+TEST(OrderFate, ARefusedPlacementIsNeverMaybeSent) {
+    auto& bybit = shared().bybit;
+    auto credentials =
+        ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret");
+    auto client = run_to_result([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    const ExchangeErrorType throttled = ExchangeErrorType::rate_limit(std::nullopt);
+    const auto refused = [](std::int64_t code, std::string text) {
+        return support::BybitFailure{.ret_code = code, .ret_msg = std::move(text)};
+    };
+    const auto answered = [](unsigned status, std::string body) {
+        return support::BybitFailure{.status = status, .raw_body = std::move(body)};
+    };
+    const std::string page = "<html>\r\n<head><title>403 Forbidden</title></head>\r\n<body>access too frequent</body>";
+    struct Case {
+        support::BybitFailure answer;
+        ExchangeError error;
+    };
+    const Case cases[] = {
+        {refused(110004, "Insufficient wallet balance"),
+         ExchangeError::make(ExchangeErrorKind::InsufficientFunds, "Insufficient wallet balance", 110004)},
+        {refused(110012, "Insufficient available balance"),
+         ExchangeError::make(ExchangeErrorKind::InsufficientFunds, "Insufficient available balance", 110012)},
+        {refused(10004, "error sign!"), ExchangeError::make(ExchangeErrorKind::Authentication, "error sign!", 10004)},
+        {refused(10001, "params error"),
+         ExchangeError::make(ExchangeErrorKind::UnviableParameter, "params error", 10001)},
+        {refused(110094, "Order does not meet minimum order value"),
+         ExchangeError::make(ExchangeErrorKind::InvalidOrder, "Order does not meet minimum order value", 110094)},
+        {refused(110017, "Reduce-only rule not satisfied"),
+         ExchangeError::make(ExchangeErrorKind::InvalidOrder, "Reduce-only rule not satisfied", 110017)},
+        {answered(403, "access too frequent"), ExchangeError::make(throttled, "access too frequent", std::nullopt)},
+        {answered(403, page),
+         ExchangeError::make(
+             throttled, R"(<html>\r\n<head><title>403 Forbidden</title></head>\r\n<body>access too frequent</body>)",
+             std::nullopt)},
+        {answered(400, "<html><body>400 Bad Request</body></html>"),
+         ExchangeError::make(ExchangeErrorKind::Unknown,
+                             "status 400, content: <html><body>400 Bad Request</body></html>", std::nullopt)},
+    };
+    int next_id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.message);
+        OrderRequest order = limit_order(CurrencyPair("BTC", "USDT"), 0.5);
+        order.client_order_id = ClientOrderId("refused-" + std::to_string(++next_id));
+        bybit.fail_next("/v5/order/create", c.answer);
+        const auto before = bybit.requests("/v5/order/create").size();  // the stand-in is shared by every test
+
+        auto placed = run_to_result([&] { return (*client)->place_order(order); });
+
+        ASSERT_FALSE(placed.has_value());
+        const GeneralError* general = placed.error().exchange();
+        ASSERT_NE(general, nullptr) << placed.error().to_string();
+        const ExchangeError* error = general->get_if<ExchangeError>();
+        ASSERT_NE(error, nullptr) << placed.error().to_string();
+        EXPECT_EQ(*error, c.error) << error->to_string();
+        EXPECT_EQ(bybit.requests("/v5/order/create").size(), before + 1);  // sent once, never again
+    }
+}
+
 // A batch whose answer is lost names every order it held.
 TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
     auto& bybit = shared().bybit;

@@ -25,8 +25,8 @@ TEST(GateIoRefusals, EveryRefusalCarriesItsLabelAndText) {
          ExchangeErrorKind::InsufficientFunds, std::nullopt, "INSUFFICIENT_AVAILABLE: Insufficient available balance"},
         {404, R"({"label":"ORDER_NOT_FOUND","message":""})", ExchangeErrorKind::InvalidOrder, std::nullopt,
          "ORDER_NOT_FOUND"},
-        // No numeric code to carry: the body is the text.
-        {429, throttled_body, throttled, std::nullopt, throttled_body},
+        // No numeric code to carry: the body is the text, escaped.
+        {429, throttled_body, throttled, std::nullopt, platform::text::escaped(throttled_body)},
     };
     support::expect_refusals<zq_core::client::rest::ExchangeErrorHandler<MarketErrorHook>>(exchanges::GateIoLinear,
                                                                                            rows);

@@ -200,7 +200,8 @@ TEST(GateIoErrorHook, JudgesEachAnswerByItsLabel) {
         {200, "", std::nullopt, ""},
         {502, html, ExchangeErrorKind::Unknown, "status 502, content: " + html},
         {500, "", ExchangeErrorKind::Unknown, "status 500, content: "},
-        {400, std::string(2000, 'x'), ExchangeErrorKind::Unknown, "status 400, content: " + std::string(1500, 'x')},
+        {400, std::string(2000, 'x'), ExchangeErrorKind::Unknown,
+         "status 400, content: " + std::string(256, 'x') + " ... (1744 more bytes)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.status) + " " + row.body.substr(0, 60));

@@ -55,7 +55,7 @@ TEST(GmexErrorHook, OnlyAnUnsuccessfulStatusIsAnError) {
     auto error = ErrorHook::handle(handler, refused);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), ExchangeErrorKind::Unknown);
-    EXPECT_EQ(error->message, "status 400, content: " + std::string(1500, 'x'));
+    EXPECT_EQ(error->message, "status 400, content: " + std::string(256, 'x') + " ... (1744 more bytes)");
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST(MexcErrorHook, StatusAndBodyTable) {
         {400, R"({"code":-1107,"msg":"m"})", ExchangeErrorKind::Unknown, -1107, "m"},
         {400, R"({"code":-1108,"msg":"m"})", ExchangeErrorKind::InvalidOrder, -1108, "m"},
         {400, R"({"code":-2016,"msg":"m"})", ExchangeErrorKind::Unknown, -2016, "m"},
-        {400, R"([-1014,"m"])", ExchangeErrorKind::Unknown, {}, R"(status 400, content: [-1014,"m"])"},
+        {400, R"([-1014,"m"])", ExchangeErrorKind::Unknown, {}, R"(status 400, content: [-1014,\"m\"])"},
         {502,
          "<html>bad gateway</html>",
          ExchangeErrorKind::Unknown,

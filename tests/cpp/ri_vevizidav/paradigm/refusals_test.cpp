@@ -19,9 +19,9 @@ namespace exchanges = zq_core::domain::exchanges;
 TEST(ParadigmRefusals, RefusalsKeepTheirBodies) {
     const RefusalRow rows[] = {
         {429, R"({"detail":"Request was throttled."})", throttled, std::nullopt,
-         R"({"detail":"Request was throttled."})"},
+         R"({\"detail\":\"Request was throttled.\"})"},
         {400, R"({"code":3001,"message":"Invalid"})", ExchangeErrorKind::Unknown, std::nullopt,
-         R"(status 400, content: {"code":3001,"message":"Invalid"})"},
+         R"(status 400, content: {\"code\":3001,\"message\":\"Invalid\"})"},
     };
     support::expect_refusals<ExchangeErrorHandler>(exchanges::ParadigmFutureSpreadDashboard, rows);
 }

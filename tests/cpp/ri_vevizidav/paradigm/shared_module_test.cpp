@@ -89,7 +89,7 @@ TEST(ParadigmErrorHook, AnUnsuccessfulStatusIsAnErrorWhateverItsBody) {
     auto error = ErrorHook::handle(handler, {404, R"({"message":"Order not found"})", {}});
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), zq_core::domain::ExchangeErrorKind::Unknown);
-    EXPECT_EQ(error->message, R"(status 404, content: {"message":"Order not found"})");
+    EXPECT_EQ(error->message, R"(status 404, content: {\"message\":\"Order not found\"})");
 }
 
 }  // namespace

@@ -121,6 +121,12 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
         co_return std::unexpected(bad_request("Secret with id " + secret_id + " is not an API secret for " +
                                               std::string(exchange_text(request.parameters.exchange))));
     }
+    // A follower copies a strategy written for the leader's exchange: it trades there, or not at all.
+    if (credentials->exchange() != leader.exchange) {
+        co_return std::unexpected(bad_request("Secret with id " + secret_id + " holds keys for " +
+                                              platform::text::display(credentials->exchange()) +
+                                              " while the run trades " + platform::text::display(leader.exchange)));
+    }
     records::LiveStrategyParams params = follower_params(leader, request.parameters);
     params.follower_user_id = user.id;
     auto follower = co_await services.build(std::move(*credentials), std::move(params), request.parameters);

@@ -1,6 +1,7 @@
 #include "ri_vevizidav/gmex/spot/rest/client.h"
 
 #include "platform/text/debug.h"
+#include "ri_vevizidav/gmex/error_handler.h"
 #include "ri_vevizidav/gmex/models/order_conversion.h"
 #include "ri_vevizidav/gmex/rest/operations.h"
 
@@ -77,8 +78,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     // "data" is null either way: a code other than 0 is Gmex's refusal, never a cancelled order.
     if (answer->code != 0) {
-        co_return std::unexpected(zq_core::domain::to_general_error(zq_core::domain::ExchangeError::make(
-            zq_core::domain::ExchangeErrorKind::Unknown, answer->message, static_cast<std::int64_t>(answer->code))));
+        co_return std::unexpected(zq_core::domain::to_general_error(
+            refusal(static_cast<std::int64_t>(answer->code), std::move(answer->message))));
     }
     UnifiedOrder<models::CancelOrderResult> order;
     order.exchange_order_id = zq_core::domain::ExchangeOrderId(request.order_id.to_string());

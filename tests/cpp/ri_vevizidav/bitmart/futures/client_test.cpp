@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/log/capture_sink.h"
+#include "platform/text/debug.h"
 #include "ri_vevizidav/bitmart/client_fixture.h"
 #include "ri_vevizidav/bitmart/inverse/rest/client.h"
 #include "ri_vevizidav/bitmart/linear/rest/client.h"
@@ -232,7 +233,7 @@ TEST_F(BitmartFuturesClientTest, CancelsOpenOrdersPositionsBalancesAndDepth) {
     ASSERT_FALSE(refused);
     const auto* error = refused.error().find<ExchangeError>();
     ASSERT_NE(error, nullptr) << refused.error().message();
-    EXPECT_EQ(error->message, "status 400, content: " + own);
+    EXPECT_EQ(error->message, "status 400, content: " + platform::text::escaped(own));
 
     auto open = run([&] { return client->get_open_orders(std::nullopt, ExtraParams{{"limit", "5"}}); });
     ASSERT_TRUE(open && open->size() == 2) << open.error().message();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/log/capture_sink.h"
+#include "platform/text/debug.h"
 #include "ri_vevizidav/bitmart/client_fixture.h"
 #include "zq_core/domain/exchanges/bitmart.h"
 
@@ -358,7 +359,7 @@ TEST_F(BitmartSpotClientTest, FailingAnswersThroughTheErrorHook) {
         {200, rate, ExchangeErrorKind::RateLimit, rate_text},
         {400, rate, ExchangeErrorKind::RateLimit, rate_text},
         {400, R"({"code":-1013,"msg":"Invalid quantity."})", ExchangeErrorKind::Unknown, "Invalid quantity."},
-        {400, own, ExchangeErrorKind::Unknown, "status 400, content: " + own},
+        {400, own, ExchangeErrorKind::Unknown, "status 400, content: " + platform::text::escaped(own)},
         {401, own, ExchangeErrorKind::Authentication, ""},
         {429, "", ExchangeErrorKind::RateLimit, ""},
         {503, "down", ExchangeErrorKind::ServiceUnavailable, "down"},

@@ -237,8 +237,9 @@ TEST_F(GmexClientTest, FailedAnswersAreErrors) {
     auto cancelled = run([&] { return client->cancel_order(by_id); });
     ASSERT_FALSE(cancelled);
     ASSERT_NE(exchange_error(cancelled.error()), nullptr);
-    EXPECT_EQ(exchange_error(cancelled.error())->message,
-              R"(status 404, content: {"code":404,"message":"no such order","data":null})");
+    // Under a status of refusal, Gmex's answer gives the error its code and text.
+    EXPECT_EQ(*exchange_error(cancelled.error()),
+              ExchangeError::make(ExchangeErrorKind::Unknown, "no such order", 404));
     // A cancellation answered 200 with a code other than 0 is Gmex's refusal, never a cancelled order.
     gmex.fail_next(std::string(cancel),
                    support::json_answer(R"({"code":10001,"message":"invalid api-key","data":null})"));

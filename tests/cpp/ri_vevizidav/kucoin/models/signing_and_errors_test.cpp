@@ -153,7 +153,8 @@ TEST(KucoinErrorHook, JudgesKucoinBodiesByCodeAndNeverPassesAFailedStatus) {
         {200, "", std::nullopt, "", std::nullopt},
         {200, "not json", std::nullopt, "", std::nullopt},
         // A failed status is never a success, whatever its body.
-        {500, html, ExchangeErrorKind::Unknown, "status 500, content: " + html.substr(0, 1500), std::nullopt},
+        {500, html, ExchangeErrorKind::Unknown,
+         "status 500, content: " + html.substr(0, 256) + " ... (1757 more bytes)", std::nullopt},
         {400, "", ExchangeErrorKind::Unknown, "status 400, content: ", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -75,7 +75,7 @@ TEST_F(ParadigmClientTest, TheListEndsOnAPageWithoutCursorAndARepeatingCursorFai
     auto failed = build();
     ASSERT_FALSE(failed);
     ASSERT_NE(exchange_error(failed.error()), nullptr);
-    EXPECT_EQ(exchange_error(failed.error())->message, R"(status 400, content: {"message":"bad cursor"})");
+    EXPECT_EQ(exchange_error(failed.error())->message, R"(status 400, content: {\"message\":\"bad cursor\"})");
 }
 
 TEST_F(ParadigmClientTest, PlacementAndReplacementBodiesAreSortedAndUnrounded) {
@@ -203,7 +203,7 @@ TEST_F(ParadigmClientTest, CancellationsOrdersAndTheBookReachTheirPaths) {
     auto failed = run([&] { return client->cancel_order(gone); });
     ASSERT_FALSE(failed);
     ASSERT_NE(exchange_error(failed.error()), nullptr);
-    EXPECT_EQ(exchange_error(failed.error())->message, R"(status 404, content: {"message":"Order not found"})");
+    EXPECT_EQ(exchange_error(failed.error())->message, R"(status 404, content: {\"message\":\"Order not found\"})");
     paradigm.fail_next(std::string(orders), missing);
     EXPECT_FALSE(run([&] { return client->cancel_all_orders(CurrencyPair("ETH", "USD"), std::nullopt); }));
 

@@ -29,8 +29,8 @@ constexpr std::string_view target = "zq_core::client::rest::exchange_error_handl
 
 std::atomic<int> hook_calls{0};
 
-// Bodies "ok" and "" pass; "order-not-found" and "no-funds" are errors of those kinds with a code; anything else
-// Unknown without one.
+// Bodies "ok" and "" pass; "order-not-found" and "no-funds" are errors of those kinds with a code; a body starting
+// "unread" does not read (ParsingError); anything else Unknown without a code.
 struct BodyKindHook {
     static std::optional<ExchangeError> handle(const ErrorHandlerBase&, const RestResponse& response) {
         ++hook_calls;
@@ -41,6 +41,7 @@ struct BodyKindHook {
         if (response.content == "no-funds") {
             return ExchangeError::make(ExchangeErrorKind::InsufficientFunds, "Insufficient balance", 110007);
         }
+        if (response.content.starts_with("unread")) return ExchangeError::parsing_error("Unable to parse it");
         return ExchangeError::make(ExchangeErrorKind::Unknown, response.content, std::nullopt);
     }
 };
@@ -90,6 +91,10 @@ TEST(MapErrorResponse, StatusRulesByExchange) {
          ExchangeError::make(ExchangeErrorType::rate_limit(std::chrono::seconds(1800)),
                              "Your IP has been either temporarily banned by Zoomex.", {})},
         {exchanges::BinanceSpot, 403, std::nullopt},
+        {exchanges::BybitLinear, 403, ExchangeError::make(rate_limit, "ok", {})},
+        {exchanges::BybitSpot, 403, ExchangeError::make(rate_limit, "ok", {})},
+        {exchanges::BybitSpotMargin, 403, ExchangeError::make(rate_limit, "ok", {})},
+        {exchanges::OkxLinear, 403, std::nullopt},
         {exchanges::BinanceSpot, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
         {exchanges::BinanceLinear, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
         {exchanges::BinanceInverse, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
@@ -134,6 +139,7 @@ TEST(MapErrorResponse, StatusRulesCarryTheVenuesCodeAndText) {
         {exchanges::OkxLinear, 504, ExchangeErrorKind::ServiceUnavailable},
         {exchanges::KucoinLinear, 403, rate_limit},
         {exchanges::ZoomexInverse, 403, ExchangeErrorType::rate_limit(std::chrono::seconds(1800))},
+        {exchanges::BybitInverse, 403, rate_limit},
         {exchanges::BinanceInverse, 418, rate_limit},
     };
     for (const Case& c : cases) {
@@ -202,6 +208,28 @@ TEST(MapErrorResponse, LongBodyIsAnExcerptInTheErrorAndShortenedInTheResponseFor
     EXPECT_EQ(log_msg.find("Response has an error"), log_msg.find("Message: ") + 9);
 }
 
+// A 4xx answer is a refusal: a body the hook cannot read makes it "status <N>, content: <start of the body>", never a
+// ParsingError (which would leave a placement in doubt). Under other statuses the hook's verdict stands.
+TEST(MapErrorResponse, AnUnreadBodyUnderA4xxStatusIsARefusal) {
+    const std::string page = "unread <html>\r\n\"Forbidden\"</html>" + std::string(300, '.');
+    const std::string start =
+        R"(unread <html>\r\n\"Forbidden\"</html>)" + std::string(256 - 33, '.') + " ... (77 more bytes)";
+    for (const std::uint16_t status : {400, 403, 404, 499}) {
+        SCOPED_TRACE(status);
+        const Mapped mapped = map(exchanges::OkxLinear, status, page);
+        EXPECT_EQ(mapped.error, ExchangeError::make(ExchangeErrorKind::Unknown,
+                                                    "status " + std::to_string(status) + ", content: " + start, {}));
+        ASSERT_EQ(mapped.events.size(), 1u);
+        EXPECT_NE(mapped.events[0].field("log_msg")->find("Response has an error Unknown"), std::string::npos);
+    }
+    for (const std::uint16_t status : {200, 302, 500, 502}) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(map(exchanges::OkxLinear, status, page).error, ExchangeError::parsing_error("Unable to parse it"));
+    }
+    // A 4xx answer the hook read keeps the hook's error.
+    EXPECT_EQ(map(exchanges::OkxLinear, 400, "no-funds").error->kind(), ExchangeErrorKind::InsufficientFunds);
+}
+
 TEST(MapErrorResponse, EmptyBodyRuleAppliesOnlyInTheFallbackStep) {
     // With the flag set an empty body passes without asking the hook, whatever status reached the fallback.
     for (std::uint16_t status : {200, 404, 500}) {
@@ -223,7 +251,7 @@ TEST(MapErrorResponse, RedactedCallsKeepSecretBodiesOutOfTheLog) {
     const RestResponse response{401, "{\"listenKey\":\"planted-secret-key\"}", {}};
     const auto error = handler.map_error_response(response, "", request_id, Redaction{.response_content = true});
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message, response.content);  // the caller still gets the body
+    EXPECT_EQ(error->message, platform::text::escaped(response.content));  // the caller still gets the body
     EXPECT_EQ(capture.sink().count(), 1u);
     EXPECT_FALSE(capture.sink().logged({.contains = "planted-secret-key"})) << capture.sink().dump();
 }

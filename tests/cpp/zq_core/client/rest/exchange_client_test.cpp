@@ -517,7 +517,9 @@ TEST(ExchangeClient, AnOrderAnswerThatDoesNotTellTheOrdersFateMayHaveBeenSent) {
         {{.body = std::string("{\"a\":\"\xFF\"}")}, "Unable to convert response content from utf8: "},
         {{.body = "{\"error\":1}"}, std::nullopt, ExchangeErrorKind::InvalidOrder},
         {{.status = 401, .body = "bad key"}, std::nullopt, ExchangeErrorKind::Authentication},
-        {{.status = 403, .body = "<html>"}, std::nullopt, ExchangeErrorKind::ParsingError},
+        // A 4xx answer refused the order, whether its body reads or not; Bybit's 403 is its IP rate limit.
+        {{.status = 404, .body = "<html>"}, std::nullopt, ExchangeErrorKind::Unknown},
+        {{.status = 403, .body = "<html>"}, std::nullopt, ExchangeErrorKind::RateLimit},
         {{.status = 429, .body = ""}, std::nullopt, ExchangeErrorKind::RateLimit},
     };
     auto settings = fast_settings();
