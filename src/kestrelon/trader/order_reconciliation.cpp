@@ -122,10 +122,6 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
     co_return announced;
 }
 
-}  // namespace kestrelon::trader
-
-namespace kestrelon::trader {
-
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked,
     std::vector<CurrencyPair> symbols, std::string account) {
@@ -140,20 +136,20 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
         }
         for (const UnifiedGetOrder& entry : *open) {
             if (!entry.filled_quantity || !(*entry.filled_quantity > 0.0)) continue;
-            UnifiedOrderUpdate listed;
-            listed.symbol = symbol;
-            listed.exchange = exchange;
-            listed.exchange_order_id = entry.exchange_order_id.value;
-            listed.client_order_id = entry.client_order_id.value;
-            listed.size = entry.quantity;
-            listed.filled_size = *entry.filled_quantity;
-            listed.filled_value = entry.filled_value;
-            listed.price = entry.average_price.value_or(0.0) > 0.0 ? *entry.average_price : entry.price;
-            booked.filled_before(listed);
+            UnifiedOrderUpdate before;
+            before.symbol = symbol;
+            before.exchange = exchange;
+            before.exchange_order_id = entry.exchange_order_id.value;
+            before.client_order_id = entry.client_order_id.value;
+            before.size = entry.quantity;
+            before.filled_size = *entry.filled_quantity;
+            before.filled_value = entry.filled_value;
+            before.price = entry.average_price.value_or(0.0) > 0.0 ? *entry.average_price : entry.price;
+            booked.filled_before(before);
             KN_LOG_INFO(exchange_trader_log_target,
                         "{}The {} of {} had filled {} before the order stream opened: only what it fills from now "
                         "on is counted",
-                        account, order_text(listed), symbol_text, platform::text::float_display(listed.filled_size));
+                        account, order_text(before), symbol_text, platform::text::float_display(before.filled_size));
         }
     }
     co_return std::nullopt;
