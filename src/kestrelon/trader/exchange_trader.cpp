@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <variant>
@@ -169,11 +170,37 @@ TraderResult<void> ready_to_send(OrderRequest& request, const zq_core::domain::U
     return {};
 }
 
+// Why the update's fill figures cannot be what the order did, or none: a filled quantity that is not a finite number
+// from 0 to the order's quantity, a filled value that is not a finite number of 0 or more. A spot market buy's
+// quantity is bounded from below only: it was ordered in the quote currency, and its size in the base coin is that
+// amount over the price, cut to the symbol's step.
+std::optional<std::string> impossible_fill(const UnifiedOrderUpdate& update) {
+    const bool quote_sized = zq_core::domain::is_spot(update.exchange) &&
+                             update.order_type.kind == OrderTypeKind::Market &&
+                             update.side == zq_core::domain::OrderSide::Buy;
+    const double filled = update.filled_size;
+    if (!std::isfinite(filled) || filled < 0.0 || (!quote_sized && filled > update.size)) {
+        return fmt::format("its filled quantity {} is not a number from 0 to the order's quantity {}",
+                           platform::text::float_display(filled), platform::text::float_display(update.size));
+    }
+    if (update.filled_value && (!std::isfinite(*update.filled_value) || *update.filled_value < 0.0)) {
+        return fmt::format("its filled value {} is not a finite number of 0 or more",
+                           platform::text::float_display(*update.filled_value));
+    }
+    return std::nullopt;
+}
+
 // Publishes the update on the trader's channel unless it repeats the order's last one or is older than it; waits
 // while a subscriber has the channel's capacity of updates to take, so one that falls behind slows the stream and
 // loses nothing. An update nobody subscribes to any more (a copy-trading follower stopped and winding down, a run
-// ending) is no failure: it is noted at DEBUG.
+// ending) is no failure: it is noted at DEBUG. An update whose fill figures cannot be the order's is set aside with
+// a WARN before anything is recorded of it: it ends no order, and the true update after it is delivered.
 Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, UnifiedOrderUpdate update) {
+    if (auto impossible = impossible_fill(update)) {
+        KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
+                    *impossible);
+        co_return;
+    }
     switch (ledger.admit(update)) {
         case Admission::News: break;
         case Admission::Repeat:
@@ -534,9 +561,11 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_order(OrderRequest r
 }
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest request) {
+    inner_->ledger->sending(as_sent(request, state_.exchange));
     auto placing = rest_->place_order(request);
     auto placed = co_await std::move(placing);
     if (!placed) {
+        if (request.client_order_id) inner_->ledger->unsent(request.client_order_id->value);
         // An order that may have been placed keeps the id it went out with, by which it is found or cancelled.
         if (placed.error().may_have_been_sent() && request.client_order_id) {
             co_return std::unexpected(
@@ -550,6 +579,11 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest req
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderRequest request) {
     if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
+    // As an order of it is: no order of a symbol the trader was not built with is its to cancel.
+    if (request.currency_pair && !state_.symbol_info.contains(*request.currency_pair)) {
+        co_return std::unexpected(GeneralError("Cancel refused: " + platform::text::display(*request.currency_pair) +
+                                               " is not a symbol this trader was built with"));
+    }
     auto cancelling = rest_->cancel_order(std::move(request));
     auto cancelled_answer = co_await std::move(cancelling);
     auto cancelled = utils::log_error(std::move(cancelled_answer));
@@ -584,6 +618,13 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
                         "The market's symbol list could not be loaded, orders of other symbols than "
                         "the trader's are not converted: {}",
                         listed.error().to_string());
+        }
+        // What the account's open orders have filled so far is not this trader's to count: learnt before the
+        // stream opens, so that every fill after it is counted by the updates that follow.
+        auto learning = learn_open_orders(rest_, inner_->booked, state_.symbols, inner_->account_prefix);
+        if (auto failed = co_await std::move(learning)) {
+            utils::log_error_text(*failed);
+            co_return std::unexpected(GeneralError(std::move(*failed)));
         }
         auto making = inner_->access.order_listener(credential_, inner_->cache, std::move(context));
         auto listener = co_await std::move(making);

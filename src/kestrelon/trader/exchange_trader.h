@@ -75,15 +75,19 @@ public:
     // the trader was not built with and a broker code an HTTP header cannot carry. Publishes nothing: the fill
     // comes back as an order update.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) override;
-    // The exchange's ids, this trader's exchange and no raw answer.
+    // The exchange's ids, this trader's exchange and no raw answer. A symbol the trader was not built with is refused
+    // before sending ("Cancel refused: ETH/USDT is not a symbol this trader was built with"), as its orders are.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> cancel_order(
         zq_core::domain::CancelOrderRequest request) override;
 
     // The first call opens the account's private order stream (Bybit spot, linear, inverse and option only) and
     // returns once the exchange has confirmed its login and subscription (its refusal is the error); every call
-    // gets a receiver of the updates converted from then on. Each change of an order is published once: a push
-    // the exchange sends again is skipped. After the stream was down, the orders known as unfinished are looked up
-    // over REST first (order_reconciliation.h).
+    // gets a receiver of the updates converted from then on. Before it opens, the open orders of the trader's
+    // symbols are asked: what they have filled already is not booked, only what they fill from then on (a failure
+    // to read them is the error). Each change of an order is published once: a push the exchange sends again is
+    // skipped, and one whose filled quantity or value cannot be the order's is set aside with a WARN. After the
+    // stream was down, the orders known as unfinished, and those being sent, are looked up over REST first
+    // (order_reconciliation.h).
     Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_update() override;
     Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() override;
     Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() override;

@@ -73,20 +73,36 @@ Admission OrderLedger::admit(const UnifiedOrderUpdate& update) {
         if (is_finished(known->last.status) || update.filled_size < known->last.filled_size) return Admission::Stale;
     }
     record(key, KnownOrder{update, true});
+    // Reported: no longer looked for by its client order id.
+    if (!update.client_order_id.empty()) sending_.erase(update.client_order_id);
     return Admission::News;
+}
+
+void OrderLedger::sending(UnifiedOrderUpdate as_sent) {
+    std::lock_guard lock(mutex_);
+    if (!started_ || as_sent.client_order_id.empty()) return;
+    std::string id = as_sent.client_order_id;
+    sending_.insert_or_assign(std::move(id), std::move(as_sent));
 }
 
 void OrderLedger::placed(UnifiedOrderUpdate as_placed) {
     const std::string key = order_key(as_placed);
     std::lock_guard lock(mutex_);
+    sending_.erase(as_placed.client_order_id);
     if (!started_ || key.empty() || orders_.contains(key)) return;
     record(key, KnownOrder{std::move(as_placed), false});
+}
+
+void OrderLedger::unsent(const std::string& client_order_id) {
+    std::lock_guard lock(mutex_);
+    sending_.erase(client_order_id);
 }
 
 std::vector<KnownOrder> OrderLedger::unfinished() const {
     std::lock_guard lock(mutex_);
     std::vector<KnownOrder> out;
     orders_.for_each_unfinished([&](const KnownOrder& order) { out.push_back(order); });
+    for (const auto& [id, order] : sending_) out.push_back(KnownOrder{order, false, false});
     return out;
 }
 
@@ -115,6 +131,22 @@ BookedFill BookedFills::book(const UnifiedOrderUpdate& update) {
     }
     orders_.put(key, Booked{update.filled_size, std::move(value)}, finished);
     return {quantity, price.value_or(update.price)};
+}
+
+void BookedFills::filled_before(const UnifiedOrderUpdate& listed) {
+    const std::string& key = order_key(listed);
+    if (key.empty() || !(listed.filled_size > 0.0)) return;
+    const bool inverse = zq_core::domain::is_inverse(listed.exchange);
+    std::lock_guard lock(mutex_);
+    if (orders_.contains(key)) return;
+    orders_.put(key, Booked{listed.filled_size, filled_value(listed, inverse)}, false);
+}
+
+UnifiedOrderUpdate as_sent(const zq_core::domain::OrderRequest& request, zq_core::domain::Exchange exchange) {
+    zq_core::domain::OrderResponse unanswered;
+    unanswered.exchange = exchange;
+    if (request.client_order_id) unanswered.client_order_id = *request.client_order_id;
+    return as_placed(request, unanswered, exchange);
 }
 
 UnifiedOrderUpdate as_placed(const zq_core::domain::OrderRequest& request,

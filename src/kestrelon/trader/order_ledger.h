@@ -1,14 +1,15 @@
 #pragma once
 
 // What the exchange trader knows of its account's orders: the last update it delivered of each order, so that an
-// update the exchange sends again is delivered once and one older than what was delivered is not delivered, and the
-// orders it placed itself that the order stream has not reported yet. The unfinished ones are what is looked up over
-// REST after the order stream was down.
+// update the exchange sends again is delivered once and one older than what was delivered is not delivered, the
+// orders it placed itself that the order stream has not reported yet, and those it is sending, whose answer has not
+// come. The unfinished ones are what is looked up over REST after the order stream was down.
 //
 //     OrderLedger ledger;
 //     ledger.start();                               // the order stream is open: from now on placements are kept
 //     if (ledger.admit(update) == Admission::News) publish(update);   // news, a repeat or a stale update
-//     ledger.placed(as_placed(request, response));  // after each placement
+//     ledger.sending(as_sent(request));             // before each placement goes out
+//     ledger.placed(as_placed(request, response));  // after its answer (ledger.unsent(id) after a failure)
 //
 // Safe to use from several tasks at once.
 
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kestrelon/trader/order_table.h"
@@ -31,6 +33,8 @@ namespace kestrelon::trader {
 struct KnownOrder {
     zq_core::domain::UnifiedOrderUpdate last;
     bool reported = false;
+    // False for an order being sent, whose answer has not come: known by its client order id alone.
+    bool answered = true;
 };
 
 // What an order update is to the ledger.
@@ -55,10 +59,17 @@ public:
     // news otherwise, and then recorded. What the trader placed itself is no delivered update.
     Admission admit(const zq_core::domain::UnifiedOrderUpdate& update);
 
+    // An order this trader is sending (with a client order id), until its answer: `placed` or `unsent`. Should the
+    // order stream be down meanwhile, the push announcing the order may be lost: the open orders asked then find it
+    // by its client order id. Ignored before `start`.
+    void sending(zq_core::domain::UnifiedOrderUpdate as_sent);
     // An order this trader placed, unless the exchange has reported it already; ignored before `start`.
     void placed(zq_core::domain::UnifiedOrderUpdate as_placed);
+    // An order being sent whose sending failed.
+    void unsent(const std::string& client_order_id);
 
-    // The orders whose last known state is unfinished (not filled, cancelled, rejected or deactivated).
+    // The orders whose last known state is unfinished (not filled, cancelled, rejected or deactivated), and those
+    // being sent.
     std::vector<KnownOrder> unfinished() const;
 
     // Forgets an order whose fate is unknown: its next update is news.
@@ -70,6 +81,7 @@ private:
     mutable std::mutex mutex_;
     bool started_ = false;
     OrderTable<KnownOrder> orders_;
+    std::unordered_map<std::string, zq_core::domain::UnifiedOrderUpdate> sending_;  // by client order id
 };
 
 // What an order update adds to its order's fills: the quantity, and the price that part traded at.
@@ -99,6 +111,11 @@ public:
     // quantity of 0 when it reports nothing new.
     BookedFill book(const zq_core::domain::UnifiedOrderUpdate& update);
 
+    // What an open order had filled before the trader watched its account (`listed`: its filled size and value, or
+    // its average price), never booked: its later updates book only what they report beyond it. An order booked
+    // already keeps what it booked.
+    void filled_before(const zq_core::domain::UnifiedOrderUpdate& listed);
+
 private:
     struct Booked {
         double quantity = 0.0;
@@ -108,6 +125,10 @@ private:
     std::mutex mutex_;
     OrderTable<Booked> orders_;
 };
+
+// The order as being sent: the request's terms and client order id, nothing filled, created now.
+zq_core::domain::UnifiedOrderUpdate as_sent(const zq_core::domain::OrderRequest& request,
+                                            zq_core::domain::Exchange exchange);
 
 // The order as just placed: the request's terms, the answer's ids, nothing filled, created now.
 zq_core::domain::UnifiedOrderUpdate as_placed(const zq_core::domain::OrderRequest& request,

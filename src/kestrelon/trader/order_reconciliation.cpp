@@ -19,13 +19,27 @@ namespace {
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::UnifiedGetOrder;
 using zq_core::domain::UnifiedOrderUpdate;
+using zq_core::domain::UtcTime;
 
-bool listed(const std::vector<UnifiedGetOrder>& open, const UnifiedOrderUpdate& order) {
-    return std::ranges::any_of(open, [&](const UnifiedGetOrder& entry) {
+// The entry of `order` among the open orders, by its exchange id (by its client order id while it has none).
+const UnifiedGetOrder* listed(const std::vector<UnifiedGetOrder>& open, const UnifiedOrderUpdate& order) {
+    const auto found = std::ranges::find_if(open, [&](const UnifiedGetOrder& entry) {
         return order.exchange_order_id.empty() ? entry.client_order_id.value == order.client_order_id
                                                : entry.exchange_order_id.value == order.exchange_order_id;
     });
+    return found == open.end() ? nullptr : &*found;
 }
+
+// The open orders of `symbol`: what the trader asks whenever it must learn its orders' state over REST.
+ri_vevizidav::client::RestTask<std::vector<UnifiedGetOrder>> open_orders_of(
+    const ri_vevizidav::client::UnifiedRestClient& rest, const CurrencyPair& symbol) {
+    std::optional<CurrencyPair> asked(symbol);
+    std::optional<zq_core::domain::ExtraParams> no_params;
+    auto asking = rest.get_open_orders(std::move(asked), std::move(no_params));
+    co_return co_await std::move(asking);
+}
+
+UtcTime now() { return std::chrono::time_point_cast<UtcTime::duration>(std::chrono::system_clock::now()); }
 
 // "order ex-2 (client order id c-2)"
 std::string order_text(const UnifiedOrderUpdate& order) {
@@ -65,9 +79,7 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
     for (KnownOrder& order : unfinished) by_symbol[order.last.symbol].push_back(std::move(order));
     for (auto& [symbol, orders] : by_symbol) {
         const std::string symbol_text = platform::text::display(symbol);
-        std::optional<CurrencyPair> asked(symbol);
-        std::optional<zq_core::domain::ExtraParams> no_params;
-        auto asking = rest->get_open_orders(std::move(asked), std::move(no_params));
+        auto asking = open_orders_of(*rest, symbol);
         auto open = co_await std::move(asking);
         if (!open) {
             std::string names;
@@ -80,10 +92,19 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
         }
         std::optional<std::string> position;
         for (KnownOrder& order : orders) {
-            if (listed(*open, order.last)) {
+            const UnifiedGetOrder* entry = listed(*open, order.last);
+            if (!order.answered) {
+                // Still unanswered: listed, it was placed and its push may have been lost; not listed, it may not be
+                // placed yet, and its answer tells.
+                if (entry == nullptr) continue;
+                order.last.exchange_order_id = entry->exchange_order_id.value;
+                order.last.updated_time = now();
+                announced.push_back(std::move(order.last));
+                continue;
+            }
+            if (entry != nullptr) {
                 if (order.reported) continue;  // open as last reported: nothing REST can add
-                order.last.updated_time =
-                    std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
+                order.last.updated_time = now();
                 announced.push_back(std::move(order.last));
                 continue;
             }
@@ -99,6 +120,39 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
         }
     }
     co_return announced;
+}
+
+platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked,
+    std::vector<CurrencyPair> symbols, std::string account) {
+    const zq_core::domain::Exchange exchange = rest->exchange();
+    for (const CurrencyPair& symbol : symbols) {
+        const std::string symbol_text = platform::text::display(symbol);
+        auto asking = open_orders_of(*rest, symbol);
+        auto open = co_await std::move(asking);
+        if (!open) {
+            co_return "Failed to read the open orders of " + symbol_text +
+                " as the order stream opened: " + open.error().to_string();
+        }
+        for (const UnifiedGetOrder& entry : *open) {
+            if (!entry.filled_quantity || !(*entry.filled_quantity > 0.0)) continue;
+            UnifiedOrderUpdate before;
+            before.symbol = symbol;
+            before.exchange = exchange;
+            before.exchange_order_id = entry.exchange_order_id.value;
+            before.client_order_id = entry.client_order_id.value;
+            before.size = entry.quantity;
+            before.filled_size = *entry.filled_quantity;
+            before.filled_value = entry.filled_value;
+            before.price = entry.average_price.value_or(0.0) > 0.0 ? *entry.average_price : entry.price;
+            booked.filled_before(before);
+            KN_LOG_INFO(exchange_trader_log_target,
+                        "{}The {} of {} had filled {} before the order stream opened: only what it fills from now "
+                        "on is counted",
+                        account, order_text(before), symbol_text, platform::text::float_display(before.filled_size));
+        }
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace kestrelon::trader

@@ -3,14 +3,19 @@
 // What the exchange trader does when its account's order stream is subscribed again after it was down: it asks
 // REST what became of the orders it knew as unfinished, since their pushes of that time are lost for good.
 //
-// For every symbol with an unfinished order the open orders are asked. An order of the trader's own that the
-// stream never reported and that is open is returned as Created, to be delivered (the push that announced it was
-// lost); an order no longer open ended while the stream was down, and how (filled, at what price, or cancelled)
+// For every symbol with an unfinished order, or with an order being sent, the open orders are asked. An order of
+// the trader's own that the stream never reported and that is open is returned as Created, to be delivered (the push
+// that announced it was lost), also one whose answer has not come yet, found by its client order id (its answer,
+// whenever it comes, adds nothing); an order no longer open ended while the stream was down, and how (filled, at what price, or cancelled)
 // cannot be learned from the open orders: a WARN names it with the account's position in its symbol, and the
 // ledger forgets it, so a later report of it is delivered. A symbol whose open orders cannot be read gets a WARN naming its orders.
+//
+// The same open-order query is what the trader learns its account from as its order stream first opens: what each
+// open order of its symbols has filled already is not the run's (learn_open_orders).
 // Log target "kestrelon::trader::exchange_trader".
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +30,13 @@ namespace kestrelon::trader {
 platform::async::Awaitable<std::vector<zq_core::domain::UnifiedOrderUpdate>> reconcile_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
     std::string account = {});
+
+// For each of `symbols`, what each open order of the account has filled so far (quantity and value), kept in
+// `booked` as filled before the trader watched the account: a later update of such an order counts only what it
+// fills beyond that. An order that has filled something is named at INFO. A symbol whose open orders cannot be read
+// gives the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
+platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked,
+    std::vector<zq_core::domain::CurrencyPair> symbols, std::string account = {});
 
 }  // namespace kestrelon::trader

@@ -34,6 +34,11 @@ struct UnifiedOrder {
     std::optional<double> quantity;
     std::optional<bool> is_reduce_only;
     Orig orig{};
+    // What the order has filled so far, where the exchange's record tells it: the quantity, the value (in the
+    // quote currency, in the base coin for inverse contracts) and the average price.
+    std::optional<double> filled_quantity;
+    std::optional<double> filled_value;
+    std::optional<double> average_price;
 
     friend bool operator==(const UnifiedOrder&, const UnifiedOrder&) = default;
 };
@@ -50,6 +55,10 @@ struct UnifiedGetOrder {
     double price = 0.0;
     double quantity = 0.0;
     std::optional<bool> is_reduce_only;
+    // What the order has filled so far, where the exchange tells it (see UnifiedOrder).
+    std::optional<double> filled_quantity;
+    std::optional<double> filled_value;
+    std::optional<double> average_price;
 
     friend bool operator==(const UnifiedGetOrder&, const UnifiedGetOrder&) = default;
 };
@@ -112,7 +121,10 @@ UnifiedGetOrder to_unified_get_order(const UnifiedOrder<Orig>& order) {
                            order.exchange,
                            order.price.value_or(0.0),
                            order.quantity.value_or(0.0),
-                           order.is_reduce_only};
+                           order.is_reduce_only,
+                           order.filled_quantity,
+                           order.filled_value,
+                           order.average_price};
 }
 
 // A placed order's terms as its request asked them, for an answer that does not repeat them: time in force, side,
@@ -152,6 +164,9 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrder<Orig>> {
             .field("quantity", o.quantity)
             .field("is_reduce_only", o.is_reduce_only)
             .field("orig", o.orig)
+            .field("filled_quantity", o.filled_quantity)
+            .field("filled_value", o.filled_value)
+            .field("average_price", o.average_price)
             .finish();
     }
 };
@@ -170,6 +185,9 @@ struct platform::text::Debug<zq_core::domain::UnifiedGetOrder> {
             .field("price", o.price)
             .field("quantity", o.quantity)
             .field("is_reduce_only", o.is_reduce_only)
+            .field("filled_quantity", o.filled_quantity)
+            .field("filled_value", o.filled_value)
+            .field("average_price", o.average_price)
             .finish();
     }
 };

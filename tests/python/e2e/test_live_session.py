@@ -155,10 +155,12 @@ def market_order_filled(lines):
 
 
 def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda process, bybit, lines: None, stream_faults=(),
-             stop=signal.SIGINT, script_text=LIVE_RUN, trading=market_order_filled):
-    """The run of `script_text` (keys file as its argument) until `trading` holds of its printed lines, then
-    `while_trading`, then `stop` (Ctrl-C) ends it: its exit code, printed lines and log."""
+             stop=signal.SIGINT, script_text=LIVE_RUN, trading=market_order_filled, prepare=lambda bybit: None):
+    """The run of `script_text` (keys file as its argument) on stand-ins handed to `prepare` first, until `trading`
+    holds of its printed lines, then `while_trading`, then `stop` (Ctrl-C) ends it: its exit code, printed lines and
+    log."""
     with bybit_stand_ins(stream_faults=stream_faults) as bybit:
+        prepare(bybit)
         env = {**session_environment(stand_ins, bybit), **extra_env}
         script = tmp_path / "live_run.py"
         script.write_text(script_text)
@@ -256,7 +258,9 @@ SCRIPTED_RUN = PRELUDE + textwrap.dedent("""
                 print("candle", flush=True)
         async def on_order_update(self, trader, update):
             if update.exchange_order_id == "marker-1":  # after everything the test pushed
-                print("held", round((await trader.position(BTC)).long.quantity, 9), flush=True)
+                held = (await trader.position(BTC)).long
+                print("held", round(held.quantity, 9), flush=True)
+                print("held at", round(held.avg_price, 6), flush=True)
             print("order update", update.exchange_order_id, update.status, update.filled_size,
                   round(update.remain_size, 9), flush=True)
         async def on_trade(self, trader, trade):
@@ -328,6 +332,104 @@ def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, 
     assert ("WARNING kestrelon.trader.exchange_trader Order update of order other-1 skipped: `cumExecQty`: error "
             "while parsing a float") in err, err[-4000:]
     assert "Failed to deserialize message" not in err
+
+
+def test_a_live_run_counts_only_what_fills_after_it_started_and_sets_impossible_fills_aside(stand_ins, tmp_path):
+    """An earlier run's limit buy of 0.01 is open with 0.004 filled at 26000 when this run starts; then the rest
+    fills, 0.006 at 25950. Before it, pushes whose filled quantity or value cannot be the order's."""
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    earlier = json.loads((FIXTURES / "bybit/v5/order/realtime.response.json").read_text())
+    earlier["result"]["list"][0].update(orderId="x-9", orderLinkId="run-a-1", symbol="BTCUSDT", price="26000",
+                                        qty="0.01", positionIdx=0, orderStatus="PartiallyFilled", avgPrice="26000",
+                                        cumExecQty="0.004", cumExecValue="104", leavesQty="0.006")
+    earlier["result"]["nextPageCursor"] = ""
+
+    def prepare(bybit):
+        bybit["answer"]("/v5/order/realtime", 200, earlier)  # the open orders the run asks as it starts
+
+    def rest_of(**changes):
+        record = scripted_order("x-9", "Filled", "0.01", 4000, value="259.7", average="25970")
+        return dict(record, qty="0.01", orderLinkId="run-a-1", **changes)
+
+    def push_the_rest(process, bybit, lines):
+        for record in (rest_of(cumExecQty="NaN"), rest_of(orderStatus="PartiallyFilled", cumExecQty="-0.001"),
+                       rest_of(cumExecQty="0.02"), rest_of(cumExecValue="-1"), rest_of(),
+                       scripted_order("marker-1", "New", "0", 5000, average="")):
+            bybit["push"](KEY, order_message(record))
+        read_until(process, lines, lambda lines: "held at" in " ".join(lines))
+
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, while_trading=push_the_rest,
+                                      script_text=SCRIPTED_RUN, trading=lambda lines: "candle" in lines,
+                                      prepare=prepare)
+    assert returncode == 3, err[-4000:]
+    assert [line for line in lines if line.startswith("order update x-9")] == [
+        'order update x-9 "filled" 0.01 0.0'], lines
+    assert [line for line in lines if line.startswith("trade")] == ["trade 0.006 25950.0"], lines
+    assert "held 0.006" in lines and "held at 25950.0" in lines, lines
+    assert ("The order x-9 (client order id run-a-1) of BTC/USDT had filled 0.004 before the order stream opened: "
+            "only what it fills from now on is counted") in err, err[-4000:]
+    for reason in ("its filled quantity NaN is not a number from 0 to the order's quantity 0.01",
+                   "its filled quantity -0.001 is not a number from 0 to the order's quantity 0.01",
+                   "its filled quantity 0.02 is not a number from 0 to the order's quantity 0.01",
+                   "its filled value -1 is not a finite number of 0 or more"):
+        assert f"WARNING kestrelon.trader.exchange_trader Order update of order x-9 skipped: {reason}" in err, reason
+
+
+# A LiveTestnet run whose strategy places an order from a task of its own through a `Trader` of its own: while the
+# exchange holds that placement's answer, the run goes on delivering the account's updates. (A placement through the
+# run's own trader, from whatever task, waits its turn with every other request of the run.)
+PLACING_RUN = PRELUDE + textwrap.dedent("""
+    class Strategy(Quiet):
+        started = False
+        async def place(self):
+            own = await connect_trader()
+            try:
+                await own.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0,
+                                      False, False, False)
+                print("placement ended: answered", flush=True)
+            except Exception as error:
+                print("placement ended: may have been sent", "may have been sent" in str(error), flush=True)
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if not Strategy.started:
+                Strategy.started = True
+                self.placing = asyncio.create_task(self.place())
+                print("candle", flush=True)
+        async def on_order_update(self, trader, update):
+            print("order update", update.exchange_order_id, flush=True)
+
+    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
+
+    async def main():
+        rt = await runtime.Runtime.connect(config, Strategy())
+        await rt.start()
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        sys.exit(3)
+""")
+
+
+def test_a_placement_of_a_trader_of_its_own_holds_up_no_update_of_the_run(stand_ins, tmp_path):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+
+    def prepare(bybit):
+        bybit["fault"]("/v5/order/create", "late")  # placed, and answered after the request's time limit
+
+    def meanwhile(process, bybit, lines):
+        wait_for(lambda: bybit["count"](KEY, "/v5/order/create") == 1, "the placement to reach the exchange")
+        bybit["push"](KEY, order_message(scripted_order("marker-1", "New", "0", 5000, average="")))
+        read_until(process, lines, lambda lines: "order update marker-1" in lines)
+        assert not [line for line in lines if line.startswith("placement ended")], lines
+        read_until(process, lines, lambda lines: any(line.startswith("placement ended") for line in lines))
+
+    with management_stand_in(tmp_path) as url:
+        extra = {"MANAGEMENT_API_URL": url, "SECRET_ID": SECRET_ID, "ACCESS_TOKEN": TOKEN}
+        returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), extra, while_trading=meanwhile,
+                                          script_text=PLACING_RUN, trading=lambda lines: "candle" in lines,
+                                          prepare=prepare)
+    assert returncode == 3, err[-4000:]
+    assert "placement ended: may have been sent True" in lines, lines
 
 
 # What a live run says when it cannot do what it was asked: a hedge-mode run on a one-way account, a second start

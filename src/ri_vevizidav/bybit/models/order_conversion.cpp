@@ -43,6 +43,9 @@ UnifiedOrder<GetOrderResult> from_entry(const GetOrderData& entry, Exchange exch
     order.price = entry.price;
     order.quantity = entry.qty;
     order.is_reduce_only = entry.reduce_only;
+    order.filled_quantity = entry.cum_exec_qty;
+    order.filled_value = entry.cum_exec_value;
+    order.average_price = entry.avg_price;
     return order;
 }
 

@@ -25,11 +25,18 @@ public:
     RestTask<zq_core::domain::OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
         if (auto refused = fakes_->take(fakes_->refuse_next_request))
             co_return std::unexpected(RestClientError(*refused));
-        std::lock_guard lock(fakes_->mutex);
-        fakes_->placed.push_back(request);
-        co_return zq_core::domain::OrderResponse{
-            fakes_->exchange, zq_core::domain::ExchangeOrderId("ex-" + std::to_string(fakes_->placed.size())),
-            *request.client_order_id, platform::json::Value("raw")};
+        std::optional<platform::async::StopToken> hold;
+        zq_core::domain::OrderResponse answer;
+        {
+            std::lock_guard lock(fakes_->mutex);
+            fakes_->placed.push_back(request);
+            answer = zq_core::domain::OrderResponse{
+                fakes_->exchange, zq_core::domain::ExchangeOrderId("ex-" + std::to_string(fakes_->placed.size())),
+                *request.client_order_id, platform::json::Value("raw")};
+            hold = fakes_->hold_placements;
+        }
+        if (hold) co_await hold->wait();
+        co_return answer;
     }
     RestTask<zq_core::domain::OrderResponse> replace_order(zq_core::domain::ReplaceOrderRequest) const override {
         co_return not_offered();
@@ -52,8 +59,14 @@ public:
                                                                             std::optional<ExtraParams>) const override {
         if (auto refused = fakes_->take(fakes_->refuse_next_request))
             co_return std::unexpected(RestClientError(*refused));
+        std::optional<platform::async::StopToken> hold;
+        {
+            std::lock_guard lock(fakes_->mutex);
+            fakes_->open_order_asks.push_back(symbol);
+            hold = fakes_->hold_open_orders;
+        }
+        if (hold) co_await hold->wait();
         std::lock_guard lock(fakes_->mutex);
-        fakes_->open_order_asks.push_back(symbol);
         co_return fakes_->open_orders;
     }
     RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(

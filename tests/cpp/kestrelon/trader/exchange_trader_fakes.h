@@ -19,6 +19,7 @@
 #include "kestrelon/trader/linear_account.h"
 #include "platform/async/queue.h"
 #include "platform/async/runtime.h"
+#include "platform/async/stop.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "zq_core/domain/exchanges/bybit.h"
@@ -47,6 +48,9 @@ struct AccountFakes {
     std::vector<zq_core::domain::UnifiedGetOrder> open_orders = std::vector<zq_core::domain::UnifiedGetOrder>(2);
     std::vector<zq_core::domain::UnifiedPosition> positions_held = std::vector<zq_core::domain::UnifiedPosition>(1);
     std::vector<std::optional<CurrencyPair>> open_order_asks;
+    // While set, a placement (an open-order query) is recorded, then answered once the token has fired.
+    std::optional<platform::async::StopToken> hold_placements;
+    std::optional<platform::async::StopToken> hold_open_orders;
     // The Bybit linear account.
     std::uint8_t unified_margin_status = 1;
     std::map<std::string, std::vector<std::uint8_t>> position_indexes;  // by symbol text: the listed records

@@ -153,6 +153,69 @@ TEST_F(ExchangeTraderTest, EachPartOfAFillIsBookedAtThePriceItTraded) {
     }
 }
 
+TEST_F(ExchangeTraderTest, WhatAnOpenOrderFilledBeforeTheStreamOpenedIsNotCounted) {
+    // An earlier run's limit buy of 0.01 filled 0.004 at 26000 and is still open; the rest, 0.006 at 25950, fills
+    // once this trader's stream is open. The account lists the order with its filled value, or its average price only.
+    struct Case {
+        std::string name;
+        std::optional<double> listed_value;
+        std::optional<double> listed_average;
+        UnifiedOrderUpdate rest;
+    };
+    const std::vector<Case> cases = {
+        {"with the filled value", 104.0, 26000.0,
+         bybit_update(fakes->symbols, "linear", "BTCUSDT", "0.01", {"Filled", "0.01", "25970", "259.7"})},
+        {"the average price only", std::nullopt, 26000.0, average_only(OrderStatus::Filled, 0.01, 25970)},
+    };
+    const CurrencyPair btc("BTC", "USDT");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes->open_orders.assign(2, {});
+        fakes->open_orders[1].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-9");
+        fakes->open_orders[1].client_order_id = zq_core::domain::ClientOrderId("client-9");
+        fakes->open_orders[1].quantity = 0.01;
+        fakes->open_orders[1].price = 26000;
+        fakes->open_orders[1].filled_quantity = 0.004;
+        fakes->open_orders[1].filled_value = c.listed_value;
+        fakes->open_orders[1].average_price = c.listed_average;
+        fakes->open_order_asks.clear();
+        auto trader = built();
+        ASSERT_TRUE(trader);
+        auto updates = run(trader->subscribe_order_update());
+        auto trades = run(trader->subscribe_trade());
+        ASSERT_TRUE(updates && trades);
+        EXPECT_EQ(fakes->open_order_asks, (std::vector<std::optional<CurrencyPair>>{btc}));
+        EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                     .message = "The order ex-9 (client order id client-9) of BTC/USDT had filled "
+                                                "0.004 before the order stream opened: only what it fills from now "
+                                                "on is counted"}))
+            << capture->dump();
+        push({c.rest});
+        handle_next(*trader, *updates, 1);
+        auto trade = next_of(*trades);
+        ASSERT_TRUE(trade.has_value());
+        EXPECT_EQ(trade->quantity, 0.006);
+        EXPECT_EQ(trade->entry_price, 25950);
+        auto position = trader->position(btc);
+        ASSERT_TRUE(position.has_value());
+        EXPECT_EQ(position->long_.quantity, 0.006);
+        EXPECT_EQ(position->long_.avg_price, 25950);
+        run(trader->close());
+    }
+
+    // Open orders that cannot be read: the subscription fails saying so, and opens no stream.
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    fakes->refuse_next_request = GeneralError("open orders unavailable");
+    const std::size_t connections = fakes->connections.size();
+    auto refused = run(trader->subscribe_order_update());
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(),
+              "Failed to read the open orders of BTC/USDT as the order stream opened: An error occurred while calling "
+              "the exchange's rest API: open orders unavailable");
+    EXPECT_EQ(fakes->connections.size(), connections);
+}
+
 TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded) {
     // A follower as the copy-trading server builds it: a live strategy over its exchange trader, in the hub.
     auto trader = built();

@@ -90,6 +90,17 @@ TEST_F(ExchangeTraderTest, PlacementRefusedBeforeSendingForUnknownSymbolOrUnsend
     auto unknown = run(trader->place_order(request));
     ASSERT_FALSE(unknown.has_value());
     EXPECT_EQ(unknown.error().message(), "Order refused: ETH/USDT is not a symbol this trader was built with");
+    // A cancel of such a symbol is refused the same way; one of the trader's symbols goes out.
+    zq_core::domain::CancelOrderRequest cancel;
+    cancel.currency_pair = CurrencyPair("ETH", "USDT");
+    cancel.order_id = zq_core::domain::ClientOrderId("c-1");
+    auto unknown_cancel = run(trader->cancel_order(cancel));
+    ASSERT_FALSE(unknown_cancel.has_value());
+    EXPECT_EQ(unknown_cancel.error().message(), "Cancel refused: ETH/USDT is not a symbol this trader was built with");
+    EXPECT_TRUE(fakes->cancelled.empty());
+    cancel.currency_pair = CurrencyPair("BTC", "USDT");
+    EXPECT_TRUE(run(trader->cancel_order(cancel)).has_value());
+    EXPECT_EQ(fakes->cancelled.size(), 1U);
 
     request.currency_pair = CurrencyPair("BTC", "USDT");
     ::setenv("BYBIT_BROKER_CODE", "code\r\nX-Injected: 1", 1);

@@ -2,6 +2,11 @@
 // its subscribers.
 
 #include "exchange_trader_fixture.h"
+
+#include <future>
+#include <limits>
+
+#include "platform/async/stop.h"
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
@@ -301,6 +306,7 @@ TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatC
     push({order_in("ex-1", OrderStatus::Created), order_in("ex-3", OrderStatus::Created),
           order_in("ex-4", OrderStatus::Filled, 0.5)});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_of(*updates).has_value());
+    fakes->open_order_asks.clear();  // those of the stream's opening
     fakes->open_orders.assign(2, {});
     fakes->open_orders[0].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-1");
     fakes->open_orders[1].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-2");
@@ -345,6 +351,140 @@ TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatC
                                 .contains = "The open orders of BTC/USDT could not be read after the order stream "
                                             "was down ("});
     })) << capture->dump();
+}
+
+TEST_F(ExchangeTraderTest, AnUpdateWhoseFillCannotBeTheOrdersIsSetAsideAndEndsNothing) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+    const auto valued = [](UnifiedOrderUpdate update, double value) {
+        update.filled_value = value;
+        return update;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        UnifiedOrderUpdate update;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {order_in("ex-1", OrderStatus::Filled, nan),
+         "its filled quantity NaN is not a number from 0 to the order's quantity 0.5"},
+        {order_in("ex-1", OrderStatus::PartiallyFilled, -0.001),
+         "its filled quantity -0.001 is not a number from 0 to the order's quantity 0.5"},
+        {order_in("ex-1", OrderStatus::Filled, 0.6),
+         "its filled quantity 0.6 is not a number from 0 to the order's quantity 0.5"},
+        {order_in("ex-1", OrderStatus::Filled, inf),
+         "its filled quantity inf is not a number from 0 to the order's quantity 0.5"},
+        {valued(order_in("ex-1", OrderStatus::Filled, 0.5), -1),
+         "its filled value -1 is not a finite number of 0 or more"},
+        {valued(order_in("ex-1", OrderStatus::Filled, 0.5), nan),
+         "its filled value NaN is not a finite number of 0 or more"},
+    };
+    for (const auto& c : cases) push({c.update});
+    // The true record after them: delivered, and booked whole.
+    push({valued(order_in("ex-1", OrderStatus::Filled, 0.5), 13500)});
+    auto delivered = next_of(*updates);
+    ASSERT_TRUE(delivered.has_value());
+    EXPECT_EQ(delivered->status, OrderStatus::Filled);
+    EXPECT_EQ(delivered->filled_size, 0.5);
+    ASSERT_TRUE(run(trader->handle_order_update(*delivered)).has_value());
+    auto trade = next_of(*trades);
+    ASSERT_TRUE(trade.has_value());
+    EXPECT_EQ(trade->quantity, 0.5);
+    EXPECT_EQ(trade->entry_price, 27000);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(
+            capture->logged({.level = Level::Warn, .message = "Order update of order ex-1 skipped: " + c.reason}))
+            << c.reason << "\n"
+            << capture->dump();
+    }
+    EXPECT_FALSE(updates->try_recv().has_value());
+    run(trader->close());
+
+    // A spot market buy, ordered in the quote currency, may fill a little more than its size in the base coin.
+    auto spot = built(params_with({"candles-1m-BTC/USDT-bybit_spot"}), exchanges::BybitSpot);
+    ASSERT_TRUE(spot);
+    auto spot_updates = run(spot->subscribe_order_update());
+    ASSERT_TRUE(spot_updates.has_value());
+    auto buy = order_in("ex-2", OrderStatus::Filled, 0.0040001);
+    buy.exchange = exchanges::BybitSpot;
+    buy.order_type = OrderType::market();
+    buy.size = 0.004;
+    push({buy});
+    auto bought = next_of(*spot_updates);
+    ASSERT_TRUE(bought.has_value());
+    EXPECT_EQ(bought->filled_size, 0.0040001);
+}
+
+// An order placed while the stream is down, whose answer is still awaited when the stream is back: the open orders
+// asked then list it, and it is delivered as created once, whether its answer comes after the open orders or while
+// they are asked.
+TEST_F(ExchangeTraderTest, AnOrderPlacedDuringAnOutageIsDeliveredAsCreatedOnceWhicheverComesFirst) {
+    for (const bool answer_first : {false, true}) {
+        SCOPED_TRACE(answer_first ? "the answer while the open orders are asked" : "the open orders first");
+        fakes = std::make_shared<AccountFakes>();
+        SetUp();
+        auto trader = built();
+        ASSERT_TRUE(trader);
+        auto updates = run(trader->subscribe_order_update());
+        ASSERT_TRUE(updates.has_value());
+
+        platform::async::StopSource answer;
+        platform::async::StopSource listing;
+        fakes->hold_placements = answer.token();
+        fakes->hold_open_orders = listing.token();
+        OrderRequest request;
+        request.currency_pair = CurrencyPair("BTC", "USDT");
+        request.order_type = OrderType::limit();
+        request.quantity = 0.5;
+        request.price = 26000;
+        request.client_order_id = zq_core::domain::ClientOrderId("client-p");
+        auto placing =
+            platform::async::spawn_future(platform::async::runtime().executor(), trader->place_order(request));
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard lock(fakes->mutex);
+            return fakes->placed.size() == 1;
+        }));
+        fakes->open_orders.assign(1, {});
+        fakes->open_orders[0].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-1");  // the answer's id
+        fakes->open_orders[0].client_order_id = zq_core::domain::ClientOrderId("client-p");
+        const std::size_t asked = fakes->open_order_asks.size();
+        resume();
+        ASSERT_TRUE(eventually([&] {
+            std::lock_guard lock(fakes->mutex);
+            return fakes->open_order_asks.size() == asked + 1;
+        }));
+        if (answer_first) {
+            answer.fire();
+            ASSERT_EQ(placing.wait_for(10s), std::future_status::ready);
+            listing.fire();
+        } else {
+            listing.fire();
+        }
+        auto announced = next_of(*updates);
+        ASSERT_TRUE(announced.has_value());
+        EXPECT_EQ(announced->exchange_order_id, "ex-1");
+        EXPECT_EQ(announced->client_order_id, "client-p");
+        EXPECT_EQ(announced->status, OrderStatus::Created);
+        EXPECT_EQ(announced->size, 0.5);
+        EXPECT_EQ(announced->price, 26000);
+        answer.fire();
+        ASSERT_EQ(placing.wait_for(10s), std::future_status::ready);
+        auto placed = placing.get();
+        ASSERT_TRUE(placed.has_value());
+        EXPECT_EQ(placed->exchange_order_id.value, "ex-1");
+
+        // Once: neither the answer nor the next outage's open orders deliver it again; the next update is a marker.
+        resume();
+        push({order_in("ex-9", OrderStatus::Created)});
+        auto next = next_of(*updates);
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->exchange_order_id, "ex-9");
+        run(trader->close());
+    }
 }
 
 TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {

@@ -109,6 +109,7 @@ TEST_F(ExchangeTraderTest, ClosingEndsTheStreamAndTheClientsAndLaterCallsOpenNot
     ASSERT_TRUE(trader);
     ASSERT_TRUE(run(trader->subscribe_order_update()).has_value());
     ASSERT_EQ(fakes->streams_alive.load(), 1);
+    fakes->open_order_asks.clear();  // those of the stream's opening
 
     // Once close() has returned, the stream is gone and both clients are closed, the trader still held.
     run(trader->close());

@@ -133,6 +133,9 @@ GetOrderResult query_result() {
     GetOrderData second = first;
     second.order_id = "b";
     second.order_type = OrderType::market();
+    second.cum_exec_qty = 0.004;
+    second.cum_exec_value = 104.0;
+    second.avg_price = 26000.0;
     return GetOrderResult{"cursor", "linear", {first, second}};
 }
 
@@ -153,6 +156,11 @@ TEST(BybitOrderConversion, OrderQueries) {
     EXPECT_EQ((*all)[1].exchange_order_id.value, "b");
     EXPECT_EQ((*all)[1].order_type, OrderType::market());
     EXPECT_EQ((*all)[1].orig.list.size(), 2u);
+    // What an open order has filled already: a run that starts meanwhile counts only what fills after.
+    EXPECT_EQ((*all)[1].filled_quantity, 0.004);
+    EXPECT_EQ((*all)[1].filled_value, 104.0);
+    EXPECT_EQ((*all)[1].average_price, 26000.0);
+    EXPECT_EQ((*all)[0].filled_quantity, std::nullopt);
 
     for (const auto& [category, exchange] :
          {std::pair{"spot", exchanges::BybitSpot}, std::pair{"inverse", exchanges::BybitInverse},
@@ -176,6 +184,8 @@ TEST(BybitOrderConversion, OrderQueries) {
     ASSERT_EQ(fixture->size(), 1u);
     EXPECT_EQ((*fixture)[0].price, 1600.0);
     EXPECT_EQ((*fixture)[0].quantity, 0.1);
+    EXPECT_EQ((*fixture)[0].filled_quantity, 0.0);
+    EXPECT_EQ((*fixture)[0].filled_value, 0.0);
 }
 
 TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {
