@@ -406,7 +406,8 @@ Awaitable<std::expected<void, std::string>> Hub::following_thread() {
             runtime::request::Cancel cancel = std::move(*leader_cancel);
             leader_cancel.reset();
             if (cancelled->response) {
-                co_await queue_for_followers(StrategyRequest(std::move(cancel)));
+                const runtime::LeaderEvent accepted{StrategyRequest(std::move(cancel))};
+                co_await queue_for_followers(accepted);
             } else if (co_await size() > 0) {
                 KN_LOG_WARN(log_target,
                             "[FOLLOWING_THREAD] The leader's cancel of order {} was refused: {}; its copies are left "

@@ -129,7 +129,8 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
         co_return std::unexpected(bad_request("Secret with id " + secret_id + " is not an API secret for " +
                                               std::string(exchange_text(request.parameters.exchange))));
     }
-    auto claimed = co_await hub->claim_account(reservation, account_of(*credentials));
+    std::string account = account_of(*credentials);
+    auto claimed = co_await hub->claim_account(reservation, std::move(account));
     if (!claimed) co_return std::unexpected(refused_by_hub(std::move(claimed.error())));
     records::LiveStrategyParams params = follower_params(leader, request.parameters);
     params.follower_user_id = user.id;
