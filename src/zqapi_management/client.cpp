@@ -448,7 +448,10 @@ SecretServiceClient::get_secrets_by_user() const {
     secrets.reserve(answer->secrets_size());
     for (const auto& secret : answer->secrets()) {
         SecretEntry entry;
-        if (secret.has_secret()) entry.secret_id = secret.secret().id();
+        if (secret.has_secret()) {
+            entry.secret_id = secret.secret().id();
+            if (!secret.secret().email().empty()) entry.owner_email = secret.secret().email();
+        }
         for (const auto& [key, value] : secret.values()) entry.values_json.emplace(key, value_to_json(value));
         secrets.push_back(std::move(entry));
     }

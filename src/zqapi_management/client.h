@@ -53,10 +53,12 @@ void shutdown();
 // The name of a gRPC status code ("DeadlineExceeded").
 std::string_view status_code_name(int code);
 
-// One `SecretWithValue` of the answer as the lookup reads it: the id of its `secret` (none without one) and each
-// entry of `values` as the JSON text of its value. Holds secrets: no debug or display form.
+// One `SecretWithValue` of the answer as the lookup reads it: the id of its `secret` (none without one), the e-mail
+// address of the secret's owner (its `email`; none without a `secret` or when empty) and each entry of `values` as
+// the JSON text of its value. Holds secrets: no debug or display form.
 struct SecretEntry {
     std::optional<std::string> secret_id;
+    std::optional<std::string> owner_email;
     std::map<std::string, std::string> values_json;
 };
 

@@ -55,7 +55,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     served, "answer"(path, status, body) answers the next request on the path with that status and JSON body (a
     dict) after it was served, "count"(key, path) and "bodies"(key, path) give the requests an account made on a path (their number,
     their JSON bodies), and "fills"(key, n) pushes n fills stamped with their push time, "push"(key, message) pushes a
-    message (a dict) on the account's order topic as it is (bybit_stand_ins.cpp); once it ends,
+    message (a dict) on the account's order topic as it is, "refuse"(key, path, code, message) refuses that account's
+    next request on the path with that return code and message, unserved (bybit_stand_ins.cpp); once it ends,
     "orders" holds the order messages they published and "accounts" the API key of each."""
     more = [arg for account_key, account_secret in accounts
             for arg in ("--account-key", account_key, "--account-secret", account_secret)]
@@ -107,6 +108,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
                                                             "the answer to be set")
         info["fills"] = lambda account, n: command(f"fills {account} {n}", "the fills to be pushed")
         info["push"] = lambda account, message: command(f"push {account} {json.dumps(message)}", "a push to be sent")
+        info["refuse"] = lambda account, path, code, message: command(f"refuse {account} {path} {code} {message}",
+                                                                      "the refusal to be set")
         info["count"] = count
         info["bodies"] = bodies
         yield info

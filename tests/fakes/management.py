@@ -5,7 +5,8 @@ and TLS libraries in one process can clash):
     python3 tests/fakes/management.py --port 0 --token TOKEN --secrets secrets.json [--tls-cert C --tls-key K]
         [--fault status:CODE|stall|stall-connect|refuse|undecodable]
 
-secrets.json is a list of {"id": <secret id or null for an entry without `secret`>, "values": {<key>: <JSON>}}.
+secrets.json is a list of {"id": <secret id or null for an entry without `secret`>, "values": {<key>: <JSON>}}, each
+with the owner's "email" when given.
 The first line on stdout is "management stand-in listening: <url>". A call must carry "authorization: Token
 <token>"; it gets the configured secrets, or the fault:
 
@@ -57,6 +58,7 @@ def build_response(services_pb2, secrets: list[dict]):
         if secret.get("id") is not None:
             entry.secret.id = secret["id"]
             entry.secret.name = secret.get("name", "")
+            entry.secret.email = secret.get("email", "")
         for key, value in secret.get("values", {}).items():
             json_format.ParseDict(value, entry.values[key])
     return response

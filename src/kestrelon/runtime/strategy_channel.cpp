@@ -365,9 +365,11 @@ Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared
         auto serving = serve_on_seat(*use, std::move(pending.request));
         StrategyResponse response = co_await std::move(serving);
         use.reset();  // the seat is free before the requester wakes
-        // The order's id reaches the followers before the requester can name it in a cancel.
+        // The order's id reaches the followers before the requester can name it in a cancel; a cancel's answer
+        // says whether the followers cancel their copies.
         if (followed &&
-            (std::holds_alternative<response::Open>(response) || std::holds_alternative<response::Order>(response))) {
+            (std::holds_alternative<response::Open>(response) || std::holds_alternative<response::Order>(response) ||
+             std::holds_alternative<response::Cancel>(response))) {
             (void)followers->send(LeaderEvent(response));
         }
         if (auto sent = pending.reply.send(std::move(response)); !sent) {

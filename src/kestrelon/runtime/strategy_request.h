@@ -180,7 +180,7 @@ inline Uuid id_of(const StrategyResponse& response) {
 
 // What the copy-trading followers learn of the run's strategy, in the order it happens: each request as the
 // strategy-request task takes it, then the answer to each `Open` and `Order` (a later `Cancel` names the order by
-// the client order id that answer carries).
+// the client order id that answer carries) and to each `Cancel` (whether the leader's exchange accepted it).
 using LeaderEvent = std::variant<StrategyRequest, StrategyResponse>;
 
 // The variant name of a request or an answer ("Update", "GetCurrentPrice", ...).

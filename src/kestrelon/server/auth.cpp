@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <expected>
 #include <memory>
 #include <mutex>
 #include <variant>
@@ -160,18 +161,26 @@ bool verify_rs256(EVP_PKEY* key, std::string_view signed_part, std::string_view 
                             reinterpret_cast<const unsigned char*>(signed_part.data()), signed_part.size()) == 1;
 }
 
-// A setting, or none after logging why it cannot be used (its name only, never its value).
-std::optional<std::string> setting(const EnvironmentReader& environment, std::string_view name) {
+// A setting, or why it cannot be used (its name only, never its value).
+std::expected<std::string, std::string> read_setting(const EnvironmentReader& environment, std::string_view name) {
     std::optional<std::string> value = environment(name);
-    if (!value) {
-        KN_LOG_ERROR(auth_log_target, "'{}' environment variable is not present", name);
-        return std::nullopt;
-    }
+    if (!value) return std::unexpected("'" + std::string(name) + "' environment variable is not present");
     if (!platform::text::is_valid_utf8(*value)) {
-        KN_LOG_ERROR(auth_log_target, "'{}' environment variable is not valid unicode", name);
-        return std::nullopt;
+        return std::unexpected("'" + std::string(name) + "' environment variable is not valid unicode");
     }
-    return value;
+    return std::move(*value);
+}
+
+// The same, logged at ERROR when it cannot be used.
+std::optional<std::string> setting(const EnvironmentReader& environment, std::string_view name) {
+    auto value = read_setting(environment, name);
+    if (value) return std::move(*value);
+    KN_LOG_ERROR(auth_log_target, "{}", value.error());
+    return std::nullopt;
+}
+
+std::string no_key_text() {
+    return "'" + std::string(kPublicKeyVariable) + "' environment variable holds no RSA public key in PEM";
 }
 
 // "tenant.example.com", "https://tenant.example.com" and "https://tenant.example.com/" all give
@@ -278,6 +287,15 @@ std::optional<std::string_view> bearer_token(std::optional<std::string_view> aut
     return value;
 }
 
+std::optional<std::string> auth_settings_problem(const EnvironmentReader& environment) {
+    for (const std::string_view name : {kPublicKeyVariable, kDomainVariable, kAudienceVariable}) {
+        auto value = read_setting(environment, name);
+        if (!value) return std::move(value.error());
+        if (name == kPublicKeyVariable && !rsa_key(*value)) return no_key_text();
+    }
+    return std::nullopt;
+}
+
 std::optional<User> bearer_checker(std::string_view token, const EnvironmentReader& environment,
                                    std::chrono::system_clock::time_point now) {
     KN_LOG_DEBUG(auth_log_target, "Entered `bearer_checker` with Bearer [redacted]");
@@ -288,30 +306,33 @@ std::optional<User> bearer_checker(std::string_view token, const EnvironmentRead
     const auto audience = setting(environment, kAudienceVariable);
     if (!audience) return std::nullopt;
     const PublicKey key = rsa_key(*public_key);
-    if (!key) return std::nullopt;
+    if (!key) {
+        KN_LOG_ERROR(auth_log_target, "{}", no_key_text());
+        return std::nullopt;
+    }
 
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     auto claims = decode(token, key.get(), seconds);
     if (!claims) {
-        KN_LOG_DEBUG(auth_log_target, "Failed to decode token: {}", platform::text::escaped(claims.error()));
+        KN_LOG_INFO(auth_log_target, "Failed to decode token: {}", platform::text::escaped(claims.error()));
         return std::nullopt;
     }
     if (claims->iss != canonical_issuer(*domain)) {
-        KN_LOG_DEBUG(auth_log_target, "Token issuer ({}) does not match configured Auth0 domain",
-                     platform::text::escaped(claims->iss));
+        KN_LOG_INFO(auth_log_target, "Token issuer ({}) does not match configured Auth0 domain",
+                    platform::text::escaped(claims->iss));
         return std::nullopt;
     }
     if (!audience_contains(claims->aud, *audience)) {
-        KN_LOG_DEBUG(auth_log_target, "Token audience does not contain the configured Auth0 audience");
+        KN_LOG_INFO(auth_log_target, "Token audience does not contain the configured Auth0 audience");
         return std::nullopt;
     }
     if (!has_scope_word(claims->scope, "openid")) {
-        KN_LOG_DEBUG(auth_log_target, "Token does not have the `openid` scope");
+        KN_LOG_INFO(auth_log_target, "Token does not have the `openid` scope");
         return std::nullopt;
     }
     // The subject is the follower's identity: an empty or blank one would be everybody's.
     if (std::ranges::all_of(claims->sub, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; })) {
-        KN_LOG_DEBUG(auth_log_target, "Token has an empty subject");
+        KN_LOG_INFO(auth_log_target, "Token has an empty subject");
         return std::nullopt;
     }
     KN_LOG_DEBUG(auth_log_target, "Exiting `bearer_checker`");

@@ -8,8 +8,8 @@
 // A token is accepted when: its header names RS256 (anything else, "none" and HMAC included, is refused before
 // the key is used); its signature verifies; its payload holds the nine claims with their types; "exp" is not
 // more than 60 s past and "nbf", when present, not more than 60 s ahead; "iss" equals "https://<domain>/"; "aud"
-// contains the audience; "scope" has the word "openid". Every refusal is logged at DEBUG with its reason (unset
-// settings at ERROR); the token and the settings' values are never logged.
+// contains the audience; "scope" has the word "openid". Every refusal of a token is logged at INFO with its reason
+// (settings that cannot be used at ERROR); the token and the settings' values are never logged.
 
 #include <chrono>
 #include <cstddef>
@@ -22,8 +22,9 @@
 
 namespace kestrelon::server {
 
-// The authenticated caller. Two users are the same follower when their id and e-mail are equal; the token
-// takes no part (a caller coming back with a new token is the same user).
+// The authenticated caller. The followers table keys a follower by its `id` alone: a caller coming back with a new
+// token, or with another e-mail address under the same `sub`, is the same follower. Two `User`s are equal when
+// their id and e-mail are; the token takes no part.
 struct User {
     std::string id;     // the token's "sub"
     std::string email;  // the token's "email"
@@ -44,6 +45,10 @@ EnvironmentReader process_environment();
 
 // The token of an "Authorization" header of the "Bearer" scheme; none for any other header or none.
 std::optional<std::string_view> bearer_token(std::optional<std::string_view> authorization);
+
+// Why the settings cannot check a token (a variable unset or not UTF-8, an AUTH0_PUBLIC_KEY that holds no RSA key),
+// naming the variable; none when they can. The server's start refuses to serve without them.
+std::optional<std::string> auth_settings_problem(const EnvironmentReader& environment);
 
 // Checks `token` as the comment at the top says; the caller when it is accepted.
 std::optional<User> bearer_checker(std::string_view token, const EnvironmentReader& environment,

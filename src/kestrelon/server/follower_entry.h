@@ -29,6 +29,8 @@ struct FollowerEntry {
     Params params;
     std::string copy_trade_id;
     std::string prefix;  // "[COPY_TRADE <copy trade id>(<email>)] "
+    // The exchange account it trades on (API key and environment), claimed while it is in the table; never shown.
+    std::optional<std::string> account;
 
     // The leader's events this follower has yet to act on, in the leader's order: its mirrored requests and the
     // leader's answers to placements. The follower's own task (`worker`) takes them one at a time, so a follower

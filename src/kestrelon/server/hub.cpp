@@ -1,10 +1,12 @@
 #include "kestrelon/server/hub.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <mutex>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -193,8 +195,13 @@ runtime::StrategyRequest follower_request(const runtime::StrategyRequest& reques
 
 struct Hub::Table {
     platform::async::FairAsyncMutex mutex;
-    std::unordered_map<User, std::shared_ptr<FollowerEntry>, UserHash> entries;  // under `mutex`
-    std::atomic<std::size_t> creating{0};
+    // By user id (the token's `sub`): one follower per user, whatever e-mail address its tokens carry.
+    std::unordered_map<std::string, std::shared_ptr<FollowerEntry>> entries;  // under `mutex`
+    // The creations in progress: the user ids reserved and the accounts claimed, under `claims_mutex` (a
+    // reservation ends without waiting). Taken under `mutex` as well where the table is read with them.
+    std::mutex claims_mutex;
+    std::unordered_set<std::string> creating_users;
+    std::unordered_set<std::string> creating_accounts;
     // Under `mutex`: the closing of each follower that left, and whether the hub has closed.
     std::vector<platform::async::TaskHandle> retiring;
     bool closed = false;
@@ -213,6 +220,11 @@ struct Hub::Table {
         entry.removed = true;
         entry.pending.reset();
         entry.forwarding.fire();
+    }
+
+    // Under `mutex`: whether a follower in the table trades on `account`.
+    bool followed(const std::string& account) const {
+        return std::ranges::any_of(entries, [&](const auto& each) { return each.second->account == account; });
     }
 };
 
@@ -243,29 +255,61 @@ std::string Hub::duplicate_text(const User& user) {
     return "A follower with id " + user.id + " and email " + user.email + " already exist";
 }
 
-Hub::Reservation::Reservation(Reservation&& other) noexcept : hub_(std::move(other.hub_)) {}
+std::string Hub::account_followed_text() { return "The exchange account of this secret is followed already"; }
+
+Hub::Reservation::Reservation(Reservation&& other) noexcept
+    : hub_(std::move(other.hub_)), user_id_(std::move(other.user_id_)), account_(std::move(other.account_)) {}
 
 Hub::Reservation::~Reservation() {
-    if (hub_) hub_->table_->creating.fetch_sub(1);
+    if (!hub_) return;
+    std::lock_guard claims(hub_->table_->claims_mutex);
+    hub_->table_->creating_users.erase(user_id_);
+    if (account_) hub_->table_->creating_accounts.erase(*account_);
 }
 
 Awaitable<std::expected<Hub::Reservation, HubRefusal>> Hub::reserve(User user) {
     using Reason = HubRefusal::Reason;
     auto guard = co_await table_->mutex.lock();
     if (table_->closed) co_return std::unexpected(HubRefusal{Reason::Closed, std::string(kHubClosed)});
-    if (table_->entries.contains(user)) co_return std::unexpected(HubRefusal{Reason::Duplicate, duplicate_text(user)});
+    const auto found = table_->entries.find(user.id);
+    if (found != table_->entries.end()) {
+        // Named as it was made: its e-mail address may have changed since.
+        co_return std::unexpected(HubRefusal{Reason::Duplicate, duplicate_text(found->second->user)});
+    }
+    std::lock_guard claims(table_->claims_mutex);
+    if (table_->creating_users.contains(user.id)) {
+        co_return std::unexpected(
+            HubRefusal{Reason::InProgress, "A follower with id " + user.id + " is being created: try again later"});
+    }
     const std::size_t max_followers = max_followers_.load();
-    if (table_->entries.size() + table_->creating.load() >= max_followers) {
+    if (table_->entries.size() + table_->creating_users.size() >= max_followers) {
         co_return std::unexpected(
             HubRefusal{Reason::Full, "The limit of " + std::to_string(max_followers) + " followers has been reached"});
     }
-    table_->creating.fetch_add(1);
-    co_return Reservation(shared_from_this());
+    table_->creating_users.insert(user.id);
+    co_return Reservation(shared_from_this(), std::move(user.id));
+}
+
+Awaitable<std::expected<void, HubRefusal>> Hub::claim_account(Reservation& reservation, std::string account) {
+    using Reason = HubRefusal::Reason;
+    auto guard = co_await table_->mutex.lock();
+    if (table_->followed(account))
+        co_return std::unexpected(HubRefusal{Reason::AccountFollowed, account_followed_text()});
+    std::lock_guard claims(table_->claims_mutex);
+    if (reservation.account_) table_->creating_accounts.erase(*reservation.account_);
+    if (table_->creating_accounts.contains(account)) {
+        co_return std::unexpected(HubRefusal{
+            Reason::InProgress, "A follower on the exchange account of this secret is being created: try again later"});
+    }
+    table_->creating_accounts.insert(account);
+    reservation.account_ = std::move(account);
+    co_return std::expected<void, HubRefusal>{};
 }
 
 // The reservation is held until the follower is in the table (or refused).
-Awaitable<std::expected<void, HubRefusal>> Hub::add([[maybe_unused]] Reservation reservation, NewFollower follower) {
+Awaitable<std::expected<void, HubRefusal>> Hub::add(Reservation reservation, NewFollower follower) {
     auto entry = std::make_shared<FollowerEntry>();
+    entry->account = reservation.account_;
     entry->user = follower.user;
     entry->follower = follower.follower;
     entry->params = follower.params;
@@ -276,14 +320,17 @@ Awaitable<std::expected<void, HubRefusal>> Hub::add([[maybe_unused]] Reservation
         auto guard = co_await table_->mutex.lock();
         if (table_->closed) {
             refused = HubRefusal{HubRefusal::Reason::Closed, std::string(kHubClosed)};
-        } else if (table_->entries.contains(follower.user)) {
-            refused = HubRefusal{HubRefusal::Reason::Duplicate, duplicate_text(follower.user)};
+        } else if (table_->entries.contains(follower.user.id)) {
+            refused =
+                HubRefusal{HubRefusal::Reason::Duplicate, duplicate_text(table_->entries.at(follower.user.id)->user)};
+        } else if (entry->account && table_->followed(*entry->account)) {
+            refused = HubRefusal{HubRefusal::Reason::AccountFollowed, account_followed_text()};
         } else {
             auto [pending, events] = platform::async::unbounded_queue<runtime::LeaderEvent>();
             entry->pending.emplace(std::move(pending));
             entry->worker = platform::async::spawn_owned(ex_, follow(weak_from_this(), entry, std::move(events)),
                                                          "copy-trade follower");
-            table_->entries.emplace(follower.user, entry);
+            table_->entries.emplace(follower.user.id, entry);
         }
     }
     if (refused) {
@@ -302,7 +349,7 @@ Awaitable<bool> Hub::remove(User user) {
     std::shared_ptr<FollowerEntry> removed;
     {
         auto guard = co_await table_->mutex.lock();
-        auto found = table_->entries.find(user);
+        auto found = table_->entries.find(user.id);
         if (found == table_->entries.end()) co_return false;
         removed = std::move(found->second);
         table_->entries.erase(found);
@@ -331,6 +378,8 @@ Awaitable<std::size_t> Hub::size() {
 Awaitable<std::expected<void, std::string>> Hub::following_thread() {
     auto self = shared_from_this();
     auto requests = requests_.resubscribe();
+    // The leader's cancel being served (the strategy serves one request at a time: its answer comes next).
+    std::optional<runtime::request::Cancel> leader_cancel;
     for (;;) {
         auto next = co_await requests.recv();
         if (!next) {
@@ -342,8 +391,30 @@ Awaitable<std::expected<void, std::string>> Hub::following_thread() {
             co_return std::unexpected(
                 std::string("[FOLLOWING_THREAD] The channel for strategy request has been closed"));
         }
-        const auto* request = std::get_if<StrategyRequest>(&*next);
-        if (request != nullptr ? mirrored(*request) : is_placement(std::get<runtime::StrategyResponse>(*next))) {
+        if (auto* request = std::get_if<StrategyRequest>(&*next)) {
+            // A leader's cancel waits for the leader's answer: only one its exchange accepted is mirrored.
+            if (auto* cancel = std::get_if<runtime::request::Cancel>(request)) {
+                leader_cancel = std::move(*cancel);
+            } else if (mirrored(*request)) {
+                co_await queue_for_followers(*next);
+            }
+            continue;
+        }
+        const auto& answer = std::get<runtime::StrategyResponse>(*next);
+        if (const auto* cancelled = std::get_if<runtime::response::Cancel>(&answer)) {
+            if (!leader_cancel || leader_cancel->id != cancelled->id) continue;
+            runtime::request::Cancel cancel = std::move(*leader_cancel);
+            leader_cancel.reset();
+            if (cancelled->response) {
+                const runtime::LeaderEvent accepted{StrategyRequest(std::move(cancel))};
+                co_await queue_for_followers(accepted);
+            } else if (co_await size() > 0) {
+                KN_LOG_WARN(log_target,
+                            "[FOLLOWING_THREAD] The leader's cancel of order {} was refused: {}; its copies are left "
+                            "as the leader's order is",
+                            platform::text::escaped(cancel.order_id), cancelled->response.error());
+            }
+        } else if (is_placement(answer)) {
             co_await queue_for_followers(*next);
         }
     }
@@ -379,7 +450,7 @@ Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& e
     const double stop_loss = entry->params.copy_stop_loss;
     if (drawdown < stop_loss) co_return false;
     auto guard = co_await table_->mutex.lock();
-    const auto found = table_->entries.find(entry->user);
+    const auto found = table_->entries.find(entry->user.id);
     if (found == table_->entries.end() || found->second != entry) co_return true;  // deleted meanwhile
     KN_LOG_WARN(log_target, "[FOLLOWING_THREAD] Stopped follower {} due to drawdown({}) hitting stop loss({})",
                 platform::text::debug(entry->user), platform::text::float_display(drawdown),

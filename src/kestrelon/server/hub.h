@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,9 +57,11 @@ struct FollowerEntry;
 // What a creation is answered once the server has stopped (503): the hub has closed, or is about to.
 inline constexpr std::string_view kServerStopped = "The copy-trading server has stopped";
 
-// Why the hub did not take a follower, and the answer's text.
+// Why the hub did not take a follower, and the answer's text. `Duplicate`: the user follows already;
+// `AccountFollowed`: another follower trades on the account; `InProgress`: a creation of the same user, or on the
+// same account, has not ended yet.
 struct HubRefusal {
-    enum class Reason : std::uint8_t { Duplicate, Full, Closed };
+    enum class Reason : std::uint8_t { Duplicate, AccountFollowed, InProgress, Full, Closed };
     Reason reason = Reason::Duplicate;
     std::string text;
 };
@@ -85,20 +88,27 @@ public:
     BroadcastReceiver<runtime::CopyTradeUpdate> subscribe_copy_trade_updates() const;
 
     // Queues every strategy request published from now on on each follower's queue, for its task to mirror: a
-    // leader's cancel as the cancel of the follower's own copy of the order (none: nothing to cancel); the copies
-    // of a leader's order that was refused are cancelled. Ends with an error once the channel closes.
+    // leader's cancel, once the leader's exchange has accepted it, as the cancel of the follower's own copy of the
+    // order (none: nothing to cancel); a leader's cancel that was refused (or whose answer did not read) is logged
+    // at WARNING and leaves every copy as the leader's order is. The copies of a leader's order that was refused
+    // are cancelled. Ends with an error once the channel closes.
     Awaitable<std::expected<void, std::string>> following_thread();
 
-    // A place in the table for `user`'s creation, kept while it lives; refused when the user already follows, the
-    // table is full or the hub has closed.
+    // A place in the table for `user`'s creation, kept while it lives; refused when the user (its id, the token's
+    // `sub`, whatever its e-mail address) already follows or is being made a follower, the table is full or the
+    // hub has closed.
     class Reservation;
     Awaitable<std::expected<Reservation, HubRefusal>> reserve(User user);
+
+    // Claims the exchange account `account` (its API key and environment, never shown) for the reservation's
+    // follower; refused when another follower trades on it or is being made on it.
+    Awaitable<std::expected<void, HubRefusal>> claim_account(Reservation& reservation, std::string account);
 
     // Registers the follower and starts its forwarding; refused when the user came to follow meanwhile or the hub
     // closed (what was built is dropped).
     Awaitable<std::expected<void, HubRefusal>> add(Reservation reservation, NewFollower follower);
 
-    // Removes `user`'s follower and ends its forwarding; false when there is none. Its orders and positions
+    // Removes the follower of `user`'s id and ends its forwarding; false when there is none. Its orders and positions
     // stay as they are; the follower is closed (Follower::close) once its current request is done.
     Awaitable<bool> remove(User user);
 
@@ -117,6 +127,8 @@ public:
 
     // "A follower with id <id> and email <email> already exist"
     static std::string duplicate_text(const User& user);
+    // "The exchange account of this secret is followed already"
+    static std::string account_followed_text();
 
 private:
     struct Table;
@@ -152,8 +164,10 @@ public:
 
 private:
     friend class Hub;
-    Reservation(std::shared_ptr<Hub> hub) : hub_(std::move(hub)) {}
+    Reservation(std::shared_ptr<Hub> hub, std::string user_id) : hub_(std::move(hub)), user_id_(std::move(user_id)) {}
     std::shared_ptr<Hub> hub_;
+    std::string user_id_;
+    std::optional<std::string> account_;  // claimed by `claim_account`
 };
 
 // The request as a follower receives it: an `Order` of an inverse follower reversed (side, limit and stop

@@ -1,5 +1,8 @@
 #include "kestrelon/server/management_secret.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "kestrelon/server/log_targets.h"
 #include "kestrelon/trader/management.h"
 #include "platform/log/log.h"
@@ -14,14 +17,30 @@ namespace {
 // of the caller's.
 constexpr std::uint16_t kBadGateway = 502;
 
+constexpr std::string_view kAddressVariable = "MANAGEMENT_API_URL";
+
+// E-mail addresses compared as the identity provider and the management service may write them: ASCII letters in
+// either case.
+bool same_address(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 }  // namespace
+
+std::optional<std::string> management_settings_problem(const EnvironmentReader& environment) {
+    auto address = environment(kAddressVariable);
+    if (address && platform::text::is_valid_utf8(*address)) return std::nullopt;
+    return "'" + std::string(kAddressVariable) + "' environment variable must be defined";
+}
 
 Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>> management_credentials(
     EnvironmentReader environment, zqapi_management::ClientOptions options, User user, std::string secret_id) {
-    auto address = environment("MANAGEMENT_API_URL");
-    if (!address || !platform::text::is_valid_utf8(*address)) {
-        co_return std::unexpected(FollowerFailure{500, "'MANAGEMENT_API_URL' environment variable must be defined"});
+    if (auto problem = management_settings_problem(environment)) {
+        co_return std::unexpected(FollowerFailure{500, std::move(*problem)});
     }
+    auto address = environment(kAddressVariable);
     auto client =
         co_await zqapi_management::ManagementClient::connect(std::move(*address), std::nullopt, user.token, options);
     if (!client) {
@@ -38,6 +57,14 @@ Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>> 
     }
     for (const auto& secret : *secrets) {
         if (!secret.secret_id || *secret.secret_id != secret_id) continue;
+        // The service answers the token's user: a secret it says is another user's is not the caller's to follow
+        // with.
+        if (secret.owner_email && !same_address(*secret.owner_email, user.email)) {
+            KN_LOG_WARN(log_target, "The management service answered secret {} for user {} as another user's",
+                        platform::text::escaped(secret_id), platform::text::escaped(user.id));
+            co_return std::unexpected(
+                FollowerFailure{404, "Secret with id " + secret_id + " is not a secret of user " + user.email});
+        }
         auto credentials = trader::exchange_credentials_from_secrets({secret});
         // Its text names the secret and what does not read, never the data.
         if (!credentials) co_return std::unexpected(FollowerFailure{kBadGateway, credentials.error().message()});

@@ -18,8 +18,13 @@ namespace kestrelon::server {
 // 500 "'MANAGEMENT_API_URL' environment variable must be defined", 502 "Failed to connect to management",
 // 502 "Failed to get secrets for user <email>: <code>: <message>" (an answer that does not decode: "Internal:
 // failed to decode Protobuf message: ..."), 404 "Secret with id <id> not found for user <email>",
-// 502 "Secret <id> holds no readable exchange credentials: <what does not read>",
-// 400 "Secret with id <id> holds no exchange credentials" (not an exchange secret).
+// 404 "Secret with id <id> is not a secret of user <email>" (the service names another owner: its e-mail address,
+// letter case aside, is not the caller's), 502 "Secret <id> holds no readable exchange credentials: <what does not
+// read>", 400 "Secret with id <id> holds no exchange credentials" (not an exchange secret).
+// Why the management service cannot be reached from the settings (MANAGEMENT_API_URL unset or not UTF-8): the
+// text creation answers with, which the server's start reports as well; none when they serve.
+std::optional<std::string> management_settings_problem(const EnvironmentReader& environment);
+
 Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>> management_credentials(
     EnvironmentReader environment, zqapi_management::ClientOptions options, User user, std::string secret_id);
 

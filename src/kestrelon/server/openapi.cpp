@@ -101,8 +101,9 @@ Value openapi_document(const std::string& licence_url) {
         "\"authorization error\". Retry with a new token.";
     Object create{
         {"200", text_answer("The follower was created.", Retry::No)},
-        {"400", error_answer("The body does not read, a parameter or the copyTradeId is refused, the caller already "
-                             "follows, or the request holds more than one Authorization header.",
+        {"400", error_answer("The body does not read, a parameter or the copyTradeId is refused, the caller (its user "
+                             "id) already follows, its secret's exchange account is followed already, or the request "
+                             "holds more than one Authorization header.",
                              Retry::No)},
         {"401", text_answer(kToken, Retry::No)},
         {"404", error_answer("The secret is not one of the caller's.", Retry::No)},
@@ -116,8 +117,9 @@ Value openapi_document(const std::string& licence_url) {
     };
     Object full_or_no_room = content(kJson, ref("ErrorResponse"));
     full_or_no_room.merge(content(kText, typed("string")));
-    create.emplace("503", answer("The server holds as many followers as it may, or has stopped; or it has no room for "
-                                 "another connection (plain text; the connection is closed). Retry later.",
+    create.emplace("503", answer("The server holds as many followers as it may, or has stopped, or a creation of the "
+                                 "same user or on the same account is under way; or it has no room for another "
+                                 "connection (plain text; the connection is closed). Retry later.",
                                  Retry::Yes, std::move(full_or_no_room)));
     add_limit_answers(create);
     Value create_operation = operation("create-follower", std::move(create));

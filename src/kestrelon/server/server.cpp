@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "kestrelon/server/log_targets.h"
+#include "kestrelon/server/management_secret.h"
 #include "kestrelon/server/routes.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -124,6 +125,10 @@ Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> CopyTradingServer::subscr
 Awaitable<runtime::RuntimeResult<void>> CopyTradingServer::listen() {
     auto settings = server_settings(environment_);
     if (!settings) co_return std::unexpected(runtime::RuntimeError(settings.error()));
+    // What every follower request needs is found now rather than on each request.
+    for (auto problem : {auth_settings_problem(environment_), management_settings_problem(environment_)}) {
+        if (problem) co_return std::unexpected(runtime::RuntimeError(std::move(*problem)));
+    }
     auto context = std::make_shared<ServerContext>();
     hub_->limit_followers(settings->max_followers);
     hub_->sample_equity_every(settings->equity_interval);

@@ -51,7 +51,8 @@ public:
 
     Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> subscribe_copy_trade_updates() override;
     // Reads the settings and binds the address; the reason when either fails (a port taken, an address that is
-    // not loopback without TLS, a malformed setting).
+    // not loopback without TLS, a malformed setting, a follower setting the requests need missing or unusable:
+    // AUTH0_PUBLIC_KEY, AUTH0_DOMAIN, AUTH0_AUDIENCE, MANAGEMENT_API_URL).
     Awaitable<runtime::RuntimeResult<void>> listen() override;
     // Serves on the bound address (binding it first when `listen` was not called).
     Awaitable<runtime::RuntimeResult<void>> start_server() override;

@@ -525,7 +525,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
     if (request.order_type.is_stop()) {
         auto placing = transmit(std::move(request));
         auto placed = co_await std::move(placing);
-        co_return utils::log_error(std::move(placed));
+        co_return utils::log_error(std::move(placed), inner_->account_prefix);
     }
     // The account's balance is not known here (the account holds it; asking it would hold up every order), so these
     // lines state none.
@@ -533,7 +533,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
     KN_LOG_INFO(exchange_trader_log_target, "[PLACE_ORDER] {}", platform::text::debug_arg(request));
     auto placing = transmit(request);
     auto answer = co_await std::move(placing);
-    auto placed = utils::log_error(std::move(answer));
+    auto placed = utils::log_error(std::move(answer), inner_->account_prefix);
     if (!placed) co_return placed;
     KN_LOG_DEBUG(exchange_trader_log_target, "[PLACE_ORDER] place order response: {}",
                  platform::text::debug_arg(*placed));
@@ -586,7 +586,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderR
     }
     auto cancelling = rest_->cancel_order(std::move(request));
     auto cancelled_answer = co_await std::move(cancelling);
-    auto cancelled = utils::log_error(std::move(cancelled_answer));
+    auto cancelled = utils::log_error(std::move(cancelled_answer), inner_->account_prefix);
     if (!cancelled) co_return std::unexpected(rest_error(cancelled.error()));
     co_return OrderResponse{state_.exchange, std::move(cancelled->exchange_order_id),
                             std::move(cancelled->client_order_id), platform::json::Value()};
@@ -713,7 +713,7 @@ Awaitable<TraderResult<void>> ExchangeTrader::cancel_all_orders(CurrencyPair sym
     ri_vevizidav::client::CancelAllOrdersRequest request{std::move(symbol), std::move(extra_params)};
     auto cancelling = rest_->cancel_all_orders(std::move(request));
     auto cancelled_answer = co_await std::move(cancelling);
-    auto cancelled = utils::log_error(std::move(cancelled_answer));
+    auto cancelled = utils::log_error(std::move(cancelled_answer), inner_->account_prefix);
     if (!cancelled) co_return std::unexpected(rest_error(cancelled.error()));
     co_return TraderResult<void>{};
 }
@@ -723,7 +723,7 @@ Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedGetOrder>>> ExchangeT
     if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     auto asking = rest_->get_open_orders(std::move(symbol), std::move(extra_params));
     auto orders_answer = co_await std::move(asking);
-    auto orders = utils::log_error(std::move(orders_answer));
+    auto orders = utils::log_error(std::move(orders_answer), inner_->account_prefix);
     if (!orders) co_return std::unexpected(rest_error(orders.error()));
     co_return std::move(*orders);
 }
@@ -733,7 +733,7 @@ Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedPosition>>> ExchangeT
     if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     auto asking = rest_->get_open_positions(std::move(symbol), std::move(extra_params));
     auto positions_answer = co_await std::move(asking);
-    auto positions = utils::log_error(std::move(positions_answer));
+    auto positions = utils::log_error(std::move(positions_answer), inner_->account_prefix);
     if (!positions) co_return std::unexpected(rest_error(positions.error()));
     co_return std::move(*positions);
 }

@@ -42,9 +42,16 @@ std::string error_display_text(const E& error) {
 
 }  // namespace detail
 
+// `prefix` begins the line: whose operation failed (a copy-trading follower's `[follower "<user id>"] `).
 template <class T, class E>
-std::expected<T, E> log_error(std::expected<T, E> result) {
-    if (!result) log_error_text(detail::error_display_text(result.error()));
+std::expected<T, E> log_error(std::expected<T, E> result, std::string_view prefix = {}) {
+    if (!result) {
+        if (prefix.empty()) {
+            log_error_text(detail::error_display_text(result.error()));
+        } else {
+            log_error_text(std::string(prefix) + detail::error_display_text(result.error()));
+        }
+    }
     return result;
 }
 

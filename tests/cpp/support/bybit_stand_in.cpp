@@ -455,7 +455,10 @@ struct BybitStandIn::State {
             ++bad_signatures;
             return error_envelope(10004, "error sign!");
         }
-        if (auto failure = failures.take(path, counted_down<BybitFailure>)) {
+        const auto due = [this](BybitFailure& f) {
+            return (f.account.empty() || f.account == account) && counted_down(f);
+        };
+        if (auto failure = failures.take(path, due)) {
             BybitFailure& f = *failure;
             ScriptedResponse response = f.raw_body ? ScriptedResponse{} : error_envelope(f.ret_code, f.ret_msg);
             response.close_without_answer = f.drop_connection;

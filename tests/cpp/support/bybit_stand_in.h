@@ -52,6 +52,7 @@ struct BybitFailure {
     std::optional<std::string> raw_body;  // sent as it is, replacing the envelope
     bool drop_connection = false;         // the request is read, then the connection closed without an answer
     std::size_t after = 0;                // this many requests on the path are answered normally first
+    std::string account;                  // only a request of this API key is answered so (empty: any)
 };
 
 class BybitStandIn : public RestStandIn {

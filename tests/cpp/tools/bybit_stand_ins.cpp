@@ -23,7 +23,9 @@
 // key> <n>" pushes n fills of BTCUSDT orders to that account, 2 ms apart, each with the wall-clock time of its push in
 // nanoseconds since the epoch as its client order id (a receiver tells from it how long the push took to reach it);
 // "ok" answers it. A line "push <api key> <message>" pushes the message (one line of JSON, sent as it is) on that
-// account's order topic; "ok" answers it.
+// account's order topic; "ok" answers it. A line "refuse <api key> <path> <retCode> <retMsg>" makes that account's
+// next request on the path be refused with that return code and message (the rest of the line) without being
+// served; "ok" answers it.
 
 #include <algorithm>
 #include <chrono>
@@ -181,6 +183,19 @@ int main(int argc, char** argv) {
             rest.answer_next(key, support::ScriptedResponse{.status = static_cast<unsigned>(status),
                                                             .headers = {{"Content-Type", "application/json"}},
                                                             .body = line.substr(static_cast<std::size_t>(consumed))});
+            answer_ok();
+            continue;
+        }
+        if (line.starts_with("refuse ")) {
+            char path[256] = {};
+            long long code = 0;
+            int consumed = 0;
+            if (std::sscanf(line.c_str(), "refuse %255s %255s %lld %n", key, path, &code, &consumed) < 3 ||
+                consumed == 0)
+                continue;  // never answered: the caller's wait fails
+            rest.fail_next(path, support::BybitFailure{.ret_code = code,
+                                                       .ret_msg = line.substr(static_cast<std::size_t>(consumed)),
+                                                       .account = key});
             answer_ok();
             continue;
         }

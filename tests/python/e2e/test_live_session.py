@@ -1209,21 +1209,31 @@ START_ONLY = PRELUDE + textwrap.dedent("""
 """)
 
 
-@pytest.mark.parametrize("address, reason", [
-    ("taken", "Failed to bind 127.0.0.1:"),
-    ("0.0.0.0:0", "The copy-trading server serves 0.0.0.0 only over TLS: set 'KESTRELON_SERVER_TLS_CERT' and "
-                  "'KESTRELON_SERVER_TLS_KEY'"),
-    ("localhost:8000", "'KESTRELON_SERVER_ADDRESS' must be \"host:port\" with an IP address as the host, not "
-                       "\"localhost\" (127.0.0.1 or [::1] serve this machine alone)"),
-], ids=["port taken", "not loopback without TLS", "a host name"])
-def test_live_run_that_cannot_serve_its_followers_does_not_start(stand_ins, tmp_path, address, reason):
+@pytest.mark.parametrize("setting, value, reason", [
+    ("KESTRELON_SERVER_ADDRESS", "taken", "Failed to bind 127.0.0.1:"),
+    ("KESTRELON_SERVER_ADDRESS", "0.0.0.0:0", "The copy-trading server serves 0.0.0.0 only over TLS: set "
+                                              "'KESTRELON_SERVER_TLS_CERT' and 'KESTRELON_SERVER_TLS_KEY'"),
+    ("KESTRELON_SERVER_ADDRESS", "localhost:8000", "'KESTRELON_SERVER_ADDRESS' must be \"host:port\" with an IP "
+                                                   "address as the host, not \"localhost\" (127.0.0.1 or [::1] serve "
+                                                   "this machine alone)"),
+    # Without them every creation would be refused: found at the start instead.
+    ("MANAGEMENT_API_URL", None, "'MANAGEMENT_API_URL' environment variable must be defined"),
+    ("AUTH0_PUBLIC_KEY", "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n",
+     "'AUTH0_PUBLIC_KEY' environment variable holds no RSA public key in PEM"),
+], ids=["port taken", "not loopback without TLS", "a host name", "no management service", "no key"])
+def test_live_run_that_cannot_serve_its_followers_does_not_start(stand_ins, tmp_path, setting, value, reason):
     keys, script = copy_run_files(tmp_path, START_ONLY)
+    _, public_key = follower_token()
     with socket.socket() as taken, bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET) as bybit:
         taken.bind(("127.0.0.1", 0))
         taken.listen()
-        if address == "taken":
-            address = f"127.0.0.1:{taken.getsockname()[1]}"
-        env = {**session_environment(stand_ins, bybit, network=""), "KESTRELON_SERVER_ADDRESS": address}
+        if value == "taken":
+            value = f"127.0.0.1:{taken.getsockname()[1]}"
+        env = copy_run_environment(stand_ins, bybit, "http://127.0.0.1:1", "unused-token", public_key)
+        if value is None:
+            env.pop(setting)
+        else:
+            env[setting] = value
         done = subprocess.run([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, capture_output=True,
                               text=True, timeout=LIMIT)
         created = bybit["count"](ACCOUNT_KEY, "/v5/order/create")
@@ -1236,13 +1246,27 @@ def test_live_run_that_cannot_serve_its_followers_does_not_start(stand_ins, tmp_
 # A Live run's inverse follower and the leader's limit order. On the first candle the strategy asks for a follower of
 # a symbol it does not trade (refused) and for an inverse follower of BTC/USDT, places a limit order that the tick
 # cuts to nothing (refused), asks the price of a symbol it does not trade, places a buy limit below the market and
-# cancels it.
+# cancels it. On the first candle after the test wrote "refusing" (the leader's exchange then refuses the leader's
+# next cancel, as it does an order that filled or is gone) it places a second buy limit, cancels it, and places a
+# market buy.
 CANCEL_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
     class Strategy:
-        started = False
+        started = refused = False
         async def on_init(self, trader): pass
         async def on_candle_closed(self, trader, topic, symbol, data):
             if Strategy.started:
+                if not Strategy.refused and os.path.exists("refusing"):
+                    Strategy.refused = True
+                    limit = round(float(data[topic][-1]["close"]) * 0.9, 1)
+                    placed = await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol, limit=limit))
+                    print("second leader limit", placed.client_order_id, flush=True)
+                    try:
+                        await trader.cancel(placed.client_order_id, symbol)
+                        print("second leader limit cancelled", flush=True)
+                    except Exception as error:
+                        print("cancel raised:", error, flush=True)
+                    await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol))
+                    print("leader market placed", flush=True)
                 return
             Strategy.started = True
             other = json.loads(BODY)
@@ -1270,7 +1294,7 @@ CANCEL_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
 """) + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
 
 
-def test_live_run_cancels_the_inverse_followers_copy_of_a_cancelled_limit(stand_ins, tmp_path):
+def test_live_run_cancels_the_inverse_followers_copy_of_a_limit_the_leaders_exchange_cancelled(stand_ins, tmp_path):
     token, public_key = follower_token()
     keys, script = copy_run_files(tmp_path, CANCEL_RUN)
     lines = []
@@ -1292,6 +1316,13 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_cancelled_limit(stand_
                     lines.append(line.strip())
                 wait_for(lambda: [o["orderStatus"] for o in follower_pushes(bybit)] == ["New", "Cancelled"],
                          "the follower's copy to be cancelled")
+                bybit["refuse"](ACCOUNT_KEY, "/v5/order/cancel", 110001, "order not exists or too late to cancel")
+                (tmp_path / "refusing").write_text("")
+                read_until(process, lines, lambda lines: "leader market placed" in lines, log)
+                # The follower acts on the leader's events in order: once the copy of the market buy has filled, it
+                # has done what it does with the refused cancel.
+                wait_for(lambda: "Filled" in [o["orderStatus"] for o in follower_pushes(bybit)],
+                         "the follower's copy of the market buy")
                 process.send_signal(signal.SIGINT)
                 out, _ = process.communicate(timeout=LIMIT)
             finally:
@@ -1300,6 +1331,8 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_cancelled_limit(stand_
                     process.communicate()
         lines += out.splitlines()
         placed = bybit["bodies"](FOLLOWER_KEY, "/v5/order/create")
+        follower_cancels = bybit["count"](FOLLOWER_KEY, "/v5/order/cancel")
+        pushes = follower_pushes(bybit)
         err = log.read_text()
     assert process.returncode == 3, err[-6000:]
     assert "left 0 transport threads and 0 sockets" in lines, lines
@@ -1315,14 +1348,26 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_cancelled_limit(stand_
     limit = float(next(line for line in lines if line.startswith("leader limit ")).split()[-1])
     # The leader's buy limit below the market is, for the inverse follower, a sell stop triggering on a fall to the
     # limit, in Bybit's own fields alone; the leader's cancel cancels it.
-    assert len(placed) == 1, placed
+    assert len(placed) == 3, placed
     copy = placed[0]
     assert (copy["side"], copy["orderType"], float(copy["triggerPrice"]), copy["triggerDirection"]) == \
         ("Sell", "Market", limit, 2), copy
     assert not {"stop_price", "market_price"} & set(copy), copy
-    cancelled = follower_pushes(bybit)[1]
+    cancelled = pushes[1]
     assert cancelled["orderLinkId"] == copy["orderLinkId"], cancelled
-    assert "order not exists" not in err, err[-6000:]
+    # The leader's exchange refused the second cancel: the leader's order stays, and so does the follower's copy of
+    # it (only the first cancel reached the follower's account), with one WARNING naming the leader's order.
+    second = next(line for line in lines if line.startswith("second leader limit ")).split()[-1]
+    assert "second leader limit cancelled" not in lines, lines
+    assert [line for line in lines if line.startswith("cancel raised:")], lines
+    assert follower_cancels == 1
+    assert [(o["orderLinkId"] == placed[1]["orderLinkId"], o["orderStatus"]) for o in pushes[2:]] == \
+        [(True, "New"), (False, "New"), (False, "Filled")], pushes
+    refused = [line for line in err.splitlines() if "The leader's cancel of order" in line]
+    assert len(refused) == 1 and refused[0].startswith(
+        f"WARNING kestrelon.server [FOLLOWING_THREAD] The leader's cancel of order {second} was refused: "), refused
+    assert "order not exists or too late to cancel" in refused[0] and \
+        refused[0].endswith("its copies are left as the leader's order is"), refused
     for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, token):
         assert planted not in err + "\n".join(lines)
 

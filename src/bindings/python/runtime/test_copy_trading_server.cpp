@@ -2,7 +2,7 @@
 // max_connections=None)` starts the copy-trading server's HTTP API on the shared runtime, its settings taken
 // from `environment` (a dict standing for the process environment: KESTRELON_SERVER_ADDRESS, the TLS pair,
 // AUTH0_*), and returns `(port, stop)`. Its followers trade nowhere: the secret "secret-1" gives Bybit linear
-// mainnet credentials, any other is not found; they answer every request at once.
+// mainnet credentials of the caller's own account, any other is not found; they answer every request at once.
 
 #include "bindings/python/runtime/test_copy_trading_server.h"
 
@@ -39,8 +39,9 @@ server::FollowerServices nowhere_services() {
             co_return std::unexpected(
                 server::FollowerFailure{404, "Secret with id " + secret_id + " not found for user " + user.email});
         }
-        co_return zq_core::domain::ExchangeCredentials::make(zq_core::domain::exchanges::BybitLinear,
-                                                             zq_core::domain::Environment::Mainnet, "key", "secret");
+        // Each user's own account.
+        co_return zq_core::domain::ExchangeCredentials::make(
+            zq_core::domain::exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, "key-" + user.id, "secret");
     };
     services.build =
         [](zq_core::domain::ExchangeCredentials, kestrelon::records::LiveStrategyParams,

@@ -88,8 +88,8 @@ TEST(BearerChecker, AcceptsOrRefusesEachTokenWithItsReason) {
         std::string name;
         std::string token;
         Settings settings;
-        std::string reason;  // empty: accepted
-        Level level = Level::Debug;
+        std::string reason;         // empty: accepted
+        Level level = Level::Info;  // a refused token's reason; a setting that cannot serve: Error
     };
     const Settings spki = settings_with(m.spki_pem());
     auto signed_with = [&](const Claims& claims) { return m.rs256(kHeader, claims.json()); };
@@ -163,23 +163,21 @@ TEST(BearerChecker, AcceptsOrRefusesEachTokenWithItsReason) {
          Level::Error},
         {"domain not unicode", signed_with(Claims{}), not_unicode,
          "'AUTH0_DOMAIN' environment variable is not valid unicode", Level::Error},
-        {"key not a key", signed_with(Claims{}), not_a_key, ""},
+        {"key not a key", signed_with(Claims{}), not_a_key,
+         "'AUTH0_PUBLIC_KEY' environment variable holds no RSA public key in PEM", Level::Error},
     };
     for (const auto& c : cases) {
         platform::log::ScopedCapture capture;
         const auto user = bearer_checker(c.token, c.settings.reader(), now());
-        const bool expect_accepted = c.reason.empty() && c.name != "key not a key";
+        const bool expect_accepted = c.reason.empty();
         EXPECT_EQ(user.has_value(), expect_accepted) << c.name << "\n" << capture.sink().dump();
         if (expect_accepted) {
             EXPECT_EQ(user->id, "auth0|42") << c.name;
             EXPECT_EQ(user->email, "follower@example.com") << c.name;
             EXPECT_EQ(user->token, c.token) << c.name;
-        } else if (!c.reason.empty()) {
+        } else {
             EXPECT_TRUE(capture.sink().logged({.level = c.level, .contains = c.reason})) << c.name << "\n"
                                                                                          << capture.sink().dump();
-        } else {
-            // An unreadable key: refused after the entry line, nothing more logged.
-            EXPECT_EQ(capture.sink().count(), 1u) << c.name << "\n" << capture.sink().dump();
         }
         // Neither the token nor its signature appears anywhere.
         const std::string signature = c.token.substr(c.token.rfind('.') + 1);
@@ -188,6 +186,29 @@ TEST(BearerChecker, AcceptsOrRefusesEachTokenWithItsReason) {
             EXPECT_FALSE(capture.sink().logged({.contains = signature})) << c.name;
         }
         EXPECT_FALSE(capture.sink().logged({.contains = "BEGIN"})) << c.name;
+    }
+}
+
+// What the server's start checks: each setting a token check needs, named when it cannot serve.
+TEST(AuthSettings, NamesTheSettingThatCannotCheckTokens) {
+    const Settings complete = settings_with(minter().spki_pem());
+    EXPECT_EQ(kestrelon::server::auth_settings_problem(complete.reader()), std::nullopt);
+    struct Case {
+        std::string variable;
+        std::optional<std::string> value;  // none: unset
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"AUTH0_PUBLIC_KEY", std::nullopt, "'AUTH0_PUBLIC_KEY' environment variable is not present"},
+        {"AUTH0_PUBLIC_KEY", "no key", "'AUTH0_PUBLIC_KEY' environment variable holds no RSA public key in PEM"},
+        {"AUTH0_DOMAIN", std::nullopt, "'AUTH0_DOMAIN' environment variable is not present"},
+        {"AUTH0_AUDIENCE", "api\xff", "'AUTH0_AUDIENCE' environment variable is not valid unicode"},
+    };
+    for (const auto& c : cases) {
+        Settings settings = complete;
+        settings.values.erase(c.variable);
+        if (c.value) settings.values[c.variable] = *c.value;
+        EXPECT_EQ(kestrelon::server::auth_settings_problem(settings.reader()), c.problem) << c.problem;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,19 +211,22 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
     }
 }
 
-TEST(DeleteFollower, RemovesOnceAndAnswers404AfterAndAFullServerAnswers503) {
+// One follower per user id and per exchange account: a second creation of the user (another e-mail address under
+// the same `sub` included) or on the account is a bad request; any token of the user deletes its follower.
+TEST(DeleteFollower, OneFollowerPerUserAndAccountRemovedOnceAndAFullServerAnswers503) {
     Events events;  // outlives the runtime, whose tasks report to it
     platform::async::Runtime runtime(2);
     auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(4);
     auto hub = std::make_shared<server::Hub>(runtime.executor(), std::move(rx));
     server::FollowerServices services;
+    std::atomic<int> built{0};
     services.credentials = [](const User&,
                               std::string) -> Awaitable<std::expected<ExchangeCredentials, FollowerFailure>> {
         co_return ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "k", "s");
     };
-    services.build =
-        [&events](ExchangeCredentials, records::LiveStrategyParams,
-                  server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
+    services.build = [&events, &built](ExchangeCredentials, records::LiveStrategyParams, server::Params)
+        -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
+        ++built;
         co_return std::make_shared<FakeFollower>(events);
     };
     auto run = [&](auto operation) {
@@ -230,10 +234,16 @@ TEST(DeleteFollower, RemovesOnceAndAnswers404AfterAndAFullServerAnswers503) {
     };
     const User first_token{"u", "u@example.com", "one"};
     ASSERT_TRUE(run(server::create_follower(hub, services, leader(), first_token, request())));
-    auto again = run(server::create_follower(hub, services, leader(), User{"u", "u@example.com", "two"}, request()));
+    auto again = run(server::create_follower(hub, services, leader(), User{"u", "new@example.com", "two"}, request()));
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().status, 400);
     EXPECT_EQ(again.error().message, "A follower with id u and email u@example.com already exist");
+    // Another user whose secret holds the same key: the same account.
+    auto shared = run(server::create_follower(hub, services, leader(), User{"w", "w@example.com", "four"}, request()));
+    ASSERT_FALSE(shared);
+    EXPECT_EQ(shared.error().status, 400);
+    EXPECT_EQ(shared.error().message, "The exchange account of this secret is followed already");
+    EXPECT_EQ(built.load(), 1);  // neither built a trader
     // A full server may take the follower later: 503, not a bad request.
     hub->limit_followers(1);
     auto full = run(server::create_follower(hub, services, leader(), User{"v", "v@example.com", "three"}, request()));
@@ -241,10 +251,9 @@ TEST(DeleteFollower, RemovesOnceAndAnswers404AfterAndAFullServerAnswers503) {
     EXPECT_EQ(full.error().status, 503);
     EXPECT_EQ(full.error().message, "The limit of 1 followers has been reached");
 
-    EXPECT_FALSE(run(server::delete_follower(hub, User{"u", "other@example.com", "one"})));
-    auto removed = run(server::delete_follower(hub, User{"u", "u@example.com", "newer token"}));
+    auto removed = run(server::delete_follower(hub, User{"u", "new@example.com", "newer token"}));
     ASSERT_TRUE(removed);
-    EXPECT_EQ(*removed, "Follower with user_id u and email u@example.com was removed");
+    EXPECT_EQ(*removed, "Follower with user_id u and email new@example.com was removed");
     auto missing = run(server::delete_follower(hub, first_token));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "Failed to find follower with user_id u and email u@example.com");

@@ -45,6 +45,15 @@ StrategyRequest order(OrderSide side, std::optional<double> limit, std::optional
     return runtime::request::Order{platform::text::Uuid::new_v4(), params};
 }
 
+// The leader's exchange accepted the leader's cancel, or refused it with `refusal`.
+runtime::response::Cancel cancelled(const runtime::request::Cancel& cancel,
+                                    std::optional<std::string> refusal = std::nullopt) {
+    if (refusal) return runtime::response::Cancel{cancel.id, std::unexpected(*refusal)};
+    zq_core::domain::OrderResponse answer;
+    answer.client_order_id = zq_core::domain::ClientOrderId(cancel.order_id);
+    return runtime::response::Cancel{cancel.id, answer};
+}
+
 server::Params params(double stop_loss = 0.2, bool inverse = false) {
     server::Params p;
     p.copy_stop_loss = stop_loss;
@@ -88,14 +97,20 @@ protected:
         return platform::async::spawn_future(runtime_.executor(), std::move(operation)).get();
     }
 
-    // `meanwhile` runs once the follower's place is reserved, before it joins.
+    // `meanwhile` runs once the follower's place is reserved (and its `account` claimed), before it joins.
     std::expected<void, std::string> add(const User& user, std::shared_ptr<FakeFollower> follower,
                                          server::Params p = params(),
-                                         std::function<Awaitable<void>()> meanwhile = nullptr) {
+                                         std::function<Awaitable<void>()> meanwhile = nullptr,
+                                         std::optional<std::string> account = std::nullopt) {
         auto adding = [](std::shared_ptr<Hub> hub, User user, std::shared_ptr<FakeFollower> follower, server::Params p,
-                         std::function<Awaitable<void>()> meanwhile) -> Awaitable<std::expected<void, std::string>> {
+                         std::function<Awaitable<void>()> meanwhile,
+                         std::optional<std::string> account) -> Awaitable<std::expected<void, std::string>> {
             auto reservation = co_await hub->reserve(user);
             if (!reservation) co_return std::unexpected(reservation.error().text);
+            if (account) {
+                auto claimed = co_await hub->claim_account(*reservation, *account);
+                if (!claimed) co_return std::unexpected(claimed.error().text);
+            }
             if (meanwhile) co_await meanwhile();
             // Awaited one by one: GCC 12 mishandles co_await inside a braced initializer.
             auto trades = co_await follower->subscribe_trades();
@@ -112,7 +127,7 @@ protected:
             if (!added) co_return std::unexpected(added.error().text);
             co_return std::expected<void, std::string>{};
         };
-        return run(adding(hub, user, std::move(follower), p, std::move(meanwhile)));
+        return run(adding(hub, user, std::move(follower), p, std::move(meanwhile), std::move(account)));
     }
 
     bool remove(const User& user) { return run(hub->remove(user)); }
@@ -203,6 +218,8 @@ TEST_F(HubTest, MirrorsTheTradingRequestsInChannelOrderAndNothingElse) {
     const StrategyRequest leader_order = order(OrderSide::Buy, 100, {});
     zq_core::domain::OrderResponse leader_placed;
     leader_placed.client_order_id = zq_core::domain::ClientOrderId("leader-1");
+    const runtime::request::Cancel cancel_0{platform::text::Uuid::new_v4(), "leader-0", kBtc};
+    const runtime::request::Cancel cancel_1{platform::text::Uuid::new_v4(), "leader-1", kBtc};
     const std::vector<runtime::LeaderEvent> published = {
         update(),
         runtime::request::GetCurrentPrice{platform::text::Uuid::new_v4(), kBtc},
@@ -212,8 +229,10 @@ TEST_F(HubTest, MirrorsTheTradingRequestsInChannelOrderAndNothingElse) {
         // The leader's answer names its order, which the leader then cancels; an order of the leader's that the
         // follower has no copy of is not cancelled on the follower's account.
         runtime::response::Order{runtime::id_of(leader_order), leader_placed},
-        runtime::request::Cancel{platform::text::Uuid::new_v4(), "leader-0", kBtc},
-        runtime::request::Cancel{platform::text::Uuid::new_v4(), "leader-1", kBtc},
+        cancel_0,
+        cancelled(cancel_0),
+        cancel_1,
+        cancelled(cancel_1),
         runtime::request::HandleOrderUpdate{platform::text::Uuid::new_v4(), {}},
         runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Sell, 1.0, kBtc},
     };
@@ -259,7 +278,11 @@ TEST_F(HubTest, TheCopyOfARefusedOrderIsCancelledAndOneThatMayHaveBeenPlacedIsKe
         }
         publish(leader_order);
         ASSERT_TRUE(leader_->send(runtime::response::Order{runtime::id_of(leader_order), answer, c.leader_maybe_sent}));
-        if (c.leader_cancels) publish(runtime::request::Cancel{platform::text::Uuid::new_v4(), "leader-1", kBtc});
+        if (c.leader_cancels) {
+            const runtime::request::Cancel cancel{platform::text::Uuid::new_v4(), "leader-1", kBtc};
+            publish(cancel);
+            ASSERT_TRUE(leader_->send(cancelled(cancel)));
+        }
         publish(update());  // the last of the case
         ASSERT_TRUE(wait_until([&] {
             return !follower->requests.empty() &&
@@ -291,6 +314,67 @@ TEST_F(HubTest, TheCopyOfARefusedOrderIsCancelledAndOneThatMayHaveBeenPlacedIsKe
     EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
                               .contains = "Cancelled the copy copy-1 of the leader's refused order"}),
               2U)
+        << capture->dump();
+}
+
+// The leader's order filled, or is gone, before its cancel reached the exchange: the exchange refuses the cancel and
+// the followers keep their copies, as the leader keeps its order. A cancel whose answer never came (the run ended
+// while it was served) is not mirrored either.
+TEST_F(HubTest, ALeadersCancelReachesTheCopiesOnlyOnceItsExchangeAcceptedIt) {
+    platform::log::ScopedCapture capture;
+    start();
+    auto follower = std::make_shared<FakeFollower>(events);
+    ASSERT_TRUE(add(user("f"), follower));
+    struct Case {
+        std::string name;
+        std::optional<std::string> refusal;  // none: accepted
+        bool answered = true;
+        bool copy_cancelled = false;
+    };
+    const std::vector<Case> cases = {
+        {"refused", "Response has an error InvalidOrder: order not exists or too late to cancel"},
+        {"unanswered", std::nullopt, false},
+        {"accepted", std::nullopt, true, true},
+    };
+    const auto kinds = [&] {
+        std::lock_guard lock(events.mutex());
+        std::vector<std::string> out;
+        for (const auto& request : follower->requests) {
+            const auto* cancel = std::get_if<runtime::request::Cancel>(&request);
+            out.push_back(cancel ? "Cancel " + cancel->order_id : std::string(runtime::variant_name(request)));
+        }
+        return out;
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        const StrategyRequest leader_order = order(OrderSide::Buy, 100, {});
+        zq_core::domain::OrderResponse placed;
+        const std::string leader_id = "leader-" + std::to_string(expected.size());
+        placed.client_order_id = zq_core::domain::ClientOrderId(leader_id);
+        publish(leader_order);
+        ASSERT_TRUE(leader_->send(runtime::response::Order{runtime::id_of(leader_order), placed}));
+        const runtime::request::Cancel cancel{platform::text::Uuid::new_v4(), leader_id, kBtc};
+        publish(cancel);
+        if (c.answered) {
+            ASSERT_TRUE(leader_->send(cancelled(cancel, c.refusal)));
+        }
+        publish(update());  // the last of the case
+        // The follower's copy is "copy-<n>", placed as its n-th request.
+        const std::string copy = "copy-" + std::to_string(expected.size() + 1);
+        expected.push_back("Order");
+        if (c.copy_cancelled) expected.push_back("Cancel " + copy);
+        expected.push_back("Update");
+        ASSERT_TRUE(wait_until([&] { return follower->requests.size() >= expected.size(); })) << c.name;
+        EXPECT_EQ(kinds(), expected) << c.name;
+    }
+    EXPECT_EQ(
+        capture->count({.level = platform::log::Level::Warn,
+                        .message = "[FOLLOWING_THREAD] The leader's cancel of order leader-0 was refused: Response "
+                                   "has an error InvalidOrder: order not exists or too late to cancel; its "
+                                   "copies are left as the leader's order is"}),
+        1U)
+        << capture->dump();
+    EXPECT_EQ(capture->count({.level = platform::log::Level::Warn, .contains = "cancel of order"}), 1U)
         << capture->dump();
 }
 
@@ -531,16 +615,47 @@ TEST_F(HubTest, ClosingClosesEveryFollowerThatJoinedAndOneThatJoinsLate) {
     EXPECT_EQ(run(hub->size()), 0u);
 }
 
-TEST_F(HubTest, RefusesADuplicateAndAFullTable) {
-    start({.max_followers = 2});
-    ASSERT_TRUE(add(user("a"), std::make_shared<FakeFollower>(events)));
-    auto duplicate = add(User{"a", "a@example.com", "another token"}, std::make_shared<FakeFollower>(events));
+// One follower per user id, whatever e-mail address its token carries, and one per exchange account; a creation
+// still under way holds its user and its account.
+TEST_F(HubTest, RefusesASecondFollowerOfAUserOrAnAccountAndAFullTable) {
+    start({.max_followers = 3});
+    ASSERT_TRUE(add(user("a"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1"));
+    // Named as it was made.
+    auto duplicate = add(User{"a", "new@example.com", "another token"}, std::make_shared<FakeFollower>(events));
     ASSERT_FALSE(duplicate);
     EXPECT_EQ(duplicate.error(), "A follower with id a and email a@example.com already exist");
-    ASSERT_TRUE(add(User{"a", "other@example.com", "t"}, std::make_shared<FakeFollower>(events)));
-    auto full = add(user("c"), std::make_shared<FakeFollower>(events));
+    auto same_account = add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1");
+    ASSERT_FALSE(same_account);
+    EXPECT_EQ(same_account.error(), "The exchange account of this secret is followed already");
+
+    // While `c` is being made on account-2, a second creation of `c`, and one of `d` on account-2, wait for it.
+    std::vector<std::string> meanwhile;
+    ASSERT_TRUE(add(
+        user("c"), std::make_shared<FakeFollower>(events), params(),
+        [&]() -> Awaitable<void> {
+            // Named first: GCC 12 mishandles a temporary argument of a co_await.
+            const User c_again{"c", "other@example.com", "t"};
+            const User d_user = user("d");
+            const std::string account = "account-2";
+            auto again = co_await hub->reserve(c_again);
+            meanwhile.push_back(again ? "reserved" : again.error().text);
+            auto d = co_await hub->reserve(d_user);
+            auto claimed = co_await hub->claim_account(*d, account);
+            meanwhile.push_back(claimed ? "claimed" : claimed.error().text);
+        },
+        "account-2"));
+    EXPECT_EQ(meanwhile, (std::vector<std::string>{
+                             "A follower with id c is being created: try again later",
+                             "A follower on the exchange account of this secret is being created: try again later"}));
+    // A refused claim, and a creation that ended, leave nothing held.
+    ASSERT_TRUE(add(user("d"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-3"));
+
+    // Any token of the user removes its follower; the account is free again.
+    EXPECT_TRUE(remove(User{"a", "new@example.com", "third token"}));
+    ASSERT_TRUE(add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1"));
+    auto full = add(user("e"), std::make_shared<FakeFollower>(events));
     ASSERT_FALSE(full);
-    EXPECT_EQ(full.error(), "The limit of 2 followers has been reached");
+    EXPECT_EQ(full.error(), "The limit of 3 followers has been reached");
 }
 
 }  // namespace

@@ -29,7 +29,11 @@ const std::string kSecrets = R"([
   {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": "the-key",
       "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
   {"id": "broken", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": 7.5,
-      "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}}
+      "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
+  {"id": "owned", "email": "U@Example.com", "values": {"type": "exchange", "data": {"exchange": "bybit_linear",
+      "api_key": "owned-key", "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
+  {"id": "another's", "email": "v@example.com", "values": {"type": "exchange", "data": {"exchange": "bybit_linear",
+      "api_key": "v-key", "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}}
 ])";
 
 TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
@@ -53,6 +57,9 @@ TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
     const std::string token(kToken);
     const std::vector<Case> cases = {
         {"found", stand_in.url, token, "s1", 0, "the-key"},
+        {"owned by the caller", stand_in.url, token, "owned", 0, "owned-key"},
+        {"owned by another user", stand_in.url, token, "another's", 404,
+         "Secret with id another's is not a secret of user u@example.com"},
         {"address unset", std::nullopt, token, "s1", 500, "'MANAGEMENT_API_URL' environment variable must be defined"},
         {"another token", stand_in.url, "wrong", "s1", 502,
          "Failed to get secrets for user u@example.com: Unauthenticated: invalid token"},

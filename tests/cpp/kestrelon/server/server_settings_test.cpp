@@ -11,6 +11,7 @@
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
+#include "support/token_minter.h"
 
 namespace server_server_settings_test {
 namespace {
@@ -97,21 +98,55 @@ TEST(ServerSettings, ConnectionLimitsDefaultAndOverride) {
     EXPECT_EQ(zero.error(), "'KESTRELON_SERVER_MAX_CONNECTIONS_PER_ADDRESS' must be a whole number above 0");
 }
 
+// What every follower request needs, complete.
+std::map<std::string, std::string> follower_settings() {
+    static const test_tokens::Minter minter;
+    return {{"AUTH0_PUBLIC_KEY", minter.spki_pem()},
+            {"AUTH0_DOMAIN", "tenant.example.com"},
+            {"AUTH0_AUDIENCE", "https://api.kestrelon.test"},
+            {"MANAGEMENT_API_URL", "http://127.0.0.1:1"}};
+}
+
 TEST(CopyTradingServer, ABindFailureIsTheReasonItCannotListen) {
     platform::async::Runtime runtime(2);
     auto [leader, requests] = platform::async::broadcast<kestrelon::runtime::LeaderEvent>(8);
     // Something already listens on the port.
     auto taken = platform::net::http_server::HttpServer::bind(runtime.executor(), {"127.0.0.1", 0}, {}, {});
     ASSERT_TRUE(taken);
-    kestrelon::server::CopyTradingServer server(
-        runtime.executor(), std::move(requests), {}, {},
-        reader({{"KESTRELON_SERVER_ADDRESS", "127.0.0.1:" + std::to_string(taken->port())}}));
+    auto environment = follower_settings();
+    environment["KESTRELON_SERVER_ADDRESS"] = "127.0.0.1:" + std::to_string(taken->port());
+    kestrelon::server::CopyTradingServer server(runtime.executor(), std::move(requests), {}, {}, reader(environment));
     auto listened = platform::async::spawn_future(runtime.executor(), server.listen()).get();
     ASSERT_FALSE(listened);
     EXPECT_TRUE(listened.error().message().starts_with("Failed to bind 127.0.0.1:")) << listened.error().message();
     auto served = platform::async::spawn_future(runtime.executor(), server.start_server()).get();
     ASSERT_FALSE(served);
     EXPECT_EQ(served.error().message(), listened.error().message());
+}
+
+// A setting without which no follower could be made stops the start, named, before anything listens.
+TEST(CopyTradingServer, DoesNotListenWithoutWhatFollowerRequestsNeed) {
+    platform::async::Runtime runtime(2);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"MANAGEMENT_API_URL", "'MANAGEMENT_API_URL' environment variable must be defined"},
+        {"AUTH0_PUBLIC_KEY", "'AUTH0_PUBLIC_KEY' environment variable holds no RSA public key in PEM"},
+        {"AUTH0_AUDIENCE", "'AUTH0_AUDIENCE' environment variable is not present"},
+    };
+    for (const auto& [variable, problem] : cases) {
+        auto environment = follower_settings();
+        if (variable == "AUTH0_PUBLIC_KEY") {
+            environment[variable] = "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n";
+        } else {
+            environment.erase(variable);
+        }
+        environment["KESTRELON_SERVER_ADDRESS"] = "127.0.0.1:0";
+        auto [leader, requests] = platform::async::broadcast<kestrelon::runtime::LeaderEvent>(8);
+        kestrelon::server::CopyTradingServer server(runtime.executor(), std::move(requests), {}, {},
+                                                    reader(environment));
+        auto listened = platform::async::spawn_future(runtime.executor(), server.listen()).get();
+        ASSERT_FALSE(listened) << variable;
+        EXPECT_EQ(listened.error().message(), problem);
+    }
 }
 
 }  // namespace

@@ -487,6 +487,32 @@ TEST_F(ExchangeTraderTest, AnOrderPlacedDuringAnOutageIsDeliveredAsCreatedOnceWh
     }
 }
 
+// A refused order of a follower's account says whose account it was; a run's own says it as the exchange did.
+TEST_F(ExchangeTraderTest, ARefusedOrderOfAFollowerNamesTheFollower) {
+    const std::string refusal =
+        "An error occurred while calling the exchange's rest API: Response has an error "
+        "InsufficientFunds, on exchange_account_id bybit-linear_v5";
+    for (const std::optional<std::string>& follower :
+         {std::optional<std::string>("auth0|7"), std::optional<std::string>()}) {
+        auto params = params_with({"candles-1m-BTC/USDT-bybit_linear"});
+        params.follower_user_id = follower;
+        auto trader = built(std::move(params));
+        ASSERT_TRUE(trader);
+        OrderRequest request;
+        request.currency_pair = CurrencyPair("BTC", "USDT");
+        request.order_type = OrderType::limit();
+        request.quantity = 0.5;
+        request.price = 26000;
+        fakes->refuse_next_request =
+            GeneralError("Response has an error InsufficientFunds, on exchange_account_id bybit-linear_v5");
+        ASSERT_FALSE(run(trader->place_order(request)).has_value());
+    }
+    EXPECT_EQ(capture->count({.level = Level::Error, .contains = "InsufficientFunds"}), 2u) << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Error, .message = "[follower \"auth0|7\"] " + refusal}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Error, .message = refusal})) << capture->dump();
+}
+
 TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {
     for (auto [exchange, text] : {std::pair{exchanges::BinanceLinear, "binance_linear is not supported at the moment"},
                                   {exchanges::BybitCopyTrade, "bybit_copy_trade is not supported at the moment"}}) {
