@@ -10,7 +10,8 @@ deps:
 	@scripts/install-deps.sh
 
 # The build compiles the benchmarks too (against the system's Google Benchmark), so that one that no longer builds
-# fails `make test`; the Python tests run each Python benchmark once at a tiny size (tests/python/test_benchmarks.py).
+# fails `make test`; ctest runs each C++ benchmark once, briefly, failing on a benchmark's error (label "bench"), and
+# the Python tests run each Python benchmark once at a tiny size (tests/python/test_benchmarks.py).
 BUILD_OPTIONS = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKESTRELON_BUILD_BENCH=ON
 build: deps
 	@scripts/build.sh "$(BUILD_DIR)" $(BUILD_OPTIONS)

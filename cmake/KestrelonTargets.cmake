@@ -43,13 +43,67 @@ function(kn_precompile name sources deps extra)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
+# The exchanges: the folders of src/ri_vevizidav/ other than the factory's (client).
+file(GLOB kn_exchange_dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/ri_vevizidav/*")
+set(KN_EXCHANGES)
+foreach(dir IN LISTS kn_exchange_dirs)
+  get_filename_component(exchange "${dir}" NAME)
+  if(IS_DIRECTORY "${dir}" AND NOT exchange STREQUAL "client")
+    list(APPEND KN_EXCHANGES ${exchange})
+  endif()
+endforeach()
+
 # Compiles the target in batches (CMake's unity build): `size` of its files, in the order of its sources, form one
 # unit (0: all of them). In a batch a file is no longer the main file, so GCC warns when a type of its anonymous
 # namespace is part of a type with linkage (a coroutine's frame, a trait specialised for it); each batch is compiled
 # once, so no second definition can differ.
+# A target that holds files of several exchanges beside shared ones (the factory's units, the stand-ins, the factory
+# tests: a file named after its exchange, `<exchange>.cpp` or `<exchange>_*.cpp`) batches each exchange's files
+# apart from the others': a new exchange's files make batches of their own and move no other file's batch, whatever
+# its name sorts before. A shared file added still moves the later shared batches.
 function(kn_unity_batches name size)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  get_target_property(sources ${name} SOURCES)
+  get_target_property(source_dir ${name} SOURCE_DIR)
+  set(groups)
+  foreach(source IN LISTS sources)
+    get_filename_component(stem "${source}" NAME_WE)
+    string(REGEX REPLACE "_.*" "" prefix "${stem}")
+    if(source MATCHES "\\.(cpp|cc|cxx)$")
+      set(group shared)
+      if(prefix IN_LIST KN_EXCHANGES)
+        set(group ${prefix})
+      endif()
+      get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+      list(APPEND kn_group_${group} "${source}")
+      if(NOT group IN_LIST groups)
+        list(APPEND groups ${group})
+      endif()
+    endif()
+  endforeach()
+  list(LENGTH groups group_count)
+  if(group_count LESS 2)
+    return()  # one kind of file: CMake's batches of `size` in source order
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+  foreach(group IN LISTS groups)
+    set(index 0)
+    set(batch 0)
+    foreach(source IN LISTS kn_group_${group})
+      # A file with definitions or options of its own is compiled alone by CMake; it takes no place in a batch.
+      get_source_file_property(alone "${source}" TARGET_DIRECTORY ${name} COMPILE_DEFINITIONS)
+      if(alone)
+        continue()
+      endif()
+      if(size GREATER 0 AND index EQUAL size)
+        set(index 0)
+        math(EXPR batch "${batch} + 1")
+      endif()
+      set_source_files_properties("${source}" TARGET_DIRECTORY ${name} PROPERTIES UNITY_GROUP "${group}_${batch}")
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
 endfunction()
 
 # Libraries compile in batches (CMake's unity build) as the test programs do: KN_LIBRARY_UNITY_BATCH_SIZE of a
@@ -57,7 +111,8 @@ endfunction()
 # code (Asio, the record and coroutine templates) once. Four files to a batch took the libraries' units from about
 # 1600 to 1080 CPU seconds in a cold build (422 units to 137), the longest unit being about 27 seconds.
 # Files of one library therefore keep no two helpers of the same name in the same namespace. A file added moves the
-# later batches of its library; batchings that keep batches steady cost more than they save (docs/decisions.md).
+# later batches of its library (of its exchange's files alone, in the factory library: kn_unity_batches); batchings
+# that keep every batch steady cost more than they save (docs/decisions.md).
 set(KN_LIBRARY_UNITY_BATCH_SIZE 4 CACHE STRING "Library files compiled together as one unit (0: a whole library)")
 
 # One static library per source directory; its sources are every .cpp below its directories. BATCH gives a library
@@ -157,7 +212,9 @@ endfunction()
 
 # One Google Benchmark executable per file under bench/<dir>/, each with the benchmarks' own main
 # (bench/main: log lines below WARN off). The Develop build compiles them as test code (KN_TEST_COMPILE_OPTIONS):
-# it builds them to see that they still build, and `make bench` measures its own Release build.
+# it builds them to see that they still build, and `make bench` measures its own Release build. Where the tests are
+# built, each executable is also a test (label "bench") that runs each of its benchmarks once, briefly
+# (bench/main/runs.h), and fails when one reports an error (scripts/benchmark_errors.py).
 #   kn_benchmarks(DIR <dir under bench/> [DEPS <targets...>])
 function(kn_benchmarks)
   cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
@@ -169,5 +226,11 @@ function(kn_benchmarks)
     target_link_libraries(bench_${stem} PRIVATE ${ARG_DEPS} bench_main benchmark::benchmark)
     target_compile_options(bench_${stem} PRIVATE ${KN_TEST_COMPILE_OPTIONS})
     set_target_properties(bench_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+    if(KESTRELON_BUILD_TESTS)
+      add_test(NAME bench_${stem}
+               COMMAND "${Python_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/scripts/benchmark_errors.py" --run
+                       $<TARGET_FILE:bench_${stem}> --benchmark_min_time=0.001)
+      set_tests_properties(bench_${stem} PROPERTIES ENVIRONMENT KESTRELON_BENCH_SMOKE=1 LABELS bench)
+    endif()
   endforeach()
 endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Python and C++ benchmarks of a benchmark build and merges their figures into
 # bench/results/latest.json (one member per benchmark, named after it). Every benchmark runs, whichever failed
-# before it; the script then ends with status 1 when any failed, naming each.
+# before it; the script then ends with status 1 when any failed or reported an error (scripts/benchmark_errors.py),
+# naming each.
 #   scripts/bench.sh <build dir>
 set -euo pipefail
 build_dir=$1
@@ -41,6 +42,11 @@ for bench in "$build_dir"/bench/bench_*; do
   out="bench/results/$(basename "$bench").json"
   if "$bench" --benchmark_out="$out" --benchmark_out_format=json; then
     results+=("$out")
+    # A benchmark that reported an error measured nothing, though its program ends with status 0: its program's
+    # other figures are kept, and the run fails naming it.
+    if ! "$python" scripts/benchmark_errors.py "$out"; then
+      failed+=("$bench (a benchmark reported an error)")
+    fi
   else
     echo "bench: $bench failed" >&2
     rm -f "$out"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "main/runs.h"
 #include "platform/log/filter.h"
 #include "platform/log/logger.h"
 #include "ri_vevizidav/client/listener_factory.h"
@@ -109,7 +110,7 @@ void run(benchmark::State& state, std::size_t batch) {
 void BM_OrderPushToUpdate(benchmark::State& state) { run(state, 1); }
 void BM_OrderPushesPerSecond(benchmark::State& state) { run(state, 1000); }
 
-BENCHMARK(BM_OrderPushToUpdate)->Iterations(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OrderPushesPerSecond)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderPushToUpdate)->Iterations(bench::iterations(3000))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderPushesPerSecond)->Iterations(bench::iterations(20))->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "kestrelon/server/routes/follower/create.h"
 #include "kestrelon/server/trading_follower.h"
 #include "kestrelon/services/default_services.h"
+#include "main/runs.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -156,6 +157,7 @@ Awaitable<std::expected<std::string, server::FollowerFailure>> create_follower(
     request.parameters.symbol = {"BTC", "USDT"};
     request.parameters.initial_capital = 1000;
     request.parameters.copy_stop_loss = 0.5;
+    request.parameters.active_order_interval = 1;  // minutes, the shortest the server takes
     co_return co_await server::create_follower(std::move(hub), std::move(services), std::move(leader), user_of(i),
                                                std::move(request));
 }
@@ -198,7 +200,12 @@ void BM_MirroredOrder(benchmark::State& state) {
     measure_rounds(state, arrivals, followers, leader_orders(following.leader), [] { return true; });
 }
 
-BENCHMARK(BM_MirroredOrder)->Arg(1)->Arg(10)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MirroredOrder)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(bench::iterations(2000))
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Ten accounts on the Bybit stand-ins (signed REST API and private stream, TLS), Bybit's origins pointed
 // at them for the whole process. Each order placed counts as an arrival when the stand-in takes it; its updates
@@ -270,7 +277,12 @@ void BM_MirroredOrderToExchange(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_MirroredOrderToExchange)->Arg(1)->Arg(10)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MirroredOrderToExchange)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(bench::iterations(500))
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The baseline of the mirrored figures: the same accounts' exchange traders, made as a Live run makes them, each
 // placing the same order at once from this thread, with no hub or strategy between. The mirrored figures less
@@ -313,6 +325,11 @@ void BM_TradersPlaceAtOnce(benchmark::State& state) {
     measure_rounds(state, accounts.arrivals, traders, start, settle);
 }
 
-BENCHMARK(BM_TradersPlaceAtOnce)->Arg(1)->Arg(10)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TradersPlaceAtOnce)
+    ->Arg(1)
+    ->Arg(10)
+    ->Iterations(bench::iterations(500))
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

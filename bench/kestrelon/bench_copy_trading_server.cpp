@@ -21,6 +21,7 @@
 
 #include "kestrelon/server/routes.h"
 #include "kestrelon/server/server.h"
+#include "main/runs.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/log/filter.h"
@@ -145,8 +146,14 @@ void BM_AuthenticatedPostInvalidBody(benchmark::State& state) {
     run(state, std::move(request), 400);
 }
 
-BENCHMARK(BM_Ping)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_AuthenticatedDeleteNotFound)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_AuthenticatedPostInvalidBody)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Ping)->Unit(benchmark::kMillisecond)->Iterations(bench::iterations(3))->UseRealTime();
+BENCHMARK(BM_AuthenticatedDeleteNotFound)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(3))
+    ->UseRealTime();
+BENCHMARK(BM_AuthenticatedPostInvalidBody)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::iterations(3))
+    ->UseRealTime();
 
 }  // namespace

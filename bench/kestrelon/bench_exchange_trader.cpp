@@ -13,6 +13,7 @@
 
 #include "kestrelon/trader/exchange_trader.h"
 #include "kestrelon/trader/exchange_trader_fakes.h"
+#include "main/runs.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -204,9 +205,9 @@ void BM_ExchangeTraderOwnShare(benchmark::State& state) {
     report(state, micros, failures);
 }
 
-BENCHMARK(BM_ExchangeTraderOwnShare)->UseRealTime()->Iterations(20000);
-BENCHMARK(BM_BareLinearClientPlaceOrder)->UseRealTime()->Iterations(2000);
-BENCHMARK(BM_ExchangeTraderPlaceOrder)->UseRealTime()->Iterations(2000);
-BENCHMARK(BM_PlacementToOrderUpdate)->UseRealTime()->Iterations(1000);
+BENCHMARK(BM_ExchangeTraderOwnShare)->UseRealTime()->Iterations(bench::iterations(20000));
+BENCHMARK(BM_BareLinearClientPlaceOrder)->UseRealTime()->Iterations(bench::iterations(2000));
+BENCHMARK(BM_ExchangeTraderPlaceOrder)->UseRealTime()->Iterations(bench::iterations(2000));
+BENCHMARK(BM_PlacementToOrderUpdate)->UseRealTime()->Iterations(bench::iterations(1000));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "kestrelon/datasource/history.h"
+#include "main/runs.h"
 #include "platform/net/http/http_client.h"
 #include "support/https_stand_in.h"
 #include "support/run_coroutine.h"
@@ -96,7 +97,7 @@ void BM_HistoryDownloadAndParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(setup.body.size()));
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_HistoryDownloadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_HistoryDownloadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::min_time(3.0));
 
 // The same answer fetched with the bare HTTP client: the transport's (and the stand-in's) share.
 void BM_HistoryDownloadOnly(benchmark::State& state) {
@@ -131,7 +132,7 @@ void BM_HistoryDownloadOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1'000'000);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_HistoryDownloadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_HistoryDownloadOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::min_time(3.0));
 
 void BM_HistoryParseOnly(benchmark::State& state) {
     const std::string& body = loopback().body;
@@ -155,6 +156,6 @@ void BM_HistoryParseOnly(benchmark::State& state) {
     const std::size_t after = heap_in_use();
     if (held) state.counters["heap_bytes_per_row"] = static_cast<double>(after - before) / 1e6;
 }
-BENCHMARK(BM_HistoryParseOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HistoryParseOnly)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include "main/allocation_count.h"
+#include "main/runs.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "support/test_ca.h"
@@ -207,6 +208,6 @@ void BM_DropToFirstMessage(benchmark::State& state) {
         if (first.get() != "ok:t") state.SkipWithError("unexpected first message");
     }
 }
-BENCHMARK(BM_DropToFirstMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_DropToFirstMessage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::iterations(50));
 
 }  // namespace

@@ -1,6 +1,7 @@
 """Every Python benchmark of bench/python, run once at a tiny size: it must end with status 0 and print its figures
 (one JSON object, the last line of its output) with no case failed in them. No figure is judged: a benchmark that no
-longer runs fails here rather than at the next `make bench`."""
+longer runs fails here rather than at the next `make bench`. The C++ benchmarks run once each as ctest entries,
+through the check of their figures tested here (scripts/benchmark_errors.py)."""
 
 import glob
 import json
@@ -10,7 +11,9 @@ import sys
 
 import pytest
 
-BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "python")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+BENCH = os.path.join(ROOT, "bench", "python")
+ERRORS = os.path.join(ROOT, "scripts", "benchmark_errors.py")
 
 # The arguments of each benchmark's tiny run: a few candles, orders or fills, one run of each case.
 TINY = {
@@ -59,3 +62,57 @@ def test_benchmark_runs_at_a_tiny_size(script, tmp_path):
     figures = json.loads(lines[-1])
     assert isinstance(figures, dict) and figures, lines[-1]
     assert not failed_cases(figures), f"{script}: failed cases {failed_cases(figures)}:\n{done.stderr[-4000:]}"
+
+
+# Google Benchmark's JSON figures: a run that called SkipWithError is written with "error_occurred" and its message.
+MEASURED = {"name": "BM_MirroredOrder/1/iterations:2000/real_time", "run_type": "iteration", "iterations": 2000,
+            "real_time": 12.5, "cpu_time": 3.1, "time_unit": "us"}
+REFUSED = {"name": "BM_MirroredOrder/10/iterations:2000/real_time", "run_type": "iteration", "iterations": 0,
+           "real_time": 0, "cpu_time": 0, "time_unit": "us", "error_occurred": True,
+           "error_message": "Invalid parameters: activeOrderInterval must be from 1 to 52596000 minutes (100 years)"}
+
+
+@pytest.mark.parametrize("runs, status, named", [
+    ([MEASURED], 0, []),
+    ([MEASURED, REFUSED], 1, [REFUSED["name"]]),
+    ([], 0, []),
+])
+def test_figures_with_an_error_fail_naming_the_benchmark(tmp_path, runs, status, named):
+    figures = tmp_path / "bench_copy_trading_hub.json"
+    figures.write_text(json.dumps({"context": {"library_build_type": "release"}, "benchmarks": runs}))
+    done = subprocess.run([sys.executable, ERRORS, str(figures)], capture_output=True, text=True, timeout=60)
+    assert done.returncode == status, done.stderr
+    for name in named:
+        assert f"{name} reported an error: Invalid parameters: activeOrderInterval" in done.stderr
+    if not named:
+        assert "reported an error" not in done.stderr
+
+
+# A stand-in for a benchmark program: writes the figures given in its environment where --benchmark_out says (none
+# when unset) and ends with the status given.
+PROGRAM = """import json, os, sys
+out = next(a.split("=", 1)[1] for a in sys.argv if a.startswith("--benchmark_out="))
+if "FIGURES" in os.environ:
+    open(out, "w").write(os.environ["FIGURES"])
+sys.exit(int(os.environ["STATUS"]))
+"""
+
+
+@pytest.mark.parametrize("runs, program_status, status, shown", [
+    ([MEASURED], 0, 0, None),
+    ([MEASURED, REFUSED], 0, 1, f"{REFUSED['name']} reported an error"),
+    ([MEASURED], 3, 1, "ended with status 3"),
+    (None, 0, 1, "no figures could be read"),
+])
+def test_a_benchmark_run_fails_on_an_error_a_failure_or_no_figures(tmp_path, runs, program_status, status, shown):
+    program = tmp_path / "bench_fixture"
+    program.write_text(f"#!{sys.executable}\n" + PROGRAM)
+    program.chmod(0o755)
+    environment = {**os.environ, "STATUS": str(program_status)}
+    if runs is not None:
+        environment["FIGURES"] = json.dumps({"benchmarks": runs})
+    done = subprocess.run([sys.executable, ERRORS, "--run", str(program), "--benchmark_min_time=0.001"],
+                          env=environment, capture_output=True, text=True, timeout=60)
+    assert done.returncode == status, done.stderr
+    if shown:
+        assert shown in done.stderr

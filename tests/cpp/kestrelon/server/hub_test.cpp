@@ -598,7 +598,9 @@ TEST_F(HubTest, ClosingClosesEveryFollowerThatJoinedAndOneThatJoinsLate) {
     ASSERT_TRUE(remove(user("deleted")));
     stopped->set_drawdown(0.3);
     publish(update());  // stops `stopped` first
-    ASSERT_TRUE(wait_until([&] { return kept->requests.size() == 2; }));
+    // `stopped` winds down on a task of its own, which the same update starts: the hub closes after it.
+    ASSERT_TRUE(
+        wait_until([&] { return kept->requests.size() == 2 && stopped->cancels == 1 && stopped->closes == 1; }));
 
     // The hub closes while a follower is being created: that one does not join, and is closed too.
     auto late = std::make_shared<FakeFollower>(events);
@@ -610,7 +612,7 @@ TEST_F(HubTest, ClosingClosesEveryFollowerThatJoinedAndOneThatJoinsLate) {
         for (const auto* follower : {kept.get(), deleted.get(), stopped.get(), late.get()}) {
             EXPECT_EQ(follower->ended, 1u);
         }
-        EXPECT_EQ(stopped->cancels + stopped->closes, 2u);  // wound down before it was closed
+        EXPECT_EQ(stopped->cancels + stopped->closes, 2u);  // wound down once, not again when the hub closed
     }
     EXPECT_EQ(run(hub->size()), 0u);
 }
