@@ -55,14 +55,16 @@ struct LoopReceivers {
 };
 
 // Builds the copy-trading server of a Live run and serves it on its own task (`serving`) until `stop`; the receiver
-// of its followers' updates. A server that cannot listen fails the run's start with its reason.
+// of its followers' updates. A server that cannot listen fails the run's start with its reason. `account`: the one
+// the run trades on, which no follower may trade on.
 Awaitable<RuntimeResult<BroadcastReceiver<CopyTradeUpdate>>> start_copy_trading(
     platform::async::Executor executor, const RuntimeServices& services, BroadcastReceiver<LeaderEvent> requests,
-    records::LiveStrategyParams leader, StopReceiver stop, std::optional<TaskHandle>& serving) {
+    records::LiveStrategyParams leader, std::optional<std::string> account, StopReceiver stop,
+    std::optional<TaskHandle>& serving) {
     if (!services.copy_trade_server)
         co_return failure<BroadcastReceiver<CopyTradeUpdate>>("A Live run needs a copy-trading server");
-    auto server =
-        services.copy_trade_server(executor, std::move(requests), std::move(leader), services.exchange_trader);
+    auto server = services.copy_trade_server(executor, std::move(requests), std::move(leader), std::move(account),
+                                             services.exchange_trader);
     auto listening = server->listen();
     if (auto listened = co_await std::move(listening); !listened) {
         co_return failure<BroadcastReceiver<CopyTradeUpdate>>("The copy-trading server cannot start: " +
@@ -261,7 +263,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     std::optional<StopReceiver> unused_server_stop;
     if (mode == RuntimeMode::Live) {
         auto starting = start_copy_trading(executor, services_, served_requests_.subscribe(), *live_params(params_),
-                                           std::move(stops.server), server);
+                                           account_, std::move(stops.server), server);
         auto started = co_await std::move(starting);
         if (!started) co_return std::unexpected(std::move(started.error()));
         copy_trades.emplace(std::move(*started));

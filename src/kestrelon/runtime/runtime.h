@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -114,7 +115,10 @@ private:
     RuntimeParams params_;
     RuntimeHandlerHandle handler_;
     RuntimeServices services_;
-    TraderHandle trader_;         // the strategy's, closed when a run ends
+    TraderHandle trader_;  // the strategy's, closed when a run ends
+    // The exchange account the trader trades on (`zq_core::domain::account_of`): Live and LiveTestnet runs whose
+    // trader `create` built from their credentials.
+    std::optional<std::string> account_;
     bool trader_closed_ = false;  // a live run has ended: its trader's connections are gone
     // The trader's channels, holding nothing until a run's loops subscribe.
     trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;

@@ -38,7 +38,9 @@ Awaitable<RuntimeResult<TraderHandle>> local_trader(Params params, trader::Symbo
     co_return TraderHandle(std::move(*created));
 }
 
-Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params, const RuntimeServices& services) {
+// The run's trader; `account` is set to the exchange account of a Live or LiveTestnet run's credentials.
+Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params, const RuntimeServices& services,
+                                                    std::optional<std::string>& account) {
     const RuntimeMode mode = mode_of(params);
     if (const auto* backtest = std::get_if<BacktestParams>(&params)) {
         auto building = services.backtest_trader
@@ -73,6 +75,7 @@ Awaitable<RuntimeResult<TraderHandle>> build_trader(const RuntimeParams& params,
         credentials = co_await std::move(asking);
     }
     if (!credentials) co_return std::unexpected(std::move(credentials.error()));
+    account = zq_core::domain::account_of(*credentials);
     if (!services.exchange_trader) {
         co_return failure<TraderHandle>(
             "The exchange trader of Live and LiveTestnet runs is not part of this build yet");
@@ -165,7 +168,8 @@ trader::TraderResult<trader::EventReceiver<T>> silent_receiver() {
 
 Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams params, RuntimeHandlerHandle handler,
                                                                    RuntimeServices services) {
-    auto building = build_trader(params, services);
+    std::optional<std::string> account;
+    auto building = build_trader(params, services, account);
     auto trader = co_await std::move(building);
     if (!trader) co_return std::unexpected(std::move(trader.error()));
     // A runtime that is not built keeps nothing of its trader open.
@@ -173,7 +177,11 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create(RuntimeParams
     auto connecting =
         create_with_trader(std::move(params), std::move(handler), std::move(services), std::move(*trader));
     auto connected = co_await std::move(connecting);
-    if (!connected) co_await built->close();
+    if (!connected) {
+        co_await built->close();
+    } else {
+        (*connected)->account_ = std::move(account);
+    }
     co_return connected;
 }
 

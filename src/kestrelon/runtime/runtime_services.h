@@ -8,6 +8,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kestrelon/runtime/copy_trade_update.h"
@@ -78,9 +79,12 @@ struct RuntimeServices {
     std::function<Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>>(const RuntimeParams&, TraderHandle)>
         strategy;
     // The copy-trading server of a Live run, given the run's executor, its receiver of what the run's strategy
-    // serves, the leader's parameters and the run's `exchange_trader` (the followers' traders come from it).
+    // serves, the leader's parameters, the account the run trades on (`zq_core::domain::account_of` of its
+    // credentials; none when its trader was not built from credentials) and the run's `exchange_trader` (the
+    // followers' traders come from it).
     std::function<std::shared_ptr<CopyTradeServer>(platform::async::Executor, BroadcastReceiver<LeaderEvent>,
-                                                   records::LiveStrategyParams, ExchangeTraderService)>
+                                                   records::LiveStrategyParams, std::optional<std::string>,
+                                                   ExchangeTraderService)>
         copy_trade_server;
     std::shared_ptr<MarketDataSource> market_data;
     // The trading rules of the symbols the default local trader simulates. Empty: `exchange_symbol_info` of the

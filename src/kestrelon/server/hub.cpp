@@ -257,6 +257,8 @@ std::string Hub::duplicate_text(const User& user) {
 
 std::string Hub::account_followed_text() { return "The exchange account of this secret is followed already"; }
 
+std::string Hub::leader_account_text() { return "The exchange account of this secret is the leader's own"; }
+
 Hub::Reservation::Reservation(Reservation&& other) noexcept
     : hub_(std::move(other.hub_)), user_id_(std::move(other.user_id_)), account_(std::move(other.account_)) {}
 
@@ -292,6 +294,8 @@ Awaitable<std::expected<Hub::Reservation, HubRefusal>> Hub::reserve(User user) {
 
 Awaitable<std::expected<void, HubRefusal>> Hub::claim_account(Reservation& reservation, std::string account) {
     using Reason = HubRefusal::Reason;
+    if (account == settings_.leader_account)
+        co_return std::unexpected(HubRefusal{Reason::LeaderAccount, leader_account_text()});
     auto guard = co_await table_->mutex.lock();
     if (table_->followed(account))
         co_return std::unexpected(HubRefusal{Reason::AccountFollowed, account_followed_text()});

@@ -50,6 +50,9 @@ namespace kestrelon::server {
 struct HubSettings {
     std::size_t max_followers = 100;  // creations in progress counted
     std::chrono::steady_clock::duration equity_interval = std::chrono::minutes(1);
+    // The account the leader's run trades on (`zq_core::domain::account_of`): no follower is made on it, or every
+    // leader order would be placed there twice. None: the run's account is not known.
+    std::optional<std::string> leader_account;
 };
 
 struct FollowerEntry;
@@ -58,10 +61,11 @@ struct FollowerEntry;
 inline constexpr std::string_view kServerStopped = "The copy-trading server has stopped";
 
 // Why the hub did not take a follower, and the answer's text. `Duplicate`: the user follows already;
-// `AccountFollowed`: another follower trades on the account; `InProgress`: a creation of the same user, or on the
+// `AccountFollowed`: another follower trades on the account; `LeaderAccount`: the leader's run trades on it;
+// `InProgress`: a creation of the same user, or on the
 // same account, has not ended yet.
 struct HubRefusal {
-    enum class Reason : std::uint8_t { Duplicate, AccountFollowed, InProgress, Full, Closed };
+    enum class Reason : std::uint8_t { Duplicate, AccountFollowed, LeaderAccount, InProgress, Full, Closed };
     Reason reason = Reason::Duplicate;
     std::string text;
 };
@@ -101,7 +105,7 @@ public:
     Awaitable<std::expected<Reservation, HubRefusal>> reserve(User user);
 
     // Claims the exchange account `account` (its API key and environment, never shown) for the reservation's
-    // follower; refused when another follower trades on it or is being made on it.
+    // follower; refused when the leader's run or another follower trades on it, or one is being made on it.
     Awaitable<std::expected<void, HubRefusal>> claim_account(Reservation& reservation, std::string account);
 
     // Registers the follower and starts its forwarding; refused when the user came to follow meanwhile or the hub
@@ -129,6 +133,8 @@ public:
     static std::string duplicate_text(const User& user);
     // "The exchange account of this secret is followed already"
     static std::string account_followed_text();
+    // "The exchange account of this secret is the leader's own"
+    static std::string leader_account_text();
 
 private:
     struct Table;

@@ -110,13 +110,13 @@ std::expected<platform::net::http_server::HttpServer, std::string> bind_server(
 }
 
 CopyTradingServer::CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests,
-                                     records::LiveStrategyParams leader, FollowerServices services,
-                                     EnvironmentReader environment)
+                                     records::LiveStrategyParams leader, std::optional<std::string> leader_account,
+                                     FollowerServices services, EnvironmentReader environment)
     : ex_(ex),
       leader_(std::move(leader)),
       services_(std::move(services)),
       environment_(std::move(environment)),
-      hub_(std::make_shared<Hub>(ex, std::move(requests))) {}
+      hub_(std::make_shared<Hub>(ex, std::move(requests), HubSettings{.leader_account = std::move(leader_account)})) {}
 
 Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> CopyTradingServer::subscribe_copy_trade_updates() {
     co_return hub_->subscribe_copy_trade_updates();

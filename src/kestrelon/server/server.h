@@ -46,8 +46,11 @@ std::expected<platform::net::http_server::HttpServer, std::string> bind_server(
 
 class CopyTradingServer final : public runtime::CopyTradeServer {
 public:
+    // `leader_account`: the account the leader's run trades on (`zq_core::domain::account_of`), which no follower
+    // is made on.
     CopyTradingServer(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests,
-                      records::LiveStrategyParams leader, FollowerServices services, EnvironmentReader environment);
+                      records::LiveStrategyParams leader, std::optional<std::string> leader_account,
+                      FollowerServices services, EnvironmentReader environment);
 
     Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> subscribe_copy_trade_updates() override;
     // Reads the settings and binds the address; the reason when either fails (a port taken, an address that is

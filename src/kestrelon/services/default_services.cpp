@@ -163,7 +163,7 @@ runtime::RuntimeServices default_services() {
     };
     services.market_data = std::make_shared<MarketDataService>();
     services.copy_trade_server = [](platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests,
-                                    records::LiveStrategyParams leader,
+                                    records::LiveStrategyParams leader, std::optional<std::string> leader_account,
                                     ExchangeTraderService traders) -> std::shared_ptr<CopyTradeServer> {
         auto environment = server::process_environment();
         server::FollowerServices followers;
@@ -177,7 +177,8 @@ runtime::RuntimeServices default_services() {
                                                   std::move(settings));
         };
         return std::make_shared<server::CopyTradingServer>(ex, std::move(requests), std::move(leader),
-                                                           std::move(followers), std::move(environment));
+                                                           std::move(leader_account), std::move(followers),
+                                                           std::move(environment));
     };
     return services;
 }

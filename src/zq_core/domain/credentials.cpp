@@ -111,6 +111,10 @@ std::string shown_api_key(const ExchangeCredentials& credentials) {
     return credentials.api_key();
 }
 
+std::string account_of(const ExchangeCredentials& credentials) {
+    return std::string(environment_name(credentials.environment())) + '\n' + credentials.api_key();
+}
+
 }  // namespace zq_core::domain
 
 namespace platform::json {

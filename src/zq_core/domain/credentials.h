@@ -93,6 +93,10 @@ std::string credentials_debug(const ExchangeCredentials& credentials);
 // record, Paradigm's bearer token).
 std::string shown_api_key(const ExchangeCredentials& credentials);
 
+// The exchange account the credentials trade on, as a key to compare accounts by: one account has one API key per
+// environment, whatever market of the exchange it trades. Holds the key: never shown.
+std::string account_of(const ExchangeCredentials& credentials);
+
 }  // namespace zq_core::domain
 
 // The debug forms show the key and the environment only.

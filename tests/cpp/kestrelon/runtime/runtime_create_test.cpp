@@ -12,6 +12,7 @@
 #include "kestrelon/services/default_services.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::runtime {
 namespace runtime_runtime_create_test {
@@ -176,6 +177,43 @@ TEST(RuntimeCreate, LiveCredentialsComeFromTheManagementServiceWithoutAKeysFile)
     EXPECT_EQ(made.error().message(),
               "The run has no exchange credentials: give `exchange_keys` (the path of a keys file) or `secret_id` and "
               "`access_token` (the account's secret in the management service)");
+}
+
+// A server that only records the account it was given, and cannot listen.
+class AccountRecordingServer final : public CopyTradeServer {
+public:
+    Awaitable<BroadcastReceiver<CopyTradeUpdate>> subscribe_copy_trade_updates() override {
+        co_return platform::async::broadcast<CopyTradeUpdate>(1).second;
+    }
+    Awaitable<RuntimeResult<void>> listen() override { co_return std::unexpected(RuntimeError("not listening")); }
+    Awaitable<RuntimeResult<void>> start_server() override { co_return RuntimeResult<void>{}; }
+    Awaitable<RuntimeResult<void>> following_thread() override { co_return RuntimeResult<void>{}; }
+    Awaitable<void> close() override { co_return; }
+};
+
+// The account a Live run trades on reaches its copy-trading server, for no follower to be made on it.
+TEST(RuntimeCreate, TheRunsAccountReachesItsCopyTradingServer) {
+    Harness h;
+    auto services = fake_services(h.trader, h.journal, h.market_data, h.configure);
+    const auto keys = zq_core::domain::ExchangeCredentials::make(
+        zq_core::domain::exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, "leader-key", "leader-secret");
+    services.exchange_secret = [keys](std::string, std::string, zq_core::domain::Exchange, zq_core::domain::Environment)
+        -> Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>> { co_return keys; };
+    auto given = std::make_shared<std::optional<std::string>>();
+    services.copy_trade_server = [given](platform::async::Executor, BroadcastReceiver<LeaderEvent>,
+                                         records::LiveStrategyParams, std::optional<std::string> account,
+                                         ExchangeTraderService) -> std::shared_ptr<CopyTradeServer> {
+        *given = std::move(account);
+        return std::make_shared<AccountRecordingServer>();
+    };
+    LiveParams live;
+    live.secret_id = "s-1";
+    auto made = run(Runtime::create(live, h.handler, services));
+    ASSERT_TRUE(made) << made.error().message();
+    auto started = start_in_background(**made).get();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().message(), "The copy-trading server cannot start: not listening");
+    EXPECT_EQ(*given, zq_core::domain::account_of(keys));
 }
 
 }  // namespace

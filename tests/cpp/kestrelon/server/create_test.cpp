@@ -259,5 +259,43 @@ TEST(DeleteFollower, OneFollowerPerUserAndAccountRemovedOnceAndAFullServerAnswer
     EXPECT_EQ(missing.error(), "Failed to find follower with user_id u and email u@example.com");
 }
 
+// The leader's run trades on an account of its own: a follower there would place every leader order twice on it.
+TEST(CreateFollower, RefusesTheLeadersOwnAccountAndTakesAnother) {
+    Events events;  // outlives the runtime, whose tasks report to it
+    platform::async::Runtime runtime(2);
+    auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(4);
+    const auto leader_keys = ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "leader-key", "s");
+    auto hub =
+        std::make_shared<server::Hub>(runtime.executor(), std::move(rx),
+                                      server::HubSettings{.leader_account = zq_core::domain::account_of(leader_keys)});
+    server::FollowerServices services;
+    std::atomic<int> built{0};
+    services.credentials = [](const User& user,
+                              std::string) -> Awaitable<std::expected<ExchangeCredentials, FollowerFailure>> {
+        co_return ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, user.id + "-key", "s");
+    };
+    services.build = [&events, &built](ExchangeCredentials, records::LiveStrategyParams, server::Params)
+        -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
+        ++built;
+        co_return std::make_shared<FakeFollower>(events);
+    };
+    auto create = [&](std::string id) {
+        const User user{id, id + "@example.com", "token"};
+        return platform::async::spawn_future(runtime.executor(),
+                                             server::create_follower(hub, services, leader(), user, request()))
+            .get();
+    };
+    platform::log::ScopedCapture capture;
+    auto own = create("leader");
+    ASSERT_FALSE(own);
+    EXPECT_EQ(own.error().status, 400);
+    EXPECT_EQ(own.error().message, "The exchange account of this secret is the leader's own");
+    EXPECT_EQ(built.load(), 0);
+    ASSERT_TRUE(create("other")) << "another account is followed";
+    EXPECT_EQ(built.load(), 1);
+    EXPECT_EQ(platform::async::spawn_future(runtime.executor(), hub->size()).get(), 1u);
+    EXPECT_FALSE(capture.sink().logged({.contains = "leader-key"})) << "the account is never shown";
+}
+
 }  // namespace
 }  // namespace server_create_test

@@ -115,7 +115,8 @@ TEST(CopyTradingServer, ABindFailureIsTheReasonItCannotListen) {
     ASSERT_TRUE(taken);
     auto environment = follower_settings();
     environment["KESTRELON_SERVER_ADDRESS"] = "127.0.0.1:" + std::to_string(taken->port());
-    kestrelon::server::CopyTradingServer server(runtime.executor(), std::move(requests), {}, {}, reader(environment));
+    kestrelon::server::CopyTradingServer server(runtime.executor(), std::move(requests), {}, {}, {},
+                                                reader(environment));
     auto listened = platform::async::spawn_future(runtime.executor(), server.listen()).get();
     ASSERT_FALSE(listened);
     EXPECT_TRUE(listened.error().message().starts_with("Failed to bind 127.0.0.1:")) << listened.error().message();
@@ -141,7 +142,7 @@ TEST(CopyTradingServer, DoesNotListenWithoutWhatFollowerRequestsNeed) {
         }
         environment["KESTRELON_SERVER_ADDRESS"] = "127.0.0.1:0";
         auto [leader, requests] = platform::async::broadcast<kestrelon::runtime::LeaderEvent>(8);
-        kestrelon::server::CopyTradingServer server(runtime.executor(), std::move(requests), {}, {},
+        kestrelon::server::CopyTradingServer server(runtime.executor(), std::move(requests), {}, {}, {},
                                                     reader(environment));
         auto listened = platform::async::spawn_future(runtime.executor(), server.listen()).get();
         ASSERT_FALSE(listened) << variable;

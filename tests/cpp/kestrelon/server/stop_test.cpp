@@ -110,8 +110,8 @@ TEST(CopyTradingServerStop, ACreationInFlightIsAnswered503AndMakesNoFollower) {
     auto [leader, requests] = platform::async::broadcast<kestrelon::runtime::LeaderEvent>(8);
     kestrelon::records::LiveStrategyParams leader_params;
     leader_params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
-    auto server = std::make_shared<kestrelon::server::CopyTradingServer>(runtime.executor(), std::move(requests),
-                                                                         leader_params, services, environment);
+    auto server = std::make_shared<kestrelon::server::CopyTradingServer>(
+        runtime.executor(), std::move(requests), leader_params, std::nullopt, services, environment);
     auto listened = platform::async::spawn_future(runtime.executor(), server->listen()).get();
     ASSERT_TRUE(listened) << listened.error().message();
     const auto listening =

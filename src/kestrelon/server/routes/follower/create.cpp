@@ -76,18 +76,13 @@ std::optional<FollowerFailure> untraded_symbol(const CurrencyPair& symbol, const
                        (traded.empty() ? std::string() : ", only " + traded));
 }
 
-// A user who already follows, or an account followed already, is a bad request; a full or stopped server, or a
+// A user who already follows, or an account followed already (the leader's own included), is a bad request; a full or stopped server, or a
 // creation of the same user or on the same account still under way, may take the follower later.
 FollowerFailure refused_by_hub(HubRefusal refusal) {
     using Reason = HubRefusal::Reason;
-    const bool later = refusal.reason != Reason::Duplicate && refusal.reason != Reason::AccountFollowed;
+    const bool later = refusal.reason != Reason::Duplicate && refusal.reason != Reason::AccountFollowed &&
+                       refusal.reason != Reason::LeaderAccount;
     return {later ? kServerFull : std::uint16_t{400}, std::move(refusal.text)};
-}
-
-// The exchange account the credentials trade on: one account has one API key per environment, whatever market
-// of the exchange it trades.
-std::string account_of(const zq_core::domain::ExchangeCredentials& credentials) {
-    return std::string(zq_core::domain::environment_name(credentials.environment())) + '\n' + credentials.api_key();
 }
 
 // A follower's three event channels.
@@ -135,7 +130,7 @@ Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerSe
                                               platform::text::display(credentials->exchange()) +
                                               " while the run trades " + platform::text::display(leader.exchange)));
     }
-    std::string account = account_of(*credentials);
+    std::string account = zq_core::domain::account_of(*credentials);
     auto claimed = co_await hub->claim_account(reservation, std::move(account));
     if (!claimed) co_return std::unexpected(refused_by_hub(std::move(claimed.error())));
     records::LiveStrategyParams params = follower_params(leader, request.parameters);
