@@ -45,9 +45,7 @@ namespace detail {
 // A figure of an order record, held as a number or as decimal text ("" when the answer left it out).
 inline std::optional<double> order_figure(double value) { return value; }
 inline std::optional<double> order_figure(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const auto parsed = zq_core::utils::parse_float_text(text);
-    return parsed ? std::optional<double>(*parsed) : std::nullopt;
+    return zq_core::utils::optional_float_text(text);
 }
 
 }  // namespace detail
