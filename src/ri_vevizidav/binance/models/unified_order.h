@@ -44,9 +44,7 @@ namespace detail {
 
 // A figure of an order record, held as a number or as decimal text ("" when the answer left it out).
 inline std::optional<double> order_figure(double value) { return value; }
-inline std::optional<double> order_figure(const std::string& text) {
-    return zq_core::utils::optional_float_text(text);
-}
+inline std::optional<double> order_figure(const std::string& text) { return zq_core::utils::optional_float_text(text); }
 
 }  // namespace detail
 
@@ -76,7 +74,8 @@ zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record) {
     if constexpr (requires { Fields::filled_value; }) {
         order.filled_value = detail::order_figure(record.*Fields::filled_value);
     }
-    if constexpr (requires { Fields::fill_price; }) order.average_price = detail::order_figure(record.*Fields::fill_price);
+    if constexpr (requires { Fields::fill_price; })
+        order.average_price = detail::order_figure(record.*Fields::fill_price);
     if constexpr (!std::is_same_v<std::remove_cv_t<decltype(Fields::reduce_only)>, std::nullptr_t>) {
         order.is_reduce_only = record.*Fields::reduce_only;
     }

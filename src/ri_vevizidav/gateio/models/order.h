@@ -135,9 +135,10 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::FuturesOrder<Answe
             json::field(&T::price, "price").template with<Price>(), json::field(&T::close, "close"),
             json::field(&T::is_close, "is_close").defaulted(), json::field(&T::reduce_only, "reduce_only"),
             json::field(&T::is_reduce_only, "is_reduce_only"), json::field(&T::is_liq, "is_liq").defaulted(),
-            json::field(&T::tif, "tif"), left_field(), json::field(&T::fill_price, "fill_price").defaulted(), json::field(&T::text, "text"),
-            json::field(&T::tkfr, "tkfr").defaulted(), json::field(&T::mkfr, "mkfr").defaulted(),
-            json::field(&T::refu, "refu").defaulted(), json::field(&T::auto_size, "auto_size"));
+            json::field(&T::tif, "tif"), left_field(), json::field(&T::fill_price, "fill_price").defaulted(),
+            json::field(&T::text, "text"), json::field(&T::tkfr, "tkfr").defaulted(),
+            json::field(&T::mkfr, "mkfr").defaulted(), json::field(&T::refu, "refu").defaulted(),
+            json::field(&T::auto_size, "auto_size"));
     }
     static constexpr auto description = make();
 };

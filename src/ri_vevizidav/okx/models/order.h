@@ -73,15 +73,13 @@ struct platform::json::Describe<ri_vevizidav::okx::models::GetOrderResult> {
         KN_OKX_TEXT(position_side, "posSide"), KN_OKX_TEXT(trade_mode, "tdMode"),
         KN_OKX_NUMBER(accumulated_filled_size, "accFillSz"), KN_OKX_TEXT(filled_price, "fillPx"),
         KN_OKX_TEXT(trade_id, "tradeId"), KN_OKX_TEXT(filled_size, "fillSz"), KN_OKX_TEXT(filled_time, "fillTime"),
-        json::field(&T::average_price, "average_price")
-            .alias("avgPx")
-            .with<Price>()
-            .required(), json::field(&T::state, "state"), json::field(&T::lever, "lever"),
-        KN_OKX_TEXT(tp_trigger_price, "tpTriggerPx"), KN_OKX_TEXT(tp_trigger_price_type, "tpTriggerPxType"),
-        KN_OKX_TEXT(tp_order_price, "tpOrdPx"), KN_OKX_TEXT(sl_trigger_price, "slTriggerPx"),
-        KN_OKX_TEXT(sl_trigger_price_type, "slTriggerPxType"), KN_OKX_TEXT(sl_order_price, "slOrdPx"),
-        KN_OKX_TEXT(fee_currency, "feeCcy"), json::field(&T::fee, "fee"), KN_OKX_TEXT(rebate_currency, "rebateCcy"),
-        json::field(&T::source, "source"), json::field(&T::rebate, "rebate"), json::field(&T::category, "category"),
+        json::field(&T::average_price, "average_price").alias("avgPx").with<Price>().required(),
+        json::field(&T::state, "state"), json::field(&T::lever, "lever"), KN_OKX_TEXT(tp_trigger_price, "tpTriggerPx"),
+        KN_OKX_TEXT(tp_trigger_price_type, "tpTriggerPxType"), KN_OKX_TEXT(tp_order_price, "tpOrdPx"),
+        KN_OKX_TEXT(sl_trigger_price, "slTriggerPx"), KN_OKX_TEXT(sl_trigger_price_type, "slTriggerPxType"),
+        KN_OKX_TEXT(sl_order_price, "slOrdPx"), KN_OKX_TEXT(fee_currency, "feeCcy"), json::field(&T::fee, "fee"),
+        KN_OKX_TEXT(rebate_currency, "rebateCcy"), json::field(&T::source, "source"), json::field(&T::rebate, "rebate"),
+        json::field(&T::category, "category"),
         KN_OKX_TEXT(reduce_only, "reduceOnly").with<zq_core::utils::StringOrBool>(),
         KN_OKX_TEXT(cancel_source, "cancelSource"), KN_OKX_TEXT(cancel_source_reason, "cancelSourceReason"),
         KN_OKX_TEXT(quick_margin_type, "quickMgnType"), KN_OKX_TEXT(update_time, "uTime"),

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ri_vevizidav/zoomex/models/balance.h"
+#include "ri_vevizidav/zoomex/models/inverse_order.h"
 #include "ri_vevizidav/zoomex/models/inverse_symbol.h"
+#include "ri_vevizidav/zoomex/models/linear_order.h"
 #include "ri_vevizidav/zoomex/models/linear_symbol.h"
 #include "ri_vevizidav/zoomex/models/order.h"
 #include "zq_core/domain/exchange.h"

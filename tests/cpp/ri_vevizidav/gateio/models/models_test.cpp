@@ -154,12 +154,14 @@ TEST(GateIoOrders, DocumentedAnswersReadConvertAndWriteBack) {
     EXPECT_EQ(part->average_price, 27010.5);
     EXPECT_EQ(part->filled_value, std::nullopt);
     // A listed order must say what is left of it; a placement's answer need not.
-    const std::string no_left = R"({"id":1,"contract":"BTC_USDT","size":1,"price":"1","tif":"gtc","is_reduce_only":false,)"
-                                R"("text":"t","auto_size":null,"close":null,"reduce_only":null,"finish_as":null})";
+    const std::string no_left =
+        R"({"id":1,"contract":"BTC_USDT","size":1,"price":"1","tif":"gtc","is_reduce_only":false,)"
+        R"("text":"t","auto_size":null,"close":null,"reduce_only":null,"finish_as":null})";
     const auto listed_without = json::from_str<GetOrderResult>(no_left);
     ASSERT_FALSE(listed_without);
     EXPECT_NE(listed_without.error().message().find("left"), std::string::npos);
-    EXPECT_TRUE(json::from_str<CreateOrderResult>(no_left)) << json::from_str<CreateOrderResult>(no_left).error().display();
+    EXPECT_TRUE(json::from_str<CreateOrderResult>(no_left))
+        << json::from_str<CreateOrderResult>(no_left).error().display();
 
     // Both status keys are one field; a required key missing fails naming it.
     EXPECT_FALSE(json::from_str<CreateOrderResult>(

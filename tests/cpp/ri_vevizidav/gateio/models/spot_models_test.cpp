@@ -131,7 +131,8 @@ TEST(GateIoSpotOrders, UnifiedOrders) {
         {"market buy priced", "market", "buy", "ioc", "100", "20000", R"("filled_total":"0",)", OrderTypeKind::Market,
          0.005, std::nullopt, 0, std::nullopt},
         {"market buy at 0, filled", "market", "buy", "ioc", "63.4693", "0",
-         R"("filled_total":"63.4693","avg_deal_price":"63469.3",)", OrderTypeKind::Market, 0.001, 0.001, 63.4693, 63469.3},
+         R"("filled_total":"63.4693","avg_deal_price":"63469.3",)", OrderTypeKind::Market, 0.001, 0.001, 63.4693,
+         63469.3},
         {"market buy at 0, unfilled", "market", "buy", "ioc", "100", "0",
          R"("filled_total":"0","avg_deal_price":null,)", OrderTypeKind::Market, 0, std::nullopt, 0, std::nullopt},
         {"market sell", "market", "sell", "ioc", "0.5", "0", R"("left":"0.2","filled_total":"6000",)",
@@ -150,7 +151,9 @@ TEST(GateIoSpotOrders, UnifiedOrders) {
             EXPECT_EQ(order->order_type->kind, row.kind);
             EXPECT_DOUBLE_EQ(*order->quantity, row.quantity);
             ASSERT_EQ(order->filled_quantity.has_value(), row.filled.has_value());
-            if (row.filled) EXPECT_DOUBLE_EQ(*order->filled_quantity, *row.filled);
+            if (row.filled) {
+                EXPECT_DOUBLE_EQ(*order->filled_quantity, *row.filled);
+            }
             EXPECT_EQ(order->filled_value, row.value);
             EXPECT_EQ(order->average_price, row.average);
             EXPECT_TRUE(std::isfinite(*order->quantity));

@@ -107,7 +107,7 @@ TEST(GmexModels, OpenOrdersReadAndConvertByTheirCodes) {
     auto second = models::to_unified_order(orders[1]);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->exchange_order_id.value, "18446744073709551615");
-    EXPECT_EQ(second->price, 0.0);  // present, also when 0
+    EXPECT_EQ(second->price, 0.0);           // present, also when 0
     EXPECT_EQ(first->filled_quantity, 0.0);  // what each has filled, and for what
     EXPECT_EQ(first->filled_value, 0.0);
     EXPECT_EQ(second->filled_quantity, 40.0);
