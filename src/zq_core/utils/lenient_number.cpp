@@ -85,6 +85,11 @@ json::Error string_required(const json::ValueRef& value) {
 
 // ---- text parsers ----
 
+std::optional<double> optional_float_text(std::string_view text) {
+    const auto parsed = parse_float_text(text);
+    return parsed ? std::optional<double>(*parsed) : std::nullopt;
+}
+
 std::expected<double, std::string> parse_float_text(std::string_view text) {
     if (text.empty()) return std::unexpected("cannot parse float from empty string");
     constexpr std::string_view invalid = "invalid float literal";

@@ -41,6 +41,9 @@ std::expected<double, std::string> parse_float_text(std::string_view text);  // 
 std::expected<std::uint64_t, std::string> parse_u64_text(std::string_view text);
 std::expected<std::int64_t, std::string> parse_i64_text(std::string_view text);
 std::expected<bool, std::string> parse_bool_text(std::string_view text);  // "provided string was not `true` or `false`"
+// A figure a record keeps as decimal text ("" when the answer left it out): none for "" and for a text that is no
+// float text.
+std::optional<double> optional_float_text(std::string_view text);
 
 // ---- readers ----
 

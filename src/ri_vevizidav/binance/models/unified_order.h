@@ -14,8 +14,17 @@
 // The unified order takes the order id in decimal (or as the text a record holds it in), the client id, symbol, time in
 // force, side, type, price (present even when 0) and ordered quantity of the record, the reduce-only flag where the
 // record has one, and the record itself as `orig`. A record whose fields name an `average_price` (a number) is priced
-// by it when it is not zero, by its order price otherwise. Nothing is checked or looked up; the conversion cannot fail.
+// by it when it is not zero, by its order price otherwise. A record that tells what the order has filled names it
+// too, each where it has it:
+//
+//         static constexpr auto filled_quantity = &GetOrderResult::executed_qty;  // in the unit of `quantity`
+//         static constexpr auto filled_value = &GetOrderResult::cum_quote;        // in the quote currency
+//         static constexpr auto fill_price = &GetOrderResult::avg_price;          // the average price of the fills
+//
+// as a number or as decimal text; an empty text (a figure the answer left out) or one that is no number leaves
+// the unified field none. Nothing is checked or looked up; the conversion cannot fail.
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -24,11 +33,20 @@
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/unified_order.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::models {
 
 template <class Record>
 struct OrderFields;
+
+namespace detail {
+
+// A figure of an order record, held as a number or as decimal text ("" when the answer left it out).
+inline std::optional<double> order_figure(double value) { return value; }
+inline std::optional<double> order_figure(const std::string& text) { return zq_core::utils::optional_float_text(text); }
+
+}  // namespace detail
 
 template <class Record>
 zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record) {
@@ -50,6 +68,14 @@ zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record) {
         if (record.*Fields::average_price != 0.0) order.price = record.*Fields::average_price;
     }
     order.quantity = record.*Fields::quantity;
+    if constexpr (requires { Fields::filled_quantity; }) {
+        order.filled_quantity = detail::order_figure(record.*Fields::filled_quantity);
+    }
+    if constexpr (requires { Fields::filled_value; }) {
+        order.filled_value = detail::order_figure(record.*Fields::filled_value);
+    }
+    if constexpr (requires { Fields::fill_price; })
+        order.average_price = detail::order_figure(record.*Fields::fill_price);
     if constexpr (!std::is_same_v<std::remove_cv_t<decltype(Fields::reduce_only)>, std::nullptr_t>) {
         order.is_reduce_only = record.*Fields::reduce_only;
     }
@@ -58,11 +84,13 @@ zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record) {
 }
 
 // The unified order of a record that one family of records serves on several markets (the USD-M records MEXC's
-// and Bitmart's futures answer with), of the market `market` that answered.
+// and Bitmart's futures answer with), of the market `market` that answered. The records' filled value is in the
+// quote currency: on an inverse market, whose value is in the base coin, the average price stands for it.
 template <class Record>
 zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record, zq_core::domain::Exchange market) {
     auto order = to_unified_order(std::move(record));
     order.exchange = market;
+    if (zq_core::domain::is_inverse(market)) order.filled_value.reset();
     return order;
 }
 

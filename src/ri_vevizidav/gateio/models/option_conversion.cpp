@@ -6,6 +6,7 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
+#include "ri_vevizidav/gateio/models/order_conversion.h"
 #include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
@@ -108,6 +109,11 @@ std::expected<zq_core::domain::UnifiedOrder<OptionOrder<Answer>>, GeneralError> 
     order.exchange = exchanges::GateIoOption;
     order.price = record.price;
     order.quantity = std::fabs(record.size) * found->second.quanto_multiplier.value_or(1.0);
+    if constexpr (Answer == OrderAnswer::Listed) {
+        order.filled_quantity = filled_contracts(record.size, static_cast<double>(record.left),
+                                                 found->second.quanto_multiplier.value_or(1.0));
+        order.average_price = record.fill_price;
+    }
     order.is_reduce_only = record.is_reduce_only;
     order.orig = record;
     return order;

@@ -5,7 +5,8 @@
 // status is read from "order_status" or "status" and written as "order_status"; times are numbers with a fraction,
 // as Gate.io writes them; `price`, `fill_price` and `finish_time` are read from a number or a text and written as
 // text. The fields the unified order returns (id, contract, size, price, tif, "is_reduce_only" and "text", the client
-// order id) are required; every other reads as absent when left out. An amended option order would be the futures
+// order id, and a listed order's "left", which tells what it has filled) are required; every other reads as absent
+// when left out. An amended option order would be the futures
 // amendment record (models/order.h), never read.
 
 #include <cstdint>
@@ -59,6 +60,14 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::option::OptionOrde
     static constexpr std::string_view name = Answer == OrderAnswer::Created  ? "CreateOrderResult"
                                              : Answer == OrderAnswer::Listed ? "GetOrderResult"
                                                                              : "CancelOrderResult";
+    // What is left of a listed order tells what it has filled: required there.
+    static constexpr auto left_field() {
+        if constexpr (Answer == OrderAnswer::Listed) {
+            return json::field(&T::left, "left");
+        } else {
+            return json::field(&T::left, "left").defaulted();
+        }
+    }
     static constexpr auto description = json::record<T>(
         name, json::field(&T::id, "id"), json::field(&T::create_time, "create_time").defaulted(),
         json::field(&T::finish_time, "finish_time").template with<Time>().defaulted(),
@@ -67,7 +76,7 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::option::OptionOrde
         json::field(&T::contract, "contract"), json::field(&T::size, "size"),
         json::field(&T::iceberg, "iceberg").defaulted(), json::field(&T::price, "price").template with<Price>(),
         json::field(&T::is_close, "is_close").defaulted(), json::field(&T::is_liq, "is_liq").defaulted(),
-        json::field(&T::tif, "tif"), json::field(&T::left, "left").defaulted(),
+        json::field(&T::tif, "tif"), left_field(),
         json::field(&T::fill_price, "fill_price").template with<Price>().defaulted(), json::field(&T::text, "text"),
         json::field(&T::is_reduce_only, "is_reduce_only"));
 };

@@ -5,8 +5,9 @@
 // their names, in `left` (an integer in the placement answer, a number in the others) and in the key the status is
 // written under ("order_status" for placements and amendments, which read "status" too; "status" for listed and
 // cancelled orders). `price` and `finish_time` are read from a number or a text and written as text. The fields the
-// unified order returns (id, contract, size, price, tif, "is_reduce_only" and "text", the client order id) are
-// required; every other reads as absent when left out ("auto_size" is sent for dual-mode close orders only).
+// unified order returns (id, contract, size, price, tif, "is_reduce_only" and "text", the client order id, and a
+// listed order's "left", which tells what it has filled) are required; every other reads as absent when left out
+// ("auto_size" is sent for dual-mode close orders only).
 //
 // A price-triggered order is answered with its id alone (`TriggerOrderResult`); a placement's raw record is either
 // (`PlacedOrder`). Each entry of a batch answer carries "succeeded" (required: an entry without it does not say
@@ -116,6 +117,14 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::FuturesOrder<Answe
             return json::field(&T::status, "status").defaulted();
         }
     }
+    // What is left of a listed order tells what it has filled: required there.
+    static constexpr auto left_field() {
+        if constexpr (Answer == OrderAnswer::Listed) {
+            return json::field(&T::left, "left");
+        } else {
+            return json::field(&T::left, "left").defaulted();
+        }
+    }
     static constexpr auto make() {
         return json::record<T>(
             name, json::field(&T::id, "id"), json::field(&T::user, "user").defaulted(),
@@ -126,10 +135,10 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::FuturesOrder<Answe
             json::field(&T::price, "price").template with<Price>(), json::field(&T::close, "close"),
             json::field(&T::is_close, "is_close").defaulted(), json::field(&T::reduce_only, "reduce_only"),
             json::field(&T::is_reduce_only, "is_reduce_only"), json::field(&T::is_liq, "is_liq").defaulted(),
-            json::field(&T::tif, "tif"), json::field(&T::left, "left").defaulted(),
-            json::field(&T::fill_price, "fill_price").defaulted(), json::field(&T::text, "text"),
-            json::field(&T::tkfr, "tkfr").defaulted(), json::field(&T::mkfr, "mkfr").defaulted(),
-            json::field(&T::refu, "refu").defaulted(), json::field(&T::auto_size, "auto_size"));
+            json::field(&T::tif, "tif"), left_field(), json::field(&T::fill_price, "fill_price").defaulted(),
+            json::field(&T::text, "text"), json::field(&T::tkfr, "tkfr").defaulted(),
+            json::field(&T::mkfr, "mkfr").defaulted(), json::field(&T::refu, "refu").defaulted(),
+            json::field(&T::auto_size, "auto_size"));
     }
     static constexpr auto description = make();
 };

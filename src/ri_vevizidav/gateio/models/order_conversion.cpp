@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/text/display.h"
+#include "zq_core/utils/decimal.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::gateio::models {
 
@@ -21,6 +23,10 @@ std::optional<OrderSide> side_of(double size, const std::optional<std::string>& 
 }
 
 }  // namespace
+
+double filled_contracts(double size, double left, double multiplier) {
+    return zq_core::utils::decimal_difference(std::fabs(size), std::fabs(left)) * multiplier;
+}
 
 template <OrderAnswer Answer>
 std::expected<zq_core::domain::UnifiedOrder<FuturesOrder<Answer>>, GeneralError> to_unified_order(
@@ -42,6 +48,11 @@ std::expected<zq_core::domain::UnifiedOrder<FuturesOrder<Answer>>, GeneralError>
     order.exchange = exchange;
     order.price = record.price;
     order.quantity = std::fabs(record.size) * info.quanto_multiplier.value_or(1.0);
+    if constexpr (Answer == OrderAnswer::Listed) {
+        // Gate.io gives no filled value: the average price of the fills stands for it.
+        order.filled_quantity = filled_contracts(record.size, record.left, info.quanto_multiplier.value_or(1.0));
+        order.average_price = zq_core::utils::optional_float_text(record.fill_price);
+    }
     order.is_reduce_only = record.is_reduce_only;
     order.orig = record;
     return order;

@@ -22,6 +22,10 @@ std::expected<zq_core::domain::UnifiedOrder<FuturesOrder<Answer>>, zq_core::doma
     const FuturesOrder<Answer>& record, zq_core::domain::Exchange exchange,
     const zq_core::client::rest::UnifiedSymbolTable& symbols);
 
+// What a listed contract order has filled, in the unit of its quantity: its size less what is left of it (in
+// contracts, exactly in decimal; either signed), times the contract's `multiplier`, as its quantity is.
+double filled_contracts(double size, double left, double multiplier);
+
 // A placed order whose raw record is the placement's (a plain order, or the trigger order's id).
 using PlacedUnifiedOrder = zq_core::domain::UnifiedOrder<PlacedOrder>;
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/text/display.h"
+#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/time.h"
 
@@ -65,6 +66,21 @@ double base_quantity(const SpotOrder<Answer>& record) {
     return 0.0;
 }
 
+// What the order has filled in the base coin: its amount less what is left of it; a market buy, ordered in the
+// quote currency, filled its quote amount at its average price. None where the record does not tell.
+template <OrderAnswer Answer>
+std::optional<double> filled_base(const SpotOrder<Answer>& record) {
+    if (record.order_type.kind == OrderTypeKind::Market && record.side == OrderSide::Buy) {
+        const double filled = positive(record.filled_total);
+        const double average = record.avg_deal_price ? positive(*record.avg_deal_price) : 0.0;
+        if (average > 0) return filled / average;
+        return std::nullopt;
+    }
+    const auto left = zq_core::utils::optional_float_text(record.left);
+    if (!left) return std::nullopt;
+    return zq_core::utils::decimal_difference(std::fabs(record.amount), std::fabs(*left));
+}
+
 template <OrderAnswer Answer>
 std::expected<zq_core::domain::UnifiedOrder<SpotOrder<Answer>>, GeneralError> to_unified_order(
     const SpotOrder<Answer>& record, zq_core::domain::Exchange exchange,
@@ -81,6 +97,9 @@ std::expected<zq_core::domain::UnifiedOrder<SpotOrder<Answer>>, GeneralError> to
     order.exchange = exchange;
     order.price = record.price;
     order.quantity = base_quantity(record);
+    order.filled_quantity = filled_base(record);
+    order.filled_value = zq_core::utils::optional_float_text(record.filled_total);
+    if (record.avg_deal_price) order.average_price = zq_core::utils::optional_float_text(*record.avg_deal_price);
     order.orig = record;
     return order;
 }

@@ -6,8 +6,8 @@
 //
 // Required in the answers: "data" (a placement's order id, the page of open orders and its list), a cancellation's
 // "code" (0 says it was done) and what an open order gives the unified order (id, side and type codes, symbol,
-// price, amount, client order id). The other answers' "code", every "message", and the fields kept only in the raw
-// record read as absent when left out.
+// price, amount, client order id). The other answers' "code", every "message", what an open order has filled
+// ("traded_amount", "traded_money": none) and the fields kept only in the raw record read as absent when left out.
 
 #include <cstdint>
 #include <optional>
@@ -75,9 +75,9 @@ struct OpenOrderDataResult {
     std::uint8_t quote_coin_id = 0;
     std::uint64_t base_coin_id = 0;
     double amount = 0.0;
-    double traded_amount = 0.0;
+    std::optional<double> traded_amount;  // what it has filled, in the base coin (none when left out)
     double money = 0.0;
-    double traded_money = 0.0;
+    std::optional<double> traded_money;  // and for what, in the quote currency
     std::uint8_t status = 0;
     std::optional<std::uint64_t> hang_status;
     std::optional<std::uint64_t> cancel_time;

@@ -34,6 +34,8 @@ std::expected<zq_core::domain::UnifiedOrder<OpenOrderDataResult>, GeneralError> 
     unified.symbol = order.symbol;
     unified.price = order.entrust_price;
     unified.quantity = order.amount;
+    unified.filled_quantity = order.traded_amount;
+    unified.filled_value = order.traded_money;
     unified.exchange = zq_core::domain::exchanges::GmexSpot;
     unified.orig = order;
     return unified;

@@ -4,6 +4,7 @@
 
 #include "platform/text/debug.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::kucoin::models {
@@ -89,6 +90,9 @@ UnifiedOrder<GetOrderResult> to_unified_order(GetOrderResult item, Exchange exch
     order.exchange = exchange;
     order.price = item.price;
     order.quantity = item.size;
+    // What it has filled, in the base coin, and for what in the quote currency ("" when left out: none).
+    order.filled_quantity = zq_core::utils::optional_float_text(item.deal_size);
+    order.filled_value = zq_core::utils::optional_float_text(item.deal_funds);
     order.orig = std::move(item);
     return order;
 }

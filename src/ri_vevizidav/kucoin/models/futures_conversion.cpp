@@ -96,6 +96,8 @@ UnifiedOrder<GetOrderResult> to_unified_order(GetOrderResult item, double lot_qu
     order.exchange = exchange;
     order.price = item.price;
     order.quantity = item.size * lot_quantity;
+    order.filled_quantity = static_cast<double>(item.deal_size) * lot_quantity;
+    order.filled_value = item.deal_value;
     if (reduce_only_reported) order.is_reduce_only = item.reduce_only;
     order.orig = std::move(item);
     return order;

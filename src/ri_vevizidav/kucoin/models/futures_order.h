@@ -44,7 +44,8 @@ struct CancelOrderResult {
     friend bool operator==(const CancelOrderResult&, const CancelOrderResult&) = default;
 };
 
-// One order of the open-order list (GET "/api/v1/orders"). `size` counts lots.
+// One order of the open-order list (GET "/api/v1/orders"). `size` counts lots, and so does `deal_size`, what it has
+// filled (required, as `deal_value`, its value: in the quote currency, in the base coin for inverse contracts).
 struct GetOrderResult {
     std::string id;
     std::string symbol;      // XBTUSDTM
@@ -130,8 +131,8 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderR
         json::field(&T::side, "side").with<Text>(),
         json::field(&T::price, "price").with<zq_core::utils::StringOrFloatOpt>(),
         json::field(&T::size, "size").with<Number>(), json::field(&T::value, "value").with<Number>().defaulted(),
-        json::field(&T::deal_value, "deal_value", "dealValue").alias("deal_value").with<Number>().defaulted(),
-        json::field(&T::deal_size, "deal_size", "dealSize").alias("deal_size").with<Count>().defaulted(),
+        json::field(&T::deal_value, "deal_value", "dealValue").alias("deal_value").with<Number>(),
+        json::field(&T::deal_size, "deal_size", "dealSize").alias("deal_size").with<Count>(),
         json::field(&T::stp, "stp").with<Text>().defaulted(), json::field(&T::stop, "stop").with<Text>().defaulted(),
         json::field(&T::stop_price_type, "stop_price_type", "stopPriceType")
             .alias("stop_price_type")

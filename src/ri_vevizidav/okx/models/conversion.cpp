@@ -129,10 +129,16 @@ std::vector<UnifiedOrder<GetOrderResult>> to_unified_orders(std::vector<GetOrder
         order.exchange = exchange;
         order.price = record.price;
         order.quantity = record.size;
+        order.filled_quantity = record.accumulated_filled_size;
         if (contract_sizes != nullptr) {
             const auto found = contract_sizes->find(record.instrument_id);
-            if (found != contract_sizes->end()) order.quantity = base_quantity(record.size, found->second);
+            if (found != contract_sizes->end()) {
+                order.quantity = base_quantity(record.size, found->second);
+                order.filled_quantity = base_quantity(record.accumulated_filled_size, found->second);
+            }
         }
+        // OKX gives no filled value: the average price stands for it.
+        order.average_price = record.average_price;
         if (rules.reduce_only) order.is_reduce_only = record.reduce_only;
         order.orig = std::move(record);
         out.push_back(std::move(order));

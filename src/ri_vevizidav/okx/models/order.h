@@ -1,7 +1,7 @@
 #pragma once
 
 // OKX's order record: the items of the pending-orders answer ("/api/v5/trade/orders-pending"). Every field is
-// required; "px" may be "" (market orders), which reads as no price.
+// required; "px" may be "" (market orders), which reads as no price, and "avgPx" is "" until the order fills.
 
 #include <optional>
 #include <string>
@@ -28,12 +28,12 @@ struct GetOrderResult {
     zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;
     std::string position_side;
     std::string trade_mode;
-    std::string accumulated_filled_size;
+    double accumulated_filled_size = 0.0;  // in the order's size unit (contracts for swaps and futures)
     std::string filled_price;
     std::string trade_id;
     std::string filled_size;
     std::string filled_time;
-    std::string average_price;
+    std::optional<double> average_price;  // "" until something filled
     std::string state;
     std::string lever;
     std::string tp_trigger_price;
@@ -71,14 +71,15 @@ struct platform::json::Describe<ri_vevizidav::okx::models::GetOrderResult> {
         json::field(&T::price, "price").alias("px").with<Price>().required(), KN_OKX_NUMBER(size, "sz"),
         json::field(&T::pnl, "pnl"), KN_OKX_TEXT(order_type, "ordType"), json::field(&T::side, "side"),
         KN_OKX_TEXT(position_side, "posSide"), KN_OKX_TEXT(trade_mode, "tdMode"),
-        KN_OKX_TEXT(accumulated_filled_size, "accFillSz"), KN_OKX_TEXT(filled_price, "fillPx"),
+        KN_OKX_NUMBER(accumulated_filled_size, "accFillSz"), KN_OKX_TEXT(filled_price, "fillPx"),
         KN_OKX_TEXT(trade_id, "tradeId"), KN_OKX_TEXT(filled_size, "fillSz"), KN_OKX_TEXT(filled_time, "fillTime"),
-        KN_OKX_TEXT(average_price, "avgPx"), json::field(&T::state, "state"), json::field(&T::lever, "lever"),
-        KN_OKX_TEXT(tp_trigger_price, "tpTriggerPx"), KN_OKX_TEXT(tp_trigger_price_type, "tpTriggerPxType"),
-        KN_OKX_TEXT(tp_order_price, "tpOrdPx"), KN_OKX_TEXT(sl_trigger_price, "slTriggerPx"),
-        KN_OKX_TEXT(sl_trigger_price_type, "slTriggerPxType"), KN_OKX_TEXT(sl_order_price, "slOrdPx"),
-        KN_OKX_TEXT(fee_currency, "feeCcy"), json::field(&T::fee, "fee"), KN_OKX_TEXT(rebate_currency, "rebateCcy"),
-        json::field(&T::source, "source"), json::field(&T::rebate, "rebate"), json::field(&T::category, "category"),
+        json::field(&T::average_price, "average_price").alias("avgPx").with<Price>().required(),
+        json::field(&T::state, "state"), json::field(&T::lever, "lever"), KN_OKX_TEXT(tp_trigger_price, "tpTriggerPx"),
+        KN_OKX_TEXT(tp_trigger_price_type, "tpTriggerPxType"), KN_OKX_TEXT(tp_order_price, "tpOrdPx"),
+        KN_OKX_TEXT(sl_trigger_price, "slTriggerPx"), KN_OKX_TEXT(sl_trigger_price_type, "slTriggerPxType"),
+        KN_OKX_TEXT(sl_order_price, "slOrdPx"), KN_OKX_TEXT(fee_currency, "feeCcy"), json::field(&T::fee, "fee"),
+        KN_OKX_TEXT(rebate_currency, "rebateCcy"), json::field(&T::source, "source"), json::field(&T::rebate, "rebate"),
+        json::field(&T::category, "category"),
         KN_OKX_TEXT(reduce_only, "reduceOnly").with<zq_core::utils::StringOrBool>(),
         KN_OKX_TEXT(cancel_source, "cancelSource"), KN_OKX_TEXT(cancel_source_reason, "cancelSourceReason"),
         KN_OKX_TEXT(quick_margin_type, "quickMgnType"), KN_OKX_TEXT(update_time, "uTime"),

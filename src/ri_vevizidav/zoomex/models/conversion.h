@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ri_vevizidav/zoomex/models/balance.h"
+#include "ri_vevizidav/zoomex/models/inverse_order.h"
 #include "ri_vevizidav/zoomex/models/inverse_symbol.h"
+#include "ri_vevizidav/zoomex/models/linear_order.h"
 #include "ri_vevizidav/zoomex/models/linear_symbol.h"
 #include "ri_vevizidav/zoomex/models/order.h"
 #include "zq_core/domain/exchange.h"
@@ -35,7 +37,8 @@ std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_in
     const std::vector<inverse::SymbolInfoResult>& list);
 
 // A placed or listed order: ids, symbol, side, type, time in force, price and quantity of the record, `exchange`,
-// the reduce-only flag where the record has one, and the record as raw record.
+// the reduce-only flag where the record has one, what a listed order has filled (its quantity, in the unit of
+// `qty`, and value, where the record tells them), and the record as raw record.
 template <class Record>
 zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record, zq_core::domain::Exchange exchange) {
     zq_core::domain::UnifiedOrder<Record> order;
@@ -49,6 +52,13 @@ zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record, zq_core::d
     order.price = record.price;
     order.quantity = record.qty;
     if constexpr (requires { record.reduce_only; }) order.is_reduce_only = record.reduce_only;
+    if constexpr (std::is_same_v<Record, linear::GetOrderResultData>) {
+        order.filled_quantity = record.cum_exec_qty;
+        order.filled_value = record.cum_exec_value;
+    } else if constexpr (std::is_same_v<Record, inverse::GetOrderResultData>) {
+        order.filled_quantity = record.cumulative_executed_quantity;
+        order.filled_value = record.cumulative_executed_value;
+    }
     order.orig = std::move(record);
     return order;
 }

@@ -8,6 +8,7 @@
 // or empty when Zoomex leaves it out.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,8 @@ struct GetOrderResultData {
     std::string order_status;
     double leaves_quantity = 0.0;
     std::string leaves_value;
-    double cumulative_executed_quantity = 0.0;
-    double cumulative_executed_value = 0.0;
+    std::optional<double> cumulative_executed_quantity;  // what it has filled, none when left out
+    std::optional<double> cumulative_executed_value;     // and for what, in the base coin
     double cumulative_executed_fee = 0.0;
     std::string reject_reason;
     std::string order_link_id;
@@ -129,11 +130,11 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::inverse::GetOrderR
         json::field(&T::leaves_value, "leaves_value").defaulted(),
         json::field(&T::cumulative_executed_quantity, "cumulative_executed_quantity")
             .alias("cum_exec_qty")
-            .with<N>()
+            .with<zq_core::utils::OptionalNumberText>()
             .defaulted(),
         json::field(&T::cumulative_executed_value, "cumulative_executed_value")
             .alias("cum_exec_value")
-            .with<N>()
+            .with<zq_core::utils::OptionalNumberText>()
             .defaulted(),
         json::field(&T::cumulative_executed_fee, "cumulative_executed_fee").alias("cum_exec_fee").with<N>().defaulted(),
         json::field(&T::reject_reason, "reject_reason").defaulted(), json::field(&T::order_link_id, "order_link_id"),

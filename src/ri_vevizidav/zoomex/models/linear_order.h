@@ -63,8 +63,8 @@ struct GetOrderResultData {
     TimeInForce time_in_force = TimeInForce::UNKNOWN;
     std::string order_status;
     double last_exec_price = 0.0;
-    double cum_exec_qty = 0.0;
-    double cum_exec_value = 0.0;
+    std::optional<double> cum_exec_qty;    // what it has filled, none when left out
+    std::optional<double> cum_exec_value;  // and for what, in the quote currency
     double cum_exec_fee = 0.0;
     bool reduce_only = false;
     bool close_on_trigger = false;

@@ -73,6 +73,26 @@ TEST(BinanceOrderRecords, RecordedAnswersConvert) {
     auto orders = read_orders<GetOrderResult>(*open);
     ASSERT_TRUE(orders) << orders.error().display();
     EXPECT_EQ(orders->at(0).order_type, OrderType::stop_market(Direction::Up, 9300));
+    // What an open order has filled: "executedQty", "cumQuote", "avgPrice"; the informational ones may be left
+    // out, and then say nothing.
+    const auto nothing_filled = bm::to_unified_order(orders->at(0));
+    EXPECT_EQ(nothing_filled.filled_quantity, 0.0);
+    EXPECT_EQ(nothing_filled.filled_value, 0.0);
+    EXPECT_EQ(nothing_filled.average_price, 0.0);
+    GetOrderResult part_filled = orders->at(0);
+    part_filled.executed_qty = "0.004";
+    part_filled.cum_quote = "104";
+    part_filled.avg_price = "26000";
+    const auto part = bm::to_unified_order(part_filled);
+    EXPECT_EQ(part.filled_quantity, 0.004);
+    EXPECT_EQ(part.filled_value, 104.0);
+    EXPECT_EQ(part.average_price, 26000.0);
+    EXPECT_EQ(part.price, 0.0);  // still the order's own price
+    part_filled.cum_quote.clear();
+    part_filled.avg_price.clear();
+    const auto unstated = bm::to_unified_order(part_filled);
+    EXPECT_EQ(unstated.filled_value, std::nullopt);
+    EXPECT_EQ(unstated.average_price, std::nullopt);
     EXPECT_EQ(json::from_str<CreateOrderResult>(R"({"clientOrderId":"a"})").error().message(),
               "missing field `executed_qty`");
 }

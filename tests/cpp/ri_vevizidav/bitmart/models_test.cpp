@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
@@ -226,7 +227,12 @@ TEST(BitmartSpotOrders, BinanceSpotBodiesReadAndConvertToBitmartSpot) {
     KN_LOAD_FIXTURE(open, "binance/spot/order/open-orders.response.json");
     auto orders = bm::read_orders<GetOrderResult>(*open);
     ASSERT_TRUE(orders && orders->size() == 1u);
-    EXPECT_EQ(to_unified_orders(std::move(*orders)).front().exchange, exchanges::BitmartSpot);
+    orders->front().executed_quantity = "0.004";
+    orders->front().cummulative_quote_quantity = "104";
+    const auto open_order = to_unified_orders(std::move(*orders)).front();
+    EXPECT_EQ(open_order.exchange, exchanges::BitmartSpot);
+    EXPECT_EQ(open_order.filled_quantity, 0.004);  // what it has filled, and for what
+    EXPECT_EQ(open_order.filled_value, 104.0);
 
     // Every field is required; order ids are numbers.
     for (const char* bad : {R"({"symbol":"X","orderId":1,"orderListId":-1,"clientOrderId":"c","transactTime":1})",
@@ -290,7 +296,10 @@ TEST(BitmartFutures, PositionsAndOrdersConvertForEitherFuturesMarket) {
         EXPECT_EQ(order.exchange_order_id.value, "22542179");
         EXPECT_EQ(order.is_reduce_only, false);
         EXPECT_EQ(order.orig, *created);
-        EXPECT_EQ(futures::to_unified_order(listed->front(), market).exchange, market);
+        const auto open = futures::to_unified_order(listed->front(), market);
+        EXPECT_EQ(open.exchange, market);
+        EXPECT_EQ(open.filled_quantity, 0.0);
+        EXPECT_EQ(open.filled_value, market == exchanges::BitmartInverse ? std::nullopt : std::optional(0.0));
         EXPECT_EQ(futures::to_unified_order(*cancel, market).exchange, market);
     }
     held.symbol = "ETHUSDT";

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <tuple>
 
 #include "platform/json/json.h"
 #include "ri_vevizidav/binance/models/unified_order.h"
@@ -222,6 +224,18 @@ TEST(MexcOrderRecords, DocumentedAndBinanceBodiesReadAndConvert) {
     ASSERT_TRUE(orders) << orders.error().display();
     ASSERT_EQ(orders->size(), 1u);
     EXPECT_TRUE(orders->at(0).is_working);
+    // What an open order has filled: the base quantity and its value in the quote currency.
+    for (const auto& [executed, quote, quantity, value] :
+         std::vector<std::tuple<std::string, std::string, std::optional<double>, std::optional<double>>>{
+             {"0.0", "0.0", 0.0, 0.0}, {"0.004", "104", 0.004, 104.0}, {"0.004", "", 0.004, std::nullopt}}) {
+        GetOrderResult record = orders->at(0);
+        record.executed_quantity = executed;
+        record.cummulative_quote_quantity = quote;
+        const auto order = bm::to_unified_order(record);
+        EXPECT_EQ(order.filled_quantity, quantity) << executed;
+        EXPECT_EQ(order.filled_value, value) << quote;
+        EXPECT_EQ(order.average_price, std::nullopt);
+    }
 
     // Binance's spot answers are the same records.
     KN_LOAD_FIXTURE(binance_placed, "binance/spot/order/new.result.response.json");
@@ -303,6 +317,15 @@ TEST(MexcFuturesOrders, UsdmRecordsConvertForEitherFuturesMarket) {
         EXPECT_EQ(order.is_reduce_only, false);
         EXPECT_EQ(order.orig, *created);
         EXPECT_EQ(futures::to_unified_order(listed->front(), market).exchange, market);
+        futures::GetOrderResult part_filled = listed->front();
+        part_filled.executed_qty = "2";
+        part_filled.cum_quote = "0.0004";
+        part_filled.avg_price = "50000";
+        const auto open = futures::to_unified_order(part_filled, market);
+        EXPECT_EQ(open.filled_quantity, 2.0);
+        EXPECT_EQ(open.average_price, 50000.0);
+        // The quote value is no inverse market's value (in the base coin): its average price stands for it.
+        EXPECT_EQ(open.filled_value, market == exchanges::MexcInverse ? std::nullopt : std::optional(0.0004));
         EXPECT_EQ(futures::to_unified_order(*cancel, market).exchange, market);
     }
 }

@@ -377,6 +377,9 @@ TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].order_type, OrderType::limit_maker());
     EXPECT_EQ(open[0].time_in_force, TimeInForce::PostOnly);
+    // Nothing filled yet: "accFillSz" "0", "avgPx" "" (no price).
+    EXPECT_EQ(open[0].filled_quantity, 0.0);
+    EXPECT_EQ(open[0].average_price, std::nullopt);
 
     // Acknowledgements read their verdict; an empty price of a market order is no price.
     for (const char* path : {"okx/v5/trade/order.response.json", "okx/v5/trade/batch-orders.response.json"}) {

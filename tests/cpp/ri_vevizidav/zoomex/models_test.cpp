@@ -1,4 +1,5 @@
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,7 @@ TEST(ZoomexOrderRecords, LinearAndInverseAnswersReadAndWriteTheirLongNames) {
     ASSERT_TRUE(sparse) << sparse.error().display();
     EXPECT_EQ(sparse->price, 1234.5);
     EXPECT_EQ(sparse->cum_exec_fee, 0.0);
+    EXPECT_EQ(to_unified_order(*sparse, exchanges::ZoomexLinear).filled_quantity, std::nullopt);  // not told
     EXPECT_FALSE(sparse->tp_trigger_by);
 }
 
@@ -80,6 +82,8 @@ TEST(ZoomexOrderRecords, OpenOrdersBecomeUnifiedOrdersInTheirOrder) {
     EXPECT_EQ(second.is_reduce_only, true);
     EXPECT_EQ(second.price, 1300.5);
     EXPECT_EQ(second.orig.sl_trigger_by, zq_core::domain::TriggerByType::LastPrice);
+    EXPECT_EQ(second.filled_quantity, 0.5);  // what it has filled, and for what
+    EXPECT_EQ(second.filled_value, 650.25);
     EXPECT_FALSE(second.orig.tp_trigger_by);
 
     KN_LOAD_FIXTURE(inverse_listed, "zoomex/order/list.inverse.response.json");
@@ -89,6 +93,8 @@ TEST(ZoomexOrderRecords, OpenOrdersBecomeUnifiedOrdersInTheirOrder) {
     EXPECT_EQ(order.client_order_id.value, "zx-link-2");
     EXPECT_EQ(order.quantity, 100.0);
     EXPECT_FALSE(order.is_reduce_only);
+    EXPECT_EQ(order.filled_quantity, 0.0);
+    EXPECT_EQ(order.filled_value, 0.0);
 
     const auto cancelled = to_unified_order(CancelOrderResult{"9"}, exchanges::ZoomexInverse);
     EXPECT_EQ(cancelled.exchange_order_id.value, "9");

@@ -212,7 +212,12 @@ template <>
 struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::inverse::models::GetOrderResult>
     : FuturesOrderFields<ri_vevizidav::binance::inverse::models::GetOrderResult,
                          zq_core::domain::exchanges::BinanceInverse> {
-    static constexpr auto average_price = &ri_vevizidav::binance::inverse::models::GetOrderResult::avg_price;
+    using R = ri_vevizidav::binance::inverse::models::GetOrderResult;
+    static constexpr auto average_price = &R::avg_price;
+    // In contracts, as the order's quantity. Its "cumBase" is in the base coin, not in contracts over the price:
+    // the average price stands for it.
+    static constexpr auto filled_quantity = &R::executed_qty;
+    static constexpr auto fill_price = &R::avg_price;
 };
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, CancelOrderResult, BinanceInverse)
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, ReplaceOrderResult, BinanceInverse)

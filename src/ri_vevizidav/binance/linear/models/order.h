@@ -190,7 +190,15 @@ struct platform::json::Describe<ri_vevizidav::binance::linear::models::ReplaceOr
 };
 
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, CreateOrderResult, BinanceLinear)
-KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, GetOrderResult, BinanceLinear)
+template <>
+struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::linear::models::GetOrderResult>
+    : FuturesOrderFields<ri_vevizidav::binance::linear::models::GetOrderResult,
+                         zq_core::domain::exchanges::BinanceLinear> {
+    using R = ri_vevizidav::binance::linear::models::GetOrderResult;
+    static constexpr auto filled_quantity = &R::executed_qty;
+    static constexpr auto filled_value = &R::cum_quote;
+    static constexpr auto fill_price = &R::avg_price;
+};
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, CancelOrderResult, BinanceLinear)
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::linear::models, ReplaceOrderResult, BinanceLinear)
 

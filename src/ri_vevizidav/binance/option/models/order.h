@@ -86,4 +86,6 @@ struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::option:
     static constexpr auto client_order_id = &R::client_order_id;
     static constexpr auto quantity = &R::quantity;
     static constexpr auto reduce_only = &R::reduce_only;
+    static constexpr auto filled_quantity = &R::executed_qty;
+    static constexpr auto fill_price = &R::avg_price;
 };

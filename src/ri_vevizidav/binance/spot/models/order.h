@@ -348,12 +348,30 @@ KN_BINANCE_SPOT_ORDER_RECORD(
     };
 
 KN_BINANCE_SPOT_ORDER_FIELDS_OF(ri_vevizidav::binance::spot::models::CreateOrderResultOf, client_order_id)
-KN_BINANCE_SPOT_ORDER_FIELDS_OF(ri_vevizidav::binance::spot::models::GetOrderResultOf, client_order_id)
+// The open orders also tell what each has filled: the base quantity and its value in the quote currency.
+template <class Form>
+struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::spot::models::GetOrderResultOf<Form>> {
+    using R = ri_vevizidav::binance::spot::models::GetOrderResultOf<Form>;
+    static constexpr auto exchange = Form::exchange;
+    static constexpr auto client_order_id = &R::client_order_id;
+    static constexpr auto quantity = &R::orig_quantity;
+    static constexpr auto reduce_only = nullptr;
+    static constexpr auto filled_quantity = &R::executed_quantity;
+    static constexpr auto filled_value = &R::cummulative_quote_quantity;
+};
 KN_BINANCE_SPOT_ORDER_FIELDS_OF(ri_vevizidav::binance::spot::models::CancelOrderResultOf, orig_client_order_id)
 KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::margin::CreateOrderResult, BinanceSpotMargin,
                              client_order_id)
-KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::margin::GetOrderResult, BinanceSpotMargin,
-                             client_order_id)
+template <>
+struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::spot::models::margin::GetOrderResult> {
+    using R = ri_vevizidav::binance::spot::models::margin::GetOrderResult;
+    static constexpr auto exchange = zq_core::domain::exchanges::BinanceSpotMargin;
+    static constexpr auto client_order_id = &R::client_order_id;
+    static constexpr auto quantity = &R::orig_quantity;
+    static constexpr auto reduce_only = nullptr;
+    static constexpr auto filled_quantity = &R::executed_quantity;
+    static constexpr auto filled_value = &R::cummulative_quote_quantity;
+};
 KN_BINANCE_SPOT_ORDER_FIELDS(ri_vevizidav::binance::spot::models::margin::CancelOrderResult, BinanceSpotMargin,
                              orig_client_order_id)
 #undef KN_BINANCE_SPOT_ORDER_FIELDS_OF

@@ -254,6 +254,12 @@ TEST_F(BinanceInverseClientTest, OpenOrdersPricedByTheirFillsAndFilteredByTheCal
     // The average price once it is not zero, else the order's own price.
     EXPECT_EQ((*open)[0].price, 0.0);
     EXPECT_EQ((*open)[1].price, 50010.5);
+    // What each has filled, in contracts as its quantity; its "cumBase" is in the coin, so the average price
+    // stands for its value.
+    EXPECT_EQ((*open)[0].filled_quantity, 0.0);
+    EXPECT_EQ((*open)[1].filled_quantity, 1.0);
+    EXPECT_EQ((*open)[1].average_price, 50010.5);
+    EXPECT_EQ((*open)[1].filled_value, std::nullopt);
     auto sent = query_map(binance.requests("/dapi/v1/openOrders").back());
     sent.erase("timestamp");
     sent.erase("signature");

@@ -264,6 +264,15 @@ TEST(BinanceOptionModels, OrderAnswersReadAsBinanceDocumentsThem) {
     EXPECT_EQ(unified.price, 100.0);
     EXPECT_EQ(unified.quantity, 1.0);
     EXPECT_EQ(unified.is_reduce_only, false);
+    // What an open order has filled: "executedQty" and "avgPrice", no value.
+    auto part_filled = open->front();
+    part_filled.executed_qty = "0.5";
+    part_filled.avg_price = "110";
+    const auto open_order = ri_vevizidav::binance::models::to_unified_order(part_filled);
+    EXPECT_EQ(open_order.filled_quantity, 0.5);
+    EXPECT_EQ(open_order.average_price, 110.0);
+    EXPECT_EQ(open_order.filled_value, std::nullopt);
+    EXPECT_EQ(ri_vevizidav::binance::models::to_unified_order(open->front()).filled_quantity, 0.0);
     // The written record: snake-case keys, amounts as text; it reads back equal.
     const std::string written = json::to_string(*placed);
     EXPECT_NE(written.find(R"("order_id":4611875134427365000,"symbol":"BTC-200730-9000-C","price":"100",)"),

@@ -2,6 +2,9 @@
 // BTC-settled contracts' units, the BTC account, option contract names, and option contracts, orders and positions.
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +270,16 @@ TEST(GateIoOptionOrders, DocumentedAnswersReadConvertAndWriteBack) {
     KN_LOAD_FIXTURE(listed, "gateio/options/orders.list.response.json");
     const auto open = json::from_str<std::vector<option::GetOrderResult>>(*listed);
     ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().display());
+    // What a listed order has filled: its size less "left", in the unit of its quantity, at "fill_price" (the
+    // documented one has nothing left).
+    option::GetOrderResult part_filled = open->front();
+    for (const auto& [left, filled] : std::vector<std::pair<std::int64_t, double>>{{0, 0.0001}, {-1, 0.0}}) {
+        part_filled.left = left;
+        const auto listed_order = option::to_unified_order(part_filled, exchanges::GateIoOption, table);
+        ASSERT_TRUE(listed_order) << listed_order.error().message();
+        EXPECT_DOUBLE_EQ(*listed_order->filled_quantity, filled) << left;
+        EXPECT_EQ(listed_order->average_price, 100.0);
+    }
 
     // Times with a fraction, as Gate.io writes them, read; the reduce-only flag is Gate.io's; a contract the table
     // lacks fails naming it.

@@ -139,6 +139,29 @@ TEST(GateIoOrders, DocumentedAnswersReadConvertAndWriteBack) {
     ASSERT_TRUE(open) << open.error().display();
     ASSERT_EQ(open->size(), 1u);
     EXPECT_EQ(open->front().status, "finished");
+    // What a listed order has filled: its size less "left", in the unit of its quantity, at "fill_price".
+    const auto unfilled = to_unified_order(open->front(), exchanges::GateIoLinear, btc_table());
+    ASSERT_TRUE(unfilled) << unfilled.error().message();
+    EXPECT_EQ(unfilled->filled_quantity, 0.0);
+    EXPECT_EQ(unfilled->average_price, 0.0);
+    GetOrderResult part_filled = open->front();
+    part_filled.size = -30;
+    part_filled.left = -12;
+    part_filled.fill_price = "27010.5";
+    const auto part = to_unified_order(part_filled, exchanges::GateIoLinear, btc_table());
+    ASSERT_TRUE(part) << part.error().message();
+    EXPECT_DOUBLE_EQ(*part->filled_quantity, 0.0018);  // 18 contracts of 0.0001 BTC
+    EXPECT_EQ(part->average_price, 27010.5);
+    EXPECT_EQ(part->filled_value, std::nullopt);
+    // A listed order must say what is left of it; a placement's answer need not.
+    const std::string no_left =
+        R"({"id":1,"contract":"BTC_USDT","size":1,"price":"1","tif":"gtc","is_reduce_only":false,)"
+        R"("text":"t","auto_size":null,"close":null,"reduce_only":null,"finish_as":null})";
+    const auto listed_without = json::from_str<GetOrderResult>(no_left);
+    ASSERT_FALSE(listed_without);
+    EXPECT_NE(listed_without.error().message().find("left"), std::string::npos);
+    EXPECT_TRUE(json::from_str<CreateOrderResult>(no_left))
+        << json::from_str<CreateOrderResult>(no_left).error().display();
 
     // Both status keys are one field; a required key missing fails naming it.
     EXPECT_FALSE(json::from_str<CreateOrderResult>(

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,8 @@ TEST(GateIoSpotOrders, DocumentedAnswersReadAndWrite) {
 }
 
 // The unified type is the record's own; a market buy's quantity is its quote amount over the price, or over the
-// average fill price when Gate.io writes price 0, never an infinity or NaN.
+// average fill price when Gate.io writes price 0, never an infinity or NaN. What it has filled: its amount less
+// what is left of it (a market buy's quote amount over its average price), for "filled_total".
 TEST(GateIoSpotOrders, UnifiedOrders) {
     struct Row {
         std::string name;
@@ -112,20 +114,29 @@ TEST(GateIoSpotOrders, UnifiedOrders) {
         std::string tif;
         std::string amount;
         std::string price;
-        std::string fills;  // "filled_total" and "avg_deal_price" members
+        std::string fills;  // "left", "filled_total" and "avg_deal_price" members
         OrderTypeKind kind;
         double quantity;
+        std::optional<double> filled;
+        double value;
+        std::optional<double> average;
     };
     const Row rows[] = {
-        {"limit ioc", "limit", "sell", "ioc", "0.5", "100", R"("filled_total":"0",)", OrderTypeKind::Limit, 0.5},
-        {"limit post-only", "limit", "buy", "poc", "2", "10", R"("filled_total":"0",)", OrderTypeKind::Limit, 2},
+        {"limit ioc", "limit", "sell", "ioc", "0.5", "100", R"("left":"0.5","filled_total":"0",)", OrderTypeKind::Limit,
+         0.5, 0.0, 0, std::nullopt},
+        {"limit part filled", "limit", "buy", "gtc", "0.01", "26000", R"("left":"0.006","filled_total":"104",)",
+         OrderTypeKind::Limit, 0.01, 0.004, 104, std::nullopt},
+        {"limit post-only, nothing left said", "limit", "buy", "poc", "2", "10", R"("filled_total":"0",)",
+         OrderTypeKind::Limit, 2, std::nullopt, 0, std::nullopt},
         {"market buy priced", "market", "buy", "ioc", "100", "20000", R"("filled_total":"0",)", OrderTypeKind::Market,
-         0.005},
+         0.005, std::nullopt, 0, std::nullopt},
         {"market buy at 0, filled", "market", "buy", "ioc", "63.4693", "0",
-         R"("filled_total":"63.4693","avg_deal_price":"63469.3",)", OrderTypeKind::Market, 0.001},
+         R"("filled_total":"63.4693","avg_deal_price":"63469.3",)", OrderTypeKind::Market, 0.001, 0.001, 63.4693,
+         63469.3},
         {"market buy at 0, unfilled", "market", "buy", "ioc", "100", "0",
-         R"("filled_total":"0","avg_deal_price":null,)", OrderTypeKind::Market, 0},
-        {"market sell", "market", "sell", "ioc", "0.5", "0", R"("filled_total":"0",)", OrderTypeKind::Market, 0.5},
+         R"("filled_total":"0","avg_deal_price":null,)", OrderTypeKind::Market, 0, std::nullopt, 0, std::nullopt},
+        {"market sell", "market", "sell", "ioc", "0.5", "0", R"("left":"0.2","filled_total":"6000",)",
+         OrderTypeKind::Market, 0.5, 0.3, 6000, std::nullopt},
     };
     for (const Exchange exchange : {exchanges::GateIoSpot, exchanges::GateIoSpotMargin}) {
         for (const Row& row : rows) {
@@ -139,6 +150,12 @@ TEST(GateIoSpotOrders, UnifiedOrders) {
             ASSERT_TRUE(order) << order.error().message();
             EXPECT_EQ(order->order_type->kind, row.kind);
             EXPECT_DOUBLE_EQ(*order->quantity, row.quantity);
+            ASSERT_EQ(order->filled_quantity.has_value(), row.filled.has_value());
+            if (row.filled) {
+                EXPECT_DOUBLE_EQ(*order->filled_quantity, *row.filled);
+            }
+            EXPECT_EQ(order->filled_value, row.value);
+            EXPECT_EQ(order->average_price, row.average);
             EXPECT_TRUE(std::isfinite(*order->quantity));
             EXPECT_EQ(order->exchange, exchange);
             EXPECT_EQ(order->symbol, "BTC_USDT");

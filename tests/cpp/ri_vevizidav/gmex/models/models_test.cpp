@@ -107,7 +107,15 @@ TEST(GmexModels, OpenOrdersReadAndConvertByTheirCodes) {
     auto second = models::to_unified_order(orders[1]);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->exchange_order_id.value, "18446744073709551615");
-    EXPECT_EQ(second->price, 0.0);  // present, also when 0
+    EXPECT_EQ(second->price, 0.0);           // present, also when 0
+    EXPECT_EQ(first->filled_quantity, 0.0);  // what each has filled, and for what
+    EXPECT_EQ(first->filled_value, 0.0);
+    EXPECT_EQ(second->filled_quantity, 40.0);
+    EXPECT_EQ(second->filled_value, 100.0);
+    models::OpenOrderDataResult untold = orders[1];
+    untold.traded_amount.reset();
+    untold.traded_money.reset();
+    EXPECT_EQ(models::to_unified_order(untold)->filled_quantity, std::nullopt);
 
     struct Case {
         std::uint8_t entrust_type, type;

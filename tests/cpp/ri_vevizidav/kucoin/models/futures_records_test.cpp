@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/json/json.h"
 #include "ri_vevizidav/kucoin/models/futures_conversion.h"
 #include "ri_vevizidav/kucoin/models/order.h"
@@ -90,14 +92,21 @@ TEST(KucoinFuturesRecords, OrdersBalancesAndCancellationsConvert) {
     EXPECT_EQ(item.visible_size, "0");  // a number where a text was expected
     EXPECT_EQ(item.order_time, 1727692804808418000u);
     EXPECT_FALSE(item.stop_price);
+    // What it has filled: "dealSize" lots, like "size", for "dealValue".
     struct Case {
         double lot_quantity;
         bool reduce_only_reported;
+        std::uint64_t deal_size;
         double quantity;
+        double filled;
     };
-    for (const Case c : {Case{0.001, true, 0.01}, Case{1, false, 10}}) {
+    for (const Case c : {Case{0.001, true, 0, 0.01, 0}, Case{1, false, 0, 10, 0}, Case{0.001, true, 4, 0.01, 0.004}}) {
+        item.deal_size = c.deal_size;
+        item.deal_value = c.deal_size == 0 ? 0.0 : 2.0;
         const auto order = to_unified_order(item, c.lot_quantity, c.reduce_only_reported, exchanges::KucoinLinear);
-        EXPECT_DOUBLE_EQ(*order.quantity, c.quantity);  // "size" 10 lots; "dealSize" 0 plays no part
+        EXPECT_DOUBLE_EQ(*order.quantity, c.quantity);  // "size" 10 lots
+        EXPECT_DOUBLE_EQ(*order.filled_quantity, c.filled);
+        EXPECT_EQ(order.filled_value, item.deal_value);
         EXPECT_EQ(order.is_reduce_only.has_value(), c.reduce_only_reported);
         EXPECT_EQ(order.client_order_id.value, "5a80bd847f1811ef8a7faa665a37b3d7");
         EXPECT_EQ(order.side, OrderSide::Buy);

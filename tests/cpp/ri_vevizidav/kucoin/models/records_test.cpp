@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/json/json.h"
 #include "ri_vevizidav/kucoin/models/conversion.h"
 #include "support/fixtures.h"
@@ -68,6 +70,8 @@ TEST(KucoinRecords, OpenOrdersReadKucoinsNullsAndUnknownTimesInForce) {
     EXPECT_EQ(order.time_in_force, TimeInForce::GTC);
     EXPECT_EQ(order.price, 10.0);
     EXPECT_EQ(order.quantity, 2.0);
+    EXPECT_EQ(order.filled_quantity, 2.0);  // "dealSize", for "dealFunds"
+    EXPECT_EQ(order.filled_value, 0.166);
 
     // The recorded high-frequency list: "stp" null, "active" for "isActive".
     KN_LOAD_FIXTURE(list_text, "kucoin/spot/order/open-orders.response.json");
@@ -81,6 +85,8 @@ TEST(KucoinRecords, OpenOrdersReadKucoinsNullsAndUnknownTimesInForce) {
                                           R"("price":"1","size":"2","timeInForce":"GTT","clientOid":null})");
     EXPECT_EQ(to_unified_order(gtt, exchanges::KucoinSpot).time_in_force, TimeInForce::UNKNOWN);
     EXPECT_EQ(to_unified_order(gtt, exchanges::KucoinSpot).client_order_id.value, "");
+    EXPECT_EQ(to_unified_order(gtt, exchanges::KucoinSpot).filled_quantity, std::nullopt);  // left out: none
+    EXPECT_EQ(to_unified_order(gtt, exchanges::KucoinSpot).filled_value, std::nullopt);
 }
 
 TEST(KucoinRecords, BatchEntriesAreJudgedOneByOne) {

@@ -182,7 +182,8 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
         EXPECT_EQ(info.quanto_multiplier, e.min_qty);
     }
 
-    // Open orders: "ordType" in any letter case, no reduce-only flag, quantities back in the placed unit.
+    // Open orders: "ordType" in any letter case, no reduce-only flag, quantities (what filled too) back in the placed
+    // unit.
     const okx::models::InstrumentTable table = okx::models::instrument_table(instruments->result);
     struct OpenCase {
         std::string ord_type;
@@ -199,6 +200,8 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
         record.instrument_id = "BTC-USD-SWAP";
         record.order_type = c.ord_type;
         record.size = 3;
+        record.accumulated_filled_size = 1;
+        record.average_price = 60000.0;
         record.reduce_only = true;
         auto orders =
             okx::models::to_unified_orders({record}, exchanges::OkxInverse, &table, okx::inverse_swap_policy.report);
@@ -207,6 +210,9 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
         EXPECT_EQ(orders[0].time_in_force, c.time_in_force) << c.ord_type;
         EXPECT_FALSE(orders[0].is_reduce_only);
         EXPECT_EQ(orders[0].quantity, 300.0);
+        EXPECT_EQ(orders[0].filled_quantity, 100.0);  // in the placed unit as well
+        EXPECT_EQ(orders[0].average_price, 60000.0);
+        EXPECT_EQ(orders[0].filled_value, std::nullopt);
         EXPECT_EQ(orders[0].symbol, "BTC-USD-SWAP");
     }
 
