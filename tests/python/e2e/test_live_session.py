@@ -99,6 +99,20 @@ PRELUDE = textwrap.dedent("""
             await asyncio.sleep(0.05)
 """).replace("E2E_DIR", repr(os.path.dirname(os.path.abspath(__file__))))
 
+# The end of a scripted run: the strategy above, on the keys file given as the first argument, until it is stopped.
+RUN_WITH_KEYS_FILE = textwrap.dedent("""
+    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
+
+    async def main():
+        rt = await runtime.Runtime.connect(config, Strategy())
+        await rt.start()
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        sys.exit(3)
+""")
+
 LIVE_RUN = PRELUDE + textwrap.dedent("""
     class Strategy:
         placed = False
@@ -266,17 +280,7 @@ SCRIPTED_RUN = PRELUDE + textwrap.dedent("""
         async def on_trade(self, trader, trade):
             print("trade", trade.quantity, trade.entry_price, flush=True)
 
-    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
-                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
-
-    async def main():
-        rt = await runtime.Runtime.connect(config, Strategy())
-        await rt.start()
-    try:
-        asyncio.run(main())
-    except KeyboardInterrupt:
-        sys.exit(3)
-""")
+""") + RUN_WITH_KEYS_FILE
 
 
 def scripted_order(order_id, status, filled, updated, value="", average="26000", **changes):
@@ -397,17 +401,7 @@ PLACING_RUN = PRELUDE + textwrap.dedent("""
         async def on_order_update(self, trader, update):
             print("order update", update.exchange_order_id, flush=True)
 
-    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
-                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
-
-    async def main():
-        rt = await runtime.Runtime.connect(config, Strategy())
-        await rt.start()
-    try:
-        asyncio.run(main())
-    except KeyboardInterrupt:
-        sys.exit(3)
-""")
+""") + RUN_WITH_KEYS_FILE
 
 
 def test_a_placement_of_a_trader_of_its_own_holds_up_no_update_of_the_run(stand_ins, tmp_path):
