@@ -41,7 +41,7 @@ struct FollowerEntry {
 
     // Held around every use of the follower's strategy: a mirrored request, an order update, the wind-down.
     platform::async::FairAsyncMutex lock;
-    // Ends the follower's forwarding; fired when the entry leaves the table.
+    // Ends the follower's forwarding; fired once the follower that left the table has closed.
     platform::async::StopSource forwarding;
     // Set, under the table's lock, when the entry leaves the table: nothing more is sent for it.
     std::atomic<bool> removed{false};

@@ -21,9 +21,10 @@ Awaitable<void> relay(std::shared_ptr<FollowerEntry> entry, trader::EventReceive
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
-            KN_LOG_ERROR(create_log_target, "{}{}", ended_text, next.error().debug());
+            if (!entry->removed.load()) KN_LOG_ERROR(create_log_target, "{}{}", ended_text, next.error().debug());
             co_return;
         }
+        if (entry->removed.load()) continue;  // drained until the follower has closed, and sent nowhere
         KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
         runtime::CopyTradeUpdate event = make_event(std::move(*next));
         auto sent = sender.send(std::move(event));
@@ -39,13 +40,16 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
-            KN_LOG_ERROR(create_log_target, "{}Internal order update channel has ended abruptly: {}", entry->prefix,
-                         next.error().debug());
+            if (!entry->removed.load()) {
+                KN_LOG_ERROR(create_log_target, "{}Internal order update channel has ended abruptly: {}", entry->prefix,
+                             next.error().debug());
+            }
             co_return;
         }
+        if (entry->removed.load()) continue;  // drained until the follower has closed, and handled no more
         KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
         auto guard = co_await entry->lock.lock();
-        if (entry->removed.load()) co_return;
+        if (entry->removed.load()) continue;
         std::optional<std::string> failure;
         try {
             auto handled = co_await entry->follower->handle_order_update(std::move(*next));

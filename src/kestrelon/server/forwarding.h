@@ -2,9 +2,11 @@
 
 // Internal to the hub: the three forwarding loops of one follower. Its trades and market updates go to the
 // hub's copy-trade channel as `CopyTradeUpdate` events with the follower's user id; its order updates go to its
-// own strategy, under the follower's lock. The loops end when the follower leaves the table (its `forwarding`
-// stop), when their channel closes, or when the copy-trade channel has no receiver. They read the follower's
-// trader's own channels, which lose nothing: a loop that falls behind slows the follower's events down.
+// own strategy, under the follower's lock. Once the follower has left the table the loops still read its
+// channels, sending and handling nothing, so that what its wind-down and closing push (the fills of its closed
+// position) meets a receiver; they end when it has closed (its `forwarding` stop), when their channel closes, or
+// when the copy-trade channel has no receiver. They read the follower's trader's own channels, which lose nothing:
+// a loop that falls behind slows the follower's events down.
 
 #include <memory>
 

@@ -164,6 +164,7 @@ Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::Ta
     if (stopped) co_await wind_down(entry);
     auto guard = co_await entry->lock.lock();
     co_await entry->follower->close();
+    entry->forwarding.fire();
 }
 
 }  // namespace
@@ -207,7 +208,7 @@ struct Hub::Table {
     bool closed = false;
 
     // Under `mutex`: takes the entry out of everything that works through the table (its queue closes, its
-    // forwarding ends) and has it retired.
+    // forwarding sends nothing more) and has it retired, which ends its forwarding once it has closed.
     void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, bool stopped) {
         leave(*entry);
         auto worker = std::move(entry->worker);
@@ -219,7 +220,6 @@ struct Hub::Table {
     static void leave(FollowerEntry& entry) {
         entry.removed = true;
         entry.pending.reset();
-        entry.forwarding.fire();
     }
 
     // Under `mutex`: whether a follower in the table trades on `account`.
@@ -242,6 +242,7 @@ Hub::~Hub() {
     // task once its current event is done. A follower's wind-down goes on.
     for (auto& [user, entry] : table_->entries) {
         Table::leave(*entry);
+        entry->forwarding.fire();
         entry->worker.detach();
     }
     for (auto& task : table_->retiring) task.detach();

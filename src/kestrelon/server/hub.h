@@ -112,7 +112,7 @@ public:
     // closed (what was built is dropped).
     Awaitable<std::expected<void, HubRefusal>> add(Reservation reservation, NewFollower follower);
 
-    // Removes the follower of `user`'s id and ends its forwarding; false when there is none. Its orders and positions
+    // Removes the follower of `user`'s id and ends its forwarding once it has closed; false when there is none. Its orders and positions
     // stay as they are; the follower is closed (Follower::close) once its current request is done.
     Awaitable<bool> remove(User user);
 
