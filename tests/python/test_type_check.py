@@ -62,6 +62,8 @@ async def main(config: m.RuntimeConfig) -> None:
     await rt.start()
     await asyncio.wait_for(asyncio.create_task(rt.start()), 60)
     await asyncio.gather(rt.start())
+    await asyncio.wait([asyncio.ensure_future(rt.start())])
+    await asyncio.shield(rt.start())
 '''
 COPY_TRADING = GOOD + '''
 

@@ -137,3 +137,38 @@ def test_work_finishing_after_its_loop_closed_is_dropped_and_a_new_loop_is_serve
         assert fresh.run_until_complete(main()) == "fresh"
     finally:
         fresh.close()
+
+
+class MeddlingLoop(asyncio.SelectorEventLoop):
+    """A loop whose first `add_reader` (the mailbox watching its wake-up descriptor) lets another thread's loop
+    make and drop a mailbox meanwhile, as any Python code run there may let other threads in."""
+
+    meddled = False
+
+    def add_reader(self, fd, callback, *args):
+        if not self.meddled:
+            self.meddled = True
+            async def elsewhere():
+                await _testing.sleep_value(0, None)
+
+            other = threading.Thread(target=lambda: asyncio.run(elsewhere()))
+            other.start()
+            other.join()
+        return super().add_reader(fd, callback, *args)
+
+
+def test_a_mailbox_made_while_another_loop_makes_its_own_stays_its_loops_only_one():
+    # Work begun before and after the other thread's mailbox came and went is served by one mailbox: a second one
+    # for the same loop would take over the wake-ups, and the first work would never complete.
+    async def main():
+        first = asyncio.ensure_future(_testing.sleep_value(100, "first"))
+        second = await _testing.sleep_value(0, "second")
+        async with asyncio.timeout(60):
+            return await first, second
+
+    loop = MeddlingLoop()
+    try:
+        assert loop.run_until_complete(main()) == ("first", "second")
+        assert loop.meddled
+    finally:
+        loop.close()

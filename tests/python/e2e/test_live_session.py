@@ -438,7 +438,8 @@ MESSAGES_RUN = PRELUDE + textwrap.dedent("""
         except Exception as error:
             print("raised:", error, flush=True)
             return
-        first, second = rt.start(), rt.start()
+        # Tasks take their first steps in order: the first takes the run guard, the second fails at its first step.
+        first, second = asyncio.ensure_future(rt.start()), asyncio.ensure_future(rt.start())
         try:
             await second
         except Exception as error:
@@ -488,6 +489,47 @@ KEYS_RUN = PRELUDE + textwrap.dedent("""
 """)
 
 
+# A live run cancelled while its handler awaits: the call is cancelled (one that catches the cancellation is waited
+# for) and has ended before start() raises, and nothing logs that it acted on the ended run.
+CANCELLED_RUN = PRELUDE + textwrap.dedent("""
+    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [], [TOPIC], False, 1,
+                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
+    swallow = sys.argv[2] == "swallow"
+
+    class Waiting(Quiet):
+        called = None
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if Waiting.called.is_set():
+                return
+            Waiting.called.set()
+            try:
+                await asyncio.sleep(120)
+            except asyncio.CancelledError:
+                print("handler cancelled", flush=True)
+                if not swallow:
+                    raise
+                await asyncio.sleep(0.2)
+                try:
+                    await trader.position(symbol)
+                except Exception as error:
+                    print("then:", error, flush=True)
+            finally:
+                print("handler ended", flush=True)
+
+    async def main():
+        Waiting.called = asyncio.Event()
+        rt = await runtime.Runtime.connect(config, Waiting())
+        task = asyncio.ensure_future(rt.start())
+        await asyncio.wait_for(Waiting.called.wait(), 60)
+        task.cancel()
+        try:
+            await task
+        except asyncio.CancelledError:
+            print("start raised", flush=True)
+    asyncio.run(main())
+""")
+
+
 def test_a_keys_file_that_cannot_serve_the_run_is_refused_before_any_request(stand_ins, tmp_path):
     def written(name, text):
         path = tmp_path / name
@@ -533,6 +575,24 @@ def test_a_keys_file_that_cannot_serve_the_run_is_refused_before_any_request(sta
         assert path in line and reason in line, line
     for planted in (KEY, SECRET):
         assert planted not in done.stdout + done.stderr
+
+
+@pytest.mark.parametrize("swallow", [False, True], ids=["cancelled", "swallowed"])
+def test_a_cancelled_live_run_ends_its_handler_call_first(stand_ins, tmp_path, swallow):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    with bybit_stand_ins() as bybit:
+        script = tmp_path / "cancelled_run.py"
+        script.write_text(CANCELLED_RUN)
+        done = subprocess.run([sys.executable, str(script), str(keys), "swallow" if swallow else "raise"],
+                              cwd=tmp_path, env=session_environment(stand_ins, bybit), capture_output=True, text=True,
+                              timeout=LIMIT)
+    assert done.returncode == 0, done.stderr[-4000:]
+    then = ["then: Failed getting position: the run has ended"] if swallow else []
+    assert done.stdout.splitlines() == ["handler cancelled", *then, "handler ended", "start raised"], \
+        done.stderr[-4000:]
+    assert "WARNING kestrelon.runtime The run was cancelled, shutting down..." in done.stderr, done.stderr[-4000:]
+    assert "the run has ended" not in done.stderr and "An error occurred while calling" not in done.stderr
+    assert "Fatal Python error" not in done.stderr
 
 
 # What a finished live run leaves. Two LiveTestnet runs one after the other in one process, each ended by Ctrl-C once

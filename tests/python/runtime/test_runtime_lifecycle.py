@@ -1,10 +1,12 @@
-"""The life of a run seen from Python: overlapping and repeated start(), cancelling start(), Ctrl-C, and the
-interpreter exiting while a run is going on."""
+"""The life of a run seen from Python: overlapping and repeated start(), start() under every asyncio form,
+cancelling start() (with the handler call in flight), Ctrl-C, and the interpreter exiting while a run is going on."""
 
 import asyncio
 import datetime as dt
+import gc
 import logging
 import os
+import types
 import signal
 import subprocess
 import sys
@@ -63,9 +65,10 @@ async def test_second_start_while_running_fails_and_the_guard_is_free_afterwards
     caplog.set_level(logging.ERROR)
     strategy = Slow(0.01)
     rt = await runtime.Runtime.connect(config(30), strategy)
-    first, second = rt.start(), rt.start()
+    # The first start's first step (it runs first) takes the guard; the second's fails there.
+    first = asyncio.ensure_future(rt.start())
     with pytest.raises(Exception) as error:
-        await asyncio.wait_for(second, 10)
+        await asyncio.wait_for(rt.start(), 10)
     text = "This Runtime's run is already in progress: await the start() that runs it before starting it again"
     assert type(error.value) is Exception and str(error.value) == text
     assert "Exception: " + text in [r.getMessage() for r in caplog.records if r.name == "kestrelon.utils"]
@@ -97,27 +100,61 @@ async def test_cancelling_start_stops_the_run(stand_ins, run_dir, caplog):
     await asyncio.sleep(0.3)
     assert strategy.candles <= seen + 1  # nothing more is replayed once the run has ended
 
-    # The guard is free again: a new start runs, and cancelling it before its run got going stops it too.
-    before = strategy.candles
-    again = rt.start()
-    again.cancel()
-    with pytest.raises(asyncio.CancelledError):
-        await asyncio.wait_for(again, 10)
-    assert strategy.candles - before < 100
+    # The guard is free again: a new start runs, and cancelling it before its first step, or after it but before
+    # its run got going, stops it too.
+    for steps in (0, 1):
+        before = strategy.candles
+        again = asyncio.ensure_future(rt.start())
+        for _ in range(steps):
+            await asyncio.sleep(0)
+        again.cancel()
+        with pytest.raises(asyncio.CancelledError):
+            await asyncio.wait_for(again, 10)
+        assert strategy.candles - before < 100
 
 
-async def test_start_is_taken_by_create_task_gather_and_wait_for(stand_ins, run_dir):
+async def test_start_is_taken_by_every_asyncio_form(stand_ins, run_dir):
     strategy = Slow(0)
     rt = await runtime.Runtime.connect(config(5), strategy)
-    assert await asyncio.wait_for(asyncio.create_task(rt.start()), 30) is None
-    async with asyncio.TaskGroup() as group:
-        group.create_task(rt.start())
-    assert await asyncio.wait_for(asyncio.gather(rt.start()), 30) == [None]
+    start = rt.start()
+    assert type(start) is types.CoroutineType and asyncio.iscoroutine(start)
+    await asyncio.wait_for(start, 30)
+
+    async def other():
+        return "other"
+
+    async def task_group():
+        async with asyncio.TaskGroup() as group:
+            group.create_task(rt.start())
+
+    async def wait_beside_another_task():
+        done, pending = await asyncio.wait([asyncio.ensure_future(rt.start()), asyncio.create_task(other())])
+        assert not pending and sorted(map(str, (t.result() for t in done))) == ["None", "other"]
+
+    async def as_completed():
+        return [await each for each in asyncio.as_completed([rt.start()])]
+
+    forms = {
+        "create_task": lambda: asyncio.create_task(rt.start()),
+        "TaskGroup": task_group,
+        "ensure_future": lambda: asyncio.ensure_future(rt.start()),
+        "wait": wait_beside_another_task,
+        "gather": lambda: asyncio.gather(rt.start()),
+        "shield": lambda: asyncio.shield(rt.start()),
+        "as_completed": as_completed,
+    }
+    for name, form in forms.items():
+        before = strategy.completed
+        await asyncio.wait_for(form(), 30)
+        assert strategy.completed == before + 1, name
+    assert strategy.candles == 5 * (len(forms) + 1)
+
+    # Of two starts as tasks the first one created runs; the other fails without disturbing it.
     first, second = asyncio.create_task(rt.start()), asyncio.create_task(rt.start())
     with pytest.raises(Exception, match="^This Runtime's run is already in progress"):
         await asyncio.wait_for(second, 10)
     await asyncio.wait_for(first, 30)
-    assert strategy.candles == 20 and strategy.completed == 4
+    assert strategy.completed == len(forms) + 2
 
     # Cancelling the task stops the run, whether the task had begun waiting or not; it ends once the run has.
     slow = Slow(0.05)
@@ -136,10 +173,93 @@ async def test_start_is_taken_by_create_task_gather_and_wait_for(stand_ins, run_
 async def test_cancelling_a_start_that_failed_leaves_the_run_alone(stand_ins, run_dir):
     strategy = Slow(0.001)
     rt = await runtime.Runtime.connect(config(200), strategy)
-    first, second = rt.start(), rt.start()
+    first, second = asyncio.ensure_future(rt.start()), asyncio.ensure_future(rt.start())
+    await asyncio.sleep(0)  # both took their first step: the second has failed
     second.cancel()
     await asyncio.wait_for(first, 30)
     assert strategy.candles == 200 and strategy.completed == 1
+    with pytest.raises(Exception, match="^This Runtime's run is already in progress"):
+        second.result()
+
+
+def test_a_start_never_awaited_holds_nothing(stand_ins, run_dir):
+    """A forgotten `await`: Python's warning, and the loop closes with nothing of a run left, so that the next run
+    in the directory writes performance.json, as a run alone does."""
+    strategy = Slow(0)
+
+    async def forgotten():
+        rt = await runtime.Runtime.connect(config(5), strategy)
+        with pytest.warns(RuntimeWarning, match="coroutine 'Runtime.start' was never awaited"):
+            rt.start()
+            gc.collect()
+        return rt
+
+    kept = asyncio.run(forgotten())
+    assert strategy.candles == 0 and os.listdir(".") == []
+
+    async def run_again():
+        await asyncio.wait_for(kept.start(), 30)
+        rt = await runtime.Runtime.connect(config(5), strategy)
+        await asyncio.wait_for(rt.start(), 30)
+
+    asyncio.run(run_again())
+    assert strategy.completed == 2 and sorted(os.listdir(".")) == ["performance.json"]
+
+
+class Sleeping(Slow):
+    """Its first candle's call sleeps until cancelled; one that swallows the cancellation goes on a while and
+    then acts on its run, as a handler that tidies up does."""
+
+    def __init__(self, swallow):
+        super().__init__(0)
+        self.swallow = swallow
+        self.call = None
+        self.ended = []  # what happened in the call, in order
+
+    async def on_candle_closed(self, trader, key, symbol, history):
+        if self.call is not None:
+            return
+        self.call = asyncio.current_task()
+        self.first_candle.set()
+        try:
+            await asyncio.sleep(120)
+        except asyncio.CancelledError:
+            self.ended.append("cancelled")
+            if not self.swallow:
+                raise
+            await asyncio.sleep(0.2)
+            try:
+                await trader.position(symbol)
+            except Exception as error:
+                self.ended.append(str(error))
+        finally:
+            self.ended.append("finally")
+
+
+@pytest.mark.parametrize("swallow", [False, True], ids=["cancelled", "swallowed"])
+@pytest.mark.parametrize("how", ["wait_for", "task.cancel"])
+async def test_a_cancelled_start_ends_the_handler_call_first(stand_ins, run_dir, caplog, swallow, how):
+    caplog.set_level(logging.DEBUG)
+    strategy = Sleeping(swallow)
+    rt = await runtime.Runtime.connect(config(30), strategy)
+    if how == "wait_for":
+        with pytest.raises(TimeoutError):  # long after the first candle's call began
+            await asyncio.wait_for(rt.start(), 5.0)
+    else:
+        task = asyncio.create_task(rt.start())
+        await asyncio.wait_for(strategy.first_candle.wait(), 20)
+        task.cancel()
+        with pytest.raises(asyncio.CancelledError):
+            await asyncio.wait_for(task, 20)
+    # The call was cancelled and had ended, its `finally` run, by the time start() raised.
+    assert strategy.call.done()
+    expected = ["cancelled", "Failed getting position: the run has ended", "finally"] if swallow else \
+        ["cancelled", "finally"]
+    assert strategy.ended == expected
+    messages = [r.getMessage() for r in caplog.records]
+    assert "The run was cancelled, shutting down..." in messages
+    assert not [m for m in messages if "the run has ended" in m or "An error occurred while calling" in m], messages
+    assert not [r for r in caplog.records if r.levelno >= logging.ERROR], messages
 
 
 # --- in a separate interpreter --------------------------------------------------------------------------
@@ -181,6 +301,24 @@ SCRIPTS = {
             print("KeyboardInterrupt", flush=True)
             sys.exit(3)
     """,
+    # Ctrl-C while a handler awaits: its call is cancelled and has ended before KeyboardInterrupt comes out.
+    "ctrl_c_in_a_handler": """
+        class Waiting(Strategy):
+            async def on_candle_closed(self, trader, key, symbol, history):
+                print("first candle", flush=True)
+                try:
+                    await asyncio.sleep(120)
+                finally:
+                    print("handler ended", flush=True)
+        async def run_waiting():
+            rt = await runtime.Runtime.connect(CONFIG, Waiting())
+            await rt.start()
+        try:
+            asyncio.run(run_waiting())
+        except KeyboardInterrupt:
+            print("KeyboardInterrupt", flush=True)
+            sys.exit(3)
+    """,
     # The main coroutine returns while start() runs as a task: asyncio.run cancels it on the way out.
     "loop_closes": """
         async def main():
@@ -209,7 +347,8 @@ SCRIPTS = {
     """,
 }
 
-EXPECTED = {"ctrl_c": (3, "KeyboardInterrupt"), "loop_closes": (0, "exiting"), "interpreter_exits": (0, "exiting"),
+EXPECTED = {"ctrl_c": (3, "KeyboardInterrupt"), "ctrl_c_in_a_handler": (3, "handler ended\nKeyboardInterrupt"),
+            "loop_closes": (0, "exiting"), "interpreter_exits": (0, "exiting"),
             "sys_exit_in_handler": (4, "first candle")}
 
 
@@ -220,7 +359,7 @@ def test_runs_end_cleanly_when_the_process_stops(stand_ins, tmp_path, case):
     process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True, env=os.environ.copy())
     try:
-        if case == "ctrl_c":
+        if case.startswith("ctrl_c"):
             line = process.stdout.readline()
             assert line == "first candle\n", process.stderr.read() if not line else line
             process.send_signal(signal.SIGINT)

@@ -168,3 +168,29 @@ def test_backtests_side_by_side_keep_each_others_records(tmp_path, case):
                 f"its records to {name} instead of performance.json") in stderr, stderr[-3000:]
     # No marker outlives its run.
     assert not [p.name for p in tmp_path.iterdir() if p.name.startswith(".performance.json.")]
+
+
+# Backtests in threads of one process, each with an asyncio.run of its own (a thread pool's sweep): each writes its
+# records, and none leaves a task behind when its loop ends (asyncio reports a task destroyed while pending, or
+# fails reporting it, as "Exception ignored in: ... Task.__del__").
+THREADS = PRELUDE + textwrap.dedent("""
+    import threading
+    ran = []
+    def one(capital):
+        asyncio.run(backtest(Strategy(), capital))
+        ran.append(capital)
+    threads = [threading.Thread(target=one, args=(1000.0 * (i + 1),)) for i in range(8)]
+    for thread in threads: thread.start()
+    for thread in threads: thread.join()
+    print("ran", len(ran), flush=True)
+    """)
+
+
+def test_backtests_in_threads_leave_no_task_behind(tmp_path):
+    returncode, stdout, stderr = run_script(tmp_path, THREADS)
+    assert returncode == 0 and "ran 8" in stdout, stderr[-3000:]
+    # (A run that finds no other going writes performance.json, over what an earlier one wrote there.)
+    records = [json.loads(p.read_text()) for p in tmp_path.glob("performance*.json")]
+    assert records and all(len(r) == 1 and r[0]["trades"]["BTC/USDT"] for r in records), records
+    assert "Exception ignored" not in stderr and "Task was destroyed" not in stderr, stderr[-3000:]
+    assert "Traceback" not in stderr, stderr[-3000:]

@@ -5,6 +5,7 @@ import asyncio
 from asyncio import tasks as _tasks
 
 _ensure_future = asyncio.ensure_future
+_wait = asyncio.wait
 _get_running_loop = asyncio.get_running_loop
 _CancelledError = asyncio.CancelledError
 _current_tasks = _tasks._current_tasks
@@ -37,30 +38,70 @@ class RunFuture(asyncio.Future):
     def _kn_finish_cancelled(self):
         return asyncio.Future.cancel(self, self._kn_cancel_message)
 
-    # It is also a coroutine that awaits itself, so that what takes only coroutines (asyncio.create_task,
-    # TaskGroup.create_task) takes it: the task ends as the run does, and cancelling the task cancels the run,
-    # the task ending once the run has wound down.
-    _kn_waiting = None
 
-    def send(self, value):
-        if self._kn_waiting is None:
-            self._kn_waiting = self.__await__()
-        return self._kn_waiting.send(value)
+class RunTasks:
+    """The tasks of one run that may still be going on its loop: handler calls that wait, and the backtest's
+    replay. Once the run is over nothing waits for them any more; `end` cancels those still going and waits for
+    them, so that none outlives the start() of its run."""
 
-    def throw(self, exc, value=None, traceback=None):
-        if isinstance(exc, type):
-            exc = exc() if value is None else value
-        if isinstance(exc, _CancelledError) and not self.done():
-            # Cancelled before the task first waited: the run is asked to wind down, and waited for.
-            self.cancel(exc.args[0] if exc.args else None)
-            self._kn_waiting = self.__await__()
-            return self._kn_waiting.send(None)
-        if self._kn_waiting is None:
-            self._kn_waiting = self.__await__()
-        return self._kn_waiting.throw(exc)
+    __slots__ = ("_going",)
 
-    def close(self):
-        self._kn_waiting = None
+    def __init__(self):
+        self._going = {}  # task -> the handler it runs (None: the replay)
+
+    def add(self, task, method=None):
+        if task.done():
+            return
+        self._going[task] = method
+        task.add_done_callback(self._ended)
+
+    def _ended(self, task):
+        self._going.pop(task, None)
+
+    async def end(self, limit, timed_out):
+        """Cancels the tasks still going and waits for them to end, at most `limit` seconds: a handler that catches
+        the cancellation is waited for too. `timed_out(method)` for each handler still going then. A cancellation
+        of this wait is held until it is over; the value says whether one came."""
+        if not self._going:
+            return False
+        for task in list(self._going):
+            task.cancel()
+        loop = _get_running_loop()
+        deadline = loop.time() + limit
+        cancelled = False
+        while self._going:
+            left = deadline - loop.time()
+            if left <= 0:
+                break
+            try:
+                await _wait(list(self._going), timeout=left)
+            except _CancelledError:
+                cancelled = True
+        for method in self._going.values():
+            if method is not None:
+                timed_out(method)
+        self._going.clear()
+        return cancelled
+
+
+async def start_run(begin, limit, timed_out):
+    """What Runtime.start() gives (runtime_class.cpp). Its first step takes the run guard and starts the run:
+    `begin(tasks)` gives the RunFuture of the run, or raises when another start of the same Runtime runs. Once the
+    run is over, however it ended, what it left going on the loop is ended (`RunTasks.end`) before this returns or
+    raises."""
+    tasks = RunTasks()
+    future = begin(tasks)
+    try:
+        await future
+    except (Exception, _CancelledError):  # KeyboardInterrupt and SystemExit go on at once
+        await tasks.end(limit, timed_out)
+        raise
+    if await tasks.end(limit, timed_out):
+        raise _CancelledError()
+
+
+start_run.__name__ = "start"
+start_run.__qualname__ = "Runtime.start"
 
 
 class HandlerTask(_tasks._PyTask):
@@ -143,8 +184,9 @@ def outcome(task):
     return task.exception()
 
 
-def drive(awaitable, done):
-    """Runs a handler's awaitable (see `step`) and calls `done(None)` or `done(exception)` when it has ended."""
+def drive(awaitable, done, tasks=None, method=None):
+    """Runs a handler's awaitable (see `step`) and calls `done(None)` or `done(exception)` when it has ended. A
+    call that waits is one of the run's `tasks` (RunTasks) while it goes on."""
     try:
         task = step(awaitable)
     except (KeyboardInterrupt, SystemExit) as exc:
@@ -159,19 +201,22 @@ def drive(awaitable, done):
         done(outcome(task))
     else:
         task.add_done_callback(lambda task: done(outcome(task)))
+        if tasks is not None:
+            tasks.add(task, method)
 
 
 class _Replay:
     """Runs a backtest replay stepper (replay_stepper.h) on this loop until the replay ends."""
 
-    __slots__ = ("_stepper", "_limit")
+    __slots__ = ("_stepper", "_limit", "_tasks")
 
-    def __init__(self, stepper, limit):
+    def __init__(self, stepper, limit, tasks):
         self._stepper = stepper
         self._limit = limit
+        self._tasks = tasks
 
     def __await__(self):
-        stepper, limit = self._stepper, self._limit
+        stepper, limit, tasks = self._stepper, self._limit, self._tasks
         loop = _get_running_loop()
         while True:
             pause, task = stepper.run()
@@ -182,7 +227,9 @@ class _Replay:
             elif pause == 3:
                 stepper.update_ended((yield from task))
             else:
-                # A handler that waits: at most `limit` seconds, then it is left running.
+                # A handler that waits: at most `limit` seconds, then it is left running (to the run's end).
+                if tasks is not None:
+                    tasks.add(task, stepper.waiting_method)
                 waiter = loop.create_future()
 
                 def wake(_=None, waiter=waiter):
@@ -202,10 +249,13 @@ class _Replay:
                     stepper.handler_ended(None, True)
 
 
-def replay(stepper, limit, done):
-    """Runs the stepper as a task of this loop and calls `done` as `drive` does."""
-    task = _ensure_future(_Replay(stepper, limit))
+def replay(stepper, limit, done, tasks=None):
+    """Runs the stepper as a task of this loop, one of the run's `tasks` with the handlers it waits for, and calls
+    `done` as `drive` does."""
+    task = _ensure_future(_Replay(stepper, limit, tasks))
     task.add_done_callback(lambda task: done(outcome(task)))
+    if tasks is not None:
+        tasks.add(task)
 
 
 def traceback_text(exception):

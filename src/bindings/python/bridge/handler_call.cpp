@@ -65,11 +65,12 @@ nb::object done_callback(Sender sender) {
 
 }  // namespace
 
-Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make) {
+Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make,
+                                       std::shared_ptr<PyRef> tasks, const char* method) {
     auto channel = platform::async::oneshot<HandlerOutcome>();
     auto sender = std::make_shared<platform::async::OneshotSender<HandlerOutcome>>(std::move(channel.first));
     auto receiver = std::move(channel.second);
-    LoopMailbox::Item call = [sender, make = std::move(make)]() mutable {
+    LoopMailbox::Item call = [sender, make = std::move(make), tasks = std::move(tasks), method]() mutable {
         nb::object awaitable;
         try {
             awaitable = make();
@@ -77,7 +78,11 @@ Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, Mak
             (void)sender->send(failed(HandlerOutcome::Kind::CallFailed, error.value()));
             return;
         }
-        drive_function()(awaitable, done_callback(sender));
+        if (tasks) {
+            drive_function()(awaitable, done_callback(sender), tasks->handle(), method);
+        } else {
+            drive_function()(awaitable, done_callback(sender));
+        }
     };
     co_await mailbox->send(std::move(call));
     auto outcome = co_await receiver.recv();

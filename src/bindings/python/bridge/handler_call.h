@@ -3,7 +3,8 @@
 // Calling a Python coroutine function from C++ work: the call is made on the loop's thread (through the
 // loop's mailbox, interpreter lock held), the awaitable it returns runs there as a task of its own whose first
 // step is taken at once (python_helpers.h: `step`), and the waiting C++ coroutine resumes when it has finished.
-// The waiting thread never holds the interpreter lock.
+// The waiting thread never holds the interpreter lock. A call that waits is added to `tasks` (a run's
+// `RunTasks`, python_helpers.h), named `method`, while it goes on.
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <nanobind/nanobind.h>
 
 #include "bindings/python/bridge/loop_mailbox.h"
+#include "bindings/python/bridge/py_ref.h"
 #include "platform/async/executor.h"
 
 namespace bindings::python::bridge {
@@ -36,7 +38,9 @@ struct HandlerOutcome {
 // it raises ends the call as `CallFailed`.
 using MakeAwaitable = std::move_only_function<nanobind::object()>;
 
-platform::async::Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make);
+platform::async::Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make,
+                                                        std::shared_ptr<PyRef> tasks = nullptr,
+                                                        const char* method = nullptr);
 
 // "TypeName: text" of a Python exception object; lock held.
 std::string exception_display(nanobind::handle exception);

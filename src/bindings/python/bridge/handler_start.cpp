@@ -90,15 +90,16 @@ Task new_task(PyObject* coro, PyObject* loop, PyObject* context) {
     return task;
 }
 
-// A finished task nobody else holds becomes the spare: emptied of everything of its call and marked finished
-// (a pending task that is destroyed is reported).
+// A finished task nobody else holds becomes the spare: emptied of everything of its call and marked finished.
+// It is marked finished even when it is not kept (another thread's loop may have left a spare meanwhile): asyncio
+// reports a task destroyed while it reads as pending, and an emptied one has no loop to report it to.
 void keep_as_spare(Task task) {
     PyDict_Clear(task.dict.ptr());
-    if (spare_task == nullptr && task.set(helpers.state, helpers.finished)) {
-        spare_task = task.object.release().ptr();
+    if (!task.set(helpers.state, helpers.finished)) {
+        PyErr_Clear();
         return;
     }
-    PyErr_Clear();
+    if (spare_task == nullptr) spare_task = task.object.release().ptr();
 }
 
 // The task running on `loop` becomes `task`: asyncio's `_leave_task(loop, outer)` for the one running now, if

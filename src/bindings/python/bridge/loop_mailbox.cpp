@@ -68,9 +68,12 @@ std::shared_ptr<LoopMailbox> LoopMailbox::of_running_loop() {
 
 std::shared_ptr<LoopMailbox> LoopMailbox::of_loop(nb::handle loop) {
     auto& mailboxes = registry();
-    auto& entry = mailboxes[loop.ptr()];
     // A forked child does not share its parent's mailbox (nor the doorbell the parent's loop watches).
-    if (auto mailbox = entry.lock(); mailbox && mailbox->made_.here()) return mailbox;
+    if (auto found = mailboxes.find(loop.ptr()); found != mailboxes.end()) {
+        if (auto mailbox = found->second.lock(); mailbox && mailbox->made_.here()) return mailbox;
+    }
+    // Making the doorbell runs the loop's Python code, which may let other threads in to look up (and prune) the
+    // registry: it is entered only once the mailbox is whole, with no Python code run in between.
     auto mailbox = std::make_shared<LoopMailbox>(loop, configured_capacity());
     if (auto doorbell = LoopDoorbell::of(loop)) {
         const std::weak_ptr<LoopMailbox> weak = mailbox;
@@ -84,8 +87,8 @@ std::shared_ptr<LoopMailbox> LoopMailbox::of_loop(nb::handle loop) {
                              }});
         mailbox->doorbell_ = std::move(doorbell);
     }
-    entry = mailbox;
     std::erase_if(mailboxes, [](const auto& item) { return item.second.expired(); });
+    mailboxes[loop.ptr()] = mailbox;
     return mailbox;
 }
 

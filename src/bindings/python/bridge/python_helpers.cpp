@@ -12,6 +12,7 @@ namespace nb = nanobind;
 namespace {
 
 PyObject* run_future = nullptr;
+PyObject* start_run = nullptr;
 PyObject* step = nullptr;
 PyObject* drive = nullptr;
 PyObject* replay = nullptr;
@@ -36,6 +37,7 @@ void load_python_helpers() {
     load_handler_start(scope.ptr());
     scope["step"] = nb::steal(step_function_object());
     run_future = keep(scope, "RunFuture");
+    start_run = keep(scope, "start_run");
     step = keep(scope, "step");
     drive = keep(scope, "drive");
     replay = keep(scope, "replay");
@@ -45,6 +47,7 @@ void load_python_helpers() {
 }
 
 nb::handle run_future_type() { return run_future; }
+nb::handle start_run_function() { return start_run; }
 nb::handle step_function() { return step; }
 nb::handle drive_function() { return drive; }
 nb::handle replay_function() { return replay; }

@@ -100,14 +100,21 @@ HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome)
 PythonRuntimeHandler::PythonRuntimeHandler(nb::handle strategy, models::RuntimeConfig config)
     : strategy_(std::make_shared<bridge::PyRef>(strategy)), config_(std::move(config)) {}
 
-void PythonRuntimeHandler::use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox) {
+void PythonRuntimeHandler::use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox, nb::handle tasks) {
+    auto held = tasks.is_valid() ? std::make_shared<bridge::PyRef>(tasks) : nullptr;
     std::lock_guard lock(mutex_);
     mailbox_ = std::move(mailbox);
+    tasks_.swap(held);  // the earlier one is let go after the lock
 }
 
 std::shared_ptr<bridge::LoopMailbox> PythonRuntimeHandler::mailbox() {
     std::lock_guard lock(mutex_);
     return mailbox_;
+}
+
+std::shared_ptr<bridge::PyRef> PythonRuntimeHandler::tasks() {
+    std::lock_guard lock(mutex_);
+    return tasks_;
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStrategyRequest trader,
@@ -128,7 +135,7 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
         if (!result.is_valid()) throw nb::python_error();
         return result;
     };
-    auto outcome = co_await bridge::call_on_loop(std::move(mailbox), std::move(make));
+    auto outcome = co_await bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method);
     co_return handler_result(method, std::move(outcome));
 }
 
@@ -209,8 +216,8 @@ Awaitable<HandlerResult> PythonRuntimeHandler::step_replay(std::shared_ptr<kestr
     auto sender = std::make_shared<platform::async::OneshotSender<HandlerResult>>(std::move(channel.first));
     auto receiver = std::move(channel.second);
     const double limit = std::chrono::duration<double>(replay->handler_timeout()).count();
-    bridge::LoopMailbox::Item start = [sender, replay, strategy = strategy_, config = config_, limit, mailbox,
-                                       span]() mutable {
+    bridge::LoopMailbox::Item start = [sender, replay, strategy = strategy_, config = config_, limit, mailbox, span,
+                                       tasks = tasks()]() mutable {
         auto outcome = std::make_shared<ReplayOutcome>();
         nb::object done = nb::cpp_function(
             [sender, outcome](nb::handle exception) {
@@ -227,7 +234,7 @@ Awaitable<HandlerResult> PythonRuntimeHandler::step_replay(std::shared_ptr<kestr
             nb::object stepper =
                 nb::cast(new ReplayStepper(replay, std::move(strategy), std::move(trader), mailbox, outcome, span),
                          nb::rv_policy::take_ownership);
-            bridge::replay_function()(stepper, limit, done);
+            bridge::replay_function()(stepper, limit, done, tasks ? tasks->handle() : nb::none());
         } catch (nb::python_error& error) {
             (void)sender->send(std::unexpected(
                 GeneralError("The backtest replay stopped: " + bridge::exception_display(error.value()))));

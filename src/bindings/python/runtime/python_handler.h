@@ -39,8 +39,10 @@ public:
     // Interpreter lock held. Nothing is looked up on `strategy` here.
     PythonRuntimeHandler(nanobind::handle strategy, models::RuntimeConfig config);
 
-    // The loop the handlers run on from now on (the one running `start`).
-    void use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox);
+    // The loop the handlers run on from now on (the one running `start`), and the run's `RunTasks`
+    // (python_helpers.h) that the calls which wait join; nullptr: none. Interpreter lock held when `tasks` is
+    // given.
+    void use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox, nanobind::handle tasks = nanobind::handle());
 
     Awaitable<HandlerResult> on_init(SendStrategyRequest trader) override;
     Awaitable<HandlerResult> on_datasource_interval(SendStrategyRequest trader, std::string key,
@@ -68,11 +70,13 @@ private:
     using BuildArguments = std::move_only_function<nanobind::object()>;
     Awaitable<HandlerResult> call(const char* method, SendStrategyRequest trader, BuildArguments arguments);
     std::shared_ptr<bridge::LoopMailbox> mailbox();
+    std::shared_ptr<bridge::PyRef> tasks();
 
     std::shared_ptr<bridge::PyRef> strategy_;
     models::RuntimeConfig config_;
     std::mutex mutex_;
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // guarded by mutex_
+    std::shared_ptr<bridge::PyRef> tasks_;          // guarded by mutex_
 };
 
 }  // namespace bindings::python::runtime

@@ -211,6 +211,7 @@ void ReplayStepper::handler_failed(const char* method, bool event, HandlerOutcom
 }
 
 void ReplayStepper::handler_ended(nb::handle exception, bool timed_out) {
+    if (replay_->abandoned()) return;
     if (timed_out) {
         kestrelon::runtime::log_handler_timeout(waiting_method_);
     } else if (!exception.is_none()) {
@@ -233,7 +234,8 @@ void register_replay_stepper(nb::module_& module) {
     nb::class_<ReplayStepper>(module, "_ReplayStepper")
         .def("run", &ReplayStepper::run)
         .def("handler_ended", &ReplayStepper::handler_ended, nb::arg("exception").none(), nb::arg("timed_out"))
-        .def("update_ended", &ReplayStepper::update_ended, nb::arg("error").none());
+        .def("update_ended", &ReplayStepper::update_ended, nb::arg("error").none())
+        .def_prop_ro("waiting_method", &ReplayStepper::waiting_method);
 }
 
 }  // namespace bindings::python::runtime

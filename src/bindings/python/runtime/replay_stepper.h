@@ -58,8 +58,11 @@ public:
     // UpdatePending: x is a future with None or the update's error text.
     nanobind::tuple run();
 
-    // The waiting handler ended with `exception` (None: normally), or it was still running at its deadline.
+    // The waiting handler ended with `exception` (None: normally), or it was still running at its deadline. Once
+    // the run has stopped waiting for the replay, nothing is reported: the run is over.
     void handler_ended(nanobind::handle exception, bool timed_out);
+    // The handler of the HandlerWaits pause.
+    const char* waiting_method() const { return waiting_method_; }
     // The pending update was answered: None, or the error that ends the replay.
     void update_ended(nanobind::handle error);
 

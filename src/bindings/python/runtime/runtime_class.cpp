@@ -1,10 +1,13 @@
-// `Runtime`: the Python handle on one run. `connect` builds the core runtime behind an awaitable; `start` runs
-// it to its end while holding the run guard, taken without waiting when `start()` is called, so that a second
-// overlapping `start` fails at once. Cancelling `start` runs the shutdown path Ctrl-C takes and completes once
-// the run has ended; its line says why ("Received SIGINT" when Ctrl-C cancelled it, "The run was cancelled"
-// otherwise). While the run goes on, SIGTERM ends it the same way ("Received SIGTERM"), unless the process has a
-// SIGTERM handler of its own (python_helpers.h, `watch_run_signals`), and `start` returns.
+// `Runtime`: the Python handle on one run. `connect` builds the core runtime behind an awaitable; `start` gives a
+// coroutine (python_helpers.h, `start_run`) that runs it to its end while holding the run guard. The guard is taken
+// without waiting at the coroutine's first step, before anything else, so that a second overlapping `start` fails
+// there, and a `start()` never awaited takes nothing. Cancelling `start` runs the shutdown path Ctrl-C takes and
+// completes once the run has ended and the handler calls it left going have been cancelled and have ended; its
+// line says why ("Received SIGINT" when Ctrl-C cancelled it, "The run was cancelled" otherwise). While the run goes
+// on, SIGTERM ends it the same way ("Received SIGTERM"), unless the process has a SIGTERM handler of its own
+// (python_helpers.h, `watch_run_signals`), and `start` returns.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +25,7 @@
 #include "bindings/python/support/convert.h"
 #include "bindings/python/support/signatures.h"
 #include "kestrelon/runtime/interruption.h"
+#include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/mutex.h"
@@ -42,6 +46,7 @@ struct RuntimeCore {
     std::unique_ptr<kestrelon::runtime::Runtime> runtime;
     std::shared_ptr<PythonRuntimeHandler> handler;
     platform::async::AsyncMutex run_guard;
+    double handler_limit = 60;  // seconds: the run's wait for a handler call, and for one cancelled at its end
 };
 
 // A run does not survive a fork: in a forked child the parent's run is neither started nor destroyed.
@@ -62,6 +67,7 @@ void log_exception_text(const std::string& text) { kestrelon::utils::log_error_t
 Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_ptr<PythonRuntimeHandler> handler) {
     kestrelon::runtime::RuntimeHandlerHandle table = handler;
     auto services = services_for_connect();
+    const double handler_limit = std::chrono::duration<double>(services.timings.handler_timeout).count();
     auto creating = kestrelon::runtime::Runtime::create(std::move(params), std::move(table), std::move(services));
     auto built = co_await std::move(creating);
     if (!built) {
@@ -73,18 +79,13 @@ Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_p
     auto core = std::make_shared<RuntimeCore>();
     core->runtime = std::move(*built);
     core->handler = std::move(handler);
+    core->handler_limit = handler_limit;
     co_return core;
 }
 
-// `guard` is the attempt on the run guard, made when `start()` was called.
-Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core,
-                          std::expected<platform::async::AsyncMutexGuard, platform::async::TryLockError> guard,
+// Runs the core runtime while holding the run guard (`guard`, let go when the coroutine ends).
+Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core, [[maybe_unused]] platform::async::AsyncMutexGuard guard,
                           std::shared_ptr<kestrelon::runtime::RunInterrupt> interrupt) {
-    if (!guard) {
-        std::string text(kRunInProgress);
-        log_exception_text(text);
-        co_return std::unexpected(std::move(text));
-    }
     KN_LOG_DEBUG(log_target, "Acquired mutex lock on the runtime successfully");
     // The interrupt stays held here (dropping it would fire it) until the run has ended.
     auto result = co_await core->runtime->start(std::move(interrupt));
@@ -105,9 +106,8 @@ const support::Signature kConnect{"Runtime.connect",
                                   2,
                                   {"kestrelon.models.RuntimeConfig", "Strategy"},
                                   "asyncio.Future[kestrelon.runtime.Runtime]"};
-// `RunFuture` is named as the stub of kestrelon.runtime declares it (scripts/stub_patterns.txt): a future that is
-// also a coroutine, for asyncio.create_task.
-const support::Signature kStart{"Runtime.start", {}, 0, {}, "RunFuture"};
+// The stub of kestrelon.runtime imports `Any` and `Coroutine` (scripts/stub_patterns.txt).
+const support::Signature kStart{"Runtime.start", {}, 0, {}, "Coroutine[Any, Any, None]"};
 const support::Signature kNewRuntime{"Runtime.__new__", {}, 0};
 
 nb::object connect(nb::args args, nb::kwargs kwargs) {
@@ -134,52 +134,63 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
         "connect runtime");
 }
 
-nb::object start(const RuntimeObject& self) {
-    if (!self.inner.here()) {
-        std::string text =
-            "This Runtime was connected before the process was forked and cannot run in the forked child; connect a "
-            "new Runtime there";
+using Inner = platform::process::ProcessBound<std::shared_ptr<RuntimeCore>>;
+
+void refuse_forked(const Inner& inner) {
+    if (inner.here()) return;
+    std::string text =
+        "This Runtime was connected before the process was forked and cannot run in the forked child; connect a new "
+        "Runtime there";
+    log_exception_text(text);
+    support::raise_exception(text);
+}
+
+// The first step of a start (loop thread): takes the run guard, or raises when the Runtime's run goes on; then
+// starts the run, whose handlers run on this loop and whose calls that wait join `tasks`. The run's RunFuture.
+nb::object begin_run(const Inner& inner, nb::handle tasks) {
+    refuse_forked(inner);
+    const std::shared_ptr<RuntimeCore>& core = inner.get();
+    KN_LOG_DEBUG(log_target, "Acquiring mutex lock on the runtime...");
+    auto guard = core->run_guard.try_lock();
+    if (!guard) {
+        std::string text(kRunInProgress);
         log_exception_text(text);
         support::raise_exception(text);
     }
-    auto core = self.inner.get();
-    // The guard is tried here, in call order: of two overlapping starts the later one fails, and it never
-    // moves the running run's handlers to its own loop.
-    KN_LOG_DEBUG(log_target, "Acquiring mutex lock on the runtime...");
-    auto guard = core->run_guard.try_lock();
-    if (guard) core->handler->use_loop(bridge::LoopMailbox::of_running_loop());
-    // Cancelling the start that holds the guard interrupts its run, even before the run got going; cancelling
-    // one that failed to get the guard leaves the running one alone. A SIGINT seen first makes the cancellation
-    // Ctrl-C's.
+    core->handler->use_loop(bridge::LoopMailbox::of_running_loop(), tasks);
+    // Cancelling the future interrupts the run, even before the run got going. A SIGINT seen first makes the
+    // cancellation Ctrl-C's.
     using kestrelon::runtime::Interruption;
     auto interrupt = std::make_shared<kestrelon::runtime::RunInterrupt>();
     auto sigint_seen = std::make_shared<std::atomic<bool>>(false);
-    // Either way the future is a RunFuture, which asyncio.create_task takes; the failed one's work ends by itself.
-    const bool runs = guard.has_value();
-    std::function<void()> on_cancel = [] {};
-    if (runs) {
-        on_cancel = [interrupt, sigint_seen] {
-            interrupt->fire(sigint_seen->load() ? Interruption::Sigint : Interruption::Cancelled);
-        };
-    }
+    std::function<void()> on_cancel = [interrupt, sigint_seen] {
+        interrupt->fire(sigint_seen->load() ? Interruption::Sigint : Interruption::Cancelled);
+    };
     nb::object future = bridge::to_python_awaitable(
-        run(core, std::move(guard), interrupt),
+        run(core, std::move(*guard), interrupt),
         [](RunOutcome outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
             return nb::none();
         },
         "runtime start", std::move(on_cancel));
-    if (runs) {
-        auto on_signal = nb::cpp_function([interrupt, sigint_seen](const std::string& name) {
-            if (name == "SIGTERM") {
-                interrupt->fire(Interruption::Sigterm);
-            } else {
-                sigint_seen->store(true);
-            }
-        });
-        bridge::watch_run_signals_function()(future, on_signal);
-    }
+    auto on_signal = nb::cpp_function([interrupt, sigint_seen](const std::string& name) {
+        if (name == "SIGTERM") {
+            interrupt->fire(Interruption::Sigterm);
+        } else {
+            sigint_seen->store(true);
+        }
+    });
+    bridge::watch_run_signals_function()(future, on_signal);
     return future;
+}
+
+nb::object start(const RuntimeObject& self) {
+    refuse_forked(self.inner);
+    const double limit = self.inner.get()->handler_limit;
+    auto begin = nb::cpp_function([inner = self.inner](nb::handle tasks) { return begin_run(inner, tasks); });
+    auto timed_out =
+        nb::cpp_function([](const std::string& method) { kestrelon::runtime::log_handler_timeout(method); });
+    return bridge::start_run_function()(begin, limit, timed_out);
 }
 
 }  // namespace
