@@ -10,6 +10,7 @@
 #include "platform/async/detail/wakes_in_flight.h"
 #include "platform/log/log.h"
 #include "platform/process/fork.h"
+#include "platform/process/signals.h"
 
 namespace platform::async {
 
@@ -36,6 +37,7 @@ void forget_parent_runtime() noexcept {
 Runtime::Runtime(std::size_t threads) : io_(static_cast<int>(threads == 0 ? 1 : threads)), thread_count_(threads) {
     work_.emplace(io_.get_executor());
     threads_.reserve(threads);
+    const platform::process::SignalsLeftToCaller blocked;  // the pool leaves the process's signals to Python's thread
     for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run_worker(); });
 }
 

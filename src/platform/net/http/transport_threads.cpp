@@ -15,6 +15,7 @@
 #include "platform/log/log.h"
 #include "platform/net/http/transport.h"
 #include "platform/process/fork.h"
+#include "platform/process/signals.h"
 
 namespace platform::net::http::detail {
 
@@ -99,6 +100,7 @@ bool start_transport_thread(const std::shared_ptr<Transport>& transport) {
     auto start = std::make_unique<ThreadStart>(ThreadStart{transport.get(), {}});
     platform::async::StopToken ended = start->ended.token();
     pthread_t thread{};
+    const platform::process::SignalsLeftToCaller blocked;  // as the pool's threads, it leaves signals to Python's
     if (const int error = pthread_create(&thread, nullptr, run_transport, start.get()); error != 0) {
         throw std::system_error(error, std::generic_category(), "the HTTP transport thread could not be started");
     }

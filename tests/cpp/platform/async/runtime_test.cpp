@@ -1,6 +1,8 @@
 #include "platform/async/runtime.h"
 
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/async/detail/wakes_in_flight.h"
+#include "platform/async/task.h"
 
 namespace platform::async {
 namespace runtime_test {
@@ -41,6 +44,31 @@ TEST(RuntimeThreads, DefaultCountFollowsTheCpusTheProcessMayRunOn) {
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
     EXPECT_EQ(default_thread_count(), std::max<std::size_t>(2, cpus.size()));
+}
+
+// The pool's threads block the signals the process is sent (they are Python's thread's to see), whatever the
+// mask of the thread that made the pool, and leave that thread's own mask as it was.
+TEST(RuntimeThreads, LeaveTheProcessSignalsToTheThreadThatMadeThem) {
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+    ASSERT_FALSE(sigismember(&before, SIGINT));
+    Runtime pool(2);
+    for (int i = 0; i < 8; ++i) {
+        auto mask = spawn_future(pool.executor(), []() -> Awaitable<sigset_t> {
+            sigset_t blocked;
+            pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
+            co_return blocked;
+        }());
+        const sigset_t blocked = mask.get();
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGCHLD}) {
+            EXPECT_TRUE(sigismember(&blocked, signal)) << signal;
+        }
+        EXPECT_FALSE(sigismember(&blocked, SIGSEGV));
+    }
+    sigset_t after;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+    EXPECT_FALSE(sigismember(&after, SIGINT));
+    EXPECT_FALSE(sigismember(&after, SIGTERM));
 }
 
 // A thread that has posted a waiter's resumption still holds the waiter's executor for a moment: a runtime stopping
