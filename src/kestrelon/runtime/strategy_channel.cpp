@@ -50,15 +50,22 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_receive(RequestQueueSender&
     co_return co_await std::move(receiving);
 }
 
+// Queues the request and waits for its answer, at most `limit` (none: as long as it takes) unless the strategy has
+// taken it by then.
 Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender requests, StrategyRequest request,
-                                                          platform::async::Duration limit) {
+                                                          std::optional<platform::async::Duration> limit) {
     auto claim = std::make_shared<RequestClaim>();
     AbandonUnlessAnswered guard{claim};
     auto [reply_tx, reply_rx] = platform::async::oneshot<StrategyResponse>();
     PendingRequest pending{std::move(request), claim, std::move(reply_tx)};
 
     auto first_wait = queue_and_receive(requests, std::move(pending), reply_rx);
-    auto answer = co_await platform::async::timeout(limit, std::move(first_wait));
+    if (!limit) {
+        auto answer = co_await std::move(first_wait);
+        if (answer) guard.answered = true;
+        co_return answer;
+    }
+    auto answer = co_await platform::async::timeout(*limit, std::move(first_wait));
     if (!answer) {
         if (claim->abandon()) co_return std::unexpected(kTimedOut);
         // The strategy is carrying the request out already: its answer is the truth, whenever it comes.
@@ -112,7 +119,7 @@ std::optional<std::string> answer_error(const StrategyResponse& response) {
 }
 
 Awaitable<RequestResult<StrategyResponse>> ask(SendStrategyRequest send, StrategyRequest request) {
-    auto waiting = send->send(std::move(request));
+    auto waiting = send->send_in_turn(std::move(request));
     co_return co_await std::move(waiting);
 }
 
@@ -324,6 +331,12 @@ Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyR
     auto requests = queue();
     if (!requests) return refuse_after_run();
     return queue_and_wait(std::move(*requests), std::move(request), timeout_);
+}
+
+Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send_in_turn(StrategyRequest request) const {
+    auto requests = queue();
+    if (!requests) return refuse_after_run();
+    return queue_and_wait(std::move(*requests), std::move(request), std::nullopt);
 }
 
 namespace {

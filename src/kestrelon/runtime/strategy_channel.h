@@ -10,9 +10,9 @@
 //
 // No request is ever dropped: the queue is bounded (255) and a sender waits for room; each request carries its
 // own one-shot for the answer, so a requester wakes only for its own answer. A requester waits at most
-// `timeout` (10 s), room included. A request whose requester has given up before the task reached it is
-// skipped with a warning, never carried out later: an order must not be placed after its requester was told
-// it failed.
+// `timeout` (10 s), room included; the run's own requests wait without a limit (`send_in_turn`). A request whose
+// requester has given up before the task reached it is skipped with a warning, never carried out later: an order
+// must not be placed after its requester was told it failed.
 
 #include <atomic>
 #include <chrono>
@@ -115,6 +115,12 @@ public:
     // strategy-request task has ended.
     Awaitable<RequestResult<StrategyResponse>> send(StrategyRequest request) const;
 
+    // The run's own requests (a row's `Update`, an order update's `HandleOrderUpdate`, a backtest's records): sent
+    // as `send` does, but with no time limit, so that they wait their turn however long the requests before them
+    // take. The strategy's requests may each take up to the exchange's 10-second limit; the run's rows and order
+    // updates wait behind them, as they must to stay in order, and are never skipped for it.
+    Awaitable<RequestResult<StrategyResponse>> send_in_turn(StrategyRequest request) const;
+
     // An `Update` served at once, without the channel, when the strategy is idle and can apply the row
     // without waiting: what its answer would say. None when the row must be sent as a request.
     std::optional<ResponseResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) const;
@@ -171,7 +177,7 @@ Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared
                                       platform::async::QueueSender<std::monostate> shutdown_tx,
                                       std::optional<BroadcastSender<LeaderEvent>> followers = std::nullopt);
 
-// The runtime's own requests.
+// The runtime's own requests, each sent with `send_in_turn`.
 // `Update`: succeeds once its answer arrived; an error inside the answer is logged (ERROR), not returned.
 Awaitable<RequestResult<void>> request_update(const SendStrategyRequest& send, utils::DataRow row, CurrencyPair symbol);
 // The log line of an `Update` whose answer holds an error.

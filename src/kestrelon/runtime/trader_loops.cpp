@@ -116,7 +116,7 @@ Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::
         log_trader_event(*next, flavor);
         if (notify_strategy) {
             StrategyRequest request{request::HandleOrderUpdate{Uuid::new_v4(), *next}};
-            auto asking = send->send(std::move(request));
+            auto asking = send->send_in_turn(std::move(request));
             auto answer = co_await std::move(asking);
             (void)utils::log_error(std::move(answer));
         }

@@ -1,7 +1,9 @@
-"""StrategyTrader requests under load, and runs in one process that keep their own settings."""
+"""StrategyTrader requests under load, in every form asyncio offers, and runs in one process that keep their own
+settings."""
 
 import asyncio
 import datetime as dt
+import gc
 
 import pytest
 
@@ -67,6 +69,62 @@ async def test_concurrent_strategy_trader_calls_through_the_request_channel_all_
     assert failures == []
     assert all(o > 0 for o in strategy.outcomes[0::3])  # prices
     assert set(strategy.outcomes[1::3]) == {1000.0}  # balances, nothing traded
+
+
+class Forms(Quiet):
+    """Every form the README gives a StrategyTrader call, from the first candle's handler: each call goes out when it
+    is made (also one never awaited), and its coroutine gives its answer or its refusal through `await`, a task of
+    its own, `gather` and `wait_for` alike."""
+
+    def __init__(self):
+        self.seen = None
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        if self.seen is not None:
+            return
+        opened = asyncio.create_task(trader.open(symbol, m.OrderSide.Buy, 0.01))
+        trader.open(symbol, m.OrderSide.Buy, 0.02)  # never awaited: it goes out all the same
+        held = asyncio.ensure_future(trader.position(symbol))
+        price, balance = await asyncio.gather(trader.get_current_price(symbol),
+                                              trader.get_current_available_balance(symbol))
+        await asyncio.wait_for(trader.close(m.OrderSide.Buy, 0.005, symbol), RUN_LIMIT)
+        refused = asyncio.create_task(trader.open(symbol, m.OrderSide.Buy, 0.0))
+        trader.open(symbol, m.OrderSide.Buy, float("nan"))  # never awaited, and refused
+        try:
+            await refused
+        except Exception as error:
+            refusal = str(error)
+        self.seen = [(await opened).client_order_id != "", type(await held).__name__, price > 0, balance > 0,
+                     round((await trader.position(symbol)).long.quantity, 6), refusal]
+
+
+@pytest.mark.parametrize("channel", [False, True], ids=["served at once", "through the channel"])
+async def test_every_form_of_a_strategy_trader_call_works_as_written(tmp_path, monkeypatch, recwarn, channel):
+    monkeypatch.chdir(tmp_path)
+    reported = []
+    asyncio.get_running_loop().set_exception_handler(lambda loop, context: reported.append(context))
+    _testing.use_test_services(12, direct_updates=not channel)
+    try:
+        strategy = Forms()
+        rt = await runtime.Runtime.connect(config(), strategy)
+        await asyncio.wait_for(rt.start(), RUN_LIMIT)
+    finally:
+        _testing.use_test_services(None)
+    assert strategy.seen == [True, "Position", True, True, 0.025,
+                             "Failed strategy order: quantity must be a finite number above zero, got 0"]
+    # Python names the call it warns of. The refusal nobody awaited is reported naming the call, where asyncio would
+    # only say that a future's exception was never retrieved, once the coroutine is gone (a warning recorded keeps it).
+    unawaited = [str(w.message) for w in recwarn if issubclass(w.category, RuntimeWarning)]
+    assert unawaited == ["coroutine 'StrategyTrader.open' was never awaited"] * 2, unawaited
+    recwarn.clear()
+    gc.collect()
+    for _ in range(500):  # the report comes at a turn of the loop
+        if reported:
+            break
+        await asyncio.sleep(0.01)
+    assert [(c["message"], type(c["exception"])) for c in reported] == [
+        ("StrategyTrader.open() was never awaited, and it failed: Failed strategy order: quantity must be a finite "
+         "number above zero, got nan", Exception)]
 
 
 class Netting(Quiet):

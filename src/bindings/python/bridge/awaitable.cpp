@@ -1,5 +1,8 @@
 #include "bindings/python/bridge/awaitable.h"
 
+#include <string>
+#include <unordered_map>
+
 #include <boost/system/system_error.hpp>
 
 #include "bindings/python/bridge/python_helpers.h"
@@ -71,3 +74,20 @@ void connect_cancellation(const std::shared_ptr<PendingFuture>& pending, std::fu
 }
 
 }  // namespace bindings::python::bridge::detail
+
+namespace bindings::python::bridge {
+
+nb::object trader_call(const std::string& name, nb::object future) {
+    // One maker per call name, made on first use and kept for the process (the lock guards the map).
+    static std::unordered_map<std::string, PyObject*> makers;
+    auto found = makers.find(name);
+    if (found == makers.end()) {
+        nb::object maker = trader_call_function()(nb::str(name.c_str(), name.size()));
+        found = makers.emplace(name, maker.release().ptr()).first;
+    }
+    nb::object coroutine = nb::steal(PyObject_CallOneArg(found->second, future.ptr()));
+    if (!coroutine.is_valid()) throw nb::python_error();
+    return coroutine;
+}
+
+}  // namespace bindings::python::bridge

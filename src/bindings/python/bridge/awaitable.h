@@ -140,6 +140,12 @@ nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert conve
     return future;
 }
 
+// What a trader call (StrategyTrader, Trader) gives Python: a coroutine named `name` ("StrategyTrader.open") that
+// awaits `future`, the call's future from the functions here. The request went out when the call was made; the
+// coroutine gives its answer, and a failure nobody awaited is reported naming the call (bridge_helpers.py,
+// `trader_call`). Lock held.
+nb::object trader_call(const std::string& name, nb::object future);
+
 // A future of the running loop that is done already: `convert()`'s value, or the Python error it raised. For
 // work that was carried out right away on the loop's thread.
 template <class Convert>

@@ -3,10 +3,12 @@ time and run once when it is imported (see python_helpers.h)."""
 
 import asyncio
 from asyncio import tasks as _tasks
+from functools import partial as _partial
 
 _ensure_future = asyncio.ensure_future
 _wait = asyncio.wait
 _get_running_loop = asyncio.get_running_loop
+_get_running_loop_or_none = asyncio._get_running_loop
 _CancelledError = asyncio.CancelledError
 _current_tasks = _tasks._current_tasks
 _register_task = _tasks._register_task
@@ -37,6 +39,61 @@ class RunFuture(asyncio.Future):
 
     def _kn_finish_cancelled(self):
         return asyncio.Future.cancel(self, self._kn_cancel_message)
+
+
+class _Outcome:
+    """The outcome of one trader call, held by the coroutine the call gives (`trader_call`) until that coroutine awaits
+    it. The call went out when it was made, so a coroutine that goes without having awaited it (dropped, or its task
+    cancelled before its first step) leaves an outcome nobody learns of: a failure is then reported once it comes,
+    naming the call, through the loop's exception handler, where asyncio would only say "Future exception was never
+    retrieved"."""
+
+    __slots__ = ("future", "name")
+
+    def __init__(self, future, name):
+        self.future = future
+        self.name = name
+
+    def __del__(self):
+        future = self.future
+        if future is None:
+            return
+        report = _partial(_report_unawaited, self.name)
+        loop = future.get_loop()
+        if _get_running_loop_or_none() is loop:
+            future.add_done_callback(report)
+        elif not loop.is_closed():
+            loop.call_soon_threadsafe(future.add_done_callback, report)
+
+
+def _report_unawaited(name, future):
+    if future.cancelled():
+        return
+    error = future.exception()  # retrieved here: asyncio's own line is not written
+    if error is not None:
+        future.get_loop().call_exception_handler(
+            {"message": f"{name}() was never awaited, and it failed: {error}", "exception": error})
+
+
+def trader_call(name):
+    """The maker of the coroutines the trader call `name` ("StrategyTrader.open") gives: `make(future)` wraps the
+    call's future (the request already sent) in a coroutine of that name, which gives the call's result or raises
+    its failure. A coroutine is what `create_task`, `ensure_future`, `gather`, `wait_for` and `await` all take, and
+    what a type checker flags when it is left unawaited; Python warns "coroutine 'StrategyTrader.open' was never
+    awaited" when it goes unawaited."""
+
+    async def call(outcome):
+        future = outcome.future
+        outcome.future = None
+        return await future
+
+    call.__name__ = name.rpartition(".")[2]
+    call.__qualname__ = name
+
+    def make(future):
+        return call(_Outcome(future, name))
+
+    return make
 
 
 class RunTasks:

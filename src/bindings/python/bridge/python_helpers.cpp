@@ -19,6 +19,7 @@ PyObject* replay = nullptr;
 PyObject* outcome = nullptr;
 PyObject* traceback = nullptr;
 PyObject* watch_run_signals = nullptr;
+PyObject* trader_call = nullptr;
 
 // Kept for the rest of the process (never released, so nothing touches them during finalisation).
 PyObject* keep(nb::dict& scope, const char* name) { return nb::object(scope[name]).release().ptr(); }
@@ -44,6 +45,7 @@ void load_python_helpers() {
     outcome = keep(scope, "outcome");
     traceback = keep(scope, "traceback_text");
     watch_run_signals = keep(scope, "watch_run_signals");
+    trader_call = keep(scope, "trader_call");
 }
 
 nb::handle run_future_type() { return run_future; }
@@ -54,5 +56,6 @@ nb::handle replay_function() { return replay; }
 nb::handle outcome_function() { return outcome; }
 nb::handle traceback_function() { return traceback; }
 nb::handle watch_run_signals_function() { return watch_run_signals; }
+nb::handle trader_call_function() { return trader_call; }
 
 }  // namespace bindings::python::bridge

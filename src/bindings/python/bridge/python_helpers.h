@@ -23,6 +23,7 @@
 // - `watch_run_signals(future, on_signal)`: while the run behind `future` goes on (main thread only), SIGTERM calls
 //   `on_signal("SIGTERM")` unless the process handles SIGTERM itself, and a SIGINT calls `on_signal("SIGINT")`
 //   before the handler in place; handlers installed meanwhile stay.
+// - `trader_call(name)`: the maker of the coroutines the trader call `name` gives (awaitable.h, `trader_call`).
 
 #include <nanobind/nanobind.h>
 
@@ -40,5 +41,6 @@ nanobind::handle replay_function();
 nanobind::handle outcome_function();
 nanobind::handle traceback_function();
 nanobind::handle watch_run_signals_function();
+nanobind::handle trader_call_function();
 
 }  // namespace bindings::python::bridge

@@ -54,22 +54,25 @@ nb::object order_response_object(const zq_core::domain::OrderResponse& response)
     return nb::cast(std::move(*converted));
 }
 
-// Sends `request` and converts its answer on the loop's thread with `convert(Answer&) -> nb::object`. A
-// strategy that never waits (a backtest) and is idle serves it right here; the future is then done already.
+// Sends `request` and converts its answer on the loop's thread with `convert(Answer&) -> nb::object`: the call's
+// coroutine (bridge::trader_call), named after `call`. A strategy that never waits (a backtest) and is idle serves
+// it right here; the coroutine's future is then done already.
 template <class Convert>
-nb::object send_request(const StrategyTraderState& self, StrategyRequest request, std::string request_prefix,
-                        Convert convert) {
+nb::object send_request(const Signature& call, const StrategyTraderState& self, StrategyRequest request,
+                        std::string request_prefix, Convert convert) {
     if (!self.request.here()) {
         support::raise_exception(request_prefix + "its run belongs to the process this one was forked from");
     }
     const SendStrategyRequest& send = self.request.get();
     auto mailbox = bridge::LoopMailbox::of_running_loop();  // no running loop: nothing is carried out
     if (auto response = send->serve_now(request)) {
-        return bridge::completed_python_awaitable(
-            mailbox, [&]() -> nb::object { return convert(Answer(std::move(*response))); });
+        return bridge::trader_call(call.function, bridge::completed_python_awaitable(mailbox, [&]() -> nb::object {
+                                       return convert(Answer(std::move(*response)));
+                                   }));
     }
-    return bridge::to_python_awaitable(serve(send, std::move(request), std::move(request_prefix)), std::move(convert),
-                                       "strategy request");
+    return bridge::trader_call(call.function,
+                               bridge::to_python_awaitable(serve(send, std::move(request), std::move(request_prefix)),
+                                                           std::move(convert), "strategy request"));
 }
 
 models::Symbol symbol_argument(const BoundArguments& bound, std::size_t index) {
@@ -92,7 +95,8 @@ std::optional<double> optional_f64_argument(const BoundArguments& bound, std::si
 }
 
 #define KN_MODELS "kestrelon.models."
-#define KN_AWAITABLE(T) "typing.Awaitable[" T "]"
+// What each call gives: a coroutine (bridge::trader_call), which a type checker flags when it is left unawaited.
+#define KN_AWAITABLE(T) "collections.abc.Coroutine[typing.Any, typing.Any, " T "]"
 const Signature kOpen{
     "StrategyTrader.open",
     {"symbol", "side", "quantity", "limit", "take_profit", "stop_loss"},
@@ -131,7 +135,7 @@ nb::object open(const StrategyTraderState& self, nb::args args, nb::kwargs kwarg
                       optional_f64_argument(bound, 5),
                       models::to_core(symbol_argument(bound, 0))};
     const std::string prefix = "Failed strategy order: ";
-    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kOpen, self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Open>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return order_response_object(*response.response);
@@ -144,7 +148,7 @@ nb::object order(const StrategyTraderState& self, nb::args args, nb::kwargs kwar
         bound, 0, [](nb::handle v) { return support::to_instance<models::OrderParams>(v, "OrderParams"); });
     req::Order request{Uuid::new_v4(), models::to_core(params)};
     const std::string prefix = "Failed strategy order: ";
-    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kOrder, self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Order>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return order_response_object(*response.response);
@@ -156,7 +160,7 @@ nb::object cancel(const StrategyTraderState& self, nb::args args, nb::kwargs kwa
     std::string id = support::convert_argument(bound, 0, [](nb::handle v) { return support::to_text(v); });
     req::Cancel request{Uuid::new_v4(), std::move(id), models::to_core(symbol_argument(bound, 1))};
     const std::string prefix = "Failed cancel order: ";
-    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kCancel, self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Cancel>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return order_response_object(*response.response);
@@ -168,7 +172,7 @@ nb::object close(const StrategyTraderState& self, nb::args args, nb::kwargs kwar
     req::Close request{Uuid::new_v4(), side_argument(bound, 0), f64_argument(bound, 1),
                        models::to_core(symbol_argument(bound, 2))};
     const std::string prefix = "Failed close order: ";
-    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kClose, self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Close>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return nb::none();
@@ -178,20 +182,21 @@ nb::object close(const StrategyTraderState& self, nb::args args, nb::kwargs kwar
 nb::object get_current_available_balance(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
     BoundArguments bound = support::bind_arguments(kBalance, args, kwargs);
     req::GetCurrentAvailableBalance request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
-    return send_request(self, std::move(request), "Failed getting current available balance: ", [](Answer answer) {
-        auto& response = expect_response<resp::GetCurrentAvailableBalance>(answer, "");
-        if (!response.response) {
-            support::raise_exception("Failed to retrieve current available balance: " + response.response.error());
-        }
-        return nb::object(nb::float_(*response.response));
-    });
+    return send_request(
+        kBalance, self, std::move(request), "Failed getting current available balance: ", [](Answer answer) {
+            auto& response = expect_response<resp::GetCurrentAvailableBalance>(answer, "");
+            if (!response.response) {
+                support::raise_exception("Failed to retrieve current available balance: " + response.response.error());
+            }
+            return nb::object(nb::float_(*response.response));
+        });
 }
 
 nb::object get_current_price(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
     BoundArguments bound = support::bind_arguments(kPrice, args, kwargs);
     req::GetCurrentPrice request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
     const std::string prefix = "Failed getting current price: ";
-    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kPrice, self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::GetCurrentPrice>(answer, "");
         // A symbol the run does not trade has no price: 0.0 is what an order could use, so it is never returned.
         if (response.failure) support::raise_exception(prefix + *response.failure);
@@ -203,7 +208,7 @@ nb::object position(const StrategyTraderState& self, nb::args args, nb::kwargs k
     BoundArguments bound = support::bind_arguments(kPosition, args, kwargs);
     req::Position request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
     const std::string prefix = "Failed getting position: ";
-    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kPosition, self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Position>(answer, "");
         // A symbol the run does not trade has no position: a flat one would read as "nothing held".
         if (response.failure) support::raise_exception(prefix + *response.failure);
@@ -220,7 +225,7 @@ nb::object continue_permutations(const StrategyTraderState& self, nb::args args,
     if (!bound.absent(1)) permutation_params = nb::cast<std::string>(nb::str(bound[1]));
     req::ContinuePermutation request{Uuid::new_v4(), std::move(permutation_id), std::move(permutation_params)};
     const std::string prefix = "Failed getting strategy performance: ";
-    return send_request(self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kPermutations, self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::ContinuePermutation>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return nb::none();

@@ -1,7 +1,8 @@
 #pragma once
 
 // `StrategyTrader`: the strategy's handle on its run. Each method turns its arguments into one strategy
-// request, has the run serve it (at most 10 seconds) and gives the answer as a Python value or `Exception`.
+// request, sent at the call, and gives a coroutine (bridge::trader_call) of the run's answer (awaited at most 10
+// seconds) as a Python value or `Exception`.
 
 #include <nanobind/nanobind.h>
 

@@ -1,10 +1,10 @@
 // `Trader`: one exchange account from Python, outside any run. `connect` fetches the account's credentials from
-// the management service and builds an exchange trader for them; the order and query methods return awaitables
-// that hold their own reference to that trader. The three subscribe methods return awaitables too, done once the
-// subscription is made (for orders: once the exchange has confirmed it), which keep its receiver; an order placed
-// while a subscription is in progress goes out once it is done, so the order's updates reach it. Each listen
-// method awaits the next update of its kind from the stored receiver, one call at a time, so updates queue from
-// the subscription on.
+// the management service and builds an exchange trader for them; the order and query methods return coroutines
+// (bridge::trader_call: the request goes out at the call) that hold their own reference to that trader. The three
+// subscribe methods return coroutines too, done once the subscription is made (for orders: once the exchange has
+// confirmed it), which keep its receiver; an order placed while a subscription is in progress goes out once it is
+// done, so the order's updates reach it. Each listen method awaits the next update of its kind from the stored
+// receiver, one call at a time, so updates queue from the subscription on.
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,7 +90,8 @@ template <class T>
 using Outcome = std::expected<T, std::string>;
 
 #define KN_MODELS "kestrelon.models."
-#define KN_AWAITABLE(T) "typing.Awaitable[" T "]"
+// What each call gives: a coroutine (bridge::trader_call), which a type checker flags when it is left unawaited.
+#define KN_AWAITABLE(T) "collections.abc.Coroutine[typing.Any, typing.Any, " T "]"
 const Signature kNew{"Trader.__new__", {}, 0};
 const Signature kConnect{"Trader.connect",
                          {"secret_id", "access_token", "exchange", "environment", "hedge_mode", "api_url"},
@@ -215,14 +216,16 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
     const auto environment = models::to_core(enum_argument<models::Environment>(bound, 3));
     const bool hedge_mode = bool_argument(bound, 4);
     auto api_url = optional_text(bound, 5);
-    return bridge::to_python_awaitable(
-        connect_trader(std::move(secret_id), std::move(access_token), exchange, environment, hedge_mode,
-                       std::move(api_url)),
-        [](Outcome<std::shared_ptr<ExchangeTrader>> outcome) -> nb::object {
-            if (!outcome) support::raise_exception(outcome.error());
-            return nb::cast(TraderObject{platform::process::ProcessBound(TraderSession{std::move(*outcome)})});
-        },
-        "connect trader");
+    return bridge::trader_call(
+        kConnect.function,
+        bridge::to_python_awaitable(
+            connect_trader(std::move(secret_id), std::move(access_token), exchange, environment, hedge_mode,
+                           std::move(api_url)),
+            [](Outcome<std::shared_ptr<ExchangeTrader>> outcome) -> nb::object {
+                if (!outcome) support::raise_exception(outcome.error());
+                return nb::cast(TraderObject{platform::process::ProcessBound(TraderSession{std::move(*outcome)})});
+            },
+            "connect trader"));
 }
 
 // ---- orders ----
@@ -272,8 +275,9 @@ nb::object place_order(const TraderObject& self, nb::args args, nb::kwargs kwarg
     request.extra_params = optional_params(bound, 10);
     auto& in_progress = session.subscriptions->in_progress;
     std::erase_if(in_progress, [](const platform::async::StopToken& done) { return done.stop_requested(); });
-    return bridge::to_python_awaitable(place(session.trader, std::move(request), in_progress), &order_response,
-                                       "trader place order");
+    return bridge::trader_call(kPlaceOrder.function,
+                               bridge::to_python_awaitable(place(session.trader, std::move(request), in_progress),
+                                                           &order_response, "trader place order"));
 }
 
 nb::object cancel_order(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
@@ -291,8 +295,9 @@ nb::object cancel_order(const TraderObject& self, nb::args args, nb::kwargs kwar
     } else {
         support::raise_exception("either one of exchange_order_id or client_order_id must be specified");
     }
-    return bridge::to_python_awaitable(cancel(session.trader, std::move(request)), &order_response,
-                                       "trader cancel order");
+    return bridge::trader_call(kCancelOrder.function,
+                               bridge::to_python_awaitable(cancel(session.trader, std::move(request)), &order_response,
+                                                           "trader cancel order"));
 }
 
 Awaitable<Outcome<std::monostate>> cancel_all(std::shared_ptr<ExchangeTrader> trader,
@@ -309,13 +314,14 @@ nb::object cancel_all_orders(const TraderObject& self, nb::args args, nb::kwargs
     BoundArguments bound = support::bind_arguments(kCancelAll, args, kwargs);
     auto symbol = *optional_symbol(bound, 0);
     auto extra_params = optional_params(bound, 1);
-    return bridge::to_python_awaitable(
-        cancel_all(session.trader, std::move(symbol), std::move(extra_params)),
-        [](Outcome<std::monostate> outcome) -> nb::object {
-            if (!outcome) support::raise_exception(outcome.error());
-            return nb::none();
-        },
-        "trader cancel all orders");
+    return bridge::trader_call(kCancelAll.function,
+                               bridge::to_python_awaitable(
+                                   cancel_all(session.trader, std::move(symbol), std::move(extra_params)),
+                                   [](Outcome<std::monostate> outcome) -> nb::object {
+                                       if (!outcome) support::raise_exception(outcome.error());
+                                       return nb::none();
+                                   },
+                                   "trader cancel all orders"));
 }
 
 template <class Record>
@@ -344,13 +350,14 @@ nb::object get_open_orders(const TraderObject& self, nb::args args, nb::kwargs k
     BoundArguments bound = support::bind_arguments(kOpenOrders, args, kwargs);
     auto symbol = optional_symbol(bound, 0);
     auto extra_params = optional_params(bound, 1);
-    return bridge::to_python_awaitable(
-        open_orders(session.trader, std::move(symbol), std::move(extra_params)),
-        [](ListOutcome<zq_core::domain::UnifiedGetOrder> outcome) -> nb::object {
-            if (!outcome) support::raise_exception(outcome.error());
-            return converted_list(*outcome, &runtime::to_order);
-        },
-        "trader open orders");
+    return bridge::trader_call(kOpenOrders.function,
+                               bridge::to_python_awaitable(
+                                   open_orders(session.trader, std::move(symbol), std::move(extra_params)),
+                                   [](ListOutcome<zq_core::domain::UnifiedGetOrder> outcome) -> nb::object {
+                                       if (!outcome) support::raise_exception(outcome.error());
+                                       return converted_list(*outcome, &runtime::to_order);
+                                   },
+                                   "trader open orders"));
 }
 
 nb::object get_open_positions(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
@@ -358,13 +365,14 @@ nb::object get_open_positions(const TraderObject& self, nb::args args, nb::kwarg
     BoundArguments bound = support::bind_arguments(kOpenPositions, args, kwargs);
     auto symbol = optional_symbol(bound, 0);
     auto extra_params = optional_params(bound, 1);
-    return bridge::to_python_awaitable(
-        open_positions(session.trader, std::move(symbol), std::move(extra_params)),
-        [](ListOutcome<zq_core::domain::UnifiedPosition> outcome) -> nb::object {
-            if (!outcome) support::raise_exception(outcome.error());
-            return converted_list(*outcome, &runtime::to_exchange_position);
-        },
-        "trader open positions");
+    return bridge::trader_call(kOpenPositions.function,
+                               bridge::to_python_awaitable(
+                                   open_positions(session.trader, std::move(symbol), std::move(extra_params)),
+                                   [](ListOutcome<zq_core::domain::UnifiedPosition> outcome) -> nb::object {
+                                       if (!outcome) support::raise_exception(outcome.error());
+                                       return converted_list(*outcome, &runtime::to_exchange_position);
+                                   },
+                                   "trader open positions"));
 }
 
 // ---- subscriptions ----
@@ -381,37 +389,39 @@ Awaitable<kestrelon::trader::TraderResult<Receiver>> subscribed(
 // raises `prefix` and the error's text and the stored receiver stays. Orders placed meanwhile wait until it is done,
 // however it ends (cancelled included).
 template <class Receiver>
-nb::object subscribe_kind(TraderObject& self,
+nb::object subscribe_kind(const Signature& call, TraderObject& self,
                           Awaitable<kestrelon::trader::TraderResult<Receiver>> (ExchangeTrader::*subscribe)(),
                           std::string prefix, SharedReceiver<Receiver> Subscriptions::*field, const char* name) {
     const TraderSession& session = session_of(self);
     auto [source, done] = platform::async::stop_signal();
     session.subscriptions->in_progress.push_back(std::move(done));
     auto finished = std::make_shared<platform::async::StopSource>(std::move(source));
-    return bridge::to_python_awaitable(
-        subscribed<Receiver>(session.trader, subscribe),
-        [subscriptions = session.subscriptions, field, prefix = std::move(prefix),
-         finished](kestrelon::trader::TraderResult<Receiver> receiver) -> nb::object {
-            if (receiver) (*subscriptions).*field = std::make_shared<Guarded<Receiver>>(std::move(*receiver));
-            finished->fire();
-            if (!receiver) support::raise_exception(prefix + receiver.error().message());
-            return nb::none();
-        },
-        name);
+    return bridge::trader_call(
+        call.function, bridge::to_python_awaitable(
+                           subscribed<Receiver>(session.trader, subscribe),
+                           [subscriptions = session.subscriptions, field, prefix = std::move(prefix),
+                            finished](kestrelon::trader::TraderResult<Receiver> receiver) -> nb::object {
+                               if (receiver)
+                                   (*subscriptions).*field = std::make_shared<Guarded<Receiver>>(std::move(*receiver));
+                               finished->fire();
+                               if (!receiver) support::raise_exception(prefix + receiver.error().message());
+                               return nb::none();
+                           },
+                           name));
 }
 
 nb::object subscribe_order_update(TraderObject& self) {
-    return subscribe_kind(self, &ExchangeTrader::subscribe_order_update,
+    return subscribe_kind(kSubscribeOrders, self, &ExchangeTrader::subscribe_order_update,
                           "Failed to subscribe to order update: ", &Subscriptions::order_updates,
                           "trader subscribe order update");
 }
 nb::object subscribe_position_update(TraderObject& self) {
-    return subscribe_kind(self, &ExchangeTrader::subscribe_position_update,
+    return subscribe_kind(kSubscribePositions, self, &ExchangeTrader::subscribe_position_update,
                           "Failed to subscribe to position update: ", &Subscriptions::position_updates,
                           "trader subscribe position update");
 }
 nb::object subscribe_wallet_update(TraderObject& self) {
-    return subscribe_kind(self, &ExchangeTrader::subscribe_wallet_update,
+    return subscribe_kind(kSubscribeWallets, self, &ExchangeTrader::subscribe_wallet_update,
                           "Failed to subscribe to wallet update: ", &Subscriptions::wallet_updates,
                           "trader subscribe wallet update");
 }
@@ -432,14 +442,15 @@ nb::object listen_order_update(const TraderObject& self) {
         support::raise_exception(
             "Have not subscribed to order update yet, make sure to call `subscribe_order_update` first");
     }
-    return bridge::to_python_awaitable(
-        next_of<OrderReceiver, UnifiedOrderUpdate>(session.subscriptions->order_updates,
-                                                   "Failed to receive order update: ", true),
-        [](Outcome<UnifiedOrderUpdate> outcome) -> nb::object {
-            if (!outcome) support::raise_exception(outcome.error());
-            return converted(runtime::to_order_update(*outcome));
-        },
-        "trader listen order update");
+    return bridge::trader_call(kListenOrders.function,
+                               bridge::to_python_awaitable(
+                                   next_of<OrderReceiver, UnifiedOrderUpdate>(session.subscriptions->order_updates,
+                                                                              "Failed to receive order update: ", true),
+                                   [](Outcome<UnifiedOrderUpdate> outcome) -> nb::object {
+                                       if (!outcome) support::raise_exception(outcome.error());
+                                       return converted(runtime::to_order_update(*outcome));
+                                   },
+                                   "trader listen order update"));
 }
 
 nb::object listen_position_update(const TraderObject& self) {
@@ -448,14 +459,16 @@ nb::object listen_position_update(const TraderObject& self) {
         support::raise_exception(
             "Have not subscribed to position update yet, make sure to call `subscribe_position_update` first");
     }
-    return bridge::to_python_awaitable(
-        next_of<PositionReceiver, kestrelon::trader::PositionBatch>(session.subscriptions->position_updates,
-                                                                    "Failed to receive position update", false),
-        [](Outcome<kestrelon::trader::PositionBatch> outcome) -> nb::object {
-            if (!outcome) support::raise_exception(outcome.error());
-            return converted_list(*outcome, &runtime::to_exchange_position);
-        },
-        "trader listen position update");
+    return bridge::trader_call(
+        kListenPositions.function,
+        bridge::to_python_awaitable(
+            next_of<PositionReceiver, kestrelon::trader::PositionBatch>(session.subscriptions->position_updates,
+                                                                        "Failed to receive position update", false),
+            [](Outcome<kestrelon::trader::PositionBatch> outcome) -> nb::object {
+                if (!outcome) support::raise_exception(outcome.error());
+                return converted_list(*outcome, &runtime::to_exchange_position);
+            },
+            "trader listen position update"));
 }
 
 nb::object listen_wallet_update(const TraderObject& self) {
@@ -464,14 +477,15 @@ nb::object listen_wallet_update(const TraderObject& self) {
         support::raise_exception(
             "Have not subscribed to wallet update yet, make sure to call `subscribe_wallet_update` first");
     }
-    return bridge::to_python_awaitable(
-        next_of<WalletReceiver, kestrelon::trader::WalletBatch>(session.subscriptions->wallet_updates,
-                                                                "Failed to receive wallet update", false),
-        [](Outcome<kestrelon::trader::WalletBatch> outcome) -> nb::object {
-            if (!outcome) support::raise_exception(outcome.error());
-            return converted_list(*outcome, &runtime::to_balance);
-        },
-        "trader listen wallet update");
+    return bridge::trader_call(kListenWallets.function,
+                               bridge::to_python_awaitable(
+                                   next_of<WalletReceiver, kestrelon::trader::WalletBatch>(
+                                       session.subscriptions->wallet_updates, "Failed to receive wallet update", false),
+                                   [](Outcome<kestrelon::trader::WalletBatch> outcome) -> nb::object {
+                                       if (!outcome) support::raise_exception(outcome.error());
+                                       return converted_list(*outcome, &runtime::to_balance);
+                                   },
+                                   "trader listen wallet update"));
 }
 
 template <class F>

@@ -176,6 +176,7 @@ public:
     Awaitable<strategy::StrategyResult<OrderResponse>> open(zq_core::domain::OrderSide, double quantity,
                                                             std::optional<double>, std::optional<double>,
                                                             std::optional<double>, CurrencyPair) override {
+        if (open_delay > 0ms) co_await platform::async::sleep(open_delay);  // an exchange holding its answer
         journal_->add("open:" + std::to_string(static_cast<int>(quantity)));
         if (quantity <= 0) co_return std::unexpected(GeneralError("Quantity must be positive"));
         co_return OrderResponse{};
@@ -217,6 +218,7 @@ public:
     trader::StatefulTrader& trader_mut() override { return *trader_; }
 
     std::chrono::milliseconds update_delay{0};
+    std::chrono::milliseconds open_delay{0};
     bool immediate_updates = false;
     std::function<void()> on_update;                                        // after each update, e.g. to publish a fill
     std::function<void(const UnifiedOrderUpdate&)> on_handle_order_update;  // e.g. to book the fill's trade

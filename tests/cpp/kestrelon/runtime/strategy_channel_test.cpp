@@ -250,6 +250,28 @@ TEST(StrategyChannel, ARequestAlreadyBeingServedIsAnsweredPastTheTimeout) {
     EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"update:BTC/USDT@1"});
 }
 
+// Two placements whose exchange holds each answer past the requesters' limit, one after the other: the run's row
+// queued behind them waits its turn and is applied (it was skipped, and the run ended), and the strategy's next
+// request is answered.
+TEST(StrategyChannel, TheRunsOwnRequestsWaitTheirTurnPastTheLimit) {
+    Served served(50ms, {}, /*start_task=*/false);
+    std::vector<platform::async::OneshotReceiver<StrategyResponse>> answers;
+    for (const double quantity : {1.0, 2.0}) {
+        auto [reply_tx, reply_rx] = platform::async::oneshot<StrategyResponse>();
+        StrategyRequest open{request::Open{Uuid::new_v4(), OrderSide::Buy, quantity, {}, {}, {}, kPair}};
+        ASSERT_TRUE(served.channels.request_tx.try_send(PendingRequest{std::move(open), nullptr, std::move(reply_tx)}));
+        answers.push_back(std::move(reply_rx));
+    }
+    served.start([](FakeStrategy& s) { s.open_delay = 150ms; });
+
+    auto update = run(request_update(served.send, testing::candle("7"), kPair));
+    ASSERT_TRUE(update) << update.error().display();
+    auto price = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
+    ASSERT_TRUE(price) << price.error().display();
+    EXPECT_EQ(served.journal->entries(),
+              (std::vector<std::string>{"open:1", "open:2", "update:BTC/USDT@7", "get_current_price"}));
+}
+
 TEST(StrategyChannel, ClosingTheRequestChannelSendsOneShutdownValue) {
     platform::log::ScopedCapture capture;
     auto served = std::make_unique<Served>();
