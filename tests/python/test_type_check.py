@@ -1,6 +1,7 @@
 """The type stubs under mypy and pyright, as a user points them at the module that is not installed (MYPYPATH, and
-pyright's extraPaths): the stubs check clean, a typed strategy passes, and a strategy whose handlers do not fit
-the strategy's Protocol is reported where it is passed to Runtime.connect. Nothing here reaches the network: pyright
+pyright's extraPaths): the stubs check clean, a typed strategy passes (trader calls in every asyncio form), a
+strategy whose handlers do not fit the strategy's Protocol is reported where it is passed to Runtime.connect, and a
+trader call left unawaited is reported. Nothing here reaches the network: pyright
 runs the program its package carries, on the Node.js of its "nodejs" extra."""
 
 import json
@@ -23,6 +24,7 @@ GOOD = '''\
 import asyncio
 
 from kestrelon import models as m, runtime
+from kestrelon.trader import Trader
 
 Rows = dict[str, list[dict[str, str]]]
 
@@ -40,7 +42,11 @@ class Typed:
         pass
 
     async def on_order_update(self, trader: runtime.StrategyTrader, update: m.OrderUpdate) -> None:
-        pass
+        placed = asyncio.create_task(trader.open(update.symbol, m.OrderSide.Buy, 1))
+        held = await asyncio.wait_for(trader.position(update.symbol), 10)
+        prices: tuple[float] = await asyncio.gather(trader.get_current_price(update.symbol))
+        cancelled = asyncio.ensure_future(trader.cancel("c", update.symbol))
+        ids: list[str] = [(await placed).client_order_id, (await cancelled).client_order_id]
 
     async def on_trade(self, trader: runtime.StrategyTrader, trade: m.OpenedTrade) -> None:
         pass
@@ -57,6 +63,13 @@ class Typed:
         pass
 
 
+async def own_orders(own: Trader, symbol: m.Symbol) -> str:
+    placing = asyncio.create_task(own.place_order(symbol, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01,
+                                                  26000.0, False, False, False))
+    orders: list[m.Order] = await asyncio.wait_for(own.get_open_orders(symbol), 10)
+    return (await placing).client_order_id
+
+
 async def main(config: m.RuntimeConfig) -> None:
     rt = await runtime.Runtime.connect(config, Typed())
     await rt.start()
@@ -71,7 +84,9 @@ def followed() -> None:
     strategy: runtime.CopyTradingStrategy = Typed()
 '''
 
-# (case, source, the handler the checkers must name; None: the file checks clean)
+UNAWAITED = " must be used", "is not used"  # what mypy and pyright say of a trader call left unawaited
+
+# (case, source, what mypy's and pyright's messages must say, the handler by default; None: the file checks clean)
 CASES = [
     ("typed strategy", GOOD, None),
     ("readme first strategy", readme_first_strategy(), None),
@@ -80,6 +95,11 @@ CASES = [
                                  "def on_trade(self, trader: runtime.StrategyTrader)"), "on_trade"),
     ("def without async", GOOD.replace("async def on_init(", "def on_init("), "on_init"),
     ("copy trading without its handler", COPY_TRADING, "on_copy_trade_update"),
+    ("a trader call left unawaited", GOOD.replace("        await trader.open(symbol", "        trader.open(symbol"),
+     UNAWAITED),
+    ("a Trader call left unawaited", GOOD.replace("    orders: list[m.Order] = await asyncio.wait_for(",
+                                                  "    own.cancel_all_orders(symbol)\n    orders: list[m.Order] = "
+                                                  "await asyncio.wait_for("), UNAWAITED),
 ]
 
 
@@ -133,12 +153,13 @@ def checked(tmp_path_factory):
             for (case, _source, _handler), path in zip(CASES, paths)}
 
 
-@pytest.mark.parametrize("case, handler", [(case, handler) for case, _source, handler in CASES])
-def test_a_strategy_is_held_to_its_handlers(checked, case, handler):
+@pytest.mark.parametrize("case, named", [(case, named) for case, _source, named in CASES])
+def test_a_strategy_is_held_to_its_handlers_and_its_awaits(checked, case, named):
     mypy_lines, pyright_messages = checked[case]
-    if handler is None:
+    if named is None:
         assert (mypy_lines, pyright_messages) == ([], [])
         return
+    mypy_text, pyright_text = (named, named) if isinstance(named, str) else named
     assert any(" error: " in line for line in mypy_lines), mypy_lines
-    assert any(handler in line for line in mypy_lines), mypy_lines
-    assert any(handler in message for message in pyright_messages), pyright_messages
+    assert any(mypy_text in line for line in mypy_lines), mypy_lines
+    assert any(pyright_text in message for message in pyright_messages), pyright_messages
