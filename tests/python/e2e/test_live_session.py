@@ -387,9 +387,10 @@ PLACING_RUN = PRELUDE + textwrap.dedent("""
         started = False
         async def place(self):
             own = await connect_trader()
+            placing = asyncio.create_task(own.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC,
+                                                          0.01, 26000.0, False, False, False))  # as the README has it
             try:
-                await own.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0,
-                                      False, False, False)
+                await placing
                 print("placement ended: answered", flush=True)
             except Exception as error:
                 print("placement ended: may have been sent", "may have been sent" in str(error), flush=True)
@@ -424,6 +425,54 @@ def test_a_placement_of_a_trader_of_its_own_holds_up_no_update_of_the_run(stand_
                                           prepare=prepare)
     assert returncode == 3, err[-4000:]
     assert "placement ended: may have been sent True" in lines, lines
+
+
+# A LiveTestnet run whose strategy places orders from a task of its own through the run's trader, as the README has it
+# (`asyncio.create_task(trader.open(...))`), one after the other while candles flow every few milliseconds. The
+# exchange holds the first two answers past the request's limit: each placement raises MaybeSent, the candles and
+# order updates queued behind them wait their turn, and the run goes on; the third placement is answered, and the
+# position counts all three fills.
+HELD_RUN = PRELUDE + textwrap.dedent("""
+    class Strategy(Quiet):
+        placing = None
+        placed = 0
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if Strategy.placing is not None and Strategy.placing.done():
+                try:
+                    Strategy.placing.result()
+                    print("placement", Strategy.placed, "answered", flush=True)
+                except Exception as error:
+                    print("placement", Strategy.placed, "may have been sent", "may have been sent" in str(error),
+                          flush=True)
+                Strategy.placing = None
+            if Strategy.placing is None and Strategy.placed < 3:
+                Strategy.placed += 1
+                Strategy.placing = asyncio.create_task(trader.open(symbol, m.OrderSide.Buy, 0.01))
+                print("placing", Strategy.placed, flush=True)
+            elif Strategy.placing is None:
+                print("held", round((await trader.position(symbol)).long.quantity, 6), flush=True)
+        async def on_trade(self, trader, trade):
+            print("trade", trade.quantity, trade.entry_price, flush=True)
+
+""") + RUN_WITH_KEYS_FILE
+
+
+def test_placements_held_past_the_limit_one_after_another_never_end_the_run(stand_ins, tmp_path, monkeypatch):
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+    monkeypatch.setattr(stand_ins.market_data, "live_period", 0.005)  # a candle update every 5 ms
+
+    def prepare(bybit):
+        for _ in range(2):  # placed, and answered after the request's time limit
+            bybit["fault"]("/v5/order/create", "late")
+
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, script_text=HELD_RUN,
+                                      trading=lambda lines: "held 0.03" in lines, prepare=prepare)
+    assert returncode == 3, err[-4000:]
+    assert [line for line in lines if line.startswith("placement ")] == [
+        "placement 1 may have been sent True", "placement 2 may have been sent True", "placement 3 answered"], lines
+    assert lines.count("trade 0.01 27000.5") == 3, lines
+    for unsaid in ("Skipped strategy request", "Timeout(10 secs)", "An error occurred while executing the runtime"):
+        assert unsaid not in err, err[-4000:]
 
 
 # What a live run says when it cannot do what it was asked: a hedge-mode run on a one-way account, a second start
