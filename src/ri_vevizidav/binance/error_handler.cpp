@@ -16,6 +16,10 @@ constexpr RefusalCode return_code_rows[] = {
     refusal_code(-2017, ExchangeErrorKind::Authentication),
     refusal_code(-2015, ExchangeErrorKind::Authentication),
     refusal_code(-2014, ExchangeErrorKind::Authentication),
+    refusal_code(-1021, ExchangeErrorKind::Authentication),     // the timestamp outside the receive window
+    refusal_code(-1022, ExchangeErrorKind::Authentication),     // the signature not valid
+    refusal_code(-2018, ExchangeErrorKind::InsufficientFunds),  // "Balance is insufficient"
+    refusal_code(-2019, ExchangeErrorKind::InsufficientFunds),  // "Margin is insufficient"
     refusal_code(-1003, ExchangeErrorKind::RateLimit),
     refusal_code(-1015, ExchangeErrorKind::RateLimit),
     refusal_code(-1014, ExchangeErrorKind::OrderNotFound),

@@ -44,6 +44,9 @@ namespace {
 constexpr zq_core::client::rest::RefusalCode return_code_rows[] = {
     zq_core::client::rest::refusal_code(50011, ExchangeErrorKind::RateLimit),
     zq_core::client::rest::refusal_code(51008, ExchangeErrorKind::InsufficientFunds),
+    zq_core::client::rest::refusal_code(51119, ExchangeErrorKind::InsufficientFunds),  // placement: balance
+    zq_core::client::rest::refusal_code(51127, ExchangeErrorKind::InsufficientFunds),  // available balance 0
+    zq_core::client::rest::refusal_code(51131, ExchangeErrorKind::InsufficientFunds),  // "Insufficient balance"
     zq_core::client::rest::refusal_code(52916, ExchangeErrorKind::InsufficientFunds),
     zq_core::client::rest::refusal_codes(50100, 50120, ExchangeErrorKind::Authentication),
     zq_core::client::rest::refusal_codes(51000, 51326, ExchangeErrorKind::InvalidOrder),

@@ -25,6 +25,8 @@ TEST(OkxRefusals, EveryRefusalCarriesItsCodeAndText) {
          50102, "Timestamp request expired"},
         {200, R"({"code":"51008","msg":"Order failed. Insufficient USDT balance in account.","data":[]})",
          ExchangeErrorKind::InsufficientFunds, 51008, "Order failed. Insufficient USDT balance in account."},
+        {200, R"({"code":"51131","msg":"Insufficient balance.","data":[]})", ExchangeErrorKind::InsufficientFunds,
+         51131, "Insufficient balance."},
         {200, R"({"code":"51001","msg":"Instrument ID doesn't exist.","data":[]})", ExchangeErrorKind::InvalidOrder,
          51001, "Instrument ID doesn't exist."},
         {503, R"({"code":"50001","msg":"Service temporarily unavailable. Please try again later.","data":[]})",

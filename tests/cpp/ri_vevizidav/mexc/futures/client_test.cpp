@@ -432,8 +432,8 @@ TEST_F(MexcFuturesClientTest, FailingAnswersThroughTheErrorHook) {
         std::string message_start;
     };
     const std::vector<Case> cases = {
-        {"POST /fapi/v1/order", 200, R"({"code":-2019,"msg":"Margin is insufficient."})", ExchangeErrorKind::Unknown,
-         -2019, "Margin is insufficient."},
+        {"POST /fapi/v1/order", 200, R"({"code":-2019,"msg":"Margin is insufficient."})",
+         ExchangeErrorKind::InsufficientFunds, -2019, "Margin is insufficient."},
         {"POST /fapi/v1/order", 400, R"({"code":-1111,"msg":"Precision is over the maximum."})",
          ExchangeErrorKind::InvalidOrder, -1111, "Precision is over the maximum."},
         // MEXC's own code, typed by the codes the market's row gives its client.
