@@ -513,8 +513,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
     const auto info = state_.symbol_info.find(request.currency_pair);
     const auto market = state_.market.find(request.currency_pair);
     if (info == state_.symbol_info.end() || market == state_.market.end()) {
-        co_return std::unexpected(GeneralError("Order refused: " + platform::text::display(request.currency_pair) +
-                                               " is not a symbol this trader was built with"));
+        co_return std::unexpected(GeneralError(not_built_with("Order", request.currency_pair)));
     }
     if (auto ready = ready_to_send(request, &info->second); !ready) co_return std::unexpected(std::move(ready.error()));
     auto code = broker_code();
@@ -581,8 +580,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderR
     if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     // As an order of it is: no order of a symbol the trader was not built with is its to cancel.
     if (request.currency_pair && !state_.symbol_info.contains(*request.currency_pair)) {
-        co_return std::unexpected(GeneralError("Cancel refused: " + platform::text::display(*request.currency_pair) +
-                                               " is not a symbol this trader was built with"));
+        co_return std::unexpected(GeneralError(not_built_with("Cancel", *request.currency_pair)));
     }
     auto cancelling = rest_->cancel_order(std::move(request));
     auto cancelled_answer = co_await std::move(cancelling);

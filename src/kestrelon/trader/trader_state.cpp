@@ -10,6 +10,11 @@ std::expected<Position, GeneralError> position_of(const TraderState& state, cons
     return found->second.position(state.hedge_mode);
 }
 
+std::string not_built_with(std::string_view operation, const CurrencyPair& symbol) {
+    return std::string(operation) + " refused: " + platform::text::display(symbol) +
+           " is not a symbol this trader was built with";
+}
+
 std::string unrecognized_trades_symbol(const CurrencyPair& symbol) {
     return "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (" +
            platform::text::display(symbol) + ")";

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,6 +53,10 @@ std::expected<Position, GeneralError> position_of(const TraderState& state, cons
 // Why a symbol without an entry in the trade history (one the run does not trade) has no trades: "[Runtime:
 // Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)".
 std::string unrecognized_trades_symbol(const CurrencyPair& symbol);
+
+// Why an exchange trader refuses an operation on a symbol it was not built with, before sending anything: "Order
+// refused: ETH/USDT is not a symbol this trader was built with" (`operation` "Order", "Cancel", "Close").
+std::string not_built_with(std::string_view operation, const CurrencyPair& symbol);
 
 }  // namespace kestrelon::trader
 

@@ -455,12 +455,18 @@ TEST_F(CloseTest, OnAnExchangeTraderNoOrderPoolIsTouched) {
     EXPECT_EQ(trader->placed[0].side, OrderSide::Buy);
 }
 
+// An exchange trader refuses it before sending, in the words of its refused orders and cancels.
 TEST_F(CloseTest, AnUnknownSymbolFailsWithoutAborting) {
-    auto strategy = strategy_over(true);
-    auto result = run(strategy->close(OrderSide::Buy, 1.0, CurrencyPair{"ETH", "USDT"}));
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(),
-              "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)");
+    for (const auto& [local, text] :
+         {std::pair{true,
+                    "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)"},
+          std::pair{false, "Close refused: ETH/USDT is not a symbol this trader was built with"}}) {
+        auto strategy = strategy_over(local);
+        auto result = run(strategy->close(OrderSide::Buy, 1.0, CurrencyPair{"ETH", "USDT"}));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), text);
+    }
+    EXPECT_TRUE(trader->placed.empty());
 }
 
 }  // namespace
