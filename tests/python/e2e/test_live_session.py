@@ -866,7 +866,8 @@ SUBSCRIBING = PRELUDE + textwrap.dedent("""
     (["--subscription-delay-ms", "1500"], ["subscribed after the answer True", "the loop ran meanwhile True",
                                            'awaited "created" True', 'not awaited "created" True']),
     (["--refuse-login"], ["refused: Failed to subscribe to order update: Login refused by Bybit: Request not "
-                          "authorized"]),
+                          "authorized (a wrong key or secret, or the machine's clock off: the login is valid for 10s "
+                          "from the machine's time, by Bybit's clock)"]),
 ], ids=["late", "refused"])
 def test_trader_subscription_is_made_once_bybit_has_confirmed_it(stand_ins, tmp_path, faults, expected):
     done = run_trader_session(stand_ins, tmp_path, SUBSCRIBING, faults)

@@ -22,6 +22,12 @@ namespace ri_vevizidav::bybit::ws {
 // How long a login stays valid after it is built.
 inline constexpr std::uint64_t login_validity_millis = 10000;
 
+// Follows Bybit's reason for a refused login ("Request not authorized"), which does not say whether the key or the
+// time stamp was refused: a machine whose clock is behind Bybit's sends logins that have expired by Bybit's clock.
+inline constexpr std::string_view login_refusal_hint =
+    " (a wrong key or secret, or the machine's clock off: the login is valid for 10s from the machine's time, by "
+    "Bybit's clock)";
+
 // How "expires" is written: a JSON number (Bybit's own example) or a JSON string; Bybit reads both.
 enum class ExpiresForm : std::uint8_t { Number, Text };
 

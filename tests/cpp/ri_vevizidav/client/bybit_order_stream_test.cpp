@@ -12,6 +12,7 @@
 #include "platform/async/runtime.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/bybit/ws/stream_messages.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "stand_ins.h"
 #include "support/fixtures.h"
@@ -26,6 +27,7 @@ using namespace std::chrono_literals;
 using namespace ri_vevizidav::client;
 using namespace zq_core::domain;
 using platform::log::Level;
+using ri_vevizidav::bybit::ws::login_refusal_hint;
 using support::BybitWsAction;
 using support::BybitWsPlan;
 using zq_core::client::ws::ReconnectDelays;
@@ -232,15 +234,17 @@ TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubsc
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .target = reconnect_target,
                                  .message = "Failed to reconnect (attempt 1): Login refused by Bybit: Request not "
-                                            "authorized; trying again in 10ms"}))
+                                            "authorized" +
+                                            std::string(login_refusal_hint) + "; trying again in 10ms"}))
         << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .target = reconnect_target,
                                  .message = "Failed to reconnect (attempt 2): Subscription refused by Bybit: Request "
                                             "not authorized; trying again in 20ms"}));
-    EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                 .target = "bybit::ws::client",
-                                 .message = "Login refused by Bybit: Request not authorized"}));
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Error,
+         .target = "bybit::ws::client",
+         .message = "Login refused by Bybit: Request not authorized" + std::string(login_refusal_hint)}));
 }
 
 TEST_F(BybitOrderStreamTest, ARefusedOrUnansweredFirstConnectionFailsWithBybitsText) {
@@ -249,7 +253,10 @@ TEST_F(BybitOrderStreamTest, ARefusedOrUnansweredFirstConnectionFailsWithBybitsT
         std::string error;
     };
     const std::vector<Case> cases{
-        {{.refuse_login = true}, "Login refused by Bybit: Request not authorized"},
+        // Bybit's answer does not say why: the machine's clock may be behind Bybit's.
+        {{.refuse_login = true},
+         "Login refused by Bybit: Request not authorized (a wrong key or secret, or the machine's clock off: the login "
+         "is valid for 10s from the machine's time, by Bybit's clock)"},
         {{.refuse_subscription = true}, "Subscription refused by Bybit: Request not authorized"},
         {{.subscription_reply_delay = 3s}, "No answer to the login and subscription within 300ms"},
     };

@@ -71,7 +71,9 @@ Confirmation MessageBuilderBybit::confirms_unsubscription(const SubscriptionMess
 }
 
 Confirmation MessageBuilderBybit::confirms_login(const Message& message) const {
-    return answer_of<models::Authentication>(message);
+    auto verdict = answer_of<models::Authentication>(message);
+    if (verdict.kind == Confirmation::Kind::Refused) verdict.text.append(login_refusal_hint);
+    return verdict;
 }
 
 std::string topic_text(const SubscriptionMessage& entry) {

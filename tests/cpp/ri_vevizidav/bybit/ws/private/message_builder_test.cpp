@@ -55,7 +55,8 @@ TEST(MessageBuilderBybit, TheOrderStreamWritesTheExpiryAsANumberAndAwaitsBybitsA
     EXPECT_EQ(orders.confirms_login(Message::text(R"({"success":true,"ret_msg":"","op":"auth","conn_id":"c"})")),
               Confirmation::confirmed());
     EXPECT_EQ(orders.confirms_login(Message::text(R"({"success":false,"ret_msg":"denied","op":"auth","conn_id":"c"})")),
-              Confirmation::refused("denied"));
+              Confirmation::refused("denied (a wrong key or secret, or the machine's clock off: the login is valid for "
+                                    "10s from the machine's time, by Bybit's clock)"));
     EXPECT_EQ(orders.confirms_login(Message::text(R"({"op":"pong","args":["1"],"conn_id":"c"})")),
               Confirmation::skipped());
     EXPECT_EQ(orders.build_subscribe_message({"order.linear", {}, {}}),
