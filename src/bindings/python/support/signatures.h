@@ -22,7 +22,7 @@ namespace nb = nanobind;
 
 enum class Receiver { Instance, Static };
 
-// "def open(self, symbol: kestrelon.models.Symbol, limit: float | None = None) -> typing.Awaitable[...]"
+// "def open(self, symbol: kestrelon.models.Symbol, limit: float | None = None) -> collections.abc.Coroutine[...]"
 std::string stub_signature(const Signature& signature, Receiver receiver);
 
 // The last part of `signature.function`: "open".
