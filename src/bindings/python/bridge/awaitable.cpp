@@ -38,13 +38,6 @@ bool settle_cancelled(nb::handle future, bool custom_cancel) {
     return false;
 }
 
-void set_result(nb::handle future, nb::handle value) {
-    static PyObject* const name = PyUnicode_InternFromString("set_result");
-    if (name == nullptr) throw nb::python_error();
-    nb::object done = nb::steal(PyObject_CallMethodOneArg(future.ptr(), name, value.ptr()));
-    if (!done.is_valid()) throw nb::python_error();
-}
-
 nb::object create_future(LoopMailbox& mailbox, bool custom_cancel) {
     if (!custom_cancel) {
         static PyObject* const name = PyUnicode_InternFromString("create_future");
@@ -77,17 +70,39 @@ void connect_cancellation(const std::shared_ptr<PendingFuture>& pending, std::fu
 
 namespace bindings::python::bridge {
 
-nb::object trader_call(const std::string& name, nb::object future) {
-    // One maker per call name, made on first use and kept for the process (the lock guards the map).
-    static std::unordered_map<std::string, PyObject*> makers;
+namespace {
+
+// The two makers of a call name's coroutines (bridge_helpers.py, `trader_call`).
+struct CallMakers {
+    PyObject* make = nullptr;
+    PyObject* answered = nullptr;
+};
+
+// Made on first use of a name and kept for the process (the lock guards the map).
+const CallMakers& makers_of(const std::string& name) {
+    static std::unordered_map<std::string, CallMakers> makers;
     auto found = makers.find(name);
     if (found == makers.end()) {
-        nb::object maker = trader_call_function()(nb::str(name.c_str(), name.size()));
-        found = makers.emplace(name, maker.release().ptr()).first;
+        nb::tuple pair = nb::cast<nb::tuple>(trader_call_function()(nb::str(name.c_str(), name.size())));
+        found =
+            makers.emplace(name, CallMakers{nb::object(pair[0]).release().ptr(), nb::object(pair[1]).release().ptr()})
+                .first;
     }
-    nb::object coroutine = nb::steal(PyObject_CallOneArg(found->second, future.ptr()));
+    return found->second;
+}
+
+nb::object called(PyObject* maker, nb::handle argument) {
+    nb::object coroutine = nb::steal(PyObject_CallOneArg(maker, argument.ptr()));
     if (!coroutine.is_valid()) throw nb::python_error();
     return coroutine;
+}
+
+}  // namespace
+
+nb::object trader_call(const std::string& name, nb::object future) { return called(makers_of(name).make, future); }
+
+nb::object answered_trader_call(const std::string& name, nb::handle value) {
+    return called(makers_of(name).answered, value);
 }
 
 }  // namespace bindings::python::bridge

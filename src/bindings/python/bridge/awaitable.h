@@ -55,8 +55,6 @@ void set_failure(nb::handle future, std::exception_ptr error);
 // Loop thread, lock held: true when the result must not be set (the future is done, or it is a RunFuture
 // whose cancellation was requested: then it is completed as cancelled here).
 bool settle_cancelled(nb::handle future, bool custom_cancel);
-// future.set_result(value), with the method's name made once.
-void set_result(nb::handle future, nb::handle value);
 // Creates the future on the mailbox's loop, plain or RunFuture.
 nb::object create_future(LoopMailbox& mailbox, bool custom_cancel);
 // Cancelling the future aborts `pending->task` (plain futures) or calls `on_cancel` (RunFuture).
@@ -141,23 +139,27 @@ nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert conve
 }
 
 // What a trader call (StrategyTrader, Trader) gives Python: a coroutine named `name` ("StrategyTrader.open") that
-// awaits `future`, the call's future from the functions here. The request went out when the call was made; the
+// awaits `future`, the call's future from `to_python_awaitable`. The request went out when the call was made; the
 // coroutine gives its answer, and a failure nobody awaited is reported naming the call (bridge_helpers.py,
 // `trader_call`). Lock held.
 nb::object trader_call(const std::string& name, nb::object future);
+// The coroutine of a trader call answered already, which gives `value`.
+nb::object answered_trader_call(const std::string& name, nb::handle value);
 
-// A future of the running loop that is done already: `convert()`'s value, or the Python error it raised. For
-// work that was carried out right away on the loop's thread.
+// The coroutine of a trader call carried out right away on the loop's thread: it gives `convert()`'s value, or
+// raises the Python error `convert` raised (through a future of the mailbox's loop, as `trader_call`).
 template <class Convert>
-nb::object completed_python_awaitable(const std::shared_ptr<LoopMailbox>& mailbox, Convert convert) {
-    nb::object future = detail::create_future(*mailbox, false);
+nb::object completed_trader_call(const std::string& name, const std::shared_ptr<LoopMailbox>& mailbox,
+                                 Convert convert) {
+    nb::object value;
     try {
-        nb::object value = convert();
-        detail::set_result(future, value);
+        value = convert();
     } catch (nb::python_error& error) {
+        nb::object future = detail::create_future(*mailbox, false);
         future.attr("set_exception")(error.value());
+        return trader_call(name, std::move(future));
     }
-    return future;
+    return answered_trader_call(name, value);
 }
 
 }  // namespace bindings::python::bridge

@@ -76,24 +76,29 @@ def _report_unawaited(name, future):
 
 
 def trader_call(name):
-    """The maker of the coroutines the trader call `name` ("StrategyTrader.open") gives: `make(future)` wraps the
-    call's future (the request already sent) in a coroutine of that name, which gives the call's result or raises
-    its failure. A coroutine is what `create_task`, `ensure_future`, `gather`, `wait_for` and `await` all take, and
-    what a type checker flags when it is left unawaited; Python warns "coroutine 'StrategyTrader.open' was never
-    awaited" when it goes unawaited."""
+    """The makers of the coroutines the trader call `name` ("StrategyTrader.open") gives, `(make, answered)`:
+    `make(future)` wraps the call's future (the request already sent) in a coroutine of that name, which gives the
+    call's result or raises its failure; `answered(value)` is the coroutine of a call answered already, which gives
+    `value`. A coroutine is what `create_task`, `ensure_future`, `gather`, `wait_for` and `await` all take, and what a
+    type checker flags when it is left unawaited; Python warns "coroutine 'StrategyTrader.open' was never awaited"
+    when it goes unawaited."""
 
     async def call(outcome):
         future = outcome.future
         outcome.future = None
         return await future
 
-    call.__name__ = name.rpartition(".")[2]
-    call.__qualname__ = name
+    async def answered(value):
+        return value
+
+    for function in (call, answered):
+        function.__name__ = name.rpartition(".")[2]
+        function.__qualname__ = name
 
     def make(future):
         return call(_Outcome(future, name))
 
-    return make
+    return make, answered
 
 
 class RunTasks:

@@ -66,9 +66,8 @@ nb::object send_request(const Signature& call, const StrategyTraderState& self, 
     const SendStrategyRequest& send = self.request.get();
     auto mailbox = bridge::LoopMailbox::of_running_loop();  // no running loop: nothing is carried out
     if (auto response = send->serve_now(request)) {
-        return bridge::trader_call(call.function, bridge::completed_python_awaitable(mailbox, [&]() -> nb::object {
-                                       return convert(Answer(std::move(*response)));
-                                   }));
+        return bridge::completed_trader_call(call.function, mailbox,
+                                             [&]() -> nb::object { return convert(Answer(std::move(*response))); });
     }
     return bridge::trader_call(call.function,
                                bridge::to_python_awaitable(serve(send, std::move(request), std::move(request_prefix)),
