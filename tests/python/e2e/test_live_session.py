@@ -471,8 +471,10 @@ def test_placements_held_past_the_limit_one_after_another_never_end_the_run(stan
     assert [line for line in lines if line.startswith("placement ")] == [
         "placement 1 may have been sent True", "placement 2 may have been sent True", "placement 3 answered"], lines
     assert lines.count("trade 0.01 27000.5") == 3, lines
+    # (The stop may leave a row's request unserved: the loops stop waiting once it has come.)
+    before_the_stop = err.split("Received SIGINT, shutting down...")[0]
     for unsaid in ("Skipped strategy request", "Timeout(10 secs)", "An error occurred while executing the runtime"):
-        assert unsaid not in err, err[-4000:]
+        assert unsaid not in before_the_stop, err[-4000:]
 
 
 # What a live run says when it cannot do what it was asked: a hedge-mode run on a one-way account, a second start
