@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -61,6 +62,48 @@ std::string stretch_end(const std::string& topic, std::uint64_t last_start) {
     return "to " + start_text(last_start);
 }
 
+// The fields a candle is read by, in key order: found in one walk over the row's entries, which are in key order too.
+constexpr std::string_view kCandleKeys[] = {"close", "confirm", "high", "low", "open", "volume"};
+enum CandleKey : std::size_t { Close, Confirm, High, Low, Open, Volume };
+using CandleTexts = std::array<std::optional<std::string_view>, std::size(kCandleKeys)>;
+
+CandleTexts candle_texts(const utils::DataRow& row) {
+    CandleTexts texts;
+    std::size_t next = 0;
+    for (const auto& [key, value] : row) {
+        while (next < texts.size() && kCandleKeys[next] < key) ++next;
+        if (next == texts.size()) break;
+        if (kCandleKeys[next] == key) texts[next++] = value;
+    }
+    return texts;
+}
+
+// Why a row whose fields are `texts` is no candle (e.g. `"close" is "abc", not a number`); none for a candle.
+std::optional<std::string> candle_fault(const CandleTexts& texts) {
+    double values[std::size(kCandleKeys)] = {};
+    for (const CandleKey key : {Open, High, Low, Close, Volume}) {
+        const std::string_view name = kCandleKeys[key];
+        if (!texts[key]) return fmt::format("\"{}\" is missing", name);
+        const auto value = zq_core::utils::parse_float_text(*texts[key]);
+        if (!value) return fmt::format("\"{}\" is {}, not a number", name, quoted(*texts[key]));
+        if (!std::isfinite(*value)) return fmt::format("\"{}\" is {}, not a finite number", name, quoted(*texts[key]));
+        values[key] = *value;
+    }
+    const auto text = [&](CandleKey key) { return quoted(*texts[key]); };
+    for (const CandleKey price : {Open, High, Low, Close}) {
+        if (!(values[price] > 0)) return fmt::format("\"{}\" is {}, not above 0", kCandleKeys[price], text(price));
+    }
+    if (values[High] < values[Low]) return fmt::format("\"high\" is {}, below \"low\" ({})", text(High), text(Low));
+    for (const CandleKey price : {Open, Close}) {
+        if (values[price] < values[Low] || values[price] > values[High]) {
+            return fmt::format("\"{}\" is {}, outside \"low\"–\"high\" ({}–{})", kCandleKeys[price], text(price),
+                               text(Low), text(High));
+        }
+    }
+    if (values[Volume] < 0) return fmt::format("\"volume\" is {}, below 0", text(Volume));
+    return std::nullopt;
+}
+
 // Orders the candles by start and keeps the first of each start, counting those left out. `starts` are the rows'.
 void keep_one_per_start(std::vector<utils::DataRow>& rows, const std::vector<std::uint64_t>& starts,
                         std::size_t& repeated) {
@@ -92,36 +135,6 @@ std::string shown_topic(const std::string& topic) {
     return key.empty() ? topic : key;
 }
 
-std::optional<std::string> candle_fault(const utils::DataRow& row) {
-    constexpr std::string_view names[] = {"open", "high", "low", "close", "volume"};
-    enum { Open, High, Low, Close, Volume };
-    std::string_view texts[5];
-    double values[5] = {};
-    for (std::size_t i = 0; i < 5; ++i) {
-        const auto found = row.find(names[i]);
-        if (found == row.end()) return fmt::format("\"{}\" is missing", names[i]);
-        texts[i] = found->second;
-        const auto value = zq_core::utils::parse_float_text(texts[i]);
-        if (!value) return fmt::format("\"{}\" is {}, not a number", names[i], quoted(texts[i]));
-        if (!std::isfinite(*value)) return fmt::format("\"{}\" is {}, not a finite number", names[i], quoted(texts[i]));
-        values[i] = *value;
-    }
-    for (const std::size_t price : {Open, High, Low, Close}) {
-        if (!(values[price] > 0)) return fmt::format("\"{}\" is {}, not above 0", names[price], quoted(texts[price]));
-    }
-    if (values[High] < values[Low]) {
-        return fmt::format("\"high\" is {}, below \"low\" ({})", quoted(texts[High]), quoted(texts[Low]));
-    }
-    for (const std::size_t price : {Open, Close}) {
-        if (values[price] < values[Low] || values[price] > values[High]) {
-            return fmt::format("\"{}\" is {}, outside \"low\"–\"high\" ({}–{})", names[price], quoted(texts[price]),
-                               quoted(texts[Low]), quoted(texts[High]));
-        }
-    }
-    if (values[Volume] < 0) return fmt::format("\"volume\" is {}, below 0", quoted(texts[Volume]));
-    return std::nullopt;
-}
-
 RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows) {
     CheckedHistory out;
     const bool candles = is_candle_topic(topic);
@@ -140,11 +153,12 @@ RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vecto
             return std::unexpected(no_candle(topic, fmt::format("{} of {}", i + 1, total), fault));
         }
         if (candles) {
-            if (const auto confirm = row.find("confirm"); confirm != row.end() && confirm->second == "false") {
+            const CandleTexts texts = candle_texts(row);
+            if (texts[Confirm] == "false") {
                 ++out.open;
                 continue;
             }
-            if (auto fault = candle_fault(row)) return std::unexpected(no_candle(topic, start_text(*start), *fault));
+            if (auto fault = candle_fault(texts)) return std::unexpected(no_candle(topic, start_text(*start), *fault));
             starts.push_back(*start);
         }
         if (kept != i) rows[kept] = std::move(row);

@@ -28,11 +28,6 @@ std::int64_t epoch_millis(platform::text::UtcTime time);
 // strategy's handlers get it.
 std::string shown_topic(const std::string& topic);
 
-// Why a candle row is no candle, e.g. `"close" is "abc", not a number`; none for a candle. A candle has "open",
-// "high", "low", "close" and "volume", each a finite number, the prices above 0, its open and close within
-// low–high and its volume not below 0. Its "start" is read apart (`start_of`).
-std::optional<std::string> candle_fault(const utils::DataRow& row);
-
 struct CheckedHistory {
     std::vector<utils::DataRow> rows;  // candles: oldest first, one per start; data rows: as they came
     std::size_t repeated = 0;          // candles left out whose start an earlier row of the answer had
@@ -40,10 +35,13 @@ struct CheckedHistory {
     std::size_t not_history = 0;       // warm-up candles left out that start at or after the backtest's start
 };
 
-// A topic's rows as the service answered them, checked. Every row needs a "start" that reads (see `start_of`);
-// a candle topic's rows besides are candles, but for the updates of the open candle, which are left out, as
-// candles that repeat the start of an earlier row are. Fails with "Failed to read the history of <topic> row
-// <start>: <fault>" (the row's start in RFC 3339, or its place in the answer when the start is the fault).
+// A topic's rows as the service answered them, checked. Every row needs a "start" that reads (see `start_of`). A
+// candle topic's rows besides are candles: "open", "high", "low", "close" and "volume", each a finite number, the
+// prices above 0, the open and the close within low–high, the volume not below 0; but for the updates of the open
+// candle ("confirm" exactly "false"), which are left out unread, as candles that repeat the start of an earlier row
+// are. Fails at the first row that is no candle with "Failed to read the history of <topic> row <start>: <fault>"
+// (the row's start in RFC 3339, or its place in the answer when the start is the fault), the fault naming the
+// field and its value (`"close" is "abc", not a number`).
 RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows);
 
 // Leaves out of a warm-up the candles that start at or after the backtest's start (counted in `not_history`):
