@@ -64,7 +64,7 @@ std::string stretch_end(const std::string& topic, std::uint64_t last_start) {
 
 // The fields a candle is read by, in key order: found in one walk over the row's entries, which are in key order too.
 constexpr std::string_view kCandleKeys[] = {"close", "confirm", "high", "low", "open", "volume"};
-enum CandleKey : std::size_t { Close, Confirm, High, Low, Open, Volume };
+enum CandleKey : std::size_t { kClose, kConfirm, kHigh, kLow, kOpen, kVolume };
 using CandleTexts = std::array<std::optional<std::string_view>, std::size(kCandleKeys)>;
 
 CandleTexts candle_texts(const utils::DataRow& row) {
@@ -81,7 +81,7 @@ CandleTexts candle_texts(const utils::DataRow& row) {
 // Why a row whose fields are `texts` is no candle (e.g. `"close" is "abc", not a number`); none for a candle.
 std::optional<std::string> candle_fault(const CandleTexts& texts) {
     double values[std::size(kCandleKeys)] = {};
-    for (const CandleKey key : {Open, High, Low, Close, Volume}) {
+    for (const CandleKey key : {kOpen, kHigh, kLow, kClose, kVolume}) {
         const std::string_view name = kCandleKeys[key];
         if (!texts[key]) return fmt::format("\"{}\" is missing", name);
         const auto value = zq_core::utils::parse_float_text(*texts[key]);
@@ -90,17 +90,17 @@ std::optional<std::string> candle_fault(const CandleTexts& texts) {
         values[key] = *value;
     }
     const auto text = [&](CandleKey key) { return quoted(*texts[key]); };
-    for (const CandleKey price : {Open, High, Low, Close}) {
+    for (const CandleKey price : {kOpen, kHigh, kLow, kClose}) {
         if (!(values[price] > 0)) return fmt::format("\"{}\" is {}, not above 0", kCandleKeys[price], text(price));
     }
-    if (values[High] < values[Low]) return fmt::format("\"high\" is {}, below \"low\" ({})", text(High), text(Low));
-    for (const CandleKey price : {Open, Close}) {
-        if (values[price] < values[Low] || values[price] > values[High]) {
+    if (values[kHigh] < values[kLow]) return fmt::format("\"high\" is {}, below \"low\" ({})", text(kHigh), text(kLow));
+    for (const CandleKey price : {kOpen, kClose}) {
+        if (values[price] < values[kLow] || values[price] > values[kHigh]) {
             return fmt::format("\"{}\" is {}, outside \"low\"–\"high\" ({}–{})", kCandleKeys[price], text(price),
-                               text(Low), text(High));
+                               text(kLow), text(kHigh));
         }
     }
-    if (values[Volume] < 0) return fmt::format("\"volume\" is {}, below 0", text(Volume));
+    if (values[kVolume] < 0) return fmt::format("\"volume\" is {}, below 0", text(kVolume));
     return std::nullopt;
 }
 
@@ -154,7 +154,7 @@ RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vecto
         }
         if (candles) {
             const CandleTexts texts = candle_texts(row);
-            if (texts[Confirm] == "false") {
+            if (texts[kConfirm] == "false") {
                 ++out.open;
                 continue;
             }
