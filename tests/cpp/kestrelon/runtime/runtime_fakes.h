@@ -405,7 +405,12 @@ RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::shared_pt
                               std::function<void(FakeStrategy&)> configure = {});
 
 inline utils::DataRow candle(std::string start, std::optional<std::string> confirm = std::nullopt) {
-    utils::DataRow row{{"start", std::move(start)}, {"close", "100"}, {"high", "101"}, {"low", "99"}, {"volume", "5"}};
+    utils::DataRow row{{"start", std::move(start)},
+                       {"open", "100"},
+                       {"close", "100"},
+                       {"high", "101"},
+                       {"low", "99"},
+                       {"volume", "5"}};
     if (confirm) row["confirm"] = *confirm;
     return row;
 }
