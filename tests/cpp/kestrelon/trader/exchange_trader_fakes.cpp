@@ -77,6 +77,9 @@ public:
             co_return std::unexpected(RestClientError(*refused));
         std::lock_guard lock(fakes_->mutex);
         fakes_->order_asks.push_back(request);
+        if (const auto refused = fakes_->refused_lookups.find(request.order_id.to_string());
+            refused != fakes_->refused_lookups.end())
+            co_return std::unexpected(RestClientError(refused->second));
         const auto found = fakes_->orders_by_id.find(request.order_id.to_string());
         if (found == fakes_->orders_by_id.end()) co_return std::nullopt;
         co_return found->second;

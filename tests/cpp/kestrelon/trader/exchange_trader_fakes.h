@@ -52,6 +52,7 @@ struct AccountFakes {
     // Without `looks_up_orders` the client cannot ask.
     bool looks_up_orders = true;
     std::map<std::string, zq_core::domain::UnifiedOrderState> orders_by_id;
+    std::map<std::string, GeneralError> refused_lookups;  // by the id asked
     std::vector<zq_core::domain::GetOrderRequest> order_asks;
     // While set, a placement (an open-order query) is recorded, then answered once the token has fired.
     std::optional<platform::async::StopToken> hold_placements;
