@@ -470,9 +470,7 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     auto& [state, symbols, unified] = *prepared;
 
     auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
-    if (params.follower_user_id) {
-        inner->account_prefix = "[follower " + platform::text::debug(*params.follower_user_id) + "] ";
-    }
+    inner->account_prefix = records::account_prefix(params);
     // Nothing can fail from here on: the tasks start only now.
     if (linear) {
         inner->linear = linear;
