@@ -109,7 +109,8 @@ std::vector<KnownOrder> OrderLedger::unfinished() const {
     std::lock_guard lock(mutex_);
     std::vector<KnownOrder> out;
     orders_.for_each_unfinished([&](const KnownOrder& order) { out.push_back(order); });
-    for (const auto& [id, sent] : sending_) out.push_back(KnownOrder{sent.order, false, false, sent.may_have_been_sent});
+    for (const auto& [id, sent] : sending_)
+        out.push_back(KnownOrder{sent.order, false, false, sent.may_have_been_sent});
     return out;
 }
 

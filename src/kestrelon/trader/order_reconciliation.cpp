@@ -193,8 +193,7 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
                 KN_LOG_WARN(exchange_trader_log_target,
                             "{}The {} of {} ended while the order stream was down: what it filled could not be "
                             "asked over REST ({}) (the account's {} position now: {})",
-                            account, order_text(order.last), symbol_text, found.error().to_string(), symbol_text,
-                            held);
+                            account, order_text(order.last), symbol_text, found.error().to_string(), symbol_text, held);
             }
             ledger->forget(order.last);
         }

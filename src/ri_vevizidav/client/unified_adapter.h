@@ -203,8 +203,9 @@ private:
     }
 
     // A market client that asks one order by its id offers `get_order(GetOrderRequest)`, giving the order or none.
-    static constexpr bool kLooksUpOrders =
-        requires(const Client& client, zq_core::domain::GetOrderRequest request) { client.get_order(request); };
+    static constexpr bool kLooksUpOrders = requires(const Client& client, zq_core::domain::GetOrderRequest request) {
+        client.get_order(request);
+    };
 
     Client client_;
 };

@@ -82,13 +82,14 @@ Result<void> put_order_filters(const Market& market, QueryParams& params, const 
 }
 
 Task<std::optional<UnifiedOrder<models::GetOrderResult>>> get_order(const Connection& connection,
-                                                                   zq_core::domain::GetOrderRequest request) {
+                                                                    zq_core::domain::GetOrderRequest request) {
     if (!request.currency_pair) co_return std::unexpected(GeneralError("Symbol is required!"));
     const std::string symbol = request.currency_pair->to_symbol();
     const zq_core::domain::OrderId& order_id = request.order_id;
     const std::optional<ExtraParams>& extra_params = request.extra_params;
     const std::string_view id_key = order_id.is_exchange() ? "orderId" : "orderLinkId";
-    for (const std::string_view path : {std::string_view("/v5/order/realtime"), std::string_view("/v5/order/history")}) {
+    for (const std::string_view path :
+         {std::string_view("/v5/order/realtime"), std::string_view("/v5/order/history")}) {
         QueryParams params = category_query(connection);
         params["symbol"] = symbol;
         params[std::string(id_key)] = order_id.to_string();

@@ -42,7 +42,8 @@ Awaitable<runtime::StrategyResponse> FakeFollower::dispatch(runtime::StrategyReq
             answer = runtime::response::Cancel{id, placed};
             if (cancels_refused) {
                 answer = runtime::response::Cancel{
-                    id, std::unexpected(std::string("ErrCode: 110001, ErrMsg: order not exists or too late to cancel"))};
+                    id,
+                    std::unexpected(std::string("ErrCode: 110001, ErrMsg: order not exists or too late to cancel"))};
             }
         }
         requests.push_back(std::move(request));

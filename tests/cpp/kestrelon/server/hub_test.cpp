@@ -366,7 +366,8 @@ TEST_F(HubTest, ACopyWhoseCancelWasRefusedIsCancelledOnceItShowsOpen) {
         {
             std::lock_guard lock(events.mutex());
             for (const auto& request : follower->requests) {
-                if (const auto* each = std::get_if<runtime::request::Cancel>(&request)) cancels.push_back(each->order_id);
+                if (const auto* each = std::get_if<runtime::request::Cancel>(&request))
+                    cancels.push_back(each->order_id);
             }
         }
         const std::vector<std::string> expected(c.cancelled_again ? 2 : 1, "copy-1");

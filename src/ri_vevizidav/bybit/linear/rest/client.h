@@ -92,8 +92,7 @@ public:
 
     // The order, open or ended, or none when Bybit lists it neither among its orders nor in their history
     // (bybit/rest/operations.h); a request without a symbol fails ("Symbol is required!").
-    Task<std::optional<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_order(
-        GetOrderRequest request) const;
+    Task<std::optional<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_order(GetOrderRequest request) const;
     // Every page of open orders; a page shorter than the page size (20 or the extra "limit"), an empty or
     // repeated cursor ends the paging; more than max_open_order_pages pages fail.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(

@@ -244,9 +244,15 @@ TEST_F(LinearClientTest, AnOrderThatEndedIsFoundByItsIdAmongTheRecentOrdersOrInT
     };
     const std::vector<Case> cases = {
         {"recent, by the exchange's id", [] {}, placed->exchange_order_id, true, {"/v5/order/realtime"}},
-        {"in the history, by the client's id", [&] { bybit.forget_ended_orders(); }, ClientOrderId("ended-1"), true,
+        {"in the history, by the client's id",
+         [&] { bybit.forget_ended_orders(); },
+         ClientOrderId("ended-1"),
+         true,
          {"/v5/order/realtime", "/v5/order/history"}},
-        {"gone", [&] { bybit.forget_ended_orders(true); }, placed->exchange_order_id, false,
+        {"gone",
+         [&] { bybit.forget_ended_orders(true); },
+         placed->exchange_order_id,
+         false,
          {"/v5/order/realtime", "/v5/order/history"}},
     };
     for (const auto& c : cases) {
