@@ -1080,32 +1080,41 @@ def copy_run_files(tmp_path, script_text, follower_passphrase=None):
     return keys, script
 
 
-def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
+@contextlib.contextmanager
+def follower_run(stand_ins, tmp_path, script_text, follower_passphrase=None):
+    """A Live run of `script_text` with the follower's account beside the leader's, logging into run.log (at DEBUG:
+    into a file, so a full pipe never stalls it): the process, the Bybit stand-ins, the printed lines so far and the
+    log's path. The run is ended with Ctrl-C when the block ends, and must end as Ctrl-C ends it, with no secret in
+    what it wrote."""
     token, public_key = follower_token()
-    keys, script = copy_run_files(tmp_path, COPY_RUN, FOLLOWER_PASSPHRASE)
+    keys, script = copy_run_files(tmp_path, script_text, follower_passphrase)
     lines = []
     with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
         env = copy_run_environment(stand_ins, bybit, url, token, public_key)
-        # The run logs at DEBUG: into a file, so a full pipe never stalls it.
         log = tmp_path / "run.log"
         with open(log, "w") as errors:
             process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
                                        stdout=subprocess.PIPE, stderr=errors)
             try:
-                while "deleted" not in lines:
-                    line = process.stdout.readline()
-                    assert line, f"the run ended early: {lines} {log.read_text()[-6000:]}"
-                    lines.append(line.strip())
+                yield process, bybit, lines, log
                 process.send_signal(signal.SIGINT)
                 out, _ = process.communicate(timeout=LIMIT)
+                lines += out.splitlines()
             finally:
                 if process.poll() is None:
                     process.kill()
                     process.communicate()
-        lines += out.splitlines()
-        err = log.read_text()
+    err = log.read_text()
     assert process.returncode == 3, err[-6000:]
+    for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, follower_passphrase, token):
+        assert planted is None or planted not in err + "\n".join(lines)
+    assert "Fatal Python error" not in err and "Segmentation" not in err
+
+
+def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
+    with follower_run(stand_ins, tmp_path, COPY_RUN, FOLLOWER_PASSPHRASE) as (process, bybit, lines, log):
+        read_until(process, lines, lambda lines: "deleted" in lines, log)
     assert "left 0 transport threads and 0 sockets" in lines, lines
     answers = [line for line in lines if line.startswith("answer ")]
     created = f"Follower with user id {USER_ID} and email follower@example.com was successfully created."
@@ -1124,10 +1133,6 @@ def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     assert placed == sorted([(ACCOUNT_KEY, "Buy", "Market", "Filled"), (ACCOUNT_KEY, "Buy", "Market", "New"),
                              (FOLLOWER_KEY, "Sell", "Market", "Filled"), (FOLLOWER_KEY, "Sell", "Market", "New")]), \
         bybit["orders"]
-    everything = err + "\n".join(lines)
-    for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, FOLLOWER_PASSPHRASE, token):
-        assert planted not in everything
-    assert "Fatal Python error" not in err and "Segmentation" not in err
 
 
 # A Live run whose follower is stopped at its drawdown. Step by step on candle closes: the strategy makes an inverse
@@ -1456,73 +1461,39 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_limit_the_leaders_exch
         assert planted not in err + "\n".join(lines)
 
 
-# The ends of the follower scripts below: the follower that is not inverse, and what it trades, as
-# on_copy_trade_update receives it.
+# The parts of the follower scripts below: on the first candle the leader makes a follower that is not inverse, and
+# prints what the follower trades as on_copy_trade_update receives it; each script's `then` takes the later candles.
 FOLLOWER_SCRIPT_PARTS = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
     PLAIN = json.loads(BODY)
     PLAIN["parameters"]["inverse"] = False
-    class Follows:
+    class Follows(Quiet):
         step = 0
-        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if Follows.step == 0:
+                Follows.step = 1
+                await call("POST", json.dumps(PLAIN))
+                print("following", flush=True)
+            else:
+                await self.then(trader, topic, symbol, data)
         async def on_copy_trade_update(self, trader, update):
             if update.trade_update is not None:
                 print("copy trade", update.user_id, update.trade_update.quantity,
                       str(update.trade_update.side).lower(), flush=True)
-        async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_backtest_complete(self, trader): pass
 """)
 FOLLOWER_SCRIPT_END = "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
-
-
-@contextlib.contextmanager
-def follower_run(stand_ins, tmp_path, script_text):
-    """A Live run of `script_text` with the follower's account beside the leader's, logging into run.log: the
-    process, the Bybit stand-ins, the printed lines so far and the log's path. The run is ended with Ctrl-C when
-    the block ends (its exit code is then the process's)."""
-    token, public_key = follower_token()
-    keys, script = copy_run_files(tmp_path, script_text)
-    lines = []
-    with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
-            management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
-        env = copy_run_environment(stand_ins, bybit, url, token, public_key)
-        log = tmp_path / "run.log"
-        with open(log, "w") as errors:
-            process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
-                                       stdout=subprocess.PIPE, stderr=errors)
-            try:
-                yield process, bybit, lines, log
-                process.send_signal(signal.SIGINT)
-                out, _ = process.communicate(timeout=LIMIT)
-                lines += out.splitlines()
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.communicate()
-    err = log.read_text()
-    assert process.returncode == 3, err[-6000:]
-    for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, token):
-        assert planted not in err + "\n".join(lines)
 
 
 # A follower whose private stream is down while its copy of the leader's market buy fills: once its stream is back,
 # the fill is learned over REST and reaches on_copy_trade_update; the leader's later close then closes it.
 OUTAGE_RUN = FOLLOWER_SCRIPT_PARTS + textwrap.dedent("""
     class Strategy(Follows):
-        async def on_candle_closed(self, trader, topic, symbol, data):
-            if Strategy.step == 0:
-                Strategy.step = 1
-                await call("POST", json.dumps(PLAIN))
-                print("following", flush=True)
-            elif Strategy.step == 1 and os.path.exists("dropped"):
-                Strategy.step = 2
+        async def then(self, trader, topic, symbol, data):
+            if Follows.step == 1 and os.path.exists("dropped"):
+                Follows.step = 2
                 await trader.open(symbol, m.OrderSide.Buy, 0.01)
                 print("leader bought", flush=True)
-            elif Strategy.step == 2 and os.path.exists("back"):
-                Strategy.step = 3
+            elif Follows.step == 2 and os.path.exists("back"):
+                Follows.step = 3
                 await trader.close(m.OrderSide.Buy, 0.01, symbol)
                 print("leader closed", flush=True)
 """) + FOLLOWER_SCRIPT_END
@@ -1561,19 +1532,15 @@ def test_a_followers_copy_filled_while_its_stream_was_down_is_counted_and_closed
 # cancelled, and a `Trader` of the follower's account finds no open order.
 LATE_RUN = FOLLOWER_SCRIPT_PARTS + textwrap.dedent("""
     class Strategy(Follows):
-        async def on_candle_closed(self, trader, topic, symbol, data):
-            if Strategy.step == 0:
-                Strategy.step = 1
-                await call("POST", json.dumps(PLAIN))
-                print("following", flush=True)
-            elif Strategy.step == 1 and os.path.exists("held"):
-                Strategy.step = 2
+        async def then(self, trader, topic, symbol, data):
+            if Follows.step == 1 and os.path.exists("held"):
+                Follows.step = 2
                 limit = round(float(data[topic][-1]["close"]) * 0.9, 1)
                 placed = await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol, limit=limit))
                 await trader.cancel(placed.client_order_id, symbol)
                 print("leader cancelled", flush=True)
-            elif Strategy.step == 2 and os.path.exists("landed"):
-                Strategy.step = 3
+            elif Follows.step == 2 and os.path.exists("landed"):
+                Follows.step = 3
                 own = await Trader.connect("s-follower", os.environ["FOLLOWER_TOKEN"], m.Exchange.BybitLinear,
                                            m.Environment.Mainnet, False)
                 print("follower open orders", len(await own.get_open_orders(symbol)), flush=True)

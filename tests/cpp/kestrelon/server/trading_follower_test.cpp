@@ -129,8 +129,7 @@ using zq_core::domain::PositionSide;
 // it followed is not sold. A close with nothing to close names the follower.
 TEST_F(ExchangeTraderTest, AFollowersStopClosesWhatItsCopiesHoldAndNothingElse) {
     const CurrencyPair btc("BTC", "USDT");
-    auto params = params_with({"candles-1m-BTC/USDT-bybit_linear"});
-    params.follower_user_id = "auth0|user0";
+    const auto params = follower_params("auth0|user0");
     auto trader = built(params);
     ASSERT_TRUE(trader);
     auto strategy = run(strategy::LiveStrategy::create(trader, params));

@@ -283,26 +283,29 @@ TEST_F(ExchangeTraderTest, AnUpdateOlderThanTheOneDeliveredIsNotDelivered) {
     EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 3U);
 }
 
-TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
-    // A copy-trading follower's account: its lines name the follower (a run's own begin with "The order ...").
-    auto params = params_with({"candles-1m-BTC/USDT-bybit_linear"});
-    params.follower_user_id = "auth0|7\n";
-    auto trader = built(std::move(params));
-    ASSERT_TRUE(trader);
-    auto updates = run(trader->subscribe_order_update());
-    ASSERT_TRUE(updates.has_value());
-
-    // Four orders placed (ex-1 .. ex-4): ex-1 reported and still open, ex-2 never reported (its push was lost) and
-    // open, ex-3 reported and gone while the stream was down, ex-4 reported filled.
-    for (int i = 0; i < 4; ++i) {
+// Places `count` buy limits of 0.5 BTC/USDT at 26000, "client-ex-1" and on (the fakes answer ex-1 and on).
+void place_limits(ExchangeTrader& trader, int count) {
+    for (int i = 0; i < count; ++i) {
         OrderRequest request;
         request.currency_pair = CurrencyPair("BTC", "USDT");
         request.order_type = OrderType::limit();
         request.quantity = 0.5;
         request.price = 26000;
         request.client_order_id = zq_core::domain::ClientOrderId("client-ex-" + std::to_string(i + 1));
-        ASSERT_TRUE(run(trader->place_order(request)).has_value());
+        ASSERT_TRUE(run(trader.place_order(request)).has_value());
     }
+}
+
+TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
+    // A copy-trading follower's account: its lines name the follower (a run's own begin with "The order ...").
+    auto trader = built(follower_params("auth0|7\n"));
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    ASSERT_TRUE(updates.has_value());
+
+    // Four orders placed (ex-1 .. ex-4): ex-1 reported and still open, ex-2 never reported (its push was lost) and
+    // open, ex-3 reported and gone while the stream was down, ex-4 reported filled.
+    place_limits(*trader, 4);
     push({order_in("ex-1", OrderStatus::Created), order_in("ex-3", OrderStatus::Created),
           order_in("ex-4", OrderStatus::Filled, 0.5)});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_of(*updates).has_value());
@@ -371,22 +374,12 @@ zq_core::domain::UnifiedOrderState ended_order(const std::string& id, OrderStatu
 // late and booked once, as its lost pushes would have been; where the exchange cannot tell, or the lookup fails, a
 // WARN says so.
 TEST_F(ExchangeTraderTest, AnOrderThatEndedWhileTheStreamWasDownIsAskedByItsIdAndBookedOnce) {
-    auto params = params_with({"candles-1m-BTC/USDT-bybit_linear"});
-    params.follower_user_id = "auth0|user0";
-    auto trader = built(std::move(params));
+    auto trader = built(follower_params("auth0|user0"));
     ASSERT_TRUE(trader);
     auto updates = run(trader->subscribe_order_update());
     auto trades = run(trader->subscribe_trade());
     ASSERT_TRUE(updates && trades);
-    for (int i = 0; i < 4; ++i) {
-        OrderRequest request;
-        request.currency_pair = CurrencyPair("BTC", "USDT");
-        request.order_type = OrderType::limit();
-        request.quantity = 0.5;
-        request.price = 26000;
-        request.client_order_id = zq_core::domain::ClientOrderId("client-ex-" + std::to_string(i + 1));
-        ASSERT_TRUE(run(trader->place_order(request)).has_value());
-    }
+    place_limits(*trader, 4);
     // ex-1 reported open, then filled whole; ex-2 filled 0.2 (booked), then 0.1 more before it was cancelled; the
     // exchange cannot be asked about ex-3 just now, and no longer knows ex-4.
     push({order_in("ex-1", OrderStatus::Created), order_in("ex-2", OrderStatus::PartiallyFilled, 0.2)});
