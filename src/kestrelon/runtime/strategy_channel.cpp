@@ -229,19 +229,51 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result(r.file))};
 }
 
-// The answer refusing `request` at the seat's present moment, or none: another pass outside the completion of a
-// pass, an order operation between passes.
+// The answer refusing one of the strategy's own requests with `text`, in its own answer variant; none for the
+// runtime's requests, which are never refused here.
+std::optional<StrategyResponse> refusal(const StrategyRequest& request, std::string_view text) {
+    const auto error = [text] { return std::unexpected(std::string(text)); };
+    return std::visit(
+        [&](const auto& r) -> std::optional<StrategyResponse> {
+            using R = std::remove_cvref_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, request::Open>) return response::Open{r.id, error(), std::nullopt};
+            if constexpr (std::is_same_v<R, request::Order>) return response::Order{r.id, error(), std::nullopt};
+            if constexpr (std::is_same_v<R, request::Cancel>) return response::Cancel{r.id, error()};
+            if constexpr (std::is_same_v<R, request::Close>) return response::Close{r.id, error()};
+            if constexpr (std::is_same_v<R, request::ContinuePermutation>) {
+                return response::ContinuePermutation{r.id, error()};
+            }
+            if constexpr (std::is_same_v<R, request::GetCurrentAvailableBalance>) {
+                return response::GetCurrentAvailableBalance{r.id, error()};
+            }
+            if constexpr (std::is_same_v<R, request::GetCurrentPrice>) {
+                return response::GetCurrentPrice{r.id, 0.0, std::string(text)};
+            }
+            if constexpr (std::is_same_v<R, request::Position>) {
+                return response::Position{r.id, trader::Position{}, std::string(text)};
+            }
+            return std::nullopt;
+        },
+        request);
+}
+
+bool is_order_operation(const StrategyRequest& request) {
+    return std::holds_alternative<request::Open>(request) || std::holds_alternative<request::Order>(request) ||
+           std::holds_alternative<request::Cancel>(request) || std::holds_alternative<request::Close>(request);
+}
+
+// The answer refusing `request` at the seat's present moment, or none: the strategy's own request while none of
+// its handler calls runs, another pass outside the completion of a pass or a second one in it, an order operation
+// between passes.
 std::optional<StrategyResponse> refused_by_seat(const StrategySeat& seat, const StrategyRequest& request) {
-    if (const auto* asked = std::get_if<request::ContinuePermutation>(&request);
-        asked && seat.refuses_continue_permutation()) {
-        return response::ContinuePermutation{asked->id, std::unexpected(std::string(kContinuePermutationElsewhere))};
+    if (seat.refuses_strategy_calls()) {
+        if (auto refused = refusal(request, kOutsideHandlerCall)) return refused;
     }
-    if (!seat.refuses_orders()) return std::nullopt;
-    const auto over = [] { return std::unexpected(std::string(kPassOver)); };
-    if (const auto* r = std::get_if<request::Open>(&request)) return response::Open{r->id, over(), std::nullopt};
-    if (const auto* r = std::get_if<request::Order>(&request)) return response::Order{r->id, over(), std::nullopt};
-    if (const auto* r = std::get_if<request::Cancel>(&request)) return response::Cancel{r->id, over()};
-    if (const auto* r = std::get_if<request::Close>(&request)) return response::Close{r->id, over()};
+    if (std::holds_alternative<request::ContinuePermutation>(request)) {
+        if (seat.refuses_continue_permutation()) return refusal(request, kContinuePermutationElsewhere);
+        if (seat.took_continue_permutation()) return refusal(request, kOnePassPerCompletion);
+    }
+    if (seat.refuses_orders() && is_order_operation(request)) return refusal(request, kPassOver);
     return std::nullopt;
 }
 

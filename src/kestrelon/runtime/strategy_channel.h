@@ -126,6 +126,10 @@ public:
 
     platform::async::Duration timeout() const { return timeout_; }
 
+    // A handler call of the run's strategy, for whoever calls the handler to start and end (see HandlerCall): in a
+    // backtest the strategy's own requests are taken only while one runs. Marks nothing without a seat.
+    HandlerCall handler_call() const { return HandlerCall(seat_); }
+
     // The end of the run this sender serves: from now on every send fails at once with RunEnded and nothing is
     // served directly, so a StrategyTrader kept beyond its run (and used from another event loop) can no longer
     // place orders; and the sender lets go of the request queue, so that the strategy-request task ends once the
@@ -152,11 +156,20 @@ using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request);
 
 // The request dispatched through a use of the run's seat; an accepted `ContinuePermutation` also raises the
-// seat's request for another pass. One the seat refuses at this moment (a backtest outside
-// `on_backtest_complete`) is answered with `kContinuePermutationElsewhere` and reaches no strategy; so is an
-// order operation between a backtest's passes, with `kPassOver`.
+// seat's request for another pass. What the seat refuses at this moment is answered, in the request's own answer,
+// with one of these texts and reaches no strategy: in a backtest, any of the strategy's own requests (orders,
+// lookups, another pass) while none of its handler calls runs (`kOutsideHandlerCall`); a `ContinuePermutation`
+// outside `on_backtest_complete` (`kContinuePermutationElsewhere`) or after one was taken in the same call
+// (`kOnePassPerCompletion`); an order operation between passes (`kPassOver`).
+inline constexpr std::string_view kOutsideHandlerCall =
+    "no handler call of the strategy is running: a backtest takes trader calls only from within a handler call, "
+    "at the moment it handles, and this one came from a task that outlived the call that started it (await such "
+    "work within the handler, e.g. with asyncio.gather)";
 inline constexpr std::string_view kContinuePermutationElsewhere =
     "continue_permutations may only be called from on_backtest_complete";
+inline constexpr std::string_view kOnePassPerCompletion =
+    "continue_permutations was called already in this on_backtest_complete: one call per pass is taken (ask for the "
+    "next permutation from the next pass's on_backtest_complete)";
 inline constexpr std::string_view kPassOver =
     "the pass is over: on_backtest_complete cannot open, order, close or cancel; the next pass starts afresh";
 Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request);

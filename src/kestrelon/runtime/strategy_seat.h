@@ -12,8 +12,13 @@
 //
 // The seat also holds the run's request for another permutation pass: raised when the strategy accepted a
 // `ContinuePermutation`, read and lowered by the backtest loop between passes. Each run has its own. A run that
-// replays in passes (a backtest) takes that request only while its loop calls `on_backtest_complete`: asked for
-// during a pass, the next pass's record would take the trades of the pass running.
+// replays in passes (a backtest) takes that request only while its loop calls `on_backtest_complete`, and once per
+// call: asked for during a pass, the next pass's record would take the trades of the pass running, and asked for
+// twice, one record would never get its pass.
+//
+// A backtest also counts the strategy's handler calls in progress (`HandlerCall`): the strategy's own requests
+// (orders, lookups, another pass) are taken only while one runs, at the moment of the row it handles. A request
+// from a task that outlived its handler call would land at whatever moment the replay had reached by then.
 
 #include <atomic>
 #include <memory>
@@ -25,6 +30,23 @@
 #include "platform/async/mutex.h"
 
 namespace kestrelon::runtime {
+
+class StrategySeat;
+
+// One call of a strategy handler as the seat counts it: from `start()` until `end()`, or until its last copy goes,
+// whichever comes first. Copies share the call; each of `start` and `end` takes effect once, from any thread, and
+// a call ended before it started is never counted. Empty (no seat): counts nothing.
+class HandlerCall {
+public:
+    HandlerCall() = default;
+    explicit HandlerCall(std::shared_ptr<StrategySeat> seat);
+    void start() const;
+    void end() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 class StrategySeat {
 public:
@@ -78,9 +100,17 @@ public:
     bool take_continue_permutation() { return continue_permutation_.exchange(false, std::memory_order_acq_rel); }
     // The backtest loop's mark while it calls `on_backtest_complete`.
     void set_completing_pass(bool completing) { completing_pass_.store(completing, std::memory_order_release); }
-    // Whether a `ContinuePermutation` is refused now, before the strategy sees it.
+    // Whether a `ContinuePermutation` is refused now, before the strategy sees it: outside the completion of a
+    // pass, and (`took_...`) once one was accepted in it.
     bool refuses_continue_permutation() const {
         return runs_passes_ && !completing_pass_.load(std::memory_order_acquire);
+    }
+    bool took_continue_permutation() const {
+        return runs_passes_ && continue_permutation_.load(std::memory_order_acquire);
+    }
+    // Whether the strategy's own requests are refused now: a backtest while none of its handler calls runs.
+    bool refuses_strategy_calls() const {
+        return runs_passes_ && handler_calls_.load(std::memory_order_acquire) == 0;
     }
     // The backtest loop's mark from the end of a pass (its records taken, the account reset) until the next pass
     // starts. An order operation then would carry into the next pass, or fill after the last in no record.
@@ -89,6 +119,8 @@ public:
     bool refuses_orders() const { return runs_passes_ && between_passes_.load(std::memory_order_acquire); }
 
 private:
+    friend class HandlerCall;
+
     // Destroys the strategy once `close()` was called and nobody uses it.
     void finish_closing();
 
@@ -98,6 +130,7 @@ private:
     const bool runs_passes_;
     std::atomic<bool> completing_pass_{false};
     std::atomic<bool> between_passes_{false};
+    std::atomic<int> handler_calls_{0};  // the strategy's handler calls in progress
     std::unique_ptr<strategy::Strategy> strategy_;  // guarded by mutex_
 };
 

@@ -121,7 +121,14 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
                                                     BuildArguments arguments) {
     std::shared_ptr<bridge::LoopMailbox> mailbox = this->mailbox();
     if (!mailbox) co_return std::unexpected(GeneralError(kNoLoop));
-    auto make = [strategy = strategy_, config = config_, trader = std::move(trader), method,
+    // The call runs, as the strategy's requests see it, from the method's call on the loop's thread until the
+    // awaitable has ended there, or until the run stops waiting for it (this coroutine dropped at its time limit).
+    const kestrelon::runtime::HandlerCall running = trader->handler_call();
+    struct EndAtExit {
+        kestrelon::runtime::HandlerCall call;
+        ~EndAtExit() { call.end(); }
+    } end_at_exit{running};
+    auto make = [strategy = strategy_, config = config_, trader = std::move(trader), method, running,
                  arguments = std::move(arguments)]() mutable -> nb::object {
         nb::object strategy_trader = new_strategy_trader(std::move(config), std::move(trader));
         nb::object rest = arguments();
@@ -131,11 +138,13 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
         call_arguments.append(strategy_trader);
         for (nb::handle item : rest) call_arguments.append(item);
         nb::object tuple = nb::steal(PyList_AsTuple(call_arguments.ptr()));
+        running.start();
         nb::object result = nb::steal(PyObject_Call(bound.ptr(), tuple.ptr(), nullptr));
         if (!result.is_valid()) throw nb::python_error();
         return result;
     };
-    auto outcome = co_await bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method);
+    auto outcome =
+        co_await bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method, [running] { running.end(); });
     co_return handler_result(method, std::move(outcome));
 }
 

@@ -135,13 +135,16 @@ bool ReplayStepper::deliver_events() {
             nb::tuple arguments = event_arguments(event, &active_orders_);
             std::vector<PyObject*> args{strategy_->ptr(), trader_.ptr()};
             for (nb::handle item : arguments) args.push_back(item.ptr());
+            begin_call();
             result = nb::steal(PyObject_VectorcallMethod(event_method_name(method), args.data(), args.size(), nullptr));
             if (!result.is_valid()) throw nb::python_error();
         } catch (nb::python_error& error) {
+            end_call();
             handler_failed(method, true, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
             return false;
         }
         if (!start_handler(method, true, result)) return false;
+        end_call();
         if (ended_) return false;
     }
 }
@@ -166,6 +169,7 @@ bool ReplayStepper::call_data_handler(const Step& step) {
     nb::object result;
     try {
         nb::object data = rows_.data_map(topic.key, *step.window);
+        begin_call();
         if (candle) {
             nb::handle symbol = symbol_for(step.topic, *topic.symbol);
             PyObject* args[] = {strategy_->ptr(), trader_.ptr(), keys_[step.topic].ptr(), symbol.ptr(), data.ptr()};
@@ -176,10 +180,23 @@ bool ReplayStepper::call_data_handler(const Step& step) {
         }
         if (!result.is_valid()) throw nb::python_error();
     } catch (nb::python_error& error) {
+        end_call();
         handler_failed(method, false, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
         return true;
     }
-    return start_handler(method, false, result);
+    if (!start_handler(method, false, result)) return false;
+    end_call();
+    return true;
+}
+
+void ReplayStepper::begin_call() {
+    call_ = replay_->send()->handler_call();
+    call_.start();
+}
+
+void ReplayStepper::end_call() {
+    call_.end();
+    call_ = {};
 }
 
 bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable) {
@@ -188,7 +205,10 @@ bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awa
     if (!task.is_valid()) {
         nb::python_error error;  // takes the raised exception
         handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));
-        if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) throw std::move(error);
+        if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) {
+            end_call();
+            throw std::move(error);
+        }
         return true;
     }
     if (task.is_none()) return true;  // finished without waiting: the usual case
@@ -211,6 +231,7 @@ void ReplayStepper::handler_failed(const char* method, bool event, HandlerOutcom
 }
 
 void ReplayStepper::handler_ended(nb::handle exception, bool timed_out) {
+    end_call();
     if (replay_->abandoned()) return;
     if (timed_out) {
         kestrelon::runtime::log_handler_timeout(waiting_method_);

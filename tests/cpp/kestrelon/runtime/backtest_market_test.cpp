@@ -125,6 +125,8 @@ private:
     Awaitable<HandlerResult> act(SendStrategyRequest send, std::string call) {
         const auto found = script.find(call);
         if (found == script.end()) co_return ok();
+        const HandlerCall running = send->handler_call();  // as the Python bridge marks its calls
+        running.start();
         for (const StrategyRequest& request : found->second) {
             auto answer = co_await send->send(request);
             answers.push_back(call + ": " + text(answer));
