@@ -5,6 +5,10 @@
 // the bridge makes the StrategyTrader the Python method receives) and the event, and completes with success
 // or an error carrying a display text. A handler's operation may be dropped unfinished (the runtime stops
 // waiting for a data handler after 60 seconds, and every pending handler when the run ends).
+//
+// An implementation marks each call while the strategy's method runs (`trader->handler_call()`, started as the
+// method is called, ended once it has returned or the runtime has stopped waiting for it): a backtest takes the
+// strategy's own requests only then, so that each lands at the moment of the call that made it.
 
 #include <expected>
 #include <map>

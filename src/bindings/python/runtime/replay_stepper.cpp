@@ -43,6 +43,11 @@ constexpr const char* kOnCandleClosed = "on_candle_closed";
 constexpr const char* kOnDatasourceInterval = "on_datasource_interval";
 constexpr const char* kExiting = "The interpreter is exiting";
 
+// KeyboardInterrupt and SystemExit (Ctrl-C, sys.exit() in a handler) leave the loop, as from any asyncio callback.
+bool leaves_the_loop(const nb::python_error& error) {
+    return error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit);
+}
+
 nb::tuple pause(ReplayStepper::Pause kind, nb::handle task = nb::none()) {
     return nb::make_tuple(static_cast<int>(kind), task);
 }
@@ -140,6 +145,7 @@ bool ReplayStepper::deliver_events() {
             if (!result.is_valid()) throw nb::python_error();
         } catch (nb::python_error& error) {
             end_call();
+            if (leaves_the_loop(error)) throw;
             handler_failed(method, true, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
             return false;
         }
@@ -181,6 +187,7 @@ bool ReplayStepper::call_data_handler(const Step& step) {
         if (!result.is_valid()) throw nb::python_error();
     } catch (nb::python_error& error) {
         end_call();
+        if (leaves_the_loop(error)) throw;
         handler_failed(method, false, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
         return true;
     }
@@ -205,7 +212,7 @@ bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awa
     if (!task.is_valid()) {
         nb::python_error error;  // takes the raised exception
         handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));
-        if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) {
+        if (leaves_the_loop(error)) {
             end_call();
             throw std::move(error);
         }
