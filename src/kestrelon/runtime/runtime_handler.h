@@ -6,9 +6,10 @@
 // or an error carrying a display text. A handler's operation may be dropped unfinished (the runtime stops
 // waiting for a data handler after 60 seconds, and every pending handler when the run ends).
 //
-// An implementation marks each call while the strategy's method runs (`trader->handler_call()`, started as the
-// method is called, ended once it has returned or the runtime has stopped waiting for it): a backtest takes the
-// strategy's own requests only then, so that each lands at the moment of the call that made it.
+// An implementation begins a `HandlerCall` (handler_call.h) for each call of the strategy's method, has the
+// strategy's requests made within it carry it, and ends it once the method has returned or the runtime has stopped
+// waiting for it: a backtest takes the strategy's own requests only from a call still running, so that each lands at
+// the moment of the call that made it.
 
 #include <expected>
 #include <map>

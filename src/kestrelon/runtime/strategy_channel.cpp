@@ -51,11 +51,11 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_receive(RequestQueueSender&
 }
 
 Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender requests, StrategyRequest request,
-                                                          platform::async::Duration limit) {
+                                                          HandlerCall from, platform::async::Duration limit) {
     auto claim = std::make_shared<RequestClaim>();
     AbandonUnlessAnswered guard{claim};
     auto [reply_tx, reply_rx] = platform::async::oneshot<StrategyResponse>();
-    PendingRequest pending{std::move(request), claim, std::move(reply_tx)};
+    PendingRequest pending{std::move(request), claim, std::move(reply_tx), std::move(from)};
 
     auto first_wait = queue_and_receive(requests, std::move(pending), reply_rx);
     auto answer = co_await platform::async::timeout(limit, std::move(first_wait));
@@ -262,11 +262,12 @@ bool is_order_operation(const StrategyRequest& request) {
            std::holds_alternative<request::Cancel>(request) || std::holds_alternative<request::Close>(request);
 }
 
-// The answer refusing `request` at the seat's present moment, or none: the strategy's own request while none of
-// its handler calls runs, another pass outside the completion of a pass or a second one in it, an order operation
+// The answer refusing `request` at the seat's present moment, or none: the strategy's own request from no handler
+// call still running, another pass outside the completion of a pass or a second one in it, an order operation
 // between passes.
-std::optional<StrategyResponse> refused_by_seat(const StrategySeat& seat, const StrategyRequest& request) {
-    if (seat.refuses_strategy_calls()) {
+std::optional<StrategyResponse> refused_by_seat(const StrategySeat& seat, const StrategyRequest& request,
+                                                const HandlerCall& from) {
+    if (seat.refuses_strategy_call(from)) {
         if (auto refused = refusal(request, kOutsideHandlerCall)) return refused;
     }
     if (std::holds_alternative<request::ContinuePermutation>(request)) {
@@ -281,8 +282,9 @@ std::optional<StrategyResponse> refused_by_seat(const StrategySeat& seat, const 
 
 // The request served through a use of the seat; an accepted ContinuePermutation raises the run's request for
 // another pass.
-Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request) {
-    if (auto refused = refused_by_seat(use.seat(), request)) co_return std::move(*refused);
+Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request,
+                                          const HandlerCall& from) {
+    if (auto refused = refused_by_seat(use.seat(), request, from)) co_return std::move(*refused);
     auto dispatching = dispatch_strategy_request(use.strategy(), std::move(request));
     StrategyResponse response = co_await std::move(dispatching);
     if (const auto* accepted = std::get_if<response::ContinuePermutation>(&response); accepted && accepted->response) {
@@ -339,23 +341,25 @@ std::optional<ResponseResult<void>> StrategyRequestSender::update_now(const util
     return to_void_response(*result);
 }
 
-std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest& request) const {
+std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest& request,
+                                                                 const HandlerCall& from) const {
     if (!seat_ || run_ended()) return std::nullopt;
     auto use = seat_->try_occupy();
     if (!use || !use->strategy().never_waits()) return std::nullopt;
-    if (auto refused = refused_by_seat(use->seat(), request)) return refused;
+    if (auto refused = refused_by_seat(use->seat(), request, from)) return refused;
     if (auto answer = answer_at_once(use->strategy(), request)) return answer;
-    return platform::async::run_inline(serve_on_seat(*use, std::move(request)));
+    return platform::async::run_inline(serve_on_seat(*use, std::move(request), from));
 }
 
 void log_update_failure(const std::string& error) {
     KN_LOG_ERROR(log_target, "Failed to update the strategy: {}", error);
 }
 
-Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyRequest request) const {
+Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyRequest request,
+                                                                       HandlerCall from) const {
     auto requests = queue();
     if (!requests) return refuse_after_run();
-    return queue_and_wait(std::move(*requests), std::move(request), timeout_);
+    return queue_and_wait(std::move(*requests), std::move(request), std::move(from), timeout_);
 }
 
 namespace {
@@ -394,7 +398,7 @@ Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared
         auto occupying = seat->occupy();
         std::optional<StrategySeat::Use> use(co_await std::move(occupying));
         if (!use->open()) co_return;  // the runtime, and its strategy with it, is gone: the request goes unanswered
-        auto serving = serve_on_seat(*use, std::move(pending.request));
+        auto serving = serve_on_seat(*use, std::move(pending.request), pending.from);
         StrategyResponse response = co_await std::move(serving);
         use.reset();  // the seat is free before the requester wakes
         // The order's id reaches the followers before the requester can name it in a cancel; a cancel's answer

@@ -2,40 +2,6 @@
 
 namespace kestrelon::runtime {
 
-struct HandlerCall::State {
-    enum Phase { Waiting, Running, Ended };
-    explicit State(std::shared_ptr<StrategySeat> seat) : seat(std::move(seat)) {}
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
-    ~State() { end(); }
-
-    void start() {
-        int expected = Waiting;
-        if (phase.compare_exchange_strong(expected, Running, std::memory_order_acq_rel)) {
-            seat->handler_calls_.fetch_add(1, std::memory_order_acq_rel);
-        }
-    }
-    void end() {
-        if (phase.exchange(Ended, std::memory_order_acq_rel) == Running) {
-            seat->handler_calls_.fetch_sub(1, std::memory_order_acq_rel);
-        }
-    }
-
-    std::shared_ptr<StrategySeat> seat;
-    std::atomic<int> phase{Waiting};
-};
-
-HandlerCall::HandlerCall(std::shared_ptr<StrategySeat> seat)
-    : state_(seat ? std::make_shared<State>(std::move(seat)) : nullptr) {}
-
-void HandlerCall::start() const {
-    if (state_) state_->start();
-}
-
-void HandlerCall::end() const {
-    if (state_) state_->end();
-}
-
 StrategySeat::StrategySeat(std::unique_ptr<strategy::Strategy> strategy, bool runs_passes)
     : runs_passes_(runs_passes), strategy_(std::move(strategy)) {}
 

@@ -14,39 +14,20 @@
 // `ContinuePermutation`, read and lowered by the backtest loop between passes. Each run has its own. A run that
 // replays in passes (a backtest) takes that request only while its loop calls `on_backtest_complete`, and once per
 // call: asked for during a pass, the next pass's record would take the trades of the pass running, and asked for
-// twice, one record would never get its pass.
-//
-// A backtest also counts the strategy's handler calls in progress (`HandlerCall`): the strategy's own requests
-// (orders, lookups, another pass) are taken only while one runs, at the moment of the row it handles. A request
-// from a task that outlived its handler call would land at whatever moment the replay had reached by then.
+// twice, one record would never get its pass. A backtest's seat also refuses the strategy's own requests that come
+// from no handler call still running (handler_call.h).
 
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "kestrelon/runtime/handler_call.h"
 #include "kestrelon/strategy/strategy.h"
 #include "platform/async/executor.h"
 #include "platform/async/mutex.h"
 
 namespace kestrelon::runtime {
-
-class StrategySeat;
-
-// One call of a strategy handler as the seat counts it: from `start()` until `end()`, or until its last copy goes,
-// whichever comes first. Copies share the call; each of `start` and `end` takes effect once, from any thread, and
-// a call ended before it started is never counted. Empty (no seat): counts nothing.
-class HandlerCall {
-public:
-    HandlerCall() = default;
-    explicit HandlerCall(std::shared_ptr<StrategySeat> seat);
-    void start() const;
-    void end() const;
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
-};
 
 class StrategySeat {
 public:
@@ -108,10 +89,9 @@ public:
     bool took_continue_permutation() const {
         return runs_passes_ && continue_permutation_.load(std::memory_order_acquire);
     }
-    // Whether the strategy's own requests are refused now: a backtest while none of its handler calls runs.
-    bool refuses_strategy_calls() const {
-        return runs_passes_ && handler_calls_.load(std::memory_order_acquire) == 0;
-    }
+    // Whether the strategy's own request from `from` is refused: in a backtest, unless that handler call still runs
+    // (handler_call.h).
+    bool refuses_strategy_call(const HandlerCall& from) const { return runs_passes_ && !from.running(); }
     // The backtest loop's mark from the end of a pass (its records taken, the account reset) until the next pass
     // starts. An order operation then would carry into the next pass, or fill after the last in no record.
     void set_between_passes(bool between) { between_passes_.store(between, std::memory_order_release); }
@@ -119,8 +99,6 @@ public:
     bool refuses_orders() const { return runs_passes_ && between_passes_.load(std::memory_order_acquire); }
 
 private:
-    friend class HandlerCall;
-
     // Destroys the strategy once `close()` was called and nobody uses it.
     void finish_closing();
 
@@ -130,7 +108,6 @@ private:
     const bool runs_passes_;
     std::atomic<bool> completing_pass_{false};
     std::atomic<bool> between_passes_{false};
-    std::atomic<int> handler_calls_{0};  // the strategy's handler calls in progress
     std::unique_ptr<strategy::Strategy> strategy_;  // guarded by mutex_
 };
 

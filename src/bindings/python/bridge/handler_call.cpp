@@ -67,12 +67,14 @@ nb::object done_callback(Sender sender, std::function<void()> ended) {
 }  // namespace
 
 Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make,
-                                       std::shared_ptr<PyRef> tasks, const char* method, std::function<void()> ended) {
+                                       std::shared_ptr<PyRef> tasks, const char* method, std::function<void()> ended,
+                                       std::function<std::shared_ptr<void>()> around) {
     auto channel = platform::async::oneshot<HandlerOutcome>();
     auto sender = std::make_shared<platform::async::OneshotSender<HandlerOutcome>>(std::move(channel.first));
     auto receiver = std::move(channel.second);
     LoopMailbox::Item call = [sender, make = std::move(make), tasks = std::move(tasks), method,
-                              ended = std::move(ended)]() mutable {
+                              ended = std::move(ended), around = std::move(around)]() mutable {
+        const std::shared_ptr<void> held = around ? around() : nullptr;
         nb::object awaitable;
         try {
             awaitable = make();

@@ -11,6 +11,7 @@
 #include "bindings/python/bridge/python_gate.h"
 #include "bindings/python/bridge/python_helpers.h"
 #include "bindings/python/runtime/conversions.h"
+#include "bindings/python/runtime/handler_call_context.h"
 #include "bindings/python/runtime/python_handler.h"
 #include "kestrelon/runtime/loops.h"
 
@@ -136,11 +137,12 @@ bool ReplayStepper::deliver_events() {
         kestrelon::runtime::log_trader_event(event, kestrelon::runtime::LoopFlavor::Backtest);
         const char* method = kestrelon::runtime::event_handler_name(event);
         nb::object result;
+        begin_call();
+        const HandlerCallScope in_call(call_);  // until its first step has been taken
         try {
             nb::tuple arguments = event_arguments(event, &active_orders_);
             std::vector<PyObject*> args{strategy_->ptr(), trader_.ptr()};
             for (nb::handle item : arguments) args.push_back(item.ptr());
-            begin_call();
             result = nb::steal(PyObject_VectorcallMethod(event_method_name(method), args.data(), args.size(), nullptr));
             if (!result.is_valid()) throw nb::python_error();
         } catch (nb::python_error& error) {
@@ -173,9 +175,10 @@ bool ReplayStepper::call_data_handler(const Step& step) {
     const auto& topic = replay_->topic(step);
 
     nb::object result;
+    begin_call();
+    const HandlerCallScope in_call(call_);  // until its first step has been taken
     try {
         nb::object data = rows_.data_map(topic.key, *step.window);
-        begin_call();
         if (candle) {
             nb::handle symbol = symbol_for(step.topic, *topic.symbol);
             PyObject* args[] = {strategy_->ptr(), trader_.ptr(), keys_[step.topic].ptr(), symbol.ptr(), data.ptr()};
@@ -196,10 +199,7 @@ bool ReplayStepper::call_data_handler(const Step& step) {
     return true;
 }
 
-void ReplayStepper::begin_call() {
-    call_ = replay_->send()->handler_call();
-    call_.start();
-}
+void ReplayStepper::begin_call() { call_ = kestrelon::runtime::HandlerCall::begin(); }
 
 void ReplayStepper::end_call() {
     call_.end();

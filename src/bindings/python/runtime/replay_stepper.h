@@ -87,8 +87,8 @@ private:
     bool start_handler(const char* method, bool event, nanobind::handle awaitable);
     // A handler failed: logged; an event handler's failure ends the replay.
     void handler_failed(const char* method, bool event, bridge::HandlerOutcome outcome);
-    // The handler call in progress, as the strategy's requests see it (HandlerCall): from just before the method is
-    // called until it has ended, or the replay stopped waiting for it.
+    // The handler call in progress, as the strategy's requests name it (handler_call_context.h): from just before
+    // the method is called until it has ended, or the replay stopped waiting for it.
     void begin_call();
     void end_call();
     nanobind::tuple end(kestrelon::runtime::HandlerResult result);

@@ -271,10 +271,8 @@ public:
         journal_->add("on_backtest_complete");
         if (permutations_left > 0) {
             --permutations_left;
-            const HandlerCall running = send->handler_call();  // as the Python bridge marks its calls
-            running.start();
             StrategyRequest request{request::ContinuePermutation{Uuid::new_v4(), "next", std::nullopt}};
-            auto asking = send->send(std::move(request));
+            auto asking = send->send(std::move(request), HandlerCall::begin());  // made in this call
             auto answer = co_await std::move(asking);
             if (!answer) co_return std::unexpected(GeneralError(answer.error().display()));
         }

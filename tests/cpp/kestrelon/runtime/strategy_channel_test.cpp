@@ -52,8 +52,9 @@ struct Served {
     }
 };
 
-Awaitable<RequestResult<StrategyResponse>> ask(SendStrategyRequest send, StrategyRequest request) {
-    auto asking = send->send(std::move(request));
+Awaitable<RequestResult<StrategyResponse>> ask(SendStrategyRequest send, StrategyRequest request,
+                                               HandlerCall from = {}) {
+    auto asking = send->send(std::move(request), std::move(from));
     co_return co_await std::move(asking);
 }
 
@@ -179,10 +180,10 @@ TEST(StrategyChannel, AnAcceptedContinuePermutationRaisesTheRunsOwnRequest) {
 TEST(StrategyChannel, ABacktestTakesOneMorePassPerCompletionOfAPass) {
     Served served(300ms, {}, /*start_task=*/false);
     served.start({}, /*runs_passes=*/true);
-    const HandlerCall running(served.seat);
-    running.start();
+    const HandlerCall running = HandlerCall::begin();
     const auto ask_for_a_pass = [&](std::string id) {
-        auto answer = run(ask(served.send, request::ContinuePermutation{Uuid::new_v4(), std::move(id), std::nullopt}));
+        auto answer =
+            run(ask(served.send, request::ContinuePermutation{Uuid::new_v4(), std::move(id), std::nullopt}, running));
         EXPECT_TRUE(answer);
         return answer ? std::get<response::ContinuePermutation>(*answer).response : ResponseResult<void>{};
     };
@@ -216,9 +217,9 @@ std::string refusal_of(const StrategyResponse& response) {
         response);
 }
 
-// A backtest takes the strategy's own requests only while one of its handler calls runs, on the queued path and
-// the direct one alike; the runtime's own requests are always taken, and so is everything in a live run.
-TEST(StrategyChannel, ABacktestTakesTheStrategysRequestsOnlyWhileAHandlerCallRuns) {
+// A backtest takes the strategy's own requests only from a handler call still running, on the queued path and the
+// direct one alike; the runtime's own requests are always taken, and so is everything in a live run.
+TEST(StrategyChannel, ABacktestTakesTheStrategysRequestsOnlyFromAHandlerCallStillRunning) {
     const StrategyRequest strategy_requests[] = {
         request::Open{Uuid::new_v4(), OrderSide::Buy, 1.0, std::nullopt, std::nullopt, std::nullopt, kPair},
         request::Order{Uuid::new_v4(), trader::OrderParams{.quantity = 1.0, .limit = 90.0, .symbol = kPair}},
@@ -229,54 +230,45 @@ TEST(StrategyChannel, ABacktestTakesTheStrategysRequestsOnlyWhileAHandlerCallRun
         request::Position{Uuid::new_v4(), kPair},
         request::ContinuePermutation{Uuid::new_v4(), "p2", std::nullopt},
     };
+    const std::size_t all = 2 * std::size(strategy_requests);
     for (const bool backtest : {true, false}) {
         Served served(300ms, {}, /*start_task=*/false);
         served.start([](FakeStrategy& s) { s.immediate_updates = true; }, backtest);
         const StrategyRequestSender at_once(served.channels.request_tx, 300ms, served.seat);
-        const auto refusals = [&] {
-            std::vector<std::string> texts;
+        // How many of the requests, each queued and served at once, made in `from`, are refused for it.
+        const auto refused = [&](const HandlerCall& from) {
+            std::size_t count = 0;
             for (const auto& request : strategy_requests) {
-                auto queued = run(ask(served.send, request));
+                auto queued = run(ask(served.send, request, from));
                 EXPECT_TRUE(queued) << queued.error().display();
                 if (queued) {
                     EXPECT_EQ(id_of(*queued), id_of(request));
+                    count += refusal_of(*queued) == kOutsideHandlerCall;
                 }
-                texts.push_back(queued ? refusal_of(*queued) : "");
                 StrategyRequest copy = request;
-                auto now = at_once.serve_now(copy);
-                texts.push_back(now ? refusal_of(*now) : "not served at once");
+                auto now = at_once.serve_now(copy, from);
+                EXPECT_TRUE(now.has_value());
+                if (now) count += refusal_of(*now) == kOutsideHandlerCall;
             }
-            return texts;
+            return count;
         };
-        const std::size_t all = 2 * std::size(strategy_requests);
-        const auto texts = refusals();
+        const HandlerCall running = HandlerCall::begin();
+        const HandlerCall ended = HandlerCall::begin();
+        const HandlerCall copy = ended;
+        copy.end();  // through either copy
         if (!backtest) {
-            EXPECT_EQ(std::ranges::count(texts, kOutsideHandlerCall), 0) << "a live run takes them all";
+            EXPECT_EQ(refused(HandlerCall()) + refused(ended), 0u) << "a live run takes them all";
             continue;
         }
-        EXPECT_EQ(std::ranges::count(texts, kOutsideHandlerCall), all);
+        EXPECT_EQ(refused(HandlerCall()), all);  // made in no call at all
         EXPECT_TRUE(served.journal->entries().empty());
+        EXPECT_EQ(refused(ended), all);
         auto performance = run(ask(served.send, request::UpdateBacktestPerformance{Uuid::new_v4()}));
         ASSERT_TRUE(performance);
         EXPECT_EQ(refusal_of(*performance), "");
-
-        {
-            HandlerCall running(served.seat);
-            const HandlerCall copy = running;
-            running.start();
-            EXPECT_EQ(std::ranges::count(refusals(), kOutsideHandlerCall), 0);
-            copy.end();  // ended through either copy
-        }
-        EXPECT_EQ(std::ranges::count(refusals(), kOutsideHandlerCall), all);
-        {
-            const HandlerCall gone(served.seat);
-            gone.end();
-            gone.start();  // a call that ended before it started never counts
-            EXPECT_EQ(std::ranges::count(refusals(), kOutsideHandlerCall), all);
-            const HandlerCall dropped(served.seat);
-            dropped.start();
-        }  // ... and one whose last copy went has ended
-        EXPECT_EQ(std::ranges::count(refusals(), kOutsideHandlerCall), all);
+        EXPECT_EQ(refused(running), 0u);
+        running.end();
+        EXPECT_EQ(refused(running), all);
     }
 }
 
@@ -292,25 +284,24 @@ TEST(StrategyChannel, OrderOperationsAreRefusedBetweenABacktestsPasses) {
     Served served(300ms, {}, /*start_task=*/false);
     served.start([](FakeStrategy& s) { s.immediate_updates = true; }, /*runs_passes=*/true);
     const StrategyRequestSender at_once(served.channels.request_tx, 300ms, served.seat);
-    const HandlerCall running(served.seat);  // on_backtest_complete, say
-    running.start();
+    const HandlerCall running = HandlerCall::begin();  // on_backtest_complete, say
     served.seat->set_between_passes(true);
     for (const auto& request : orders) {
-        auto queued = run(ask(served.send, request));
+        auto queued = run(ask(served.send, request, running));
         ASSERT_TRUE(queued) << queued.error().display();
         EXPECT_EQ(id_of(*queued), id_of(request));
         EXPECT_EQ(refusal_of(*queued), kPassOver) << variant_name(*queued);
         StrategyRequest copy = request;
-        auto served_now = at_once.serve_now(copy);
+        auto served_now = at_once.serve_now(copy, running);
         ASSERT_TRUE(served_now.has_value());
         EXPECT_EQ(refusal_of(*served_now), kPassOver) << variant_name(*served_now);
     }
-    auto price = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
+    auto price = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}, running));
     EXPECT_EQ(std::get<response::GetCurrentPrice>(*price).response, 42.5);
     EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"get_current_price"});
 
     served.seat->set_between_passes(false);  // the next pass has started
-    auto opened = run(ask(served.send, orders[0]));
+    auto opened = run(ask(served.send, orders[0], running));
     EXPECT_EQ(refusal_of(*opened), "");
     EXPECT_EQ(served.journal->entries(), (std::vector<std::string>{"get_current_price", "open:1"}));
 }

@@ -161,8 +161,9 @@ TEST(BacktestPresence, ADirectoryThatCannotTakeTheMarkerFailsNamingIt) {
         std::filesystem::remove("gone");
         BacktestPresence run("gone");
         ASSERT_TRUE(run.failure());
-        EXPECT_EQ(*run.failure(), "The working directory " + here +
-                                      "/gone cannot take the backtest's records: No such file or directory (os error 2)");
+        EXPECT_EQ(*run.failure(),
+                  "The working directory " + here +
+                      "/gone cannot take the backtest's records: No such file or directory (os error 2)");
     }
     {
         std::filesystem::create_directory("removed");
@@ -179,8 +180,8 @@ TEST(BacktestPresence, ADirectoryThatCannotTakeTheMarkerFailsNamingIt) {
         const kestrelon::testing::FileSizeLimit full(0);  // the marker's text does not fit
         BacktestPresence run;
         ASSERT_TRUE(run.failure());
-        EXPECT_EQ(*run.failure(),
-                  "The working directory " + here + " cannot take the backtest's records: File too large (os error 27)");
+        EXPECT_EQ(*run.failure(), "The working directory " + here +
+                                      " cannot take the backtest's records: File too large (os error 27)");
     }
     EXPECT_TRUE(markers(cwd.path()).empty());
     BacktestPresence fine;

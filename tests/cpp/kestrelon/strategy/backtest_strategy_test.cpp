@@ -198,7 +198,8 @@ TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
     };
     const Case cases[] = {
         {"performance.json", RLIM_INFINITY, here + "/performance.json: Is a directory (os error 21)"},
-        {"gone/performance.json", RLIM_INFINITY, here + "/gone/performance.json: No such file or directory (os error 2)"},
+        {"gone/performance.json", RLIM_INFINITY,
+         here + "/gone/performance.json: No such file or directory (os error 2)"},
         {"other.json", 1, here + "/other.json: File too large (os error 27)"},  // as a full disk fails a write
     };
     for (const Case& c : cases) {
@@ -218,8 +219,9 @@ TEST_F(BacktestStrategyTest, APermutationIdOfTheRunIsRefusedNamingIt) {
     for (const char* taken : {"default_permutation", "p2"}) {
         auto result = strategy->continue_permutation(taken, std::nullopt);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().message(), std::string("the permutation id ") + taken +
-                                                " is taken already in this run: give each permutation an id of its own");
+        EXPECT_EQ(result.error().message(),
+                  std::string("the permutation id ") + taken +
+                      " is taken already in this run: give each permutation an id of its own");
     }
     EXPECT_EQ(trader->permutations.size(), 2u);
 }
