@@ -293,7 +293,8 @@ Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
                                              const std::shared_ptr<const statistics::BacktestPresence>& presence,
                                              std::optional<std::size_t> finished) {
     std::string file = records_file(presence);
-    auto writing = request_write_backtest_result(send, file);
+    // Written where the run started, whatever the working directory is now.
+    auto writing = request_write_backtest_result(send, presence ? presence->location(file).string() : file);
     auto written = co_await std::move(writing);
     if (!finished) {
         if (!written) co_return std::unexpected(std::move(written.error()));
@@ -303,7 +304,7 @@ Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
         KN_LOG_WARN(log_target, "[Runtime] The backtest failed after {} finished pass(es): {} holds their records",
                     *finished, file);
     } else {
-        KN_LOG_ERROR(log_target, "[Runtime] Failed to write the finished passes to {}: {}", file,
+        KN_LOG_ERROR(log_target, "[Runtime] Failed to write the records of the {} finished pass(es): {}", *finished,
                      written.error().message());
     }
     co_return RuntimeResult<void>{};

@@ -272,7 +272,7 @@ public:
         if (permutations_left > 0) {
             --permutations_left;
             StrategyRequest request{request::ContinuePermutation{Uuid::new_v4(), "next", std::nullopt}};
-            auto asking = send->send(std::move(request));
+            auto asking = send->send(std::move(request), HandlerCall::begin());  // made in this call
             auto answer = co_await std::move(asking);
             if (!answer) co_return std::unexpected(GeneralError(answer.error().display()));
         }
