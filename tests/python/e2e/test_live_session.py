@@ -457,6 +457,9 @@ HELD_RUN = PRELUDE + textwrap.dedent("""
 """) + RUN_WITH_KEYS_FILE
 
 
+FILLED = "trade 0.01 27000.5"
+
+
 def test_placements_held_past_the_limit_one_after_another_never_end_the_run(stand_ins, tmp_path, monkeypatch):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     monkeypatch.setattr(stand_ins.market_data, "live_period", 0.005)  # a candle update every 5 ms
@@ -466,11 +469,12 @@ def test_placements_held_past_the_limit_one_after_another_never_end_the_run(stan
             bybit["fault"]("/v5/order/create", "late")
 
     returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, script_text=HELD_RUN,
-                                      trading=lambda lines: "held 0.03" in lines, prepare=prepare)
+                                      trading=lambda lines: "held 0.03" in lines and lines.count(FILLED) == 3,
+                                      prepare=prepare)
     assert returncode == 3, err[-4000:]
     assert [line for line in lines if line.startswith("placement ")] == [
         "placement 1 may have been sent True", "placement 2 may have been sent True", "placement 3 answered"], lines
-    assert lines.count("trade 0.01 27000.5") == 3, lines
+    assert lines.count(FILLED) == 3, lines  # each fill booked once
     # (The stop may leave a row's request unserved: the loops stop waiting once it has come.)
     before_the_stop = err.split("Received SIGINT, shutting down...")[0]
     for unsaid in ("Skipped strategy request", "Timeout(10 secs)", "An error occurred while executing the runtime"):
