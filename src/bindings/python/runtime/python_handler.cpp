@@ -1,5 +1,7 @@
 #include "bindings/python/runtime/python_handler.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -143,9 +145,12 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
         if (!result.is_valid()) throw nb::python_error();
         return result;
     };
-    auto outcome = co_await bridge::call_on_loop(
-        std::move(mailbox), std::move(make), tasks(), method, [running] { running.end(); },
-        [running] { return std::make_shared<HandlerCallScope>(running); });
+    // Named, not temporaries of the co_await expression: g++ 12 destroys a lambda temporary there twice, which here
+    // released the call's shared state once too often (a heap corrupted as the run ended).
+    std::function<void()> ended = [running] { running.end(); };
+    std::function<std::shared_ptr<void>()> around = [running] { return std::make_shared<HandlerCallScope>(running); };
+    auto outcome = co_await bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method,
+                                                 std::move(ended), std::move(around));
     co_return handler_result(method, std::move(outcome));
 }
 
