@@ -6,7 +6,7 @@ and then spoil its answer."""
 import textwrap
 
 import pytest
-from test_live_session import PRELUDE, run_trader_session
+from test_live_session import KEY, PRELUDE, run_trader_session
 
 SESSION = PRELUDE + textwrap.dedent("""
     BTC = m.Symbol("BTC", "USDT")
@@ -58,3 +58,40 @@ def test_a_throttled_order_raises_the_exchanges_code_and_text(stand_ins, tmp_pat
     assert done.returncode == 0, done.stderr[-4000:]
     assert out[0].startswith("raised: An error occurred while calling the exchange's rest API: Type: RateLimit("), out
     assert out[0].endswith(" Message: Too many visits! Code Some(10006)"), out
+
+
+# Bybit's refusals of a short balance or margin, whichever request it refuses: each is InsufficientFunds, with its code
+# and text, so that a strategy catching that kind catches them all.
+REFUSED = PRELUDE + textwrap.dedent("""
+    BTC = m.Symbol("BTC", "USDT")
+    async def main():
+        trader = await Trader.connect(os.environ["SECRET_ID"], os.environ["ACCESS_TOKEN"], m.Exchange.BybitLinear,
+                                      m.Environment.Testnet, False)
+        calls = [lambda: trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01, 26000.0,
+                                            False, False, False),
+                 lambda: trader.place_order(BTC, m.OrderSide.Sell, m.OrderType.Market, m.TimeInForce.GTC, 0.01, 0.0,
+                                            True, False, False),
+                 lambda: trader.cancel_order(BTC, client_order_id="c-1")]
+        for call in calls:
+            try:
+                await call()
+                print("answered", flush=True)
+            except Exception as error:
+                print(str(error).split("Type: ", 1)[-1], flush=True)
+    asyncio.run(main())
+""")
+
+
+def test_every_short_balance_refusal_is_insufficient_funds(stand_ins, tmp_path):
+    refusals = [("/v5/order/create", 110044, "Available margin is insufficient"),
+                ("/v5/order/create", 170131, "Insufficient balance."),
+                ("/v5/order/cancel", 110045, "Wallet balance is insufficient")]
+
+    def refuse(bybit):
+        for path, code, text in refusals:
+            bybit["refuse"](KEY, path, code, text)
+
+    done = run_trader_session(stand_ins, tmp_path, REFUSED, prepare=refuse)
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert done.stdout.splitlines() == [f"InsufficientFunds Message: {text} Code Some({code})"
+                                        for _, code, text in refusals], done.stdout
