@@ -260,6 +260,10 @@ std::string Hub::account_followed_text() { return "The exchange account of this 
 
 std::string Hub::leader_account_text() { return "The exchange account of this secret is the leader's own"; }
 
+std::string Hub::being_created_text(const std::string& user_id) {
+    return "A follower with id " + user_id + " is being created: try again later";
+}
+
 Hub::Reservation::Reservation(Reservation&& other) noexcept
     : hub_(std::move(other.hub_)), user_id_(std::move(other.user_id_)), account_(std::move(other.account_)) {}
 
@@ -281,8 +285,7 @@ Awaitable<std::expected<Hub::Reservation, HubRefusal>> Hub::reserve(User user) {
     }
     std::lock_guard claims(table_->claims_mutex);
     if (table_->creating_users.contains(user.id)) {
-        co_return std::unexpected(
-            HubRefusal{Reason::InProgress, "A follower with id " + user.id + " is being created: try again later"});
+        co_return std::unexpected(HubRefusal{Reason::InProgress, being_created_text(user.id)});
     }
     const std::size_t max_followers = max_followers_.load();
     if (table_->entries.size() + table_->creating_users.size() >= max_followers) {
@@ -350,17 +353,19 @@ Awaitable<std::expected<void, HubRefusal>> Hub::add(Reservation reservation, New
     co_return std::expected<void, HubRefusal>{};
 }
 
-Awaitable<bool> Hub::remove(User user) {
-    std::shared_ptr<FollowerEntry> removed;
-    {
-        auto guard = co_await table_->mutex.lock();
-        auto found = table_->entries.find(user.id);
-        if (found == table_->entries.end()) co_return false;
-        removed = std::move(found->second);
-        table_->entries.erase(found);
-        table_->retire(ex_, std::move(removed), false);
+Awaitable<Hub::Removal> Hub::remove(User user) {
+    auto guard = co_await table_->mutex.lock();
+    auto found = table_->entries.find(user.id);
+    if (found == table_->entries.end()) {
+        // A creation joins the table, under this lock, before its reservation ends: a user still reserved has none
+        // yet.
+        std::lock_guard claims(table_->claims_mutex);
+        co_return table_->creating_users.contains(user.id) ? Removal::BeingCreated : Removal::None;
     }
-    co_return true;
+    std::shared_ptr<FollowerEntry> removed = std::move(found->second);
+    table_->entries.erase(found);
+    table_->retire(ex_, std::move(removed), false);
+    co_return Removal::Removed;
 }
 
 Awaitable<void> Hub::close() {

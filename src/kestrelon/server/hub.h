@@ -38,8 +38,8 @@
 #include "kestrelon/runtime/strategy_request.h"
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/follower.h"
+#include "kestrelon/server/follower_params.h"
 #include "kestrelon/server/mirrored_orders.h"
-#include "kestrelon/server/routes/follower/request.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
 #include "platform/async/mutex.h"
@@ -112,9 +112,12 @@ public:
     // closed (what was built is dropped).
     Awaitable<std::expected<void, HubRefusal>> add(Reservation reservation, NewFollower follower);
 
-    // Removes the follower of `user`'s id and ends its forwarding once it has closed; false when there is none. Its orders and positions
-    // stay as they are; the follower is closed (Follower::close) once its current request is done.
-    Awaitable<bool> remove(User user);
+    // What `remove` found of the user's follower.
+    enum class Removal : std::uint8_t { Removed, None, BeingCreated };
+    // Removes the follower of `user`'s id and ends its forwarding once it has closed. Its orders and positions stay
+    // as they are; the follower is closed (Follower::close) once its current request is done. A creation of the user
+    // under way is left to end (BeingCreated): its follower is removed by a deletion after it.
+    Awaitable<Removal> remove(User user);
 
     // The end of the hub's run: every follower leaves the table and is closed, and so is every one that left it
     // before (deleted, or stopped by its drawdown, once wound down); completes once all are closed. From then on
@@ -135,6 +138,8 @@ public:
     static std::string account_followed_text();
     // "The exchange account of this secret is the leader's own"
     static std::string leader_account_text();
+    // "A follower with id <id> is being created: try again later"
+    static std::string being_created_text(const std::string& user_id);
 
 private:
     struct Table;

@@ -130,7 +130,7 @@ protected:
         return run(adding(hub, user, std::move(follower), p, std::move(meanwhile), std::move(account)));
     }
 
-    bool remove(const User& user) { return run(hub->remove(user)); }
+    bool remove(const User& user) { return run(hub->remove(user)) == Hub::Removal::Removed; }
 
     std::size_t requests_of(const FakeFollower& follower) {
         std::lock_guard lock(events.mutex());

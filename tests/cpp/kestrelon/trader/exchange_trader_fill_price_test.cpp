@@ -262,7 +262,7 @@ TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded
         }
     }
     EXPECT_EQ(copied, (std::vector<std::pair<double, double>>{{0.004, 26000}, {0.006, 25950}}));
-    EXPECT_TRUE(run(hub->remove(server::User{"f", "f@example.com", "token-f"})));
+    EXPECT_EQ(run(hub->remove(server::User{"f", "f@example.com", "token-f"})), server::Hub::Removal::Removed);
 }
 
 }  // namespace
