@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <boost/asio/cancellation_state.hpp>
+#include <boost/asio/this_coro.hpp>
+
 #include "platform/async/backoff.h"
 #include "platform/async/stall_watch.h"
 #include "platform/async/time.h"
@@ -12,6 +15,17 @@
 #include "zq_core/client/ws/stream_lines.h"
 
 namespace zq_core::client::ws {
+
+namespace {
+
+// Whether the running read's caller asked for its cancellation: the connection's reads then end as "Operation
+// canceled", which is no failure of the connection.
+platform::async::Awaitable<bool> read_cancelled() {
+    const boost::asio::cancellation_state state = co_await boost::asio::this_coro::cancellation_state;
+    co_return state.cancelled() != boost::asio::cancellation_type::none;
+}
+
+}  // namespace
 
 using platform::async::Awaitable;
 using platform::net::ws::Connection;
@@ -212,7 +226,8 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
             if (!co_await reconnect(generation)) co_return false;
             continue;
         }
-        if (closed()) {
+        // Closed, or its reader cancelled (the client ends): the read ended as asked, no drop to report or mend.
+        if (closed() || co_await read_cancelled()) {
             out.resize(start);
             co_return false;
         }
