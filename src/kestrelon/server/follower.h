@@ -67,8 +67,8 @@ public:
     virtual Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
-    // Closes the position with one reduce-only market order.
-    virtual Awaitable<FollowerResult<void>> close_position(OpenPosition position) = 0;
+    // Closes the position with one reduce-only market order; the exchange's id of that order.
+    virtual Awaitable<FollowerResult<std::string>> close_position(OpenPosition position) = 0;
 
     // Ends what the follower keeps open (its trader's streams and connections, its account's client) and completes
     // once that is gone; the follower reaches its account no more.

@@ -13,9 +13,13 @@
 #include "kestrelon/server/follower_entry.h"
 #include "kestrelon/server/forwarding.h"
 #include "kestrelon/server/log_targets.h"
+#include "kestrelon/trader/order_ledger.h"
 #include "platform/async/task.h"
+#include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
+#include "platform/text/duration.h"
 #include "platform/text/float.h"
 
 namespace kestrelon::server {
@@ -113,12 +117,35 @@ Awaitable<void> with_follower(FollowerEntry& entry, F operation) {
     }
 }
 
+// Reads the stopped follower's order updates until each order of `pending` (exchange order ids) has ended, the
+// stream has ended, or `limit` has passed (logged): what its closing would cut off has come by then.
+Awaitable<void> await_ends(const FollowerEntry& entry,
+                           trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>& updates,
+                           std::unordered_set<std::string> pending, std::chrono::steady_clock::duration limit) {
+    auto reading = [&]() -> Awaitable<void> {
+        while (!pending.empty()) {
+            auto next = co_await updates.recv();
+            if (!next) co_return;  // the trader is gone: nothing more comes
+            if (trader::is_finished(next->status)) pending.erase(next->exchange_order_id);
+        }
+    };
+    if (co_await platform::async::timeout(limit, reading())) co_return;
+    std::vector<std::string> shown(pending.begin(), pending.end());
+    std::ranges::sort(shown);
+    KN_LOG_WARN(log_target, "{}The order stream of the stopped follower told no end of orders {} within {}: closing it",
+                entry.prefix, platform::text::debug(shown), platform::text::duration_debug(limit));
+}
+
 // Cancels the stopped follower's open orders and closes its open positions on the symbols it traded, each
-// outcome logged; nothing is retried.
-Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry) {
+// outcome logged; nothing is retried. Ends once the follower's order stream has told the end of each order
+// cancelled or placed, within `limit`.
+Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::steady_clock::duration limit) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
         auto guard = co_await entry->lock.lock();
         const std::string& prefix = entry->prefix;
+        // Taken first: no end of the orders below comes before it.
+        auto updates = co_await entry->follower->subscribe_order_updates();
+        std::unordered_set<std::string> pending;
         auto orders = co_await entry->follower->open_orders(entry->symbols);
         if (!orders) {
             KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
@@ -129,6 +156,7 @@ Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry) {
                 auto cancelled = co_await entry->follower->cancel_order(order);
                 if (cancelled) {
                     KN_LOG_INFO(log_target, "{}Cancelled order {} of the stopped follower", prefix, shown);
+                    pending.insert(order.order_id);
                 } else {
                     KN_LOG_ERROR(log_target, "{}Failed to cancel order {} of the stopped follower: {}", prefix, shown,
                                  cancelled.error());
@@ -139,29 +167,32 @@ Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry) {
         if (!positions) {
             KN_LOG_ERROR(log_target, "{}Failed to list the open positions of the stopped follower: {}", prefix,
                          positions.error());
-            co_return;
-        }
-        for (auto& position : *positions) {
-            const std::string shown = platform::text::debug(position.symbol) + " " +
-                                      std::string(zq_core::domain::name(position.side)) + " " +
-                                      platform::text::float_display(position.quantity);
-            auto closed = co_await entry->follower->close_position(position);
-            if (closed) {
-                KN_LOG_INFO(log_target, "{}Closed position {} of the stopped follower", prefix, shown);
-            } else {
-                KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix, shown,
-                             closed.error());
+        } else {
+            for (auto& position : *positions) {
+                const std::string shown = platform::text::debug(position.symbol) + " " +
+                                          std::string(zq_core::domain::name(position.side)) + " " +
+                                          platform::text::float_display(position.quantity);
+                auto closed = co_await entry->follower->close_position(position);
+                if (closed) {
+                    KN_LOG_INFO(log_target, "{}Closed position {} of the stopped follower", prefix, shown);
+                    pending.insert(std::move(*closed));
+                } else {
+                    KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix,
+                                 shown, closed.error());
+                }
             }
         }
+        if (updates) co_await await_ends(*entry, *updates, std::move(pending), limit);
     });
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
 }
 
 // A follower that has left the table: once its task has ended (its current event, if any, done), wound down when
-// its drawdown stopped it, then closed.
-Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker, bool stopped) {
+// its drawdown stopped it (`wind_down_limit`), then closed.
+Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker,
+                       std::optional<std::chrono::steady_clock::duration> wind_down_limit) {
     co_await worker.join();
-    if (stopped) co_await wind_down(entry);
+    if (wind_down_limit) co_await wind_down(entry, *wind_down_limit);
     auto guard = co_await entry->lock.lock();
     co_await entry->follower->close();
     entry->forwarding.fire();
@@ -208,13 +239,15 @@ struct Hub::Table {
     bool closed = false;
 
     // Under `mutex`: takes the entry out of everything that works through the table (its queue closes, its
-    // forwarding sends nothing more) and has it retired, which ends its forwarding once it has closed.
-    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, bool stopped) {
+    // forwarding sends nothing more) and has it retired, which ends its forwarding once it has closed; wound down
+    // first, within `wind_down`, when its drawdown stopped it.
+    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry,
+                std::optional<std::chrono::steady_clock::duration> wind_down) {
         leave(*entry);
         auto worker = std::move(entry->worker);
         std::erase_if(retiring, [](const platform::async::TaskHandle& task) { return task.is_finished(); });
         retiring.push_back(platform::async::spawn_owned(
-            ex, server::retire(std::move(entry), std::move(worker), stopped), "copy-trade follower end"));
+            ex, server::retire(std::move(entry), std::move(worker), wind_down), "copy-trade follower end"));
     }
 
     static void leave(FollowerEntry& entry) {
@@ -364,7 +397,7 @@ Awaitable<Hub::Removal> Hub::remove(User user) {
     }
     std::shared_ptr<FollowerEntry> removed = std::move(found->second);
     table_->entries.erase(found);
-    table_->retire(ex_, std::move(removed), false);
+    table_->retire(ex_, std::move(removed), std::nullopt);
     co_return Removal::Removed;
 }
 
@@ -373,7 +406,7 @@ Awaitable<void> Hub::close() {
     {
         auto guard = co_await table_->mutex.lock();
         table_->closed = true;
-        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, false);
+        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, std::nullopt);
         table_->entries.clear();
         retiring.swap(table_->retiring);
     }
@@ -466,7 +499,7 @@ Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& e
                 platform::text::debug(entry->user), platform::text::float_display(drawdown),
                 platform::text::float_display(stop_loss));
     table_->entries.erase(found);
-    table_->retire(ex_, entry, true);
+    table_->retire(ex_, entry, settings_.wind_down_limit);
     co_return true;
 }
 

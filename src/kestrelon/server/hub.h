@@ -17,11 +17,13 @@
 // follower's equity and records the fall below the highest equity seen since it joined, as a fraction of that
 // peak. Before each mirrored request, a follower's task removes the follower once its latest drawdown has reached
 // its `copyStopLoss` (one WARN line); the removed follower's open orders on the symbols it traded are cancelled and
-// its open positions there closed, once, by a task of its own.
+// its open positions there closed, once, by a task of its own. The wind-down ends once the follower's order stream
+// has told the end of each order it cancelled or placed (within `wind_down_limit`).
 //
 // A follower that leaves the table is closed (its trader's streams and connections end) by a task the hub keeps,
-// once its own task has ended and after its wind-down when its drawdown stopped it; `close` waits for those, so
-// that a finished run holds nothing of its followers.
+// once its own task has ended and after its wind-down when its drawdown stopped it; its channels are read until
+// then, so what its orders' ends push meets a receiver. `close` waits for those, so that a finished run holds
+// nothing of its followers.
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +52,9 @@ namespace kestrelon::server {
 struct HubSettings {
     std::size_t max_followers = 100;  // creations in progress counted
     std::chrono::steady_clock::duration equity_interval = std::chrono::minutes(1);
+    // How long a stopped follower's wind-down waits for its follower's order stream to tell the end of each order
+    // it cancelled or placed, before the follower is closed without them.
+    std::chrono::steady_clock::duration wind_down_limit = std::chrono::seconds(10);
     // The account the leader's run trades on (`zq_core::domain::account_of`): no follower is made on it, or every
     // leader order would be placed there twice. None: the run's account is not known.
     std::optional<std::string> leader_account;

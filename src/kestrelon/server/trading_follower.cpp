@@ -152,7 +152,7 @@ Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     co_return FollowerResult<void>{};
 }
 
-Awaitable<FollowerResult<void>> TradingFollower::close_position(OpenPosition position) {
+Awaitable<FollowerResult<std::string>> TradingFollower::close_position(OpenPosition position) {
     zq_core::domain::OrderRequest request;
     request.currency_pair = position.symbol;
     request.side = zq_core::domain::opposite(position.side);
@@ -162,8 +162,8 @@ Awaitable<FollowerResult<void>> TradingFollower::close_position(OpenPosition pos
     request.reduce_only = true;
     request.hedge_mode = hedge_mode_;
     auto placed = co_await account_->place_order(std::move(request));
-    if (!placed) co_return text_error<void>(placed.error());
-    co_return FollowerResult<void>{};
+    if (!placed) co_return text_error<std::string>(placed.error());
+    co_return std::move(placed->exchange_order_id.value);
 }
 
 Awaitable<void> TradingFollower::close() {

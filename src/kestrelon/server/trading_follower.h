@@ -42,7 +42,7 @@ public:
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
-    Awaitable<FollowerResult<void>> close_position(OpenPosition position) override;
+    Awaitable<FollowerResult<std::string>> close_position(OpenPosition position) override;
     // The trader closed (RuntimeTrader::close), then the account's client.
     Awaitable<void> close() override;
 

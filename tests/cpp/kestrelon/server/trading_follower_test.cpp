@@ -71,7 +71,9 @@ TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduce
     ASSERT_EQ(positions->size(), 1u);
     EXPECT_EQ((*positions)[0].side, OrderSide::Buy);
     EXPECT_EQ((*positions)[0].quantity, 0.5);
-    ASSERT_TRUE(run(follower->close_position((*positions)[0])));
+    auto closing = run(follower->close_position((*positions)[0]));
+    ASSERT_TRUE(closing) << closing.error();
+    EXPECT_TRUE(closing->starts_with("order-")) << *closing;  // the exchange's id, as its stream names the order
     const auto placed = bybit.requests("/v5/order/create");
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_NE(placed[0].body.find(R"("side":"Sell")"), std::string::npos) << placed[0].body;
