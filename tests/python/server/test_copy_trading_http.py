@@ -339,6 +339,35 @@ async def test_one_address_with_300_idle_or_slow_connections_leaves_room_for_ano
         stop()
 
 
+async def test_a_flood_beyond_every_limit_still_answers_a_user_503():
+    # 4 connections served and 256 refusals reading their request, all held by silent connections from eight
+    # addresses; the connections beyond are answered at once, a user's request and a trickled head among them.
+    port, stop = _testing.start_copy_trading_server(ENVIRONMENT, max_connections=4)
+    held = []
+    try:
+        for index in range(300):
+            _, writer = await asyncio.wait_for(
+                asyncio.open_connection("127.0.0.1", port, local_addr=(f"127.0.1.{1 + index % 8}", 0)), 30)
+            held.append(writer)
+        trickler_reader, trickler = await asyncio.wait_for(
+            asyncio.open_connection("127.0.0.1", port, local_addr=("127.0.0.3", 0)), 30)
+        trickler.write(b"GET /ping HTTP/1.1\r\n")
+        await trickler.drain()
+        reader, writer = await asyncio.wait_for(
+            asyncio.open_connection("127.0.0.1", port, local_addr=("127.0.0.2", 0)), 30)
+        writer.write(b"GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        answer = await asyncio.wait_for(reader.read(), 30)
+        writer.close()
+        assert answer.startswith(b"HTTP/1.1 503") and answer.endswith(b"Service Unavailable"), answer
+        trickled = await asyncio.wait_for(trickler_reader.read(), 30)
+        trickler.close()
+        assert trickled.startswith(b"HTTP/1.1 503"), trickled
+    finally:
+        for writer in held:
+            writer.close()
+        stop()
+
+
 def _other_local_address() -> str | None:
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
         try:
