@@ -137,52 +137,57 @@ Awaitable<void> await_ends(const FollowerEntry& entry,
 }
 
 // Cancels the stopped follower's open orders and closes its open positions on the symbols it traded, each
-// outcome logged; nothing is retried. Ends once the follower's order stream has told the end of each order
-// cancelled or placed, within `limit`.
+// outcome logged; nothing is retried. The orders it cancels and places are added to `acted_on` (exchange order ids).
+Awaitable<void> cancel_and_close(FollowerEntry& entry, std::unordered_set<std::string>& acted_on) {
+    const std::string& prefix = entry.prefix;
+    auto orders = co_await entry.follower->open_orders(entry.symbols);
+    if (!orders) {
+        KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
+                     orders.error());
+    } else {
+        for (auto& order : *orders) {
+            const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
+            auto cancelled = co_await entry.follower->cancel_order(order);
+            if (cancelled) {
+                KN_LOG_INFO(log_target, "{}Cancelled order {} of the stopped follower", prefix, shown);
+                acted_on.insert(order.order_id);
+            } else {
+                KN_LOG_ERROR(log_target, "{}Failed to cancel order {} of the stopped follower: {}", prefix, shown,
+                             cancelled.error());
+            }
+        }
+    }
+    auto positions = co_await entry.follower->open_positions(entry.symbols);
+    if (!positions) {
+        KN_LOG_ERROR(log_target, "{}Failed to list the open positions of the stopped follower: {}", prefix,
+                     positions.error());
+        co_return;
+    }
+    for (auto& position : *positions) {
+        const std::string shown = platform::text::debug(position.symbol) + " " +
+                                  std::string(zq_core::domain::name(position.side)) + " " +
+                                  platform::text::float_display(position.quantity);
+        auto closed = co_await entry.follower->close_position(position);
+        if (closed) {
+            KN_LOG_INFO(log_target, "{}Closed position {} of the stopped follower", prefix, shown);
+            acted_on.insert(std::move(*closed));
+        } else {
+            KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix, shown,
+                         closed.error());
+        }
+    }
+}
+
+// The stopped follower's wind-down (cancel_and_close), ended once its order stream has told the end of each order
+// it cancelled or placed, within `limit`.
 Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::steady_clock::duration limit) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
         auto guard = co_await entry->lock.lock();
-        const std::string& prefix = entry->prefix;
-        // Taken first: no end of the orders below comes before it.
+        // Taken first: no end of the orders acted on comes before it.
         auto updates = co_await entry->follower->subscribe_order_updates();
-        std::unordered_set<std::string> pending;
-        auto orders = co_await entry->follower->open_orders(entry->symbols);
-        if (!orders) {
-            KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
-                         orders.error());
-        } else {
-            for (auto& order : *orders) {
-                const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
-                auto cancelled = co_await entry->follower->cancel_order(order);
-                if (cancelled) {
-                    KN_LOG_INFO(log_target, "{}Cancelled order {} of the stopped follower", prefix, shown);
-                    pending.insert(order.order_id);
-                } else {
-                    KN_LOG_ERROR(log_target, "{}Failed to cancel order {} of the stopped follower: {}", prefix, shown,
-                                 cancelled.error());
-                }
-            }
-        }
-        auto positions = co_await entry->follower->open_positions(entry->symbols);
-        if (!positions) {
-            KN_LOG_ERROR(log_target, "{}Failed to list the open positions of the stopped follower: {}", prefix,
-                         positions.error());
-        } else {
-            for (auto& position : *positions) {
-                const std::string shown = platform::text::debug(position.symbol) + " " +
-                                          std::string(zq_core::domain::name(position.side)) + " " +
-                                          platform::text::float_display(position.quantity);
-                auto closed = co_await entry->follower->close_position(position);
-                if (closed) {
-                    KN_LOG_INFO(log_target, "{}Closed position {} of the stopped follower", prefix, shown);
-                    pending.insert(std::move(*closed));
-                } else {
-                    KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix,
-                                 shown, closed.error());
-                }
-            }
-        }
-        if (updates) co_await await_ends(*entry, *updates, std::move(pending), limit);
+        std::unordered_set<std::string> acted_on;
+        co_await cancel_and_close(*entry, acted_on);
+        if (updates) co_await await_ends(*entry, *updates, std::move(acted_on), limit);
     });
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
 }
