@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include <boost/asio/cancellation_state.hpp>
-#include <boost/asio/this_coro.hpp>
-
 #include "platform/async/backoff.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/stall_watch.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -15,17 +13,6 @@
 #include "zq_core/client/ws/stream_lines.h"
 
 namespace zq_core::client::ws {
-
-namespace {
-
-// Whether the running read's caller asked for its cancellation: the connection's reads then end as "Operation
-// canceled", which is no failure of the connection.
-platform::async::Awaitable<bool> read_cancelled() {
-    const boost::asio::cancellation_state state = co_await boost::asio::this_coro::cancellation_state;
-    co_return state.cancelled() != boost::asio::cancellation_type::none;
-}
-
-}  // namespace
 
 using platform::async::Awaitable;
 using platform::net::ws::Connection;
@@ -227,7 +214,7 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
             continue;
         }
         // Closed, or its reader cancelled (the client ends): the read ended as asked, no drop to report or mend.
-        if (closed() || co_await read_cancelled()) {
+        if (closed() || co_await platform::async::cancellation_requested()) {
             out.resize(start);
             co_return false;
         }
