@@ -275,9 +275,10 @@ TEST(DeleteFollower, DuringTheUsersCreationIsAnswered503AndTheFollowerMadeIsDele
                               std::string) -> Awaitable<std::expected<ExchangeCredentials, FollowerFailure>> {
         co_return ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "k", "s");
     };
-    services.build = [&events, &building, &follower, released](ExchangeCredentials, records::LiveStrategyParams,
-                                                                server::Params)
-        -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
+    services.build =
+        [&events, &building, &follower, released](
+            ExchangeCredentials, records::LiveStrategyParams,
+            server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
         building = true;
         events.changed();
         co_await released.wait();  // a slow exchange

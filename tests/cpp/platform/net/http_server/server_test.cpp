@@ -538,8 +538,8 @@ TEST(HttpServer, BeyondEveryPlaceEachConnectionIsAnswered503AtOnceAndTheServerHo
     // Two served and two refused, each reading a head that never ends, from addresses of their own.
     std::vector<std::unique_ptr<Client>> held;
     for (int i = 0; i < 4; ++i) held.push_back(slow_head_client(server.port(), "127.0.0." + std::to_string(2 + i)));
-    ASSERT_TRUE(support::poll_until([&] { return server_side_connections(server.port()) == 4; },
-                                    std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        support::poll_until([&] { return server_side_connections(server.port()) == 4; }, std::chrono::seconds(60)));
     // A flood of silent connections from fifty addresses.
     std::vector<std::unique_ptr<Client>> flood;
     for (int i = 0; i < 200; ++i) {
