@@ -130,7 +130,9 @@ Awaitable<void> await_ends(const FollowerEntry& entry,
             if (trader::is_finished(next->status)) pending.erase(next->exchange_order_id);
         }
     };
-    if (co_await platform::async::timeout(limit, reading())) co_return;
+    auto read_all = reading();
+    auto timed = platform::async::timeout(limit, std::move(read_all));
+    if (co_await std::move(timed)) co_return;
     std::vector<std::string> shown(pending.begin(), pending.end());
     std::ranges::sort(shown);
     KN_LOG_WARN(log_target, "{}The order stream of the stopped follower told no end of orders {} within {}: closing it",
