@@ -79,7 +79,7 @@ public:
     bool withholds_ends = false;                      // the ends of cancels and closes wait for `tell_ends`
     // Sends the ends withheld so far.
     void tell_ends();
-    bool cancels_refused = false;                     // Cancel fails as Bybit's 110001 does
+    bool cancels_refused = false;  // Cancel fails as Bybit's 110001 does
 
     // Feeding its channels.
     trader::EventChannel<records::Trade> trades;
