@@ -145,12 +145,12 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
         if (!result.is_valid()) throw nb::python_error();
         return result;
     };
-    // Named, not temporaries of the co_await expression: g++ 12 destroys a lambda temporary there twice, which here
-    // released the call's shared state once too often (a heap corrupted as the run ended).
+    // The call's arguments are named locals: g++ 12 may destroy a temporary of a co_await expression twice.
     std::function<void()> ended = [running] { running.end(); };
     std::function<std::shared_ptr<void>()> around = [running] { return std::make_shared<HandlerCallScope>(running); };
-    auto outcome = co_await bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method,
-                                                 std::move(ended), std::move(around));
+    auto calling =
+        bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method, std::move(ended), std::move(around));
+    auto outcome = co_await std::move(calling);
     co_return handler_result(method, std::move(outcome));
 }
 
