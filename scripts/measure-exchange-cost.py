@@ -11,9 +11,10 @@ Changes (all by default):
     new-value       a new exchange's value: its values header, gathered in exchange_list.h
     existing-value  a value of an existing exchange (exchanges/gmex.h)
     factory-step    step 7 of the page for a made-up exchange with a REST market and an order stream: its factory
-                    unit, the declarations of its arms, its cases in the factories, its stand-ins in the factory
-                    tests' set and its factory test. Measured on the tree with steps 1 and 6 (its values header
-                    and its stand-ins) built first, as the page's steps are, each on the tree of the one before.
+                    unit, the header of its arms, its cases in the factories, its stand-ins of the factory tests
+                    and its factory test; measured on the tree with steps 1, 4 and 6 (its values header, its
+                    module's folder and its stand-ins) built first, as the page measures each step on the tree of
+                    the one before.
 
 The steps counted leave out ninja's check of the globbed directories, which every build runs. The made-up exchange is "acme",
 a name that sorts before every exchange's. The tree must be built, and the files the changes write unchanged (git),
@@ -142,20 +143,21 @@ def factory_base(edits):
 
 
 CLIENT = os.path.join(ROOT, "src", "ri_vevizidav", "client")
-SHARED_STAND_INS = os.path.join(ROOT, "tests", "cpp", "ri_vevizidav", "client", "stand_ins.h")
-# The files of the tree that step 7 edits.
-FACTORY_EDITED = [os.path.join(CLIENT, name) for name in ("exchange_arms.h", "rest_client_factory.cpp",
-                                                          "listener_factory.cpp")] + [SHARED_STAND_INS]
-ARM_DECLARATIONS = ("RestResult create_acme_rest_client(zq_core::domain::ExchangeCredentials credentials,\n"
-                    "                                   zq_core::domain::SharedCache cache,\n"
-                    "                                   zq_core::client::rest::MarketClientSettings settings);\n"
-                    "ListenerResult<UnifiedOrderUpdateListener> create_acme_order_update_listener(ListenerArgs args);\n")
+# The files of the tree that step 7 edits: the factories that dispatch to the exchange's arms.
+FACTORY_EDITED = [os.path.join(CLIENT, name) for name in ("rest_client_factory.cpp", "listener_factory.cpp")]
 
-# Step 7 of the page: the made-up exchange's factory unit with a REST arm and an order-stream arm, their
-# declarations, their cases in the factories, its stand-ins in the factory tests' set and its factory test.
+# Step 7 of the page: the made-up exchange's factory unit with a REST arm and an order-stream arm, the header that
+# declares them, their cases in the factories, its stand-ins of the factory tests and its factory test.
 ACME_FACTORY_FILES = {
+    "src/ri_vevizidav/client/acme_arms.h":
+        '#pragma once\n\n#include "ri_vevizidav/client/arm_signatures.h"\n\nnamespace ri_vevizidav::client {\n\n'
+        "RestResult create_acme_rest_client(zq_core::domain::ExchangeCredentials credentials,\n"
+        "                                   zq_core::domain::SharedCache cache,\n"
+        "                                   zq_core::client::rest::MarketClientSettings settings);\n"
+        "ListenerResult<UnifiedOrderUpdateListener> create_acme_order_update_listener(ListenerArgs args);\n\n"
+        "}  // namespace ri_vevizidav::client\n",
     "src/ri_vevizidav/client/acme.cpp":
-        '#include "ri_vevizidav/client/exchange_arms.h"\n#include "ri_vevizidav/client/listener_arm.h"\n'
+        '#include "ri_vevizidav/client/acme_arms.h"\n#include "ri_vevizidav/client/listener_arm.h"\n'
         '#include "ri_vevizidav/client/market_arm.h"\n#include "zq_core/domain/exchanges/acme.h"\n\n'
         "namespace ri_vevizidav::client {\n\n"
         "RestResult create_acme_rest_client(zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache,\n"
@@ -164,8 +166,20 @@ ACME_FACTORY_FILES = {
         "ListenerResult<UnifiedOrderUpdateListener> create_acme_order_update_listener(ListenerArgs) {\n"
         '    co_return std::unexpected(WsError(GeneralError("Acme is made up")));\n}\n\n'
         "}  // namespace ri_vevizidav::client\n",
+    "tests/cpp/ri_vevizidav/client/acme_stand_ins.h":
+        '#pragma once\n\n#include "ri_vevizidav/client/stand_ins.h"\n#include "support/acme_stand_in.h"\n'
+        '#include "support/acme_ws_stand_in.h"\n\n'
+        "struct AcmeStandIns {\n"
+        "    explicit AcmeStandIns(const support::TestCa& ca) : acme(ca), acme_stream(ca) {}\n"
+        "    factory_stand_ins::Redirects redirects() const {\n"
+        '        return {{"https://api.acme.example", acme.origin()},\n'
+        '                {"wss://stream.acme.example", acme_stream.origin()}};\n'
+        "    }\n"
+        "    support::AcmeStandIn acme;\n    support::AcmePrivateStandIn acme_stream;\n};\n\n"
+        "inline AcmeStandIns& acme_stand_ins() { return factory_stand_ins::set<AcmeStandIns>(); }\n",
     "tests/cpp/ri_vevizidav/client/acme_factory_test.cpp":
-        '#include "market_table.h"\n#include "zq_core/domain/exchanges/acme.h"\n\n'
+        '#include "ri_vevizidav/client/acme_stand_ins.h"\n#include "ri_vevizidav/client/market_table.h"\n'
+        '#include "zq_core/domain/exchanges/acme.h"\n\n'
         "namespace acme_factory_test {\nnamespace {\n\n"
         "TEST(AcmeFactory, IsMadeUp) {\n"
         "    auto client = factory_test::run([] {\n"
@@ -173,7 +187,7 @@ ACME_FACTORY_FILES = {
         "            zq_core::domain::ExchangeCredentials::make(zq_core::domain::exchanges::AcmeSpot,\n"
         "                                                       zq_core::domain::Environment::Mainnet),\n"
         "            zq_core::domain::new_string_cache(1));\n    });\n"
-        "    EXPECT_FALSE(client);\n    EXPECT_FALSE(shared().acme.origin().empty());\n}\n\n"
+        "    EXPECT_FALSE(client);\n    EXPECT_FALSE(acme_stand_ins().acme.origin().empty());\n}\n\n"
         "}  // namespace\n}  // namespace acme_factory_test\n",
 }
 
@@ -181,9 +195,9 @@ ACME_FACTORY_FILES = {
 def factory_step(edits):
     for path, text in ACME_FACTORY_FILES.items():
         edits.write(os.path.join(ROOT, path), text)
-    edits.edit(os.path.join(CLIENT, "exchange_arms.h"), "}  // namespace ri_vevizidav::client\n",
-               ARM_DECLARATIONS + "\n}  // namespace ri_vevizidav::client\n")
     rest = os.path.join(CLIENT, "rest_client_factory.cpp")
+    edits.edit(rest, '#include "ri_vevizidav/client/binance_arms.h"\n',
+               '#include "ri_vevizidav/client/acme_arms.h"\n#include "ri_vevizidav/client/binance_arms.h"\n')
     edits.edit(rest, '#include "zq_core/domain/exchanges/binance.h"\n',
                '#include "zq_core/domain/exchanges/acme.h"\n#include "zq_core/domain/exchanges/binance.h"\n')
     edits.edit(rest, "constexpr RestBuild bybit{", "constexpr RestBuild acme{&create_acme_rest_client};\n"
@@ -191,21 +205,13 @@ def factory_step(edits):
     edits.edit(rest, "        case exchanges::GmexSpot: return gmex;\n",
                "        case exchanges::GmexSpot: return gmex;\n        case exchanges::AcmeSpot: return acme;\n")
     listeners = os.path.join(CLIENT, "listener_factory.cpp")
+    edits.edit(listeners, '#include "ri_vevizidav/client/binance_arms.h"\n',
+               '#include "ri_vevizidav/client/acme_arms.h"\n#include "ri_vevizidav/client/binance_arms.h"\n')
     edits.edit(listeners, '#include "zq_core/domain/exchanges/binance.h"\n',
                '#include "zq_core/domain/exchanges/acme.h"\n#include "zq_core/domain/exchanges/binance.h"\n')
     edits.edit(listeners, "        case exchanges::BybitOption: return &create_bybit_order_update_listener;\n",
                "        case exchanges::BybitOption: return &create_bybit_order_update_listener;\n"
                "        case exchanges::AcmeSpot: return &create_acme_order_update_listener;\n")
-    shared = SHARED_STAND_INS
-    edits.edit(shared, '#include "support/binance_stand_in.h"\n',
-               '#include "support/acme_stand_in.h"\n#include "support/acme_ws_stand_in.h"\n'
-               '#include "support/binance_stand_in.h"\n')
-    edits.edit(shared, "    support::TestCa ca;\n", "    support::TestCa ca;\n    support::AcmeStandIn acme{ca};\n"
-               "    support::AcmePrivateStandIn acme_stream{ca};\n")
-    edits.edit(shared, '            {"https://api.bybit.com", bybit.origin()},\n',
-               '            {"https://api.acme.example", acme.origin()},\n'
-               '            {"wss://stream.acme.example", acme_stream.origin()},\n'
-               '            {"https://api.bybit.com", bybit.origin()},\n')
 
 
 # Each change: its description in the table, what it edits, and what it needs built first (not measured).
@@ -213,7 +219,7 @@ CHANGES = {
     "new-value": ("a new exchange's value (its header, gathered in `exchange_list.h`)", new_value, None),
     "existing-value": ("a value of an existing exchange (`exchanges/gmex.h`)", existing_value, None),
     "factory-step": ("step 7 of a made-up exchange: its factory unit, arms, cases, stand-ins of the factory tests "
-                     "and factory test, on the tree with its values and stand-ins", factory_step, factory_base),
+                     "and factory test, on the tree with its values, module and stand-ins", factory_step, factory_base),
 }
 
 
