@@ -21,6 +21,11 @@ OPPOSITE = {"Buy": "Sell", "Sell": "Buy"}
 LEG_NAMES = {"Buy": "long", "Sell": "short"}
 
 
+# A closing trade's profit or loss within this share of what it traded (price times quantity) is rounding left by
+# the average entry price, not a result: a round trip at one price counts as neither won nor lost.
+NOISE = 1e-9
+
+
 def replay_trades(trades):
     """Books the trades of one symbol; returns ((time, PnL) of each closing trade, closing trades won, the legs
     still open as {"long" or "short": (quantity, average price)})."""
@@ -33,6 +38,8 @@ def replay_trades(trades):
         if trade_type == "Close" and against[0] > 0:
             closed = min(quantity, against[0])
             pnl = (price - against[1]) * closed * (1 if side == "Sell" else -1)
+            if abs(pnl) <= NOISE * abs(price) * closed:
+                pnl = 0.0
             wins += pnl > 0
             steps.append((int(trade["time"]), pnl))
             against[0] -= closed
@@ -59,13 +66,16 @@ def summarize(record):
         if open_legs:
             open_positions[symbol] = {leg: {"quantity": quantity, "avg_price": average}
                                       for leg, (quantity, average) in open_legs.items()}
-    # Drawdown of the realised balance: the largest fall from a peak, closing trades of all symbols in time order.
+    # Drawdown of the realised balance, closing trades of all symbols in time order: the largest fall from the
+    # highest balance before it, and that fall as a share of that peak.
     balance = peak = capital
-    drawdown = 0.0
+    drawdown = drawdown_share = 0.0
     for _, pnl in sorted(steps, key=lambda step: step[0]):
         balance += pnl
         peak = max(peak, balance)
-        drawdown = max(drawdown, peak - balance)
+        if peak - balance > drawdown:
+            drawdown = peak - balance
+            drawdown_share = drawdown / peak if peak > 0 else 0.0
     realised = balance - capital
     return {
         "id": record["id"],
@@ -75,7 +85,7 @@ def summarize(record):
         "winning_trades": wins,
         "realised_pnl": realised,
         "max_drawdown": drawdown,
-        "max_drawdown_pct": 100.0 * drawdown / peak if peak else 0.0,
+        "max_drawdown_pct": 100.0 * drawdown_share,
         "initial_capital": capital,
         "final_balance": capital + realised,
         "open_positions": open_positions,

@@ -1,6 +1,6 @@
 // History download and parse: one candle topic of a million rows fetched from a loopback HTTPS stand-in and
 // read into rows, as a backtest's history arrives. Reports rows per second (items) and MB/s (bytes); the parse
-// alone is measured separately so the transport's share shows.
+// alone is measured separately so the transport's share shows, and so is the check the rows pass before a replay.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "kestrelon/datasource/history.h"
+#include "kestrelon/runtime/history_checks.h"
 #include "main/runs.h"
 #include "platform/net/http/http_client.h"
 #include "support/https_stand_in.h"
@@ -157,5 +158,26 @@ void BM_HistoryParseOnly(benchmark::State& state) {
     if (held) state.counters["heap_bytes_per_row"] = static_cast<double>(after - before) / 1e6;
 }
 BENCHMARK(BM_HistoryParseOnly)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
+
+// The check a backtest's candles pass before the replay (every value read, one candle per start) over the parsed
+// rows; each iteration checks a copy of them (the copy counts references only).
+void BM_HistoryCheck(benchmark::State& state) {
+    auto parsed = read_history_answer(200, "bench", loopback().body);
+    if (!parsed) {
+        state.SkipWithError(parsed.error().message().c_str());
+        return;
+    }
+    const std::vector<DataRow>& rows = parsed->at(topic);
+    for (auto _ : state) {
+        auto checked = kestrelon::runtime::check_history(topic, rows);
+        if (!checked || checked->rows.size() != rows.size()) {
+            state.SkipWithError(checked ? "rows were left out" : checked.error().message().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(checked);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
+}
+BENCHMARK(BM_HistoryCheck)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
 
 }  // namespace

@@ -56,7 +56,9 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     dict) after it was served, "count"(key, path) and "bodies"(key, path) give the requests an account made on a path (their number,
     their JSON bodies), and "fills"(key, n) pushes n fills stamped with their push time, "push"(key, message) pushes a
     message (a dict) on the account's order topic as it is, "refuse"(key, path, code, message) refuses that account's
-    next request on the path with that return code and message, unserved (bybit_stand_ins.cpp); once it ends,
+    next request on the path with that return code and message, unserved, "forget"(history) makes the orders ended so
+    far no longer listed among the recent orders (with `history`, in the order history either), "hold"(key) holds
+    that account's next placement back unanswered until "land"() places it (bybit_stand_ins.cpp); once it ends,
     "orders" holds the order messages they published and "accounts" the API key of each."""
     more = [arg for account_key, account_secret in accounts
             for arg in ("--account-key", account_key, "--account-secret", account_secret)]
@@ -110,6 +112,10 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
         info["push"] = lambda account, message: command(f"push {account} {json.dumps(message)}", "a push to be sent")
         info["refuse"] = lambda account, path, code, message: command(f"refuse {account} {path} {code} {message}",
                                                                       "the refusal to be set")
+        info["forget"] = lambda history=False: command("forget history" if history else "forget recent",
+                                                       "the ended orders to be forgotten")
+        info["hold"] = lambda account: command(f"hold {account}", "the next placement to be held")
+        info["land"] = lambda: command("land", "the held placements to land")
         info["count"] = count
         info["bodies"] = bodies
         yield info

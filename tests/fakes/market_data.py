@@ -102,13 +102,19 @@ def rows_text(series, first: int, count: int) -> bytes:
 
 def history_text(series, end_ms: int, count: int):
     """The JSON texts of the `count` latest closed rows that end at or before end_ms, oldest first, in chunks. A
-    scripted series that misses candles (its `candles_before`) counts back over its gaps, as a service does."""
+    scripted series that misses candles (its `candles_before`) counts back over its gaps, as a service does. A series
+    that serves rows of its own (its `rows_before`: a test's answer, right or wrong) gives them as they are, or None to
+    leave its topic out of the answer."""
+    if hasattr(series, "rows_before"):
+        rows = series.rows_before(end_ms, count)
+        if rows is None:
+            return None
+        return [",".join(json.dumps(row, separators=(",", ":")) for row in rows).encode()]
     if hasattr(series, "candles_before"):
-        yield ",".join(series.rows_json(series.candles_before(end_ms, count))).encode()
-        return
+        return [",".join(series.rows_json(series.candles_before(end_ms, count))).encode()]
     first = series.index_of(end_ms) - count
-    for offset in range(0, count, CHUNK_ROWS):
-        yield rows_text(series, first + offset, min(CHUNK_ROWS, count - offset))
+    return (rows_text(series, first + offset, min(CHUNK_ROWS, count - offset))
+            for offset in range(0, count, CHUNK_ROWS))
 
 
 class MarketDataFake:
@@ -235,6 +241,11 @@ class MarketDataFake:
             self._series[key] = candle_series.CandleSeries(topic, interval_ms, seed=self.seed, paths=self._paths)
         return self._series[key]
 
+    def data_history(self, topic: str) -> list[dict[str, str]]:
+        """The history of a data topic: its `data_rows` latest hourly rows before now (tests may serve their own)."""
+        last = (self._now_ms() - candle_series.ANCHOR_MS) // 3_600_000 - 1
+        return [self.data_row(topic, i) for i in range(last - self.data_rows + 1, last + 1)]
+
     def data_row(self, topic: str, index: int) -> dict[str, str]:
         """Row `index` of a data topic: an hourly value following the same kind of walk as candles."""
         series = candle_series.RandomWalk(f"data-1h-{topic}/X-x", 3_600_000, seed=self.seed)
@@ -303,9 +314,14 @@ class MarketDataFake:
         response = web.StreamResponse(status=200, headers={"Content-Type": "application/json"})
         await response.prepare(request)
         await response.write(b"{")
-        for n, (topic, one) in enumerate(zip(topics, series)):
-            await response.write((("," if n else "") + json.dumps(topic) + ":[").encode())
-            for chunk, rows in enumerate(history_text(one, end_ms, count)):
+        answered = 0
+        for topic, one in zip(topics, series):
+            chunks = history_text(one, end_ms, count)
+            if chunks is None:
+                continue
+            await response.write((("," if answered else "") + json.dumps(topic) + ":[").encode())
+            answered += 1
+            for chunk, rows in enumerate(chunks):
                 await response.write(b"," + rows if chunk else rows)
             await response.write(b"]")
         await response.write(b"}")
@@ -328,9 +344,7 @@ class MarketDataFake:
                                     content_type="application/json")
         if self.faults.http_stall:
             return await self._stall(request)
-        last = (self._now_ms() - candle_series.ANCHOR_MS) // 3_600_000 - 1
-        body = {topic: [self.data_row(topic, i) for i in range(last - self.data_rows + 1, last + 1)]
-                for topic in topics}
+        body = {topic: self.data_history(topic) for topic in topics}
         return web.json_response(body, dumps=lambda v: json.dumps(v, separators=(",", ":")))
 
     # --- live stream ------------------------------------------------------------------------------

@@ -69,9 +69,11 @@ def running(*, market_data_options: dict | None = None, instruments: list[dict] 
             ca_dir: str | None = None, market_data_port: int = 0, bybit_port: int = 0) -> Iterator[RunningStandIns]:
     """Both stand-ins, for the duration of the block. `market_data_options` go to MarketDataFake (e.g. seed,
     now_ms); `instruments` replaces the Bybit stand-in's instrument list. The test CA's certificate is written
-    into `ca_dir` (a temporary directory by default) as test-ca-<market-data port>-<Bybit port>.pem, so that
-    stand-ins started side by side on other ports each keep their own; it is removed when the block ends. The ports
-    default to free ones."""
+    into `ca_dir` (a temporary directory by default) as a file of this instance's own,
+    test-ca-<market-data port>-<Bybit port>-<random>.pem, made anew (never one that exists already), so that every
+    set of stand-ins keeps its own: one started beside it on other ports, and one on the same ports from the same
+    tree (in another network namespace or container); it is removed when the block ends. The ports default to free
+    ones."""
     authority = trustme.CA()
     with contextlib.ExitStack() as stack:
         directory = ca_dir or stack.enter_context(tempfile.TemporaryDirectory(prefix="kestrelon-stand-ins-"))
@@ -103,10 +105,14 @@ def running(*, market_data_options: dict | None = None, instruments: list[dict] 
             thread.join(timeout=10)
             raise failure[0]
         try:
-            # Named after the ports the stand-ins got: another set of stand-ins never replaces it.
-            ca_file = os.path.join(directory, f"test-ca-{data.port}-{exchange.port}.pem")
-            authority.cert_pem.write_to_path(ca_file)
+            # Named after the ports the stand-ins got, with a part of its own: another set of stand-ins never
+            # replaces or removes it, whatever its ports.
+            descriptor, ca_file = tempfile.mkstemp(prefix=f"test-ca-{data.port}-{exchange.port}-", suffix=".pem",
+                                                   dir=directory)
+            os.close(descriptor)
             stack.callback(lambda: os.path.exists(ca_file) and os.remove(ca_file))
+            os.chmod(ca_file, 0o644)
+            authority.cert_pem.write_to_path(ca_file)
             overrides = ",".join(f"{origin}={exchange.origin}" for origin in BYBIT_REST_ORIGINS)
             environment = {
                 "KESTRELON_ENDPOINT_OVERRIDES": overrides,
@@ -220,7 +226,8 @@ def main(argv: list[str] | None = None) -> int:
         else:
             print(f"# market-data stand-in at {stand_ins.market_data.http_url}, Bybit stand-in at "
                   f"{stand_ins.bybit.origin}; Ctrl-C stops both.", flush=True)
-        # Each instance has a CA file of its own: one started beside it on other ports leaves this one alone.
+        # Each instance has a CA file of its own: one started beside it, on other ports or the same ones elsewhere,
+        # leaves this one alone.
         print(f"# This instance's test CA: {environment['SSL_CERT_FILE']}", flush=True)
         print("# Run these in the shell that runs your strategy (SSL_CERT_FILE makes it trust only the test CA):",
               flush=True)

@@ -56,6 +56,13 @@ struct LiveStrategyParams {
     std::optional<std::string> follower_user_id;
 };
 
+// What begins the lines about the account of `params`: `[follower "<user id>"] ` for a copy-trading follower's (the
+// id in its debug form, escaped), nothing for a run's own.
+inline std::string account_prefix(const LiveStrategyParams& params) {
+    if (!params.follower_user_id) return {};
+    return "[follower " + platform::text::debug(*params.follower_user_id) + "] ";
+}
+
 }  // namespace kestrelon::records
 
 // Every field in declared order, with the secret's value replaced by a fixed mark.

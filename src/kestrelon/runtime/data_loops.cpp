@@ -7,6 +7,7 @@
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/backtest_replay.h"
+#include "kestrelon/runtime/history_checks.h"
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/replay_order.h"
@@ -48,10 +49,6 @@ bool delivered_already(const utils::RingBuffers& buffers, const std::string& key
     return true;
 }
 
-std::int64_t epoch_millis(platform::text::UtcTime time) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-}
-
 // The list of the one topic asked for, from a history answer.
 std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<HistoricalData, MarketDataError> fetched,
                                                                  const std::string& topic) {
@@ -62,6 +59,17 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<H
         return std::unexpected(RuntimeError("Failed to index returned data: Could not index returned data."));
     }
     return std::move(found->second);
+}
+
+// The one topic's rows of a history answer, checked (history_checks.h); what was left out is said at WARN.
+std::expected<std::vector<utils::DataRow>, RuntimeError> checked_rows(
+    std::expected<HistoricalData, MarketDataError> fetched, const std::string& topic) {
+    auto rows = rows_of(std::move(fetched), topic);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    auto checked = check_history(topic, std::move(*rows));
+    if (!checked) return std::unexpected(std::move(checked.error()));
+    log_left_out(topic, *checked, "the backtest's span", platform::log::Level::Warn);
+    return std::move(checked->rows);
 }
 
 // What a backtest replays: each topic's rows of its span, and the data topics' rows from before it, their warm-up.
@@ -93,7 +101,7 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
         auto fetching = context.market_data->fetch_historical_candles(
             std::move(topics), static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), start, context.api_key,
             context.api_secret);
-        auto rows = rows_of(co_await std::move(fetching), topic);
+        auto rows = checked_rows(co_await std::move(fetching), topic);
         if (!rows) co_return std::unexpected(std::move(rows.error()));
         auto split = split_at_span(std::move(*rows), start_ms, end, topic);
         if (!split.before.empty()) {
@@ -102,10 +110,12 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
                         "has fewer candles in the backtest's span than were asked for",
                         split.before.size(), debug_arg(topic));
         }
-        // A closure, a wrong date or a symbol the service does not know: the run would end with an empty result.
+        // A closure, a wrong date or a symbol the service does not know: the run would end with an empty result. A
+        // service that caps its answers, or misses a stretch, shortens it.
         if (split.span.empty()) {
-            KN_LOG_WARN(log_target, "[Runtime] {} has no candle from {} to before {}: the backtest replays none of it",
-                        buffer_key(topic), debug_arg(params.start_date), debug_arg(params.end_date));
+            warn_empty_span(topic, params.start_date, params.end_date);
+        } else {
+            warn_short_span(topic, split.span, params.start_date, params.end_date);
         }
         data.span[topic] = std::move(split.span);
     }
@@ -115,9 +125,10 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
         std::vector<std::string> topics{topic};
         auto fetching =
             context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret);
-        auto rows = rows_of(co_await std::move(fetching), topic);
+        auto rows = checked_rows(co_await std::move(fetching), topic);
         if (!rows) co_return std::unexpected(std::move(rows.error()));
         auto split = split_at_span(std::move(*rows), start_ms, end, topic);
+        if (split.span.empty()) warn_empty_span(topic, params.start_date, params.end_date);
         data.span[topic] = std::move(split.span);
         data.warm_up[topic] = std::move(split.before);
     }
@@ -132,6 +143,9 @@ void push_warm_up(utils::RingBuffers& buffers, const std::string& topic, std::ve
     std::ranges::stable_sort(rows, {}, [](const utils::DataRow& row) { return start_of(row).value_or(0); });
     const std::size_t skipped = rows.size() > count ? rows.size() - count : 0;
     for (std::size_t i = skipped; i < rows.size(); ++i) push_row(buffers, buffer_key(topic), std::move(rows[i]));
+    if (const auto window = buffers.find(buffer_key(topic)); window != buffers.end()) {
+        warn_short_warm_up(topic, window->second, count);
+    }
 }
 
 }  // namespace
@@ -279,7 +293,8 @@ Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
                                              const std::shared_ptr<const statistics::BacktestPresence>& presence,
                                              std::optional<std::size_t> finished) {
     std::string file = records_file(presence);
-    auto writing = request_write_backtest_result(send, file);
+    // Written where the run started, whatever the working directory is now.
+    auto writing = request_write_backtest_result(send, presence ? presence->location(file).string() : file);
     auto written = co_await std::move(writing);
     if (!finished) {
         if (!written) co_return std::unexpected(std::move(written.error()));
@@ -289,7 +304,7 @@ Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
         KN_LOG_WARN(log_target, "[Runtime] The backtest failed after {} finished pass(es): {} holds their records",
                     *finished, file);
     } else {
-        KN_LOG_ERROR(log_target, "[Runtime] Failed to write the finished passes to {}: {}", file,
+        KN_LOG_ERROR(log_target, "[Runtime] Failed to write the records of the {} finished pass(es): {}", *finished,
                      written.error().message());
     }
     co_return RuntimeResult<void>{};

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "kestrelon/runtime/log_target.h"
 #include "platform/json/json.h"
 #include "platform/log/log.h"
+#include "platform/process/os_error.h"
 #include "platform/text/display.h"
 #include "platform/text/utf8.h"
 
@@ -18,14 +18,10 @@ namespace kestrelon::runtime {
 
 namespace {
 
+using platform::process::os_error_text;
 using zq_core::domain::Environment;
 using zq_core::domain::ExchangeCredentials;
 using zq_core::domain::GeneralError;
-
-// The operating system's text for an error number, as file-system errors show it.
-std::string os_error_text(int error) {
-    return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")";
-}
 
 }  // namespace
 

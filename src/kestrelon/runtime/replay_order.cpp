@@ -49,25 +49,24 @@ std::uint64_t calendar_month_millis(std::uint64_t start) {
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(length).count());
 }
 
+std::uint64_t interval_millis(Interval interval) {
+    return static_cast<std::uint64_t>(zq_core::domain::interval_length(interval).count());
+}
+
 // When a row of a topic is delivered: a candle at its close, a data row at its start.
 struct DeliveryRule {
-    std::uint64_t length = 0;  // a candle's interval; 0 for a data row
-    bool calendar_month = false;
-    std::uint32_t rank = kNeverRank;  // at equal moments: lower first
+    std::optional<Interval> interval;  // a candle's; none for a data row
+    std::uint32_t rank = kNeverRank;   // at equal moments: lower first
 
-    std::uint64_t moment(std::uint64_t start) const {
-        const std::uint64_t span = calendar_month ? calendar_month_millis(start) : length;
-        return start > kNever - span ? kNever : start + span;
-    }
+    std::uint64_t moment(std::uint64_t start) const { return interval ? candle_close(start, *interval) : start; }
 };
 
 std::expected<DeliveryRule, RuntimeError> delivery_rule(const ReplayTopic& topic) {
     if (!topic.candle) return DeliveryRule{};
     auto interval = datasource::interval_from_topic(topic.name);
     if (!interval) return std::unexpected(RuntimeError(interval.error().message()));
-    const auto length = static_cast<std::uint64_t>(zq_core::domain::interval_length(*interval).count());
-    const auto rank = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, kNeverRank - 1));
-    return DeliveryRule{length, *interval == Interval::OneMonth, rank};
+    const auto rank = static_cast<std::uint32_t>(std::min<std::uint64_t>(interval_millis(*interval), kNeverRank - 1));
+    return DeliveryRule{*interval, rank};
 }
 
 // Marks the candle rows whose `Update` the trader gets: each symbol's candles as long as they do not start
@@ -110,6 +109,33 @@ std::expected<void, RuntimeError> mark_trader_updates(ReplayRows& ordered) {
 }
 
 }  // namespace
+
+std::uint64_t candle_close(std::uint64_t start, Interval interval) {
+    const std::uint64_t span =
+        interval == Interval::OneMonth ? calendar_month_millis(start) : interval_millis(interval);
+    return start > kNever - span ? kNever : start + span;
+}
+
+std::uint64_t candles_in_span(std::uint64_t first, Interval interval, std::int64_t start_ms, std::int64_t end_ms) {
+    const std::uint64_t from = start_ms < 0 ? 0 : static_cast<std::uint64_t>(start_ms);
+    if (end_ms <= 0 || first < from) return 0;
+    const auto end = static_cast<std::uint64_t>(end_ms);
+    if (interval != Interval::OneMonth) {
+        const std::uint64_t length = interval_millis(interval);
+        return (first - from) / length + (end > first ? (end - first) / length : 0);
+    }
+    std::uint64_t count = 0;
+    for (std::uint64_t at = first; at > from;) {  // the months before `first`, back to the start
+        const std::uint64_t previous = at - std::min(at, calendar_month_millis(at - 1));
+        if (previous < from) break;
+        ++count;
+        at = previous;
+    }
+    for (std::uint64_t at = first; candle_close(at, interval) <= end; at = candle_close(at, interval)) {
+        ++count;
+    }
+    return count;
+}
 
 std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
     const auto found = row.find("start");

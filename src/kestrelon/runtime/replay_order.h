@@ -19,6 +19,7 @@
 #include "kestrelon/records/strategy_params.h"
 #include "kestrelon/runtime/backtest_replay.h"
 #include "kestrelon/runtime/market_data.h"
+#include "zq_core/domain/interval.h"
 
 namespace kestrelon::runtime {
 
@@ -30,6 +31,15 @@ struct ReplayRows {
 // A row's "start" in milliseconds since the Unix epoch; "Start time not present in data." or "Received NaN
 // time in data" when it has none or it does not read as an unsigned decimal integer.
 std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row);
+
+// When a candle of `interval` that starts at `start` (milliseconds since the Unix epoch) closes: its start plus its
+// interval, a month candle at the start of the next calendar month.
+std::uint64_t candle_close(std::uint64_t start, zq_core::domain::Interval interval);
+
+// How many candles a series whose candle starts at `first` (in the span) has that start at or after `start_ms` and
+// close by `end_ms`: the candles of `interval` on the grid of `first`, which a history without gaps holds.
+std::uint64_t candles_in_span(std::uint64_t first, zq_core::domain::Interval interval, std::int64_t start_ms,
+                              std::int64_t end_ms);
 
 // Every row of every topic (candle topics, then data topics, each in its configured order), ordered by the
 // moment it is delivered; at equal moments candles before data rows, shorter intervals first, then the gathered

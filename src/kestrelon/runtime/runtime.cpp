@@ -187,6 +187,14 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
         co_return failure<void>(std::string(kBacktestSpanError));
     }
     if (trader_closed_) co_return failure<void>(std::string(kLiveRunEnded));
+    // A backtest marks itself in the working directory for as long as it goes, so that a run beside it never
+    // writes over its records; a directory that cannot take the mark cannot take the records either, which the run
+    // says before it downloads or replays anything.
+    std::shared_ptr<const statistics::BacktestPresence> presence;
+    if (backtest) {
+        presence = std::make_shared<const statistics::BacktestPresence>();
+        if (presence->failure()) co_return failure<void>(*presence->failure());
+    }
     KN_LOG_INFO(log_target, "Starting {} Runtime on {}...", mode_name(mode()),
                 platform::text::display_arg(exchange_of(params_)));
     auto executor = co_await platform::async::asio::this_coro::executor;
@@ -219,10 +227,6 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
         executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period), "heartbeat task");
     std::optional<TaskHandle> server;  // Live runs only
 
-    // A backtest marks itself in the working directory for as long as it goes, so that a run beside it never
-    // writes over its records.
-    std::shared_ptr<const statistics::BacktestPresence> presence;
-    if (backtest) presence = std::make_shared<const statistics::BacktestPresence>();
     bool stopped = false;  // a backtest was stopped before its end
     auto running = run(send, stops, server, presence, stopped);
     RuntimeResult<void> result = co_await std::move(running);

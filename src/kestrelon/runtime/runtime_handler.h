@@ -5,6 +5,11 @@
 // the bridge makes the StrategyTrader the Python method receives) and the event, and completes with success
 // or an error carrying a display text. A handler's operation may be dropped unfinished (the runtime stops
 // waiting for a data handler after 60 seconds, and every pending handler when the run ends).
+//
+// An implementation begins a `HandlerCall` (handler_call.h) for each call of the strategy's method, has the
+// strategy's requests made within it carry it, and ends it once the method has returned or the runtime has stopped
+// waiting for it: a backtest takes the strategy's own requests only from a call still running, so that each lands at
+// the moment of the call that made it.
 
 #include <expected>
 #include <map>

@@ -1,3 +1,4 @@
+#include "kestrelon/runtime/history_checks.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/runtime_steps.h"
@@ -32,10 +33,28 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
                                                           backtest ? backtest->params.api_secret : live->api_secret);
     auto fetched = co_await std::move(fetching);
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    // Checked whole before a row is stored: a warm-up that holds a row that is no candle fills no window.
+    std::vector<std::pair<utils::RingBuffer<utils::DataRow>*, CheckedHistory>> checked;
     for (auto& [topic, rows] : *fetched) {
         auto found = buffers->buffers.find(buffer_key(topic));
         if (found == buffers->buffers.end()) continue;
-        for (auto& row : rows) found->second.push(std::move(row));
+        auto history = check_history(topic, std::move(rows));
+        if (!history) co_return std::unexpected(std::move(history.error()));
+        if (start) keep_history_before(*history, epoch_millis(*start));
+        // A backtest's result depends on what was left out; a live run's warm-up only precedes the stream.
+        log_left_out(topic, *history, "the warm-up",
+                     backtest ? platform::log::Level::Warn : platform::log::Level::Info);
+        checked.emplace_back(&found->second, std::move(*history));
+    }
+    for (auto& [buffer, history] : checked) {
+        for (auto& row : history.rows) buffer->push(std::move(row));
+    }
+    if (data_count > 0) {
+        for (const auto& topic : candle_topics) {
+            if (auto found = buffers->buffers.find(buffer_key(topic)); found != buffers->buffers.end()) {
+                warn_short_warm_up(topic, found->second, data_count);
+            }
+        }
     }
     if (backtest) {
         KN_LOG_INFO(log_target, "[Runtime] Inserted retrieved requested data count");

@@ -51,11 +51,11 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_receive(RequestQueueSender&
 }
 
 Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender requests, StrategyRequest request,
-                                                          platform::async::Duration limit) {
+                                                          HandlerCall from, platform::async::Duration limit) {
     auto claim = std::make_shared<RequestClaim>();
     AbandonUnlessAnswered guard{claim};
     auto [reply_tx, reply_rx] = platform::async::oneshot<StrategyResponse>();
-    PendingRequest pending{std::move(request), claim, std::move(reply_tx)};
+    PendingRequest pending{std::move(request), claim, std::move(reply_tx), std::move(from)};
 
     auto first_wait = queue_and_receive(requests, std::move(pending), reply_rx);
     auto answer = co_await platform::async::timeout(limit, std::move(first_wait));
@@ -229,19 +229,52 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result(r.file))};
 }
 
-// The answer refusing `request` at the seat's present moment, or none: another pass outside the completion of a
-// pass, an order operation between passes.
-std::optional<StrategyResponse> refused_by_seat(const StrategySeat& seat, const StrategyRequest& request) {
-    if (const auto* asked = std::get_if<request::ContinuePermutation>(&request);
-        asked && seat.refuses_continue_permutation()) {
-        return response::ContinuePermutation{asked->id, std::unexpected(std::string(kContinuePermutationElsewhere))};
+// The answer refusing one of the strategy's own requests with `text`, in its own answer variant; none for the
+// runtime's requests, which are never refused here.
+std::optional<StrategyResponse> refusal(const StrategyRequest& request, std::string_view text) {
+    const auto error = [text] { return std::unexpected(std::string(text)); };
+    return std::visit(
+        [&](const auto& r) -> std::optional<StrategyResponse> {
+            using R = std::remove_cvref_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, request::Open>) return response::Open{r.id, error(), std::nullopt};
+            if constexpr (std::is_same_v<R, request::Order>) return response::Order{r.id, error(), std::nullopt};
+            if constexpr (std::is_same_v<R, request::Cancel>) return response::Cancel{r.id, error()};
+            if constexpr (std::is_same_v<R, request::Close>) return response::Close{r.id, error()};
+            if constexpr (std::is_same_v<R, request::ContinuePermutation>) {
+                return response::ContinuePermutation{r.id, error()};
+            }
+            if constexpr (std::is_same_v<R, request::GetCurrentAvailableBalance>) {
+                return response::GetCurrentAvailableBalance{r.id, error()};
+            }
+            if constexpr (std::is_same_v<R, request::GetCurrentPrice>) {
+                return response::GetCurrentPrice{r.id, 0.0, std::string(text)};
+            }
+            if constexpr (std::is_same_v<R, request::Position>) {
+                return response::Position{r.id, trader::Position{}, std::string(text)};
+            }
+            return std::nullopt;
+        },
+        request);
+}
+
+bool is_order_operation(const StrategyRequest& request) {
+    return std::holds_alternative<request::Open>(request) || std::holds_alternative<request::Order>(request) ||
+           std::holds_alternative<request::Cancel>(request) || std::holds_alternative<request::Close>(request);
+}
+
+// The answer refusing `request` at the seat's present moment, or none: the strategy's own request from no handler
+// call still running, another pass outside the completion of a pass or a second one in it, an order operation
+// between passes.
+std::optional<StrategyResponse> refused_by_seat(const StrategySeat& seat, const StrategyRequest& request,
+                                                const HandlerCall& from) {
+    if (seat.refuses_strategy_call(from)) {
+        if (auto refused = refusal(request, kOutsideHandlerCall)) return refused;
     }
-    if (!seat.refuses_orders()) return std::nullopt;
-    const auto over = [] { return std::unexpected(std::string(kPassOver)); };
-    if (const auto* r = std::get_if<request::Open>(&request)) return response::Open{r->id, over(), std::nullopt};
-    if (const auto* r = std::get_if<request::Order>(&request)) return response::Order{r->id, over(), std::nullopt};
-    if (const auto* r = std::get_if<request::Cancel>(&request)) return response::Cancel{r->id, over()};
-    if (const auto* r = std::get_if<request::Close>(&request)) return response::Close{r->id, over()};
+    if (std::holds_alternative<request::ContinuePermutation>(request)) {
+        if (seat.refuses_continue_permutation()) return refusal(request, kContinuePermutationElsewhere);
+        if (seat.took_continue_permutation()) return refusal(request, kOnePassPerCompletion);
+    }
+    if (seat.refuses_orders() && is_order_operation(request)) return refusal(request, kPassOver);
     return std::nullopt;
 }
 
@@ -249,8 +282,9 @@ std::optional<StrategyResponse> refused_by_seat(const StrategySeat& seat, const 
 
 // The request served through a use of the seat; an accepted ContinuePermutation raises the run's request for
 // another pass.
-Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request) {
-    if (auto refused = refused_by_seat(use.seat(), request)) co_return std::move(*refused);
+Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request,
+                                          const HandlerCall& from) {
+    if (auto refused = refused_by_seat(use.seat(), request, from)) co_return std::move(*refused);
     auto dispatching = dispatch_strategy_request(use.strategy(), std::move(request));
     StrategyResponse response = co_await std::move(dispatching);
     if (const auto* accepted = std::get_if<response::ContinuePermutation>(&response); accepted && accepted->response) {
@@ -307,23 +341,25 @@ std::optional<ResponseResult<void>> StrategyRequestSender::update_now(const util
     return to_void_response(*result);
 }
 
-std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest& request) const {
+std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest& request,
+                                                                 const HandlerCall& from) const {
     if (!seat_ || run_ended()) return std::nullopt;
     auto use = seat_->try_occupy();
     if (!use || !use->strategy().never_waits()) return std::nullopt;
-    if (auto refused = refused_by_seat(use->seat(), request)) return refused;
+    if (auto refused = refused_by_seat(use->seat(), request, from)) return refused;
     if (auto answer = answer_at_once(use->strategy(), request)) return answer;
-    return platform::async::run_inline(serve_on_seat(*use, std::move(request)));
+    return platform::async::run_inline(serve_on_seat(*use, std::move(request), from));
 }
 
 void log_update_failure(const std::string& error) {
     KN_LOG_ERROR(log_target, "Failed to update the strategy: {}", error);
 }
 
-Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyRequest request) const {
+Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyRequest request,
+                                                                       HandlerCall from) const {
     auto requests = queue();
     if (!requests) return refuse_after_run();
-    return queue_and_wait(std::move(*requests), std::move(request), timeout_);
+    return queue_and_wait(std::move(*requests), std::move(request), std::move(from), timeout_);
 }
 
 namespace {
@@ -362,7 +398,7 @@ Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared
         auto occupying = seat->occupy();
         std::optional<StrategySeat::Use> use(co_await std::move(occupying));
         if (!use->open()) co_return;  // the runtime, and its strategy with it, is gone: the request goes unanswered
-        auto serving = serve_on_seat(*use, std::move(pending.request));
+        auto serving = serve_on_seat(*use, std::move(pending.request), pending.from);
         StrategyResponse response = co_await std::move(serving);
         use.reset();  // the seat is free before the requester wakes
         // The order's id reaches the followers before the requester can name it in a cancel; a cancel's answer

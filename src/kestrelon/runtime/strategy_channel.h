@@ -65,11 +65,12 @@ private:
 };
 
 // A request as it waits in the request queue, with the one-shot its answer goes back on. `claim` is empty for
-// a request nobody waits on.
+// a request nobody waits on; `from` is the handler call the strategy made it in (none for the runtime's own).
 struct PendingRequest {
     StrategyRequest request;
     std::shared_ptr<RequestClaim> claim;
     platform::async::OneshotSender<StrategyResponse> reply;
+    HandlerCall from{};
 };
 
 using RequestQueueSender = platform::async::QueueSender<PendingRequest>;
@@ -112,8 +113,9 @@ public:
     // operation) before the strategy took the request, the request is abandoned and will not be carried out;
     // once the strategy has taken it, the wait goes on until its answer arrives, so a requester is never told
     // "failed" about a request that is then carried out. Fails with "channel closed" when the
-    // strategy-request task has ended.
-    Awaitable<RequestResult<StrategyResponse>> send(StrategyRequest request) const;
+    // strategy-request task has ended. `from`: the handler call a request of the strategy's own was made in (see
+    // handler_call.h); a backtest refuses such a request from none that still runs.
+    Awaitable<RequestResult<StrategyResponse>> send(StrategyRequest request, HandlerCall from = {}) const;
 
     // An `Update` served at once, without the channel, when the strategy is idle and can apply the row
     // without waiting: what its answer would say. None when the row must be sent as a request.
@@ -121,8 +123,8 @@ public:
 
     // The request served at once on the caller's thread, without the channel, when the strategy is idle and
     // never waits (a backtest over the local trader): its answer. None, with `request` untouched, when it must
-    // be sent.
-    std::optional<StrategyResponse> serve_now(StrategyRequest& request) const;
+    // be sent. `from` as for `send`.
+    std::optional<StrategyResponse> serve_now(StrategyRequest& request, const HandlerCall& from = {}) const;
 
     platform::async::Duration timeout() const { return timeout_; }
 
@@ -152,14 +154,24 @@ using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request);
 
 // The request dispatched through a use of the run's seat; an accepted `ContinuePermutation` also raises the
-// seat's request for another pass. One the seat refuses at this moment (a backtest outside
-// `on_backtest_complete`) is answered with `kContinuePermutationElsewhere` and reaches no strategy; so is an
-// order operation between a backtest's passes, with `kPassOver`.
+// seat's request for another pass. What the seat refuses at this moment is answered, in the request's own answer,
+// with one of these texts and reaches no strategy: in a backtest, any of the strategy's own requests (orders,
+// lookups, another pass) that comes `from` no handler call still running (`kOutsideHandlerCall`); a `ContinuePermutation`
+// outside `on_backtest_complete` (`kContinuePermutationElsewhere`) or after one was taken in the same call
+// (`kOnePassPerCompletion`); an order operation between passes (`kPassOver`).
+inline constexpr std::string_view kOutsideHandlerCall =
+    "the handler call this was made in has ended: a backtest takes trader calls only from within a running handler "
+    "call, at the moment it handles, and this one came from a task that outlived the call that started it (await "
+    "such work within the handler, e.g. with asyncio.gather)";
 inline constexpr std::string_view kContinuePermutationElsewhere =
     "continue_permutations may only be called from on_backtest_complete";
+inline constexpr std::string_view kOnePassPerCompletion =
+    "continue_permutations was called already in this on_backtest_complete: one call per pass is taken (ask for the "
+    "next permutation from the next pass's on_backtest_complete)";
 inline constexpr std::string_view kPassOver =
     "the pass is over: on_backtest_complete cannot open, order, close or cancel; the next pass starts afresh";
-Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request);
+Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, StrategyRequest request,
+                                          const HandlerCall& from = {});
 
 // The task that owns the strategy: serves requests one at a time in arrival order and sends each answer on
 // the request's own one-shot. Skips (WARN) requests whose requester gave up. Each request it serves is also

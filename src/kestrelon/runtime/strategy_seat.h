@@ -12,14 +12,17 @@
 //
 // The seat also holds the run's request for another permutation pass: raised when the strategy accepted a
 // `ContinuePermutation`, read and lowered by the backtest loop between passes. Each run has its own. A run that
-// replays in passes (a backtest) takes that request only while its loop calls `on_backtest_complete`: asked for
-// during a pass, the next pass's record would take the trades of the pass running.
+// replays in passes (a backtest) takes that request only while its loop calls `on_backtest_complete`, and once per
+// call: asked for during a pass, the next pass's record would take the trades of the pass running, and asked for
+// twice, one record would never get its pass. A backtest's seat also refuses the strategy's own requests that come
+// from no handler call still running (handler_call.h).
 
 #include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "kestrelon/runtime/handler_call.h"
 #include "kestrelon/strategy/strategy.h"
 #include "platform/async/executor.h"
 #include "platform/async/mutex.h"
@@ -78,10 +81,17 @@ public:
     bool take_continue_permutation() { return continue_permutation_.exchange(false, std::memory_order_acq_rel); }
     // The backtest loop's mark while it calls `on_backtest_complete`.
     void set_completing_pass(bool completing) { completing_pass_.store(completing, std::memory_order_release); }
-    // Whether a `ContinuePermutation` is refused now, before the strategy sees it.
+    // Whether a `ContinuePermutation` is refused now, before the strategy sees it: outside the completion of a
+    // pass, and (`took_...`) once one was accepted in it.
     bool refuses_continue_permutation() const {
         return runs_passes_ && !completing_pass_.load(std::memory_order_acquire);
     }
+    bool took_continue_permutation() const {
+        return runs_passes_ && continue_permutation_.load(std::memory_order_acquire);
+    }
+    // Whether the strategy's own request from `from` is refused: in a backtest, unless that handler call still runs
+    // (handler_call.h).
+    bool refuses_strategy_call(const HandlerCall& from) const { return runs_passes_ && !from.running(); }
     // The backtest loop's mark from the end of a pass (its records taken, the account reset) until the next pass
     // starts. An order operation then would carry into the next pass, or fill after the last in no record.
     void set_between_passes(bool between) { between_passes_.store(between, std::memory_order_release); }

@@ -61,13 +61,15 @@ public:
     virtual Awaitable<FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>>
     subscribe_order_updates() = 0;
 
-    // What the exchange lists as open on these symbols, for the drawdown stop.
+    // For the drawdown stop: what the exchange lists as open on these symbols, and what the follower's copies hold
+    // there (its trader's position: the fills since it joined, not what the account held before).
     virtual Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
-    // Closes the position with one reduce-only market order.
+    // Closes what the copies hold of the position as the leader's close does: one reduce-only market order of at
+    // most that.
     virtual Awaitable<FollowerResult<void>> close_position(OpenPosition position) = 0;
 
     // Ends what the follower keeps open (its trader's streams and connections, its account's client) and completes

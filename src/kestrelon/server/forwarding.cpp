@@ -2,7 +2,9 @@
 
 #include <exception>
 
+#include "kestrelon/server/copy_cancel.h"
 #include "kestrelon/server/log_targets.h"
+#include "kestrelon/trader/order_ledger.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
@@ -50,10 +52,21 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
         KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
         auto guard = co_await entry->lock.lock();
         if (entry->removed.load()) continue;
+        // A copy of a leader's order that is gone, whose own cancel was refused, is cancelled as it shows.
+        std::optional<MirroredOrders::Copy> orphan;
+        if (!next->client_order_id.empty()) {
+            std::lock_guard copies(entry->copies_mutex);
+            orphan = entry->copies.shown(next->client_order_id);
+        }
+        const bool open = !trader::is_finished(next->status);
         std::optional<std::string> failure;
         try {
             auto handled = co_await entry->follower->handle_order_update(std::move(*next));
             if (!handled) failure = handled.error();
+            if (orphan && open) {
+                co_await cancel_copy(*entry, *orphan, "The leader's order is gone and its copy shows on the account",
+                                     "the leader's cancelled order");
+            }
         } catch (const boost::system::system_error& error) {
             if (error.code() == boost::asio::error::operation_aborted) throw;
             failure = error.what();

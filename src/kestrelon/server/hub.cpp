@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kestrelon/server/copy_cancel.h"
 #include "kestrelon/server/follower_entry.h"
 #include "kestrelon/server/forwarding.h"
 #include "kestrelon/server/log_targets.h"
@@ -481,18 +482,7 @@ Awaitable<void> Hub::leader_answered(const std::shared_ptr<FollowerEntry>& entry
 
 Awaitable<void> Hub::cancel_refused_copy(const std::shared_ptr<FollowerEntry>& entry, MirroredOrders::Copy copy) {
     co_await with_follower(*entry, [&]() -> Awaitable<void> {
-        KN_LOG_INFO(log_target, "{}The leader's order was refused: cancelling its copy {}", entry->prefix,
-                    copy.order_id);
-        StrategyRequest cancel = runtime::request::Cancel{platform::text::Uuid::new_v4(), copy.order_id, copy.symbol};
-        auto response = co_await entry->follower->dispatch(std::move(cancel));
-        const auto* answer = std::get_if<runtime::response::Cancel>(&response);
-        if (answer != nullptr && answer->response) {
-            KN_LOG_INFO(log_target, "{}Cancelled the copy {} of the leader's refused order", entry->prefix,
-                        copy.order_id);
-        } else {
-            KN_LOG_ERROR(log_target, "{}Failed to cancel the copy {} of the leader's refused order: {}", entry->prefix,
-                         copy.order_id, platform::text::debug(response));
-        }
+        co_await cancel_copy(*entry, copy, "The leader's order was refused", "the leader's refused order");
     });
 }
 
@@ -509,17 +499,17 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
         }
         // The leader cancels its own order; the follower cancels its copy of it, when it placed one.
         std::optional<std::string> cancelled;
+        std::optional<MirroredOrders::Copy> copied;
         if (auto* cancel = std::get_if<runtime::request::Cancel>(&mine)) {
-            std::optional<std::string> copy;
             {
                 std::lock_guard copies(entry->copies_mutex);
-                copy = entry->copies.copy_of(cancel->order_id);
+                copied = entry->copies.copy_of(cancel->order_id);
             }
-            if (!copy) {
+            if (!copied) {
                 KN_LOG_INFO(log_target, "{}No copy of order {} to cancel", entry->prefix, cancel->order_id);
                 co_return;
             }
-            cancelled = std::exchange(cancel->order_id, std::move(*copy));
+            cancelled = std::exchange(cancel->order_id, copied->order_id);
         }
         KN_LOG_INFO(log_target, "{}Processing strategy request", entry->prefix);
         const bool update = std::holds_alternative<runtime::request::Update>(mine);
@@ -534,10 +524,17 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
             std::lock_guard copies(entry->copies_mutex);
             entry->copies.follower_placed(runtime::id_of(request),
                                           MirroredOrders::Copy{std::move(copy->client_order_id), *symbol});
-        } else if (const auto* answer = std::get_if<runtime::response::Cancel>(&response);
-                   answer && answer->response && cancelled) {
+        } else if (const auto* answer = std::get_if<runtime::response::Cancel>(&response); answer && cancelled) {
+            // A copy whose cancel was refused may not have landed yet (its placement unanswered): it is cancelled
+            // once it shows on the follower's account.
             std::lock_guard copies(entry->copies_mutex);
-            entry->copies.forget(*cancelled);
+            if (answer->response) {
+                entry->copies.forget(*cancelled);
+            } else {
+                KN_LOG_INFO(log_target, "{}The copy {} is cancelled once it shows on the account", entry->prefix,
+                            copied->order_id);
+                entry->copies.cancel_when_shown(*cancelled, std::move(*copied));
+            }
         }
         if (update) co_await sample_drawdown(*entry);
     });

@@ -17,7 +17,7 @@
 // follower's equity and records the fall below the highest equity seen since it joined, as a fraction of that
 // peak. Before each mirrored request, a follower's task removes the follower once its latest drawdown has reached
 // its `copyStopLoss` (one WARN line); the removed follower's open orders on the symbols it traded are cancelled and
-// its open positions there closed, once, by a task of its own.
+// what its copies hold there closed (Follower::open_positions), once, by a task of its own.
 //
 // A follower that leaves the table is closed (its trader's streams and connections end) by a task the hub keeps,
 // once its own task has ended and after its wind-down when its drawdown stopped it; `close` waits for those, so

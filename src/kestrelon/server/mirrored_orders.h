@@ -5,8 +5,9 @@
 // it placed, or the one it may have placed when the answer did not read), the leader's from the leader's answer to
 // the same request, the request's id joining the two. The leader's answer always comes after the follower's (a
 // follower acts on its queue of the leader's events in order, the answer queued after its request). A copy of a
-// leader's order that was refused is handed back, for the hub to cancel. At most `kRemembered` orders of each
-// kind are kept, the oldest forgotten first.
+// leader's order that was refused is handed back, for the hub to cancel. A copy whose cancel was refused (one whose
+// placement went unanswered may not have landed yet) is kept to be cancelled once it shows on the follower's
+// account. At most `kRemembered` orders of each kind are kept, the oldest forgotten first.
 
 #include <cstddef>
 #include <deque>
@@ -36,9 +37,14 @@ public:
     std::optional<Copy> leader_answered(const platform::text::Uuid& request,
                                         const std::optional<std::string>& leader_order_id);
     // The follower's copy of the leader's order, when it has one.
-    std::optional<std::string> copy_of(const std::string& leader_order_id) const;
+    std::optional<Copy> copy_of(const std::string& leader_order_id) const;
     // The copy is gone (cancelled).
     void forget(const std::string& leader_order_id) { copies_.erase(leader_order_id); }
+
+    // The leader's order is gone, but its copy could not be cancelled: it is to be cancelled once it shows.
+    void cancel_when_shown(const std::string& leader_order_id, Copy copy);
+    // The follower's order `order_id` has shown on its account: the copy to cancel, once, when it is one of those.
+    std::optional<Copy> shown(const std::string& order_id);
 
 private:
     template <class Key, class Value>
@@ -57,7 +63,8 @@ private:
     };
 
     Bounded<platform::text::Uuid, Copy> placed_;  // by the leader's request, until the leader's answer
-    Bounded<std::string, std::string> copies_;    // the follower's order id, by the leader's order id
+    Bounded<std::string, Copy> copies_;           // the follower's order, by the leader's order id
+    Bounded<std::string, Copy> to_cancel_;        // by the follower's order id
 };
 
 }  // namespace kestrelon::server

@@ -14,8 +14,6 @@ namespace kestrelon::server {
 
 namespace {
 
-using zq_core::domain::PositionSide;
-
 template <class T, class E>
 FollowerResult<T> text_error(const E& error) {
     return std::unexpected(error.to_string());
@@ -54,13 +52,12 @@ FollowerFailure exchange_failure(std::string message, const zq_core::domain::Gen
 TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
                                  std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account,
                                  std::string settlement_coin,
-                                 std::optional<zq_core::domain::ExtraParams> balance_params, bool hedge_mode)
+                                 std::optional<zq_core::domain::ExtraParams> balance_params)
     : strategy_(std::move(strategy)),
       trader_(std::move(trader)),
       account_(std::move(account)),
       settlement_coin_(std::move(settlement_coin)),
-      balance_params_(std::move(balance_params)),
-      hedge_mode_(hedge_mode) {}
+      balance_params_(std::move(balance_params)) {}
 
 Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::StrategyRequest request) {
     co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
@@ -130,14 +127,11 @@ Awaitable<FollowerResult<std::vector<OpenPosition>>> TradingFollower::open_posit
     std::vector<zq_core::domain::CurrencyPair> symbols) {
     std::vector<OpenPosition> open;
     for (const auto& symbol : symbols) {
-        auto listed = co_await account_->get_open_positions(symbol, std::nullopt);
-        if (!listed) co_return text_error<std::vector<OpenPosition>>(listed.error());
-        for (const auto& position : *listed) {
-            if (position.position_side == PositionSide::Closed || !(position.quantity > 0)) continue;
-            const bool long_side =
-                position.position_side == PositionSide::OneWayLong || position.position_side == PositionSide::HedgeLong;
-            open.push_back({symbol, long_side ? zq_core::domain::OrderSide::Buy : zq_core::domain::OrderSide::Sell,
-                            position.quantity});
+        auto held = trader_->position(symbol);
+        if (!held) co_return std::unexpected(held.error().message());
+        if (held->long_.quantity > 0) open.push_back({symbol, zq_core::domain::OrderSide::Buy, held->long_.quantity});
+        if (held->short_.quantity > 0) {
+            open.push_back({symbol, zq_core::domain::OrderSide::Sell, held->short_.quantity});
         }
     }
     co_return open;
@@ -153,16 +147,8 @@ Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
 }
 
 Awaitable<FollowerResult<void>> TradingFollower::close_position(OpenPosition position) {
-    zq_core::domain::OrderRequest request;
-    request.currency_pair = position.symbol;
-    request.side = zq_core::domain::opposite(position.side);
-    request.order_type = zq_core::domain::OrderType::market();
-    request.time_in_force = zq_core::domain::TimeInForce::IOC;
-    request.quantity = position.quantity;
-    request.reduce_only = true;
-    request.hedge_mode = hedge_mode_;
-    auto placed = co_await account_->place_order(std::move(request));
-    if (!placed) co_return text_error<void>(placed.error());
+    auto closed = co_await strategy_->close(position.side, position.quantity, std::move(position.symbol));
+    if (!closed) co_return std::unexpected(closed.error().message());
     co_return FollowerResult<void>{};
 }
 
@@ -175,7 +161,6 @@ Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_tradi
     TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials, records::LiveStrategyParams params,
     Params settings) {
     const zq_core::domain::Exchange exchange = params.exchange;
-    const bool hedge_mode = params.hedge_mode;
     auto trader = co_await exchange_trader(credentials, params);
     if (!trader)
         co_return std::unexpected(
@@ -204,7 +189,7 @@ Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_tradi
     std::shared_ptr<Follower> follower = std::make_shared<TradingFollower>(
         std::move(*strategy), std::move(*trader),
         std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient>(std::move(*client)),
-        trader::settlement_coin(exchange, symbol), std::move(balance_params), hedge_mode);
+        trader::settlement_coin(exchange, symbol), std::move(balance_params));
     co_return follower;
 }
 

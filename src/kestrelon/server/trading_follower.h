@@ -1,8 +1,9 @@
 #pragma once
 
 // A follower that trades: its own strategy over its own trader, and its exchange account read through the
-// unified REST client of its credentials (equity, open orders and positions, cancelling, reduce-only closing).
-// What a production follower is once its trader and strategy are built.
+// unified REST client of its credentials (equity, open orders, cancelling). What its copies hold is its trader's
+// position (the fills since it joined), which its strategy closes as the leader's close does. What a production
+// follower is once its trader and strategy are built.
 
 #include <atomic>
 #include <functional>
@@ -25,7 +26,7 @@ public:
     // balance query needs besides (Bybit: the account type).
     TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
                     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account, std::string settlement_coin,
-                    std::optional<zq_core::domain::ExtraParams> balance_params, bool hedge_mode);
+                    std::optional<zq_core::domain::ExtraParams> balance_params);
 
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
@@ -52,7 +53,6 @@ private:
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account_;
     std::string settlement_coin_;
     std::optional<zq_core::domain::ExtraParams> balance_params_;
-    bool hedge_mode_;
     // The latest drawdown sample, readable while the strategy is in use (the trader's history is not).
     std::atomic<double> drawdown_{0.0};
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "kestrelon/statistics/performance.h"
+#include "platform/process/os_error.h"
 
 namespace kestrelon::statistics {
 
@@ -61,6 +62,31 @@ bool held(const std::filesystem::path& path) {
 
 std::atomic<unsigned> run_count{0};
 
+// The directory as the run names it: absolute, or for a working directory that has been removed, as the system
+// still names it ("/home/you/run (deleted)").
+std::string directory_name(const std::filesystem::path& directory, const std::filesystem::path& absolute) {
+    if (!absolute.empty()) return absolute.string();
+    if (directory == ".") {
+        std::error_code error;
+        const auto named = std::filesystem::read_symlink("/proc/self/cwd", error);
+        if (!error) return named.string();
+    }
+    return directory.string();
+}
+
+// Writes the whole of `text` at `fd`; the error number of a failed write, 0 once written.
+int write_whole(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
 // The moment as "20261228T035345Z".
 std::string compact_utc(std::time_t moment) {
     std::tm parts{};
@@ -77,22 +103,35 @@ BacktestPresence::BacktestPresence(std::filesystem::path directory) : directory_
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     own_file_ = in_directory("performance-" + compact_utc(now) + "-" + run + ".json");
 
-    // Made under another name, locked, then renamed: a marker is never seen unlocked while its run goes.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(directory_, error);
-    if (error) return;
-    const std::filesystem::path unready = absolute / (std::string(unready_prefix) + run);
-    const std::filesystem::path marker = absolute / (std::string(marker_prefix) + run);
+    absolute_ = std::filesystem::absolute(directory_, error).lexically_normal();
+    if (error) absolute_.clear();
+    if (!absolute_.has_filename()) absolute_ = absolute_.parent_path();  // "/home/you/run/" of "."
+    if (const int cause = absolute_.empty() ? error.value() : mark(run); cause != 0) {
+        failure_ = "The working directory " + directory_name(directory_, absolute_) +
+                   " cannot take the backtest's records: " + platform::process::os_error_text(cause);
+    }
+}
+
+int BacktestPresence::mark(const std::string& run) {
+    // Made under another name, written, locked, then renamed: a marker is never seen unlocked while its run goes.
+    const std::filesystem::path unready = absolute_ / (std::string(unready_prefix) + run);
+    const std::filesystem::path marker = absolute_ / (std::string(marker_prefix) + run);
     const int fd = ::open(unready.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(unready.c_str(), marker.c_str()) != 0) {
+    if (fd < 0) return errno;
+    int cause = write_whole(fd, run + "\n");
+    // Where the file system takes no lock the run goes unmarked: an unlocked marker would pass for a dead run's.
+    const bool locked = cause == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (locked && ::rename(unready.c_str(), marker.c_str()) != 0) cause = errno;
+    if (!locked || cause != 0) {
         ::unlink(unready.c_str());
         ::close(fd);
-        return;
+        return cause;
     }
     marker_name_ = marker.string();
     slot_ = register_descriptor(fd);
     if (slot_ < 0) descriptor_ = fd;
+    return 0;
 }
 
 BacktestPresence::~BacktestPresence() {
@@ -105,7 +144,7 @@ BacktestPresence::~BacktestPresence() {
 
 bool BacktestPresence::others_going() const {
     std::error_code error;
-    std::filesystem::directory_iterator entries(directory_, error);
+    std::filesystem::directory_iterator entries(absolute_.empty() ? directory_ : absolute_, error);
     if (error) return false;
     bool going = false;
     for (const auto& entry : entries) {
@@ -126,6 +165,10 @@ bool BacktestPresence::others_going() const {
 
 std::filesystem::path BacktestPresence::records_file() const {
     return others_going() ? own_file_ : in_directory(std::string(performance_file_name));
+}
+
+std::filesystem::path BacktestPresence::location(const std::filesystem::path& file) const {
+    return absolute_.empty() ? file : absolute_ / file.filename();
 }
 
 std::filesystem::path BacktestPresence::in_directory(const std::string& name) const {

@@ -12,11 +12,14 @@
 //     auto file = presence.records_file();          // when it writes: "performance.json", or its own file
 //     if (file != performance_file_name) warn(...);
 //
-// A marker that cannot be made (a directory the run may not write to) leaves the run unseen by others; its own
-// write then fails with the file system's reason. A child forked while a run goes closes the run's marker at the
-// fork, so it neither keeps the marker locked nor removes it.
+// The marker holds the run's name, written when it is made: a directory that cannot take the marker (read-only,
+// full, removed, not the run's to write to) cannot take the run's records either, and the run learns it at its
+// start (`failure`), before anything is downloaded or replayed. The directory is the one the run started in, named
+// absolute: the run's files go there even if the process moves elsewhere meanwhile. A child forked while a run goes
+// closes the run's marker at the fork, so it neither keeps the marker locked nor removes it.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/process/fork.h"
@@ -30,18 +33,29 @@ public:
     BacktestPresence& operator=(const BacktestPresence&) = delete;
     ~BacktestPresence();
 
+    // Why the run's marker could not be made, naming the directory: "The working directory /home/you/run cannot
+    // take the backtest's records: Read-only file system (os error 30)". None once it was made.
+    [[nodiscard]] const std::optional<std::string>& failure() const { return failure_; }
+
     // Whether another run's marker in the directory is held (the markers of runs that have died are removed, and
     // so are the records temporaries of writers that have died).
     [[nodiscard]] bool others_going() const;
-    // "performance.json" in the directory when no other run goes there, else this run's own file.
+    // "performance.json" in the directory when no other run goes there, else this run's own file; named as the
+    // directory was given ("performance.json" for the working directory).
     [[nodiscard]] std::filesystem::path records_file() const;
     // This run's own file: "performance-20261228T035345Z-4812-1.json" (its start, process id and number).
     [[nodiscard]] const std::filesystem::path& own_records_file() const { return own_file_; }
+    // Where a file `records_file` named is written: in the directory as it was when the run started.
+    [[nodiscard]] std::filesystem::path location(const std::filesystem::path& file) const;
 
 private:
+    // Makes the run's marker; the error number of what failed, 0 when it is made (or the file system takes no lock).
+    int mark(const std::string& run);
     [[nodiscard]] std::filesystem::path in_directory(const std::string& name) const;
 
     std::filesystem::path directory_;
+    std::filesystem::path absolute_;  // the directory made absolute at the start; empty when it could not be
+    std::optional<std::string> failure_;
     std::string marker_name_;  // empty: no marker was made
     std::filesystem::path own_file_;
     int slot_ = -1;        // where the marker's descriptor is registered for forked children

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "kestrelon/datasource/topic.h"
+#include "platform/process/os_error.h"
 #include "platform/text/display.h"
 
 namespace kestrelon::statistics {
@@ -25,9 +25,7 @@ constexpr std::size_t file_piece = 64 * 1024;
 std::string millis_text(platform::text::UtcTime time) { return std::to_string(records::unix_millis(time)); }
 
 // The text the file system gives for an error number: "Permission denied (os error 13)".
-GeneralError os_error(int error) {
-    return GeneralError(std::system_category().message(error) + " (os error " + std::to_string(error) + ")");
-}
+GeneralError os_error(int error) { return GeneralError(platform::process::os_error_text(error)); }
 
 // Removes the temporary file unless the write was committed, then closes the descriptor (and with it the lock).
 struct TemporaryFile {
@@ -137,8 +135,9 @@ std::string performance_json(std::span<const Performance> records) {
     return text;
 }
 
-std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
-                                                         std::span<const Performance> records) {
+namespace {
+
+std::expected<void, GeneralError> write_file(const std::filesystem::path& path, std::span<const Performance> records) {
     TemporaryFile temporary;
     if (auto created = create_locked(path, temporary); !created) return std::unexpected(std::move(created.error()));
     ::fchmod(temporary.fd, 0644);
@@ -168,6 +167,18 @@ std::expected<void, GeneralError> write_performance_file(const std::filesystem::
     if (::rename(temporary.path.c_str(), path.c_str()) != 0) return std::unexpected(os_error(errno));
     temporary.committed = true;
     return {};
+}
+
+}  // namespace
+
+std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
+                                                         std::span<const Performance> records) {
+    auto written = write_file(path, records);
+    if (written) return written;
+    std::error_code unknown;
+    const std::filesystem::path absolute = path.is_absolute() ? path : std::filesystem::absolute(path, unknown);
+    return std::unexpected(GeneralError("Failed to write the backtest's records to " +
+                                        (unknown ? path : absolute).string() + ": " + written.error().message()));
 }
 
 bool is_records_temporary(std::string_view name) {

@@ -58,8 +58,9 @@ void write_performance_json(platform::json::Output& out, std::span<const Perform
 
 // Writes the records' text to `path` as it is produced, a piece at a time (never whole in memory), into a
 // temporary file in the same directory that is then renamed over it, so that a reader never sees a half-written
-// file and a failed write leaves any earlier file untouched. Fails with the file system's error text ("Permission
-// denied (os error 13)").
+// file and a failed write leaves any earlier file untouched. Fails naming the file (made absolute) and the file
+// system's error: "Failed to write the backtest's records to /home/you/run/performance.json: Permission denied (os
+// error 13)".
 //
 // The temporary is "." + the file's name + "." + six random letters and digits (".performance.json.q3ZkT0"), and
 // its writer holds an exclusive flock on it until it is renamed into place or removed: the kernel lets the lock go

@@ -204,6 +204,12 @@ StrategyResult<void> BacktestStrategy::continue_permutation(std::string permutat
                                                             std::optional<std::string> permutation_params) {
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
+    // Records are told apart by their ids: a second one of the same id would pass for the first in the file.
+    const auto same_id = [&](const statistics::Performance& record) { return record.id == permutation_id; };
+    if (std::ranges::any_of(local->permutations, same_id)) {
+        return std::unexpected(StrategyError("the permutation id " + permutation_id +
+                                             " is taken already in this run: give each permutation an id of its own"));
+    }
     auto record =
         statistics::Performance::create(std::move(permutation_id), std::move(permutation_params), params_.candle_topics,
                                         params_.start_date, params_.end_date, params_.initial_capital);

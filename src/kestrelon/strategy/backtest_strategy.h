@@ -60,7 +60,8 @@ public:
     // Gives the current permutation's record the trader's trades and resets the trader for the next replay (the
     // orders still open are cancelled, each announced). The records made so far are then those of finished passes.
     StrategyResult<void> update_backtest_performance() override;
-    // Appends a new performance record; the run replays its data once more when this succeeds.
+    // Appends a new performance record; the run replays its data once more when this succeeds. An id that a
+    // record of the run has already is refused, naming it.
     StrategyResult<void> continue_permutation(std::string permutation_id,
                                               std::optional<std::string> permutation_params) override;
     // Writes the records of the finished passes to `file` ("performance.json" in the working directory, or the run's

@@ -266,7 +266,7 @@ Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams p
 }
 
 StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, OrderSide side, double quantity,
-                                                  const CurrencyPair& symbol) {
+                                                  const CurrencyPair& symbol, std::string_view prefix) {
     const auto& trades = strategy.trader().state().trades;
     const auto history = trades.find(symbol);
     if (history == trades.end()) {
@@ -278,8 +278,8 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
     auto condensed = history->second.condensed(hedge);
     if (!condensed) return std::unexpected(condensed.error());
 
-    const auto nothing_to_close = [] {
-        KN_LOG_ERROR(log_target, "{}", no_position_to_close);
+    const auto nothing_to_close = [prefix] {
+        KN_LOG_ERROR(log_target, "{}{}", prefix, no_position_to_close);
         return std::optional<Closing>{};
     };
     if (!*condensed || (*condensed)->empty()) return nothing_to_close();
@@ -335,8 +335,9 @@ void finish_close(Strategy& strategy, const Closing& closing, const OrderRespons
     cancel_booked_orders(strategy, closing.params.symbol, ids);
 }
 
-Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol) {
-    auto plan = plan_close(strategy, side, quantity, symbol);
+Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol,
+                                      std::string_view prefix) {
+    auto plan = plan_close(strategy, side, quantity, symbol, prefix);
     if (!plan) co_return std::unexpected(plan.error());
     if (!*plan) co_return StrategyResult<void>{};
     // A refused closing order leaves the position open: the caller must know, and its protective orders stay.

@@ -97,7 +97,8 @@ Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams p
 // refused closing order is returned as the error. In one-way mode on the local trader, a close of at least the whole
 // net position also cancels the symbol's reduce-only orders (its take-profits and stop-losses, earlier closes still
 // filling); the strategy's other orders stay.
-Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol);
+Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol,
+                                      std::string_view prefix = {});
 
 // The closing order `close` places, and whether it ends the position on the local trader (then, once it was
 // accepted, `finish_close` removes the position's other reduce-only orders: the closing order itself, which a candle
@@ -108,8 +109,9 @@ struct Closing {
     OrderParams params;
     bool ends_position = false;
 };
+// `prefix` begins the line of a close with nothing to close (a follower's account's, records::account_prefix).
 StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, OrderSide side, double quantity,
-                                                  const CurrencyPair& symbol);
+                                                  const CurrencyPair& symbol, std::string_view prefix = {});
 void finish_close(Strategy& strategy, const Closing& closing, const OrderResponse& placed);
 
 // The symbol's order pool on the local trader; none on any other trader, or for a symbol it does not trade.

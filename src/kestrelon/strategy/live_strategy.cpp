@@ -85,7 +85,7 @@ Awaitable<StrategyResult<OrderResponse>> LiveStrategy::cancel(std::string order_
 }
 
 Awaitable<StrategyResult<void>> LiveStrategy::close(OrderSide side, double quantity, CurrencyPair symbol) {
-    co_return co_await common::close(*this, side, quantity, std::move(symbol));
+    co_return co_await common::close(*this, side, quantity, std::move(symbol), records::account_prefix(params_));
 }
 
 Answer<double> LiveStrategy::get_current_price(const CurrencyPair& symbol) {

@@ -470,9 +470,7 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     auto& [state, symbols, unified] = *prepared;
 
     auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
-    if (params.follower_user_id) {
-        inner->account_prefix = "[follower " + platform::text::debug(*params.follower_user_id) + "] ";
-    }
+    inner->account_prefix = records::account_prefix(params);
     // Nothing can fail from here on: the tasks start only now.
     if (linear) {
         inner->linear = linear;
@@ -565,12 +563,14 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest req
     auto placing = rest_->place_order(request);
     auto placed = co_await std::move(placing);
     if (!placed) {
-        if (request.client_order_id) inner_->ledger->unsent(request.client_order_id->value);
-        // An order that may have been placed keeps the id it went out with, by which it is found or cancelled.
+        // An order that may have been placed keeps the id it went out with, by which it is found or cancelled, and
+        // is looked for by it after an outage.
         if (placed.error().may_have_been_sent() && request.client_order_id) {
+            inner_->ledger->unanswered(request.client_order_id->value);
             co_return std::unexpected(
                 zq_core::domain::maybe_sent_order(request.client_order_id->value, placed.error().to_string()));
         }
+        if (request.client_order_id) inner_->ledger->unsent(request.client_order_id->value);
         co_return std::unexpected(rest_error(placed.error()));
     }
     inner_->ledger->placed(as_placed(request, *placed, state_.exchange));

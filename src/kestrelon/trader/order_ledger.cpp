@@ -82,7 +82,7 @@ void OrderLedger::sending(UnifiedOrderUpdate as_sent) {
     std::lock_guard lock(mutex_);
     if (!started_ || as_sent.client_order_id.empty()) return;
     std::string id = as_sent.client_order_id;
-    sending_.insert_or_assign(std::move(id), std::move(as_sent));
+    sending_.insert_or_assign(std::move(id), Sending{std::move(as_sent)});
 }
 
 void OrderLedger::placed(UnifiedOrderUpdate as_placed) {
@@ -98,11 +98,19 @@ void OrderLedger::unsent(const std::string& client_order_id) {
     sending_.erase(client_order_id);
 }
 
+void OrderLedger::unanswered(const std::string& client_order_id) {
+    std::lock_guard lock(mutex_);
+    if (const auto found = sending_.find(client_order_id); found != sending_.end()) {
+        found->second.may_have_been_sent = true;
+    }
+}
+
 std::vector<KnownOrder> OrderLedger::unfinished() const {
     std::lock_guard lock(mutex_);
     std::vector<KnownOrder> out;
     orders_.for_each_unfinished([&](const KnownOrder& order) { out.push_back(order); });
-    for (const auto& [id, order] : sending_) out.push_back(KnownOrder{order, false, false});
+    for (const auto& [id, sent] : sending_)
+        out.push_back(KnownOrder{sent.order, false, false, sent.may_have_been_sent});
     return out;
 }
 

@@ -3,13 +3,15 @@
 // What the exchange trader knows of its account's orders: the last update it delivered of each order, so that an
 // update the exchange sends again is delivered once and one older than what was delivered is not delivered, the
 // orders it placed itself that the order stream has not reported yet, and those it is sending, whose answer has not
-// come. The unfinished ones are what is looked up over REST after the order stream was down.
+// come (or said nothing of the order: it may have been placed). The unfinished ones are what is looked up over REST
+// after the order stream was down.
 //
 //     OrderLedger ledger;
 //     ledger.start();                               // the order stream is open: from now on placements are kept
 //     if (ledger.admit(update) == Admission::News) publish(update);   // news, a repeat or a stale update
 //     ledger.sending(as_sent(request));             // before each placement goes out
-//     ledger.placed(as_placed(request, response));  // after its answer (ledger.unsent(id) after a failure)
+//     ledger.placed(as_placed(request, response));  // after its answer (ledger.unsent(id) after a failure,
+//                                                   // ledger.unanswered(id) when it may have been placed)
 //
 // Safe to use from several tasks at once.
 
@@ -35,6 +37,8 @@ struct KnownOrder {
     bool reported = false;
     // False for an order being sent, whose answer has not come: known by its client order id alone.
     bool answered = true;
+    // For one being sent: its answer will not come (it may have been placed: MaybeSent).
+    bool may_have_been_sent = false;
 };
 
 // What an order update is to the ledger.
@@ -65,8 +69,12 @@ public:
     void sending(zq_core::domain::UnifiedOrderUpdate as_sent);
     // An order this trader placed, unless the exchange has reported it already; ignored before `start`.
     void placed(zq_core::domain::UnifiedOrderUpdate as_placed);
-    // An order being sent whose sending failed.
+    // An order being sent whose sending failed; also one that may have been placed once the exchange is found not
+    // to know it.
     void unsent(const std::string& client_order_id);
+    // An order being sent whose answer did not say what became of it (it may have been placed): still looked for by
+    // its client order id after an outage, until it is reported or `unsent`.
+    void unanswered(const std::string& client_order_id);
 
     // The orders whose last known state is unfinished (not filled, cancelled, rejected or deactivated), and those
     // being sent.
@@ -81,7 +89,11 @@ private:
     mutable std::mutex mutex_;
     bool started_ = false;
     OrderTable<KnownOrder> orders_;
-    std::unordered_map<std::string, zq_core::domain::UnifiedOrderUpdate> sending_;  // by client order id
+    struct Sending {
+        zq_core::domain::UnifiedOrderUpdate order;
+        bool may_have_been_sent = false;
+    };
+    std::unordered_map<std::string, Sending> sending_;  // by client order id
 };
 
 // What an order update adds to its order's fills: the quantity, and the price that part traded at.

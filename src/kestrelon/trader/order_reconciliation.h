@@ -6,9 +6,16 @@
 // For every symbol with an unfinished order, or with an order being sent, the open orders are asked. An order of
 // the trader's own that the stream never reported and that is open is returned as Created, to be delivered (the push
 // that announced it was lost), also one whose answer has not come yet, found by its client order id (its answer,
-// whenever it comes, adds nothing); an order no longer open ended while the stream was down, and how (filled, at what price, or cancelled)
-// cannot be learned from the open orders: a WARN names it with the account's position in its symbol, and the
-// ledger forgets it, so a later report of it is delivered. A symbol whose open orders cannot be read gets a WARN naming its orders.
+// whenever it comes, adds nothing). An order no longer open ended while the stream was down: where the market's
+// client can ask one order (`UnifiedRestClient::looks_up_orders`), it is asked by its id, and what the exchange tells
+// (its status and what it filled) is returned, to be delivered late and booked as the pushes would have been (an
+// INFO line names it). Where the exchange cannot tell (the market's client cannot ask, or the exchange no longer
+// knows the order), a WARN says so, naming it with the account's position in its symbol, and so does one whose lookup
+// failed (with the failure); the ledger then forgets it, so a later report of it is delivered. An order being sent
+// and not listed is asked by its client order id too: one that filled meanwhile is returned as the exchange tells
+// it; one the exchange does not know may not be placed yet, and its answer says what became of it, unless its
+// answer will never come (MaybeSent): then it is forgotten. A symbol whose open orders cannot be read gets a WARN
+// naming its orders.
 //
 // The same open-order query is what the trader learns its account from as its order stream first opens: what each
 // open order of its symbols has filled already is not the run's (learn_open_orders).

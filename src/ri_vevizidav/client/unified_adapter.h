@@ -3,8 +3,8 @@
 // A market client behind the unified interface: each operation awaits the client's operation of the same name
 // and turns its result into the unified records (order answers through order_responses.h, open orders without
 // their raw records); the client's errors pass on wrapped in RestClientError. What holds for every exchange is
-// checked here, once: a cancellation or amendment naming its order by an empty id is refused before anything is
-// sent (zq_core/domain/sent_order_id.h); an order answer that names no order is no success, and a placement whose
+// checked here, once: a cancellation, amendment or order lookup naming its order by an empty id is refused before
+// anything is sent (zq_core/domain/sent_order_id.h); an order answer that names no order is no success, and a placement whose
 // fate is unknown is MaybeSent naming its client order ids (order_fate.h), which for a market client that makes one
 // up (`Client::made_up_client_order_id`) are made up here, before sending. One adapter serves every market client
 // whose operations have the unified names and arguments; `make_unified` wraps one.
@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/display.h"
 #include "ri_vevizidav/client/order_fate.h"
 #include "ri_vevizidav/client/order_responses.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
@@ -95,6 +96,24 @@ public:
         for (const auto& order : *orders) out.push_back(zq_core::domain::to_unified_get_order(order));
         if (auto unnamed = unnamed_open_order(out)) co_return std::unexpected(RestClientError(std::move(*unnamed)));
         co_return out;
+    }
+    bool looks_up_orders() const override { return kLooksUpOrders; }
+    RestTask<std::optional<zq_core::domain::UnifiedOrderState>> get_order(
+        zq_core::domain::GetOrderRequest request) const override {
+        if constexpr (kLooksUpOrders) {
+            if (auto checked = zq_core::domain::checked_order_id(request.order_id.to_string()); !checked)
+                co_return std::unexpected(RestClientError(std::move(checked.error())));
+            auto found = co_await client_.get_order(std::move(request));
+            if (!found) co_return std::unexpected(RestClientError(std::move(found.error())));
+            if (!*found) co_return std::nullopt;
+            zq_core::domain::UnifiedOrderState state{zq_core::domain::to_unified_get_order(**found), (*found)->status};
+            if (auto unnamed = unnamed_order(state.order.exchange_order_id))
+                co_return std::unexpected(RestClientError(std::move(*unnamed)));
+            co_return state;
+        } else {
+            co_return std::unexpected(RestClientError(zq_core::domain::GeneralError(
+                platform::text::display(Client::exchange()) + " does not support get_order")));
+        }
     }
     RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const override {
@@ -182,6 +201,11 @@ private:
         for (const auto& request : requests) ids.push_back(request.order_id);
         return ids;
     }
+
+    // A market client that asks one order by its id offers `get_order(GetOrderRequest)`, giving the order or none.
+    static constexpr bool kLooksUpOrders = requires(const Client& client, zq_core::domain::GetOrderRequest request) {
+        client.get_order(request);
+    };
 
     Client client_;
 };

@@ -54,6 +54,14 @@ public:
     virtual RestTask<void> cancel_all_orders(CancelAllOrdersRequest request) const = 0;
     virtual RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const = 0;
+    // Whether the market's client can ask one order by its id (get_order). Where it cannot, get_order fails at once,
+    // sending nothing.
+    virtual bool looks_up_orders() const = 0;
+    // The order `request.order_id` names, open or ended, as the exchange tells it when asked by that id; none when
+    // the exchange does not know it (an exchange keeps an ended order for a while only). An id that is empty is
+    // refused before anything is sent; an answer that names no order is a ParsingError.
+    virtual RestTask<std::optional<zq_core::domain::UnifiedOrderState>> get_order(
+        zq_core::domain::GetOrderRequest request) const = 0;
     virtual RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const = 0;
     virtual RestTask<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(

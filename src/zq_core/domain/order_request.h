@@ -1,6 +1,6 @@
 #pragma once
 
-// What a trader asks an exchange client to do: place, amend or cancel an order.
+// What a trader asks an exchange client to do: place, amend, cancel or look up an order.
 
 #include <optional>
 #include <string>
@@ -64,6 +64,15 @@ struct CancelOrderRequest {
     std::optional<ExtraParams> extra_params;
 
     friend bool operator==(const CancelOrderRequest&, const CancelOrderRequest&) = default;
+};
+
+// One order to look up, by either id.
+struct GetOrderRequest {
+    OrderId order_id = ExchangeOrderId{};
+    std::optional<CurrencyPair> currency_pair;  // where the exchange needs it
+    std::optional<ExtraParams> extra_params;
+
+    friend bool operator==(const GetOrderRequest&, const GetOrderRequest&) = default;
 };
 
 }  // namespace zq_core::domain

@@ -39,6 +39,8 @@ struct UnifiedOrder {
     std::optional<double> filled_quantity;
     std::optional<double> filled_value;
     std::optional<double> average_price;
+    // Its status, where the exchange's record tells it (an order query's; a placement's answer does not).
+    std::optional<OrderStatus> status;
 
     friend bool operator==(const UnifiedOrder&, const UnifiedOrder&) = default;
 };
@@ -61,6 +63,14 @@ struct UnifiedGetOrder {
     std::optional<double> average_price;
 
     friend bool operator==(const UnifiedGetOrder&, const UnifiedGetOrder&) = default;
+};
+
+// One order asked by its id, open or ended: as read back, and its status where the exchange's record tells it.
+struct UnifiedOrderState {
+    UnifiedGetOrder order;
+    std::optional<OrderStatus> status;
+
+    friend bool operator==(const UnifiedOrderState&, const UnifiedOrderState&) = default;
 };
 
 // One change of an order's state.
@@ -167,6 +177,7 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrder<Orig>> {
             .field("filled_quantity", o.filled_quantity)
             .field("filled_value", o.filled_value)
             .field("average_price", o.average_price)
+            .field("status", o.status)
             .finish();
     }
 };

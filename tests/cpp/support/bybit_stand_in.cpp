@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 
 #include <algorithm>
 
@@ -77,6 +78,15 @@ struct BybitStandIn::State {
         std::string account;              // the API key it was placed under
         std::string trigger_price;        // a conditional order's; empty for the others
         std::uint64_t trigger_direction = 0;
+        std::string status = "New";
+        std::string filled = "0";     // "cumExecQty"
+        std::string avg_price = "0";  // "avgPrice" of what filled
+    };
+    // A placement held back: acted on only once it is let land.
+    struct HeldPlacement {
+        json::Value body;
+        std::string category;
+        std::string account;
     };
 
     mutable std::mutex mutex;
@@ -90,6 +100,12 @@ struct BybitStandIn::State {
     FailureScript<BybitFailure> failures;
     std::vector<std::string> refused_symbols;
     std::vector<Order> orders;  // open orders, oldest first
+    // Orders that ended, oldest first: all in the order history, those from `recent_from` on also answered by
+    // "/v5/order/realtime" when it is asked by their id.
+    std::vector<Order> ended;
+    std::size_t recent_from = 0;
+    std::set<std::string> holding;  // accounts whose next placement is held
+    std::vector<HeldPlacement> held;
     std::uint64_t next_id = 1;
     std::size_t bad_signatures = 0;
     std::function<void(const std::string&, std::string)> order_pushes;  // (account, order message), when set
@@ -105,17 +121,12 @@ struct BybitStandIn::State {
         return value ? value->normalize().to_string() : std::string("0");
     }
 
-    // One order message of the private stream ("topic" "order") for `o` in `status`.
-    std::string order_push(const Order& o, std::string_view status) {
+    // One order message of the private stream ("topic" "order") for `o` as it stands.
+    std::string order_push(const Order& o) {
         json::Value record = order_json(o);
         auto& fields = *record.if_object();
-        const bool filled = status == "Filled";
         fields["category"] = json::Value(o.category);
-        fields["orderStatus"] = json::Value(std::string(status));
-        fields["avgPrice"] = json::Value(filled ? fill_price : std::string());
-        fields["cumExecQty"] = json::Value(filled ? o.qty : std::string("0"));
-        fields["cumExecValue"] = json::Value(filled ? filled_value(o.qty, fill_price) : std::string("0"));
-        fields["leavesQty"] = json::Value(filled ? std::string("0") : o.qty);
+        if (o.filled == "0") fields["avgPrice"] = json::Value(std::string());
         const auto now = std::to_string(zq_core::utils::now_millis());
         fields["createdTime"] = json::Value(now);
         fields["updatedTime"] = json::Value(now);
@@ -126,14 +137,26 @@ struct BybitStandIn::State {
         return json::to_string(json::Value(std::move(message)));
     }
 
+    // The order ends in `status` (a fill fills it whole at the fill price): it leaves the open orders for the
+    // ended ones; what it is now.
+    Order end(Order o, std::string_view status) {
+        o.status = std::string(status);
+        if (status == "Filled") {
+            o.filled = o.qty;
+            o.avg_price = fill_price;
+        }
+        std::erase_if(orders, [&](const Order& open) { return open.id == o.id; });
+        ended.push_back(o);
+        return o;
+    }
+
     // A placed order reported on the private stream: New, and for a market order Filled at once at the fill
     // price (it leaves the open orders then). A conditional order waits for its trigger, which never comes.
     void report_placed(const Order& o) {
         if (!order_pushes) return;
-        order_pushes(o.account, order_push(o, "New"));
+        order_pushes(o.account, order_push(o));
         if (o.type != "Market" || !o.trigger_price.empty()) return;
-        order_pushes(o.account, order_push(o, "Filled"));
-        std::erase_if(orders, [&](const Order& open) { return open.id == o.id; });
+        order_pushes(o.account, order_push(end(o, "Filled")));
     }
 
     bool signature_ok(const RecordedRequest& request) {
@@ -157,7 +180,7 @@ struct BybitStandIn::State {
                                 {"price", json::Value(o.price)},
                                 {"qty", json::Value(o.qty)},
                                 {"side", json::Value(o.side)},
-                                {"orderStatus", json::Value("New")},
+                                {"orderStatus", json::Value(o.status)},
                                 {"timeInForce", json::Value(o.tif)},
                                 {"orderType", json::Value(o.type)},
                                 {"reduceOnly", json::Value(o.reduce_only)},
@@ -165,11 +188,11 @@ struct BybitStandIn::State {
                                 {"positionIdx", json::Value(0)},
                                 {"cancelType", json::Value("UNKNOWN")},
                                 {"rejectReason", json::Value("EC_NoError")},
-                                {"avgPrice", json::Value("0")},
-                                {"leavesQty", json::Value(o.qty)},
+                                {"avgPrice", json::Value(o.avg_price)},
+                                {"leavesQty", json::Value(o.status == "Filled" ? std::string("0") : o.qty)},
                                 {"leavesValue", json::Value("0")},
-                                {"cumExecQty", json::Value("0")},
-                                {"cumExecValue", json::Value("0")},
+                                {"cumExecQty", json::Value(o.filled)},
+                                {"cumExecValue", json::Value(filled_value(o.filled, o.avg_price))},
                                 {"cumExecFee", json::Value("0")},
                                 {"stopOrderType", json::Value("")},
                                 {"orderIv", json::Value("")},
@@ -388,14 +411,25 @@ struct BybitStandIn::State {
                                                   {"nextPageCursor", json::Value(cursor)}});
     }
 
-    ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
+    // "/v5/order/realtime": the open orders, and asked by an id the recently ended ones too; `history`: the
+    // order history ("/v5/order/history"), the ended orders alone.
+    ScriptedResponse order_list(const std::map<std::string, std::string>& query, bool history) {
         std::size_t limit = query.count("limit") ? std::stoul(query.at("limit")) : 20;
         std::size_t start = query.count("cursor") && !query.at("cursor").empty() ? std::stoul(query.at("cursor")) : 0;
         json::Value::Array list;
         std::size_t index = 0;
         std::size_t next = 0;
         const std::string category = query.count("category") ? query.at("category") : "";
-        for (const auto& o : orders) {
+        const bool by_id = query.count("orderId") || query.count("orderLinkId");
+        std::vector<const Order*> listed;
+        if (!history) {
+            for (const auto& o : orders) listed.push_back(&o);
+        }
+        for (std::size_t i = history ? 0 : (by_id ? recent_from : ended.size()); i < ended.size(); ++i) {
+            listed.push_back(&ended[i]);
+        }
+        for (const Order* each : listed) {
+            const Order& o = *each;
             const bool match = o.account == account && o.category == category &&
                                (!query.count("symbol") || query.at("symbol") == o.symbol) &&
                                (!query.count("orderId") || query.at("orderId") == o.id) &&
@@ -474,10 +508,15 @@ struct BybitStandIn::State {
                                          : (query.count("category") ? query.at("category") : std::string());
         if (auto copy = copy_trade(path, body)) return std::move(*copy);
         if (path == "/v5/market/instruments-info") return instruments_page(query);
-        if (path == "/v5/order/realtime") return open_orders(query);
+        if (path == "/v5/order/realtime" || path == "/v5/order/history")
+            return order_list(query, path == "/v5/order/history");
         if (path == "/v5/order/create") {
             if (!known(scalar_text(body, "symbol"), category))
                 return error_envelope(10001, "params error: symbol invalid");
+            if (holding.erase(account) > 0) {
+                held.push_back(HeldPlacement{body, category, account});
+                return with_fault(bybit_envelope(json::Value::Object{}), AnswerFault::Late);
+            }
             const Order placed = place(body, category);
             report_placed(placed);
             return bybit_envelope(ids(placed));
@@ -490,8 +529,8 @@ struct BybitStandIn::State {
                 o->qty = scalar_text(body, "qty");
                 o->price = scalar_text(body, "price");
             } else {
-                orders.erase(orders.begin() + (o - orders.data()));
-                if (order_pushes) order_pushes(copy.account, order_push(copy, "Cancelled"));
+                const Order cancelled = end(copy, "Cancelled");
+                if (order_pushes) order_pushes(cancelled.account, order_push(cancelled));
             }
             return bybit_envelope(ids(copy));
         }
@@ -503,6 +542,8 @@ struct BybitStandIn::State {
                 const bool named = symbol.empty() ? o.symbol.rfind(base, 0) == 0 : o.symbol == symbol;
                 if (o.account != account || o.category != category || !named) return false;
                 list.push_back(ids(o));
+                ended.push_back(o);
+                ended.back().status = "Cancelled";
                 return true;
             });
             return bybit_envelope(
@@ -517,7 +558,7 @@ struct BybitStandIn::State {
                 if (o == nullptr) return Order{};
                 Order copy = *o;
                 if (cancel) {
-                    orders.erase(orders.begin() + (o - orders.data()));
+                    end(copy, "Cancelled");
                 } else {
                     o->qty = scalar_text(item, "qty");
                     o->price = scalar_text(item, "price");
@@ -676,9 +717,32 @@ std::size_t BybitStandIn::copy_trade_order_count() const {
                                                   [](const State::Order& o) { return o.category == "copytrade"; }));
 }
 
+void BybitStandIn::forget_ended_orders(bool history_too) {
+    std::lock_guard lock(state_->mutex);
+    if (history_too) state_->ended.clear();
+    state_->recent_from = state_->ended.size();
+}
+
+void BybitStandIn::hold_next_placement(std::string api_key) {
+    std::lock_guard lock(state_->mutex);
+    state_->holding.insert(std::move(api_key));
+}
+
+std::size_t BybitStandIn::land_held_placements() {
+    std::lock_guard lock(state_->mutex);
+    const std::vector<State::HeldPlacement> landing = std::exchange(state_->held, {});
+    for (const auto& placement : landing) {
+        state_->account = placement.account;
+        state_->report_placed(state_->place(placement.body, placement.category));
+    }
+    return landing.size();
+}
+
 void BybitStandIn::clear_orders() {
     std::lock_guard lock(state_->mutex);
     state_->orders.clear();
+    state_->ended.clear();
+    state_->recent_from = 0;
 }
 
 std::size_t BybitStandIn::bad_signatures() const {

@@ -4,7 +4,7 @@
 // signature with its own implementation of Bybit's recipe (HMAC-SHA256 over timestamp + key + receive window +
 // query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear,
 // inverse, option and spot markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
-// cancel, cancel-all, batches, realtime query paged by "limit"/"cursor"), positions, wallet balance, fee rate,
+// cancel, cancel-all, batches, realtime query paged by "limit"/"cursor", order history), positions, wallet balance, fee rate,
 // account information and tickers, for one or more accounts (each API key its own secret, open orders and, where
 // set, its own GET results); and a copy-trading account on the contract v3 copy-trading paths (symbol
 // list from the linear instruments, order list, create, close, cancel, positions, balance). Any path can be made to answer a correctly signed request once with a
@@ -90,8 +90,16 @@ public:
     std::string add_copy_trade_order(std::string_view symbol, std::string_view side, std::string_view qty,
                                      std::string_view status = "OpenOrderFilled");
     std::size_t copy_trade_order_count() const;
-    // Forgets every open order (of every market).
+    // Forgets every order (of every market).
     void clear_orders();
+    // An order that ended (filled, cancelled) stays listed: in the order history ("/v5/order/history"), and for a
+    // while among the orders ("/v5/order/realtime") when asked by its id, as Bybit lists its recent orders. From
+    // now on the orders ended so far are no recent orders any more, and with `history_too` in no history either.
+    void forget_ended_orders(bool history_too = false);
+    // The next placement of the account `api_key` is held back: not acted on, and never answered (its client gives
+    // up), until `land_held_placements` places it (reported as any other placement); how many landed.
+    void hold_next_placement(std::string api_key);
+    std::size_t land_held_placements();
 
     std::size_t bad_signatures() const;
     std::size_t open_order_count() const;

@@ -25,7 +25,10 @@
 // "ok" answers it. A line "push <api key> <message>" pushes the message (one line of JSON, sent as it is) on that
 // account's order topic; "ok" answers it. A line "refuse <api key> <path> <retCode> <retMsg>" makes that account's
 // next request on the path be refused with that return code and message (the rest of the line) without being
-// served; "ok" answers it.
+// served; "ok" answers it. A line "forget recent" makes the orders ended so far no longer answered among the
+// recent orders when asked by their id, "forget history" no longer in the order history either; a line "hold <api
+// key>" holds that account's next placement back, never answered, until a line "land" places it (reported as any
+// other); "ok" answers each.
 
 #include <algorithm>
 #include <chrono>
@@ -196,6 +199,21 @@ int main(int argc, char** argv) {
             rest.fail_next(path, support::BybitFailure{.ret_code = code,
                                                        .ret_msg = line.substr(static_cast<std::size_t>(consumed)),
                                                        .account = key});
+            answer_ok();
+            continue;
+        }
+        if (line == "forget recent" || line == "forget history") {
+            rest.forget_ended_orders(line == "forget history");
+            answer_ok();
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "hold %255s", key) == 1) {
+            rest.hold_next_placement(key);
+            answer_ok();
+            continue;
+        }
+        if (line == "land") {
+            rest.land_held_placements();
             answer_ok();
             continue;
         }

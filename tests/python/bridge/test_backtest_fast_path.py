@@ -109,9 +109,10 @@ async def test_each_call_gets_the_sliding_window_untouched_by_earlier_calls(gene
         assert "on_candle_closed" not in str(error)
 
     starts = [str(FIRST_START + i * 60_000) for i in range(12)]
-    # The warm-up fills the window with the latest rows; the replay then pushes every row in time order.
+    # The warm-up fills the window with the four minutes before the start; the replay then pushes every row in time
+    # order.
     assert len(strategy.windows) == 12
-    window = starts[-4:]
+    window = [str(FIRST_START + i * 60_000) for i in range(-4, 0)]
     expected = []
     for start in starts:
         window = (window + [start])[-4:]

@@ -1,6 +1,6 @@
 import pytest
 
-from e2e_support import ScriptedSeries
+from e2e_support import ScriptedSeries, ServedSeries
 
 
 @pytest.fixture
@@ -11,5 +11,18 @@ def scripted_market(stand_ins, monkeypatch):
         series = ScriptedSeries(script, flat, missing=missing)
         monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: series)
         return series
+
+    return serve
+
+
+@pytest.fixture
+def served_market(stand_ins, monkeypatch):
+    """Makes the market-data stand-in answer each candle topic's history with the rows `edit(topic, rows, warm_up)`
+    gives (see ServedSeries), over the given script."""
+
+    def serve(edit, script=(), flat=100.0):
+        monkeypatch.setattr(stand_ins.market_data, "series",
+                            lambda topic: ServedSeries(list(script), lambda rows, warm_up: edit(topic, rows, warm_up),
+                                                       flat))
 
     return serve

@@ -53,6 +53,20 @@ class ScriptedSeries:
                 for (s, e, o, h, l, c, v, t) in candles]
 
 
+class ServedSeries(ScriptedSeries):
+    """A scripted series whose history answers a test edits, as a rough candle server or an altering proxy would:
+    `edit(rows, warm_up)` gets the rows the series would answer (dicts of texts, oldest first; `warm_up` for the
+    request that ends at T0) and returns the rows to serve, or None to leave the topic out of the answer."""
+
+    def __init__(self, script, edit, flat=100.0, **options):
+        super().__init__(script, flat, **options)
+        self.edit = edit
+
+    def rows_before(self, end_ms, count):
+        rows = [json.loads(row) for row in self.rows_json(self.candles_before(end_ms, count))]
+        return self.edit(rows, end_ms <= T0_MS)
+
+
 class Quiet:
     """A strategy whose handlers all do nothing; tests override the ones they need."""
 
@@ -72,10 +86,11 @@ def candle_index(data):
     return (int(data[KEY][-1]["start"]) - T0_MS) // MINUTE_MS
 
 
-def backtest_config(minutes, topics=(TOPIC,), hedge_mode=False, **overrides):
+def backtest_config(minutes, topics=(TOPIC,), hedge_mode=False, data_topics=(), **overrides):
     values = dict(start_time=T0, end_time=T0 + dt.timedelta(minutes=minutes), data_count=5, initial_capital=1000.0)
     values.update(overrides)
-    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], list(topics), hedge_mode, 1, **values)
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, list(data_topics), list(topics), hedge_mode,
+                           1, **values)
 
 
 async def run_backtest(config, strategy, limit=RUN_LIMIT):

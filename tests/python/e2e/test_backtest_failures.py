@@ -1,5 +1,6 @@
-"""End-to-end failures of a backtest: configurations the run refuses, the market-data service down, failing or
-stalling (a clear error or a prompt stop, never a hang), and Ctrl-C in the middle of a run."""
+"""End-to-end failures of a backtest: configurations the run refuses, a working directory that cannot take the
+records, the market-data service down, failing or stalling (a clear error or a prompt stop, never a hang), and Ctrl-C
+in the middle of a run."""
 
 import asyncio
 import datetime as dt
@@ -19,6 +20,38 @@ from e2e_support import T0, TOPIC, Quiet, backtest_config, run_backtest
 
 def config_of(**overrides):
     return backtest_config(30, **overrides)
+
+
+class Initialised(Quiet):
+    def __init__(self):
+        self.initialised = False
+
+    async def on_init(self, trader):
+        self.initialised = True
+
+
+# /sys takes no new file from anybody; a removed working directory takes none either.
+@pytest.mark.parametrize("where", ["/sys", "removed"])
+async def test_a_directory_that_cannot_take_the_records_fails_the_run_before_the_download(stand_ins, run_dir,
+                                                                                         monkeypatch, where):
+    if where == "removed":
+        (run_dir / where).mkdir()
+        monkeypatch.chdir(run_dir / where)
+        (run_dir / where).rmdir()
+        named = f"{run_dir / where} (deleted)"
+    else:
+        monkeypatch.chdir(where)
+        named = where
+    strategy = Initialised()
+    requests_before = len(stand_ins.market_data.stats.history_requests)
+    with pytest.raises(Exception) as error:
+        await run_backtest(config_of(), strategy)
+    text = str(error.value)
+    assert text.startswith("An error occurred while executing the runtime: The working directory " + named +
+                           " cannot take the backtest's records: "), text
+    assert text.endswith(")") and "(os error " in text, text
+    assert not strategy.initialised
+    assert len(stand_ins.market_data.stats.history_requests) == requests_before  # nothing was downloaded
 
 
 @pytest.mark.parametrize("build, raised_at, message", [

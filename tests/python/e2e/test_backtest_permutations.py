@@ -87,6 +87,49 @@ async def test_a_later_pass_equals_a_fresh_run_with_its_parameters(stand_ins, sc
     assert len(alone["trades"]["BTC/USDT"]) == len(RISING)
 
 
+class LoopingSweep(Breakout):
+    """Breakout's passes, each asked for from the previous pass's `on_backtest_complete` by a loop over every
+    threshold still to run, as a sweep is first written: the call taken is the next pass."""
+
+    def __init__(self, thresholds):
+        super().__init__(thresholds[:1])
+        self.pending, self.refusals = list(thresholds[1:]), []
+
+    async def on_backtest_complete(self, trader):
+        for threshold in list(self.pending):
+            try:
+                await trader.continue_permutations(f"threshold-{threshold}", {})
+            except Exception as error:
+                self.refusals.append(str(error))
+                continue
+            if len(self.thresholds) == len(self.windows):  # the first call taken is the next pass's
+                self.pending.remove(threshold)
+                self.thresholds.append(threshold)
+                self.windows.append([])
+
+
+async def test_each_call_asking_for_a_pass_is_a_pass_or_a_refusal(stand_ins, scripted_market, run_dir):
+    scripted_market(RISING)
+    sweep = LoopingSweep([2.0, 0.0, 1.0, 0.0])
+    await run_backtest(backtest_config(len(RISING)), sweep)
+    records = read_performance(run_dir)
+
+    prefix = "Failed getting strategy performance: "
+    one_per_pass = (prefix + "continue_permutations was called already in this on_backtest_complete: one call per "
+                    "pass is taken (ask for the next permutation from the next pass's on_backtest_complete)")
+    # Pass 1 takes 0.0 and refuses 1.0 and 0.0 again, pass 2 takes 1.0 and refuses 0.0, pass 3 refuses the taken id.
+    assert sweep.refusals == [one_per_pass] * 3 + [
+        prefix + "the permutation id threshold-0.0 is taken already in this run: give each permutation an id of its "
+        "own"]
+    assert [r["id"] for r in records] == ["default_permutation", "threshold-0.0", "threshold-1.0"]
+    # Every record is its pass's, as a fresh run with its threshold makes it.
+    for record, threshold in zip(records, [2.0, 0.0, 1.0]):
+        await run_backtest(backtest_config(len(RISING)), Breakout([threshold]))
+        [alone] = read_performance(run_dir)
+        assert record["trades"] == alone["trades"], threshold
+    assert [len(r["trades"]["BTC/USDT"]) for r in records] == [0, len(RISING), 0]
+
+
 class AsksForAPassMidway(Quiet):
     """Buys on candles 1, 2 and 3 and asks for another pass from `where`, a handler other than
     `on_backtest_complete`."""

@@ -827,7 +827,7 @@ def test_trader_subscription_is_made_once_bybit_has_confirmed_it(stand_ins, tmp_
 
 
 # A `Trader` whose stream is dropped, and refused for a while, when a market order fills: the fill's pushes reach
-# nobody, and once the stream is subscribed again the order is looked up over REST and named at WARN.
+# nobody; once the stream is subscribed again the order is looked up over REST, and its fill delivered late.
 LOST_FILL = PRELUDE + textwrap.dedent("""
     async def main():
         trader = await connect_trader()
@@ -837,7 +837,13 @@ LOST_FILL = PRELUDE + textwrap.dedent("""
         await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Market, m.TimeInForce.IOC, 0.01, 0.0, False, False,
                                  False, client_order_id="lost-1")
         print("placed", flush=True)
+        async def listen():
+            while True:
+                update = await trader.listen_order_update()
+                print("update", update.client_order_id, update.status, update.filled_size, update.price, flush=True)
+        listening = asyncio.create_task(listen())
         await until("done")
+        listening.cancel()
     asyncio.run(main())
 """)
 
@@ -860,23 +866,43 @@ def trader_process(stand_ins, tmp_path, text, log):
                 process.wait()
 
 
-def test_trader_names_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path):
+@pytest.mark.parametrize("exchange_forgot", [False, True], ids=["learned", "exchange-forgot"])
+def test_trader_learns_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path, exchange_forgot):
+    """Learned: the order's fill is asked by its id and delivered once, with no WARN; where the exchange no longer
+    lists the order (neither among its recent orders nor in their history), the WARN names it."""
     log = tmp_path / "session.log"
+    lines = []
     with trader_process(stand_ins, tmp_path, LOST_FILL, log) as (process, bybit):
         assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
         bybit["drop_stream"](KEY)
         (tmp_path / "dropped").write_text("")
         assert process.stdout.readline().strip() == "placed", log.read_text()[-4000:]
+        if exchange_forgot:
+            bybit["forget"](True)
         bybit["accept_stream"]()
-        wait_for(lambda: "(client order id lost-1) of BTC/USDT ended while the order stream was down" in
-                 log.read_text(), "the WARN naming the lost order")
+        if exchange_forgot:
+            wait_for(lambda: "(client order id lost-1) of BTC/USDT ended while the order stream was down" in
+                     log.read_text(), "the WARN naming the lost order")
+        else:
+            read_until(process, lines, lambda lines: any(line.startswith("update lost-1") for line in lines), log)
         (tmp_path / "done").write_text("")
         assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
+        lines += process.stdout.read().splitlines()
     err = log.read_text()
     named = [line for line in err.splitlines() if "lost-1" in line and "ended while" in line]
-    assert len(named) == 1 and named[0].startswith("WARNING kestrelon.trader.exchange_trader The order "), err[-4000:]
-    assert "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT position now: " \
-        in named[0], named
+    assert len(named) == 1, err[-4000:]
+    if exchange_forgot:
+        assert named[0].startswith("WARNING kestrelon.trader.exchange_trader The order "), named
+        assert "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT position " \
+            "now: " in named[0], named
+        assert not [line for line in lines if line.startswith("update lost-1")], lines
+    else:
+        assert named[0].startswith("INFO kestrelon.trader.exchange_trader The order "), named
+        assert named[0].endswith(" (client order id lost-1) of BTC/USDT ended while the order stream was down: "
+                                 "Filled with 0.01 filled, as REST tells; delivered now"), named
+        assert "cannot be learned" not in err, err[-4000:]
+        assert [line for line in lines if line.startswith("update lost-1")] == [
+            'update lost-1 "filled" 0.01 27000.5'], lines
     assert SECRET not in err
 
 
@@ -1054,32 +1080,41 @@ def copy_run_files(tmp_path, script_text, follower_passphrase=None):
     return keys, script
 
 
-def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
+@contextlib.contextmanager
+def follower_run(stand_ins, tmp_path, script_text, follower_passphrase=None):
+    """A Live run of `script_text` with the follower's account beside the leader's, logging into run.log (at DEBUG:
+    into a file, so a full pipe never stalls it): the process, the Bybit stand-ins, the printed lines so far and the
+    log's path. The run is ended with Ctrl-C when the block ends, and must end as Ctrl-C ends it, with no secret in
+    what it wrote."""
     token, public_key = follower_token()
-    keys, script = copy_run_files(tmp_path, COPY_RUN, FOLLOWER_PASSPHRASE)
+    keys, script = copy_run_files(tmp_path, script_text, follower_passphrase)
     lines = []
     with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
         env = copy_run_environment(stand_ins, bybit, url, token, public_key)
-        # The run logs at DEBUG: into a file, so a full pipe never stalls it.
         log = tmp_path / "run.log"
         with open(log, "w") as errors:
             process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
                                        stdout=subprocess.PIPE, stderr=errors)
             try:
-                while "deleted" not in lines:
-                    line = process.stdout.readline()
-                    assert line, f"the run ended early: {lines} {log.read_text()[-6000:]}"
-                    lines.append(line.strip())
+                yield process, bybit, lines, log
                 process.send_signal(signal.SIGINT)
                 out, _ = process.communicate(timeout=LIMIT)
+                lines += out.splitlines()
             finally:
                 if process.poll() is None:
                     process.kill()
                     process.communicate()
-        lines += out.splitlines()
-        err = log.read_text()
+    err = log.read_text()
     assert process.returncode == 3, err[-6000:]
+    for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, follower_passphrase, token):
+        assert planted is None or planted not in err + "\n".join(lines)
+    assert "Fatal Python error" not in err and "Segmentation" not in err
+
+
+def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
+    with follower_run(stand_ins, tmp_path, COPY_RUN, FOLLOWER_PASSPHRASE) as (process, bybit, lines, log):
+        read_until(process, lines, lambda lines: "deleted" in lines, log)
     assert "left 0 transport threads and 0 sockets" in lines, lines
     answers = [line for line in lines if line.startswith("answer ")]
     created = f"Follower with user id {USER_ID} and email follower@example.com was successfully created."
@@ -1098,10 +1133,6 @@ def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     assert placed == sorted([(ACCOUNT_KEY, "Buy", "Market", "Filled"), (ACCOUNT_KEY, "Buy", "Market", "New"),
                              (FOLLOWER_KEY, "Sell", "Market", "Filled"), (FOLLOWER_KEY, "Sell", "Market", "New")]), \
         bybit["orders"]
-    everything = err + "\n".join(lines)
-    for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, FOLLOWER_PASSPHRASE, token):
-        assert planted not in everything
-    assert "Fatal Python error" not in err and "Segmentation" not in err
 
 
 # A Live run whose follower is stopped at its drawdown. Step by step on candle closes: the strategy makes an inverse
@@ -1142,13 +1173,15 @@ STOP_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
 """) + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
 
 
+def follower_orders(bybit):
+    """The order records the follower's account published, in order."""
+    return [o["data"][0] for key, o in published_orders(bybit["lines"]) if key == FOLLOWER_KEY]
+
+
 def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
     token, public_key = follower_token()
     keys, script = copy_run_files(tmp_path, STOP_RUN)
     lines = []
-
-    def follower_orders(bybit):
-        return [o["data"][0] for key, o in published_orders(bybit["lines"]) if key == FOLLOWER_KEY]
 
     with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
@@ -1196,12 +1229,14 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
     stopped = [line for line in err.splitlines() if "Stopped follower" in line]
     assert len(stopped) == 1 and stopped[0].startswith("WARNING kestrelon.server "), stopped
     assert "Failed to forward order" not in err, err[-6000:]
-    # The follower's orders: the mirrored market sell and limit sell, then the limit cancelled once and the listed
-    # position closed once by a reduce-only market order; none of the later leader orders reaches it.
-    follower = [(o["side"], o["orderType"], o["orderStatus"], o["reduceOnly"]) for o in follower_orders(bybit)]
-    assert sorted(follower) == sorted([("Sell", "Market", "New", False), ("Sell", "Market", "Filled", False),
-                                       ("Sell", "Limit", "New", False), ("Sell", "Limit", "Cancelled", False),
-                                       ("Sell", "Market", "New", True), ("Sell", "Market", "Filled", True)]), follower
+    # The follower's orders: the mirrored market sell and limit sell, then the limit cancelled once and what the copies
+    # hold (the 0.01 sold) closed once by a reduce-only market order, not the 0.5 the account held before it followed;
+    # none of the later leader orders reaches it.
+    follower = [(o["side"], o["orderType"], o["orderStatus"], o["reduceOnly"], o["qty"]) for o in follower_orders(bybit)]
+    assert sorted(follower) == sorted([("Sell", "Market", "New", False, "0.01"), ("Sell", "Market", "Filled", False, "0.01"),
+                                       ("Sell", "Limit", "New", False, "0.01"), ("Sell", "Limit", "Cancelled", False, "0.01"),
+                                       ("Buy", "Market", "New", True, "0.01"), ("Buy", "Market", "Filled", True, "0.01")]), \
+        follower
     for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, token):
         assert planted not in err + "\n".join(lines)
 
@@ -1424,6 +1459,118 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_limit_the_leaders_exch
         refused[0].endswith("its copies are left as the leader's order is"), refused
     for planted in (ACCOUNT_SECRET, FOLLOWER_SECRET, token):
         assert planted not in err + "\n".join(lines)
+
+
+# The parts of the follower scripts below: on the first candle the leader makes a follower that is not inverse, and
+# prints what the follower trades as on_copy_trade_update receives it; each script's `then` takes the later candles.
+FOLLOWER_SCRIPT_PARTS = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
+    PLAIN = json.loads(BODY)
+    PLAIN["parameters"]["inverse"] = False
+    class Follows(Quiet):
+        step = 0
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            if Follows.step == 0:
+                Follows.step = 1
+                await call("POST", json.dumps(PLAIN))
+                print("following", flush=True)
+            else:
+                await self.then(trader, topic, symbol, data)
+        async def on_copy_trade_update(self, trader, update):
+            if update.trade_update is not None:
+                print("copy trade", update.user_id, update.trade_update.quantity,
+                      str(update.trade_update.side).lower(), flush=True)
+""")
+FOLLOWER_SCRIPT_END = "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+
+
+# A follower whose private stream is down while its copy of the leader's market buy fills: once its stream is back,
+# the fill is learned over REST and reaches on_copy_trade_update; the leader's later close then closes it.
+OUTAGE_RUN = FOLLOWER_SCRIPT_PARTS + textwrap.dedent("""
+    class Strategy(Follows):
+        async def then(self, trader, topic, symbol, data):
+            if Follows.step == 1 and os.path.exists("dropped"):
+                Follows.step = 2
+                await trader.open(symbol, m.OrderSide.Buy, 0.01)
+                print("leader bought", flush=True)
+            elif Follows.step == 2 and os.path.exists("back"):
+                Follows.step = 3
+                await trader.close(m.OrderSide.Buy, 0.01, symbol)
+                print("leader closed", flush=True)
+""") + FOLLOWER_SCRIPT_END
+
+
+def test_a_followers_copy_filled_while_its_stream_was_down_is_counted_and_closed_with_the_leader(stand_ins, tmp_path):
+    bought = f'copy trade {USER_ID} 0.01 "buy"'
+    sold = f'copy trade {USER_ID} 0.01 "sell"'
+    with follower_run(stand_ins, tmp_path, OUTAGE_RUN) as (process, bybit, lines, log):
+        read_until(process, lines, lambda lines: "following" in lines, log)
+        bybit["drop_stream"](FOLLOWER_KEY)
+        (tmp_path / "dropped").write_text("")
+        read_until(process, lines, lambda lines: "leader bought" in lines, log)
+        wait_for(lambda: [o["orderStatus"] for o in follower_orders(bybit)] == ["New", "Filled"],
+                 "the follower's copy to fill")
+        bybit["accept_stream"]()
+        read_until(process, lines, lambda lines: bought in lines, log)
+        (tmp_path / "back").write_text("")
+        read_until(process, lines, lambda lines: sold in lines, log)
+    err = log.read_text()
+    copied = [line for line in lines if line.startswith("copy trade ")]
+    assert copied == [bought, sold], lines
+    # The copy, and the reduce-only sell of the leader's close: 0.01 each.
+    follower = [(o["side"], o["orderType"], o["orderStatus"], o["reduceOnly"], o["qty"]) for o in follower_orders(bybit)]
+    assert follower == [("Buy", "Market", "New", False, "0.01"), ("Buy", "Market", "Filled", False, "0.01"),
+                        ("Sell", "Market", "New", True, "0.01"), ("Sell", "Market", "Filled", True, "0.01")], follower
+    learned = [line for line in err.splitlines() if "ended while the order stream was down" in line]
+    assert len(learned) == 1 and learned[0].startswith(
+        f'INFO kestrelon.trader.exchange_trader [follower "{USER_ID}"] The order '), learned
+    assert learned[0].endswith("Filled with 0.01 filled, as REST tells; delivered now"), learned
+    assert "cannot be learned" not in err and "Attempted call to strategy.close()" not in err, err[-6000:]
+
+
+# A follower whose placement the exchange holds past the 10-second limit (it may have been placed), while the leader
+# places a limit and cancels it: the follower's cancel is refused, its order not having landed; once it lands, it is
+# cancelled, and a `Trader` of the follower's account finds no open order.
+LATE_RUN = FOLLOWER_SCRIPT_PARTS + textwrap.dedent("""
+    class Strategy(Follows):
+        async def then(self, trader, topic, symbol, data):
+            if Follows.step == 1 and os.path.exists("held"):
+                Follows.step = 2
+                limit = round(float(data[topic][-1]["close"]) * 0.9, 1)
+                placed = await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol, limit=limit))
+                await trader.cancel(placed.client_order_id, symbol)
+                print("leader cancelled", flush=True)
+            elif Follows.step == 2 and os.path.exists("landed"):
+                Follows.step = 3
+                own = await Trader.connect("s-follower", os.environ["FOLLOWER_TOKEN"], m.Exchange.BybitLinear,
+                                           m.Environment.Mainnet, False)
+                print("follower open orders", len(await own.get_open_orders(symbol)), flush=True)
+""") + FOLLOWER_SCRIPT_END
+
+
+def test_a_followers_late_copy_of_an_order_the_leader_cancelled_is_cancelled_once_it_lands(stand_ins, tmp_path):
+    with follower_run(stand_ins, tmp_path, LATE_RUN) as (process, bybit, lines, log):
+        read_until(process, lines, lambda lines: "following" in lines, log)
+        bybit["hold"](FOLLOWER_KEY)
+        (tmp_path / "held").write_text("")
+        read_until(process, lines, lambda lines: "leader cancelled" in lines, log)
+        # The follower's cancel, once its placement has gone unanswered, is refused: the order has not landed.
+        wait_for(lambda: bybit["count"](FOLLOWER_KEY, "/v5/order/cancel") == 1, "the follower's cancel")
+        bybit["land"]()
+        wait_for(lambda: [o["orderStatus"] for o in follower_orders(bybit)] == ["New", "Cancelled"],
+                 "the landed copy to be cancelled")
+        (tmp_path / "landed").write_text("")
+        read_until(process, lines, lambda lines: any(line.startswith("follower open orders") for line in lines), log)
+        cancels = bybit["count"](FOLLOWER_KEY, "/v5/order/cancel")
+        placed = bybit["bodies"](FOLLOWER_KEY, "/v5/order/create")
+    err = log.read_text()
+    assert "follower open orders 0" in lines, lines
+    assert cancels == 2
+    assert len(placed) == 1 and [o["orderLinkId"] for o in follower_orders(bybit)] == [placed[0]["orderLinkId"]] * 2
+    copy = placed[0]["orderLinkId"]
+    for said in (f"Order {copy} may have been placed: it is kept as the copy of the leader's order",
+                 f"The copy {copy} is cancelled once it shows on the account",
+                 f"Cancelled the copy {copy} of the leader's cancelled order"):
+        assert said in err, said
 
 
 # A session does not survive a fork: in the child, the parent's Trader and a new connect (gRPC, which the parent

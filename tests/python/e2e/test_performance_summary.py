@@ -77,3 +77,30 @@ def test_a_file_without_trade_types_reads_as_one_way():
     summary = performance_summary.summarize({"id": "old", "initial_capital": 1000.0, "trades": {"BTC/USDT": trades}})
     assert summary["realised_pnl"] == 20.0
     assert summary["open_positions"] == {"BTC/USDT": {"short": {"quantity": 1.0, "avg_price": 110.0}}}
+
+
+def closing(prices, quantity=1.0):
+    """Round trips of `quantity` bought at each entry and sold at each exit, one minute apart."""
+    trades = []
+    for i, (entry, exit_) in enumerate(prices):
+        trades.append({"quantity": quantity, "side": "Buy", "price": entry, "time": str(2 * i), "trade_type": "Open"})
+        trades.append({"quantity": quantity, "side": "Sell", "price": exit_, "time": str(2 * i + 1),
+                       "trade_type": "Close"})
+    return trades
+
+
+@pytest.mark.parametrize("capital, prices, drawdown, share, won", [
+    # 10,000 up to 20,000, down to 15,000, then up to 30,000: the fall is 5,000 from the peak of 20,000 before it.
+    (10_000.0, [(0.0, 10_000.0), (10_000.0, 5_000.0), (0.0, 15_000.0)], 5_000.0, 25.0, 2),
+    # A later, smaller fall from a higher peak does not replace the largest one.
+    (1_000.0, [(0.0, 1_000.0), (1_000.0, 500.0), (0.0, 2_000.0), (1_000.0, 600.0)], 500.0, 25.0, 2),
+    # Round trips whose profit is float noise (0.1 + 0.2 against 0.3) are neither won nor a fall.
+    (1_000.0, [(0.1 + 0.2, 0.3), (0.3, 0.1 + 0.2)], 0.0, 0.0, 0),
+], ids=["fall before a higher peak", "the largest fall", "float noise"])
+def test_drawdown_is_the_largest_fall_from_the_peak_before_it_and_noise_is_no_win(capital, prices, drawdown, share,
+                                                                                   won):
+    summary = performance_summary.summarize({"id": "p", "initial_capital": capital,
+                                             "trades": {"BTC/USDT": closing(prices)}})
+    assert summary["max_drawdown"] == pytest.approx(drawdown)
+    assert summary["max_drawdown_pct"] == pytest.approx(share)
+    assert summary["winning_trades"] == won

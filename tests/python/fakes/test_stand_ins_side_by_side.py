@@ -1,5 +1,6 @@
-"""Two `make stand-ins` at once, as the README invites (a second on other ports): each writes a test CA file of its
-own into the shared folder, prints its path, and is trusted through it; the first's is not replaced by the second's."""
+"""Two `make stand-ins` at once, as the README invites (a second on other ports, or one on the same ports from the same
+tree in another network namespace): each writes a test CA file of its own into the shared folder, prints its path,
+and is trusted through it; neither replaces or removes the other's."""
 
 import os
 import signal
@@ -7,6 +8,8 @@ import socket
 import ssl
 import subprocess
 import sys
+
+import stand_ins
 
 STAND_INS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fakes", "stand_ins.py")
 
@@ -61,3 +64,16 @@ def test_two_sets_of_stand_ins_keep_their_own_ca_files(tmp_path):
                 started[0].send_signal(signal.SIGTERM)
                 started[0].wait(timeout=60)
     assert not os.listdir(tmp_path)  # each removes its own when it stops
+
+
+def test_an_instance_on_the_same_ports_elsewhere_keeps_its_own_ca_file(tmp_path):
+    with stand_ins.running(ca_dir=str(tmp_path)) as ours:
+        # Another instance on the same ports, in another network namespace sharing this tree, writes its CA as the
+        # ports name it.
+        theirs = tmp_path / f"test-ca-{ours.market_data.port}-{ours.bybit.port}.pem"
+        theirs.write_text("their CA")
+        assert ours.ca_file != str(theirs)
+        assert os.path.basename(ours.ca_file).startswith(f"test-ca-{ours.market_data.port}-{ours.bybit.port}-")
+        assert handshake(ours.bybit.origin, ours.ca_file)
+    assert theirs.read_text() == "their CA"
+    assert os.listdir(tmp_path) == [theirs.name]  # ours is gone, theirs is left alone

@@ -95,6 +95,44 @@ async def test_orders_of_every_kind_placed_together_give_the_same_performance_ev
     assert len(record["trades"]["BTC/USDT"]) > 30
 
 
+def fire_and_forget_strategy(outcomes, strays):
+    """On each candle: a task left running that buys a millisecond later (fire and forget), and a buy awaited
+    within the handler through a task of its own and `gather`, which lets the loop run the tasks left earlier."""
+    async def later(trader, symbol):
+        await asyncio.sleep(0.001)
+        try:
+            await trader.open(symbol, m.OrderSide.Buy, 0.01)
+            outcomes.append("placed")
+        except Exception as error:
+            outcomes.append(str(error))
+
+    async def on_candle(trader, key, symbol, history):
+        strays.append(asyncio.create_task(later(trader, symbol)))
+        await asyncio.gather(asyncio.create_task(trader.open(symbol, m.OrderSide.Buy, 0.02)))
+
+    return Recorder(on_candle_closed=on_candle)
+
+
+async def test_a_trader_call_from_a_task_that_outlived_its_handler_call_is_refused(stand_ins, run_dir):
+    files, refused = [], []
+    for _ in range(2):
+        outcomes, strays = [], []
+        await run(fire_and_forget_strategy(outcomes, strays))
+        await asyncio.gather(*strays)
+        files.append((run_dir / "performance.json").read_text())
+        refused.append(outcomes)
+    assert files[0] == files[1]
+    [record] = json.loads(files[0])
+    assert [t["quantity"] for t in record["trades"]["BTC/USDT"]] == [0.02] * MINUTES  # the handlers' own
+    ended = ("Failed strategy order: the handler call this was made in has ended: a backtest takes trader calls "
+             "only from within a running handler call, at the moment it handles, and this one came from a task that "
+             "outlived the call that started it (await such work within the handler, e.g. with asyncio.gather)")
+    for outcomes in refused:
+        assert len(outcomes) == MINUTES and "placed" not in outcomes
+        # Those still waiting when the run ended meet the ended run instead.
+        assert set(outcomes) <= {ended, "Failed strategy order: the run has ended"} and ended in outcomes, outcomes
+
+
 async def test_active_order_lists_come_at_the_same_candles_every_run(stand_ins, run_dir):
     """An interval of one minute over one-minute candles: one list per candle, taken as the candle's time is
     reached (before its on_candle_closed), holding the limit order resting far under the market."""

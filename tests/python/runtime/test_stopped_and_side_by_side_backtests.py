@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import textwrap
+import time
 
 import pytest
 
@@ -51,12 +52,27 @@ PRELUDE = textwrap.dedent("""
         await rt.start()
     """)
 
-# A sweep that goes on pass after pass; the signal comes in pass `sys.argv[1]`, which is slowed down.
+# Sets one after another, each in a directory of its own, skipping those that fail (`except Exception`) as a sweep
+# does. The second goes on pass after pass; the signal comes in its pass `sys.argv[1]`, which is slowed down.
 SWEEP = PRELUDE + textwrap.dedent("""
+    import os
     async def next_pass(strategy, trader):
         await trader.continue_permutations(f"pass-{strategy.passes + 1}", {"n": strategy.passes})
-    asyncio.run(backtest(Strategy(pause_in=int(sys.argv[1]), complete=next_pass)))
-    print("start returned", flush=True)
+    async def sweep():
+        for number in (1, 2, 3):
+            os.makedirs(f"set-{number}")
+            os.chdir(f"set-{number}")
+            try:
+                if number == 2:
+                    await backtest(Strategy(pause_in=int(sys.argv[1]), complete=next_pass))
+                else:
+                    await backtest(Strategy())
+                print(f"set {number} done", flush=True)
+            except Exception as error:
+                print(f"set {number} failed: {error}", flush=True)
+            os.chdir("..")
+    asyncio.run(sweep())
+    print("sweep returned", flush=True)
     """)
 
 STOPS = {
@@ -67,14 +83,20 @@ STOPS = {
 
 
 def run_script(tmp_path, text, *args, until_line=None, then=None):
+    """Runs the script; with `until_line`, `then(process)` once it has printed that line. The exit status, what it
+    printed and what it logged."""
     script = tmp_path / "script.py"
     script.write_text(text)
     # A session of its own, so that a hung run and its children all go at the time limit.
     process = subprocess.Popen([sys.executable, str(script), *map(str, args)], cwd=tmp_path, env=dict(os.environ),
                                text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    printed = []
     try:
         if until_line is not None:
-            assert process.stdout.readline().strip() == until_line
+            while not printed or printed[-1] != until_line:
+                line = process.stdout.readline()
+                assert line, f"the script ended before printing {until_line!r}: {printed}"
+                printed.append(line.strip())
             then(process)
         stdout, stderr = process.communicate(timeout=180)
     except subprocess.TimeoutExpired:
@@ -85,25 +107,25 @@ def run_script(tmp_path, text, *args, until_line=None, then=None):
         if process.poll() is None:
             os.killpg(process.pid, signal.SIGKILL)
             process.communicate()
-    return process.returncode, stdout, stderr
+    return process.returncode, "\n".join(printed + [stdout]), stderr
 
 
 @pytest.mark.parametrize("case", STOPS)
-def test_a_stopped_backtest_raises_and_keeps_its_finished_passes(tmp_path, case):
+def test_a_stopped_backtest_keeps_its_finished_passes_and_no_code_around_it_goes_on(tmp_path, case):
     signum, pass_stopped = STOPS[case]
     returncode, stdout, stderr = run_script(tmp_path, SWEEP, pass_stopped, until_line="stop me",
                                             then=lambda process: process.send_signal(signum))
-    assert returncode != 0, stderr[-3000:]
-    assert "start returned" not in stdout
+    assert "set 1 done" in stdout
+    # Neither a SIGTERM nor a Ctrl-C is a set that failed: the sweep does not go on.
+    assert "set 2" not in stdout and "set 3" not in stdout and "sweep returned" not in stdout, stdout
     assert "Fatal Python error" not in stderr
     if signum == signal.SIGTERM:
+        assert returncode == -signal.SIGTERM, (returncode, stderr[-3000:])  # ended as SIGTERM ends a process
         assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in stderr, stderr[-3000:]
-        assert ("An error occurred while executing the runtime: The backtest was stopped by SIGTERM before it "
-                "reached its end") in stderr, stderr[-3000:]
     else:
-        assert "KeyboardInterrupt" in stderr, stderr[-3000:]
+        assert returncode != 0 and "KeyboardInterrupt" in stderr, stderr[-3000:]
     finished = pass_stopped - 1
-    performance = tmp_path / "performance.json"
+    performance = tmp_path / "set-2" / "performance.json"
     if not finished:
         assert not performance.exists()
         assert "finished pass(es)" not in stderr
@@ -113,6 +135,79 @@ def test_a_stopped_backtest_raises_and_keeps_its_finished_passes(tmp_path, case)
     assert all(r["trades"]["BTC/USDT"] for r in records)
     assert (f"WARNING kestrelon.runtime [Runtime] The backtest failed after {finished} finished pass(es): "
             "performance.json holds their records") in stderr, stderr[-3000:]
+
+
+# A SIGTERM handler of the process's own keeps the signal: the run goes on to its end, and so does the process.
+OWN_SIGTERM_HANDLER = PRELUDE + textwrap.dedent("""
+    import os, signal
+    signal.signal(signal.SIGTERM, lambda *_: print("own handler", flush=True))
+    async def told(strategy, trader):
+        if strategy.passes == 1:
+            os.kill(os.getpid(), signal.SIGTERM)
+            await asyncio.sleep(0.1)
+    asyncio.run(backtest(Strategy(complete=told)))
+    print("start returned", flush=True)
+    """)
+
+
+def test_a_sigterm_handler_of_the_process_keeps_the_signal(tmp_path):
+    returncode, stdout, stderr = run_script(tmp_path, OWN_SIGTERM_HANDLER)
+    assert returncode == 0, stderr[-3000:]
+    assert stdout.split() == ["own", "handler", "start", "returned"], stdout
+    assert "Received SIGTERM" not in stderr
+    assert json.loads((tmp_path / "performance.json").read_text())[0]["trades"]["BTC/USDT"]
+
+
+# A replay of many candles, its handlers either finishing at once or each waiting a moment; Ctrl-C twice in quick
+# succession once it is under way.
+LONG_REPLAY = textwrap.dedent("""
+    import asyncio, datetime as dt, sys
+    from kestrelon import _testing, models as m, runtime
+    MINUTES = 300_000
+    _testing.use_test_services(MINUTES)
+    UTC = dt.timezone.utc
+    config = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-BTC/USDT-bybit_linear"],
+                             False, 1, start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                             end_time=dt.datetime(2024, 1, 1, tzinfo=UTC) + dt.timedelta(minutes=MINUTES),
+                             data_count=3, initial_capital=1000.0)
+    waits = sys.argv[1] == "waiting"
+    class Strategy:
+        candles = 0
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            Strategy.candles += 1
+            if Strategy.candles == 1000: print("under way", flush=True)
+            if waits: await asyncio.sleep(0)
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader): pass
+    async def main():
+        rt = await runtime.Runtime.connect(config, Strategy())
+        await rt.start()
+    asyncio.run(main())
+    """)
+
+
+@pytest.mark.parametrize("handlers", ["finishing at once", "waiting"])
+def test_a_second_ctrl_c_ends_a_replay_at_once(tmp_path, handlers):
+    sent = []
+
+    def press_twice(process):
+        sent.append(time.monotonic())
+        process.send_signal(signal.SIGINT)
+        time.sleep(0.01)
+        process.send_signal(signal.SIGINT)
+
+    returncode, stdout, stderr = run_script(tmp_path, LONG_REPLAY, handlers.split()[0], until_line="under way",
+                                            then=press_twice)
+    took = time.monotonic() - sent[0]
+    assert returncode != 0 and "KeyboardInterrupt" in stderr, stderr[-3000:]
+    assert "Fatal Python error" not in stderr
+    # What waited for the handler time limit (60 s) there must not: a generous bound for a busy machine.
+    assert took < 20, (took, stderr[-3000:])
 
 
 SIDE_BY_SIDE = {

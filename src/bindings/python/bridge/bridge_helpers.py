@@ -7,6 +7,7 @@ from asyncio import tasks as _tasks
 _ensure_future = asyncio.ensure_future
 _wait = asyncio.wait
 _get_running_loop = asyncio.get_running_loop
+_get_running_loop_or_none = asyncio.events._get_running_loop
 _CancelledError = asyncio.CancelledError
 _current_tasks = _tasks._current_tasks
 _register_task = _tasks._register_task
@@ -58,10 +59,11 @@ class RunTasks:
     def _ended(self, task):
         self._going.pop(task, None)
 
-    async def end(self, limit, timed_out):
+    async def end(self, limit, timed_out, hurried=lambda: False):
         """Cancels the tasks still going and waits for them to end, at most `limit` seconds: a handler that catches
         the cancellation is waited for too. `timed_out(method)` for each handler still going then. A cancellation
-        of this wait is held until it is over; the value says whether one came."""
+        of this wait is held until it is over, unless `hurried()` says the user wants out at once (Ctrl-C again):
+        then nothing more is waited for. The value says whether a cancellation came."""
         if not self._going:
             return False
         for task in list(self._going):
@@ -69,17 +71,22 @@ class RunTasks:
         loop = _get_running_loop()
         deadline = loop.time() + limit
         cancelled = False
-        while self._going:
+        while self._going and not hurried():
+            # A task counts as ended once done, even if its done callbacks never ran (a KeyboardInterrupt raised
+            # inside the loop's machinery can lose them).
+            for task in [task for task in self._going if task.done()]:
+                del self._going[task]
             left = deadline - loop.time()
-            if left <= 0:
+            if not self._going or left <= 0:
                 break
             try:
                 await _wait(list(self._going), timeout=left)
             except _CancelledError:
                 cancelled = True
-        for method in self._going.values():
-            if method is not None:
-                timed_out(method)
+        if not hurried():
+            for method in self._going.values():
+                if method is not None:
+                    timed_out(method)
         self._going.clear()
         return cancelled
 
@@ -87,17 +94,22 @@ class RunTasks:
 async def start_run(begin, limit, timed_out):
     """What Runtime.start() gives (runtime_class.cpp). Its first step takes the run guard and starts the run:
     `begin(tasks)` gives the RunFuture of the run, or raises when another start of the same Runtime runs. Once the
-    run is over, however it ended, what it left going on the loop is ended (`RunTasks.end`) before this returns or
-    raises."""
+    run is over, however it ended, what it left going on the loop is ended (`RunTasks.end`, at once after a second
+    Ctrl-C) before this returns or raises; then a SIGTERM that stopped a backtest ends the process
+    (`_RunSignals.run_over`)."""
     tasks = RunTasks()
+    hurried = _run_signals.hurry_check()
     future = begin(tasks)
     try:
-        await future
-    except (Exception, _CancelledError):  # KeyboardInterrupt and SystemExit go on at once
-        await tasks.end(limit, timed_out)
-        raise
-    if await tasks.end(limit, timed_out):
-        raise _CancelledError()
+        try:
+            await future
+        except (Exception, _CancelledError):  # KeyboardInterrupt and SystemExit go on at once
+            await tasks.end(limit, timed_out, hurried)
+            raise
+        if await tasks.end(limit, timed_out, hurried):
+            raise _CancelledError()
+    finally:
+        _run_signals.run_over(future)
 
 
 start_run.__name__ = "start"
@@ -278,23 +290,67 @@ def _started_by_multiprocessing():
             getattr(multiprocessing.current_process(), "_inheriting", False))
 
 
+# The parts of the loop's own machinery: a KeyboardInterrupt raised while one of them runs can leave the loop's state
+# half updated (a future done whose callbacks never ran), so a second Ctrl-C that lands there is raised from a
+# callback of its own instead, between two of the loop's steps.
+_MACHINERY = (_tasks.__file__.rpartition("/")[0] + "/", "<kestrelon bridge>")
+
+
+def _in_machinery(frame):
+    """Whether the code a signal interrupted (`frame`, the innermost) is the loop's own; a strategy's code it calls
+    (a handler's step) is not: an interrupt raised there ends the task cleanly."""
+    import selectors
+
+    if frame is None:
+        return True
+    name = frame.f_code.co_filename
+    return name.startswith(_MACHINERY) or name == selectors.__file__
+
+
+def _raise_interrupt():
+    raise KeyboardInterrupt()
+
+
 class _RunSignals:
     """The signals that reach the runs going on in the main thread. While one goes on: SIGTERM (what service
     managers send) ends every run as Ctrl-C does, unless the process has a SIGTERM handler of its own or
-    multiprocessing started it; a SIGINT is
+    multiprocessing started it; when it stopped a backtest, the process then ends as SIGTERM ends it, once every run
+    has ended (a backtest's finished passes written), so that no code around `start()` can carry on. A SIGINT is
     first told to the runs (so that a cancelled run knows Ctrl-C cancelled it), then handled by the handler in
-    place, which asyncio.run's cancels the running task with. A handler installed while they run (the strategy's)
-    is kept: only the ones put in place here are taken away, once the last run has ended."""
+    place, which asyncio.run's cancels the running task with; a second one raises KeyboardInterrupt, which is
+    raised between two steps of the loop when it came inside the loop's machinery, and ends the runs' winding down
+    at once. A handler installed while they run (the strategy's) is kept: only the ones put in place here are
+    taken away, once the last run has ended."""
 
     def __init__(self):
         self.runs = []  # each run's on_signal(name)
         self.undo = []
+        self.sigints = 0  # SIGINTs seen so far
+        self.starts = {}  # the run futures whose start() is not over yet -> whether the run is a backtest
+        self.terminating = False  # a SIGTERM stopped a backtest: the process ends once every start() is over
 
     def tell(self, name):
+        if name == "SIGINT":
+            self.sigints += 1
+        elif any(self.starts.values()):
+            self.terminating = True
         for on_signal in list(self.runs):
             on_signal(name)
 
-    def watch(self, future, on_signal):
+    def hurry_check(self):
+        """For a start() beginning now: whether Ctrl-C came again, after the one that stopped its run (or once
+        its winding down began), so that nothing more is waited for."""
+        begun = self.sigints
+        ending = []
+
+        def hurried():
+            if not ending:
+                ending.append(self.sigints)
+            return self.sigints - begun >= 2 or self.sigints > ending[0]
+
+        return hurried
+
+    def watch(self, future, on_signal, backtest=False):
         import threading
 
         if threading.current_thread() is not threading.main_thread():
@@ -302,6 +358,7 @@ class _RunSignals:
         if not self.runs:
             self.install()
         self.runs.append(on_signal)
+        self.starts[future] = backtest
         future.add_done_callback(lambda _: self.ended(on_signal))
 
     def ended(self, on_signal):
@@ -310,6 +367,23 @@ class _RunSignals:
             undo, self.undo = self.undo, []
             for step in undo:
                 step()
+
+    def run_over(self, future):
+        """The start() of `future` is over; once every one is, a SIGTERM that stopped a backtest is raised again,
+        for whatever handles it now (SIGTERM's default: the process ends)."""
+        self.starts.pop(future, None)
+        if not self.terminating or self.starts:
+            return
+        self.terminating = False
+        import signal
+        import sys
+
+        for stream in (sys.stdout, sys.stderr):
+            try:
+                stream.flush()
+            except Exception:
+                pass
+        signal.raise_signal(signal.SIGTERM)
 
     def install(self):
         import signal
@@ -320,7 +394,13 @@ class _RunSignals:
         if callable(previous):
             def noting(signum, frame):
                 self.tell("SIGINT")
-                return previous(signum, frame)
+                try:
+                    return previous(signum, frame)
+                except KeyboardInterrupt:
+                    loop = _get_running_loop_or_none()
+                    if loop is None or not _in_machinery(frame):
+                        raise
+                    loop.call_soon_threadsafe(_raise_interrupt)
 
             self.put_in_place(signal.SIGINT, noting)
 
@@ -341,7 +421,7 @@ class _RunSignals:
 _run_signals = _RunSignals()
 
 
-def watch_run_signals(future, on_signal):
+def watch_run_signals(future, on_signal, backtest=False):
     """While the run behind `future` goes on: `on_signal("SIGTERM")` on SIGTERM, `on_signal("SIGINT")` before
-    Ctrl-C's own handling (see _RunSignals)."""
-    _run_signals.watch(future, on_signal)
+    Ctrl-C's own handling (see _RunSignals). `backtest`: the run is one, which a SIGTERM ends the process after."""
+    _run_signals.watch(future, on_signal, backtest)

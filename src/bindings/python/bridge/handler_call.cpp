@@ -51,9 +51,10 @@ namespace {
 
 using Sender = std::shared_ptr<platform::async::OneshotSender<HandlerOutcome>>;
 
-nb::object done_callback(Sender sender) {
+nb::object done_callback(Sender sender, std::function<void()> ended) {
     return nb::cpp_function(
-        [sender](nb::handle exception) {
+        [sender, ended = std::move(ended)](nb::handle exception) {
+            if (ended) ended();
             if (exception.is_none()) {
                 (void)sender->send(HandlerOutcome{});
             } else {
@@ -66,22 +67,26 @@ nb::object done_callback(Sender sender) {
 }  // namespace
 
 Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make,
-                                       std::shared_ptr<PyRef> tasks, const char* method) {
+                                       std::shared_ptr<PyRef> tasks, const char* method, std::function<void()> ended,
+                                       std::function<std::shared_ptr<void>()> around) {
     auto channel = platform::async::oneshot<HandlerOutcome>();
     auto sender = std::make_shared<platform::async::OneshotSender<HandlerOutcome>>(std::move(channel.first));
     auto receiver = std::move(channel.second);
-    LoopMailbox::Item call = [sender, make = std::move(make), tasks = std::move(tasks), method]() mutable {
+    LoopMailbox::Item call = [sender, make = std::move(make), tasks = std::move(tasks), method,
+                              ended = std::move(ended), around = std::move(around)]() mutable {
+        const std::shared_ptr<void> held = around ? around() : nullptr;
         nb::object awaitable;
         try {
             awaitable = make();
         } catch (nb::python_error& error) {
+            if (ended) ended();
             (void)sender->send(failed(HandlerOutcome::Kind::CallFailed, error.value()));
             return;
         }
         if (tasks) {
-            drive_function()(awaitable, done_callback(sender), tasks->handle(), method);
+            drive_function()(awaitable, done_callback(sender, std::move(ended)), tasks->handle(), method);
         } else {
-            drive_function()(awaitable, done_callback(sender));
+            drive_function()(awaitable, done_callback(sender, std::move(ended)));
         }
     };
     co_await mailbox->send(std::move(call));

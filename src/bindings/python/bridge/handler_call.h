@@ -4,7 +4,10 @@
 // loop's mailbox, interpreter lock held), the awaitable it returns runs there as a task of its own whose first
 // step is taken at once (python_helpers.h: `step`), and the waiting C++ coroutine resumes when it has finished.
 // The waiting thread never holds the interpreter lock. A call that waits is added to `tasks` (a run's
-// `RunTasks`, python_helpers.h), named `method`, while it goes on.
+// `RunTasks`, python_helpers.h), named `method`, while it goes on. `ended`, when given, runs on the loop's thread as
+// soon as the call has ended (however it ended), before the waiting coroutine can learn it; `around`, when given,
+// is made on the loop's thread before the call is made and let go once its first step has been taken (a context
+// variable the handler's task is to start with, say).
 
 #include <functional>
 #include <memory>
@@ -40,7 +43,8 @@ using MakeAwaitable = std::move_only_function<nanobind::object()>;
 
 platform::async::Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make,
                                                         std::shared_ptr<PyRef> tasks = nullptr,
-                                                        const char* method = nullptr);
+                                                        const char* method = nullptr, std::function<void()> ended = {},
+                                                        std::function<std::shared_ptr<void>()> around = {});
 
 // "TypeName: text" of a Python exception object; lock held.
 std::string exception_display(nanobind::handle exception);

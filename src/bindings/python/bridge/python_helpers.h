@@ -20,9 +20,10 @@
 //   wait at most `limit` seconds, then calls `done` as `drive` does.
 // - `outcome(task)`: None, or the exception a finished task ended with (CancelledError when cancelled).
 // - `traceback_text(exception)`: the exception's traceback as Python prints it.
-// - `watch_run_signals(future, on_signal)`: while the run behind `future` goes on (main thread only), SIGTERM calls
-//   `on_signal("SIGTERM")` unless the process handles SIGTERM itself, and a SIGINT calls `on_signal("SIGINT")`
-//   before the handler in place; handlers installed meanwhile stay.
+// - `watch_run_signals(future, on_signal, backtest)`: while the run behind `future` goes on (main thread only),
+//   SIGTERM calls `on_signal("SIGTERM")` unless the process handles SIGTERM itself, and a SIGINT calls
+//   `on_signal("SIGINT")` before the handler in place; handlers installed meanwhile stay. A SIGTERM that stopped a
+//   backtest ends the process once every `start_run` is over; a second Ctrl-C ends their winding down at once.
 
 #include <nanobind/nanobind.h>
 

@@ -8,6 +8,7 @@
 #include "bindings/python/runtime/replay_stepper.h"
 #include "platform/async/oneshot.h"
 #include "bindings/python/runtime/conversions.h"
+#include "bindings/python/runtime/handler_call_context.h"
 #include "bindings/python/runtime/strategy_trader.h"
 #include "bindings/python/support/errors.h"
 #include "kestrelon/utils/log_error.h"
@@ -121,6 +122,13 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
                                                     BuildArguments arguments) {
     std::shared_ptr<bridge::LoopMailbox> mailbox = this->mailbox();
     if (!mailbox) co_return std::unexpected(GeneralError(kNoLoop));
+    // The call runs, as the strategy's requests see it (handler_call_context.h), until its awaitable has ended on the
+    // loop's thread, or until the run stops waiting for it (this coroutine dropped at its time limit).
+    const kestrelon::runtime::HandlerCall running = kestrelon::runtime::HandlerCall::begin();
+    struct EndAtExit {
+        kestrelon::runtime::HandlerCall call;
+        ~EndAtExit() { call.end(); }
+    } end_at_exit{running};
     auto make = [strategy = strategy_, config = config_, trader = std::move(trader), method,
                  arguments = std::move(arguments)]() mutable -> nb::object {
         nb::object strategy_trader = new_strategy_trader(std::move(config), std::move(trader));
@@ -135,7 +143,9 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
         if (!result.is_valid()) throw nb::python_error();
         return result;
     };
-    auto outcome = co_await bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method);
+    auto outcome = co_await bridge::call_on_loop(
+        std::move(mailbox), std::move(make), tasks(), method, [running] { running.end(); },
+        [running] { return std::make_shared<HandlerCallScope>(running); });
     co_return handler_result(method, std::move(outcome));
 }
 

@@ -11,6 +11,7 @@
 #include "bindings/python/bridge/python_gate.h"
 #include "bindings/python/bridge/python_helpers.h"
 #include "bindings/python/runtime/conversions.h"
+#include "bindings/python/runtime/handler_call_context.h"
 #include "bindings/python/runtime/python_handler.h"
 #include "kestrelon/runtime/loops.h"
 
@@ -42,6 +43,11 @@ PyObject* event_method_name(const char* method) {
 constexpr const char* kOnCandleClosed = "on_candle_closed";
 constexpr const char* kOnDatasourceInterval = "on_datasource_interval";
 constexpr const char* kExiting = "The interpreter is exiting";
+
+// KeyboardInterrupt and SystemExit (Ctrl-C, sys.exit() in a handler) leave the loop, as from any asyncio callback.
+bool leaves_the_loop(const nb::python_error& error) {
+    return error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit);
+}
 
 nb::tuple pause(ReplayStepper::Pause kind, nb::handle task = nb::none()) {
     return nb::make_tuple(static_cast<int>(kind), task);
@@ -131,6 +137,8 @@ bool ReplayStepper::deliver_events() {
         kestrelon::runtime::log_trader_event(event, kestrelon::runtime::LoopFlavor::Backtest);
         const char* method = kestrelon::runtime::event_handler_name(event);
         nb::object result;
+        begin_call();
+        const HandlerCallScope in_call(call_);  // until its first step has been taken
         try {
             nb::tuple arguments = event_arguments(event, &active_orders_);
             std::vector<PyObject*> args{strategy_->ptr(), trader_.ptr()};
@@ -138,10 +146,13 @@ bool ReplayStepper::deliver_events() {
             result = nb::steal(PyObject_VectorcallMethod(event_method_name(method), args.data(), args.size(), nullptr));
             if (!result.is_valid()) throw nb::python_error();
         } catch (nb::python_error& error) {
+            end_call();
+            if (leaves_the_loop(error)) throw;
             handler_failed(method, true, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
             return false;
         }
         if (!start_handler(method, true, result)) return false;
+        end_call();
         if (ended_) return false;
     }
 }
@@ -164,6 +175,8 @@ bool ReplayStepper::call_data_handler(const Step& step) {
     const auto& topic = replay_->topic(step);
 
     nb::object result;
+    begin_call();
+    const HandlerCallScope in_call(call_);  // until its first step has been taken
     try {
         nb::object data = rows_.data_map(topic.key, *step.window);
         if (candle) {
@@ -176,10 +189,21 @@ bool ReplayStepper::call_data_handler(const Step& step) {
         }
         if (!result.is_valid()) throw nb::python_error();
     } catch (nb::python_error& error) {
+        end_call();
+        if (leaves_the_loop(error)) throw;
         handler_failed(method, false, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
         return true;
     }
-    return start_handler(method, false, result);
+    if (!start_handler(method, false, result)) return false;
+    end_call();
+    return true;
+}
+
+void ReplayStepper::begin_call() { call_ = kestrelon::runtime::HandlerCall::begin(); }
+
+void ReplayStepper::end_call() {
+    call_.end();
+    call_ = {};
 }
 
 bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable) {
@@ -188,7 +212,10 @@ bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awa
     if (!task.is_valid()) {
         nb::python_error error;  // takes the raised exception
         handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));
-        if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) throw std::move(error);
+        if (leaves_the_loop(error)) {
+            end_call();
+            throw std::move(error);
+        }
         return true;
     }
     if (task.is_none()) return true;  // finished without waiting: the usual case
@@ -211,6 +238,7 @@ void ReplayStepper::handler_failed(const char* method, bool event, HandlerOutcom
 }
 
 void ReplayStepper::handler_ended(nb::handle exception, bool timed_out) {
+    end_call();
     if (replay_->abandoned()) return;
     if (timed_out) {
         kestrelon::runtime::log_handler_timeout(waiting_method_);

@@ -87,6 +87,10 @@ private:
     bool start_handler(const char* method, bool event, nanobind::handle awaitable);
     // A handler failed: logged; an event handler's failure ends the replay.
     void handler_failed(const char* method, bool event, bridge::HandlerOutcome outcome);
+    // The handler call in progress, as the strategy's requests name it (handler_call_context.h): from just before
+    // the method is called until it has ended, or the replay stopped waiting for it.
+    void begin_call();
+    void end_call();
     nanobind::tuple end(kestrelon::runtime::HandlerResult result);
 
     std::shared_ptr<kestrelon::runtime::BacktestReplay> replay_;
@@ -104,6 +108,7 @@ private:
     const char* waiting_method_ = nullptr;   // the handler that waits
     bool waiting_event_ = false;             // ... and whether it handles a trader event
     nanobind::tuple waiting_;                // the HandlerWaits pause run() returns
+    kestrelon::runtime::HandlerCall call_;   // the handler call in progress, if any
     bool ended_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "bindings/python/models/enum_classes.h"
 #include "bindings/python/models/order_params_conversion.h"
 #include "bindings/python/runtime/conversions.h"
+#include "bindings/python/runtime/handler_call_context.h"
 #include "bindings/python/support/args.h"
 #include "bindings/python/support/classes.h"
 #include "bindings/python/support/convert.h"
@@ -34,8 +35,9 @@ namespace {
 using Answer = std::expected<StrategyResponse, std::string>;
 
 // Serves one request; a request that got no answer is the prefixed display text of why.
-Awaitable<Answer> serve(SendStrategyRequest send, StrategyRequest request, std::string failure_prefix) {
-    auto answer = co_await send->send(std::move(request));
+Awaitable<Answer> serve(SendStrategyRequest send, StrategyRequest request, kestrelon::runtime::HandlerCall from,
+                        std::string failure_prefix) {
+    auto answer = co_await send->send(std::move(request), std::move(from));
     if (!answer) co_return std::unexpected(failure_prefix + answer.error().display());
     co_return std::move(*answer);
 }
@@ -64,12 +66,14 @@ nb::object send_request(const StrategyTraderState& self, StrategyRequest request
     }
     const SendStrategyRequest& send = self.request.get();
     auto mailbox = bridge::LoopMailbox::of_running_loop();  // no running loop: nothing is carried out
-    if (auto response = send->serve_now(request)) {
+    // The handler call this is made in, which a backtest checks where it takes the request.
+    kestrelon::runtime::HandlerCall from = current_handler_call();
+    if (auto response = send->serve_now(request, from)) {
         return bridge::completed_python_awaitable(
             mailbox, [&]() -> nb::object { return convert(Answer(std::move(*response))); });
     }
-    return bridge::to_python_awaitable(serve(send, std::move(request), std::move(request_prefix)), std::move(convert),
-                                       "strategy request");
+    return bridge::to_python_awaitable(serve(send, std::move(request), std::move(from), std::move(request_prefix)),
+                                       std::move(convert), "strategy request");
 }
 
 models::Symbol symbol_argument(const BoundArguments& bound, std::size_t index) {

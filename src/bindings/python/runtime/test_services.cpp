@@ -1,6 +1,7 @@
 // TEST-ONLY: see test_services.h.
 #include "bindings/python/runtime/test_services.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -26,20 +27,29 @@ std::optional<TestServiceSettings> current;
 void renew_settings_mutex() noexcept { platform::process::renew(settings_mutex); }
 [[maybe_unused]] const bool settings_fork_step = (platform::process::on_fork_child(&renew_settings_mutex), true);
 
-// One-minute candles from 2024-01-01T00:00:00Z, on a gentle wave so that orders fill both ways.
+// One-minute candles on a gentle wave, so that orders fill both ways: `count` of them from 2024-01-01T00:00:00Z, and
+// their history before. An answer holds the `count` asked for that close by its end (the request's start), as the
+// service's does: a backtest from 2024-01-01 warms up on the minutes before it and replays the generated ones.
 class GeneratedCandles final : public kestrelon::runtime::MarketDataSource {
 public:
     explicit GeneratedCandles(std::size_t count) : count_(count) {}
 
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
-        std::vector<std::string> topics, std::uint64_t, std::optional<platform::text::UtcTime>, std::string,
+        std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> end, std::string,
         std::string) override {
+        constexpr std::int64_t first_ms = 1'704'067'200'000;
+        constexpr std::int64_t minute_ms = 60'000;
+        auto last = static_cast<std::int64_t>(count_);  // one past the last candle answered
+        if (end) {
+            const auto end_ms = std::chrono::floor<std::chrono::milliseconds>(*end).time_since_epoch().count();
+            last = std::min(last, (end_ms - first_ms) / minute_ms);
+        }
         HistoricalData rows;
         for (const auto& topic : topics) {
             auto& series = rows[topic];
-            for (std::size_t i = 0; i < count_; ++i) {
+            for (std::int64_t i = last - static_cast<std::int64_t>(count); i < last; ++i) {
                 const double close = 100.0 + 5.0 * std::sin(static_cast<double>(i) / 10.0);
-                const std::int64_t start_ms = 1'704'067'200'000 + static_cast<std::int64_t>(i) * 60'000;
+                const std::int64_t start_ms = first_ms + i * minute_ms;
                 series.push_back({{"start", std::to_string(start_ms)},
                                   {"open", fmt::format("{}", close - 0.5)},
                                   {"high", fmt::format("{}", close + 1.0)},

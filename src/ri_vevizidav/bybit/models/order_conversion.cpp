@@ -46,6 +46,7 @@ UnifiedOrder<GetOrderResult> from_entry(const GetOrderData& entry, Exchange exch
     order.filled_quantity = entry.cum_exec_qty;
     order.filled_value = entry.cum_exec_value;
     order.average_price = entry.avg_price;
+    order.status = zq_core::domain::order_status_from_text(entry.order_status);
     return order;
 }
 

@@ -3,6 +3,7 @@
 // The operations every Bybit v5 market performs alike once it has named its instrument: the market client
 // turns its pair (and, for options, the option parameters) into Bybit's symbol text and hands it here.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,13 @@ Task<void> cancel_all_orders(const Connection& connection, std::optional<std::st
 Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     const Connection& connection, std::optional<std::string> symbol, const std::optional<ExtraParams>& extra_params,
     bool follow_pages);
+
+// The order of the request's symbol that its id names, open or ended: asked of "/v5/order/realtime" by that id
+// (Bybit lists an order there for a while after it ended), else of "/v5/order/history" (its older orders); none
+// when neither lists it. The extra parameters are sent as get_open_orders sends them; a request without a symbol
+// fails ("Symbol is required!").
+Task<std::optional<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_order(
+    const Connection& connection, zq_core::domain::GetOrderRequest request);
 
 // The order-query filters of the extra parameters ("openOnly" and "limit" checked).
 Result<void> put_order_filters(const Market& market, QueryParams& params, const ExtraParams& extra);

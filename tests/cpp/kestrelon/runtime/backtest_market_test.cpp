@@ -125,8 +125,9 @@ private:
     Awaitable<HandlerResult> act(SendStrategyRequest send, std::string call) {
         const auto found = script.find(call);
         if (found == script.end()) co_return ok();
+        const HandlerCall running = HandlerCall::begin();  // the call the requests are made in, as the bridge's
         for (const StrategyRequest& request : found->second) {
-            auto answer = co_await send->send(request);
+            auto answer = co_await send->send(request, running);
             answers.push_back(call + ": " + text(answer));
         }
         co_return ok();

@@ -27,7 +27,10 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     // Candles are fetched ending at the end date: one day of hourly candles is 24. The data rows start within the
     // first hour, before the first candle closes.
     const auto at_ms = [](std::int64_t ms) { return std::to_string(kStart + ms); };
+    constexpr std::int64_t hour = 3'600'000;
     h.market_data->candles[kCandles] = {candle(at_ms(1000)), candle(at_ms(999)), candle(at_ms(2000))};
+    h.market_data->warm_up_start = at(kStart);
+    h.market_data->warm_up[kCandles] = {candle(at_ms(-3 * hour)), candle(at_ms(-2 * hour)), candle(at_ms(-hour))};
     h.market_data->data[kData] = {{{"start", at_ms(1000)}, {"rate", "0.1"}}, {{"start", at_ms(0)}, {"rate", "0.2"}}};
     h.handler->permutations_left = 1;
     auto runtime = h.build(backtest_params());
@@ -50,10 +53,10 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
         "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=" + window({0}),
         "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=" + window({0, 1000}),
         "update:BTC/USDT@" + at_ms(999),
-        // The warm-up left 1000, 999, 2000 in the buffer of capacity 3.
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({999, 2000, 999}),
+        // The windows go on from the warm-up's three hours before the start.
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({-2 * hour, -hour, 999}),
         "update:BTC/USDT@" + at_ms(1000),
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({2000, 999, 1000}),
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({-hour, 999, 1000}),
         "update:BTC/USDT@" + at_ms(2000),
         "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({999, 1000, 2000}),
         "update_backtest_performance",
@@ -79,7 +82,8 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
         return "(\"" + topic + "\", " + row + ")";
     };
     const auto candle_text = [](const std::string& start) {
-        return R"({"close": "100", "high": "101", "low": "99", "start": ")" + start + R"(", "volume": "5"})";
+        return R"({"close": "100", "high": "101", "low": "99", "open": "100", "start": ")" + start +
+               R"(", "volume": "5"})";
     };
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Processed backtest data: 5 rows: [" +
@@ -371,27 +375,71 @@ TEST(BacktestRun, AnEmptySpanIsRefusedBeforeAnythingIsFetched) {
     EXPECT_FALSE(h.journal->contains("on_init"));
 }
 
-TEST(BacktestRun, ARowWhoseStartDoesNotReadEndsTheReplayBeforeAnythingIsReplayed) {
+// A row that is no candle ends the run before anything is replayed, whether the warm-up or the span brought it:
+// the error names the topic, the row (its start, or its place when the start is what is wrong) and the field.
+TEST(BacktestRun, ARowThatIsNoCandleEndsTheRunBeforeAnythingIsReplayed) {
+    constexpr std::int64_t hour = 3'600'000;
+    using Fields = std::vector<std::pair<const char*, const char*>>;  // a null value removes the field
+    const auto changed = [](std::int64_t start, const Fields& fields) {
+        utils::DataRow row = candle(std::to_string(start));
+        for (const auto& [key, value] : fields) {
+            if (value == nullptr) {
+                row.erase(key);
+            } else {
+                row[key] = value;
+            }
+        }
+        return row;
+    };
     struct Case {
         std::string name;
-        std::vector<utils::DataRow> candles;
-        std::string error;
+        Fields fields;
+        std::string fault;  // after "row <start>: "; a start fault after "row 2 of 2: "
+        bool start_fault = false;
     };
     const std::vector<Case> cases = {
-        {"no start", {candle("1"), {{"close", "1"}}}, "Start time not present in data."},
-        {"a start that is no number", {candle("1"), {{"start", "x"}, {"close", "1"}}}, "Received NaN time in data"},
-        {"the one row's start is no number", {{{"start", "x"}, {"close", "1"}}}, "Received NaN time in data"},
+        {"no close", {{"close", nullptr}}, R"("close" is missing)"},
+        {"no volume", {{"volume", nullptr}}, R"("volume" is missing)"},
+        {"a close that is no number", {{"close", "abc"}}, R"("close" is "abc", not a number)"},
+        {"an empty high", {{"high", ""}}, R"("high" is "", not a number)"},
+        {"an infinite high", {{"high", "inf"}}, R"("high" is "inf", not a finite number)"},
+        {"an open that is not a number", {{"open", "NaN"}}, R"("open" is "NaN", not a finite number)"},
+        {"all prices 0", {{"open", "0"}, {"high", "0"}, {"low", "0"}, {"close", "0"}}, R"("open" is "0", not above 0)"},
+        {"a low of 0", {{"low", "0"}}, R"("low" is "0", not above 0)"},
+        {"a high below the low", {{"high", "98"}}, R"("high" is "98", below "low" ("99"))"},
+        {"an open below the low", {{"open", "98.5"}}, R"("open" is "98.5", outside "low"–"high" ("99"–"101"))"},
+        {"a close above the high", {{"close", "102"}}, R"("close" is "102", outside "low"–"high" ("99"–"101"))"},
+        {"a volume below 0", {{"volume", "-1"}}, R"("volume" is "-1", below 0)"},
+        {"no start", {{"start", nullptr}}, "Start time not present in data.", true},
+        {"a start that is no number", {{"start", "x"}}, R"(Received NaN time in data: "start" is "x")", true},
     };
     for (const auto& c : cases) {
-        Harness h;
-        h.market_data->candles[kCandles] = c.candles;
-        h.market_data->data[kData] = {};
-        auto runtime = h.build(backtest_params());
-        auto result = run(runtime->start());
-        ASSERT_FALSE(result) << c.name;
-        EXPECT_EQ(result.error().message(), c.error) << c.name;
-        EXPECT_FALSE(h.journal->contains("update:BTC/USDT@1")) << c.name;
-        EXPECT_FALSE(h.journal->contains("on_backtest_complete")) << c.name;
+        for (const bool in_warm_up : {true, false}) {
+            SCOPED_TRACE(c.name + (in_warm_up ? " in the warm-up" : " in the span"));
+            Harness h;
+            const std::int64_t first = in_warm_up ? kStart - 2 * hour : kStart;
+            h.market_data->warm_up_start = at(kStart);
+            h.market_data->warm_up[kCandles] = {candle(std::to_string(kStart - 3 * hour)),
+                                                candle(std::to_string(kStart - hour))};
+            h.market_data->candles[kCandles] = {candle(std::to_string(kStart)), candle(std::to_string(kStart + hour))};
+            auto& rows = in_warm_up ? h.market_data->warm_up[kCandles] : h.market_data->candles[kCandles];
+            rows[1] = changed(first + hour, c.fields);
+            h.market_data->data[kData] = {};
+            auto runtime = h.build(backtest_params());
+            auto result = run(runtime->start());
+            ASSERT_FALSE(result);
+            const std::string row = c.start_fault ? "2 of 2"
+                                    : in_warm_up  ? "2023-11-14T21:13:20Z"
+                                                  : "2023-11-14T23:13:20Z";
+            EXPECT_EQ(result.error().message(),
+                      "Failed to read the history of candles-1h-BTC/USDT-bybit_linear row " + row + ": " + c.fault);
+            const auto entries = h.journal->entries();
+            EXPECT_FALSE(std::any_of(entries.begin(), entries.end(),
+                                     [](const std::string& entry) { return entry.starts_with("update:"); }));
+            EXPECT_FALSE(h.journal->contains("on_backtest_complete"));
+            // A warm-up that fails is the end: the span is not asked for.
+            EXPECT_EQ(h.market_data->journal.entries().size(), in_warm_up ? 1u : 2u);
+        }
     }
 }
 

@@ -67,6 +67,38 @@ TEST(ReplayOrder, EveryRowComesAtTheMomentItBecameKnown) {
     }
 }
 
+// The candles a series without gaps has in a span: those on the grid of its first candle that start in the span
+// and close by its end (a month candle at the next calendar month).
+TEST(ReplayOrder, CandlesInASpanFollowTheGridOfTheSeries) {
+    using zq_core::domain::Interval;
+    constexpr std::int64_t kMarch2024 = kJanuary2024 + 60 * kDay;
+    struct Case {
+        std::string name;
+        std::int64_t first;
+        Interval interval;
+        std::int64_t start;
+        std::int64_t end;
+        std::uint64_t count;
+    };
+    const std::vector<Case> cases{
+        {"a day of minutes from its first", kJanuary2024, Interval::OneMinute, kJanuary2024, kJanuary2024 + kDay, 1440},
+        {"the first candle later in the span", kJanuary2024 + 600 * kMinute, Interval::OneMinute, kJanuary2024,
+         kJanuary2024 + kDay, 1440},
+        {"an end inside a candle leaves that candle out", kJanuary2024, Interval::OneMinute, kJanuary2024,
+         kJanuary2024 + 10 * kMinute + 30'000, 10},
+        {"a start inside a candle leaves that candle out", kJanuary2024 + kMinute, Interval::OneMinute,
+         kJanuary2024 + 30'000, kJanuary2024 + 10 * kMinute, 9},
+        {"candles on a grid of their own", kJanuary2024 + 17'000, Interval::OneMinute, kJanuary2024,
+         kJanuary2024 + 10 * kMinute, 9},
+        {"calendar months", kMarch2024, Interval::OneMonth, kJanuary2024, kJanuary2024 + 366 * kDay, 12},
+        {"no candle closes in a span shorter than one", kJanuary2024, Interval::OneDay, kJanuary2024,
+         kJanuary2024 + kDay - 1, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(candles_in_span(static_cast<std::uint64_t>(c.first), c.interval, c.start, c.end), c.count) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace runtime_replay_order_test
 }  // namespace kestrelon::runtime

@@ -272,7 +272,7 @@ public:
         if (permutations_left > 0) {
             --permutations_left;
             StrategyRequest request{request::ContinuePermutation{Uuid::new_v4(), "next", std::nullopt}};
-            auto asking = send->send(std::move(request));
+            auto asking = send->send(std::move(request), HandlerCall::begin());  // made in this call
             auto answer = co_await std::move(asking);
             if (!answer) co_return std::unexpected(GeneralError(answer.error().display()));
         }
@@ -405,7 +405,12 @@ RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::shared_pt
                               std::function<void(FakeStrategy&)> configure = {});
 
 inline utils::DataRow candle(std::string start, std::optional<std::string> confirm = std::nullopt) {
-    utils::DataRow row{{"start", std::move(start)}, {"close", "100"}, {"high", "101"}, {"low", "99"}, {"volume", "5"}};
+    utils::DataRow row{{"start", std::move(start)},
+                       {"open", "100"},
+                       {"close", "100"},
+                       {"high", "101"},
+                       {"low", "99"},
+                       {"volume", "5"}};
     if (confirm) row["confirm"] = *confirm;
     return row;
 }

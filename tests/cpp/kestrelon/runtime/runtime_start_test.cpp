@@ -155,7 +155,8 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
     const std::string candles = "candles-1m-BTC/USDT-bybit|Normalized";
     paper.params.candle_topics = {candles};
     paper.params.data_count = 3;
-    h.market_data->candles[candles] = {candle("1"), candle("2"), candle("3")};
+    // A history answer out of order, with a candle twice and the open candle: the window holds 1, 2, 3.
+    h.market_data->candles[candles] = {candle("1"), candle("3"), candle("2"), candle("3"), candle("4", "false")};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
 
@@ -186,6 +187,12 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
                                  .message = "A candle of " + candles +
                                             " starting at 2 is not delivered again: the last one delivered starts "
                                             "at 4"}))
+        << capture->dump();
+    // A live run's warm-up only precedes the stream: what it left out is said at INFO.
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .message = "[Runtime] Left out 2 rows of the history of candles-1m-BTC/USDT-bybit for "
+                                            "the warm-up: 1 repeating an earlier candle's start, 1 update of the open "
+                                            "candle (\"confirm\": \"false\")"}))
         << capture->dump();
 }
 

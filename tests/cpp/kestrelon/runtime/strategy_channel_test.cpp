@@ -52,8 +52,9 @@ struct Served {
     }
 };
 
-Awaitable<RequestResult<StrategyResponse>> ask(SendStrategyRequest send, StrategyRequest request) {
-    auto asking = send->send(std::move(request));
+Awaitable<RequestResult<StrategyResponse>> ask(SendStrategyRequest send, StrategyRequest request,
+                                               HandlerCall from = {}) {
+    auto asking = send->send(std::move(request), std::move(from));
     co_return co_await std::move(asking);
 }
 
@@ -174,39 +175,101 @@ TEST(StrategyChannel, AnAcceptedContinuePermutationRaisesTheRunsOwnRequest) {
     }
 }
 
-// A backtest takes another pass only while `on_backtest_complete` runs: asked for during a pass, the request is
-// refused before the strategy sees it, so the pass running keeps its record.
-TEST(StrategyChannel, ABacktestTakesAnotherPassOnlyWhileAPassCompletes) {
+// A backtest takes another pass only while `on_backtest_complete` runs, and once per call: asked for during a pass,
+// or again in the same call, the request is refused before the strategy sees it, so every record gets its pass.
+TEST(StrategyChannel, ABacktestTakesOneMorePassPerCompletionOfAPass) {
     Served served(300ms, {}, /*start_task=*/false);
     served.start({}, /*runs_passes=*/true);
-    const auto ask_for_a_pass = [&] {
-        auto answer = run(ask(served.send, request::ContinuePermutation{Uuid::new_v4(), "p2", std::nullopt}));
+    const HandlerCall running = HandlerCall::begin();
+    const auto ask_for_a_pass = [&](std::string id) {
+        auto answer =
+            run(ask(served.send, request::ContinuePermutation{Uuid::new_v4(), std::move(id), std::nullopt}, running));
         EXPECT_TRUE(answer);
         return answer ? std::get<response::ContinuePermutation>(*answer).response : ResponseResult<void>{};
     };
-    auto refused = ask_for_a_pass();
+    auto refused = ask_for_a_pass("p2");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), kContinuePermutationElsewhere);
     EXPECT_FALSE(served.seat->take_continue_permutation());
     EXPECT_TRUE(served.journal->entries().empty());
 
     served.seat->set_completing_pass(true);
-    EXPECT_TRUE(ask_for_a_pass());
+    EXPECT_TRUE(ask_for_a_pass("p2"));
+    auto second = ask_for_a_pass("p3");
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), kOnePassPerCompletion);
     served.seat->set_completing_pass(false);
     EXPECT_TRUE(served.seat->take_continue_permutation());
     EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"continue_permutation:p2"});
 }
 
-// The error text of an operation's answer; empty for a success or a lookup.
-std::string error_of(const StrategyResponse& response) {
+// The error text of an answer: that of its result, or a lookup's failure; empty for a success.
+std::string refusal_of(const StrategyResponse& response) {
     return std::visit(
         [](const auto& r) -> std::string {
-            if constexpr (requires { r.response.error(); }) {
+            if constexpr (requires { r.failure; }) {
+                return r.failure.value_or("");
+            } else if constexpr (requires { r.response.error(); }) {
                 if (!r.response) return r.response.error();
             }
             return {};
         },
         response);
+}
+
+// A backtest takes the strategy's own requests only from a handler call still running, on the queued path and the
+// direct one alike; the runtime's own requests are always taken, and so is everything in a live run.
+TEST(StrategyChannel, ABacktestTakesTheStrategysRequestsOnlyFromAHandlerCallStillRunning) {
+    const StrategyRequest strategy_requests[] = {
+        request::Open{Uuid::new_v4(), OrderSide::Buy, 1.0, std::nullopt, std::nullopt, std::nullopt, kPair},
+        request::Order{Uuid::new_v4(), trader::OrderParams{.quantity = 1.0, .limit = 90.0, .symbol = kPair}},
+        request::Cancel{Uuid::new_v4(), "order-1", kPair},
+        request::Close{Uuid::new_v4(), OrderSide::Buy, 1.0, kPair},
+        request::GetCurrentAvailableBalance{Uuid::new_v4(), kPair},
+        request::GetCurrentPrice{Uuid::new_v4(), kPair},
+        request::Position{Uuid::new_v4(), kPair},
+        request::ContinuePermutation{Uuid::new_v4(), "p2", std::nullopt},
+    };
+    const std::size_t all = 2 * std::size(strategy_requests);
+    for (const bool backtest : {true, false}) {
+        Served served(300ms, {}, /*start_task=*/false);
+        served.start([](FakeStrategy& s) { s.immediate_updates = true; }, backtest);
+        const StrategyRequestSender at_once(served.channels.request_tx, 300ms, served.seat);
+        // How many of the requests, each queued and served at once, made in `from`, are refused for it.
+        const auto refused = [&](const HandlerCall& from) {
+            std::size_t count = 0;
+            for (const auto& request : strategy_requests) {
+                auto queued = run(ask(served.send, request, from));
+                EXPECT_TRUE(queued) << queued.error().display();
+                if (queued) {
+                    EXPECT_EQ(id_of(*queued), id_of(request));
+                    count += refusal_of(*queued) == kOutsideHandlerCall;
+                }
+                StrategyRequest copy = request;
+                auto now = at_once.serve_now(copy, from);
+                EXPECT_TRUE(now.has_value());
+                if (now) count += refusal_of(*now) == kOutsideHandlerCall;
+            }
+            return count;
+        };
+        const HandlerCall running = HandlerCall::begin();
+        const HandlerCall ended = HandlerCall::begin();
+        const HandlerCall copy = ended;
+        copy.end();  // through either copy
+        if (!backtest) {
+            EXPECT_EQ(refused(HandlerCall()) + refused(ended), 0u) << "a live run takes them all";
+            continue;
+        }
+        EXPECT_EQ(refused(HandlerCall()), all);  // made in no call at all
+        EXPECT_TRUE(served.journal->entries().empty());
+        EXPECT_EQ(refused(ended), all);
+        auto performance = run(ask(served.send, request::UpdateBacktestPerformance{Uuid::new_v4()}));
+        ASSERT_TRUE(performance);
+        EXPECT_EQ(refusal_of(*performance), "");
+        EXPECT_EQ(refused(running), 0u);
+        running.end();
+        EXPECT_EQ(refused(running), all);
+    }
 }
 
 // Between a backtest's passes the account is already the next pass's: every order operation is refused before the
@@ -221,24 +284,25 @@ TEST(StrategyChannel, OrderOperationsAreRefusedBetweenABacktestsPasses) {
     Served served(300ms, {}, /*start_task=*/false);
     served.start([](FakeStrategy& s) { s.immediate_updates = true; }, /*runs_passes=*/true);
     const StrategyRequestSender at_once(served.channels.request_tx, 300ms, served.seat);
+    const HandlerCall running = HandlerCall::begin();  // on_backtest_complete, say
     served.seat->set_between_passes(true);
     for (const auto& request : orders) {
-        auto queued = run(ask(served.send, request));
+        auto queued = run(ask(served.send, request, running));
         ASSERT_TRUE(queued) << queued.error().display();
         EXPECT_EQ(id_of(*queued), id_of(request));
-        EXPECT_EQ(error_of(*queued), kPassOver) << variant_name(*queued);
+        EXPECT_EQ(refusal_of(*queued), kPassOver) << variant_name(*queued);
         StrategyRequest copy = request;
-        auto served_now = at_once.serve_now(copy);
+        auto served_now = at_once.serve_now(copy, running);
         ASSERT_TRUE(served_now.has_value());
-        EXPECT_EQ(error_of(*served_now), kPassOver) << variant_name(*served_now);
+        EXPECT_EQ(refusal_of(*served_now), kPassOver) << variant_name(*served_now);
     }
-    auto price = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
+    auto price = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}, running));
     EXPECT_EQ(std::get<response::GetCurrentPrice>(*price).response, 42.5);
     EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"get_current_price"});
 
     served.seat->set_between_passes(false);  // the next pass has started
-    auto opened = run(ask(served.send, orders[0]));
-    EXPECT_EQ(error_of(*opened), "");
+    auto opened = run(ask(served.send, orders[0], running));
+    EXPECT_EQ(refusal_of(*opened), "");
     EXPECT_EQ(served.journal->entries(), (std::vector<std::string>{"get_current_price", "open:1"}));
 }
 

@@ -40,6 +40,11 @@ Awaitable<runtime::StrategyResponse> FakeFollower::dispatch(runtime::StrategyReq
         if (const auto* cancel = std::get_if<runtime::request::Cancel>(&request)) {
             placed.client_order_id = zq_core::domain::ClientOrderId(cancel->order_id);
             answer = runtime::response::Cancel{id, placed};
+            if (cancels_refused) {
+                answer = runtime::response::Cancel{
+                    id,
+                    std::unexpected(std::string("ErrCode: 110001, ErrMsg: order not exists or too late to cancel"))};
+            }
         }
         requests.push_back(std::move(request));
     }

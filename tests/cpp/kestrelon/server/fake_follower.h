@@ -74,6 +74,7 @@ public:
     std::vector<server::OpenPosition> positions;
     std::optional<std::string> failing_subscription;  // "trades", "market", "orders"
     bool placements_unanswered = false;               // Open and Order fail MaybeSent: "copy-<n>" may have been placed
+    bool cancels_refused = false;                     // Cancel fails as Bybit's 110001 does
 
     // Feeding its channels.
     trader::EventChannel<records::Trade> trades;

@@ -317,6 +317,73 @@ TEST_F(HubTest, TheCopyOfARefusedOrderIsCancelledAndOneThatMayHaveBeenPlacedIsKe
         << capture->dump();
 }
 
+// A copy whose placement went unanswered, and whose cancel was refused when the leader's order was cancelled (it had
+// not landed yet), is cancelled once it shows on the follower's account open, once; one that shows filled is not.
+TEST_F(HubTest, ACopyWhoseCancelWasRefusedIsCancelledOnceItShowsOpen) {
+    platform::log::ScopedCapture capture;
+    start();
+    struct Case {
+        std::string name;
+        zq_core::domain::OrderStatus shows;
+        bool cancelled_again;
+    };
+    const std::vector<Case> cases = {{"it shows open", zq_core::domain::OrderStatus::Created, true},
+                                     {"it shows filled", zq_core::domain::OrderStatus::Filled, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const User follower_user = user("f" + std::to_string(++n));
+        auto follower = std::make_shared<FakeFollower>(events);
+        follower->placements_unanswered = true;
+        follower->cancels_refused = true;
+        ASSERT_TRUE(add(follower_user, follower)) << c.name;
+        const StrategyRequest leader_order = order(OrderSide::Buy, 100, {});
+        zq_core::domain::OrderResponse placed;
+        placed.client_order_id = zq_core::domain::ClientOrderId("leader-1");
+        publish(leader_order);
+        ASSERT_TRUE(leader_->send(runtime::response::Order{runtime::id_of(leader_order), placed}));
+        const runtime::request::Cancel cancel{platform::text::Uuid::new_v4(), "leader-1", kBtc};
+        publish(cancel);
+        ASSERT_TRUE(leader_->send(cancelled(cancel)));
+        ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 2; })) << c.name;
+        {
+            std::lock_guard lock(events.mutex());
+            follower->cancels_refused = false;
+        }
+        // The copy shows, and then again: it is cancelled at most once.
+        for (int i = 0; i < 2; ++i) {
+            zq_core::domain::UnifiedOrderUpdate shown;
+            shown.symbol = kBtc;
+            shown.client_order_id = "copy-1";
+            shown.status = c.shows;
+            ASSERT_TRUE(follower->order_updates.send(shown)) << c.name;
+        }
+        ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 2; })) << c.name;
+        publish(update());  // the last of the case
+        ASSERT_TRUE(wait_until([&] {
+            return std::holds_alternative<runtime::request::Update>(follower->requests.back());
+        })) << c.name;
+        std::vector<std::string> cancels;
+        {
+            std::lock_guard lock(events.mutex());
+            for (const auto& request : follower->requests) {
+                if (const auto* each = std::get_if<runtime::request::Cancel>(&request))
+                    cancels.push_back(each->order_id);
+            }
+        }
+        const std::vector<std::string> expected(c.cancelled_again ? 2 : 1, "copy-1");
+        EXPECT_EQ(cancels, expected) << c.name;
+        ASSERT_TRUE(remove(follower_user)) << c.name;
+    }
+    EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
+                              .contains = "The copy copy-1 is cancelled once it shows on the account"}),
+              2U)
+        << capture->dump();
+    EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
+                              .contains = "Cancelled the copy copy-1 of the leader's cancelled order"}),
+              1U)
+        << capture->dump();
+}
+
 // The leader's order filled, or is gone, before its cancel reached the exchange: the exchange refuses the cancel and
 // the followers keep their copies, as the leader keeps its order. A cancel whose answer never came (the run ended
 // while it was served) is not mirrored either.

@@ -1,5 +1,5 @@
-// A trading follower's account side against the Bybit stand-in: its equity, and the stop's cancelling of open
-// orders and reduce-only closing of positions as the exchange lists them.
+// A trading follower's account side against the Bybit stand-in: its equity, and the stop's cancelling of the open
+// orders the exchange lists; and what the stop closes: what the copies hold, over the follower's own trader.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "kestrelon/server/trading_follower.h"
+#include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/trader/exchange_trader_fixture.h"
+#include "platform/log/capture_sink.h"
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/client/unified_adapter.h"
@@ -41,7 +44,7 @@ protected:
         ASSERT_TRUE(client) << client.error().message();
         follower =
             std::make_unique<TradingFollower>(nullptr, nullptr, ri_vevizidav::client::make_unified(std::move(*client)),
-                                              "USDT", ExtraParams{{"account_type", "UNIFIED"}}, false);
+                                              "USDT", ExtraParams{{"account_type", "UNIFIED"}});
     }
 
     support::TestCa ca;
@@ -57,7 +60,7 @@ TEST_F(TradingFollowerAccount, ReadsTheEquityOfTheSettlementCoin) {
               "/v5/account/wallet-balance?accountType=UNIFIED&coin=USDT");
 }
 
-TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduceOnly) {
+TEST_F(TradingFollowerAccount, CancelsTheListedOrders) {
     const CurrencyPair btc("BTC", "USDT");
     bybit.add_open_orders("BTCUSDT", 2);
     auto orders = run(follower->open_orders({btc}));
@@ -65,19 +68,6 @@ TEST_F(TradingFollowerAccount, CancelsTheListedOrdersAndClosesThePositionsReduce
     ASSERT_EQ(orders->size(), 2u);
     for (const auto& order : *orders) ASSERT_TRUE(run(follower->cancel_order(order)));
     EXPECT_EQ(bybit.open_order_count(), 0u);
-
-    auto positions = run(follower->open_positions({btc}));
-    ASSERT_TRUE(positions) << positions.error();
-    ASSERT_EQ(positions->size(), 1u);
-    EXPECT_EQ((*positions)[0].side, OrderSide::Buy);
-    EXPECT_EQ((*positions)[0].quantity, 0.5);
-    ASSERT_TRUE(run(follower->close_position((*positions)[0])));
-    const auto placed = bybit.requests("/v5/order/create");
-    ASSERT_EQ(placed.size(), 1u);
-    EXPECT_NE(placed[0].body.find(R"("side":"Sell")"), std::string::npos) << placed[0].body;
-    EXPECT_NE(placed[0].body.find(R"("orderType":"Market")"), std::string::npos) << placed[0].body;
-    EXPECT_NE(placed[0].body.find(R"("qty":"0.5")"), std::string::npos) << placed[0].body;
-    EXPECT_NE(placed[0].body.find(R"("reduceOnly":true)"), std::string::npos) << placed[0].body;
 }
 
 }  // namespace
@@ -126,3 +116,62 @@ TEST(BuildTradingFollower, ATraderThatCannotBeMadeAnswersWhatTheExchangeDid) {
 
 }  // namespace
 }  // namespace server_trading_follower_test
+
+namespace kestrelon::trader::exchange_trader_test {
+namespace server_trading_follower_stop_test {
+namespace {
+
+using server::TradingFollower;
+using zq_core::domain::OrderSide;
+using zq_core::domain::PositionSide;
+
+// The stop closes what the follower's copies hold, as the leader's close does: a position the account held before
+// it followed is not sold. A close with nothing to close names the follower.
+TEST_F(ExchangeTraderTest, AFollowersStopClosesWhatItsCopiesHoldAndNothingElse) {
+    const CurrencyPair btc("BTC", "USDT");
+    const auto params = follower_params("auth0|user0");
+    auto trader = built(params);
+    ASSERT_TRUE(trader);
+    auto strategy = run(strategy::LiveStrategy::create(trader, params));
+    ASSERT_TRUE(strategy.has_value());
+    TradingFollower follower(std::move(*strategy), trader, kestrelon::testing::fake_rest_client(fakes), "USDT",
+                             std::nullopt);
+    // Held before following: 0.5 long. Nothing of the copies yet: nothing to close, and nothing sent.
+    fakes->positions_held[0].quantity = 0.5;
+    fakes->positions_held[0].position_side = PositionSide::OneWayLong;
+    auto none = run(follower.open_positions({btc}));
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_TRUE(none->empty());
+    const runtime::StrategyRequest close =
+        runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, btc};
+    (void)run(follower.dispatch(close));
+    EXPECT_TRUE(fakes->placed.empty());
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .message = "[follower \"auth0|user0\"] Attempted call to strategy.close() with no "
+                                            "position to close."}))
+        << capture->dump();
+
+    // A copy bought 0.01: that is what the stop closes, with one reduce-only market sell.
+    auto bought = order_in("ex-1", OrderStatus::Filled, 0.01);
+    bought.size = 0.01;
+    bought.order_type = OrderType::market();
+    ASSERT_TRUE(run(follower.handle_order_update(bought)));
+    auto held = run(follower.open_positions({btc}));
+    ASSERT_TRUE(held) << held.error();
+    ASSERT_EQ(held->size(), 1u);
+    EXPECT_EQ((*held)[0].side, OrderSide::Buy);
+    EXPECT_EQ((*held)[0].quantity, 0.01);
+    auto closed = run(follower.close_position((*held)[0]));
+    ASSERT_TRUE(closed) << closed.error();
+    ASSERT_EQ(fakes->placed.size(), 1u);
+    const auto& sent = fakes->placed[0];
+    EXPECT_EQ(sent.side, OrderSide::Sell);
+    EXPECT_EQ(sent.quantity, 0.01);
+    EXPECT_TRUE(sent.reduce_only);
+    EXPECT_EQ(sent.order_type, OrderType::market());
+    run(trader->close());
+}
+
+}  // namespace
+}  // namespace server_trading_follower_stop_test
+}  // namespace kestrelon::trader::exchange_trader_test

@@ -16,6 +16,7 @@
 
 #include "kestrelon/statistics/backtest_presence.h"
 #include "kestrelon/statistics/performance.h"
+#include "kestrelon/support/file_size_limit.h"
 #include "kestrelon/support/working_directory.h"
 
 namespace kestrelon::statistics {
@@ -150,17 +151,42 @@ TEST(BacktestPresence, AnotherDirectoryIsNoneOfItsBusiness) {
     EXPECT_EQ(there.records_file(), std::filesystem::path("elsewhere") / "performance.json");
 }
 
-TEST(BacktestPresence, ADirectoryWithoutWriteAccessLeavesTheRunUnmarked) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes everywhere";
+// A directory that cannot take the run's marker cannot take its records: the run learns it at its start, with the
+// directory named, and leaves nothing behind.
+TEST(BacktestPresence, ADirectoryThatCannotTakeTheMarkerFailsNamingIt) {
     kestrelon::testing::WorkingDirectory cwd;
-    std::filesystem::create_directory("locked");
-    std::filesystem::permissions("locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const std::string here = cwd.path().string();
     {
-        BacktestPresence run("locked");
-        EXPECT_EQ(run.records_file(), std::filesystem::path("locked") / "performance.json");
-        EXPECT_TRUE(markers("locked").empty());
+        std::filesystem::create_directory("gone");
+        std::filesystem::remove("gone");
+        BacktestPresence run("gone");
+        ASSERT_TRUE(run.failure());
+        EXPECT_EQ(*run.failure(),
+                  "The working directory " + here +
+                      "/gone cannot take the backtest's records: No such file or directory (os error 2)");
     }
-    std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
+    {
+        std::filesystem::create_directory("removed");
+        std::filesystem::current_path("removed");
+        std::filesystem::remove(cwd.path() / "removed");
+        BacktestPresence run;  // the working directory itself is gone
+        std::filesystem::current_path(cwd.path());
+        ASSERT_TRUE(run.failure());
+        EXPECT_EQ(*run.failure(), "The working directory " + here +
+                                      "/removed (deleted) cannot take the backtest's records: No such file or "
+                                      "directory (os error 2)");
+    }
+    {
+        const kestrelon::testing::FileSizeLimit full(0);  // the marker's text does not fit
+        BacktestPresence run;
+        ASSERT_TRUE(run.failure());
+        EXPECT_EQ(*run.failure(), "The working directory " + here +
+                                      " cannot take the backtest's records: File too large (os error 27)");
+    }
+    EXPECT_TRUE(markers(cwd.path()).empty());
+    BacktestPresence fine;
+    EXPECT_FALSE(fine.failure());
+    EXPECT_EQ(fine.location(fine.records_file()), cwd.path() / "performance.json");
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/support/fake_trader.h"
+#include "kestrelon/support/file_size_limit.h"
 #include "kestrelon/support/run.h"
 #include "kestrelon/support/working_directory.h"
 #include "platform/log/capture_sink.h"
@@ -182,13 +184,46 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);
 }
 
-TEST_F(BacktestStrategyTest, AFailedWriteIsAnErrorAndLeavesNoTemporaryFile) {
+// However the write fails, the error names the file and the file system's reason, and no temporary is left.
+TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
     WorkingDirectory cwd;
-    std::filesystem::create_directory(cwd.path() / "performance.json");  // cannot be replaced by a file
-    auto result = strategy->write_backtest_result("performance.json");
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message(), "Is a directory (os error 21)");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);
+    const std::string here = cwd.path().string();
+    std::filesystem::create_directory("performance.json");  // cannot be replaced by a file
+    std::filesystem::create_directory("gone");
+    std::filesystem::remove("gone");
+    struct Case {
+        const char* file;
+        rlim_t size_limit;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"performance.json", RLIM_INFINITY, here + "/performance.json: Is a directory (os error 21)"},
+        {"gone/performance.json", RLIM_INFINITY,
+         here + "/gone/performance.json: No such file or directory (os error 2)"},
+        {"other.json", 1, here + "/other.json: File too large (os error 27)"},  // as a full disk fails a write
+    };
+    for (const Case& c : cases) {
+        std::optional<testing::FileSizeLimit> limit;
+        if (c.size_limit != RLIM_INFINITY) limit.emplace(c.size_limit);
+        auto result = strategy->write_backtest_result(c.file);
+        limit.reset();
+        ASSERT_FALSE(result) << c.file;
+        EXPECT_EQ(result.error().message(), "Failed to write the backtest's records to " + c.error);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}),
+                  1);
+    }
+}
+
+TEST_F(BacktestStrategyTest, APermutationIdOfTheRunIsRefusedNamingIt) {
+    ASSERT_TRUE(strategy->continue_permutation("p2", std::nullopt));
+    for (const char* taken : {"default_permutation", "p2"}) {
+        auto result = strategy->continue_permutation(taken, std::nullopt);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(),
+                  std::string("the permutation id ") + taken +
+                      " is taken already in this run: give each permutation an id of its own");
+    }
+    EXPECT_EQ(trader->permutations.size(), 2u);
 }
 
 TEST_F(BacktestStrategyTest, ContinuePermutationWithABadTopicIsRefusedWithoutARecord) {

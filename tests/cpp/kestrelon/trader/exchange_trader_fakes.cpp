@@ -69,6 +69,21 @@ public:
         std::lock_guard lock(fakes_->mutex);
         co_return fakes_->open_orders;
     }
+    bool looks_up_orders() const override { return fakes_->looks_up_orders; }
+    RestTask<std::optional<zq_core::domain::UnifiedOrderState>> get_order(
+        zq_core::domain::GetOrderRequest request) const override {
+        if (!fakes_->looks_up_orders) co_return not_offered();
+        if (auto refused = fakes_->take(fakes_->refuse_next_request))
+            co_return std::unexpected(RestClientError(*refused));
+        std::lock_guard lock(fakes_->mutex);
+        fakes_->order_asks.push_back(request);
+        if (const auto refused = fakes_->refused_lookups.find(request.order_id.to_string());
+            refused != fakes_->refused_lookups.end())
+            co_return std::unexpected(RestClientError(refused->second));
+        const auto found = fakes_->orders_by_id.find(request.order_id.to_string());
+        if (found == fakes_->orders_by_id.end()) co_return std::nullopt;
+        co_return found->second;
+    }
     RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<CurrencyPair>, std::optional<ExtraParams>) const override {
         if (auto refused = fakes_->take(fakes_->refuse_next_request))

@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins for what the exchange trader reaches its account through: a unified REST client that records
-// every call (open orders and positions as the test sets them) and its closing, the Bybit linear account calls, a
+// every call (open orders, orders asked by id and positions as the test sets them) and its closing, the Bybit linear account calls, a
 // private order stream fed by the test (its updates and its resumptions; it has ended once the trader dropped it),
 // and position and wallet listeners. They share one
 // record of what was asked (`AccountFakes`), which outlives the trader. Their code is compiled once, in
@@ -48,6 +48,12 @@ struct AccountFakes {
     std::vector<zq_core::domain::UnifiedGetOrder> open_orders = std::vector<zq_core::domain::UnifiedGetOrder>(2);
     std::vector<zq_core::domain::UnifiedPosition> positions_held = std::vector<zq_core::domain::UnifiedPosition>(1);
     std::vector<std::optional<CurrencyPair>> open_order_asks;
+    // An order asked by its id: what the exchange tells of it, by either id (none for the others), and the asks.
+    // Without `looks_up_orders` the client cannot ask.
+    bool looks_up_orders = true;
+    std::map<std::string, zq_core::domain::UnifiedOrderState> orders_by_id;
+    std::map<std::string, GeneralError> refused_lookups;  // by the id asked
+    std::vector<zq_core::domain::GetOrderRequest> order_asks;
     // While set, a placement (an open-order query) is recorded, then answered once the token has fired.
     std::optional<platform::async::StopToken> hold_placements;
     std::optional<platform::async::StopToken> hold_open_orders;

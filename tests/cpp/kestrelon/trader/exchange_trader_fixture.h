@@ -53,6 +53,13 @@ inline records::LiveStrategyParams params_with(std::vector<std::string> topics, 
     return params;
 }
 
+// The parameters of the BTC/USDT trader of the copy-trading follower `user_id`.
+inline records::LiveStrategyParams follower_params(std::string user_id) {
+    auto params = params_with({"candles-1m-BTC/USDT-bybit_linear"});
+    params.follower_user_id = std::move(user_id);
+    return params;
+}
+
 // Waits (at most 10 s) until `done` holds.
 inline bool eventually(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;

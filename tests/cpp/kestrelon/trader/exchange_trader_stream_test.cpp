@@ -283,26 +283,29 @@ TEST_F(ExchangeTraderTest, AnUpdateOlderThanTheOneDeliveredIsNotDelivered) {
     EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 3U);
 }
 
-TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
-    // A copy-trading follower's account: its lines name the follower (a run's own begin with "The order ...").
-    auto params = params_with({"candles-1m-BTC/USDT-bybit_linear"});
-    params.follower_user_id = "auth0|7\n";
-    auto trader = built(std::move(params));
-    ASSERT_TRUE(trader);
-    auto updates = run(trader->subscribe_order_update());
-    ASSERT_TRUE(updates.has_value());
-
-    // Four orders placed (ex-1 .. ex-4): ex-1 reported and still open, ex-2 never reported (its push was lost) and
-    // open, ex-3 reported and gone while the stream was down, ex-4 reported filled.
-    for (int i = 0; i < 4; ++i) {
+// Places `count` buy limits of 0.5 BTC/USDT at 26000, "client-ex-1" and on (the fakes answer ex-1 and on).
+void place_limits(ExchangeTrader& trader, int count) {
+    for (int i = 0; i < count; ++i) {
         OrderRequest request;
         request.currency_pair = CurrencyPair("BTC", "USDT");
         request.order_type = OrderType::limit();
         request.quantity = 0.5;
         request.price = 26000;
         request.client_order_id = zq_core::domain::ClientOrderId("client-ex-" + std::to_string(i + 1));
-        ASSERT_TRUE(run(trader->place_order(request)).has_value());
+        ASSERT_TRUE(run(trader.place_order(request)).has_value());
     }
+}
+
+TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatCannotBeLearnedIsNamed) {
+    // A copy-trading follower's account: its lines name the follower (a run's own begin with "The order ...").
+    auto trader = built(follower_params("auth0|7\n"));
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    ASSERT_TRUE(updates.has_value());
+
+    // Four orders placed (ex-1 .. ex-4): ex-1 reported and still open, ex-2 never reported (its push was lost) and
+    // open, ex-3 reported and gone while the stream was down, ex-4 reported filled.
+    place_limits(*trader, 4);
     push({order_in("ex-1", OrderStatus::Created), order_in("ex-3", OrderStatus::Created),
           order_in("ex-4", OrderStatus::Filled, 0.5)});
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(next_of(*updates).has_value());
@@ -351,6 +354,167 @@ TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatC
                                 .contains = "The open orders of BTC/USDT could not be read after the order stream "
                                             "was down ("});
     })) << capture->dump();
+}
+
+// What the exchange tells of order `id` asked by its id: ended in `status` with `filled` of 0.5 filled for `value`.
+zq_core::domain::UnifiedOrderState ended_order(const std::string& id, OrderStatus status, double filled, double value) {
+    zq_core::domain::UnifiedOrderState state;
+    state.order.exchange_order_id = zq_core::domain::ExchangeOrderId(id);
+    state.order.client_order_id = zq_core::domain::ClientOrderId("client-" + id);
+    state.order.price = 26000;
+    state.order.quantity = 0.5;
+    state.order.filled_quantity = filled;
+    state.order.filled_value = value;
+    state.order.average_price = value / filled;
+    state.status = status;
+    return state;
+}
+
+// Orders that ended while the stream was down: each is asked by its id, and what the exchange tells is delivered
+// late and booked once, as its lost pushes would have been; where the exchange cannot tell, or the lookup fails, a
+// WARN says so.
+TEST_F(ExchangeTraderTest, AnOrderThatEndedWhileTheStreamWasDownIsAskedByItsIdAndBookedOnce) {
+    auto trader = built(follower_params("auth0|user0"));
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+    place_limits(*trader, 4);
+    // ex-1 reported open, then filled whole; ex-2 filled 0.2 (booked), then 0.1 more before it was cancelled; the
+    // exchange cannot be asked about ex-3 just now, and no longer knows ex-4.
+    push({order_in("ex-1", OrderStatus::Created), order_in("ex-2", OrderStatus::PartiallyFilled, 0.2)});
+    for (int i = 0; i < 2; ++i) {
+        auto update = next_of(*updates);
+        ASSERT_TRUE(update.has_value());
+        ASSERT_TRUE(run(trader->handle_order_update(*update)).has_value());
+    }
+    auto first = next_of(*trades);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->quantity, 0.2);
+    fakes->open_orders.clear();
+    fakes->orders_by_id["ex-1"] = ended_order("ex-1", OrderStatus::Filled, 0.5, 13500.25);
+    fakes->orders_by_id["ex-2"] = ended_order("ex-2", OrderStatus::Cancelled, 0.3, 8110);
+    fakes->refused_lookups.emplace("ex-3", GeneralError("order query unavailable"));
+
+    resume();
+    std::map<std::string, UnifiedOrderUpdate> delivered;
+    for (int i = 0; i < 2; ++i) {
+        auto update = next_of(*updates);
+        ASSERT_TRUE(update.has_value());
+        delivered.emplace(update->exchange_order_id, *update);
+        ASSERT_TRUE(run(trader->handle_order_update(*update)).has_value());
+    }
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered.at("ex-1").status, OrderStatus::Filled);
+    EXPECT_EQ(delivered.at("ex-1").client_order_id, "client-ex-1");
+    EXPECT_EQ(delivered.at("ex-1").filled_size, 0.5);
+    EXPECT_EQ(delivered.at("ex-1").price, 27000.5);
+    EXPECT_EQ(delivered.at("ex-2").status, OrderStatus::Cancelled);
+    EXPECT_EQ(delivered.at("ex-2").filled_size, 0.3);
+    // What each adds to what was booked, at the price it traded at.
+    std::map<double, double> booked;  // quantity -> price
+    for (int i = 0; i < 2; ++i) {
+        auto trade = next_of(*trades);
+        ASSERT_TRUE(trade.has_value());
+        booked.emplace(trade->quantity, trade->entry_price);
+    }
+    EXPECT_EQ(booked, (std::map<double, double>{{0.1, 27100}, {0.5, 27000.5}}));
+    ASSERT_EQ(fakes->order_asks.size(), 4u);
+    for (const auto& asked : fakes->order_asks) {
+        EXPECT_TRUE(asked.order_id.is_exchange());
+        EXPECT_EQ(asked.currency_pair, CurrencyPair("BTC", "USDT"));
+    }
+    const std::string prefix = "[follower \"auth0|user0\"] The order ";
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .message = prefix + "ex-1 (client order id client-ex-1) of BTC/USDT ended while the "
+                                                     "order stream was down: Filled with 0.5 filled, as REST tells; "
+                                                     "delivered now"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = prefix + "ex-3 (client order id client-ex-3) of BTC/USDT ended while the "
+                                                     "order stream was down: what it filled could not be asked over "
+                                                     "REST (An error occurred while calling the exchange's rest API: "
+                                                     "order query unavailable) (the account's BTC/USDT position "
+                                                     "now: no position)"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .contains = "ex-4 (client order id client-ex-4) of BTC/USDT ended while the order "
+                                             "stream was down: whether and at what price it filled cannot be "
+                                             "learned over REST"}))
+        << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "cannot be learned over REST"}), 1u) << capture->dump();
+
+    // The exchange's own push of a fill delivered late adds nothing; the next update is a marker.
+    auto late = order_in("ex-1", OrderStatus::Filled, 0.5);
+    late.price = 27000.5;
+    push({late, order_in("ex-9", OrderStatus::Created)});
+    auto next = next_of(*updates);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->exchange_order_id, "ex-9");
+
+    // A market whose client cannot ask one order: the WARN as before, and nothing asked.
+    fakes->looks_up_orders = false;
+    resume();
+    EXPECT_TRUE(eventually([&] {
+        return capture->count({.contains = "(client order id client-ex-9) of BTC/USDT ended while the order stream "
+                                           "was down: whether and at what price it filled cannot be learned"}) == 1;
+    })) << capture->dump();
+    EXPECT_EQ(fakes->order_asks.size(), 4u);
+}
+
+// An order being sent when the stream is back, not among the open orders: asked by its client order id, one that
+// filled meanwhile is delivered filled, once; one that may have been placed (its answer said nothing) and that the
+// exchange does not know is forgotten: the next outage does not ask again.
+TEST_F(ExchangeTraderTest, AnOrderBeingSentThatEndedDuringAnOutageIsAskedByItsClientOrderId) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    ASSERT_TRUE(updates.has_value());
+    OrderRequest request;
+    request.currency_pair = CurrencyPair("BTC", "USDT");
+    request.order_type = OrderType::market();
+    request.quantity = 0.5;
+    request.client_order_id = zq_core::domain::ClientOrderId("client-m");
+    fakes->refuse_next_request = zq_core::domain::to_general_error(
+        zq_core::domain::ExchangeError::maybe_sent("POST request, request_id: 7, may have been sent: timed out"));
+    auto maybe = run(trader->place_order(request));
+    ASSERT_FALSE(maybe.has_value());
+
+    platform::async::StopSource answer;
+    fakes->hold_placements = answer.token();
+    request.client_order_id = zq_core::domain::ClientOrderId("client-p");
+    auto placing = platform::async::spawn_future(platform::async::runtime().executor(), trader->place_order(request));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(fakes->mutex);
+        return fakes->placed.size() == 1;
+    }));
+    fakes->open_orders.clear();
+    auto filled = ended_order("ex-1", OrderStatus::Filled, 0.5, 13500);
+    filled.order.client_order_id = zq_core::domain::ClientOrderId("client-p");
+    fakes->orders_by_id["client-p"] = filled;
+
+    resume();
+    auto announced = next_of(*updates);
+    ASSERT_TRUE(announced.has_value());
+    EXPECT_EQ(announced->exchange_order_id, "ex-1");
+    EXPECT_EQ(announced->client_order_id, "client-p");
+    EXPECT_EQ(announced->status, OrderStatus::Filled);
+    EXPECT_EQ(announced->filled_size, 0.5);
+    answer.fire();
+    ASSERT_EQ(placing.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(placing.get().has_value());
+    std::vector<std::string> asked;
+    for (const auto& each : fakes->order_asks) asked.push_back(each.order_id.to_string());
+    std::ranges::sort(asked);
+    EXPECT_EQ(asked, (std::vector<std::string>{"client-m", "client-p"}));
+
+    // Neither is asked again, and the answer delivers nothing more: the next update is a marker.
+    resume();
+    push({order_in("ex-9", OrderStatus::Created)});
+    auto next = next_of(*updates);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->exchange_order_id, "ex-9");
+    EXPECT_EQ(fakes->order_asks.size(), 2u);
 }
 
 TEST_F(ExchangeTraderTest, AnUpdateWhoseFillCannotBeTheOrdersIsSetAsideAndEndsNothing) {

@@ -186,6 +186,16 @@ TEST(BybitOrderConversion, OrderQueries) {
     EXPECT_EQ((*fixture)[0].quantity, 0.1);
     EXPECT_EQ((*fixture)[0].filled_quantity, 0.0);
     EXPECT_EQ((*fixture)[0].filled_value, 0.0);
+    EXPECT_EQ((*fixture)[0].status, zq_core::domain::OrderStatus::Created);
+    // The statuses of an order that ended, as an order asked by its id reports them.
+    using S = zq_core::domain::OrderStatus;
+    for (const auto& [text, status] : {std::pair{"Filled", S::Filled}, std::pair{"Cancelled", S::Cancelled},
+                                       std::pair{"PartiallyFilledCanceled", S::PartiallyFilledCancelled},
+                                       std::pair{"Rejected", S::Rejected}, std::pair{"Deactivated", S::Deactivated}}) {
+        GetOrderResult ended = read->result;
+        ended.list[0].order_status = text;
+        EXPECT_EQ((*to_unified_orders(ended))[0].status, status) << text;
+    }
 }
 
 TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {

@@ -67,6 +67,11 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     co_return co_await kit::cancel_all_orders(connection_, symbol.to_symbol(), extra_params);
 }
 
+Task<std::optional<UnifiedOrder<models::GetOrderResult>>> Client::get_order(
+    zq_core::domain::GetOrderRequest request) const {
+    co_return co_await kit::get_order(connection_, std::move(request));
+}
+
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     co_return co_await kit::get_open_orders(connection_, symbol_text(symbol), extra_params, false);

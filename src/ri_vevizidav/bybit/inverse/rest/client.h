@@ -2,7 +2,8 @@
 
 // The REST client of Bybit's v5 inverse market (coin-margined contracts). It loads the market's instrument list
 // once, when it is built (through the shared cache, so one environment fetches it once), checks orders against
-// it, and offers placing and cancelling orders, open orders, positions, wallet balance and funding rates.
+// it, and offers placing and cancelling orders, order and open-order queries, positions, wallet balance and funding
+// rates.
 // Amending, the order book and batches are not offered: they fail at once, sending nothing.
 //
 //     auto client = co_await Client::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
@@ -79,6 +80,10 @@ public:
         zq_core::domain::CancelOrderRequest request) const;
     // Extra parameters read: "baseCoin", "settleCoin", "orderFilter".
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
+    // The order, open or ended, or none when Bybit lists it neither among its orders nor in their history
+    // (bybit/rest/operations.h); a request without a symbol fails ("Symbol is required!").
+    Task<std::optional<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_order(
+        zq_core::domain::GetOrderRequest request) const;
     // One page; a caller pages with the extra "cursor".
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;

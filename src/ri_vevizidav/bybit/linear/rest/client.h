@@ -61,12 +61,7 @@ using BatchOutcomes = bybit::rest::BatchOutcomes<Entry>;
 inline constexpr const bybit::rest::Market& market = bybit::rest::linear_market;
 inline constexpr zq_core::domain::Exchange exchange_value = zq_core::domain::exchanges::BybitLinear;
 
-// One order to look up, by either id.
-struct GetOrderRequest {
-    zq_core::domain::OrderId order_id = zq_core::domain::ExchangeOrderId{};
-    std::optional<zq_core::domain::CurrencyPair> currency_pair;
-    std::optional<ExtraParams> extra_params;
-};
+using zq_core::domain::GetOrderRequest;
 
 class Client : public bybit::rest::MarketClient<models::GetFuturesSymbolResult> {
 public:
@@ -95,7 +90,9 @@ public:
     // Extra parameters read: "baseCoin", "settleCoin", "orderFilter".
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
 
-    Task<zq_core::domain::UnifiedOrder<models::GetOrderResult>> get_order(GetOrderRequest request) const;
+    // The order, open or ended, or none when Bybit lists it neither among its orders nor in their history
+    // (bybit/rest/operations.h); a request without a symbol fails ("Symbol is required!").
+    Task<std::optional<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_order(GetOrderRequest request) const;
     // Every page of open orders; a page shorter than the page size (20 or the extra "limit"), an empty or
     // repeated cursor ends the paging; more than max_open_order_pages pages fail.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(

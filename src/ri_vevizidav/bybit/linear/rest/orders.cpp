@@ -58,19 +58,8 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     co_return co_await kit::cancel_all_orders(connection_, symbol.to_symbol(), extra_params);
 }
 
-Task<UnifiedOrder<models::GetOrderResult>> Client::get_order(GetOrderRequest request) const {
-    if (!request.currency_pair) co_return std::unexpected(GeneralError("Symbol is required!"));
-    QueryParams params{{"category", "linear"}, {"symbol", request.currency_pair->to_symbol()}};
-    params[request.order_id.is_exchange() ? "orderId" : "orderLinkId"] = request.order_id.to_string();
-    if (request.extra_params) {
-        auto put = kit::put_order_filters(connection_.market(), params, *request.extra_params);
-        if (!put) co_return std::unexpected(std::move(put.error()));
-    }
-    auto reply = co_await connection_.get("/v5/order/realtime", &params, "get_order", "Get order");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto answer = kit::read_body<models::Response<models::GetOrderResult>>(*reply, "order");
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_unified_order(answer->result);
+Task<std::optional<UnifiedOrder<models::GetOrderResult>>> Client::get_order(GetOrderRequest request) const {
+    co_return co_await kit::get_order(connection_, std::move(request));
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(

@@ -135,6 +135,12 @@ Task<void> SpotMarketClient<M>::cancel_all_orders(CurrencyPair symbol, std::opti
 }
 
 template <const kit::Market& M>
+Task<std::optional<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get_order(
+    zq_core::domain::GetOrderRequest request) const {
+    co_return co_await kit::get_order(connection_, std::move(request));
+}
+
+template <const kit::Market& M>
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     co_return co_await kit::get_open_orders(connection_, symbol_text(symbol), extra_params, false);

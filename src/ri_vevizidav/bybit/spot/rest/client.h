@@ -84,6 +84,10 @@ public:
         zq_core::domain::CancelOrderRequest request) const;
     // Extra parameters read: "baseCoin", "settleCoin", "orderFilter".
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
+    // The order, open or ended, or none when Bybit lists it neither among its orders nor in their history
+    // (bybit/rest/operations.h); a request without a symbol fails ("Symbol is required!").
+    Task<std::optional<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_order(
+        zq_core::domain::GetOrderRequest request) const;
     // One page; orders name BybitSpot (the answer's category) in both markets.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;

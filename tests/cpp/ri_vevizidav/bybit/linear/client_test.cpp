@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/json/json.h"
 #include "support/bybit_stand_in.h"
 #include "support/run_coroutine.h"
@@ -203,9 +205,10 @@ TEST_F(LinearClientTest, AmendCancelAndQuery) {
     query.order_id = ClientOrderId("my-1");
     query.currency_pair = CurrencyPair("BTC", "USDT");
     auto found = run([&] { return client->get_order(query); });
-    ASSERT_TRUE(found) << found.error().message();
-    EXPECT_EQ(found->exchange_order_id, placed->exchange_order_id);
-    EXPECT_EQ(found->price, 30000.5);
+    ASSERT_TRUE(found && *found) << (found ? "none" : found.error().message());
+    EXPECT_EQ((*found)->exchange_order_id, placed->exchange_order_id);
+    EXPECT_EQ((*found)->price, 30000.5);
+    EXPECT_EQ((*found)->status, OrderStatus::Created);
 
     CancelOrderRequest cancel;
     cancel.currency_pair = CurrencyPair("BTC", "USDT");
@@ -218,6 +221,64 @@ TEST_F(LinearClientTest, AmendCancelAndQuery) {
     auto refused = run([&] { return client->cancel_order(cancel); });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "Symbol is required!");
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
+// An order that ended is asked by its id among the recent orders first, then in the order history; none once
+// Bybit lists it in neither.
+TEST_F(LinearClientTest, AnOrderThatEndedIsFoundByItsIdAmongTheRecentOrdersOrInTheHistory) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    bybit.report_orders([](std::string) {});  // a market order fills at once (at 27000)
+    OrderRequest market = limit_buy(0.01);
+    market.order_type = OrderType::market();
+    market.client_order_id = ClientOrderId("ended-1");
+    auto placed = run([&] { return client->place_order(market); });
+    ASSERT_TRUE(placed) << placed.error().message();
+    struct Case {
+        std::string name;
+        std::function<void()> before;
+        OrderId id;
+        bool found;
+        std::vector<std::string> asked;  // the paths, in order
+    };
+    const std::vector<Case> cases = {
+        {"recent, by the exchange's id", [] {}, placed->exchange_order_id, true, {"/v5/order/realtime"}},
+        {"in the history, by the client's id",
+         [&] { bybit.forget_ended_orders(); },
+         ClientOrderId("ended-1"),
+         true,
+         {"/v5/order/realtime", "/v5/order/history"}},
+        {"gone",
+         [&] { bybit.forget_ended_orders(true); },
+         placed->exchange_order_id,
+         false,
+         {"/v5/order/realtime", "/v5/order/history"}},
+    };
+    for (const auto& c : cases) {
+        c.before();
+        const std::size_t before = bybit.requests().size();
+        auto answer = run([&] { return client->get_order({c.id, CurrencyPair("BTC", "USDT"), std::nullopt}); });
+        ASSERT_TRUE(answer) << c.name << ": " << answer.error().message();
+        ASSERT_EQ(answer->has_value(), c.found) << c.name;
+        const auto requests = bybit.requests();
+        std::vector<std::string> asked;
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            asked.push_back(requests[i].target.substr(0, requests[i].target.find('?')));
+            const std::string id_key = c.id.is_exchange() ? "orderId=" : "orderLinkId=";
+            EXPECT_NE(requests[i].target.find("category=linear"), std::string::npos) << requests[i].target;
+            EXPECT_NE(requests[i].target.find(id_key + c.id.to_string()), std::string::npos) << requests[i].target;
+        }
+        EXPECT_EQ(asked, c.asked) << c.name;
+        if (!c.found) continue;
+        const auto& order = **answer;
+        EXPECT_EQ(order.status, OrderStatus::Filled) << c.name;
+        EXPECT_EQ(order.exchange_order_id, placed->exchange_order_id) << c.name;
+        EXPECT_EQ(order.client_order_id.value, "ended-1") << c.name;
+        EXPECT_EQ(order.filled_quantity, 0.01) << c.name;
+        EXPECT_EQ(order.filled_value, 270.0) << c.name;
+        EXPECT_EQ(order.average_price, 27000.0) << c.name;
+    }
     EXPECT_EQ(bybit.bad_signatures(), 0u);
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+
+// The checks a history answer passes before its rows fill a window or reach a backtest's replay. A candle row is
+// read here, once: it is a candle for everything (the simulator, the windows, the current price), or the run
+// fails before anything is replayed, naming the topic, the row and the field. Of the candles that read, a topic
+// keeps one per start, oldest first, and never an update of the open candle; what is left out is counted, for
+// the line that says so. The lines that say a series covers less than was asked are here too.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestrelon/runtime/runtime_services.h"
+#include "kestrelon/utils/data_row.h"
+#include "kestrelon/utils/ring_buffer.h"
+#include "platform/log/level.h"
+#include "platform/text/datetime.h"
+
+namespace kestrelon::runtime {
+
+// Whole milliseconds since the Unix epoch, the fraction cut towards the past: how the history's times are written.
+std::int64_t epoch_millis(platform::text::UtcTime time);
+
+// How lines and errors name a topic: without its last "|" piece ("candles-1m-BTC/USDT-bybit_linear"), as the
+// strategy's handlers get it.
+std::string shown_topic(const std::string& topic);
+
+struct CheckedHistory {
+    std::vector<utils::DataRow> rows;  // candles: oldest first, one per start; data rows: as they came
+    std::size_t repeated = 0;          // candles left out whose start an earlier row of the answer had
+    std::size_t open = 0;              // updates of the open candle ("confirm": "false") left out
+    std::size_t not_history = 0;       // warm-up candles left out that start at or after the backtest's start
+};
+
+// A topic's rows as the service answered them, checked. Every row needs a "start" that reads (see `start_of`). A
+// candle topic's rows besides are candles: "open", "high", "low", "close" and "volume", each a finite number, the
+// prices above 0, the open and the close within low–high, the volume not below 0; but for the updates of the open
+// candle ("confirm" exactly "false"), which are left out unread, as candles that repeat the start of an earlier row
+// are. Fails at the first row that is no candle with "Failed to read the history of <topic> row <start>: <fault>"
+// (the row's start in RFC 3339, or its place in the answer when the start is the fault), the fault naming the
+// field and its value (`"close" is "abc", not a number`).
+RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows);
+
+// Leaves out of a warm-up the candles that start at or after the backtest's start (counted in `not_history`):
+// they are the span's, which the replay has from its own answer.
+void keep_history_before(CheckedHistory& history, std::int64_t start_ms);
+
+// Says, at `level`, what `check_history` left out of `what` ("the warm-up", "the backtest's span"), if anything.
+void log_left_out(const std::string& topic, const CheckedHistory& history, std::string_view what,
+                  platform::log::Level level);
+
+// Says at WARN when a topic's window starts with fewer than the `count` rows of warm-up asked for, and the stretch
+// those it holds cover (a candle topic's to its last candle's close).
+void warn_short_warm_up(const std::string& topic, const utils::RingBuffer<utils::DataRow>& window, std::size_t count);
+
+// Says at WARN that a candle topic's rows in the span (oldest first, at least one) are fewer than the candles the
+// span holds on their grid, with the span and the stretch they cover.
+void warn_short_span(const std::string& topic, const std::vector<utils::DataRow>& rows, platform::text::UtcTime start,
+                     platform::text::UtcTime end);
+
+// Says at WARN that a topic has no row in the span [start, end): the backtest replays none of it.
+void warn_empty_span(const std::string& topic, platform::text::UtcTime start, platform::text::UtcTime end);
+
+}  // namespace kestrelon::runtime

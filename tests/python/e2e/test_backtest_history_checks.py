@@ -1,0 +1,157 @@
+"""A backtest's history answer is checked before it is replayed: a row that is no candle fails the run before
+anything is replayed, a candle sent twice and an update of the open candle are left out (said at WARNING), and a
+series or warm-up shorter than was asked is said at WARNING, naming the topic, the count and the stretch."""
+
+import datetime as dt
+import json
+import logging
+
+import pytest
+
+from kestrelon import models as m
+
+from e2e_support import BTC, KEY, MINUTE_MS, T0, T0_MS, Quiet, backtest_config, read_performance, run_backtest
+
+ETH_TOPIC = "candles-1m-ETH/USDT-bybit_linear"
+DATA_TOPIC = "funding|BTCUSDT|bybit_linear"
+
+
+def minute_of(row):
+    return (int(row["start"]) - T0_MS) // MINUTE_MS
+
+
+def changed(rows, minute, **fields):
+    """The rows with the row of `minute` changed: each field set, or removed when None."""
+    out = []
+    for row in rows:
+        if minute_of(row) == minute:
+            row = {k: v for k, v in {**row, **fields}.items() if v is not None}
+        out.append(row)
+    return out
+
+
+def warnings_of(caplog):
+    return [r.getMessage() for r in caplog.records if r.levelno == logging.WARNING]
+
+
+class Windows(Quiet):
+    """Records each call's window (minutes from T0) per topic, and the current price known in it."""
+
+    def __init__(self):
+        self.windows, self.prices = {}, []
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        self.windows.setdefault(topic, []).append([minute_of(row) for row in data[topic]])
+        self.prices.append(await trader.get_current_price(symbol))
+
+    async def on_datasource_interval(self, trader, topic, data):
+        self.windows.setdefault(topic, []).append(None)
+
+
+@pytest.mark.parametrize("in_warm_up, minute, fields, fault", [
+    (False, 5, {"open": "0", "high": "0", "low": "0", "close": "0"}, '"open" is "0", not above 0'),
+    (False, 5, {"low": "0"}, '"low" is "0", not above 0'),
+    (False, 5, {"volume": None}, '"volume" is missing'),
+    (False, 5, {"high": "n/a"}, '"high" is "n/a", not a number'),
+    (False, 5, {"close": "101.00"}, '"close" is "101.00", outside "low"–"high" ("100.00"–"100.00")'),
+    (True, -2, {"close": "abc"}, '"close" is "abc", not a number'),
+], ids=["zero prices", "a low of 0", "no volume", "an unreadable high", "a close above the high",
+        "an unreadable close in the warm-up"])
+async def test_a_row_that_is_no_candle_fails_the_run_before_anything_is_replayed(stand_ins, served_market, run_dir,
+                                                                              in_warm_up, minute, fields, fault):
+    served_market(lambda topic, rows, warm_up: changed(rows, minute, **fields) if warm_up == in_warm_up else rows)
+    strategy = Windows()
+    with pytest.raises(Exception) as error:
+        await run_backtest(backtest_config(10), strategy)
+    start = (T0 + dt.timedelta(minutes=minute)).strftime("%Y-%m-%dT%H:%M:%SZ")
+    assert str(error.value) == (f"An error occurred while executing the runtime: Failed to read the history of {KEY} "
+                                f"row {start}: {fault}")
+    assert strategy.windows == {}
+    assert not (run_dir / "performance.json").exists()
+
+
+async def test_each_candle_is_replayed_once_and_never_an_update_of_the_open_candle(stand_ins, served_market, run_dir,
+                                                                                  caplog):
+    def serve(topic, rows, warm_up):
+        if warm_up:
+            return rows + rows[-1:]  # the last warm-up candle sent again
+        open_update = {**rows[7], "low": "50.00", "close": "55.00", "confirm": "false"}
+        last_open = {**rows[9], "confirm": "false"}  # the backtest ends while its last candle is open
+        # A run of rows repeated (as a service that pages or merges may), a row sent twice, an update of a candle
+        # before its close.
+        return rows[:6] + rows[3:6] + rows[6:7] * 2 + [open_update] + rows[7:9] + [last_open]
+
+    served_market(serve)
+
+    class Trading(Windows):
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            await super().on_candle_closed(trader, topic, symbol, data)
+            await trader.open(symbol, m.OrderSide.Buy, 0.1)
+            if minute_of(data[topic][-1]) == 6:
+                await trader.open(symbol, m.OrderSide.Buy, 0.1, limit=60.0)  # only the open candle's update reaches it
+
+    strategy = Trading()
+    with caplog.at_level(logging.WARNING, logger="kestrelon"):
+        await run_backtest(backtest_config(10), strategy)
+
+    windows = strategy.windows[KEY]
+    assert [window[-1] for window in windows] == list(range(9))
+    assert windows[0] == [-4, -3, -2, -1, 0]
+    assert all(window == sorted(set(window)) for window in windows)
+    assert strategy.prices == [100.0] * 9
+    [record] = read_performance(run_dir)
+    trades = record["trades"]["BTC/USDT"]
+    assert [(t["time"], t["price"]) for t in trades] == [(str(T0_MS + i * MINUTE_MS), 100.0) for i in range(9)]
+    warnings = warnings_of(caplog)
+    assert (f"[Runtime] Left out 1 row of the history of {KEY} for the warm-up: 1 repeating an earlier candle's "
+            "start") in warnings
+    assert (f"[Runtime] Left out 6 rows of the history of {KEY} for the backtest's span: 4 repeating an earlier "
+            'candle\'s start, 2 updates of the open candle ("confirm": "false")') in warnings
+    assert (f"[Runtime] {KEY} has 9 of the 10 candles from 2024-03-01T00:00:00Z to before 2024-03-01T00:10:00Z "
+            "(they run from 2024-03-01T00:00:00Z to before 2024-03-01T00:09:00Z): the backtest replays only those"
+            ) in warnings
+
+
+def hourly_data_before_t0(topic):
+    return [{"start": str(T0_MS - hours * 3_600_000), "value": "0.1", "volume": "1"} for hours in (3, 2, 1)]
+
+
+SHORT = [
+    ("the span capped to its last half", [KEY], [], lambda topic, rows, warm_up: rows if warm_up else rows[5:],
+     [f"[Runtime] {KEY} has 5 of the 10 candles from 2024-03-01T00:00:00Z to before 2024-03-01T00:10:00Z (they run "
+      "from 2024-03-01T00:05:00Z to before 2024-03-01T00:10:00Z): the backtest replays only those"],
+     {KEY: [-4, -3, -2, -1, 5]}),
+    ("a warm-up of 3 candles of 5", [KEY], [], lambda topic, rows, warm_up: rows[-3:] if warm_up else rows,
+     [f"[Runtime] The warm-up of {KEY} has 3 of the 5 candles asked for (data_count), from 2024-02-29T23:57:00Z to "
+      "before 2024-03-01T00:00:00Z: its window starts with those"],
+     {KEY: [-3, -2, -1, 0]}),
+    ("a warm-up answer without one of the topics", [KEY, ETH_TOPIC], [],
+     lambda topic, rows, warm_up: None if warm_up and "ETH" in topic else rows,
+     [f"[Runtime] The warm-up of {ETH_TOPIC} has none of the 5 candles asked for (data_count): its window starts "
+      "empty"],
+     {KEY: [-4, -3, -2, -1, 0], ETH_TOPIC: [0]}),
+    ("a data topic with no row in the span", [KEY], [DATA_TOPIC], lambda topic, rows, warm_up: rows,
+     [f"[Runtime] {DATA_TOPIC} has no row from 2024-03-01T00:00:00Z to before 2024-03-01T00:10:00Z: the backtest "
+      "replays none of it",
+      f"[Runtime] The warm-up of {DATA_TOPIC} has 3 of the 5 rows asked for (data_count), from 2024-02-29T21:00:00Z "
+      "to 2024-02-29T23:00:00Z: its window starts with those"],
+     {KEY: [-4, -3, -2, -1, 0]}),
+]
+
+
+@pytest.mark.parametrize("name, topics, data_topics, serve, expected, first_windows", SHORT,
+                         ids=[case[0] for case in SHORT])
+async def test_a_history_shorter_than_asked_is_said_and_replayed_as_it_is(stand_ins, served_market, run_dir,
+                                                                         monkeypatch, caplog, name, topics,
+                                                                         data_topics, serve, expected, first_windows):
+    served_market(serve)
+    monkeypatch.setattr(stand_ins.market_data, "data_history", hourly_data_before_t0)
+    strategy = Windows()
+    config = backtest_config(10, topics=topics, data_topics=data_topics)
+    with caplog.at_level(logging.WARNING, logger="kestrelon"):
+        await run_backtest(config, strategy)
+    warnings = warnings_of(caplog)
+    for line in expected:
+        assert line in warnings, json.dumps(warnings, indent=1)
+    assert {topic: windows[0] for topic, windows in strategy.windows.items()} == first_windows
+    assert read_performance(run_dir)  # the run ends as usual, with what it replayed
