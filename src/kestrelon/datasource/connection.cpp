@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kestrelon/datasource/log_target.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/stall_watch.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -52,6 +53,11 @@ async::Awaitable<std::optional<StreamItem>> Connection::next() {
     }
     if (!*received) {
         const ws::WsError& error = received->error();
+        // Its caller ends the stream (the run stops): the read ended as asked, no connection failed.
+        if (co_await async::cancellation_requested()) {
+            over_ = true;
+            co_return std::nullopt;
+        }
         if (error.kind() == ws::WsErrorKind::closed_normally || error.kind() == ws::WsErrorKind::already_closed) {
             KN_LOG_ERROR(log_target, "Connection unexpectedly closed");
         } else {

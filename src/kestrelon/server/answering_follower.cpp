@@ -51,6 +51,9 @@ Awaitable<FollowerResult<std::vector<OpenPosition>>> AnsweringFollower::open_pos
 
 Awaitable<FollowerResult<void>> AnsweringFollower::cancel_order(OpenOrder) { co_return FollowerResult<void>{}; }
 
-Awaitable<FollowerResult<void>> AnsweringFollower::close_position(OpenPosition) { co_return FollowerResult<void>{}; }
+// Nothing is open on its account: never called by the hub.
+Awaitable<FollowerResult<std::string>> AnsweringFollower::close_position(OpenPosition) {
+    co_return std::unexpected("No position is open");
+}
 
 }  // namespace kestrelon::server

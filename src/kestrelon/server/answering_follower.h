@@ -30,7 +30,7 @@ public:
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
-    Awaitable<FollowerResult<void>> close_position(OpenPosition position) override;
+    Awaitable<FollowerResult<std::string>> close_position(OpenPosition position) override;
     Awaitable<void> close() override { co_return; }
 
 private:

@@ -69,8 +69,8 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
     // Closes what the copies hold of the position as the leader's close does: one reduce-only market order of at
-    // most that.
-    virtual Awaitable<FollowerResult<void>> close_position(OpenPosition position) = 0;
+    // most that. The exchange's id of that order (empty when nothing was left to close).
+    virtual Awaitable<FollowerResult<std::string>> close_position(OpenPosition position) = 0;
 
     // Ends what the follower keeps open (its trader's streams and connections, its account's client) and completes
     // once that is gone; the follower reaches its account no more.

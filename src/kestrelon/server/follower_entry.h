@@ -12,8 +12,8 @@
 
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/follower.h"
+#include "kestrelon/server/follower_params.h"
 #include "kestrelon/server/mirrored_orders.h"
-#include "kestrelon/server/routes/follower/request.h"
 #include "kestrelon/runtime/strategy_request.h"
 #include "platform/async/mutex.h"
 #include "platform/async/queue.h"

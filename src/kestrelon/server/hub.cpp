@@ -14,9 +14,13 @@
 #include "kestrelon/server/follower_entry.h"
 #include "kestrelon/server/forwarding.h"
 #include "kestrelon/server/log_targets.h"
+#include "kestrelon/trader/order_ledger.h"
 #include "platform/async/task.h"
+#include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
+#include "platform/text/duration.h"
 #include "platform/text/float.h"
 
 namespace kestrelon::server {
@@ -114,55 +118,89 @@ Awaitable<void> with_follower(FollowerEntry& entry, F operation) {
     }
 }
 
+// Reads the stopped follower's order updates until each order of `pending` (exchange order ids) has ended, the
+// stream has ended, or `limit` has passed (logged): what its closing would cut off has come by then.
+Awaitable<void> await_ends(const FollowerEntry& entry,
+                           trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>& updates,
+                           std::unordered_set<std::string> pending, std::chrono::steady_clock::duration limit) {
+    auto reading = [&]() -> Awaitable<void> {
+        while (!pending.empty()) {
+            auto next = co_await updates.recv();
+            if (!next) co_return;  // the trader is gone: nothing more comes
+            if (trader::is_finished(next->status)) pending.erase(next->exchange_order_id);
+        }
+    };
+    auto read_all = reading();
+    auto timed = platform::async::timeout(limit, std::move(read_all));
+    if (co_await std::move(timed)) co_return;
+    std::vector<std::string> shown(pending.begin(), pending.end());
+    std::ranges::sort(shown);
+    KN_LOG_WARN(log_target, "{}The order stream of the stopped follower told no end of orders {} within {}: closing it",
+                entry.prefix, platform::text::debug(shown), platform::text::duration_debug(limit));
+}
+
 // Cancels the stopped follower's open orders and closes its open positions on the symbols it traded, each
-// outcome logged; nothing is retried.
-Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry) {
+// outcome logged; nothing is retried. The orders it cancels and places are added to `acted_on` (exchange order ids).
+Awaitable<void> cancel_and_close(FollowerEntry& entry, std::unordered_set<std::string>& acted_on) {
+    const std::string& prefix = entry.prefix;
+    auto orders = co_await entry.follower->open_orders(entry.symbols);
+    if (!orders) {
+        KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
+                     orders.error());
+    } else {
+        for (auto& order : *orders) {
+            const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
+            auto cancelled = co_await entry.follower->cancel_order(order);
+            if (cancelled) {
+                KN_LOG_INFO(log_target, "{}Cancelled order {} of the stopped follower", prefix, shown);
+                acted_on.insert(order.order_id);
+            } else {
+                KN_LOG_ERROR(log_target, "{}Failed to cancel order {} of the stopped follower: {}", prefix, shown,
+                             cancelled.error());
+            }
+        }
+    }
+    auto positions = co_await entry.follower->open_positions(entry.symbols);
+    if (!positions) {
+        KN_LOG_ERROR(log_target, "{}Failed to list the open positions of the stopped follower: {}", prefix,
+                     positions.error());
+        co_return;
+    }
+    for (auto& position : *positions) {
+        const std::string shown = platform::text::debug(position.symbol) + " " +
+                                  std::string(zq_core::domain::name(position.side)) + " " +
+                                  platform::text::float_display(position.quantity);
+        auto closed = co_await entry.follower->close_position(position);
+        if (closed) {
+            KN_LOG_INFO(log_target, "{}Closed position {} of the stopped follower", prefix, shown);
+            if (!closed->empty()) acted_on.insert(std::move(*closed));
+        } else {
+            KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix, shown,
+                         closed.error());
+        }
+    }
+}
+
+// The stopped follower's wind-down (cancel_and_close), ended once its order stream has told the end of each order
+// it cancelled or placed, within `limit`.
+Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::steady_clock::duration limit) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
         auto guard = co_await entry->lock.lock();
-        const std::string& prefix = entry->prefix;
-        auto orders = co_await entry->follower->open_orders(entry->symbols);
-        if (!orders) {
-            KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
-                         orders.error());
-        } else {
-            for (auto& order : *orders) {
-                const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
-                auto cancelled = co_await entry->follower->cancel_order(order);
-                if (cancelled) {
-                    KN_LOG_INFO(log_target, "{}Cancelled order {} of the stopped follower", prefix, shown);
-                } else {
-                    KN_LOG_ERROR(log_target, "{}Failed to cancel order {} of the stopped follower: {}", prefix, shown,
-                                 cancelled.error());
-                }
-            }
-        }
-        auto positions = co_await entry->follower->open_positions(entry->symbols);
-        if (!positions) {
-            KN_LOG_ERROR(log_target, "{}Failed to list the open positions of the stopped follower: {}", prefix,
-                         positions.error());
-            co_return;
-        }
-        for (auto& position : *positions) {
-            const std::string shown = platform::text::debug(position.symbol) + " " +
-                                      std::string(zq_core::domain::name(position.side)) + " " +
-                                      platform::text::float_display(position.quantity);
-            auto closed = co_await entry->follower->close_position(position);
-            if (closed) {
-                KN_LOG_INFO(log_target, "{}Closed position {} of the stopped follower", prefix, shown);
-            } else {
-                KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix, shown,
-                             closed.error());
-            }
-        }
+        // Taken first: no end of the orders acted on comes before it.
+        auto updates = co_await entry->follower->subscribe_order_updates();
+        std::unordered_set<std::string> acted_on;
+        co_await cancel_and_close(*entry, acted_on);
+        if (updates) co_await await_ends(*entry, *updates, std::move(acted_on), limit);
     });
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
 }
 
 // A follower that has left the table: once its task has ended (its current event, if any, done), wound down when
-// its drawdown stopped it, then closed.
-Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker, bool stopped) {
+// its drawdown stopped it (`wind_down_limit`), then closed.
+Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker,
+                       std::optional<std::chrono::steady_clock::duration> wind_down_limit) {
     co_await worker.join();
-    if (stopped) co_await wind_down(entry);
+    if (wind_down_limit) co_await wind_down(entry, *wind_down_limit);
     auto guard = co_await entry->lock.lock();
     co_await entry->follower->close();
     entry->forwarding.fire();
@@ -209,13 +247,15 @@ struct Hub::Table {
     bool closed = false;
 
     // Under `mutex`: takes the entry out of everything that works through the table (its queue closes, its
-    // forwarding sends nothing more) and has it retired, which ends its forwarding once it has closed.
-    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, bool stopped) {
+    // forwarding sends nothing more) and has it retired, which ends its forwarding once it has closed; wound down
+    // first, within `wind_down`, when its drawdown stopped it.
+    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry,
+                std::optional<std::chrono::steady_clock::duration> wind_down) {
         leave(*entry);
         auto worker = std::move(entry->worker);
         std::erase_if(retiring, [](const platform::async::TaskHandle& task) { return task.is_finished(); });
         retiring.push_back(platform::async::spawn_owned(
-            ex, server::retire(std::move(entry), std::move(worker), stopped), "copy-trade follower end"));
+            ex, server::retire(std::move(entry), std::move(worker), wind_down), "copy-trade follower end"));
     }
 
     static void leave(FollowerEntry& entry) {
@@ -261,6 +301,10 @@ std::string Hub::account_followed_text() { return "The exchange account of this 
 
 std::string Hub::leader_account_text() { return "The exchange account of this secret is the leader's own"; }
 
+std::string Hub::being_created_text(const std::string& user_id) {
+    return "A follower with id " + user_id + " is being created: try again later";
+}
+
 Hub::Reservation::Reservation(Reservation&& other) noexcept
     : hub_(std::move(other.hub_)), user_id_(std::move(other.user_id_)), account_(std::move(other.account_)) {}
 
@@ -282,8 +326,7 @@ Awaitable<std::expected<Hub::Reservation, HubRefusal>> Hub::reserve(User user) {
     }
     std::lock_guard claims(table_->claims_mutex);
     if (table_->creating_users.contains(user.id)) {
-        co_return std::unexpected(
-            HubRefusal{Reason::InProgress, "A follower with id " + user.id + " is being created: try again later"});
+        co_return std::unexpected(HubRefusal{Reason::InProgress, being_created_text(user.id)});
     }
     const std::size_t max_followers = max_followers_.load();
     if (table_->entries.size() + table_->creating_users.size() >= max_followers) {
@@ -351,17 +394,19 @@ Awaitable<std::expected<void, HubRefusal>> Hub::add(Reservation reservation, New
     co_return std::expected<void, HubRefusal>{};
 }
 
-Awaitable<bool> Hub::remove(User user) {
-    std::shared_ptr<FollowerEntry> removed;
-    {
-        auto guard = co_await table_->mutex.lock();
-        auto found = table_->entries.find(user.id);
-        if (found == table_->entries.end()) co_return false;
-        removed = std::move(found->second);
-        table_->entries.erase(found);
-        table_->retire(ex_, std::move(removed), false);
+Awaitable<Hub::Removal> Hub::remove(User user) {
+    auto guard = co_await table_->mutex.lock();
+    auto found = table_->entries.find(user.id);
+    if (found == table_->entries.end()) {
+        // A creation joins the table, under this lock, before its reservation ends: a user still reserved has none
+        // yet.
+        std::lock_guard claims(table_->claims_mutex);
+        co_return table_->creating_users.contains(user.id) ? Removal::BeingCreated : Removal::None;
     }
-    co_return true;
+    std::shared_ptr<FollowerEntry> removed = std::move(found->second);
+    table_->entries.erase(found);
+    table_->retire(ex_, std::move(removed), std::nullopt);
+    co_return Removal::Removed;
 }
 
 Awaitable<void> Hub::close() {
@@ -369,7 +414,7 @@ Awaitable<void> Hub::close() {
     {
         auto guard = co_await table_->mutex.lock();
         table_->closed = true;
-        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, false);
+        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, std::nullopt);
         table_->entries.clear();
         retiring.swap(table_->retiring);
     }
@@ -462,7 +507,7 @@ Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& e
                 platform::text::debug(entry->user), platform::text::float_display(drawdown),
                 platform::text::float_display(stop_loss));
     table_->entries.erase(found);
-    table_->retire(ex_, entry, true);
+    table_->retire(ex_, entry, settings_.wind_down_limit);
     co_return true;
 }
 

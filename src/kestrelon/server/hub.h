@@ -17,11 +17,13 @@
 // follower's equity and records the fall below the highest equity seen since it joined, as a fraction of that
 // peak. Before each mirrored request, a follower's task removes the follower once its latest drawdown has reached
 // its `copyStopLoss` (one WARN line); the removed follower's open orders on the symbols it traded are cancelled and
-// what its copies hold there closed (Follower::open_positions), once, by a task of its own.
+// what its copies hold there closed (Follower::open_positions), once, by a task of its own. The wind-down ends once
+// the follower's order stream has told the end of each order it cancelled or placed (within `wind_down_limit`).
 //
 // A follower that leaves the table is closed (its trader's streams and connections end) by a task the hub keeps,
-// once its own task has ended and after its wind-down when its drawdown stopped it; `close` waits for those, so
-// that a finished run holds nothing of its followers.
+// once its own task has ended and after its wind-down when its drawdown stopped it; its channels are read until
+// then, so what its orders' ends push meets a receiver. `close` waits for those, so that a finished run holds
+// nothing of its followers.
 
 #include <atomic>
 #include <chrono>
@@ -38,8 +40,8 @@
 #include "kestrelon/runtime/strategy_request.h"
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/follower.h"
+#include "kestrelon/server/follower_params.h"
 #include "kestrelon/server/mirrored_orders.h"
-#include "kestrelon/server/routes/follower/request.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
 #include "platform/async/mutex.h"
@@ -50,6 +52,9 @@ namespace kestrelon::server {
 struct HubSettings {
     std::size_t max_followers = 100;  // creations in progress counted
     std::chrono::steady_clock::duration equity_interval = std::chrono::minutes(1);
+    // How long a stopped follower's wind-down waits for its follower's order stream to tell the end of each order
+    // it cancelled or placed, before the follower is closed without them.
+    std::chrono::steady_clock::duration wind_down_limit = std::chrono::seconds(10);
     // The account the leader's run trades on (`zq_core::domain::account_of`): no follower is made on it, or every
     // leader order would be placed there twice. None: the run's account is not known.
     std::optional<std::string> leader_account;
@@ -112,9 +117,12 @@ public:
     // closed (what was built is dropped).
     Awaitable<std::expected<void, HubRefusal>> add(Reservation reservation, NewFollower follower);
 
-    // Removes the follower of `user`'s id and ends its forwarding once it has closed; false when there is none. Its orders and positions
-    // stay as they are; the follower is closed (Follower::close) once its current request is done.
-    Awaitable<bool> remove(User user);
+    // What `remove` found of the user's follower.
+    enum class Removal : std::uint8_t { Removed, None, BeingCreated };
+    // Removes the follower of `user`'s id and ends its forwarding once it has closed. Its orders and positions stay
+    // as they are; the follower is closed (Follower::close) once its current request is done. A creation of the user
+    // under way is left to end (BeingCreated): its follower is removed by a deletion after it.
+    Awaitable<Removal> remove(User user);
 
     // The end of the hub's run: every follower leaves the table and is closed, and so is every one that left it
     // before (deleted, or stopped by its drawdown, once wound down); completes once all are closed. From then on
@@ -135,6 +143,8 @@ public:
     static std::string account_followed_text();
     // "The exchange account of this secret is the leader's own"
     static std::string leader_account_text();
+    // "A follower with id <id> is being created: try again later"
+    static std::string being_created_text(const std::string& user_id);
 
 private:
     struct Table;

@@ -133,7 +133,8 @@ Value openapi_document(const std::string& licence_url) {
     };
     Object stopped_or_no_room = content(kJson, ref("ErrorResponse"));
     stopped_or_no_room.merge(content(kText, typed("string")));
-    removal.emplace("503", answer("The server has stopped; or it has no room for another connection (plain "
+    removal.emplace("503", answer("The server has stopped, or a creation of the same user is under way (its "
+                                  "follower is removed by a retry); or it has no room for another connection (plain "
                                   "text; the connection is closed). Retry later.",
                                   Retry::Yes, std::move(stopped_or_no_room)));
     add_limit_answers(removal);

@@ -72,7 +72,7 @@ Awaitable<ServerResponse> followers(std::shared_ptr<const ServerContext> context
 
     if (!create) {
         auto deleted = co_await delete_follower(context->hub, *user);
-        if (!deleted) co_return failure(404, std::move(deleted.error()));
+        if (!deleted) co_return failure(deleted.error().status, std::move(deleted.error().message));
         co_return ServerResponse::text(200, std::move(*deleted));
     }
 

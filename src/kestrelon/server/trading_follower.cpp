@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "kestrelon/records/strategy_params.h"
 #include "kestrelon/runtime/strategy_channel.h"
+#include "kestrelon/strategy/common.h"
 #include "kestrelon/strategy/live_strategy.h"
 #include "kestrelon/trader/settlement_coin.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
@@ -52,12 +54,13 @@ FollowerFailure exchange_failure(std::string message, const zq_core::domain::Gen
 TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
                                  std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account,
                                  std::string settlement_coin,
-                                 std::optional<zq_core::domain::ExtraParams> balance_params)
+                                 std::optional<zq_core::domain::ExtraParams> balance_params, std::string prefix)
     : strategy_(std::move(strategy)),
       trader_(std::move(trader)),
       account_(std::move(account)),
       settlement_coin_(std::move(settlement_coin)),
-      balance_params_(std::move(balance_params)) {}
+      balance_params_(std::move(balance_params)),
+      prefix_(std::move(prefix)) {}
 
 Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::StrategyRequest request) {
     co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
@@ -146,10 +149,11 @@ Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     co_return FollowerResult<void>{};
 }
 
-Awaitable<FollowerResult<void>> TradingFollower::close_position(OpenPosition position) {
-    auto closed = co_await strategy_->close(position.side, position.quantity, std::move(position.symbol));
+Awaitable<FollowerResult<std::string>> TradingFollower::close_position(OpenPosition position) {
+    auto closed = co_await strategy::common::close_order(*strategy_, position.side, position.quantity,
+                                                         std::move(position.symbol), prefix_);
     if (!closed) co_return std::unexpected(closed.error().message());
-    co_return FollowerResult<void>{};
+    co_return *closed ? std::move((*closed)->exchange_order_id.value) : std::string();
 }
 
 Awaitable<void> TradingFollower::close() {
@@ -161,6 +165,7 @@ Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_tradi
     TraderFactory exchange_trader, zq_core::domain::ExchangeCredentials credentials, records::LiveStrategyParams params,
     Params settings) {
     const zq_core::domain::Exchange exchange = params.exchange;
+    std::string prefix = records::account_prefix(params);
     auto trader = co_await exchange_trader(credentials, params);
     if (!trader)
         co_return std::unexpected(
@@ -189,7 +194,7 @@ Awaitable<std::expected<std::shared_ptr<Follower>, FollowerFailure>> build_tradi
     std::shared_ptr<Follower> follower = std::make_shared<TradingFollower>(
         std::move(*strategy), std::move(*trader),
         std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient>(std::move(*client)),
-        trader::settlement_coin(exchange, symbol), std::move(balance_params));
+        trader::settlement_coin(exchange, symbol), std::move(balance_params), std::move(prefix));
     co_return follower;
 }
 

@@ -23,10 +23,11 @@ namespace kestrelon::server {
 class TradingFollower final : public Follower {
 public:
     // `settlement_coin`: the coin whose margin balance is the account's equity; `balance_params`: what the market's
-    // balance query needs besides (Bybit: the account type).
+    // balance query needs besides (Bybit: the account type); `prefix`: what begins the follower's lines
+    // (records::account_prefix).
     TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
                     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account, std::string settlement_coin,
-                    std::optional<zq_core::domain::ExtraParams> balance_params);
+                    std::optional<zq_core::domain::ExtraParams> balance_params, std::string prefix);
 
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
@@ -43,7 +44,7 @@ public:
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
-    Awaitable<FollowerResult<void>> close_position(OpenPosition position) override;
+    Awaitable<FollowerResult<std::string>> close_position(OpenPosition position) override;
     // The trader closed (RuntimeTrader::close), then the account's client.
     Awaitable<void> close() override;
 
@@ -53,6 +54,7 @@ private:
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account_;
     std::string settlement_coin_;
     std::optional<zq_core::domain::ExtraParams> balance_params_;
+    std::string prefix_;
     // The latest drawdown sample, readable while the strategy is in use (the trader's history is not).
     std::atomic<double> drawdown_{0.0};
 };

@@ -335,15 +335,22 @@ void finish_close(Strategy& strategy, const Closing& closing, const OrderRespons
     cancel_booked_orders(strategy, closing.params.symbol, ids);
 }
 
-Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol,
-                                      std::string_view prefix) {
+Awaitable<StrategyResult<std::optional<OrderResponse>>> close_order(Strategy& strategy, OrderSide side, double quantity,
+                                                                    CurrencyPair symbol, std::string_view prefix) {
     auto plan = plan_close(strategy, side, quantity, symbol, prefix);
     if (!plan) co_return std::unexpected(plan.error());
-    if (!*plan) co_return StrategyResult<void>{};
+    if (!*plan) co_return std::optional<OrderResponse>();
     // A refused closing order leaves the position open: the caller must know, and its protective orders stay.
     auto placed = co_await strategy.market_order((*plan)->params, std::nullopt, std::nullopt);
     if (!placed) co_return std::unexpected(placed.error());
     finish_close(strategy, **plan, *placed);
+    co_return std::optional<OrderResponse>(std::move(*placed));
+}
+
+Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol,
+                                      std::string_view prefix) {
+    auto closed = co_await close_order(strategy, side, quantity, std::move(symbol), prefix);
+    if (!closed) co_return std::unexpected(closed.error());
     co_return StrategyResult<void>{};
 }
 

@@ -99,6 +99,9 @@ Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams p
 // filling); the strategy's other orders stay.
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol,
                                       std::string_view prefix = {});
+// `close`, answering the closing order it placed: none when there was nothing to close.
+Awaitable<StrategyResult<std::optional<OrderResponse>>> close_order(Strategy& strategy, OrderSide side, double quantity,
+                                                                    CurrencyPair symbol, std::string_view prefix = {});
 
 // The closing order `close` places, and whether it ends the position on the local trader (then, once it was
 // accepted, `finish_close` removes the position's other reduce-only orders: the closing order itself, which a candle

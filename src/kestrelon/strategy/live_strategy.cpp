@@ -85,7 +85,9 @@ Awaitable<StrategyResult<OrderResponse>> LiveStrategy::cancel(std::string order_
 }
 
 Awaitable<StrategyResult<void>> LiveStrategy::close(OrderSide side, double quantity, CurrencyPair symbol) {
-    co_return co_await common::close(*this, side, quantity, std::move(symbol), records::account_prefix(params_));
+    const std::string prefix_text = records::account_prefix(params_);
+    auto closing = common::close(*this, side, quantity, std::move(symbol), prefix_text);
+    co_return co_await std::move(closing);
 }
 
 Answer<double> LiveStrategy::get_current_price(const CurrencyPair& symbol) {

@@ -1122,6 +1122,9 @@ def test_live_run_mirrors_the_leader_on_a_follower(stand_ins, tmp_path):
     assert answers[1].startswith("answer POST 400 "), lines
     assert answers[2].startswith("answer DELETE 200 "), lines
     assert answers[3].startswith("answer DELETE 404 "), lines
+    # The deleted follower's stream, and the run's at its end, closed as asked: no dropped connection.
+    err = log.read_text()
+    assert "Operation canceled" not in err, err[-6000:]
     # The follower's sell, and only it (the follower's stream carries its own account alone), reaches the
     # copy-trade handler with its user id.
     copied = [line for line in lines if line.startswith("copy trade ")]

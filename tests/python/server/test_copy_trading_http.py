@@ -314,6 +314,16 @@ def test_a_client_writing_its_body_apart_reads_the_refusal_for_room(tmp_path, tl
         stop()
 
 
+async def user_ping(port: int, address: str) -> bytes:
+    """All the server sends to a `GET /ping` from `address` until it closes the connection."""
+    reader, writer = await asyncio.wait_for(asyncio.open_connection("127.0.0.1", port, local_addr=(address, 0)), 30)
+    writer.write(b"GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+    try:
+        return await asyncio.wait_for(reader.read(), 30)
+    finally:
+        writer.close()
+
+
 async def test_one_address_with_300_idle_or_slow_connections_leaves_room_for_another():
     port, stop = _testing.start_copy_trading_server(ENVIRONMENT)  # the default limits
     held = []
@@ -327,12 +337,33 @@ async def test_one_address_with_300_idle_or_slow_connections_leaves_room_for_ano
             else:  # slow: a head that never ends
                 writer.write(b"GET /ping HTTP/1.1\r\nHost: x\r\n")
             await writer.drain()
-        reader, writer = await asyncio.wait_for(
-            asyncio.open_connection("127.0.0.1", port, local_addr=("127.0.0.2", 0)), 30)
-        writer.write(b"GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-        answer = await asyncio.wait_for(reader.read(), 30)
-        writer.close()
+        answer = await user_ping(port, "127.0.0.2")
         assert answer.startswith(b"HTTP/1.1 200") and answer.endswith(b"PONG")
+    finally:
+        for writer in held:
+            writer.close()
+        stop()
+
+
+async def test_a_flood_beyond_every_limit_still_answers_a_user_503():
+    # 4 connections served and 256 refusals reading their request, all held by silent connections from eight
+    # addresses; the connections beyond are answered at once, a user's request and a trickled head among them.
+    port, stop = _testing.start_copy_trading_server(ENVIRONMENT, max_connections=4)
+    held = []
+    try:
+        for index in range(300):
+            _, writer = await asyncio.wait_for(
+                asyncio.open_connection("127.0.0.1", port, local_addr=(f"127.0.1.{1 + index % 8}", 0)), 30)
+            held.append(writer)
+        trickler_reader, trickler = await asyncio.wait_for(
+            asyncio.open_connection("127.0.0.1", port, local_addr=("127.0.0.3", 0)), 30)
+        trickler.write(b"GET /ping HTTP/1.1\r\n")
+        await trickler.drain()
+        answer = await user_ping(port, "127.0.0.2")
+        assert answer.startswith(b"HTTP/1.1 503") and answer.endswith(b"Service Unavailable"), answer
+        trickled = await asyncio.wait_for(trickler_reader.read(), 30)
+        trickler.close()
+        assert trickled.startswith(b"HTTP/1.1 503"), trickled
     finally:
         for writer in held:
             writer.close()

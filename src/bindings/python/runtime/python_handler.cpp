@@ -1,5 +1,7 @@
 #include "bindings/python/runtime/python_handler.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -143,9 +145,12 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
         if (!result.is_valid()) throw nb::python_error();
         return result;
     };
-    auto outcome = co_await bridge::call_on_loop(
-        std::move(mailbox), std::move(make), tasks(), method, [running] { running.end(); },
-        [running] { return std::make_shared<HandlerCallScope>(running); });
+    // The call's arguments are named locals: g++ 12 may destroy a temporary of a co_await expression twice.
+    std::function<void()> ended = [running] { running.end(); };
+    std::function<std::shared_ptr<void>()> around = [running] { return std::make_shared<HandlerCallScope>(running); };
+    auto calling =
+        bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method, std::move(ended), std::move(around));
+    auto outcome = co_await std::move(calling);
     co_return handler_result(method, std::move(outcome));
 }
 

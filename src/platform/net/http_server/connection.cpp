@@ -58,19 +58,12 @@ Awaitable<void> serve_connection(std::shared_ptr<HttpServer::Impl> server, tcp::
 }
 
 Awaitable<void> refuse_connection(std::shared_ptr<HttpServer::Impl> server, tcp::socket socket) {
-    // Refusals wait for their requests too, within a bound of their own: beyond it a refused connection is closed at
-    // once.
-    const bool waits = server->refusing.fetch_add(1) < server->limits.max_refused_connections;
+    // The place the listener took for it (HttpServer::Impl::take_refusal_place) is given back at the end.
     struct Release {
         std::atomic<std::size_t>& refusing;
         ~Release() { refusing.fetch_sub(1); }
     } release{server->refusing};
     try {
-        if (!waits) {
-            PlainStream stream(std::move(socket));
-            close(stream);
-            co_return;
-        }
         if (!server->tls) {
             PlainStream stream(std::move(socket));
             co_await refuse_request(*server, stream);

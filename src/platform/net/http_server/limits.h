@@ -14,7 +14,9 @@ struct ServerLimits {
     // Beyond either bound a new connection first closes idle kept-alive connections (oldest first), and is
     // answered 503 (once its request has been read) and closed when none is idle.
     std::size_t max_connections = 256;
-    // Refused connections reading their request before the 503, at once; beyond, one is closed unanswered.
+    // Refused connections reading their request before the 503, at once; beyond, one is answered 503 at once without
+    // its request being read (over TLS: closed unanswered), so that no flood holds more descriptors than these two
+    // bounds allow.
     std::size_t max_refused_connections = 256;
     std::size_t max_connections_per_address = 32;     // connections one peer address may hold
     std::chrono::milliseconds head_timeout{10'000};   // the whole head, from its first byte on a kept-alive

@@ -116,6 +116,16 @@ Awaitable<std::expected<void, ServerError>> HttpServer::serve() {
         socket.set_option(tcp::no_delay(true), ignored);
         const auto peer = socket.remote_endpoint(ignored).address();
         auto admission = impl->connections.admit(peer);
+        if (!admission && !impl->take_refusal_place()) {
+            // Beyond every place: no wait at all, so that no number of connections holds more descriptors. Over
+            // TLS no answer can be made without a handshake: closed.
+            if (impl->tls) {
+                socket.close(ignored);
+            } else {
+                detail::refuse_at_once(socket);
+            }
+            continue;
+        }
         auto connection =
             admission ? until(std::move(admission->closed),
                               detail::serve_connection(impl, std::move(socket), admission->id, stopping.token()), {})

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/async/backoff.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/stall_watch.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -212,7 +213,8 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
             if (!co_await reconnect(generation)) co_return false;
             continue;
         }
-        if (closed()) {
+        // Closed, or its reader cancelled (the client ends): the read ended as asked, no drop to report or mend.
+        if (closed() || co_await platform::async::cancellation_requested()) {
             out.resize(start);
             co_return false;
         }

@@ -51,7 +51,8 @@ public:
                        std::optional<std::chrono::nanoseconds> silence_limit);
 
     // The next messages, and errors that are no disconnect, in order: what arrived together, at most
-    // `batch_size`, appended to `out`. False once the stream is closed. One reader only.
+    // `batch_size`, appended to `out`. False once the stream is closed, or when the read is cancelled (its client
+    // ending): neither is a drop, and neither is logged. One reader only.
     platform::async::Awaitable<bool> next_batch(std::vector<Item>& out);
     // Sends on the current connection, waiting through a reconnection.
     platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> send(

@@ -191,6 +191,21 @@ TEST(DatasourceStream, ReconnectsAfterDropAndCloseWithTheSameSubscription) {
     EXPECT_TRUE(server.wait_until([](const WsServer& s) { return s.sessions_finished() == 3; }));
 }
 
+// A read its caller gives up (as a run's end does) ends without the line of a dropped connection.
+TEST(DatasourceStream, AReadItsCallerCancelsIsNoDroppedConnection) {
+    platform::log::ScopedCapture capture;
+    Seen seen;
+    seen.plans.push_back({ws::Message::text(row_message(1))});
+    WsServer server(test_ca(), planned_script(seen));
+    with_stream(server.url("/ws"), [&](DataStream& stream) -> asio::awaitable<void> {
+        EXPECT_EQ(co_await stream.next(), row_item(1));
+        auto waited = co_await platform::async::timeout(std::chrono::milliseconds(200), stream.next());
+        EXPECT_FALSE(waited.has_value()) << "nothing more was sent";
+    });
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = target, .contains = "Connection closed"}))
+        << capture->dump();
+}
+
 TEST(DatasourceStream, SilentConnectionIsClosedAndReplaced) {
     platform::log::ScopedCapture capture;
     Seen seen;

@@ -256,7 +256,51 @@ TEST(DeleteFollower, OneFollowerPerUserAndAccountRemovedOnceAndAFullServerAnswer
     EXPECT_EQ(*removed, "Follower with user_id u and email new@example.com was removed");
     auto missing = run(server::delete_follower(hub, first_token));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "Failed to find follower with user_id u and email u@example.com");
+    EXPECT_EQ(missing.error().status, 404);
+    EXPECT_EQ(missing.error().message, "Failed to find follower with user_id u and email u@example.com");
+}
+
+// A deletion while the user's own creation is under way is answered as a second creation is, 503, and leaves the
+// creation to end; the follower it made is then deleted, and ends: none is left trading after a 404.
+TEST(DeleteFollower, DuringTheUsersCreationIsAnswered503AndTheFollowerMadeIsDeletedAfter) {
+    Events events;  // outlives the runtime, whose tasks report to it
+    platform::async::Runtime runtime(2);
+    auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(4);
+    auto hub = std::make_shared<server::Hub>(runtime.executor(), std::move(rx));
+    auto [release, released] = platform::async::stop_signal();
+    std::atomic<bool> building{false};
+    auto follower = std::make_shared<FakeFollower>(events);
+    server::FollowerServices services;
+    services.credentials = [](const User&,
+                              std::string) -> Awaitable<std::expected<ExchangeCredentials, FollowerFailure>> {
+        co_return ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "k", "s");
+    };
+    services.build =
+        [&events, &building, &follower, released](
+            ExchangeCredentials, records::LiveStrategyParams,
+            server::Params) -> Awaitable<std::expected<std::shared_ptr<server::Follower>, FollowerFailure>> {
+        building = true;
+        events.changed();
+        co_await released.wait();  // a slow exchange
+        co_return follower;
+    };
+    auto run = [&](auto operation) {
+        return platform::async::spawn_future(runtime.executor(), std::move(operation)).get();
+    };
+    const User u{"u", "u@example.com", "token"};
+    auto creating = platform::async::spawn_future(runtime.executor(),
+                                                  server::create_follower(hub, services, leader(), u, request()));
+    ASSERT_TRUE(events.wait([&] { return building.load(); }));
+    auto during = run(server::delete_follower(hub, User{"u", "other@example.com", "another token"}));
+    ASSERT_FALSE(during);
+    EXPECT_EQ(during.error().status, 503);
+    EXPECT_EQ(during.error().message, "A follower with id u is being created: try again later");
+    release.fire();
+    ASSERT_TRUE(creating.get()) << "the deletion cut the creation short";
+    auto after = run(server::delete_follower(hub, u));
+    ASSERT_TRUE(after) << after.error().message;
+    ASSERT_TRUE(events.wait([&] { return follower->ended == 1; }));
+    EXPECT_EQ(run(hub->size()), 0u);
 }
 
 // The leader's run trades on an account of its own: a follower there would place every leader order twice on it.

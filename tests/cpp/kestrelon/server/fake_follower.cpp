@@ -100,22 +100,48 @@ Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> FakeFollowe
     co_return positions;
 }
 
-Awaitable<server::FollowerResult<void>> FakeFollower::cancel_order(server::OpenOrder) {
+void FakeFollower::ended_order(std::string id, zq_core::domain::OrderStatus status) {
+    zq_core::domain::UnifiedOrderUpdate update;
+    update.exchange_order_id = std::move(id);
+    update.status = status;
+    {
+        std::lock_guard lock(events_.mutex());
+        if (withholds_ends) {
+            withheld_.push_back(std::move(update));
+            return;
+        }
+    }
+    (void)order_updates.send(std::move(update));
+}
+
+void FakeFollower::tell_ends() {
+    std::vector<zq_core::domain::UnifiedOrderUpdate> ends;
+    {
+        std::lock_guard lock(events_.mutex());
+        ends.swap(withheld_);
+    }
+    for (auto& update : ends) (void)order_updates.send(std::move(update));
+}
+
+Awaitable<server::FollowerResult<void>> FakeFollower::cancel_order(server::OpenOrder order) {
     {
         std::lock_guard lock(events_.mutex());
         ++cancels;
     }
+    ended_order(order.order_id, zq_core::domain::OrderStatus::Cancelled);
     events_.changed();
     co_return server::FollowerResult<void>{};
 }
 
-Awaitable<server::FollowerResult<void>> FakeFollower::close_position(server::OpenPosition) {
+Awaitable<server::FollowerResult<std::string>> FakeFollower::close_position(server::OpenPosition) {
+    std::string id;
     {
         std::lock_guard lock(events_.mutex());
-        ++closes;
+        id = "close-" + std::to_string(++closes);
     }
+    ended_order(id, zq_core::domain::OrderStatus::Filled);
     events_.changed();
-    co_return server::FollowerResult<void>{};
+    co_return id;
 }
 
 Awaitable<void> FakeFollower::close() {

@@ -2,7 +2,9 @@
 
 // A follower for hub tests: records what it is asked, answers at once unless held (an order placed, or one that may
 // have been placed, under the id "copy-<n>" for its n-th request), with a scripted drawdown, equity, last price,
-// open orders and positions; its three event channels are fed by the test.
+// open orders and positions; its three event channels are fed by the test, and its order updates, as its exchange's
+// stream would, with the end of each order it cancels (Cancelled) and each position it closes (Filled, under the
+// id "close-<n>" for its n-th close), unless the test withholds those ends.
 
 #include <atomic>
 #include <chrono>
@@ -60,7 +62,7 @@ public:
     Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<server::FollowerResult<void>> cancel_order(server::OpenOrder order) override;
-    Awaitable<server::FollowerResult<void>> close_position(server::OpenPosition position) override;
+    Awaitable<server::FollowerResult<std::string>> close_position(server::OpenPosition position) override;
     Awaitable<void> close() override;
 
     // Script (before use, or under `events.mutex()` for the guarded ones).
@@ -74,7 +76,10 @@ public:
     std::vector<server::OpenPosition> positions;
     std::optional<std::string> failing_subscription;  // "trades", "market", "orders"
     bool placements_unanswered = false;               // Open and Order fail MaybeSent: "copy-<n>" may have been placed
-    bool cancels_refused = false;                     // Cancel fails as Bybit's 110001 does
+    bool withholds_ends = false;                      // the ends of cancels and closes wait for `tell_ends`
+    // Sends the ends withheld so far.
+    void tell_ends();
+    bool cancels_refused = false;  // Cancel fails as Bybit's 110001 does
 
     // Feeding its channels.
     trader::EventChannel<records::Trade> trades;
@@ -94,6 +99,9 @@ private:
     Events& events_;
     std::atomic<double> drawdown_{0.0};
     std::unique_ptr<std::pair<platform::async::StopSource, platform::async::StopToken>> held_;
+    // The end of an order on its order stream, sent now or withheld.
+    void ended_order(std::string id, zq_core::domain::OrderStatus status);
+    std::vector<zq_core::domain::UnifiedOrderUpdate> withheld_;  // under `events.mutex()`
 };
 
 }  // namespace test_hub

@@ -130,7 +130,22 @@ protected:
         return run(adding(hub, user, std::move(follower), p, std::move(meanwhile), std::move(account)));
     }
 
-    bool remove(const User& user) { return run(hub->remove(user)); }
+    bool remove(const User& user) { return run(hub->remove(user)) == Hub::Removal::Removed; }
+
+    // A follower "u" with an open order "o-1" and a position, whose stream withholds the ends of the orders its
+    // wind-down cancels and places, stopped by its drawdown.
+    std::shared_ptr<FakeFollower> stopped_follower_withholding_ends() {
+        auto follower = std::make_shared<FakeFollower>(events);
+        follower->orders = {{"o-1", kBtc}};
+        follower->positions = {{kBtc, OrderSide::Buy, 1.5}};
+        follower->withholds_ends = true;
+        EXPECT_TRUE(add(User{"u", "u@example.com", "token-u"}, follower, params(0.2)));
+        publish(open_request());
+        EXPECT_TRUE(wait_until([&] { return follower->requests.size() == 1; }));
+        follower->set_drawdown(0.5);
+        publish(update());
+        return follower;
+    }
 
     std::size_t requests_of(const FakeFollower& follower) {
         std::lock_guard lock(events.mutex());
@@ -546,6 +561,38 @@ TEST_F(HubTest, StopsFollowersAtTheirStopLossAndWindsThemDownOnce) {
         << capture.sink().dump();
     EXPECT_EQ(run(hub->size()), 2u);
     EXPECT_FALSE(capture.sink().logged({.contains = "token-"}));
+}
+
+// A stopped follower is closed only once its stream has told the ends of the orders its wind-down cancelled and
+// placed (their fills would otherwise meet a closed stream), or once the wait for them has run out.
+TEST_F(HubTest, AStoppedFollowerIsClosedOnceItsStreamToldTheEndsOfItsWindDown) {
+    platform::log::ScopedCapture capture;
+    start();
+    auto follower = stopped_follower_withholding_ends();
+    ASSERT_TRUE(wait_until([&] { return follower->cancels == 1 && follower->closes == 1; }));
+    // Given the time a close would take: it waits for the ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    {
+        std::lock_guard lock(events.mutex());
+        EXPECT_EQ(follower->ended, 0u);
+    }
+    follower->tell_ends();
+    ASSERT_TRUE(wait_until([&] { return follower->ended == 1; }));
+    EXPECT_FALSE(capture.sink().logged({.level = platform::log::Level::Warn, .contains = "told no end"}))
+        << capture.sink().dump();
+}
+
+TEST_F(HubTest, AStoppedFollowerWhoseStreamTellsNoEndIsClosedAfterTheWait) {
+    platform::log::ScopedCapture capture;
+    start(server::HubSettings{.wind_down_limit = std::chrono::milliseconds(100)});
+    auto follower = stopped_follower_withholding_ends();
+    ASSERT_TRUE(wait_until([&] { return follower->ended == 1; }));
+    EXPECT_TRUE(capture.sink().logged({.level = platform::log::Level::Warn,
+                                       .target = "kestrelon::server",
+                                       .message = "[COPY_TRADE ct-u(u@example.com)] The order stream of the stopped "
+                                                  "follower told no end of orders [\"close-1\", \"o-1\"] within "
+                                                  "100ms: closing it"}))
+        << capture.sink().dump();
 }
 
 TEST_F(HubTest, MeasuresTheDrawdownFromThePeakEquityAtMostOncePerInterval) {

@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(client) << client.error().message();
         follower =
             std::make_unique<TradingFollower>(nullptr, nullptr, ri_vevizidav::client::make_unified(std::move(*client)),
-                                              "USDT", ExtraParams{{"account_type", "UNIFIED"}});
+                                              "USDT", ExtraParams{{"account_type", "UNIFIED"}}, "");
     }
 
     support::TestCa ca;
@@ -135,7 +135,7 @@ TEST_F(ExchangeTraderTest, AFollowersStopClosesWhatItsCopiesHoldAndNothingElse) 
     auto strategy = run(strategy::LiveStrategy::create(trader, params));
     ASSERT_TRUE(strategy.has_value());
     TradingFollower follower(std::move(*strategy), trader, kestrelon::testing::fake_rest_client(fakes), "USDT",
-                             std::nullopt);
+                             std::nullopt, records::account_prefix(params));
     // Held before following: 0.5 long. Nothing of the copies yet: nothing to close, and nothing sent.
     fakes->positions_held[0].quantity = 0.5;
     fakes->positions_held[0].position_side = PositionSide::OneWayLong;
@@ -163,6 +163,7 @@ TEST_F(ExchangeTraderTest, AFollowersStopClosesWhatItsCopiesHoldAndNothingElse) 
     EXPECT_EQ((*held)[0].quantity, 0.01);
     auto closed = run(follower.close_position((*held)[0]));
     ASSERT_TRUE(closed) << closed.error();
+    EXPECT_FALSE(closed->empty());  // the closing order's exchange id, whose end the stop's wind-down waits for
     ASSERT_EQ(fakes->placed.size(), 1u);
     const auto& sent = fakes->placed[0];
     EXPECT_EQ(sent.side, OrderSide::Sell);

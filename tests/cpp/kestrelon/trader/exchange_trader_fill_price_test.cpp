@@ -223,7 +223,7 @@ TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded
     auto strategy = run(strategy::LiveStrategy::create(trader, params_with({"candles-1m-BTC/USDT-bybit_linear"})));
     ASSERT_TRUE(strategy.has_value());
     auto follower =
-        std::make_shared<server::TradingFollower>(std::move(*strategy), trader, nullptr, "USDT", std::nullopt);
+        std::make_shared<server::TradingFollower>(std::move(*strategy), trader, nullptr, "USDT", std::nullopt, "");
     auto [leader, requests] = platform::async::broadcast<runtime::LeaderEvent>(16);
     auto hub = std::make_shared<server::Hub>(platform::async::runtime().executor(), std::move(requests));
     auto copy_trades = hub->subscribe_copy_trade_updates();
@@ -262,7 +262,7 @@ TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded
         }
     }
     EXPECT_EQ(copied, (std::vector<std::pair<double, double>>{{0.004, 26000}, {0.006, 25950}}));
-    EXPECT_TRUE(run(hub->remove(server::User{"f", "f@example.com", "token-f"})));
+    EXPECT_EQ(run(hub->remove(server::User{"f", "f@example.com", "token-f"})), server::Hub::Removal::Removed);
 }
 
 }  // namespace

@@ -184,6 +184,36 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
     EXPECT_FALSE(capture->logged({.contains = secret})) << capture->dump();
 }
 
+// A drop the stream did not ask for is a warning; the close its consumer asks for by letting the stream go is not.
+TEST_F(BybitOrderStreamTest, ADropIsAWarningAndTheEndItsConsumerAsksForIsNone) {
+    KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/order.push.json");
+    stream.plan({.after_subscription = {BybitWsAction::drop()}});
+    stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-1"))}});
+    auto credentials = ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", secret);
+    zq_core::client::ws::WsReconnectConfig reconnect;
+    reconnect.retry_delays = SharedFn<ReconnectDelays()>([] { return ReconnectDelays{0ms, 10ms}; });
+    auto listener = run(create_order_update_listener(std::move(credentials), std::nullopt, retry, std::move(reconnect),
+                                                     std::nullopt, cache));
+    ASSERT_TRUE(listener.has_value()) << listener.error().to_string();
+    const auto ended = (*listener)->ended();
+    auto updates = run((*listener)->unified_order_update_listener());
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    EXPECT_TRUE(next(*updates).resumed);
+    EXPECT_EQ(next(*updates).updates.at(0).exchange_order_id, "o-1");
+    const auto dropped = [&] {
+        return capture->count({.level = Level::Warn, .target = stream_target, .contains = "Connection closed: "});
+    };
+    EXPECT_EQ(dropped(), 1u) << capture->dump();
+
+    listener->reset();
+    updates->close();
+    ASSERT_TRUE(stream.wait_until([&](const auto&) { return ended.stop_requested(); })) << capture->dump();
+    EXPECT_EQ(dropped(), 1u) << capture->dump();
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Info, .target = stream_target, .message = "Websocket sender task has been exited"}))
+        << capture->dump();
+}
+
 TEST_F(BybitOrderStreamTest, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAfterASuccess) {
     auto updates = open();
     ASSERT_TRUE(updates.has_value()) << updates.error().message();

@@ -2,10 +2,15 @@
 
 namespace kestrelon::server {
 
-Awaitable<std::expected<std::string, std::string>> delete_follower(std::shared_ptr<Hub> hub, User user) {
+Awaitable<std::expected<std::string, FollowerFailure>> delete_follower(std::shared_ptr<Hub> hub, User user) {
     const std::string who = "user_id " + user.id + " and email " + user.email;
-    if (!co_await hub->remove(user)) co_return std::unexpected("Failed to find follower with " + who);
-    co_return "Follower with " + who + " was removed";
+    switch (co_await hub->remove(user)) {
+        case Hub::Removal::Removed: co_return "Follower with " + who + " was removed";
+        case Hub::Removal::BeingCreated:
+            co_return std::unexpected(FollowerFailure{kServerFull, Hub::being_created_text(user.id)});
+        case Hub::Removal::None: break;
+    }
+    co_return std::unexpected(FollowerFailure{404, "Failed to find follower with " + who});
 }
 
 }  // namespace kestrelon::server

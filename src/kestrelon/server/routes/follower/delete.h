@@ -9,11 +9,13 @@
 
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/hub.h"
+#include "kestrelon/server/routes/follower/create.h"
 
 namespace kestrelon::server {
 
-// "Follower with user_id <id> and email <email> was removed", or the 404 message "Failed to find follower with
-// user_id <id> and email <email>".
-Awaitable<std::expected<std::string, std::string>> delete_follower(std::shared_ptr<Hub> hub, User user);
+// "Follower with user_id <id> and email <email> was removed"; or 404 "Failed to find follower with user_id <id>
+// and email <email>"; or, while a creation of the user is under way, 503 "A follower with id <id> is being
+// created: try again later" (the follower it makes is deleted by a retry).
+Awaitable<std::expected<std::string, FollowerFailure>> delete_follower(std::shared_ptr<Hub> hub, User user);
 
 }  // namespace kestrelon::server

@@ -51,6 +51,9 @@ template <class Stream>
 platform::async::Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Stream& stream,
                                                 const platform::async::StopToken& stopping);
 
+// What a connection for which no room could be made is answered: 503 "Service Unavailable".
+ServerResponse room_refusal();
+
 // A connection for which no room could be made: reads its request to the end of its announced body, within the
 // same limits, so that a client writing its body apart from its head still reads the answer, then answers 503 (or
 // the answer of the limit the request broke) and closes. A connection that sends nothing, or stalls, is closed

@@ -62,9 +62,8 @@ beast::tcp_stream& lowest(Stream& stream) {
     return beast::get_lowest_layer(stream);
 }
 
-template <class Stream>
-Awaitable<bool> write_response(const HttpServer::Impl& server, Stream& stream, const ServerResponse& answer,
-                               bool keep_alive, bool head) {
+// The HTTP/1.1 message of `answer`: its head alone (with the body's length) for a HEAD.
+inline http::response<http::string_body> response_message(const ServerResponse& answer, bool keep_alive, bool head) {
     http::response<http::string_body> message;
     message.version(11);
     message.result(answer.status);
@@ -77,6 +76,13 @@ Awaitable<bool> write_response(const HttpServer::Impl& server, Stream& stream, c
         message.body() = answer.body;
         message.prepare_payload();
     }
+    return message;
+}
+
+template <class Stream>
+Awaitable<bool> write_response(const HttpServer::Impl& server, Stream& stream, const ServerResponse& answer,
+                               bool keep_alive, bool head) {
+    auto message = response_message(answer, keep_alive, head);
     lowest(stream).expires_after(server.limits.write_timeout);
     auto [ec, written] = co_await http::async_write(stream, message, kNoThrow);
     co_return !ec;
@@ -205,7 +211,7 @@ Awaitable<void> refuse_request(HttpServer::Impl& server, Stream& stream) {
     auto started = std::chrono::steady_clock::now();
     const ReadEnd end = co_await read_request(server.limits, stream, buffer, parser, started);
     if (end == ReadEnd::Closed || end == ReadEnd::TimedOut) co_return;
-    const ServerResponse answer = answer_to(end).value_or(ServerResponse::text(503, "Service Unavailable"));
+    const ServerResponse answer = answer_to(end).value_or(room_refusal());
     const bool head = is_head(parser);
     const std::string path = parser.is_header_done() ? request_of(parser.release()).path : "";
     co_await write_response(server, stream, answer, false, head);

@@ -25,17 +25,14 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "platform/async/cancellation.h"
 #include "platform/async/detail/wait_queue.h"
 #include "platform/net/ws/detail/core.h"
 #include "platform/net/ws/detail/erased_stream.h"
 
 namespace platform::net::ws::detail {
 
-// Whether the running operation's caller asked for cancellation.
-inline boost::asio::awaitable<bool> operation_cancelled() {
-    boost::asio::cancellation_state state = co_await boost::asio::this_coro::cancellation_state;
-    co_return state.cancelled() != boost::asio::cancellation_type::none;
-}
+using platform::async::cancellation_requested;
 
 template <class NextLayer>
 class BasicCore final : public ConnectionCore {

@@ -15,7 +15,7 @@ boost::asio::awaitable<std::expected<void, WsError>> BasicCore<NextLayer>::send(
     namespace asio = boost::asio;
     while (writing_) {
         co_await write_signal_.async_wait(asio::as_tuple(asio::use_awaitable));
-        if (co_await operation_cancelled()) co_return std::unexpected(cancelled_error());
+        if (co_await cancellation_requested()) co_return std::unexpected(cancelled_error());
     }
     writing_ = true;
     auto result = co_await write(std::move(message));
@@ -73,7 +73,7 @@ boost::asio::awaitable<std::expected<void, WsError>> BasicCore<NextLayer>::write
     }
     if (!ec) co_return std::expected<void, WsError>{};
     // Beast reports a write on a closed stream as `closed` and one on a failed stream as aborted.
-    if (ec == websocket::error::closed || (ec == asio::error::operation_aborted && !co_await operation_cancelled()))
+    if (ec == websocket::error::closed || (ec == asio::error::operation_aborted && !co_await cancellation_requested()))
         co_return std::unexpected(WsError(WsErrorKind::already_closed));
     co_return std::unexpected(error_from_code(ec));
 }

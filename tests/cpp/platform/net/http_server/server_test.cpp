@@ -4,9 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -204,6 +209,33 @@ std::unique_ptr<Client> slow_head_client(std::uint16_t port, const std::string& 
     auto client = std::make_unique<Client>(port, from);
     client->send("GET /ping HTTP/1.1\r\nHost: x\r\n");
     return client;
+}
+
+// The descriptors of this process that are the server's end of a connection on `port` (the listener aside): the
+// sockets of /proc/net/tcp on that port that a descriptor holds.
+std::size_t server_side_connections(std::uint16_t port) {
+    std::set<std::string> inodes;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        const auto local_port = std::stoul(local.substr(local.find(':') + 1), nullptr, 16);
+        if (local_port == port && state != "0A") inodes.insert(inode);  // 0A: listening
+    }
+    std::size_t count = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (target.starts_with("socket:[") && inodes.contains(target.substr(8, target.size() - 9))) ++count;
+    }
+    return count;
+}
+
+std::size_t thread_count() {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
 }
 
 TEST(HttpServer, RoutesExactPathsBeforePrefixesAndAnswersUnclaimedPaths404) {
@@ -491,6 +523,43 @@ TEST(HttpServer, OneAddressWithThreeHundredIdleOrSlowConnectionsLeavesRoomForAno
     Client refused(server.port(), "127.0.0.1");
     refused.send(get("/ping"));
     EXPECT_EQ(status_of(refused.response()), 503);
+}
+
+// Beyond the connections served and the refusals that read their request, every connection is answered 503 at
+// once, whatever it sends: a user's request, a head trickling in, nothing at all. No number of connections costs
+// the server more descriptors, or a thread.
+TEST(HttpServer, BeyondEveryPlaceEachConnectionIsAnswered503AtOnceAndTheServerHoldsNoMore) {
+    ServerLimits limits;
+    limits.max_connections = 2;
+    limits.max_refused_connections = 2;
+    limits.head_timeout = std::chrono::minutes(10);
+    RunningServer server(limits);
+    const std::size_t threads = thread_count();
+    // Two served and two refused, each reading a head that never ends, from addresses of their own.
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < 4; ++i) held.push_back(slow_head_client(server.port(), "127.0.0." + std::to_string(2 + i)));
+    ASSERT_TRUE(
+        support::poll_until([&] { return server_side_connections(server.port()) == 4; }, std::chrono::seconds(60)));
+    // A flood of silent connections from fifty addresses.
+    std::vector<std::unique_ptr<Client>> flood;
+    for (int i = 0; i < 200; ++i) {
+        flood.push_back(std::make_unique<Client>(server.port(), "127.0.1." + std::to_string(1 + i % 50)));
+    }
+    for (auto& client : flood) {
+        const std::string response = client->response();
+        ASSERT_EQ(status_of(response), 503) << response;
+        EXPECT_TRUE(client->closed());
+    }
+    Client user(server.port(), "127.0.0.9");
+    user.send(get("/ping"));
+    const std::string answer = user.response();
+    EXPECT_EQ(status_of(answer), 503) << answer;
+    EXPECT_EQ(body_of(answer), "Service Unavailable");
+    EXPECT_TRUE(user.closed());
+    auto trickler = slow_head_client(server.port(), "127.0.0.10");
+    EXPECT_EQ(status_of(trickler->response()), 503);
+    EXPECT_EQ(server_side_connections(server.port()), 4u);
+    EXPECT_EQ(thread_count(), threads);
 }
 
 TEST(HttpServer, ABusyPortFailsToBindWithTheAddressInTheMessage) {
