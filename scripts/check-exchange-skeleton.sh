@@ -7,8 +7,9 @@
 # values of its markets begin (GateIoLinear: gateio); its values are the constants of
 # src/zq_core/domain/exchanges/<exchange>.h. Its markets are the Exchange values its factory unit
 # (src/ri_vevizidav/client/<exchange>.cpp) hands out. Pieces:
-#   always        the shared module, the market kit in rest/, the build lines, the factory unit and its arms, the
-#                 test support and the factory test;
+#   always        the shared module, the market kit in rest/, the build lines, the factory unit and the header of
+#                 its arms (src/ri_vevizidav/client/<exchange>_arms.h), the test support, the stand-in set of the
+#                 factory tests and the factory test;
 #   each market   <market>/rest/client.h, and every market folder is a market of the exchange;
 #   with ws/      the private stream in ws/private/, a listener arm for each kind of stream it carries (orders,
 #                 positions, wallets) with its listener files, and the stream's stand-in.
@@ -109,12 +110,17 @@ for dir in src/ri_vevizidav/*/; do
     missing "$exchange" "its tests kn_tests(ri_vevizidav_${exchange}_tests ...) in tests/cpp/CMakeLists.txt"
   unit=src/ri_vevizidav/client/$exchange.cpp
   need_file "$exchange" "$unit"
-  grep -q "create_${exchange}_rest_client" src/ri_vevizidav/client/exchange_arms.h ||
-    missing "$exchange" "its REST arm create_${exchange}_rest_client in src/ri_vevizidav/client/exchange_arms.h"
+  arms=src/ri_vevizidav/client/${exchange}_arms.h
+  if [ ! -f "$arms" ]; then
+    missing "$exchange" "$arms (the declarations of its arms)"
+  elif ! grep -q "create_${exchange}_rest_client" "$arms"; then
+    missing "$exchange" "its REST arm create_${exchange}_rest_client in $arms"
+  fi
   need_file "$exchange" "tests/cpp/ri_vevizidav/$exchange/client_fixture.h"
   need_file "$exchange" "tests/cpp/support/${exchange}_stand_in.h"
   need_file "$exchange" "tests/cpp/support/${exchange}_stand_in.cpp"
   need_file "$exchange" "tests/fixtures/$exchange/README.md"
+  need_file "$exchange" "tests/cpp/ri_vevizidav/client/${exchange}_stand_ins.h"
   need_file "$exchange" "tests/cpp/ri_vevizidav/client/${exchange}_factory_test.cpp"
 
   # Every market the factory unit hands out has its client.
@@ -145,10 +151,10 @@ for dir in src/ri_vevizidav/*/; do
     for file in "${stream_files[@]}"; do need_file "$exchange" "$root/ws/private/$file"; done
     kinds=""
     for kind in $stream_kinds; do
-      grep -q "create_${exchange}_${kind}_listener" src/ri_vevizidav/client/exchange_arms.h && kinds+=" $kind"
+      grep -qs "create_${exchange}_${kind}_listener" "$arms" && kinds+=" $kind"
     done
     [ -n "$kinds" ] || missing "$exchange" "its listener arm create_${exchange}_order_update_listener (or\
- _position_, _wallet_) in src/ri_vevizidav/client/exchange_arms.h"
+ _position_, _wallet_) in $arms"
     for file in $(for kind in $kinds; do listener_files "$kind"; done | sort -u); do
       need_file "$exchange" "$root/ws/private/$file"
     done

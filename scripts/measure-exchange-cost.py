@@ -10,8 +10,11 @@ and the CPU seconds (user + sys) of the build's processes.
 Changes (all by default):
     new-value       a new exchange's value: its values header, gathered in exchange_list.h
     existing-value  a value of an existing exchange (exchanges/gmex.h)
-    exchange-files  a made-up exchange's factory unit, stand-ins and factory test (new files named after it in the
-                    targets that hold every exchange's: the factory library, test_support, the factory tests)
+    factory-step    step 7 of the page for a made-up exchange with a REST market and an order stream: its factory
+                    unit, the header of its arms, its cases in the factories, its stand-ins of the factory tests
+                    and its factory test; measured on the tree with steps 1, 4 and 6 (its values header, its
+                    module's folder and its stand-ins) built first, as the page measures each step on the tree of
+                    the one before.
 
 The steps counted leave out ninja's check of the globbed directories, which every build runs. The made-up exchange is "acme",
 a name that sorts before every exchange's. The tree must be built, and the files the changes write unchanged (git),
@@ -106,32 +109,117 @@ def existing_value(edits):
                '     "not implemented: GmexMeasured has no order book"},\n')
 
 
-# The made-up exchange's files: each one new, named after the exchange, and including what its model includes.
-ACME_FILES = {
-    "src/ri_vevizidav/acme/endpoints.h": "#pragma once\n\n// A made-up exchange's module (measure-exchange-cost.py).\n",
-    "src/ri_vevizidav/client/acme.cpp":
-        '#include "ri_vevizidav/client/exchange_arms.h"\n#include "ri_vevizidav/client/market_arm.h"\n\n'
-        "namespace ri_vevizidav::client::acme_measured {\nint unit() { return 0; }\n}\n",
+# The made-up exchange's stand-ins (step 6 of the page), in the tree before its factory step is measured.
+ACME_STAND_INS = {
+    "tests/cpp/support/acme_stand_in.h":
+        "#pragma once\n\n#include \"support/rest_stand_in.h\"\n\nnamespace support {\n\n"
+        "class AcmeStandIn : public RestStandIn {\npublic:\n    explicit AcmeStandIn(const TestCa& ca);\n"
+        "    ~AcmeStandIn();\n};\n\n}  // namespace support\n",
     "tests/cpp/support/acme_stand_in.cpp":
-        '#include "support/rest_stand_in.h"\n\nnamespace support::acme_measured {\nint stand_in() { return 0; }\n}\n',
+        '#include "support/acme_stand_in.h"\n\nnamespace support {\n\n'
+        "AcmeStandIn::AcmeStandIn(const TestCa& ca) : RestStandIn(ca) {}\nAcmeStandIn::~AcmeStandIn() = default;\n\n"
+        "}  // namespace support\n",
+    "tests/cpp/support/acme_ws_stand_in.h":
+        "#pragma once\n\n#include \"support/scripted_stream.h\"\n\nnamespace support {\n\n"
+        "class AcmePrivateStandIn : public ScriptedStandIn<AcmePrivateStandIn> {\npublic:\n"
+        "    explicit AcmePrivateStandIn(const TestCa& ca);\n    ~AcmePrivateStandIn();\n};\n\n"
+        "}  // namespace support\n",
     "tests/cpp/support/acme_ws_stand_in.cpp":
-        '#include "support/ws_exchange_stand_in.h"\n\nnamespace support::acme_measured {\nint stream() { return 0; }\n}\n',
-    "tests/cpp/ri_vevizidav/client/acme_factory_test.cpp":
-        '#include "market_table.h"\n\nnamespace acme_factory_test {\nnamespace {\n\n'
-        "TEST(AcmeMeasured, Builds) { SUCCEED(); }\n\n}  // namespace\n}  // namespace acme_factory_test\n",
+        '#include "support/acme_ws_stand_in.h"\n\nnamespace support {\n\n'
+        "AcmePrivateStandIn::AcmePrivateStandIn(const TestCa& ca) {\n"
+        "    serve_with(ca, [](WsServerSession&) -> boost::asio::awaitable<void> { co_return; });\n}\n"
+        "AcmePrivateStandIn::~AcmePrivateStandIn() { stop_serving(); }\n\n}  // namespace support\n",
 }
 
 
-def exchange_files(edits):
-    for path, text in ACME_FILES.items():
+def factory_base(edits):
+    """Steps 1, 4 and 6 of the page, built before step 7 is measured: the values header, the module's folder (which
+    makes the exchange's files batch apart) and the stand-ins."""
+    new_value(edits)
+    edits.write(os.path.join(ROOT, "src/ri_vevizidav/acme/endpoints.h"),
+                "#pragma once\n\n// A made-up exchange's module (measure-exchange-cost.py).\n")
+    for path, text in ACME_STAND_INS.items():
         edits.write(os.path.join(ROOT, path), text)
 
 
+CLIENT = os.path.join(ROOT, "src", "ri_vevizidav", "client")
+# The files of the tree that step 7 edits: the factories that dispatch to the exchange's arms.
+FACTORY_EDITED = [os.path.join(CLIENT, name) for name in ("rest_client_factory.cpp", "listener_factory.cpp")]
+
+# Step 7 of the page: the made-up exchange's factory unit with a REST arm and an order-stream arm, the header that
+# declares them, their cases in the factories, its stand-ins of the factory tests and its factory test.
+ACME_FACTORY_FILES = {
+    "src/ri_vevizidav/client/acme_arms.h":
+        '#pragma once\n\n#include "ri_vevizidav/client/arm_signatures.h"\n\nnamespace ri_vevizidav::client {\n\n'
+        "RestResult create_acme_rest_client(zq_core::domain::ExchangeCredentials credentials,\n"
+        "                                   zq_core::domain::SharedCache cache,\n"
+        "                                   zq_core::client::rest::MarketClientSettings settings);\n"
+        "ListenerResult<UnifiedOrderUpdateListener> create_acme_order_update_listener(ListenerArgs args);\n\n"
+        "}  // namespace ri_vevizidav::client\n",
+    "src/ri_vevizidav/client/acme.cpp":
+        '#include "ri_vevizidav/client/acme_arms.h"\n#include "ri_vevizidav/client/listener_arm.h"\n'
+        '#include "ri_vevizidav/client/market_arm.h"\n#include "zq_core/domain/exchanges/acme.h"\n\n'
+        "namespace ri_vevizidav::client {\n\n"
+        "RestResult create_acme_rest_client(zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache,\n"
+        "                                   zq_core::client::rest::MarketClientSettings) {\n"
+        '    co_return std::unexpected(GeneralError("Acme is made up"));\n}\n\n'
+        "ListenerResult<UnifiedOrderUpdateListener> create_acme_order_update_listener(ListenerArgs) {\n"
+        '    co_return std::unexpected(WsError(GeneralError("Acme is made up")));\n}\n\n'
+        "}  // namespace ri_vevizidav::client\n",
+    "tests/cpp/ri_vevizidav/client/acme_stand_ins.h":
+        '#pragma once\n\n#include "ri_vevizidav/client/stand_ins.h"\n#include "support/acme_stand_in.h"\n'
+        '#include "support/acme_ws_stand_in.h"\n\n'
+        "struct AcmeStandIns {\n"
+        "    explicit AcmeStandIns(const support::TestCa& ca) : acme(ca), acme_stream(ca) {}\n"
+        "    factory_stand_ins::Redirects redirects() const {\n"
+        '        return {{"https://api.acme.example", acme.origin()},\n'
+        '                {"wss://stream.acme.example", acme_stream.origin()}};\n'
+        "    }\n"
+        "    support::AcmeStandIn acme;\n    support::AcmePrivateStandIn acme_stream;\n};\n\n"
+        "inline AcmeStandIns& acme_stand_ins() { return factory_stand_ins::set<AcmeStandIns>(); }\n",
+    "tests/cpp/ri_vevizidav/client/acme_factory_test.cpp":
+        '#include "ri_vevizidav/client/acme_stand_ins.h"\n#include "ri_vevizidav/client/market_table.h"\n'
+        '#include "zq_core/domain/exchanges/acme.h"\n\n'
+        "namespace acme_factory_test {\nnamespace {\n\n"
+        "TEST(AcmeFactory, IsMadeUp) {\n"
+        "    auto client = factory_test::run([] {\n"
+        "        return ri_vevizidav::client::create_rest_client(\n"
+        "            zq_core::domain::ExchangeCredentials::make(zq_core::domain::exchanges::AcmeSpot,\n"
+        "                                                       zq_core::domain::Environment::Mainnet),\n"
+        "            zq_core::domain::new_string_cache(1));\n    });\n"
+        "    EXPECT_FALSE(client);\n    EXPECT_FALSE(acme_stand_ins().acme.origin().empty());\n}\n\n"
+        "}  // namespace\n}  // namespace acme_factory_test\n",
+}
+
+
+def factory_step(edits):
+    for path, text in ACME_FACTORY_FILES.items():
+        edits.write(os.path.join(ROOT, path), text)
+    rest = os.path.join(CLIENT, "rest_client_factory.cpp")
+    edits.edit(rest, '#include "ri_vevizidav/client/binance_arms.h"\n',
+               '#include "ri_vevizidav/client/acme_arms.h"\n#include "ri_vevizidav/client/binance_arms.h"\n')
+    edits.edit(rest, '#include "zq_core/domain/exchanges/binance.h"\n',
+               '#include "zq_core/domain/exchanges/acme.h"\n#include "zq_core/domain/exchanges/binance.h"\n')
+    edits.edit(rest, "constexpr RestBuild bybit{", "constexpr RestBuild acme{&create_acme_rest_client};\n"
+               "constexpr RestBuild bybit{")
+    edits.edit(rest, "        case exchanges::GmexSpot: return gmex;\n",
+               "        case exchanges::GmexSpot: return gmex;\n        case exchanges::AcmeSpot: return acme;\n")
+    listeners = os.path.join(CLIENT, "listener_factory.cpp")
+    edits.edit(listeners, '#include "ri_vevizidav/client/binance_arms.h"\n',
+               '#include "ri_vevizidav/client/acme_arms.h"\n#include "ri_vevizidav/client/binance_arms.h"\n')
+    edits.edit(listeners, '#include "zq_core/domain/exchanges/binance.h"\n',
+               '#include "zq_core/domain/exchanges/acme.h"\n#include "zq_core/domain/exchanges/binance.h"\n')
+    edits.edit(listeners, "        case exchanges::BybitOption: return &create_bybit_order_update_listener;\n",
+               "        case exchanges::BybitOption: return &create_bybit_order_update_listener;\n"
+               "        case exchanges::AcmeSpot: return &create_acme_order_update_listener;\n")
+
+
+# Each change: its description in the table, what it edits, and what it needs built first (not measured).
 CHANGES = {
-    "new-value": ("a new exchange's value (its header, gathered in `exchange_list.h`)", new_value),
-    "existing-value": ("a value of an existing exchange (`exchanges/gmex.h`)", existing_value),
-    "exchange-files": ("a made-up exchange's factory unit, stand-ins (REST and stream) and factory test, "
-                       "named to sort first", exchange_files),
+    "new-value": ("a new exchange's value (its header, gathered in `exchange_list.h`)", new_value, None),
+    "existing-value": ("a value of an existing exchange (`exchanges/gmex.h`)", existing_value, None),
+    "factory-step": ("step 7 of a made-up exchange: its factory unit, arms, cases, stand-ins of the factory tests "
+                     "and factory test, on the tree with its values, module and stand-ins", factory_step, factory_base),
 }
 
 
@@ -176,8 +264,9 @@ def main():
         if name not in CHANGES:
             parser.error(f"no change {name!r}: the changes are {', '.join(CHANGES)}")
 
-    touched = [EXCHANGE_LIST, os.path.join(EXCHANGES, "gmex.h"), os.path.join(EXCHANGES, "acme.h"),
-               *(os.path.join(ROOT, path) for path in ACME_FILES)]
+    touched = [EXCHANGE_LIST, os.path.join(EXCHANGES, "gmex.h"), os.path.join(EXCHANGES, "acme.h"), *FACTORY_EDITED,
+               os.path.join(ROOT, "src/ri_vevizidav/acme"),
+               *(os.path.join(ROOT, path) for path in [*ACME_STAND_INS, *ACME_FACTORY_FILES])]
     if subprocess.run(["git", "status", "--porcelain", "--", *touched], cwd=ROOT, capture_output=True,
                       text=True).stdout.strip():
         raise SystemExit("measure-exchange-cost: a file the changes write has changes of its own; commit them first")
@@ -198,8 +287,12 @@ def main():
     rows = []
     try:
         for name in changes:
-            described, apply = CHANGES[name]
+            described, apply, base = CHANGES[name]
             print(f"measure-exchange-cost: {name}", file=sys.stderr)
+            if base is not None:
+                base(edits)
+                configure(build_dir)
+                ninja(build_dir, args.jobs)
             apply(edits)
             configure(build_dir)
             steps, wall, cpu = ninja(build_dir, args.jobs, ccache=False)

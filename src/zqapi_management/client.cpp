@@ -46,7 +46,26 @@ struct Connection {
 
 }  // namespace detail
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 namespace {
+
+// A completion queue hands each tag to the thread that drains it with synchronisation of gRPC's own, which
+// ThreadSanitizer cannot see in Debian's gRPC (not built with it): the hand-off is told to it, so that what the
+// tag carries is checked as any other hand-off of ours.
+void tag_handed_over([[maybe_unused]] void* tag) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(tag);
+#endif
+}
+void tag_taken_over([[maybe_unused]] void* tag) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(tag);
+#endif
+}
 
 constexpr std::string_view kShutDown = "transport error: the management client is shut down";
 constexpr std::string_view kForkedCall =
@@ -230,7 +249,9 @@ public:
                 }
                 std::erase_if(watches_, [](const auto& w) { return w.expired(); });
                 watches_.push_back(watch);
-                channel->NotifyOnStateChange(state, deadline, queue_.get(), new std::shared_ptr<Watch>(watch));
+                auto* tag = new std::shared_ptr<Watch>(watch);
+                tag_handed_over(tag);
+                channel->NotifyOnStateChange(state, deadline, queue_.get(), tag);
             },
             token);
     }
@@ -315,6 +336,7 @@ private:
         void* tag = nullptr;
         bool ok = false;
         while (queue.Next(&tag, &ok)) {
+            tag_taken_over(tag);
             std::unique_ptr<std::shared_ptr<Watch>> watch(static_cast<std::shared_ptr<Watch>*>(tag));
             complete(**watch, ok);
         }

@@ -16,7 +16,8 @@ MODULE = ["endpoints.h", "endpoints.cpp", "headers_builder.h", "headers_builder.
           "ws/private/order_listener.h", "ws/private/order_listener.cpp"]
 SUPPORT = ["tests/cpp/ri_vevizidav/newex/client_fixture.h", "tests/cpp/support/newex_stand_in.h",
            "tests/cpp/support/newex_stand_in.cpp", "tests/fixtures/newex/README.md",
-           "tests/cpp/ri_vevizidav/client/newex_factory_test.cpp", "tests/cpp/support/newex_ws_stand_in.h",
+           "tests/cpp/ri_vevizidav/client/newex_stand_ins.h", "tests/cpp/ri_vevizidav/client/newex_factory_test.cpp",
+           "tests/cpp/support/newex_ws_stand_in.h",
            "tests/cpp/support/newex_ws_stand_in.cpp"]
 ARMS = ("RestResult create_newex_rest_client(ListenerArgs args);\n"
         "ListenerResult<UnifiedOrderUpdateListener> create_newex_order_update_listener(ListenerArgs args);\n")
@@ -29,7 +30,7 @@ def order_only_exchange(root):
         "src/CMakeLists.txt": "kn_library(ri_vevizidav_newex DIR ri_vevizidav/newex)\n",
         "tests/cpp/CMakeLists.txt": "kn_tests(ri_vevizidav_newex_tests DIR ri_vevizidav/newex)\n",
         "src/ri_vevizidav/client/newex.cpp": "{exchanges::NewexLinear, &create_with_key<Client>},\n",
-        "src/ri_vevizidav/client/exchange_arms.h": ARMS,
+        "src/ri_vevizidav/client/newex_arms.h": ARMS,
     }
     files.update({f"src/ri_vevizidav/newex/{path}": "" for path in MODULE})
     files.update({path: "" for path in SUPPORT})
@@ -53,16 +54,21 @@ def test_an_order_only_stream_passes(tmp_path):
     (lambda root: (root / "src/ri_vevizidav/newex/ws/private/order_listener.cpp").unlink(),
      "exchange skeleton: newex: missing src/ri_vevizidav/newex/ws/private/order_listener.cpp"),
     # A stream without any listener arm.
-    (lambda root: (root / "src/ri_vevizidav/client/exchange_arms.h").write_text(ARMS.splitlines()[0] + "\n"),
+    (lambda root: (root / "src/ri_vevizidav/client/newex_arms.h").write_text(ARMS.splitlines()[0] + "\n"),
      "exchange skeleton: newex: missing its listener arm create_newex_order_update_listener (or _position_, "
-     "_wallet_) in src/ri_vevizidav/client/exchange_arms.h"),
+     "_wallet_) in src/ri_vevizidav/client/newex_arms.h"),
     # A position arm asks for the topic listeners, which the order stream's files do not stand for.
-    (lambda root: (root / "src/ri_vevizidav/client/exchange_arms.h").write_text(
+    (lambda root: (root / "src/ri_vevizidav/client/newex_arms.h").write_text(
         ARMS + "ListenerResult<UnifiedPositionListener> create_newex_position_listener(ListenerArgs args);\n"),
      "exchange skeleton: newex: missing src/ri_vevizidav/newex/ws/private/topic_listener.h"),
-    # The factory test the page asks for.
+    # The factory test and the stand-in set it includes, as the page asks for them.
     (lambda root: (root / "tests/cpp/ri_vevizidav/client/newex_factory_test.cpp").unlink(),
      "exchange skeleton: newex: missing tests/cpp/ri_vevizidav/client/newex_factory_test.cpp"),
+    (lambda root: (root / "tests/cpp/ri_vevizidav/client/newex_stand_ins.h").unlink(),
+     "exchange skeleton: newex: missing tests/cpp/ri_vevizidav/client/newex_stand_ins.h"),
+    # The arms' declarations in a header of the exchange's own.
+    (lambda root: (root / "src/ri_vevizidav/client/newex_arms.h").unlink(),
+     "exchange skeleton: newex: missing src/ri_vevizidav/client/newex_arms.h (the declarations of its arms)"),
 ])
 def test_a_missing_piece_is_named(tmp_path, change, line):
     order_only_exchange(tmp_path)

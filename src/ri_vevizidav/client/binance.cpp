@@ -1,4 +1,4 @@
-// The Binance arms (exchange_arms.h): the market clients behind the unified interface, the user-data stream
+// The Binance arms (binance_arms.h): the market clients behind the unified interface, the user-data stream
 // clients behind the position listener interface. The only file of the factories that includes Binance's headers.
 
 #include "ri_vevizidav/binance/inverse/rest/client.h"
@@ -7,7 +7,7 @@
 #include "ri_vevizidav/binance/spot/rest/client.h"
 #include "ri_vevizidav/binance/spotmargin/rest/client.h"
 #include "ri_vevizidav/binance/ws/private/unified_listener.h"
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/binance_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"

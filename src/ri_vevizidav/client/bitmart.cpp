@@ -1,10 +1,10 @@
-// The Bitmart arm (exchange_arms.h): the spot, linear and inverse futures market clients behind the unified
+// The Bitmart arm (bitmart_arms.h): the spot, linear and inverse futures market clients behind the unified
 // interface. The only file of the factories that includes Bitmart's headers.
 
 #include "ri_vevizidav/bitmart/inverse/rest/client.h"
 #include "ri_vevizidav/bitmart/linear/rest/client.h"
 #include "ri_vevizidav/bitmart/spot/rest/client.h"
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/bitmart_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "zq_core/domain/exchanges/bitmart.h"
 

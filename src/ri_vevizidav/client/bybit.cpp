@@ -1,4 +1,4 @@
-// The Bybit arms (exchange_arms.h): the market clients behind the unified interface, the private clients behind
+// The Bybit arms (bybit_arms.h): the market clients behind the unified interface, the private clients behind
 // the listener interfaces. The only file of the factories that includes Bybit's headers.
 
 #include "ri_vevizidav/bybit/copy_trade/rest/client.h"
@@ -9,7 +9,7 @@
 #include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "ri_vevizidav/bybit/ws/private/order_listener.h"
 #include "ri_vevizidav/bybit/ws/private/unified_listener.h"
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/bybit_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"

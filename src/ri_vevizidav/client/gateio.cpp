@@ -1,7 +1,7 @@
-// The Gate.io arms (exchange_arms.h): the market clients behind the unified interface, the private clients behind
+// The Gate.io arms (gateio_arms.h): the market clients behind the unified interface, the private clients behind
 // the listener interfaces. The only file of the factories that includes Gate.io's headers.
 
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/gateio_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"

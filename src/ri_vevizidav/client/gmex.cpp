@@ -1,7 +1,7 @@
-// The Gmex arm (exchange_arms.h): the spot market client behind the unified interface. The only file of the
+// The Gmex arm (gmex_arms.h): the spot market client behind the unified interface. The only file of the
 // factories that includes Gmex's headers.
 
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/gmex_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/gmex/spot/rest/client.h"
 #include "zq_core/domain/exchanges/gmex.h"

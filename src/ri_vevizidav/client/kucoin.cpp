@@ -1,8 +1,8 @@
-// The KuCoin arms (exchange_arms.h): the spot, spot-margin, linear and inverse futures clients behind the unified
+// The KuCoin arms (kucoin_arms.h): the spot, spot-margin, linear and inverse futures clients behind the unified
 // interface, the private clients behind the listener interfaces. The only file of the factories that includes
 // KuCoin's headers.
 
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/kucoin_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the listener arms of the exchange units share (exchange_arms.h): the one construction of a listener over a
+// What the listener arms of the exchange units share (arm_signatures.h): the one construction of a listener over a
 // market's private client. The arm picks the credentials' market in the exchange's table of private-stream rows
 // (none: "<Market> has no <stream>", nothing connected), makes the stream settings of the call's, opens the client
 // with the exchange's opening (`open_with_key`, `open_with_passphrase`, `open_order_stream_with_key`, or the unit's
@@ -24,7 +24,7 @@
 
 #include "platform/net/ws/error.h"
 #include "platform/text/debug.h"
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/arm_signatures.h"
 #include "ri_vevizidav/client/factory_arm.h"
 #include "zq_core/client/ws/client_config.h"
 #include "zq_core/client/ws/order_stream.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the REST arms of the exchange units share (exchange_arms.h): the construction of a market client from the
+// What the REST arms of the exchange units share (arm_signatures.h): the construction of a market client from the
 // account alone, behind the unified interface, and the call of a market's arm. Included only by the exchange
 // units, each of which instantiates these for its own clients.
 
@@ -14,9 +14,10 @@
 #include <utility>
 
 #include "platform/text/debug.h"
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/arm_signatures.h"
 #include "ri_vevizidav/client/factory_arm.h"
 #include "ri_vevizidav/client/unified_adapter.h"
+#include "zq_core/client/rest/account_client.h"
 
 namespace ri_vevizidav::client {
 
@@ -26,14 +27,13 @@ namespace ri_vevizidav::client {
 template <class Client, class Settings = zq_core::client::rest::MarketClientSettings>
 RestResult create_with_key(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
                            zq_core::client::rest::MarketClientSettings settings) {
+    // Named values, not temporaries: g++ 12 destroys a temporary argument of a coroutine call twice.
     std::string key = credentials.api_key();
     std::string secret = credentials.api_secret();
-    const auto environment = credentials.environment();
-    std::optional<std::string> no_client_id;
-    std::optional<std::uint64_t> no_recv_window;
     Settings client_settings{std::move(settings.rest), std::move(settings.rest_host)};
-    auto client = co_await Client::create(std::move(key), std::move(secret), environment, std::move(no_client_id),
-                                          std::move(no_recv_window), std::move(cache), std::move(client_settings));
+    auto client = co_await zq_core::client::rest::client_with_key<Client>(std::move(key), std::move(secret),
+                                                                          credentials.environment(), std::move(cache),
+                                                                          std::nullopt, std::move(client_settings));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return make_unified(std::move(*client));
 }
@@ -49,15 +49,15 @@ RestResult create_with_passphrase(std::string_view exchange, zq_core::domain::Ex
     const auto* record = std::get_if<zq_core::domain::ApiCredentialsWithPassphrase>(&credentials.record());
     if (record == nullptr)
         co_return std::unexpected(GeneralError(std::string(exchange) + " credentials need a passphrase"));
-    std::string key = record->api_key;
-    std::string secret = record->api_secret;
-    std::string passphrase = record->api_passphrase;
-    std::optional<std::string> no_client_id;
     Settings client_settings;
     client_settings.rest = std::move(settings.rest);
     client_settings.rest_host = std::move(settings.rest_host);
-    auto client = co_await Client::create(std::move(cache), std::move(key), std::move(secret), std::move(passphrase),
-                                          std::move(no_client_id), record->environment, std::move(client_settings));
+    std::string key = record->api_key;
+    std::string secret = record->api_secret;
+    std::string passphrase = record->api_passphrase;
+    auto client = co_await zq_core::client::rest::client_with_passphrase<Client>(
+        std::move(key), std::move(secret), std::move(passphrase), record->environment, std::move(cache), std::nullopt,
+        std::move(client_settings));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return make_unified(std::move(*client));
 }

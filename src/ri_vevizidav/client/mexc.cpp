@@ -1,7 +1,7 @@
-// The MEXC arm (exchange_arms.h): the spot, linear and inverse futures market clients behind the unified
+// The MEXC arm (mexc_arms.h): the spot, linear and inverse futures market clients behind the unified
 // interface. The only file of the factories that includes MEXC's headers.
 
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/mexc_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/mexc/inverse/rest/client.h"
 #include "ri_vevizidav/mexc/linear/rest/client.h"

@@ -1,7 +1,7 @@
-// The OKX arms (exchange_arms.h): the market clients behind the unified interface, the private clients behind the
+// The OKX arms (okx_arms.h): the market clients behind the unified interface, the private clients behind the
 // position listener interface. The only file of the factories that includes OKX's headers.
 
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/okx_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"

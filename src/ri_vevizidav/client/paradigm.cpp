@@ -1,7 +1,7 @@
-// The Paradigm arms (exchange_arms.h): the future-spread market client behind the unified interface, its private
+// The Paradigm arms (paradigm_arms.h): the future-spread market client behind the unified interface, its private
 // client behind the position listener interface. The only file of the factories that includes Paradigm's headers.
 
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/paradigm_arms.h"
 #include "ri_vevizidav/client/listener_adapter.h"
 #include "ri_vevizidav/client/listener_arm.h"
 #include "ri_vevizidav/client/market_arm.h"

@@ -2,8 +2,17 @@
 
 #include <string>
 
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/binance_arms.h"
+#include "ri_vevizidav/client/bitmart_arms.h"
+#include "ri_vevizidav/client/bybit_arms.h"
 #include "ri_vevizidav/client/factory_arm.h"
+#include "ri_vevizidav/client/gateio_arms.h"
+#include "ri_vevizidav/client/gmex_arms.h"
+#include "ri_vevizidav/client/kucoin_arms.h"
+#include "ri_vevizidav/client/mexc_arms.h"
+#include "ri_vevizidav/client/okx_arms.h"
+#include "ri_vevizidav/client/paradigm_arms.h"
+#include "ri_vevizidav/client/zoomex_arms.h"
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/exchanges/bitmart.h"
 #include "zq_core/domain/exchanges/bybit.h"

@@ -4,7 +4,7 @@
 // as a UnifiedRestClient. Only markets whose client exists are built; every other market fails with
 // "<Market> has no REST client yet" (BitmartSpotMargin: "This exchange is has no support yet"), nothing sent.
 // Every OKX market refuses Testnet ("Testnet is not supported on OKX"), nothing sent. The market clients stay
-// behind the exchange units of this folder (exchange_arms.h): this header names none of them.
+// behind the exchange units of this folder (arm_signatures.h): this header names none of them.
 //
 //     auto client = co_await create_rest_client(credentials, cache);
 //     auto info = co_await get_symbol_info(exchanges::BybitLinear, CurrencyPair("BTC", "USDT"), cache);

@@ -1,7 +1,7 @@
-// The Zoomex arm (exchange_arms.h): the linear and inverse market clients behind the unified interface. The only
+// The Zoomex arm (zoomex_arms.h): the linear and inverse market clients behind the unified interface. The only
 // unit of the factories that includes Zoomex's headers.
 
-#include "ri_vevizidav/client/exchange_arms.h"
+#include "ri_vevizidav/client/zoomex_arms.h"
 #include "ri_vevizidav/client/market_arm.h"
 #include "ri_vevizidav/zoomex/inverse/rest/client.h"
 #include "ri_vevizidav/zoomex/linear/rest/client.h"

@@ -2,10 +2,12 @@
 
 // What the consumer of an account's order stream lends the stream's reading of records: where its lines go, the
 // market's symbol information when the consumer holds it already, and the consumer's own symbols, the fallback for
-// a record whose symbol the market's list lacks.
+// a record whose symbol the market's list lacks. `stream_symbol` is that lookup, the one every order stream's reading
+// makes.
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "zq_core/domain/currency_pair.h"
@@ -24,5 +26,11 @@ struct OrderStreamContext {
     // has no entry for it.
     std::unordered_map<CurrencyPair, UnifiedSymbolInfo> own_symbols;
 };
+
+// The symbol information of a record's symbol text: the market's entry under it, else the consumer's own entry
+// under the pair the text splits into at its first "USDT" ("BTCUSDT": BTC/USDT); none when neither has one.
+const UnifiedSymbolInfo* stream_symbol(std::string_view symbol,
+                                       const std::unordered_map<std::string, UnifiedSymbolInfo>& market_symbols,
+                                       const std::unordered_map<CurrencyPair, UnifiedSymbolInfo>& own_symbols);
 
 }  // namespace zq_core::domain

@@ -5,46 +5,27 @@
 // test sees which key every connection used), answers a client's Close frame with one, and otherwise sends what
 // the test asks on the latest connection: text and binary messages, a Close frame, or a TCP drop.
 
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/net/ws/message.h"
+#include "support/scripted_stream.h"
 #include "support/test_ca.h"
 
 namespace support {
 
-class BinanceUserStreamStandIn {
+class BinanceUserStreamStandIn : public ScriptedStandIn<BinanceUserStreamStandIn> {
 public:
     explicit BinanceUserStreamStandIn(const TestCa& ca);
     ~BinanceUserStreamStandIn();
-    BinanceUserStreamStandIn(const BinanceUserStreamStandIn&) = delete;
-    BinanceUserStreamStandIn& operator=(const BinanceUserStreamStandIn&) = delete;
-
-    // "wss://127.0.0.1:<port>" (the origin the stream hosts are redirected to).
-    std::string origin() const;
 
     // On the latest connection; false when it is closed.
-    bool send(platform::net::ws::Message message);
-    bool push(std::string text) { return send(platform::net::ws::Message::text(std::move(text))); }
+    bool send(platform::net::ws::Message message) { return act(StreamAction::send(std::move(message))); }
     // Closes the latest connection's TCP connection without a close frame.
-    bool drop();
+    bool drop() { return act(StreamAction::drop()); }
 
-    // Connections upgraded so far, the request path of each, and whether one is still open.
-    std::size_t connections() const;
+    // The request path of each connection upgraded so far.
     std::vector<std::string> paths() const;
-    bool open(std::size_t connection) const;
-
-    // Waits until the predicate holds; false on timeout.
-    bool wait_until(const std::function<bool(const BinanceUserStreamStandIn&)>& predicate,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
-
-    struct State;
-
-private:
-    std::shared_ptr<State> state_;
 };
 
 }  // namespace support

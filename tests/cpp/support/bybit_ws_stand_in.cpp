@@ -7,15 +7,12 @@
 #include "platform/json/json.h"
 #include "zq_core/utils/time.h"
 #include "support/bybit_stand_in.h"
-#include "support/ws_server.h"
 #include "support/text_codes.h"
 
 namespace support {
 
-namespace asio = boost::asio;
 namespace json = platform::json;
 using platform::net::ws::Message;
-using platform::net::ws::MessageKind;
 
 namespace {
 
@@ -40,22 +37,15 @@ std::string pong(std::string_view conn_id) {
 
 struct BybitPrivateStandIn::State {
     std::map<std::string, std::string> accounts;  // API key -> secret
-    ScriptedConnections* connections = nullptr;   // the stand-in's
 
     // What the stand-in knows of a connection beside its frames, by its id.
     struct Login {
         std::vector<std::string> topics;  // subscribed so far
         std::string account;              // the key logged in, once valid
     };
-    ConnectionPlans<BybitWsPlan>* plans = nullptr;  // the stand-in's
-
     mutable std::mutex mutex;
     std::vector<Login> logins;
     std::size_t bad_logins = 0;
-
-    void record(std::size_t id, bool from_client, const Message& message) {
-        connections->record(id, from_client, message);
-    }
 
     // The API key the login names when it is one of the accounts', correctly signed and not expired.
     std::optional<std::string> login_valid(const json::Value& args) {
@@ -78,64 +68,48 @@ struct BybitPrivateStandIn::State {
         return *key;
     }
 
-    asio::awaitable<void> serve(WsServerSession& session) {
-        co_await connections->serve(
-            session, [this](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
-                {
-                    std::lock_guard lock(mutex);
-                    if (logins.size() <= id) logins.resize(id + 1);
-                }
-                BybitWsPlan plan = plans->next();
-                return read_side(s, id, "stand-in-" + std::to_string(id), std::move(plan), std::move(actions));
-            });
+    // Makes room for the connection's login once it is accepted.
+    bool opened(const Connection& connection) {
+        std::lock_guard lock(mutex);
+        if (logins.size() <= connection.id) logins.resize(connection.id + 1);
+        return true;
     }
 
-    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, std::string conn_id, BybitWsPlan plan,
-                                    platform::async::UnboundedSender<BybitWsAction> actions) {
-        std::size_t controls_seen = 0;
-        for (;;) {
-            auto message = co_await session.read();
-            // Pings and pongs the client sent since the last frame go first.
-            const auto controls = session.control_frames();
-            for (; controls_seen < controls.size(); ++controls_seen) record(id, true, controls[controls_seen]);
-            if (!message) break;
-            record(id, true, *message);
-            if (message->kind == MessageKind::close) break;
-            auto request = json::from_str<json::Value>(message->payload);
-            if (!request || !request->if_object()) continue;
-            const json::Value* op = request->find("op");
-            const std::string* name = op != nullptr ? op->if_string() : nullptr;
-            if (name == nullptr) continue;
-            if (*name == "auth") {
-                const json::Value* args = request->find("args");
-                const auto account = args != nullptr ? login_valid(*args) : std::nullopt;
-                const bool valid = account.has_value();
-                {
-                    std::lock_guard lock(mutex);
-                    if (valid) {
-                        logins[id].account = *account;
-                    } else {
-                        ++bad_logins;
-                    }
+    void answer(Connection& connection, const json::Value* request) {
+        const std::string conn_id = "stand-in-" + std::to_string(connection.id);
+        if (request == nullptr) return;
+        const json::Value* op = request->find("op");
+        const std::string* name = op != nullptr ? op->if_string() : nullptr;
+        if (name == nullptr) return;
+        const auto& plan = connection.plan;
+        if (*name == "auth") {
+            const json::Value* args = request->find("args");
+            const auto account = args != nullptr ? login_valid(*args) : std::nullopt;
+            const bool valid = account.has_value();
+            {
+                std::lock_guard lock(mutex);
+                if (valid) {
+                    logins[connection.id].account = *account;
+                } else {
+                    ++bad_logins;
                 }
-                (void)actions.send(BybitWsAction::push(reply("auth", valid && !plan.refuse_login, conn_id)));
-            } else if (*name == "subscribe") {
-                if (const json::Value* args = request->find("args"); args != nullptr && args->if_array()) {
-                    std::lock_guard lock(mutex);
-                    for (const auto& topic : *args->if_array()) {
-                        if (const auto* text = topic.if_string()) logins[id].topics.push_back(*text);
-                    }
-                }
-                if (plan.subscription_reply_delay > std::chrono::milliseconds::zero())
-                    (void)actions.send(BybitWsAction::wait(plan.subscription_reply_delay));
-                (void)actions.send(BybitWsAction::push(reply("subscribe", !plan.refuse_subscription, conn_id)));
-                for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
-                plan.after_subscription.clear();
-            } else if (*name == "unsubscribe") {
-                (void)actions.send(BybitWsAction::push(reply("unsubscribe", true, conn_id)));
-            } else if (*name == "ping" && plan.answer_pings) {
-                (void)actions.send(BybitWsAction::push(pong(conn_id)));
             }
+            connection.push(reply("auth", valid && !plan.refuse_login, conn_id));
+        } else if (*name == "subscribe") {
+            if (const json::Value* args = request->find("args"); args != nullptr && args->if_array()) {
+                std::lock_guard lock(mutex);
+                for (const auto& topic : *args->if_array()) {
+                    if (const auto* text = topic.if_string()) logins[connection.id].topics.push_back(*text);
+                }
+            }
+            if (plan.subscription_reply_delay > std::chrono::milliseconds::zero())
+                connection.act(BybitWsAction::wait(plan.subscription_reply_delay));
+            connection.push(reply("subscribe", !plan.refuse_subscription, conn_id));
+            connection.after_subscription();
+        } else if (*name == "unsubscribe") {
+            connection.push(reply("unsubscribe", true, conn_id));
+        } else if (*name == "ping" && plan.answer_pings) {
+            connection.push(pong(conn_id));
         }
     }
 };
@@ -143,10 +117,12 @@ struct BybitPrivateStandIn::State {
 BybitPrivateStandIn::BybitPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
     : state_(std::make_shared<State>()) {
     state_->accounts.emplace(std::move(api_key), std::move(api_secret));
-    state_->connections = &scripted();
-    state_->plans = &plans();
     State* state = state_.get();
-    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    serve_frames_with(
+        ca, {.answer = [state](Connection& connection, const Message&,
+                               const json::Value* request) { state->answer(connection, request); },
+             .opening = [state](Connection& connection, WsServerSession&) { return state->opened(connection); },
+             .with_controls = true});
 }
 
 BybitPrivateStandIn::~BybitPrivateStandIn() { stop_serving(); }

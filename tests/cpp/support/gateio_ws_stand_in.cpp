@@ -10,9 +10,8 @@
 
 namespace support {
 
-namespace asio = boost::asio;
 namespace json = platform::json;
-using platform::net::ws::MessageKind;
+using platform::net::ws::Message;
 
 namespace {
 
@@ -49,12 +48,6 @@ std::string gateio_channel_signature(std::string_view secret, std::string_view c
 struct GateIoPrivateStandIn::State {
     std::string api_key;
     std::string api_secret;
-    WsServer* server = nullptr;  // the stand-in's
-
-    ScriptedConnections* connections = nullptr;  // the stand-in's
-
-    ConnectionPlans<GateIoWsPlan>* plans = nullptr;  // the stand-in's
-
     mutable std::mutex mutex;
     std::size_t bad_signatures = 0;
 
@@ -69,50 +62,30 @@ struct GateIoPrivateStandIn::State {
                    gateio_channel_signature(api_secret, json_text(request, "channel"), "subscribe", seconds);
     }
 
-    asio::awaitable<void> serve(WsServerSession& session) {
-        GateIoWsPlan plan = plans->next();
-        co_await connections->serve(session,
-                                    [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions a) {
-                                        return read_side(s, id, std::move(plan), std::move(a));
-                                    });
-    }
-
-    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, GateIoWsPlan plan,
-                                    ScriptedConnections::Actions actions) {
-        for (;;) {
-            auto message = co_await session.read();
-            if (!message) break;
-            connections->record(id, true, *message);
-            if (message->kind == MessageKind::close) break;
-            auto request = json::from_str<json::Value>(message->payload);
-            if (!request || !request->is_object()) continue;
-            const auto channel = json_text(*request, "channel");
-            const auto event = json_text(*request, "event");
-            if (channel == "futures.ping") {
-                (void)actions.send(StreamAction::push(answer("futures.pong", "", std::nullopt)));
-            } else if (event == "subscribe") {
-                if (!signed_right(*request)) {
-                    {
-                        std::lock_guard lock(mutex);
-                        ++bad_signatures;
-                    }
-                    (void)actions.send(StreamAction::push(
-                        answer(channel, event, std::nullopt, std::pair{4, "Authentication failed"})));
-                } else if (plan.refuse_subscription) {
-                    (void)actions.send(StreamAction::push(
-                        answer(channel, event, std::nullopt, std::pair{2, "invalid argument: payload"})));
-                } else {
-                    (void)actions.send(StreamAction::push(answer(channel, event, success_status())));
-                    for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
-                    plan.after_subscription.clear();
+    void reply_to(Connection& connection, const json::Value* request) {
+        if (request == nullptr) return;
+        const auto channel = json_text(*request, "channel");
+        const auto event = json_text(*request, "event");
+        if (channel == "futures.ping") {
+            connection.push(answer("futures.pong", "", std::nullopt));
+        } else if (event == "subscribe") {
+            if (!signed_right(*request)) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++bad_signatures;
                 }
-            } else if (event == "unsubscribe") {
-                if (plan.refuse_unsubscription) {
-                    (void)actions.send(StreamAction::push(
-                        answer(channel, event, std::nullopt, std::pair{2, "invalid argument: channel"})));
-                } else {
-                    (void)actions.send(StreamAction::push(answer(channel, event, success_status())));
-                }
+                connection.push(answer(channel, event, std::nullopt, std::pair{4, "Authentication failed"}));
+            } else if (connection.plan.refuse_subscription) {
+                connection.push(answer(channel, event, std::nullopt, std::pair{2, "invalid argument: payload"}));
+            } else {
+                connection.push(answer(channel, event, success_status()));
+                connection.after_subscription();
+            }
+        } else if (event == "unsubscribe") {
+            if (connection.plan.refuse_unsubscription) {
+                connection.push(answer(channel, event, std::nullopt, std::pair{2, "invalid argument: channel"}));
+            } else {
+                connection.push(answer(channel, event, success_status()));
             }
         }
     }
@@ -122,11 +95,9 @@ GateIoPrivateStandIn::GateIoPrivateStandIn(const TestCa& ca, std::string api_key
     : state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
-    State* state = state_.get();
-    state_->connections = &scripted();
-    state_->plans = &plans();
-    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
-    state_->server = &server();
+    serve_frames_with(ca, {[state = state_.get()](Connection& connection, const Message&, const json::Value* request) {
+                          state->reply_to(connection, request);
+                      }});
 }
 
 GateIoPrivateStandIn::~GateIoPrivateStandIn() { stop_serving(); }

@@ -8,13 +8,11 @@
 #include "platform/json/json.h"
 #include "support/request_parts.h"
 #include "support/text_codes.h"
-#include "support/ws_server.h"
 
 namespace support {
 
-namespace asio = boost::asio;
 namespace json = platform::json;
-using platform::net::ws::MessageKind;
+using platform::net::ws::Message;
 
 namespace {
 
@@ -64,11 +62,6 @@ bool is_connect_id(const std::string& id) {
 
 struct KucoinPrivateStandIn::State {
     std::string advertised;
-    WsServer* server = nullptr;                  // the stand-in's
-    ScriptedConnections* connections = nullptr;  // the stand-in's
-
-    ConnectionPlans<KucoinWsPlan>* plans = nullptr;  // the stand-in's
-
     mutable std::mutex mutex;
     std::deque<KucoinTokenAnswer> variants;
     std::vector<std::string> issued;
@@ -91,49 +84,32 @@ struct KucoinPrivateStandIn::State {
         return std::nullopt;
     }
 
-    asio::awaitable<void> serve(WsServerSession& session) {
-        KucoinWsPlan plan = plans->next();
-        co_await connections->serve(
-            session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
-                return read_side(s, id, std::move(plan), std::move(actions));
-            });
+    // A connection whose upgrade came with a token issued is welcomed; any other is told so and dropped.
+    bool opened(Connection& connection, WsServerSession& session) {
+        if (!admitted(session.target(), connection.id)) {
+            connection.push(R"({"code":401,"data":"token is invalid","type":"error"})");
+            return false;
+        }
+        connection.push(recorded_with_id("kucoin/ws/welcome.push.json", "welcome" + std::to_string(connection.id)));
+        return true;
     }
 
-    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, KucoinWsPlan plan,
-                                    ScriptedConnections::Actions actions) {
-        if (!admitted(session.target(), id)) {
-            (void)actions.send(StreamAction::push(R"({"code":401,"data":"token is invalid","type":"error"})"));
-            (void)actions.send(StreamAction::drop());
-            co_return;
-        }
-        (void)actions.send(
-            StreamAction::push(recorded_with_id("kucoin/ws/welcome.push.json", "welcome" + std::to_string(id))));
-        for (;;) {
-            auto message = co_await session.read();
-            if (!message) break;
-            connections->record(id, true, *message);
-            if (message->kind == MessageKind::close) break;
-            auto request = json::from_str<json::Value>(message->payload);
-            if (!request || !request->is_object()) continue;
-            const auto type = text_or_whole_number(*request, "type");
-            const auto request_id = text_or_whole_number(*request, "id");
-            if (type == "ping") {
-                (void)actions.send(StreamAction::push(recorded_with_id("kucoin/ws/pong.response.json", request_id)));
-            } else if (type == "subscribe" && plan.refuse_subscription) {
-                json::Value::Object refusal{
-                    {"id", json::Value(request_id)},
-                    {"type", json::Value("error")},
-                    {"code", json::Value(404)},
-                    {"data", json::Value("topic " + text_or_whole_number(*request, "topic") + " is not found")}};
-                (void)actions.send(StreamAction::push(json::to_string(json::Value(std::move(refusal)))));
-            } else if (type == "subscribe" || type == "unsubscribe") {
-                (void)actions.send(
-                    StreamAction::push(recorded_with_id("kucoin/ws/subscribe.ack.response.json", request_id)));
-                if (type == "subscribe") {
-                    for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
-                    plan.after_subscription.clear();
-                }
-            }
+    void answer(Connection& connection, const json::Value* request) {
+        if (request == nullptr) return;
+        const auto type = text_or_whole_number(*request, "type");
+        const auto request_id = text_or_whole_number(*request, "id");
+        if (type == "ping") {
+            connection.push(recorded_with_id("kucoin/ws/pong.response.json", request_id));
+        } else if (type == "subscribe" && connection.plan.refuse_subscription) {
+            json::Value::Object refusal{
+                {"id", json::Value(request_id)},
+                {"type", json::Value("error")},
+                {"code", json::Value(404)},
+                {"data", json::Value("topic " + text_or_whole_number(*request, "topic") + " is not found")}};
+            connection.push(json::to_string(json::Value(std::move(refusal))));
+        } else if (type == "subscribe" || type == "unsubscribe") {
+            connection.push(recorded_with_id("kucoin/ws/subscribe.ack.response.json", request_id));
+            if (type == "subscribe") connection.after_subscription();
         }
     }
 };
@@ -142,10 +118,11 @@ KucoinPrivateStandIn::KucoinPrivateStandIn(const TestCa& ca, std::string adverti
     : state_(std::make_shared<State>()) {
     state_->advertised = std::move(advertised);
     State* state = state_.get();
-    state_->connections = &scripted();
-    state_->plans = &plans();
-    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
-    state_->server = &server();
+    serve_frames_with(ca,
+                      {.answer = [state](Connection& connection, const Message&,
+                                         const json::Value* request) { state->answer(connection, request); },
+                       .opening = [state](Connection& connection,
+                                          WsServerSession& session) { return state->opened(connection, session); }});
 }
 
 KucoinPrivateStandIn::~KucoinPrivateStandIn() { stop_serving(); }

@@ -3,18 +3,14 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/async/queue.h"
 #include "platform/json/json.h"
 #include "support/okx_stand_in.h"
 #include "support/request_parts.h"
-#include "support/ws_server.h"
 
 namespace support {
 
-namespace asio = boost::asio;
 namespace json = platform::json;
 using platform::net::ws::Message;
-using platform::net::ws::MessageKind;
 
 namespace {
 
@@ -33,11 +29,6 @@ struct OkxPrivateStandIn::State {
     std::string api_key;
     std::string api_secret;
     std::string passphrase;
-    WsServer* server = nullptr;  // the stand-in's
-
-    ScriptedConnections* connections = nullptr;  // the stand-in's
-
-    ConnectionPlans<OkxWsPlan>* plans = nullptr;  // the stand-in's
 
     mutable std::mutex mutex;
     std::size_t bad_logins = 0;
@@ -52,60 +43,37 @@ struct OkxPrivateStandIn::State {
                json_text(arg, "sign") == okx_signature(api_secret, timestamp, "GET", "/users/self/verify", "");
     }
 
-    asio::awaitable<void> serve(WsServerSession& session) {
-        OkxWsPlan plan = plans->next();
-        co_await connections->serve(
-            session, [this, &plan](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
-                return read_side(s, id, "stand-in-" + std::to_string(id), std::move(plan), std::move(actions));
-            });
-    }
-
-    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, std::string conn_id, OkxWsPlan plan,
-                                    ScriptedConnections::Actions actions) {
-        bool logged_in = false;
-        for (;;) {
-            auto message = co_await session.read();
-            if (!message) break;
-            connections->record(id, true, *message);
-            if (message->kind == MessageKind::close) break;
-            if (message->payload == "ping") {
-                (void)actions.send(OkxWsAction::push("pong"));
-                continue;
+    void answer(Connection& connection, const Message& message, const json::Value* request) {
+        const std::string conn_id = "stand-in-" + std::to_string(connection.id);
+        if (message.payload == "ping") {
+            connection.push("pong");
+            return;
+        }
+        if (request == nullptr) return;
+        const auto op = json_text(*request, "op");
+        const json::Value* args = request->find("args");
+        if (op == "login") {
+            const bool valid = login_valid(args);
+            if (!valid) {
+                std::lock_guard lock(mutex);
+                ++bad_logins;
             }
-            auto request = json::from_str<json::Value>(message->payload);
-            if (!request || !request->is_object()) continue;
-            const auto op = json_text(*request, "op");
-            const json::Value* args = request->find("args");
-            if (op == "login") {
-                const bool valid = login_valid(args);
-                if (!valid) {
-                    std::lock_guard lock(mutex);
-                    ++bad_logins;
-                }
-                logged_in = valid && !plan.refuse_login;
-                (void)actions.send(
-                    OkxWsAction::push(logged_in ? event("login", conn_id)
-                                                : event("error", conn_id, std::nullopt, "60009", "Login failed.")));
-            } else if (op == "subscribe" || op == "unsubscribe") {
-                const auto* list = args != nullptr ? args->if_array() : nullptr;
-                std::optional<json::Value> arg;
-                if (list != nullptr && list->size() == 1) arg = (*list)[0];
-                if (!logged_in) {
-                    (void)actions.send(
-                        OkxWsAction::push(event("error", conn_id, std::nullopt, "60011", "Please log in")));
-                } else if (!arg) {
-                    (void)actions.send(
-                        OkxWsAction::push(event("error", conn_id, std::nullopt, "60012", "Invalid request")));
-                } else if (op == "subscribe" && plan.refuse_subscription) {
-                    (void)actions.send(OkxWsAction::push(
-                        event("error", conn_id, std::nullopt, "60018", "Wrong URL or channel doesn't exist.")));
-                } else {
-                    (void)actions.send(OkxWsAction::push(event(op, conn_id, std::move(arg))));
-                    if (op == "subscribe") {
-                        for (auto& action : plan.after_subscription) (void)actions.send(std::move(action));
-                        plan.after_subscription.clear();
-                    }
-                }
+            connection.logged_in = valid && !connection.plan.refuse_login;
+            connection.push(connection.logged_in ? event("login", conn_id)
+                                                 : event("error", conn_id, std::nullopt, "60009", "Login failed."));
+        } else if (op == "subscribe" || op == "unsubscribe") {
+            const auto* list = args != nullptr ? args->if_array() : nullptr;
+            std::optional<json::Value> arg;
+            if (list != nullptr && list->size() == 1) arg = (*list)[0];
+            if (!connection.logged_in) {
+                connection.push(event("error", conn_id, std::nullopt, "60011", "Please log in"));
+            } else if (!arg) {
+                connection.push(event("error", conn_id, std::nullopt, "60012", "Invalid request"));
+            } else if (op == "subscribe" && connection.plan.refuse_subscription) {
+                connection.push(event("error", conn_id, std::nullopt, "60018", "Wrong URL or channel doesn't exist."));
+            } else {
+                connection.push(event(op, conn_id, std::move(arg)));
+                if (op == "subscribe") connection.after_subscription();
             }
         }
     }
@@ -117,11 +85,10 @@ OkxPrivateStandIn::OkxPrivateStandIn(const TestCa& ca, std::string api_key, std:
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
-    State* state = state_.get();
-    state_->connections = &scripted();
-    state_->plans = &plans();
-    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
-    state_->server = &server();
+    serve_frames_with(
+        ca, {[state = state_.get()](Connection& connection, const Message& message, const json::Value* request) {
+            state->answer(connection, message, request);
+        }});
 }
 
 OkxPrivateStandIn::~OkxPrivateStandIn() { stop_serving(); }

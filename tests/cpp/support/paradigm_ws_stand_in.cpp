@@ -9,7 +9,7 @@
 namespace support {
 
 namespace asio = boost::asio;
-using platform::net::ws::MessageKind;
+using platform::net::ws::Message;
 
 namespace {
 
@@ -36,8 +36,7 @@ std::string query_encoded(std::string_view text) {
 
 struct ParadigmPrivateStandIn::State {
     std::string encoded_key;
-    WsServer* server = nullptr;                  // the stand-in's
-    ScriptedConnections* connections = nullptr;  // the stand-in's
+    WsServer* server = nullptr;  // the stand-in's
     mutable std::mutex mutex;
     std::size_t refused_keys = 0;
 
@@ -50,31 +49,12 @@ struct ParadigmPrivateStandIn::State {
         return key == query.end() ? std::string() : key->second;
     }
 
-    asio::awaitable<void> serve(WsServerSession& session) {
-        if (latest_key() != encoded_key) {
-            {
-                std::lock_guard lock(mutex);
-                ++refused_keys;
-            }
-            session.drop();
-            co_return;
-        }
-        co_await connections->serve(session,
-                                    [this](WsServerSession& s, std::size_t id, ScriptedConnections::Actions actions) {
-                                        return read_side(s, id, std::move(actions));
-                                    });
-    }
-
-    asio::awaitable<void> read_side(WsServerSession& session, std::size_t id, ScriptedConnections::Actions actions) {
-        for (;;) {
-            auto message = co_await session.read();
-            if (!message) break;
-            connections->record(id, true, *message);
-            if (message->kind == MessageKind::close) break;
-            if (message->payload == heartbeat) {
-                (void)actions.send(StreamAction::push(R"({"id":1,"jsonrpc":"2.0","result":"ok"})"));
-            }
-        }
+    // Whether the latest upgrade came with the account's key; one that did not is counted.
+    bool key_accepted() {
+        if (latest_key() == encoded_key) return true;
+        std::lock_guard lock(mutex);
+        ++refused_keys;
+        return false;
     }
 };
 
@@ -82,8 +62,17 @@ ParadigmPrivateStandIn::ParadigmPrivateStandIn(const TestCa& ca, std::string api
     : state_(std::make_shared<State>()) {
     state_->encoded_key = query_encoded(api_key);
     State* state = state_.get();
-    state_->connections = &scripted();
-    serve_with(ca, [state](WsServerSession& session) -> asio::awaitable<void> { co_await state->serve(session); });
+    // An upgrade without the key is dropped before it is a connection of the stand-in.
+    serve_with(ca, [this, state](WsServerSession& session) -> asio::awaitable<void> {
+        if (!state->key_accepted()) {
+            session.drop();
+            co_return;
+        }
+        const FrameProtocol heartbeats{[](Connection& connection, const Message& frame, const platform::json::Value*) {
+            if (frame.payload == heartbeat) connection.push(R"({"id":1,"jsonrpc":"2.0","result":"ok"})");
+        }};
+        co_await serve_frames(session, heartbeats);
+    });
     state_->server = &server();
 }
 

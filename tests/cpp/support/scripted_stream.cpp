@@ -32,6 +32,26 @@ asio::awaitable<void> ScriptedConnections::serve(WsServerSession& session, const
     connections_[id].actions.reset();
 }
 
+asio::awaitable<void> ScriptedConnections::read_frames(WsServerSession& session, std::size_t id,
+                                                       const FrameAnswer& answer, bool with_controls) {
+    std::size_t controls_seen = 0;
+    for (;;) {
+        auto message = co_await session.read();
+        if (with_controls) {
+            const auto controls = session.control_frames();
+            for (; controls_seen < controls.size(); ++controls_seen) record(id, true, controls[controls_seen]);
+        }
+        if (!message) co_return;
+        record(id, true, *message);
+        if (message->kind == MessageKind::close) {
+            answer(*message, nullptr);
+            co_return;
+        }
+        const auto request = platform::json::from_str<platform::json::Value>(message->payload);
+        answer(*message, request && request->is_object() ? &*request : nullptr);
+    }
+}
+
 asio::awaitable<void> ScriptedConnections::write_side(WsServerSession& session, std::size_t id,
                                                       platform::async::QueueReceiver<StreamAction> queue) {
     bool silent = false;

@@ -3,18 +3,20 @@
 // What every private-stream stand-in needs besides its protocol: per accepted connection a journal of every frame
 // in order and a queue of actions that the connection's write side carries out (send a frame, drop the TCP
 // connection, close, go silent, pause), fed by the stand-in's protocol side and by the test; the plans of the
-// connections, taken in order as they are accepted; and the base of the stand-ins (`ScriptedStandIn`): the loopback
-// server, the plans and what a test asks of the connections. A login's time stamp is checked with `stamped_within`
-// (request_parts.h).
+// connections, taken in order as they are accepted; the read loop of a connection (every frame the client sends
+// read, recorded and handed to the protocol until the client closes or goes); and the base of the stand-ins
+// (`ScriptedStandIn`): the loopback server, the plans and what a test asks of the connections. A login's time
+// stamp is checked with `stamped_within` (request_parts.h).
 //
 //     class NewexPrivateStandIn : public ScriptedStandIn<NewexPrivateStandIn, NewexWsPlan> {
-//         NewexPrivateStandIn(const TestCa& ca) { serve_with(ca, [this](WsServerSession& session) { ... }); }
+//         NewexPrivateStandIn(const TestCa& ca) {
+//             serve_frames_with(ca, {[this](Connection& c, const Message& frame, const json::Value* request) {
+//                 ... answer `request` (the frame as a JSON object; null for anything else): the login, the
+//                 subscription (then c.after_subscription(): what the plan does next), the ping ...
+//             }});
+//         }
 //         ~NewexPrivateStandIn() { stop_serving(); }
 //     };
-//     NewexWsPlan plan = plans().next();
-//     co_await scripted().serve(session, [&](WsServerSession& s, std::size_t id, auto actions) -> awaitable<void> {
-//         ... read s, answer with actions.send(StreamAction::push(...)) as `plan` says ...
-//     });
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "platform/async/queue.h"
+#include "platform/json/json.h"
 #include "platform/net/ws/message.h"
 #include "support/test_ca.h"
 #include "support/ws_server.h"
@@ -70,8 +73,18 @@ public:
     // The protocol side of one connection: reads the session, records what it reads, answers through `actions`.
     using ReadSide = std::function<boost::asio::awaitable<void>(WsServerSession&, std::size_t id, Actions actions)>;
 
+    // What the protocol does with a frame the client sent, once it is recorded: `request` is the frame read as a
+    // JSON object, null for any other frame.
+    using FrameAnswer =
+        std::function<void(const platform::net::ws::Message& frame, const platform::json::Value* request)>;
+
     // Runs one connection: the read side and the write side until both end (the read side's end drops it).
     boost::asio::awaitable<void> serve(WsServerSession& session, const ReadSide& read_side);
+    // The read side of a connection answered frame by frame: every frame the client sends recorded in order (the
+    // pings and pongs it sent since the last one first, with `with_controls`) and handed to `answer`, until the
+    // client goes or closes (its close frame is the last one handed over).
+    boost::asio::awaitable<void> read_frames(WsServerSession& session, std::size_t id, const FrameAnswer& answer,
+                                             bool with_controls = false);
 
     void record(std::size_t id, bool from_client, const platform::net::ws::Message& message);
     // Acts on the latest connection; false when there is none open.
@@ -134,6 +147,24 @@ private:
 // The `Plan` of a stand-in whose connections have none.
 struct NoPlans {};
 
+// One connection of a stand-in as its protocol answers it: its id, its plan, whether its login passed, and the
+// actions it answers with.
+template <class Plan>
+struct StreamConnection {
+    std::size_t id;
+    Plan plan;
+    ScriptedConnections::Actions actions;
+    bool logged_in = false;  // set by the protocol
+
+    void act(StreamAction action) { (void)actions.send(std::move(action)); }
+    void push(std::string text) { act(StreamAction::push(std::move(text))); }
+    // What the plan does right after a subscription's answer (its `after_subscription`), on the first one only.
+    void after_subscription() {
+        for (auto& action : plan.after_subscription) act(std::move(action));
+        plan.after_subscription.clear();
+    }
+};
+
 // The base of a private-stream stand-in `StandIn` (derived from it): the loopback WebSocket server (WSS, certificate
 // from a TestCa) whose sessions the stand-in's protocol serves, the scripted connections with the members a test
 // drives and reads them by, and the connections' plans.
@@ -170,12 +201,48 @@ public:
     }
 
 protected:
+    using Connection = StreamConnection<Plan>;
+
+    // The stand-in's protocol on each connection: its answer to each frame (see ScriptedConnections::FrameAnswer),
+    // what it does once the connection is accepted, before any frame (an admission, a welcome: false ends the
+    // connection at once), and whether the client's pings and pongs are recorded.
+    struct FrameProtocol {
+        std::function<void(Connection&, const platform::net::ws::Message&, const platform::json::Value*)> answer;
+        std::function<bool(Connection&, WsServerSession&)> opening = {};
+        bool with_controls = false;
+    };
+
     ScriptedStandIn() = default;
     ~ScriptedStandIn() = default;
 
     // Starts the server; `script` serves each accepted session.
     void serve_with(const TestCa& ca, WsSessionScript script) {
         server_ = std::make_unique<WsServer>(ca, std::move(script));
+    }
+    // Serves one accepted session as a connection of the stand-in: its plan (the next one), the protocol's opening,
+    // then its frames answered by the protocol.
+    boost::asio::awaitable<void> serve_frames(WsServerSession& session, const FrameProtocol& protocol) {
+        Plan plan = plans_.next();
+        co_await scripted_.serve(
+            session,
+            [&](WsServerSession& s, std::size_t id,
+                ScriptedConnections::Actions actions) -> boost::asio::awaitable<void> {
+                Connection connection{id, std::move(plan), std::move(actions)};
+                if (protocol.opening && !protocol.opening(connection, s)) co_return;
+                co_await scripted_.read_frames(
+                    s, id,
+                    [&](const platform::net::ws::Message& frame, const platform::json::Value* request) {
+                        protocol.answer(connection, frame, request);
+                    },
+                    protocol.with_controls);
+            });
+    }
+    // Starts the server with every accepted session served by serve_frames.
+    void serve_frames_with(const TestCa& ca, FrameProtocol protocol) {
+        serve_with(ca,
+                   [this, protocol = std::move(protocol)](WsServerSession& session) -> boost::asio::awaitable<void> {
+                       co_await serve_frames(session, protocol);
+                   });
     }
     // Drops every connection still open and stops the server: the derived stand-in's destructor calls it before
     // the state its sessions use goes. A session's write side waits on its queue, not on the server, so a server

@@ -6,6 +6,7 @@
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/order_stream_context.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
@@ -27,16 +28,6 @@ std::optional<Exchange> exchange_of_category(std::string_view category) {
     return std::nullopt;
 }
 
-const UnifiedSymbolInfo* find_info(const std::string& symbol, const SymbolInfoMap& symbols,
-                                   const SymbolInfoByPair& own_symbols) {
-    if (const auto found = symbols.find(symbol); found != symbols.end()) return &found->second;
-    const auto usdt = symbol.find("USDT");
-    if (usdt == std::string::npos) return nullptr;
-    const zq_core::domain::CurrencyPair pair(symbol.substr(0, usdt), "USDT");
-    if (const auto found = own_symbols.find(pair); found != own_symbols.end()) return &found->second;
-    return nullptr;
-}
-
 std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t millis) {
     return zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(millis));
 }
@@ -46,7 +37,7 @@ std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t mill
 std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update(const StreamOrder& order,
                                                                                  const SymbolInfoMap& symbols,
                                                                                  const SymbolInfoByPair& own_symbols) {
-    const UnifiedSymbolInfo* info = find_info(order.symbol, symbols, own_symbols);
+    const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(order.symbol, symbols, own_symbols);
     if (info == nullptr && order.category.empty()) {
         return std::unexpected(GeneralError("no symbol information for " + order.symbol));
     }

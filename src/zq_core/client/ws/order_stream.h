@@ -164,7 +164,7 @@ struct OrderStreamRows {
     // `create`'s to report.
     std::expected<std::string, domain::GeneralError> (*address)(const Market& market, domain::Environment environment);
     // What a frame is, read into `reading`: its records converted against the market's symbols and the
-    // consumer's own (`context.own_symbols`).
+    // consumer's own (`context.own_symbols`), a record's found by domain::stream_symbol.
     std::optional<domain::UnifiedOrderUpdates> (*read)(const platform::net::ws::Message& frame,
                                                        OrderStreamReading& reading, const SymbolInfoMap& symbols,
                                                        const domain::OrderStreamContext& context);

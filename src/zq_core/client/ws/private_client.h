@@ -10,11 +10,20 @@
 //
 // `open` connects first and then loads the symbol information, or takes the caller's when it holds them (the
 // order stream's consumer may); a failed load closes the connection again, so no reconnecting stream is left
-// behind. Copies share the connection, which closes once no copy and no listener holds it.
+// behind. Copies share the connection, which closes once no copy and no listener holds it. `open_at` is the whole
+// opening of an exchange's `create` whose address is known before it connects:
+//
+//     auto address = private_stream_address(market.api_type, environment);
+//     std::string id = client_id.value_or(default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate));
+//     const auto builder_at = [&](const std::string& endpoint) { return make_builder(key, endpoint); };
+//     const auto load = [&] { return market.load_symbols(std::move(key), ...); };
+//     auto opened = co_await open_at(market, std::move(settings), std::move(address), std::move(id), builder_at,
+//                                    std::move(held_symbols), load);
 
 #include <concepts>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -52,6 +61,23 @@ public:
                                                                                   WsClientConfig config,
                                                                                   SymbolInfoMap held) {
         return opened(market, std::move(config), std::move(held));
+    }
+
+    // The opening of an exchange's `create`, in its order: the address (the exchange's own: its error fails the
+    // opening before anything connects), the message builder `builder_at(address)` makes, the connection under
+    // `client_id` with the caller's settings, then the symbol information the caller holds (`held`), else the
+    // load `load()` starts (called only then, after the builder is made). Fails as `open` does, and with `Unknown`
+    // for an address that did not form.
+    template <class BuilderAt, class Load>
+    static platform::async::Awaitable<std::expected<PrivateClient, WsError>> open_at(
+        const Market& market, StreamSettings settings, std::expected<std::string, domain::GeneralError> address,
+        std::string client_id, BuilderAt builder_at, std::optional<SymbolInfoMap> held, Load load) {
+        if (!address) co_return std::unexpected(WsError(std::move(address.error())));
+        std::shared_ptr<const WsMessageBuilder> builder = builder_at(*address);
+        auto config = std::move(settings).config(std::move(*address), std::move(client_id), std::move(builder));
+        if (held) co_return co_await open(market, std::move(config), std::move(*held));
+        SymbolLoad loading = load();  // named: g++ 12 destroys a temporary argument of a coroutine call twice
+        co_return co_await open(market, std::move(config), std::move(loading));
     }
 
     const Market& market() const { return *market_; }

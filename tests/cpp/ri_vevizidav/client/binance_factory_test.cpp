@@ -1,7 +1,8 @@
 // The factory's Binance markets: every unified operation of each market through create_rest_client, a row per
 // market, and the symbol information the local trader loads.
 
-#include "market_table.h"
+#include "ri_vevizidav/client/binance_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
 #include "support/binance_stand_in.h"
 #include "zq_core/domain/exchanges/binance.h"
 
@@ -19,7 +20,7 @@ ExchangeCredentials account(Exchange exchange) {
 // Spot and margin on one cache: one exchange-information request, each market's every offered operation, and the
 // ones not offered failing at once with their texts.
 void walk_spot(const UnifiedRestClient& c, std::size_t spot_info_before) {
-    auto& binance = shared().binance;
+    auto& binance = binance_stand_ins().binance;
     const Exchange market = c.exchange();
     const bool margin = market == exchanges::BinanceSpotMargin;
     EXPECT_EQ(binance.requests("/api/v3/exchangeInfo").size(), spot_info_before + 1);  // margin read spot's cached text
@@ -73,7 +74,7 @@ void walk_spot(const UnifiedRestClient& c, std::size_t spot_info_before) {
 }
 
 TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
-    auto& binance = shared().binance;
+    auto& binance = binance_stand_ins().binance;
     const auto linear_cache = new_string_cache(100);
     std::size_t loads = 0;
     const auto spot_cache = new_string_cache(100);
@@ -245,7 +246,7 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 }
 
 TEST(BinanceFactory, BinanceLinearSymbolInfoForTheLocalTraderComesFromTheStandIn) {
-    auto& binance = shared().binance;
+    auto& binance = binance_stand_ins().binance;
     ASSERT_TRUE(binance.serve_recorded_usdm_bodies());
     const auto before = binance.requests("/fapi/v1/exchangeInfo").size();
     auto info = run(

@@ -9,8 +9,8 @@
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/ws/private/unified_listener.h"
+#include "ri_vevizidav/client/binance_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
-#include "stand_ins.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/binance.h"
 
@@ -86,7 +86,7 @@ const std::vector<Market> markets = {
 
 class BinanceListenerTest : public ::testing::Test {
 protected:
-    BinanceListenerTest() : rest(shared().binance), stream(shared().binance_stream) {
+    BinanceListenerTest() : rest(binance_stand_ins().binance), stream(binance_stand_ins().binance_stream) {
         rest.serve_recorded_usdm_bodies();
         rest.serve_recorded_coinm_bodies();
         rest.serve_recorded_option_bodies();
@@ -105,8 +105,9 @@ protected:
         return std::move(*built);
     }
 
-    std::optional<std::vector<UnifiedPosition>> next(ListenerReceiver<UnifiedPosition>& receiver) {
-        auto item = run(receiver.recv());
+    std::optional<std::vector<UnifiedPosition>> next(ListenerReceiver<UnifiedPosition>& receiver,
+                                                     std::string_view what = "the next positions") {
+        auto item = support::receive_within(pool, receiver, what);
         if (!item) return std::nullopt;
         return std::move(*item);
     }

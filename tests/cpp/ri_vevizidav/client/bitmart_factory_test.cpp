@@ -9,8 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "market_table.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/client/bitmart_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
 #include "support/bitmart_stand_in.h"
 #include "zq_core/domain/exchanges/bitmart.h"
 
@@ -26,7 +27,7 @@ ExchangeCredentials account(Exchange exchange, Environment environment = Environ
 }
 
 void walk_spot(const UnifiedRestClient& c) {
-    auto& bitmart = shared().bitmart;
+    auto& bitmart = bitmart_stand_ins().bitmart;
     const CurrencyPair pair("BTC", "USDT");
     auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
     ASSERT_TRUE(symbols && symbols->size() == 2 && symbols->count("BTC_USDT") == 1);
@@ -84,7 +85,7 @@ void walk_spot(const UnifiedRestClient& c) {
 // A futures market: every offered operation on BTC/USDT (both markets list every contract), and the five not
 // offered failing at once with their texts.
 void walk_futures(const UnifiedRestClient& c) {
-    auto& bitmart = shared().bitmart;
+    auto& bitmart = bitmart_stand_ins().bitmart;
     const Exchange market = c.exchange();
     const CurrencyPair pair("BTC", "USDT");
     auto symbols = run([&] { return c.find_symbol_info(pair, std::nullopt); });
@@ -152,8 +153,8 @@ void walk_futures(const UnifiedRestClient& c) {
 }
 
 TEST(BitmartFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
-    ASSERT_TRUE(shared().bitmart.serve_recorded_spot_bodies());
-    ASSERT_TRUE(shared().bitmart.serve_recorded_futures_bodies());
+    ASSERT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_spot_bodies());
+    ASSERT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_futures_bodies());
     factory_test::walk_markets({
         {account(exchanges::BitmartSpot), new_string_cache(100), "bitmart-spot", {}, walk_spot},
         {account(exchanges::BitmartLinear), new_string_cache(100), "bitmart-linear_contract", {}, walk_futures},
@@ -166,7 +167,7 @@ TEST(BitmartFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 // in a 2xx answer fails with its message and code, an answer that says nothing fails as unreadable, and "Unknown
 // order sent." on spot still means that nothing was open.
 TEST(BitmartFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
-    auto& bitmart = shared().bitmart;
+    auto& bitmart = bitmart_stand_ins().bitmart;
     ASSERT_TRUE(bitmart.serve_recorded_spot_bodies());
     ASSERT_TRUE(bitmart.serve_recorded_futures_bodies());
     std::vector<factory_test::CancelAllAnswer> answers = factory_test::unsaid_cancel_all_answers();
@@ -184,7 +185,7 @@ TEST(BitmartFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
 }
 
 TEST(BitmartFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
-    auto& bitmart = shared().bitmart;
+    auto& bitmart = bitmart_stand_ins().bitmart;
     ASSERT_TRUE(bitmart.serve_recorded_spot_bodies());
     ASSERT_TRUE(bitmart.serve_recorded_futures_bodies());
     // Three markets on one cache: each loads its own text once and reads it back, whichever was built first.

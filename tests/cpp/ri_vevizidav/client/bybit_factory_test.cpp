@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "market_table.h"
+#include "ri_vevizidav/client/bybit_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
 #include "support/bybit_stand_in.h"
 #include "support/thread_names.h"
 #include "zq_core/domain/exchanges/bybit.h"
@@ -128,7 +129,7 @@ void walk_spot(const UnifiedRestClient& c) {
 }
 
 TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
-    auto& bybit = shared().bybit;
+    auto& bybit = bybit_stand_ins().bybit;
     bybit.clear_orders();  // the walks count the open orders; other tests of the binary leave theirs
     const auto spot_pages = [&bybit] {
         const auto pages = bybit.requests("/v5/market/instruments-info");
@@ -279,7 +280,7 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 }
 
 TEST(BybitFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {
-    auto& bybit = shared().bybit;
+    auto& bybit = bybit_stand_ins().bybit;
     const auto before = bybit.requests("/v5/market/instruments-info").size();
     auto info = run(
         [&] { return get_symbol_info(exchanges::BybitLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });

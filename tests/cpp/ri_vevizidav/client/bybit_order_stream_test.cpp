@@ -13,8 +13,8 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/ws/stream_messages.h"
+#include "ri_vevizidav/client/bybit_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
-#include "stand_ins.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/run_on_pool.h"
@@ -68,7 +68,7 @@ std::string pushed_records(
 
 class BybitOrderStreamTest : public ::testing::Test {
 protected:
-    BybitOrderStreamTest() : stream(shared().bybit_stream) {}
+    BybitOrderStreamTest() : stream(bybit_stand_ins().bybit_stream) {}
     ~BybitOrderStreamTest() override { stream.accept_upgrades(); }
 
     template <class T>
@@ -94,13 +94,13 @@ protected:
         return run((*listener)->unified_order_update_listener());
     }
 
-    UnifiedOrderUpdates next(OrderUpdateReceiver& receiver) {
-        auto item = run(receiver.recv());
+    UnifiedOrderUpdates next(OrderUpdateReceiver& receiver, std::string_view what = "the next order updates") {
+        auto item = support::receive_within(pool, receiver, what);
         EXPECT_TRUE(item.has_value()) << "the order stream has ended";
         return item.value_or(UnifiedOrderUpdates{});
     }
 
-    std::vector<std::string> client_texts(std::size_t connection) const { return ::client_texts(stream, connection); }
+    std::vector<std::string> client_texts(std::size_t connection) const { return stream.client_texts(connection); }
 
     std::size_t first_connection() const { return stream.connections(); }
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "market_table.h"
 #include "platform/json/json.h"
+#include "ri_vevizidav/client/gateio_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "zq_core/domain/exchanges/gateio.h"
@@ -77,7 +78,7 @@ struct Row {
 };
 
 TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
-    auto& gate = shared().gateio;
+    auto& gate = gateio_stand_ins().gateio;
     KN_LOAD_FIXTURE(created, "gateio/futures/orders.create.response.json");
     KN_LOAD_FIXTURE(listed, "gateio/futures/orders.list.response.json");
     KN_LOAD_FIXTURE(contracts, "gateio/futures/contracts.usdt.response.json");
@@ -199,7 +200,7 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
 // An answer that says the order was placed (or cancelled) but names a contract the client does not know: the order
 // exists, so the failure is "may have been sent", naming the order's id, never a plain error a caller would retry on.
 TEST(GateIoAnswers, ADoneAnswerThatDoesNotConvertNamesTheOrder) {
-    auto& gate = shared().gateio;
+    auto& gate = gateio_stand_ins().gateio;
     const CurrencyPair btc("BTC", "USDT");
     struct Case {
         Exchange exchange;

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "market_table.h"
+#include "ri_vevizidav/client/gateio_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
 #include "support/gateio_stand_in.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/gateio.h"
@@ -22,7 +23,7 @@ ExchangeCredentials account(Exchange exchange) {
 const std::string prefix = "An error occurred while calling the exchange's rest API: ";
 
 TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
-    auto& gate = shared().gateio;
+    auto& gate = gateio_stand_ins().gateio;
     const auto bad_before = gate.bad_signatures();
     factory_test::walk_markets({
         {account(exchanges::GateIoLinear),
@@ -121,7 +122,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 // The BTC-settled futures and the options: every unified operation, the refused ones with their texts and no
 // request.
 TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
-    auto& gate = shared().gateio;
+    auto& gate = gateio_stand_ins().gateio;
     const auto bad_before = gate.bad_signatures();
     const auto refused = [&](const std::vector<std::pair<std::string, std::string>>& rows, std::size_t sent) {
         for (const auto& [got, expected] : rows) EXPECT_EQ(got, prefix + expected);
@@ -237,7 +238,7 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
 
 // No Gate.io market sends a quantity that is not above 0: a BTC-settled sell of -25 would buy 25 contracts.
 TEST(GateIoFactory, NoMarketSendsAQuantityThatIsNotAboveZero) {
-    auto& gate = shared().gateio;
+    auto& gate = gateio_stand_ins().gateio;
     const ExtraParams call{{"option_delivery_date", "1638230400000"}, {"option_price", "65000"}, {"option_type", "C"}};
     struct Market {
         Exchange exchange;
@@ -284,7 +285,6 @@ TEST(GateIoFactory, NoMarketSendsAQuantityThatIsNotAboveZero) {
 
 // A linear, an inverse and an options client on one cache and environment each load and keep their own contracts.
 TEST(GateIoFactory, MarketsOnOneCacheKeepTheirOwnContracts) {
-    shared();  // the stand-ins and their redirections
     const SharedCache cache = new_string_cache(100);
     std::vector<std::pair<Exchange, std::vector<std::string>>> rows = {
         {exchanges::GateIoLinear, {"BTC_USDT", "ETH_USDT"}},
@@ -316,7 +316,7 @@ TEST(GateIoFactory, MarketsOnOneCacheKeepTheirOwnContracts) {
 }
 
 TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
-    auto& gate = shared().gateio;
+    auto& gate = gateio_stand_ins().gateio;
     const auto before = gate.requests("/api/v4/futures/usdt/contracts").size();
     auto info = run(
         [&] { return get_symbol_info(exchanges::GateIoLinear, CurrencyPair("BTC", "USDT"), new_string_cache(100)); });
@@ -337,7 +337,7 @@ TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
 // The spot markets: every unified operation through create_rest_client, the refused ones with their texts and no
 // request.
 TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
-    auto& gate = shared().gateio;
+    auto& gate = gateio_stand_ins().gateio;
     const auto bad_before = gate.bad_signatures();
     const auto walk = [&](const UnifiedRestClient& c) {
         const bool margin = c.exchange() == exchanges::GateIoSpotMargin;

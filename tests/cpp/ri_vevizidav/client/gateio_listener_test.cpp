@@ -7,9 +7,9 @@
 #include "platform/async/time.h"
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
+#include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "ri_vevizidav/gateio/ws/private/unified_listener.h"
-#include "stand_ins.h"
 #include "support/fixtures.h"
 #include "support/poll_until.h"
 #include "support/run_on_pool.h"
@@ -66,7 +66,7 @@ struct Market {
 
 class GateIoListenerTest : public ::testing::Test {
 protected:
-    GateIoListenerTest() : stream(shared().gateio_stream) {}
+    GateIoListenerTest() : stream(gateio_stand_ins().gateio_stream) {}
 
     template <class T>
     T run(platform::async::Awaitable<T> task) {
@@ -83,8 +83,8 @@ protected:
     }
 
     template <class T>
-    std::optional<std::vector<T>> next(ListenerReceiver<T>& receiver) {
-        auto item = run(receiver.recv());
+    std::optional<std::vector<T>> next(ListenerReceiver<T>& receiver, std::string_view what = "the next list") {
+        auto item = support::receive_within(pool, receiver, what);
         if (!item) return std::nullopt;
         return std::move(*item);
     }
@@ -281,7 +281,7 @@ TEST_F(GateIoListenerTest, AContractListedLaterIsAskedForAgainOnceAMinute) {
         {exchanges::GateIoOption, *option_recorded, "options.positions", "/api/v4/options/contracts",
          "BTC_USDT-20211216-7000-C", "", "ri_vevizidav::gateio::option::ws::private::unified_position_listener"},
     };
-    auto& rest = shared().gateio;
+    auto& rest = gateio_stand_ins().gateio;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listed_later);
         auto listener = run(create(c.exchange));
@@ -409,7 +409,8 @@ TEST_F(GateIoListenerTest, AConnectionEndedForGoodEndsBothListenersOnce) {
 }
 
 TEST_F(GateIoListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionBehind) {
-    shared().gateio.fail_next("/api/v4/futures/usdt/contracts", {500, R"({"label":"SERVER_ERROR","message":"no"})"});
+    gateio_stand_ins().gateio.fail_next("/api/v4/futures/usdt/contracts",
+                                        {500, R"({"label":"SERVER_ERROR","message":"no"})"});
     const auto before = stream.connections();
     auto listener = run(create(exchanges::GateIoLinear));
     ASSERT_FALSE(listener);
@@ -419,7 +420,7 @@ TEST_F(GateIoListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnecti
 }
 
 TEST_F(GateIoListenerTest, TheWalletListenerDeliversBalancesAndStopsWithItsReceiver) {
-    auto& rest = shared().gateio;
+    auto& rest = gateio_stand_ins().gateio;
     const std::string path = "/api/v4/margin/cross/accounts";
     auto listener =
         run(create_wallet_listener(credentials(exchanges::GateIoLinear), std::nullopt, retry, {}, std::nullopt, cache));

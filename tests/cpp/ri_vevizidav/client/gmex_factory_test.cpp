@@ -2,8 +2,9 @@
 // Gmex does not offer failing at once, a run's log free of the account's key, and a placement whose answer names no
 // order.
 
-#include "market_table.h"
 #include "platform/log/capture_sink.h"
+#include "ri_vevizidav/client/gmex_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
 #include "support/gmex_stand_in.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/gmex.h"
@@ -20,7 +21,7 @@ ExchangeCredentials account() {
 }
 
 TEST(GmexFactory, EveryUnifiedOperationReachesTheStandIn) {
-    auto& gmex = shared().gmex;
+    auto& gmex = gmex_stand_ins().gmex;
     platform::log::ScopedCapture capture;
     factory_test::walk_markets({
         {account(),
@@ -94,7 +95,7 @@ TEST(GmexFactory, EveryUnifiedOperationReachesTheStandIn) {
 // A placement answered 200 with Gmex's refusal and no order id may have been placed: MaybeSent, naming the client
 // order id.
 TEST(GmexFactory, APlacementAnsweredWithoutAnOrderIdMayHaveBeenSent) {
-    auto& gmex = shared().gmex;
+    auto& gmex = gmex_stand_ins().gmex;
     auto client = run([&] { return create_rest_client(account(), new_string_cache(100)); });
     ASSERT_TRUE(client) << client.error().message();
     gmex.fail_next("/api/open/exchange/storeEntrust",

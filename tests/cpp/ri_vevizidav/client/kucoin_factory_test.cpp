@@ -3,7 +3,8 @@
 
 #include <chrono>
 
-#include "market_table.h"
+#include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
 #include "support/kucoin_stand_in.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/kucoin.h"
@@ -28,7 +29,7 @@ struct Market {
 };
 
 void walk(const UnifiedRestClient& c, const Market& market) {
-    auto& kucoin = shared().kucoin;
+    auto& kucoin = kucoin_stand_ins().kucoin;
     auto symbols = run([&] { return c.find_symbol_info(CurrencyPair("BTC", "USDT"), std::nullopt); });
     ASSERT_TRUE(symbols && symbols->size() == 1);
     EXPECT_EQ(symbols->at("BTC-USDT").exchange, market.exchange);  // each market keeps its own rules
@@ -104,7 +105,7 @@ struct FuturesMarket {
 };
 
 void walk_futures(const UnifiedRestClient& c, const FuturesMarket& market) {
-    auto& kucoin = shared().kucoin;
+    auto& kucoin = kucoin_stand_ins().kucoin;
     auto symbols = run([&] { return c.find_symbol_info(market.pair, std::nullopt); });
     ASSERT_TRUE(symbols && symbols->size() == 1) << (symbols ? "" : symbols.error().to_string());
     EXPECT_EQ(symbols->at(market.contract).exchange, market.exchange);  // each market keeps its own contracts
@@ -165,7 +166,7 @@ void walk_futures(const UnifiedRestClient& c, const FuturesMarket& market) {
 }
 
 TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
-    auto& kucoin = shared().kucoin;
+    auto& kucoin = kucoin_stand_ins().kucoin;
     const auto cache = new_string_cache(100);
     const Market spot{exchanges::KucoinSpot, "ks1", "/api/v1/orders", true};
     const Market margin{exchanges::KucoinSpotMargin, "km1", "/api/v1/margin/order", false};
@@ -197,7 +198,7 @@ TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 }
 
 TEST(KucoinFactory, SymbolInfoComesFromTheStandInUnsigned) {
-    auto& kucoin = shared().kucoin;  // the overrides are set before any client is built
+    auto& kucoin = kucoin_stand_ins().kucoin;  // the overrides are set before any client is built
     auto info =
         run([&] { return get_symbol_info(exchanges::KucoinSpot, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();

@@ -8,10 +8,10 @@
 #include "platform/async/runtime.h"
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
+#include "ri_vevizidav/client/kucoin_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "ri_vevizidav/kucoin/ws/private/message_builder.h"
 #include "ri_vevizidav/kucoin/ws/private/unified_listener.h"
-#include "stand_ins.h"
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/kucoin.h"
@@ -67,7 +67,7 @@ const std::vector<FuturesMarket> futures_markets = {
 
 class KucoinListenerTest : public ::testing::Test {
 protected:
-    KucoinListenerTest() : stream(shared().kucoin_stream), rest(shared().kucoin) {}
+    KucoinListenerTest() : stream(kucoin_stand_ins().kucoin_stream), rest(kucoin_stand_ins().kucoin) {}
 
     template <class T>
     T run(platform::async::Awaitable<T> task) {
@@ -97,8 +97,9 @@ protected:
     }
 
     template <class T>
-    std::optional<std::vector<T>> next(platform::async::QueueReceiver<std::vector<T>>& receiver) {
-        auto item = run(receiver.recv());
+    std::optional<std::vector<T>> next(platform::async::QueueReceiver<std::vector<T>>& receiver,
+                                       std::string_view what = "the next list") {
+        auto item = support::receive_within(pool, receiver, what);
         if (!item) return std::nullopt;
         return std::move(*item);
     }
@@ -218,7 +219,7 @@ TEST_F(KucoinListenerTest, SpotBalancesArriveAlsoAfterADroppedConnectionWithAFre
     // A dropped connection: a new token, a ping, the subscription again, and the balance once more.
     stream.plan({.after_subscription = {StreamAction::push(balance("5"))}});
     ASSERT_TRUE(stream.act(StreamAction::drop()));
-    const auto again = support::run_on_pool(pool, receiver->recv(), 5s);
+    const auto again = support::receive_within(pool, *receiver, "the balance after the reconnection");
     ASSERT_TRUE(again && again->size() == 1);
     EXPECT_DOUBLE_EQ((*again)[0].wallet_balance, 5.0);
     const auto reconnected = latest_connection();
@@ -430,7 +431,7 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
         // A dropped connection: a new token, the subscription again, and the positions once more.
         stream.plan({.after_subscription = {StreamAction::push(position({{"currentQty", json::Value(2)}}))}});
         ASSERT_TRUE(stream.act(StreamAction::drop()));
-        const auto again = support::run_on_pool(pool, receiver->recv(), 5s);
+        const auto again = support::receive_within(pool, *receiver, "the positions after the reconnection");
         ASSERT_TRUE(again && again->size() == 1);
         EXPECT_DOUBLE_EQ((*again)[0].quantity, 2 * market.lot);
         const auto reconnected = latest_connection();

@@ -11,7 +11,7 @@
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/bybit/ws/private/unified_listener.h"
-#include "stand_ins.h"
+#include "ri_vevizidav/client/bybit_stand_ins.h"
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/bybit.h"
@@ -65,7 +65,7 @@ std::string account(const std::vector<std::string>& coins, std::string_view init
 
 class ListenerFactoryTest : public ::testing::Test {
 protected:
-    ListenerFactoryTest() : stream(shared().bybit_stream) {}
+    ListenerFactoryTest() : stream(bybit_stand_ins().bybit_stream) {}
 
     template <class T>
     T run(platform::async::Awaitable<T> task) {
@@ -92,8 +92,8 @@ protected:
 
     // The next list, or nothing when the channel has ended.
     template <class T>
-    std::optional<std::vector<T>> next(ListenerReceiver<T>& receiver) {
-        auto item = run(receiver.recv());
+    std::optional<std::vector<T>> next(ListenerReceiver<T>& receiver, std::string_view what = "the next list") {
+        auto item = support::receive_within(pool, receiver, what);
         if (!item) return std::nullopt;
         return std::move(*item);
     }
@@ -345,12 +345,12 @@ TEST_F(ListenerFactoryTest, AfterADropUpdatesResumeOnTheSameChannelAndNothingCom
     ASSERT_TRUE(stream.wait_until(
         [&](const auto& s) {
             if (s.connections() <= first_connection + 1) return false;
-            const auto texts = client_texts(s, first_connection + 1);
+            const auto texts = s.client_texts(first_connection + 1);
             return texts.size() >= 2 && texts[1] == R"({"args":["position"],"op":"subscribe"})";
         },
         5s))
         << capture->dump();
-    const auto texts = client_texts(stream, first_connection + 1);
+    const auto texts = stream.client_texts(first_connection + 1);
     EXPECT_NE(texts[0].find(R"("op":"auth")"), std::string::npos);
     EXPECT_EQ(std::ranges::count(texts, R"({"args":["position"],"op":"subscribe"})"), 1);
 
@@ -381,12 +381,12 @@ TEST_F(ListenerFactoryTest, TwoListenersShareTheTopicAndTheLastToEndUnsubscribes
     ASSERT_TRUE(still && still->size() == 1);
     EXPECT_EQ((*still)[0].quantity, 2.0);
     const auto unsubscribe = R"({"args":["position"],"op":"unsubscribe"})";
-    EXPECT_EQ(std::ranges::count(client_texts(stream, connection), unsubscribe), 0);
-    EXPECT_EQ(std::ranges::count(client_texts(stream, connection), R"({"args":["position"],"op":"subscribe"})"), 1);
+    EXPECT_EQ(std::ranges::count(stream.client_texts(connection), unsubscribe), 0);
+    EXPECT_EQ(std::ranges::count(stream.client_texts(connection), R"({"args":["position"],"op":"subscribe"})"), 1);
 
     two = std::unexpected(GeneralError("ended"));
     EXPECT_TRUE(stream.wait_until([&](const auto& s) {
-        return std::ranges::count(client_texts(s, connection), unsubscribe) == 1 && !s.open(connection);
+        return std::ranges::count(s.client_texts(connection), unsubscribe) == 1 && !s.open(connection);
     })) << capture->dump();
 }
 
@@ -428,7 +428,7 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
 TEST_F(ListenerFactoryTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionBehind) {
     support::BybitFailure failure;
     failure.raw_body = "not an instrument list";
-    shared().bybit.fail_next("/v5/market/instruments-info", failure);
+    bybit_stand_ins().bybit.fail_next("/v5/market/instruments-info", failure);
     const auto before = stream.connections();
     auto listener = run(
         create_position_listener(credentials(exchanges::BybitLinear), std::nullopt, retry, {}, std::nullopt, cache));
@@ -448,7 +448,7 @@ TEST_F(ListenerFactoryTest, NoSecretOrSignatureIsLoggedEvenAtDebug) {
     ASSERT_TRUE(stream.push(push("wallet", {account({"USDT"}, "1")})));
     ASSERT_TRUE(next(*receiver));
     ASSERT_TRUE(stream.wait_until(
-        [&](const auto& s) { return std::ranges::count(client_texts(s, latest()), R"({"op":"ping"})") >= 2; }));
+        [&](const auto& s) { return std::ranges::count(s.client_texts(latest()), R"({"op":"ping"})") >= 2; }));
     EXPECT_FALSE(capture->logged({.contains = "factory-secret"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = R"({"args":["factory-key")"})) << capture->dump();  // the login
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "[custom-id] Sent authentication"}))

@@ -18,7 +18,6 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
-#include "stand_ins.h"
 #include "support/run_coroutine.h"
 
 namespace factory_test {

@@ -9,8 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "market_table.h"
 #include "platform/text/debug.h"
+#include "ri_vevizidav/client/market_table.h"
+#include "ri_vevizidav/client/mexc_stand_ins.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/mexc_stand_in.h"
@@ -29,7 +30,7 @@ ExchangeCredentials account(Exchange exchange, Environment environment = Environ
 }
 
 void walk_spot(const UnifiedRestClient& c) {
-    auto& mexc = shared().mexc;
+    auto& mexc = mexc_stand_ins().mexc;
     const CurrencyPair pair("BTC", "USDT");
     auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
     ASSERT_TRUE(symbols && symbols->size() == 2 && symbols->count("BTCUSDT") == 1);
@@ -90,7 +91,7 @@ void walk_spot(const UnifiedRestClient& c) {
 // A futures market on its test pair (BTC/USDT linear, BTC/USD inverse): every offered operation, and the five
 // not offered failing at once with their texts.
 void walk_futures(const UnifiedRestClient& c) {
-    auto& mexc = shared().mexc;
+    auto& mexc = mexc_stand_ins().mexc;
     const Exchange market = c.exchange();
     const bool inverse = market == exchanges::MexcInverse;
     const CurrencyPair pair = inverse ? CurrencyPair("BTC", "USD") : CurrencyPair("BTC", "USDT");
@@ -149,7 +150,7 @@ void walk_futures(const UnifiedRestClient& c) {
 }
 
 TEST(MexcFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
-    auto& mexc = shared().mexc;
+    auto& mexc = mexc_stand_ins().mexc;
     ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
     ASSERT_TRUE(mexc.serve_recorded_futures_bodies());
     const auto futures_cache = new_string_cache(100);
@@ -164,7 +165,7 @@ TEST(MexcFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 }
 
 TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
-    auto& mexc = shared().mexc;
+    auto& mexc = mexc_stand_ins().mexc;
     ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
     ASSERT_TRUE(mexc.serve_recorded_futures_bodies());
     const auto cache = new_string_cache(100);
@@ -204,7 +205,7 @@ TEST(MexcFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
 // orders cancelled (none when none was open), the futures' acknowledgement; an answer that says nothing, or the other
 // market's answer, is unreadable, and "Unknown order sent." on spot still means that nothing was open.
 TEST(MexcFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
-    auto& mexc = shared().mexc;
+    auto& mexc = mexc_stand_ins().mexc;
     ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
     ASSERT_TRUE(mexc.serve_recorded_futures_bodies());
     using factory_test::CancelAllAnswer;
@@ -230,7 +231,7 @@ TEST(MexcFactory, CancelAllSucceedsOnlyOnAnAnswerThatSaysSo) {
 // may exist), a cancel or the open orders as a parsing error naming what is missing. Each documented answer loses
 // one of the members its operation reports, or gives way to a body the error hook passes ({}, a success code).
 TEST(MexcFactory, SpotAnswersThatDoNotSayWhatHappenedFail) {
-    auto& mexc = shared().mexc;
+    auto& mexc = mexc_stand_ins().mexc;
     ASSERT_TRUE(mexc.serve_recorded_spot_bodies());
     auto client = run([&] { return create_rest_client(account(exchanges::MexcSpot), new_string_cache(100)); });
     ASSERT_TRUE(client) << client.error().message();

@@ -1,7 +1,8 @@
 // The factory's OKX markets: every unified operation of each market through create_rest_client, a row per market,
 // the instrument list the swap markets share, and the symbol information the local trader loads.
 
-#include "market_table.h"
+#include "ri_vevizidav/client/market_table.h"
+#include "ri_vevizidav/client/okx_stand_ins.h"
 #include "support/okx_stand_in.h"
 #include "zq_core/domain/exchanges/okx.h"
 
@@ -31,7 +32,7 @@ struct SpotMarket {
 // A spot and a spot-margin client on one cache: one instruments request between them, each market's every
 // offered operation, and the ones not offered failing at once with their texts.
 void walk_spot(const UnifiedRestClient& c, const SpotMarket& market) {
-    auto& okx = shared().okx;
+    auto& okx = okx_stand_ins().okx;
     auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
     ASSERT_TRUE(symbols && symbols->size() == 1 && symbols->count("BTC-USDT") == 1);
 
@@ -87,7 +88,7 @@ void walk_spot(const UnifiedRestClient& c, const SpotMarket& market) {
 }
 
 TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
-    auto& okx = shared().okx;
+    auto& okx = okx_stand_ins().okx;
     const SpotMarket spot_markets[] = {
         {exchanges::OkxSpot, "s1",
          R"({"clOrdId":"s1","instId":"BTC-USDT","ordType":"limit","px":"30000","side":"buy","sz":"0.05",)"
@@ -313,7 +314,7 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 // A linear and an inverse client built on one cache and environment share one instruments request, each
 // converting the list by its own rule.
 TEST(OkxFactory, OkxLinearAndInverseShareOneInstrumentList) {
-    auto& okx = shared().okx;
+    auto& okx = okx_stand_ins().okx;
     auto cache = new_string_cache(100);
     const auto before = okx.requests("/api/v5/public/instruments").size();
     for (const Exchange market : {exchanges::OkxLinear, exchanges::OkxInverse}) {
@@ -338,7 +339,7 @@ TEST(OkxFactory, OkxLinearAndInverseShareOneInstrumentList) {
 }
 
 TEST(OkxFactory, OkxSymbolInfoComesFromTheStandInAndTestnetIsRefused) {
-    auto& okx = shared().okx;
+    auto& okx = okx_stand_ins().okx;
     const auto before = okx.requests("/api/v5/public/instruments").size();
     auto info =
         run([&] { return get_symbol_info(exchanges::OkxLinear, CurrencyPair("ETH", "USDT"), new_string_cache(100)); });

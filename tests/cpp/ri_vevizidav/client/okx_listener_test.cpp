@@ -9,8 +9,8 @@
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/client/listener_factory.h"
+#include "ri_vevizidav/client/okx_stand_ins.h"
 #include "ri_vevizidav/okx/ws/private/unified_listener.h"
-#include "stand_ins.h"
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/okx.h"
@@ -73,7 +73,7 @@ struct Market {
 
 class OkxListenerTest : public ::testing::Test {
 protected:
-    OkxListenerTest() : stream(shared().okx_stream) {}
+    OkxListenerTest() : stream(okx_stand_ins().okx_stream) {}
 
     template <class T>
     T run(platform::async::Awaitable<T> task) {
@@ -90,8 +90,9 @@ protected:
                                         std::nullopt, cache);
     }
 
-    std::optional<std::vector<UnifiedPosition>> next(ListenerReceiver<UnifiedPosition>& receiver) {
-        auto item = run(receiver.recv());
+    std::optional<std::vector<UnifiedPosition>> next(ListenerReceiver<UnifiedPosition>& receiver,
+                                                     std::string_view what = "the next positions") {
+        auto item = support::receive_within(pool, receiver, what);
         if (!item) return std::nullopt;
         return std::move(*item);
     }
@@ -337,7 +338,7 @@ TEST_F(OkxListenerTest, AConnectionEndedForGoodEndsBothListenersOnce) {
 TEST_F(OkxListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionBehind) {
     support::OkxFailure failure;
     failure.raw_body = "not an instrument list";
-    shared().okx.fail_next("/api/v5/public/instruments", failure);
+    okx_stand_ins().okx.fail_next("/api/v5/public/instruments", failure);
     auto listener = run(create(exchanges::OkxLinear));
     ASSERT_FALSE(listener);
     EXPECT_TRUE(listener.error().to_string().starts_with("Unknown: ")) << listener.error().to_string();

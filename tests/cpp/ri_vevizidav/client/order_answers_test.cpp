@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "market_table.h"
+#include "ri_vevizidav/client/binance_stand_ins.h"
+#include "ri_vevizidav/client/bybit_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
+#include "ri_vevizidav/client/okx_stand_ins.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/exchanges/bybit.h"
@@ -93,7 +96,7 @@ ReplaceOrderRequest amendment(double quantity) {
 const std::string may_have_been_sent = "the order may have been sent: ";
 
 TEST(OrderAnswers, OkxAnswersThatNameNoOrder) {
-    auto& okx = shared().okx;
+    auto& okx = okx_stand_ins().okx;
     const auto fixture = [](const char* path) { return support::read_fixture(std::string("okx/v5/") + path); };
     const auto next = [&okx](const char* path, std::string body) {
         return [&okx, path, body] { okx.fail_next(path, support::OkxFailure{.raw_body = body}); };
@@ -158,7 +161,7 @@ TEST(OrderAnswers, OkxAnswersThatNameNoOrder) {
 // OKX's code 2 says some orders of a batch were done; an answer whose entries do not all carry their verdict does not
 // say which, so none may be taken as refused (or placed): the batch may have been placed, each order named.
 TEST(OrderAnswers, OkxPartlyDoneBatchWithoutEveryVerdict) {
-    auto& okx = shared().okx;
+    auto& okx = okx_stand_ins().okx;
     auto client = run([&] {
         return create_rest_client(ExchangeCredentials::make(exchanges::OkxLinear, Environment::Mainnet, "okx-key",
                                                             "okx-secret", "okx-passphrase"),
@@ -180,7 +183,7 @@ TEST(OrderAnswers, OkxPartlyDoneBatchWithoutEveryVerdict) {
 }
 
 TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
-    auto& bybit = shared().bybit;
+    auto& bybit = bybit_stand_ins().bybit;
     const auto fixture = [](const char* path) { return support::read_fixture(std::string("bybit/v5/order/") + path); };
     const auto next = [&bybit](const char* path, std::string body) {
         return [&bybit, path, body] { bybit.fail_next(path, support::BybitFailure{.raw_body = body}); };
@@ -265,7 +268,7 @@ TEST(OrderAnswers, BybitAnswersThatNameNoOrderOrStateNoOutcome) {
 }
 
 TEST(OrderAnswers, BinanceAnswersThatSayNothingOfTheOrders) {
-    auto& binance = shared().binance;
+    auto& binance = binance_stand_ins().binance;
     ASSERT_TRUE(binance.serve_recorded_usdm_bodies());
     ASSERT_TRUE(binance.serve_recorded_spot_bodies());
     const auto next = [&binance](const char* route, std::string body) {

@@ -10,10 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ri_vevizidav/client/binance_stand_ins.h"
+#include "ri_vevizidav/client/bybit_stand_ins.h"
+#include "ri_vevizidav/client/gateio_stand_ins.h"
+#include "ri_vevizidav/client/gmex_stand_ins.h"
+#include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/okx_stand_ins.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
+#include "ri_vevizidav/client/zoomex_stand_ins.h"
 #include "support/request_parts.h"
 #include "support/run_coroutine.h"
-#include "stand_ins.h"
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/exchanges/gateio.h"
@@ -51,22 +57,21 @@ OrderRequest limit_order(CurrencyPair pair, double quantity) {
 }
 
 std::vector<Venue> venues() {
-    auto& s = shared();
-    EXPECT_TRUE(s.binance.serve_recorded_usdm_bodies());
+    EXPECT_TRUE(binance_stand_ins().binance.serve_recorded_usdm_bodies());
     return {
         {ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret"),
          "/v5/order/create", limit_order(CurrencyPair("BTC", "USDT"), 0.5),
-         [&s](std::string path, AnswerFault fault) { s.bybit.fault_next(std::move(path), fault); },
-         [&s] { return s.bybit.requests(); }, true},
+         [](std::string path, AnswerFault fault) { bybit_stand_ins().bybit.fault_next(std::move(path), fault); },
+         [] { return bybit_stand_ins().bybit.requests(); }, true},
         {ExchangeCredentials::make(exchanges::BinanceLinear, Environment::Mainnet, "factory-key", "factory-secret"),
          "/fapi/v1/order", limit_order(CurrencyPair("BTC", "USDT"), 0.5),
-         [&s](std::string path, AnswerFault fault) { s.binance.fault_next(std::move(path), fault); },
-         [&s] { return s.binance.requests(); }, false},
+         [](std::string path, AnswerFault fault) { binance_stand_ins().binance.fault_next(std::move(path), fault); },
+         [] { return binance_stand_ins().binance.requests(); }, false},
         {ExchangeCredentials::make(exchanges::OkxLinear, Environment::Mainnet, "okx-key", "okx-secret",
                                    "okx-passphrase"),
          "/api/v5/trade/order", limit_order(CurrencyPair("BTC", "USDT"), 0.05),
-         [&s](std::string path, AnswerFault fault) { s.okx.fault_next(std::move(path), fault); },
-         [&s] { return s.okx.requests(); }, true},
+         [](std::string path, AnswerFault fault) { okx_stand_ins().okx.fault_next(std::move(path), fault); },
+         [] { return okx_stand_ins().okx.requests(); }, true},
     };
 }
 
@@ -159,7 +164,7 @@ TEST(OrderFate, AnOrderWhoseAnswerIsLostMayHaveBeenSentAndNamesItsClientOrderId)
 // A refusal says the order was not placed, whatever status it comes with: it keeps its type, code and text and is
 // never taken for an order that may have been sent, a 4xx answer whose body does not read included.
 TEST(OrderFate, ARefusedPlacementIsNeverMaybeSent) {
-    auto& bybit = shared().bybit;
+    auto& bybit = bybit_stand_ins().bybit;
     auto credentials =
         ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret");
     auto client = run_to_result([&] { return create_rest_client(credentials, new_string_cache(100)); });
@@ -219,7 +224,7 @@ TEST(OrderFate, ARefusedPlacementIsNeverMaybeSent) {
 
 // A batch whose answer is lost names every order it held.
 TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
-    auto& bybit = shared().bybit;
+    auto& bybit = bybit_stand_ins().bybit;
     auto credentials =
         ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret");
     auto client = run_to_result([&] { return create_rest_client(credentials, new_string_cache(100)); });
@@ -244,7 +249,6 @@ TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
 // Where the market client makes the client order id up (KuCoin spot and futures, Gmex), it is decided before the order
 // goes out: a lost answer names the id that was sent, and a placed order carries it.
 TEST(OrderFate, AClientOrderIdTheMarketMakesUpIsNamedAndReturned) {
-    auto& s = shared();
     struct Market {
         ExchangeCredentials credentials;
         OrderRequest order;  // without a client order id
@@ -261,15 +265,15 @@ TEST(OrderFate, AClientOrderIdTheMarketMakesUpIsNamedAndReturned) {
     futures_order.extra_params = ExtraParams{{"leverage", "2"}};
     std::vector<Market> markets = {
         {kucoin(exchanges::KucoinSpot), limit_order(CurrencyPair("BTC", "USDT"), 0.05), "/api/v1/orders", "clientOid",
-         [&s](std::string path, AnswerFault fault) { s.kucoin.fault_next(std::move(path), fault); },
-         [&s](std::string_view path) { return s.kucoin.requests(path); }},
+         [](std::string path, AnswerFault fault) { kucoin_stand_ins().kucoin.fault_next(std::move(path), fault); },
+         [](std::string_view path) { return kucoin_stand_ins().kucoin.requests(path); }},
         {kucoin(exchanges::KucoinLinear), futures_order, "/api/v1/orders", "clientOid",
          nullptr,  // the stand-in's futures host answers every order
-         [&s](std::string_view path) { return s.kucoin.futures_requests(path); }},
+         [](std::string_view path) { return kucoin_stand_ins().kucoin.futures_requests(path); }},
         {ExchangeCredentials::make(exchanges::GmexSpot, Environment::Mainnet, "gmex-key", ""),
          limit_order(CurrencyPair("BTC", "USDT"), 0.05), "/api/open/exchange/storeEntrust", "client_order_id",
-         [&s](std::string path, AnswerFault fault) { s.gmex.fault_next(std::move(path), fault); },
-         [&s](std::string_view path) { return s.gmex.requests(path); }},
+         [](std::string path, AnswerFault fault) { gmex_stand_ins().gmex.fault_next(std::move(path), fault); },
+         [](std::string_view path) { return gmex_stand_ins().gmex.requests(path); }},
     };
     for (Market& market : markets) {
         SCOPED_TRACE(platform::text::debug(market.credentials.exchange()));
@@ -308,9 +312,8 @@ TEST(OrderFate, AClientOrderIdTheMarketMakesUpIsNamedAndReturned) {
 // A placement answered 2xx with nothing of the order (an empty object, the envelope without its payload, an empty
 // order id) may have been placed: MaybeSent, naming the client order id, on every venue whose answers say so.
 TEST(OrderFate, APlacementAnsweredWithNothingOfTheOrderMayHaveBeenSent) {
-    auto& s = shared();
-    ASSERT_TRUE(s.binance.serve_recorded_usdm_bodies());
-    ASSERT_TRUE(s.zoomex.serve_recorded_bodies());
+    ASSERT_TRUE(binance_stand_ins().binance.serve_recorded_usdm_bodies());
+    ASSERT_TRUE(zoomex_stand_ins().zoomex.serve_recorded_bodies());
     struct Market {
         ExchangeCredentials credentials;
         OrderRequest order;
@@ -328,27 +331,28 @@ TEST(OrderFate, APlacementAnsweredWithNothingOfTheOrderMayHaveBeenSent) {
     std::vector<Market> markets = {
         {with_key(exchanges::BinanceLinear, "factory-key", "factory-secret"),
          limit_order(btc, 0.5),
-         [&s](std::string body) { s.binance.fail_once("POST /fapi/v1/order", 200, std::move(body)); },
+         [](std::string body) { binance_stand_ins().binance.fail_once("POST /fapi/v1/order", 200, std::move(body)); },
          {"{}", ""}},
         {with_passphrase(exchanges::OkxLinear, "okx"),
          limit_order(btc, 0.05),
-         [&s](std::string body) { s.okx.fail_next("/api/v5/trade/order", {.raw_body = std::move(body)}); },
+         [](std::string body) { okx_stand_ins().okx.fail_next("/api/v5/trade/order", {.raw_body = std::move(body)}); },
          {"{}", R"({"code":"0","msg":""})", R"({"code":"0","msg":"","data":[]})"}},
         {with_key(exchanges::GateIoLinear, "gateio-key", "gateio-secret"),
          limit_order(btc, 0.0003),
-         [&s](std::string body) {
-             s.gateio.fail_next("/api/v4/futures/usdt/orders", {200, std::move(body)});
+         [](std::string body) {
+             gateio_stand_ins().gateio.fail_next("/api/v4/futures/usdt/orders", {200, std::move(body)});
          },
          {"{}", ""}},
         {with_passphrase(exchanges::KucoinSpot, "kucoin"),
          limit_order(btc, 0.05),
-         [&s](std::string body) { s.kucoin.fail_next("/api/v1/orders", {.body = std::move(body)}); },
+         [](std::string body) { kucoin_stand_ins().kucoin.fail_next("/api/v1/orders", {.body = std::move(body)}); },
          {"{}", R"({"code":"200000"})", R"({"code":"200000","data":{}})",
           R"({"code":"200000","data":{"orderId":""}})"}},
         {with_key(exchanges::ZoomexLinear, "zoomex-key", "zoomex-secret"),
          limit_order(btc, 0.015),
-         [&s](std::string body) {
-             s.zoomex.fail_once("POST /private/v1/order/create/usdt", support::zoomex_answer(200, std::move(body)));
+         [](std::string body) {
+             zoomex_stand_ins().zoomex.fail_once("POST /private/v1/order/create/usdt",
+                                                 support::zoomex_answer(200, std::move(body)));
          },
          {"{}", R"({"ret_code":0,"ret_msg":"OK"})"}},
     };

@@ -8,7 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "market_table.h"
+#include "ri_vevizidav/client/binance_stand_ins.h"
+#include "ri_vevizidav/client/bitmart_stand_ins.h"
+#include "ri_vevizidav/client/bybit_stand_ins.h"
+#include "ri_vevizidav/client/gateio_stand_ins.h"
+#include "ri_vevizidav/client/gmex_stand_ins.h"
+#include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
+#include "ri_vevizidav/client/mexc_stand_ins.h"
+#include "ri_vevizidav/client/okx_stand_ins.h"
+#include "ri_vevizidav/client/paradigm_stand_ins.h"
+#include "ri_vevizidav/client/zoomex_stand_ins.h"
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/exchanges/bitmart.h"
 #include "zq_core/domain/exchanges/bybit.h"
@@ -35,36 +45,39 @@ struct Venue {
 };
 
 std::vector<Venue> venues() {
-    auto& s = shared();
-    EXPECT_TRUE(s.binance.serve_recorded_usdm_bodies());
-    EXPECT_TRUE(s.mexc.serve_recorded_spot_bodies());
-    EXPECT_TRUE(s.bitmart.serve_recorded_spot_bodies());
-    EXPECT_TRUE(s.zoomex.serve_recorded_bodies());
+    EXPECT_TRUE(binance_stand_ins().binance.serve_recorded_usdm_bodies());
+    EXPECT_TRUE(mexc_stand_ins().mexc.serve_recorded_spot_bodies());
+    EXPECT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_spot_bodies());
+    EXPECT_TRUE(zoomex_stand_ins().zoomex.serve_recorded_bodies());
     const auto with_key = [](Exchange exchange, const char* key, const char* secret) {
         return ExchangeCredentials::make(exchange, Environment::Mainnet, key, secret);
     };
     const CurrencyPair usdt("BTC", "USDT");
     return {
         {with_key(exchanges::BinanceLinear, "factory-key", "factory-secret"), usdt,
-         [&s] { return s.binance.requests().size(); }},
+         [] { return binance_stand_ins().binance.requests().size(); }},
         {with_key(exchanges::BybitLinear, "factory-key", "factory-secret"), usdt,
-         [&s] { return s.bybit.requests().size(); }},
+         [] { return bybit_stand_ins().bybit.requests().size(); }},
         {ExchangeCredentials::make(exchanges::OkxLinear, Environment::Mainnet, "okx-key", "okx-secret",
                                    "okx-passphrase"),
-         usdt, [&s] { return s.okx.requests().size(); }},
+         usdt, [] { return okx_stand_ins().okx.requests().size(); }},
         {with_key(exchanges::GateIoLinear, "gateio-key", "gateio-secret"), usdt,
-         [&s] { return s.gateio.requests().size(); }},
+         [] { return gateio_stand_ins().gateio.requests().size(); }},
         {ExchangeCredentials::make(exchanges::KucoinSpot, Environment::Mainnet, "kucoin-key", "kucoin-secret",
                                    "kucoin-passphrase"),
-         usdt, [&s] { return s.kucoin.requests().size() + s.kucoin.futures_requests().size(); }},
-        {with_key(exchanges::MexcSpot, "mexc-key", "mexc-secret"), usdt, [&s] { return s.mexc.requests().size(); }},
+         usdt,
+         [] {
+             return kucoin_stand_ins().kucoin.requests().size() + kucoin_stand_ins().kucoin.futures_requests().size();
+         }},
+        {with_key(exchanges::MexcSpot, "mexc-key", "mexc-secret"), usdt,
+         [] { return mexc_stand_ins().mexc.requests().size(); }},
         {with_key(exchanges::BitmartSpot, "bitmart-key", "bitmart-secret"), usdt,
-         [&s] { return s.bitmart.requests().size(); }},
-        {with_key(exchanges::GmexSpot, "gmex-key", ""), usdt, [&s] { return s.gmex.requests().size(); }},
+         [] { return bitmart_stand_ins().bitmart.requests().size(); }},
+        {with_key(exchanges::GmexSpot, "gmex-key", ""), usdt, [] { return gmex_stand_ins().gmex.requests().size(); }},
         {with_key(exchanges::ParadigmFutureSpreadDashboard, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"), usdt,
-         [&s] { return s.paradigm.requests().size(); }},
+         [] { return paradigm_stand_ins().paradigm.requests().size(); }},
         {with_key(exchanges::ZoomexLinear, "zoomex-key", "zoomex-secret"), usdt,
-         [&s] { return s.zoomex.requests().size(); }},
+         [] { return zoomex_stand_ins().zoomex.requests().size(); }},
     };
 }
 

@@ -2,8 +2,9 @@
 // stand-in, the ones Paradigm does not offer failing at once, a run's log free of the account's secrets, and a
 // placement whose answer names no order.
 
-#include "market_table.h"
 #include "platform/log/capture_sink.h"
+#include "ri_vevizidav/client/market_table.h"
+#include "ri_vevizidav/client/paradigm_stand_ins.h"
 #include "support/paradigm_stand_in.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/paradigm.h"
@@ -21,7 +22,7 @@ ExchangeCredentials account() {
 }
 
 TEST(ParadigmFactory, EveryUnifiedOperationReachesTheStandIn) {
-    auto& paradigm = shared().paradigm;
+    auto& paradigm = paradigm_stand_ins().paradigm;
     platform::log::ScopedCapture capture;
     factory_test::walk_markets({
         {account(),
@@ -107,7 +108,7 @@ TEST(ParadigmFactory, EveryUnifiedOperationReachesTheStandIn) {
 
 // A placement answered 2xx without an order id may have been placed: MaybeSent, naming the client order id.
 TEST(ParadigmFactory, APlacementAnsweredWithoutAnOrderIdMayHaveBeenSent) {
-    auto& paradigm = shared().paradigm;
+    auto& paradigm = paradigm_stand_ins().paradigm;
     auto client = run([&] { return create_rest_client(account(), new_string_cache(100)); });
     ASSERT_TRUE(client) << client.error().message();
     paradigm.fail_next("/v1/fs/orders", support::json_answer("{}"));

@@ -7,7 +7,7 @@
 #include "platform/async/runtime.h"
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/client/listener_factory.h"
-#include "stand_ins.h"
+#include "ri_vevizidav/client/paradigm_stand_ins.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/paradigm.h"
 
@@ -21,7 +21,7 @@ using namespace zq_core::domain;
 constexpr const char* heartbeat = R"({"id":1,"jsonrpc":"2.0","method":"heartbeat"})";
 
 TEST(ParadigmListener, ConnectsWithTheHeartbeatReconnectsAndItsPositionStreamEnds) {
-    auto& stream = shared().paradigm_stream;
+    auto& stream = paradigm_stand_ins().paradigm_stream;
     platform::log::ScopedCapture capture;
     platform::async::Runtime pool{2};
     const auto run = [&](auto task) { return support::run_on_pool(pool, std::move(task), 20s); };
@@ -48,7 +48,7 @@ TEST(ParadigmListener, ConnectsWithTheHeartbeatReconnectsAndItsPositionStreamEnd
     for (int i = 0; i < 2; ++i) {
         auto positions = run((*listener)->unified_position_listener());
         ASSERT_TRUE(positions) << positions.error().to_string();
-        EXPECT_FALSE(run(positions->recv()));
+        EXPECT_FALSE(support::receive_within(pool, *positions, "the end of the position stream"));
     }
 
     // A dropped connection is opened again, the heartbeat first.

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "market_table.h"
+#include "ri_vevizidav/client/market_table.h"
 #include "zq_core/domain/exchanges/bitmart.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/exchanges/okx.h"
@@ -17,7 +17,6 @@ using namespace zq_core::domain;
 using factory_test::run;
 
 TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
-    shared();
     const std::vector<std::pair<Exchange, std::string>> cases = {
         {exchanges::BitmartSpotMargin, "This exchange is has no support yet"},
     };

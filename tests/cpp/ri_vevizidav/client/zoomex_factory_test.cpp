@@ -2,7 +2,8 @@
 // market, the refused environment, the symbol information the local trader loads, and a placement whose answer names
 // no order.
 
-#include "market_table.h"
+#include "ri_vevizidav/client/market_table.h"
+#include "ri_vevizidav/client/zoomex_stand_ins.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "zq_core/domain/exchanges/zoomex.h"
@@ -27,7 +28,7 @@ struct Market {
 
 // Every offered operation, and the ones not offered failing at once with their texts.
 void walk(const UnifiedRestClient& c, const Market& market) {
-    auto& zoomex = shared().zoomex;
+    auto& zoomex = zoomex_stand_ins().zoomex;
     auto symbols = run([&] { return c.find_symbol_info(market.pair, std::nullopt); });
     ASSERT_TRUE(symbols && symbols->size() == 1) << (symbols ? "" : symbols.error().to_string());
 
@@ -74,7 +75,7 @@ void walk(const UnifiedRestClient& c, const Market& market) {
 }
 
 TEST(ZoomexFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
-    ASSERT_TRUE(shared().zoomex.serve_recorded_bodies());
+    ASSERT_TRUE(zoomex_stand_ins().zoomex.serve_recorded_bodies());
     factory_test::walk_markets({
         {account(exchanges::ZoomexLinear),
          new_string_cache(100),
@@ -94,7 +95,7 @@ TEST(ZoomexFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
 }
 
 TEST(ZoomexFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
-    auto& zoomex = shared().zoomex;
+    auto& zoomex = zoomex_stand_ins().zoomex;
     ASSERT_TRUE(zoomex.serve_recorded_bodies());
     const auto linear = run(
         [&] { return get_symbol_info(exchanges::ZoomexLinear, CurrencyPair("BTC", "USDT"), new_string_cache(10)); });
@@ -118,7 +119,7 @@ TEST(ZoomexFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
 
 // A placement answered with an empty order id may have been placed: MaybeSent, naming the client order id.
 TEST(ZoomexFactory, APlacementAnsweredWithAnEmptyOrderIdMayHaveBeenSent) {
-    auto& zoomex = shared().zoomex;
+    auto& zoomex = zoomex_stand_ins().zoomex;
     ASSERT_TRUE(zoomex.serve_recorded_bodies());
     KN_LOAD_FIXTURE(created, "zoomex/order/create.usdt.response.json");
     auto client = run([&] { return create_rest_client(account(exchanges::ZoomexLinear), new_string_cache(100)); });

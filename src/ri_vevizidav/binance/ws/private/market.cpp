@@ -7,6 +7,7 @@
 #include "ri_vevizidav/binance/models/position_risk.h"
 #include "ri_vevizidav/binance/option/models/position.h"
 #include "ri_vevizidav/binance/option/rest/client.h"
+#include "zq_core/client/rest/account_client.h"
 #include "zq_core/domain/exchanges/binance.h"
 
 namespace ri_vevizidav::binance::ws::private_ {
@@ -57,10 +58,9 @@ template <class RestClient>
 boost::asio::awaitable<std::expected<std::shared_ptr<const MarketRest>, GeneralError>> load_rest(
     std::string api_key, std::string api_secret, Environment environment, std::string client_id,
     zq_core::domain::SharedCache cache) {
-    std::optional<std::uint64_t> no_recv_window;
-    auto client =
-        co_await RestClient::create(std::move(api_key), std::move(api_secret), environment,
-                                    std::optional<std::string>(std::move(client_id)), no_recv_window, std::move(cache));
+    std::optional<std::string> id(std::move(client_id));  // named: g++ 12 destroys a temporary argument twice
+    auto client = co_await zq_core::client::rest::client_with_key<RestClient>(
+        std::move(api_key), std::move(api_secret), environment, std::move(cache), std::move(id));
     if (!client) co_return std::unexpected(std::move(client.error()));
     co_return std::make_shared<const RestOf<RestClient>>(std::move(*client));
 }

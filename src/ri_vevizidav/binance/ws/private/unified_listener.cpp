@@ -7,6 +7,7 @@
 
 #include "platform/log/log.h"
 #include "ri_vevizidav/binance/ws/private/topic_listener.h"
+#include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::binance::ws::private_ {
@@ -30,7 +31,8 @@ struct Refresher {
             if (failure.stage == RefreshFailure::Stage::Fetch) {
                 KN_LOG_ERROR(target, "[{}]: Failed to fetch position information: {}", client_id, failure.text);
             } else {
-                KN_LOG_ERROR(target, "[{}]: Failed to convert to unified position: {}", client_id, failure.text);
+                zq_core::client::ws::log_unconverted({target, client_id, "position", platform::log::Level::Error},
+                                                     failure.text);
             }
             co_return std::nullopt;
         }

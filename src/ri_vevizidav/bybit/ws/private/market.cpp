@@ -4,25 +4,14 @@
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/option/rest/client.h"
 #include "ri_vevizidav/bybit/spot/rest/client.h"
+#include "zq_core/client/rest/account_client.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
 
 namespace {
 
-using zq_core::domain::Environment;
-using zq_core::domain::GeneralError;
-
-template <class RestClient>
-boost::asio::awaitable<std::expected<models::SymbolInfoMap, GeneralError>> load_symbols(
-    std::string api_key, std::string api_secret, Environment environment, zq_core::domain::SharedCache cache) {
-    std::optional<std::string> no_client_id;
-    std::optional<std::uint64_t> no_recv_window;
-    auto client = co_await RestClient::create(std::move(api_key), std::move(api_secret), environment,
-                                              std::move(no_client_id), std::move(no_recv_window), std::move(cache));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return client->find_symbol_info(std::nullopt);
-}
+using zq_core::client::rest::symbols_with_key;
 
 bool linear_position(const models::Position& position) { return position.is_linear(); }
 bool inverse_position(const models::Position& position) { return position.is_inverse(); }
@@ -36,7 +25,7 @@ constexpr std::string_view unified_position_ended =
 const PrivateMarket spot_private{
     .exchange = zq_core::domain::exchanges::BybitSpot,
     .api_type = ApiType::SpotV5,
-    .load_symbols = &load_symbols<spot::rest::Client>,
+    .load_symbols = &symbols_with_key<spot::rest::Client>,
     .keeps_position = nullptr,
     .message_builder_target = "ri_vevizidav::bybit::spot::ws::message_builder",
     .position_listener_target = "ri_vevizidav::bybit::spot::ws::private::position_listener",
@@ -53,7 +42,7 @@ const PrivateMarket spot_private{
 const PrivateMarket linear_private{
     .exchange = zq_core::domain::exchanges::BybitLinear,
     .api_type = ApiType::LinearV5,
-    .load_symbols = &load_symbols<linear::rest::Client>,
+    .load_symbols = &symbols_with_key<linear::rest::Client>,
     .keeps_position = &linear_position,
     .message_builder_target = "ri_vevizidav::bybit::linear::ws::message_builder",
     .position_listener_target = "ri_vevizidav::bybit::linear::ws::private::position_listener",
@@ -70,7 +59,7 @@ const PrivateMarket linear_private{
 const PrivateMarket inverse_private{
     .exchange = zq_core::domain::exchanges::BybitInverse,
     .api_type = ApiType::InverseV5,
-    .load_symbols = &load_symbols<inverse::rest::Client>,
+    .load_symbols = &symbols_with_key<inverse::rest::Client>,
     .keeps_position = &inverse_position,
     .message_builder_target = "ri_vevizidav::bybit::inverse::ws::message_builder",
     .position_listener_target = "ri_vevizidav::bybit::inverse::ws::private::position_listener",
@@ -87,7 +76,7 @@ const PrivateMarket inverse_private{
 const PrivateMarket option_private{
     .exchange = zq_core::domain::exchanges::BybitOption,
     .api_type = ApiType::OptionV5,
-    .load_symbols = &load_symbols<option::rest::Client>,
+    .load_symbols = &symbols_with_key<option::rest::Client>,
     .keeps_position = &option_position,
     .message_builder_target = "ri_vevizidav::bybit::option::ws::message_builder",
     .position_listener_target = "ri_vevizidav::bybit::option::ws::private::position_listener",

@@ -1,19 +1,37 @@
 #include "ri_vevizidav/bybit/ws/private/topic_listener.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/json/debug.h"
 #include "platform/json/read.h"
+#include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
-#include "zq_core/client/ws/unread_records.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
 
 namespace {
 
 using zq_core::domain::SubscriptionMessage;
+
+// Only the topic of a message, to tell the topic's pushes from replies, pongs and other topics before reading them.
+struct PushTopic {
+    std::string topic;
+};
+
+}  // namespace
+
+}  // namespace ri_vevizidav::bybit::ws::private_
+
+template <>
+struct platform::json::Describe<ri_vevizidav::bybit::ws::private_::PushTopic> {
+    using H = ri_vevizidav::bybit::ws::private_::PushTopic;
+    static constexpr auto description = json::record<H>("PushTopic", json::field(&H::topic, "topic"));
+};
+
+namespace ri_vevizidav::bybit::ws::private_ {
+
+namespace {
 
 // Whether a push's topic is `topic` ("position", or a market's "position.linear").
 bool is_topic(std::string_view pushed, std::string_view topic) {
@@ -29,12 +47,11 @@ ListenerTask<models::PrivateWsResponse<Record>> subscribe(const Client& client, 
     using Push = models::PrivateWsResponse<Record>;
     auto read = [keeps, topic, log_target, name_key,
                  id = client.client_id()](const platform::net::ws::Message& message) -> std::optional<Push> {
-        auto push = platform::json::from_str<Push>(message.payload);
-        if (!push || !is_topic(push->topic, topic)) return std::nullopt;  // replies, pongs and other topics
-        zq_core::client::ws::log_unread_records(log_target, id, topic, name_key, push->data.unread);
-        if (keeps != nullptr) std::erase_if(push->data, [keeps](const Record& r) { return !keeps(r); });
-        if (push->data.empty()) return std::nullopt;
-        return std::move(*push);
+        auto head = platform::json::from_str<PushTopic>(message.payload);
+        if (!head || !is_topic(head->topic, topic)) return std::nullopt;  // replies, pongs and other topics
+        return zq_core::client::ws::read_records<Push>(
+            {log_target, id, topic}, message, &Push::data, name_key,
+            [keeps](const Record& record) { return keeps == nullptr || keeps(record); });
     };
     return zq_core::client::ws::listen_topic<Push>(
         client.ws_client(),

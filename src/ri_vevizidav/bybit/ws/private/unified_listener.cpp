@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/log/log.h"
 #include "ri_vevizidav/bybit/models/account_conversion.h"
 #include "ri_vevizidav/bybit/models/position_conversion.h"
 #include "ri_vevizidav/bybit/ws/private/topic_listener.h"
+#include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
@@ -14,28 +14,8 @@ namespace ri_vevizidav::bybit::ws::private_ {
 namespace {
 
 using zq_core::client::ws::UnifiedConversion;
-using zq_core::domain::GeneralError;
 using zq_core::domain::UnifiedBalance;
 using zq_core::domain::UnifiedPosition;
-
-// A push converts whole or not at all: its first failing position is logged and the push dropped.
-std::optional<std::vector<UnifiedPosition>> convert_positions(const PositionPush& push, const std::string& client_id,
-                                                              const PrivateMarket& market,
-                                                              zq_core::domain::Exchange exchange,
-                                                              const models::SymbolInfoMap& symbols) {
-    std::vector<UnifiedPosition> positions;
-    positions.reserve(push.data.size());
-    for (const auto& position : push.data) {
-        auto unified = models::to_unified_position(position, exchange, symbols);
-        if (!unified) {
-            KN_LOG_ERROR(market.unified_position_target, "[{}]: Failed to convert to unified position: {}", client_id,
-                         unified.error().to_string());
-            return std::nullopt;
-        }
-        positions.push_back(std::move(*unified));
-    }
-    return positions;
-}
 
 std::vector<UnifiedBalance> convert_wallets(const WalletPush& push, zq_core::domain::Exchange exchange) {
     std::vector<UnifiedBalance> balances;
@@ -54,7 +34,13 @@ UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     auto conversion =
         [id = client.client_id(), &market, exchange = client.exchange(),
          symbols = client.unified_symbol_info()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
-        co_return convert_positions(push, id, market, exchange, *symbols);
+        // A push converts whole or not at all: its first failing position is logged and the push dropped.
+        co_return zq_core::client::ws::convert_records<UnifiedPosition>(
+            {market.unified_position_target, id, "position", platform::log::Level::Error,
+             zq_core::client::ws::UnconvertedRecord::DropsPush},
+            push.data, [&](const models::Position& position) {
+                return models::to_unified_position(position, exchange, *symbols);
+            });
     };
     return zq_core::client::ws::unify<PositionPush, UnifiedPosition>(
         subscribe_positions(client),

@@ -10,16 +10,17 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
                                                                       std::optional<std::string> client_id,
                                                                       zq_core::domain::Environment environment,
                                                                       zq_core::domain::SharedCache cache) {
-    auto endpoint = stream_address(market, environment);
-    if (!endpoint) co_return std::unexpected(WsError(std::move(endpoint.error())));
-    std::string id =
-        client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
-
-    auto builder = std::make_shared<const MessageBuilderGateIo>(market, api_key, api_secret, *endpoint);
-    auto config = std::move(settings).config(std::move(*endpoint), std::move(id), std::move(builder));
     auto loaded = std::make_shared<LoadedMarket>();
-    auto load = market.load(std::move(api_key), std::move(api_secret), environment, std::move(cache), loaded);
-    auto opened = co_await open(market, std::move(config), std::move(load));
+    auto address = stream_address(market, environment);
+    std::string id = client_id.value_or(default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate));
+    const auto builder_at = [&](const std::string& endpoint) {
+        return std::make_shared<const MessageBuilderGateIo>(market, api_key, api_secret, endpoint);
+    };
+    const auto load = [&] {
+        return market.load(std::move(api_key), std::move(api_secret), environment, std::move(cache), loaded);
+    };
+    auto opened = co_await open_at(market, std::move(settings), std::move(address), std::move(id), builder_at,
+                                   std::nullopt, load);
     if (!opened) co_return std::unexpected(std::move(opened.error()));
     std::shared_ptr<const MarketRest> rest = loaded->rest;
     auto fetch_again = [rest]() { return rest->contract_multipliers(); };

@@ -6,6 +6,7 @@
 #include "ri_vevizidav/gateio/inverse/rest/client.h"
 #include "ri_vevizidav/gateio/linear/rest/client.h"
 #include "ri_vevizidav/gateio/option/rest/client.h"
+#include "zq_core/client/rest/account_client.h"
 #include "zq_core/domain/exchanges/gateio.h"
 
 namespace ri_vevizidav::gateio::ws::private_ {
@@ -49,8 +50,8 @@ template <class RestClient, auto multiplier>
 boost::asio::awaitable<std::expected<zq_core::client::rest::UnifiedSymbolTable, GeneralError>> load(
     std::string api_key, std::string api_secret, Environment environment, zq_core::domain::SharedCache cache,
     std::shared_ptr<LoadedMarket> loaded) {
-    auto client = co_await RestClient::create(std::move(api_key), std::move(api_secret), environment, std::nullopt,
-                                              std::nullopt, std::move(cache));
+    auto client = co_await zq_core::client::rest::client_with_key<RestClient>(std::move(api_key), std::move(api_secret),
+                                                                              environment, std::move(cache));
     if (!client) co_return std::unexpected(std::move(client.error()));
     auto rest = std::make_shared<const RestOf<RestClient, multiplier>>(std::move(*client));
     auto multipliers = co_await rest->contract_multipliers();

@@ -5,8 +5,8 @@
 
 #include "platform/json/debug.h"
 #include "platform/log/log.h"
+#include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
-#include "zq_core/client/ws/unread_records.h"
 
 namespace ri_vevizidav::gateio::ws::private_ {
 
@@ -46,8 +46,8 @@ std::optional<PositionPush> read_push(const PrivateMarket& market, const std::st
     auto push = ws_models::read_position_push(market.push_form, message.payload);
     if (!push) {
         if (is_position_update(market, message.payload)) {
-            KN_LOG_WARN(market.position_listener_target, "[{}]: Failed to read position response: {}", client_id,
-                        push.error().display());
+            zq_core::client::ws::log_unread_push({market.position_listener_target, client_id, "position"},
+                                                 push.error().display());
         } else {
             KN_LOG_DEBUG(market.position_listener_target, "Failed to deserialize position changes response: {}",
                          push.error().display());

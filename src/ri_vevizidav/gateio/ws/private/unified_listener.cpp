@@ -12,6 +12,7 @@
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "ri_vevizidav/gateio/ws/private/topic_listener.h"
+#include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::gateio::ws::private_ {
@@ -33,19 +34,11 @@ std::optional<std::vector<UnifiedPosition>> convert(const PositionPush& push, co
                 KN_LOG_WARN(market.unified_position_target, "[{}]: Failed to get positions", client_id);
                 return std::nullopt;
             }
-            std::vector<UnifiedPosition> positions;
-            positions.reserve(response.data->size());
-            for (const auto& position : *response.data) {
-                auto unified = ws_models::to_unified_position(position, market.position_rules, exchange, multipliers);
-                if (!unified) {
-                    KN_LOG_WARN(market.unified_position_target, "[{}]: Failed to convert to unified position: {}",
-                                client_id, unified.error().to_string());
-                    continue;
-                }
-                positions.push_back(std::move(*unified));
-            }
-            if (positions.empty() && !response.data->empty()) return std::nullopt;
-            return positions;
+            return zq_core::client::ws::convert_records<UnifiedPosition>(
+                {market.unified_position_target, client_id, "position", platform::log::Level::Warn}, *response.data,
+                [&](const auto& position) {
+                    return ws_models::to_unified_position(position, market.position_rules, exchange, multipliers);
+                });
         },
         push.response);
 }

@@ -3,6 +3,7 @@
 #include "ri_vevizidav/kucoin/inverse/rest/client.h"
 #include "ri_vevizidav/kucoin/linear/rest/client.h"
 #include "ri_vevizidav/kucoin/spot/rest/client.h"
+#include "zq_core/client/rest/account_client.h"
 #include "zq_core/domain/exchanges/kucoin.h"
 
 namespace ri_vevizidav::kucoin::ws::private_ {
@@ -21,9 +22,8 @@ boost::asio::awaitable<std::expected<StreamSymbols, GeneralError>> load_symbols(
                                                                                 std::string api_passphrase,
                                                                                 Environment environment,
                                                                                 zq_core::domain::SharedCache cache) {
-    std::optional<std::string> no_client_id;
-    auto client = co_await RestClient::create(std::move(cache), std::move(api_key), std::move(api_secret),
-                                              std::move(api_passphrase), std::move(no_client_id), environment);
+    auto client = co_await zq_core::client::rest::client_with_passphrase<RestClient>(
+        std::move(api_key), std::move(api_secret), std::move(api_passphrase), environment, std::move(cache));
     if (!client) co_return std::unexpected(std::move(client.error()));
     auto rules = client->find_symbol_info(std::nullopt);
     if (!rules) co_return std::unexpected(std::move(rules.error()));

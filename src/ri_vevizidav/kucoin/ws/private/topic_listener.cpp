@@ -5,7 +5,7 @@
 
 #include "platform/json/debug.h"
 #include "platform/json/read.h"
-#include "platform/log/log.h"
+#include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::kucoin::ws::private_ {
@@ -45,13 +45,7 @@ bool is_market_push(const PrivateMarket& market, const platform::net::ws::Messag
 template <class Push>
 std::optional<Push> read_push(const PrivateMarket& market, const std::string& client_id,
                               const platform::net::ws::Message& message) {
-    auto push = platform::json::from_str<Push>(message.payload);
-    if (!push) {
-        KN_LOG_WARN(market.listener_target, "[{}]: Failed to read {} response: {}", client_id, market.noun,
-                    push.error().display());
-        return std::nullopt;
-    }
-    return std::move(*push);
+    return zq_core::client::ws::read_push<Push>({market.listener_target, client_id, market.noun}, message);
 }
 
 // A change of a position of the market; mark-price and funding-settlement events (told by what they name) and the

@@ -1,10 +1,11 @@
 #include "ri_vevizidav/kucoin/ws/private/unified_listener.h"
 
 #include <memory>
+#include <span>
 #include <string>
 
-#include "platform/log/log.h"
 #include "ri_vevizidav/kucoin/ws/private/topic_listener.h"
+#include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::kucoin::ws::private_ {
@@ -21,13 +22,11 @@ UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     const auto& market = client.market();
     auto conversion = [id = client.client_id(), &market, symbols = client.unified_symbol_info()](
                           const models::PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
-        auto unified = models::to_unified_position(push.data, market.exchange, *symbols, market.position_size);
-        if (!unified) {
-            KN_LOG_WARN(market.unified_target, "[{}]: Failed to convert to unified position: {}", id,
-                        unified.error().to_string());
-            co_return std::nullopt;
-        }
-        co_return std::vector<UnifiedPosition>{std::move(*unified)};
+        co_return zq_core::client::ws::convert_records<UnifiedPosition>(
+            {market.unified_target, id, "position", platform::log::Level::Warn}, std::span(&push.data, 1),
+            [&](const models::PositionData& position) {
+                return models::to_unified_position(position, market.exchange, *symbols, market.position_size);
+            });
     };
     return zq_core::client::ws::unify<models::PositionPush, UnifiedPosition>(
         subscribe_positions(client),

@@ -10,17 +10,18 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
     std::string api_passphrase, std::optional<std::string> client_id, zq_core::domain::Environment environment,
     zq_core::domain::SharedCache cache) {
-    auto endpoint = stream_address(environment, EndpointKind::WebsocketPrivate);
-    if (!endpoint) co_return std::unexpected(WsError(std::move(endpoint.error())));
-    std::string id =
-        client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
-
-    auto builder = std::make_shared<const MessageBuilderOkx>(environment, api_key, api_secret, api_passphrase,
-                                                             market.api_type, EndpointKind::WebsocketPrivate);
-    auto config = std::move(settings).config(std::move(*endpoint), std::move(id), std::move(builder));
-    auto load_symbols = market.load_symbols(std::move(api_key), std::move(api_secret), std::move(api_passphrase),
-                                            environment, std::move(cache));
-    auto opened = co_await open(market, std::move(config), std::move(load_symbols));
+    auto address = stream_address(environment, EndpointKind::WebsocketPrivate);
+    std::string id = client_id.value_or(default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate));
+    const auto builder_at = [&](const std::string&) {
+        return std::make_shared<const MessageBuilderOkx>(environment, api_key, api_secret, api_passphrase,
+                                                         market.api_type, EndpointKind::WebsocketPrivate);
+    };
+    const auto load = [&] {
+        return market.load_symbols(std::move(api_key), std::move(api_secret), std::move(api_passphrase), environment,
+                                   std::move(cache));
+    };
+    auto opened = co_await open_at(market, std::move(settings), std::move(address), std::move(id), builder_at,
+                                   std::nullopt, load);
     if (!opened) co_return std::unexpected(std::move(opened.error()));
     co_return Client(std::move(*opened));
 }

@@ -5,9 +5,8 @@
 
 #include "platform/json/debug.h"
 #include "platform/json/read.h"
-#include "platform/log/log.h"
+#include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
-#include "zq_core/client/ws/unread_records.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
 
@@ -40,16 +39,8 @@ std::optional<PositionPush> read_push(const PrivateMarket& market, const std::st
                                       const platform::net::ws::Message& message) {
     auto head = platform::json::from_str<PushHead>(message.payload);
     if (!head || head->arg.topic != "positions" || head->arg.market != market.inst_type) return std::nullopt;
-    auto push = platform::json::from_str<PositionPush>(message.payload);
-    if (!push) {
-        KN_LOG_WARN(market.position_listener_target, "[{}]: Failed to read position response: {}", client_id,
-                    push.error().display());
-        return std::nullopt;
-    }
-    zq_core::client::ws::log_unread_records(market.position_listener_target, client_id, "position", "instId",
-                                            push->data.unread);
-    if (push->data.empty()) return std::nullopt;
-    return std::move(*push);
+    return zq_core::client::ws::read_records<PositionPush>({market.position_listener_target, client_id, "position"},
+                                                           message, &PositionPush::data, "instId");
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/log/log.h"
 #include "ri_vevizidav/okx/ws/private/topic_listener.h"
+#include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
@@ -12,24 +12,6 @@ namespace ri_vevizidav::okx::ws::private_ {
 namespace {
 
 using zq_core::domain::UnifiedPosition;
-
-// A position that does not convert is logged and left out; a push none of whose positions converts gives nothing.
-std::optional<std::vector<UnifiedPosition>> convert(const PositionPush& push, const std::string& client_id,
-                                                    const PrivateMarket& market, const models::SymbolInfoMap& symbols) {
-    std::vector<UnifiedPosition> positions;
-    positions.reserve(push.data.size());
-    for (const auto& position : push.data) {
-        auto unified = ws_models::to_unified_position(position, market.exchange, symbols, market.rules);
-        if (!unified) {
-            KN_LOG_ERROR(market.unified_position_target, "[{}]: Failed to convert to unified position: {}", client_id,
-                         unified.error().to_string());
-            continue;
-        }
-        positions.push_back(std::move(*unified));
-    }
-    if (positions.empty()) return std::nullopt;
-    return positions;
-}
 
 }  // namespace
 
@@ -39,7 +21,11 @@ start_position_stream(const Client& client) {
     const auto& market = client.market();
     auto conversion = [id = client.client_id(), &market, symbols = client.unified_symbol_info()](
                           const PositionPush& push) -> zq_core::client::ws::UnifiedConversion<UnifiedPosition> {
-        co_return convert(push, id, market, *symbols);
+        co_return zq_core::client::ws::convert_records<UnifiedPosition>(
+            {market.unified_position_target, id, "position", platform::log::Level::Error}, push.data,
+            [&](const ws_models::Position& position) {
+                return ws_models::to_unified_position(position, market.exchange, *symbols, market.rules);
+            });
     };
     return zq_core::client::ws::unify<PositionPush, UnifiedPosition>(
         subscribe_positions(client),

@@ -20,12 +20,12 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
     auto address = stream_address(environment, api_key);
     if (!address) co_return std::unexpected(WsError(std::move(address.error())));
     auto shown = shown_address(environment);
-    if (!shown) co_return std::unexpected(WsError(std::move(shown.error())));
-    std::string id =
-        client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
-    auto builder = std::make_shared<const MessageBuilderParadigm>(market, std::move(*address));
-    auto config = std::move(settings).config(std::move(*shown), std::move(id), std::move(builder));
-    auto opened = co_await open(market, std::move(config), no_symbols());
+    std::string id = client_id.value_or(default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate));
+    const auto builder_at = [&](const std::string&) {
+        return std::make_shared<const MessageBuilderParadigm>(market, std::move(*address));
+    };
+    auto opened = co_await open_at(market, std::move(settings), std::move(shown), std::move(id), builder_at,
+                                   std::nullopt, no_symbols);
     if (!opened) co_return std::unexpected(std::move(opened.error()));
     co_return Client(std::move(*opened));
 }

@@ -60,7 +60,7 @@ protected:
     }
 
     std::string next_text(platform::async::BackpressuredReceiver<SharedMessage>& rx) {
-        auto message = run(rx.recv());
+        auto message = support::receive_within(pool, rx, "the next message");
         return message ? (*message)->payload : "<" + message.error().display() + ">";
     }
 

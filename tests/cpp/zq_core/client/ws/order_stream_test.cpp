@@ -1,6 +1,6 @@
 // The kit's order stream on a made-up venue whose stream is its frames and rows alone, against the loopback
-// exchange stand-in: the symbols the consumer holds (nothing loaded), the updates of a push with the records that
-// do not read or convert skipped and named, frames that do not read, the `resumed` mark after a drop with its
+// exchange stand-in: the symbols the consumer holds (nothing loaded) and its own, the updates of a push with the
+// records that do not read or convert skipped and named, frames that do not read, the `resumed` mark after a drop with its
 // reconnection lines, and the rows' words for a failed opening or subscription.
 
 #include "zq_core/client/ws/order_stream.h"
@@ -67,16 +67,16 @@ platform::async::Awaitable<std::expected<VenueClient, WsError>> create(const Ven
                                                                        std::string, std::optional<std::string>,
                                                                        Environment, SharedCache,
                                                                        std::optional<VenueClient::SymbolInfoMap> held) {
-    auto config =
-        std::move(settings).config(market.url, "venue-orders", std::make_shared<ws_testing::TestBuilder>(market.url));
-    return held ? VenueClient::open(market, std::move(config), std::move(*held))
-                : VenueClient::open(market, std::move(config), no_symbol_list());
+    return VenueClient::open_at(
+        market, std::move(settings), market.url, "venue-orders",
+        [](const std::string& url) { return std::make_shared<const ws_testing::TestBuilder>(url); }, std::move(held),
+        &no_symbol_list);
 }
 
 std::expected<std::string, GeneralError> address(const VenueMarket& market, Environment) { return market.url; }
 
 std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading& reading,
-                                        const VenueClient::SymbolInfoMap& symbols, const OrderStreamContext&) {
+                                        const VenueClient::SymbolInfoMap& symbols, const OrderStreamContext& context) {
     const std::string_view text = frame.payload;
     if (text.starts_with("ok:")) return reading.answered(OrderStreamAnswer::Subscription, false, text);
     if (!text.starts_with("orders:")) return reading.unread_frame("not a frame of the venue", text);
@@ -84,11 +84,11 @@ std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading
     if (!records) return reading.unread_frame(records.error().display(), text);
     return reading.updates(*records, "orderId", &VenueOrder::orderId,
                            [&](const VenueOrder& order) -> std::expected<UnifiedOrderUpdate, GeneralError> {
-                               const auto info = symbols.find(order.symbol);
-                               if (info == symbols.end())
+                               const auto* info = stream_symbol(order.symbol, symbols, context.own_symbols);
+                               if (info == nullptr)
                                    return std::unexpected(GeneralError("unknown symbol " + order.symbol));
                                UnifiedOrderUpdate update;
-                               update.symbol = info->second.symbol;
+                               update.symbol = info->symbol;
                                update.exchange_order_id = order.orderId;
                                return update;
                            });
@@ -142,6 +142,8 @@ TEST_F(OrderStreamTest, ReadsTheRecordsOfEachPushAndMarksTheResumptionAfterADrop
     context.log_target = consumer_target;
     context.market_symbols.emplace();
     context.market_symbols->emplace("BTCUSDT", UnifiedSymbolInfo{.symbol = CurrencyPair("BTC", "USDT")});
+    // A symbol the market's list lacks is the consumer's own, found by the pair it splits into at "USDT".
+    context.own_symbols.emplace(CurrencyPair("ETH", "USDT"), UnifiedSymbolInfo{.symbol = CurrencyPair("ETH", "USDT")});
     auto client = open(std::move(context));
     ASSERT_TRUE(client.has_value()) << client.error().to_string();
     EXPECT_EQ(client->unified_symbol_info()->size(), 1u);
@@ -150,18 +152,20 @@ TEST_F(OrderStreamTest, ReadsTheRecordsOfEachPushAndMarksTheResumptionAfterADrop
 
     stand_in.send(Message::text("garbled"));
     stand_in.send(Message::text(
-        R"(orders:[{"orderId":"o-1","symbol":"BTCUSDT"},{"orderId":"o-2","symbol":"NOPE"},{"symbol":"BTCUSDT"}])"));
+        R"(orders:[{"orderId":"o-1","symbol":"BTCUSDT"},{"orderId":"o-2","symbol":"NOPE"},{"symbol":"BTCUSDT"},)"
+        R"({"orderId":"o-5","symbol":"ETHUSDT"},{"orderId":"o-6","symbol":"ETHUSDC"}])"));
     stand_in.send(Message::text(R"(orders:[{"orderId":"o-3","symbol":"NOPE"}])"));  // gives nothing
     stand_in.drop();
-    auto first = run(updates->recv());
+    auto first = support::receive_within(pool, *updates, "the first push's updates");
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(ids(*first), std::vector<std::string>{"o-1"});
+    EXPECT_EQ(ids(*first), (std::vector<std::string>{"o-1", "o-5"}));
+    EXPECT_EQ(first->updates.at(1).symbol, CurrencyPair("ETH", "USDT"));
     EXPECT_FALSE(first->resumed);
-    auto resumed = run(updates->recv());
+    auto resumed = support::receive_within(pool, *updates, "the resumption");
     ASSERT_TRUE(resumed.has_value());
     EXPECT_EQ(*resumed, (UnifiedOrderUpdates{{}, true}));
     stand_in.send(Message::text(R"(orders:[{"orderId":"o-4","symbol":"BTCUSDT"}])"));
-    auto after = run(updates->recv());
+    auto after = support::receive_within(pool, *updates, "the updates after the resumption");
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(ids(*after), std::vector<std::string>{"o-4"});
 
@@ -177,6 +181,7 @@ TEST_F(OrderStreamTest, ReadsTheRecordsOfEachPushAndMarksTheResumptionAfterADrop
         {Level::Warn, consumer_target, "Order update of order o-2 skipped: unknown symbol NOPE"},
         {Level::Warn, consumer_target,
          "Order update of order (record 3 of its push, no order id) skipped: missing field `orderId`"},
+        {Level::Warn, consumer_target, "Order update of order o-6 skipped: unknown symbol ETHUSDC"},
         {Level::Warn, consumer_target, "Order update of order o-3 skipped: unknown symbol NOPE"},
         {Level::Warn, reconnect_target, "Reconnecting to " + shown + "..."},
         {Level::Warn, reconnect_target, "Reconnected to " + shown + "..."},

@@ -1,0 +1,14 @@
+#pragma once
+
+// The Bitmart arms (bitmart.cpp): the spot, linear and inverse futures markets' REST clients. Included by bitmart.cpp
+// and by the factory files that dispatch to them (rest_client_factory.cpp) alone.
+
+#include "ri_vevizidav/client/arm_signatures.h"
+
+namespace ri_vevizidav::client {
+
+RestResult create_bitmart_rest_client(zq_core::domain::ExchangeCredentials credentials,
+                                      zq_core::domain::SharedCache cache,
+                                      zq_core::client::rest::MarketClientSettings settings);
+
+}  // namespace ri_vevizidav::client

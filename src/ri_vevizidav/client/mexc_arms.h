@@ -1,0 +1,13 @@
+#pragma once
+
+// The MEXC arms (mexc.cpp): the spot, linear and inverse futures markets' REST clients. Included by mexc.cpp and by the
+// factory files that dispatch to them (rest_client_factory.cpp) alone.
+
+#include "ri_vevizidav/client/arm_signatures.h"
+
+namespace ri_vevizidav::client {
+
+RestResult create_mexc_rest_client(zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
+                                   zq_core::client::rest::MarketClientSettings settings);
+
+}  // namespace ri_vevizidav::client

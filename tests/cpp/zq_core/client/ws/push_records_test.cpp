@@ -1,0 +1,119 @@
+// The kit's reading of a topic's pushes and the conversion of their records, on a made-up venue's push: what a push
+// that does not read, a record that does not read or convert, and a record passed over cost, and the lines each
+// leaves.
+
+#include "zq_core/client/ws/push_records.h"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/json/partial_list.h"
+#include "platform/log/capture_sink.h"
+#include "zq_core/domain/general_error.h"
+
+namespace push_records_test {
+
+struct VenuePosition {
+    std::string symbol;
+    double size = 0;
+};
+
+struct VenuePush {
+    platform::json::PartialList<VenuePosition> data;
+};
+
+}  // namespace push_records_test
+
+template <>
+struct platform::json::Describe<push_records_test::VenuePosition> {
+    using T = push_records_test::VenuePosition;
+    static constexpr auto description =
+        record<T>("VenuePosition", field(&T::symbol, "symbol"), field(&T::size, "size"));
+};
+
+template <>
+struct platform::json::Describe<push_records_test::VenuePush> {
+    using T = push_records_test::VenuePush;
+    static constexpr auto description = record<T>("VenuePush", field(&T::data, "data"));
+};
+
+namespace push_records_test {
+namespace {
+
+using namespace zq_core::client::ws;
+using platform::log::Level;
+using platform::net::ws::Message;
+
+constexpr const char* target = "venue::positions";
+
+TEST(PushRecords, APushIsReadWholeWithItsUnreadRecordsNamedAndTheOnesPassedOverDropped) {
+    platform::log::ScopedCapture capture;
+    const PushLines lines{target, "venue-1", "position"};
+    const auto read = [&](const std::string& text) {
+        return read_records<VenuePush>(lines, Message::text(text), &VenuePush::data, "symbol",
+                                       [](const VenuePosition& p) { return p.symbol != "ETHUSDT"; });
+    };
+
+    const auto push = read(R"({"data":[{"symbol":"BTCUSDT","size":1},{"symbol":"SOLUSDT","size":"x"},)"
+                           R"({"symbol":"ETHUSDT","size":2}]})");
+    ASSERT_TRUE(push.has_value());
+    ASSERT_EQ(push->data.size(), 1u);
+    EXPECT_EQ(push->data[0].symbol, "BTCUSDT");
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .target = target,
+                              .contains = "[venue-1]: A position record (SOLUSDT) of the push was not read: "}),
+              1u)
+        << capture->dump();
+
+    // Nothing left once the records that did not read or were passed over are gone; a push that does not read.
+    EXPECT_FALSE(read(R"({"data":[{"symbol":"ETHUSDT","size":2}]})").has_value());
+    EXPECT_FALSE(read(R"({"data":[]})").has_value());
+    EXPECT_FALSE(read(R"({"data":{}})").has_value());
+    EXPECT_EQ(
+        capture->count(
+            {.level = Level::Warn, .target = target, .contains = "[venue-1]: Failed to read position response: "}),
+        1u)
+        << capture->dump();
+}
+
+TEST(PushRecords, ARecordThatDoesNotConvertCostsItselfOrItsPush) {
+    using Converted = std::expected<std::string, zq_core::domain::GeneralError>;
+    const auto convert = [](const VenuePosition& p) -> Converted {
+        if (p.size < 0) return std::unexpected(zq_core::domain::GeneralError("negative size of " + p.symbol));
+        return p.symbol;
+    };
+    const std::vector<VenuePosition> mixed{{"BTCUSDT", 1}, {"ETHUSDT", -1}, {"SOLUSDT", 2}};
+    const std::vector<VenuePosition> failing{{"ETHUSDT", -1}};
+    struct Case {
+        UnconvertedRecord unconverted;
+        Level level;
+        std::vector<VenuePosition> records;
+        std::optional<std::vector<std::string>> unified;
+    };
+    const Case cases[] = {
+        {UnconvertedRecord::LeftOut, Level::Warn, mixed, std::vector<std::string>{"BTCUSDT", "SOLUSDT"}},
+        {UnconvertedRecord::LeftOut, Level::Error, failing, std::nullopt},
+        {UnconvertedRecord::DropsPush, Level::Error, mixed, std::nullopt},
+        {UnconvertedRecord::LeftOut, Level::Warn, {}, std::vector<std::string>{}},
+    };
+    for (const Case& c : cases) {
+        platform::log::ScopedCapture capture;
+        SCOPED_TRACE(c.records.size());
+        EXPECT_EQ(
+            convert_records<std::string>({target, "venue-1", "position", c.level, c.unconverted}, c.records, convert),
+            c.unified);
+        EXPECT_EQ(capture->count({.level = c.level,
+                                  .target = target,
+                                  .message = "[venue-1]: Failed to convert to unified position: negative size of "
+                                             "ETHUSDT"}),
+                  c.records.empty() ? 0u : 1u)
+            << capture->dump();
+    }
+}
+
+}  // namespace
+}  // namespace push_records_test
