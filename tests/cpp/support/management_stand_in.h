@@ -3,11 +3,12 @@
 // The management service's stand-in (tests/fakes/management.py) as a child process of the test, and temporary
 // files for its secrets and certificates.
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/child_process.h"
 
 namespace support {
 
@@ -32,7 +33,7 @@ public:
     std::string url;
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;
 };
 
 }  // namespace support

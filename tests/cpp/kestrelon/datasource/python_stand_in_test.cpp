@@ -3,14 +3,9 @@
 // stream through drops, and a live run's candles through reconnections that send candles again. Runs with the
 // Python the build found (`make test` installs aiohttp for it); fails when that Python cannot run the stand-in.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -20,6 +15,7 @@
 #include "kestrelon/runtime/runtime_harness.h"
 #include "kestrelon/services/default_services.h"
 #include "platform/net/http/http_client.h"
+#include "support/child_process.h"
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
 
@@ -39,46 +35,18 @@ const std::string python = support::python_executable();
 class PythonStandIn {
 public:
     explicit PythonStandIn(std::vector<std::string> extra_arguments) {
-        int out[2];
-        if (::pipe(out) != 0) return;
         const std::string script = (repository / "tests/fakes/market_data.py").string();
         std::vector<std::string> arguments{python,      script,    "--port",       "0",
                                            "--api-key", "the-key", "--api-secret", "the-secret"};
         arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) ::dup2(null, STDERR_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv;
-            for (auto& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            ::execv(python.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        // First line: "market-data stand-in listening: http://127.0.0.1:<port> (history), ws://... (live)".
-        std::string line;
-        char c = 0;
-        // Waits at most 30 s for it, so a stand-in that cannot start fails the test instead of hanging it.
-        pollfd ready{out[0], POLLIN, 0};
-        while (line.size() < 4096 && ::poll(&ready, 1, 30'000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') {
-            line.push_back(c);
-        }
-        ::close(out[0]);
+        // First line: "market-data stand-in listening: http://127.0.0.1:<port> (history), ws://... (live)"; waited
+        // for at most 30 s, so a stand-in that cannot start fails the test instead of hanging it.
+        process_ = std::make_unique<support::ChildProcess>(std::move(arguments), std::chrono::seconds(30));
         std::smatch match;
-        if (std::regex_search(line, match,
+        if (std::regex_search(process_->first_line, match,
                               std::regex(R"((http://127\.0\.0\.1:\d+) \(history\), (ws://\S+) \(live\))"))) {
             http_url = match[1];
             ws_url = match[2];
-        }
-    }
-    ~PythonStandIn() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
         }
     }
     PythonStandIn(const PythonStandIn&) = delete;
@@ -110,7 +78,7 @@ private:
         return answer;
     }
 
-    pid_t pid_ = -1;
+    std::unique_ptr<support::ChildProcess> process_;
 };
 
 DataSourceOptions quick_options() {
