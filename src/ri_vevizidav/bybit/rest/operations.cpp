@@ -84,19 +84,17 @@ Result<void> put_order_filters(const Market& market, QueryParams& params, const 
 Task<std::optional<UnifiedOrder<models::GetOrderResult>>> get_order(const Connection& connection,
                                                                     zq_core::domain::GetOrderRequest request) {
     if (!request.currency_pair) co_return std::unexpected(GeneralError("Symbol is required!"));
-    const std::string symbol = request.currency_pair->to_symbol();
     const zq_core::domain::OrderId& order_id = request.order_id;
-    const std::optional<ExtraParams>& extra_params = request.extra_params;
-    const std::string_view id_key = order_id.is_exchange() ? "orderId" : "orderLinkId";
+    // One query for both lists: the recent orders, then the history.
+    QueryParams params = category_query(connection);
+    params["symbol"] = request.currency_pair->to_symbol();
+    params[order_id.is_exchange() ? "orderId" : "orderLinkId"] = order_id.to_string();
+    if (request.extra_params) {
+        auto put = put_order_filters(connection.market(), params, *request.extra_params);
+        if (!put) co_return std::unexpected(std::move(put.error()));
+    }
     for (const std::string_view path :
          {std::string_view("/v5/order/realtime"), std::string_view("/v5/order/history")}) {
-        QueryParams params = category_query(connection);
-        params["symbol"] = symbol;
-        params[std::string(id_key)] = order_id.to_string();
-        if (extra_params) {
-            auto put = put_order_filters(connection.market(), params, *extra_params);
-            if (!put) co_return std::unexpected(std::move(put.error()));
-        }
         auto reply = co_await connection.get(path, &params, "get_order", "Get order");
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         auto answer = read_body<models::Response<models::GetOrderResult>>(*reply, "order");
