@@ -159,11 +159,11 @@ using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
 // not finite numbers above zero is refused here (request_checks.h), before the strategy sees it.
 Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strategy, StrategyRequest request);
 
-// The request dispatched through a use of the run's seat; an accepted `ContinuePermutation` also raises the
-// seat's request for another pass. What the seat refuses at this moment is answered, in the request's own answer,
-// with one of these texts and reaches no strategy: in a backtest, any of the strategy's own requests (orders,
-// lookups, another pass) that comes `from` no handler call still running (`kOutsideHandlerCall`); a `ContinuePermutation`
-// outside `on_backtest_complete` (`kContinuePermutationElsewhere`) or after one was taken in the same call
+// The request dispatched through a use of the run's seat; an accepted `ContinuePermutation` also raises the seat's
+// request for another pass. What the seat refuses at this moment is answered, in the request's own answer, with one of
+// these texts and reaches no strategy: in a backtest, any of the strategy's own requests (orders, lookups, another
+// pass) that comes `from` no handler call still running (`kOutsideHandlerCall`); a `ContinuePermutation` outside
+// `on_backtest_complete` (`kContinuePermutationElsewhere`) or after one was taken in the same call
 // (`kOnePassPerCompletion`); an order operation between passes (`kPassOver`).
 inline constexpr std::string_view kOutsideHandlerCall =
     "the handler call this was made in has ended: a backtest takes trader calls only from within a running handler "

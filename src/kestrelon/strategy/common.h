@@ -103,10 +103,10 @@ Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double
 Awaitable<StrategyResult<std::optional<OrderResponse>>> close_order(Strategy& strategy, OrderSide side, double quantity,
                                                                     CurrencyPair symbol, std::string_view prefix = {});
 
-// The closing order `close` places, and whether it ends the position on the local trader (then, once it was
-// accepted, `finish_close` removes the position's other reduce-only orders: the closing order itself, which a candle
-// short of volume may have filled only in part, goes on closing on the next candles). On any other trader its quantity is at most
-// what the order can close (closable_quantity). None when there is nothing to close (logged); an error for a
+// The closing order `close` places, and whether it ends the position on the local trader (then, once it was accepted,
+// `finish_close` removes the position's other reduce-only orders: the closing order itself, which a candle short of
+// volume may have filled only in part, goes on closing on the next candles). On any other trader its quantity is at
+// most what the order can close (closable_quantity). None when there is nothing to close (logged); an error for a
 // symbol without trade history.
 struct Closing {
     OrderParams params;

@@ -1,13 +1,13 @@
 #pragma once
 
-// A market client behind the unified interface: each operation awaits the client's operation of the same name
-// and turns its result into the unified records (order answers through order_responses.h, open orders without
-// their raw records); the client's errors pass on wrapped in RestClientError. What holds for every exchange is
-// checked here, once: a cancellation, amendment or order lookup naming its order by an empty id is refused before
-// anything is sent (zq_core/domain/sent_order_id.h); an order answer that names no order is no success, and a placement whose
-// fate is unknown is MaybeSent naming its client order ids (order_fate.h), which for a market client that makes one
-// up (`Client::made_up_client_order_id`) are made up here, before sending. One adapter serves every market client
-// whose operations have the unified names and arguments; `make_unified` wraps one.
+// A market client behind the unified interface: each operation awaits the client's operation of the same name and turns
+// its result into the unified records (order answers through order_responses.h, open orders without their raw records);
+// the client's errors pass on wrapped in RestClientError. What holds for every exchange is checked here, once: a
+// cancellation, amendment or order lookup naming its order by an empty id is refused before anything is sent
+// (zq_core/domain/sent_order_id.h); an order answer that names no order is no success, and a placement whose fate is
+// unknown is MaybeSent naming its client order ids (order_fate.h), which for a market client that makes one up
+// (`Client::made_up_client_order_id`) are made up here, before sending. One adapter serves every market client whose
+// operations have the unified names and arguments; `make_unified` wraps one.
 
 #include <memory>
 #include <optional>

@@ -10,19 +10,19 @@
 //     auto ended = co_await server->serve();   // runs until cancelled or the listener fails
 //     co_await server->closed();               // then every connection has ended
 //
-// A request that breaks a limit is answered when it can be (431, 413) and its connection closed (a stalled one
-// is dropped without an answer); so is one the server does not serve whatever its route: malformed, an HTTP/1.1
-// request without exactly one "Host" (400), or a body in a transfer coding other than a lone "chunked" (501). An
-// exception inside one connection ends that connection only. The answer to a HEAD is the GET's head alone. At the connection cap, or at its peer address's bound, a new connection closes idle kept-alive
-// connections (oldest first) to make room; when none is idle, its request is read to the end of its body (within
-// the same limits; over TLS after the handshake), answered 503 and the connection closed, so that every client,
-// one writing its body apart from its head too, reads the answer. Beyond `max_refused_connections` such refusals,
-// a new connection is answered 503 at once, without its request being read (a TLS one is closed: no answer without
-// a handshake), and closed: at no number of connections does the server hold more than its two bounds' worth of
-// connections, and it runs no thread of its own. Cancelling `serve()` closes the listener (a new
-// connection is refused from then on) and ends every connection: one idle or reading a request is closed, a
-// request being handled has its handler cancelled and is answered with the router's stop answer (503), an answer
-// being written is written whole; `closed()` completes once all have ended.
+// A request that breaks a limit is answered when it can be (431, 413) and its connection closed (a stalled one is
+// dropped without an answer); so is one the server does not serve whatever its route: malformed, an HTTP/1.1 request
+// without exactly one "Host" (400), or a body in a transfer coding other than a lone "chunked" (501). An exception
+// inside one connection ends that connection only. The answer to a HEAD is the GET's head alone. At the connection cap,
+// or at its peer address's bound, a new connection closes idle kept-alive connections (oldest first) to make room; when
+// none is idle, its request is read to the end of its body (within the same limits; over TLS after the handshake),
+// answered 503 and the connection closed, so that every client, one writing its body apart from its head too, reads the
+// answer. Beyond `max_refused_connections` such refusals, a new connection is answered 503 at once, without its request
+// being read (a TLS one is closed: no answer without a handshake), and closed: at no number of connections does the
+// server hold more than its two bounds' worth of connections, and it runs no thread of its own. Cancelling `serve()`
+// closes the listener (a new connection is refused from then on) and ends every connection: one idle or reading a
+// request is closed, a request being handled has its handler cancelled and is answered with the router's stop answer
+// (503), an answer being written is written whole; `closed()` completes once all have ended.
 
 #include <cstddef>
 #include <cstdint>
