@@ -6,6 +6,10 @@ import pytest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes"))
 import stand_ins as stand_in_module  # noqa: E402
 
+# A child Python process that a test starts and that dies of a fatal signal (a crash in native code) prints the
+# Python traceback of each of its threads, so the failure shows where it happened.
+os.environ.setdefault("PYTHONFAULTHANDLER", "1")
+
 
 @pytest.fixture(scope="session")
 def stand_ins():
