@@ -7,7 +7,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 #include "zq_core/domain/currency_pair.h"
@@ -29,7 +28,7 @@ struct OrderStreamContext {
 
 // The symbol information of a record's symbol text: the market's entry under it, else the consumer's own entry
 // under the pair the text splits into at its first "USDT" ("BTCUSDT": BTC/USDT); none when neither has one.
-const UnifiedSymbolInfo* stream_symbol(std::string_view symbol,
+const UnifiedSymbolInfo* stream_symbol(const std::string& symbol,
                                        const std::unordered_map<std::string, UnifiedSymbolInfo>& market_symbols,
                                        const std::unordered_map<CurrencyPair, UnifiedSymbolInfo>& own_symbols);
 

@@ -49,24 +49,30 @@ AccountClient<Client> client_with_passphrase(std::string api_key, std::string ap
                                       std::move(settings)...);
 }
 
-// The market's whole unified table, through a client made for it alone and dropped once the table is taken.
+// The market's whole unified table, through a client made for it alone (`making`) and dropped once the table is
+// taken.
+template <class Client>
+boost::asio::awaitable<std::expected<UnifiedSymbolTable, domain::GeneralError>> symbols_of(
+    AccountClient<Client> making) {
+    auto client = co_await std::move(making);
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    co_return client->find_symbol_info(std::nullopt);
+}
+
 template <class Client>
 boost::asio::awaitable<std::expected<UnifiedSymbolTable, domain::GeneralError>> symbols_with_key(
     std::string api_key, std::string api_secret, domain::Environment environment, domain::SharedCache cache) {
-    auto client =
-        co_await client_with_key<Client>(std::move(api_key), std::move(api_secret), environment, std::move(cache));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return client->find_symbol_info(std::nullopt);
+    auto making = client_with_key<Client>(std::move(api_key), std::move(api_secret), environment, std::move(cache));
+    return symbols_of<Client>(std::move(making));
 }
 
 template <class Client>
 boost::asio::awaitable<std::expected<UnifiedSymbolTable, domain::GeneralError>> symbols_with_passphrase(
     std::string api_key, std::string api_secret, std::string api_passphrase, domain::Environment environment,
     domain::SharedCache cache) {
-    auto client = co_await client_with_passphrase<Client>(std::move(api_key), std::move(api_secret),
-                                                          std::move(api_passphrase), environment, std::move(cache));
-    if (!client) co_return std::unexpected(std::move(client.error()));
-    co_return client->find_symbol_info(std::nullopt);
+    auto making = client_with_passphrase<Client>(std::move(api_key), std::move(api_secret), std::move(api_passphrase),
+                                                 environment, std::move(cache));
+    return symbols_of<Client>(std::move(making));
 }
 
 }  // namespace zq_core::client::rest
