@@ -58,7 +58,9 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     message (a dict) on the account's order topic as it is, "refuse"(key, path, code, message) refuses that account's
     next request on the path with that return code and message, unserved, "forget"(history) makes the orders ended so
     far no longer listed among the recent orders (with `history`, in the order history either), "hold"(key) holds
-    that account's next placement back unanswered until "land"() places it (bybit_stand_ins.cpp); once it ends,
+    that account's next placement back unanswered until "land"() places it, "place"(key, body) places an order on the
+    account as another program would and gives its id, "trade"(key, order, quantity, price) fills that much of an
+    open order at that price (bybit_stand_ins.cpp); once it ends,
     "orders" holds the order messages they published and "accounts" the API key of each."""
     more = [arg for account_key, account_secret in accounts
             for arg in ("--account-key", account_key, "--account-secret", account_secret)]
@@ -114,6 +116,27 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
                                                                       "the refusal to be set")
         info["forget"] = lambda history=False: command("forget history" if history else "forget recent",
                                                        "the ended orders to be forgotten")
+        def place(account, body):
+            """An order placed on `account` as another program would (`body`: a placement's JSON, a dict); its id."""
+            answered = len([line for line in lines if line.startswith("placed ")])
+            process.stdin.write(f"place {account} {json.dumps(body)}\n")
+            process.stdin.flush()
+            wait_for(lambda: len([line for line in lines if line.startswith("placed ")]) > answered, "a placement")
+            placed = [line for line in lines if line.startswith("placed ")][answered].split()[1]
+            assert placed != "-", f"the stand-in refused the placement {body}"
+            return placed
+
+        def trade(account, order, quantity, price):
+            """The account's open `order` (its id or client order id) fills `quantity` at `price`."""
+            unknown = lines.count("unknown order")
+            answered = lines.count("ok") + unknown
+            process.stdin.write(f"trade {account} {order} {quantity} {price}\n")
+            process.stdin.flush()
+            wait_for(lambda: lines.count("ok") + lines.count("unknown order") > answered, f"the fill of {order}")
+            assert lines.count("unknown order") == unknown, f"{order} is not open"
+
+        info["place"] = place
+        info["trade"] = trade
         info["hold"] = lambda account: command(f"hold {account}", "the next placement to be held")
         info["land"] = lambda: command("land", "the held placements to land")
         info["count"] = count

@@ -223,13 +223,26 @@ Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledge
     }
 }
 
+// How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
+// ahead of this machine's by as much (Bybit refuses requests stamped more than 1 s ahead of its own). What was
+// delivered already is no news, so asking from earlier costs nothing.
+constexpr std::chrono::seconds kOutageClockMargin{5};
+
+UtcTime now_utc() {
+    return std::chrono::time_point_cast<UtcTime::duration>(std::chrono::system_clock::now());
+}
+
 // Converts the account's order records and publishes each change once on the trader's channel, as long as the
-// trader lives; after the stream was down, what REST tells of the orders it knew as unfinished comes first.
+// trader lives; after the stream was down, what REST tells of what changed meanwhile comes first. `scope`: what the
+// trader knows of its account for that (its `since` the time it began watching it: nothing earlier is asked).
 Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
-                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger, std::string account) {
+                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger, OutageScope scope) {
+    const UtcTime watched_since = scope.since;
+    UtcTime heard = watched_since;  // when the stream last delivered something
     for (;;) {
         auto pulling = stream.recv();
         auto batch = co_await std::move(pulling);
+        const UtcTime arrived = now_utc();
         if (!batch) {
             // At a shutdown as asked (Ctrl-C) the stream's own tasks end with every other: that is no failure.
             const auto executor = co_await boost::asio::this_coro::executor;
@@ -242,11 +255,14 @@ Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<
             co_return;
         }
         if (batch->resumed) {
-            auto reconciling = reconcile_orders(rest, ledger, account);
+            OutageScope outage = scope;
+            outage.since = std::max(batch->down_since.value_or(heard) - kOutageClockMargin, watched_since);
+            auto reconciling = reconcile_orders(rest, ledger, std::move(outage));
             auto announced = co_await std::move(reconciling);
             for (auto& update : announced) co_await deliver(tx, *ledger, std::move(update));
         }
         for (auto& update : batch->updates) co_await deliver(tx, *ledger, std::move(update));
+        heard = arrived;
     }
 }
 
@@ -618,7 +634,9 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
                         listed.error().to_string());
         }
         // What the account's open orders have filled so far is not this trader's to count: learnt before the
-        // stream opens, so that every fill after it is counted by the updates that follow.
+        // stream opens, so that every fill after it is counted by the updates that follow. An outage's changes are
+        // asked from then on.
+        const UtcTime watched_since = now_utc();
         auto learning = learn_open_orders(rest_, inner_->booked, state_.symbols, inner_->account_prefix);
         if (auto failed = co_await std::move(learning)) {
             utils::log_error_text(*failed);
@@ -633,9 +651,14 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         if (!stream) co_return std::unexpected(std::move(stream.error()));
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
+        OutageScope scope;
+        scope.since = watched_since;
+        scope.symbols = state_.symbols;
+        scope.hedge_mode = state_.hedge_mode;
+        scope.account = inner_->account_prefix;
         inner_->stream_task = platform::async::spawn_owned(
             inner_->executor,
-            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, inner_->account_prefix),
+            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, std::move(scope)),
             "exchange trader order stream");
     } else {
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));

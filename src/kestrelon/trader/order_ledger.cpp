@@ -1,5 +1,6 @@
 #include "kestrelon/trader/order_ledger.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -111,6 +112,26 @@ std::vector<KnownOrder> OrderLedger::unfinished() const {
     orders_.for_each_unfinished([&](const KnownOrder& order) { out.push_back(order); });
     for (const auto& [id, sent] : sending_)
         out.push_back(KnownOrder{sent.order, false, false, sent.may_have_been_sent});
+    return out;
+}
+
+std::optional<KnownOrder> OrderLedger::find(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    if (const KnownOrder* known = orders_.find(key)) return *known;
+    if (const auto sent = sending_.find(key); sent != sending_.end()) {
+        return KnownOrder{sent->second.order, false, false, sent->second.may_have_been_sent};
+    }
+    return std::nullopt;
+}
+
+std::vector<zq_core::domain::CurrencyPair> OrderLedger::symbols() const {
+    std::lock_guard lock(mutex_);
+    std::vector<zq_core::domain::CurrencyPair> out;
+    const auto add = [&out](const UnifiedOrderUpdate& order) {
+        if (std::ranges::find(out, order.symbol) == out.end()) out.push_back(order.symbol);
+    };
+    orders_.for_each([&](const KnownOrder& order) { add(order.last); });
+    for (const auto& [id, sent] : sending_) add(sent.order);
     return out;
 }
 

@@ -80,6 +80,11 @@ public:
     // being sent.
     std::vector<KnownOrder> unfinished() const;
 
+    // What the ledger knows of the order of `key` (its exchange id, or client order id while it has none).
+    std::optional<KnownOrder> find(const std::string& key) const;
+    // The symbols of every order it knows (finished ones up to the bound) and of those being sent.
+    std::vector<zq_core::domain::CurrencyPair> symbols() const;
+
     // Forgets an order whose fate is unknown: its next update is news.
     void forget(const zq_core::domain::UnifiedOrderUpdate& order);
 

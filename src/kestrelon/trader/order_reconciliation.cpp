@@ -8,29 +8,29 @@
 #include <vector>
 
 #include "kestrelon/trader/common.h"
+#include "kestrelon/trader/order_catch_up.h"
 #include "kestrelon/trader/log_targets.h"
+#include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "platform/text/datetime.h"
 #include "platform/text/display.h"
+#include "platform/text/duration.h"
 #include "platform/text/float.h"
 
 namespace kestrelon::trader {
 
 namespace {
 
+using zq_core::domain::ClientOrderId;
 using zq_core::domain::CurrencyPair;
+using zq_core::domain::ExchangeOrderId;
+using zq_core::domain::OrderStatus;
+using zq_core::domain::UnifiedFill;
 using zq_core::domain::UnifiedGetOrder;
+using zq_core::domain::UnifiedOrderActivity;
 using zq_core::domain::UnifiedOrderState;
 using zq_core::domain::UnifiedOrderUpdate;
 using zq_core::domain::UtcTime;
-
-// The entry of `order` among the open orders, by its exchange id (by its client order id while it has none).
-const UnifiedGetOrder* listed(const std::vector<UnifiedGetOrder>& open, const UnifiedOrderUpdate& order) {
-    const auto found = std::ranges::find_if(open, [&](const UnifiedGetOrder& entry) {
-        return order.exchange_order_id.empty() ? entry.client_order_id.value == order.client_order_id
-                                               : entry.exchange_order_id.value == order.exchange_order_id;
-    });
-    return found == open.end() ? nullptr : &*found;
-}
 
 // The open orders of `symbol`: what the trader asks whenever it must learn its orders' state over REST.
 ri_vevizidav::client::RestTask<std::vector<UnifiedGetOrder>> open_orders_of(
@@ -67,11 +67,38 @@ platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client
     co_return out.empty() ? std::string("no position") : out;
 }
 
+// At most this many more times a query refused for the rate limit is asked.
+constexpr int kRateLimitRetries = 5;
+// The longest wait for the rate limit, whatever the exchange names.
+constexpr std::chrono::seconds kLongestRateLimitWait{60};
+
+// `ask()`'s answer, asked again while the exchange refuses it for its rate limit: after the wait the exchange
+// names (at least 50 ms), else after `scope.rate_limit_wait`, doubling each time.
+template <class Ask>
+auto within_rate_limit(const Ask& ask, const OutageScope& scope, std::string what) -> decltype(ask()) {
+    std::chrono::nanoseconds wait = scope.rate_limit_wait;
+    for (int attempt = 0;; ++attempt) {
+        auto asking = ask();
+        auto answer = co_await std::move(asking);
+        if (answer || attempt == kRateLimitRetries) co_return answer;
+        const auto limited = answer.error().rate_limited();
+        if (!limited) co_return answer;
+        const std::chrono::nanoseconds pause = std::clamp<std::chrono::nanoseconds>(
+            limited->value_or(wait), std::chrono::milliseconds(50), kLongestRateLimitWait);
+        KN_LOG_INFO(exchange_trader_log_target,
+                    "{}{} after the order stream was down was refused for the exchange's rate limit: asked again in "
+                    "{}",
+                    scope.account, what, platform::text::duration_debug(pause));
+        co_await platform::async::sleep(pause);
+        wait *= 2;
+    }
+}
+
 // What the exchange tells of `order` asked by its id (its exchange id once it has one): none when it does not know
 // the order, or tells neither its status nor what it filled.
 using Lookup = std::expected<std::optional<UnifiedOrderState>, ri_vevizidav::client::RestClientError>;
 platform::async::Awaitable<Lookup> look_up(const ri_vevizidav::client::UnifiedRestClient& rest,
-                                           const UnifiedOrderUpdate& order) {
+                                           const UnifiedOrderUpdate& order, const OutageScope& scope) {
     zq_core::domain::GetOrderRequest request;
     if (order.exchange_order_id.empty()) {
         request.order_id = zq_core::domain::ClientOrderId(order.client_order_id);
@@ -79,126 +106,227 @@ platform::async::Awaitable<Lookup> look_up(const ri_vevizidav::client::UnifiedRe
         request.order_id = zq_core::domain::ExchangeOrderId(order.exchange_order_id);
     }
     request.currency_pair = order.symbol;
-    auto asking = rest.get_order(std::move(request));
+    const auto ask = [&rest, &request] { return rest.get_order(request); };
+    auto asking = within_rate_limit(ask, scope, "The query of the " + order_text(order));
     auto found = co_await std::move(asking);
     if (!found) co_return std::unexpected(std::move(found.error()));
     if (*found && (!(*found)->status || !(*found)->order.filled_quantity)) co_return std::nullopt;
     co_return std::move(*found);
 }
 
-// `known` as the exchange reports it: its ids, status and fills (priced at their average price where it tells one,
-// as the order stream prices them), the size the trader knew.
-UnifiedOrderUpdate as_reported(UnifiedOrderUpdate known, const UnifiedOrderState& state) {
-    const zq_core::domain::UnifiedGetOrder& order = state.order;
-    if (!order.exchange_order_id.value.empty()) known.exchange_order_id = order.exchange_order_id.value;
-    if (!order.client_order_id.value.empty()) known.client_order_id = order.client_order_id.value;
-    known.status = *state.status;
-    known.filled_size = *order.filled_quantity;
-    known.filled_value = order.filled_value;
-    known.remain_size = known.filled_size < known.size ? decimal_difference(known.size, known.filled_size) : 0.0;
-    if (order.average_price && *order.average_price > 0.0) {
-        known.price = *order.average_price;
-    } else if (order.price > 0.0) {
-        known.price = order.price;
+std::string names_of(const std::vector<KnownOrder>& orders) {
+    std::string names;
+    for (const KnownOrder& order : orders) names += (names.empty() ? "" : ", ") + order_text(order.last);
+    return names;
+}
+
+std::string time_text(UtcTime time) {
+    return platform::text::format_rfc3339(time, platform::text::FractionDigits::Millis);
+}
+
+// What the exchange tells of the orders of one symbol: where its client tells the account's order activity, that
+// (open orders, history and fills since the outage began); else the open orders alone, each open, PartiallyFilled
+// once it has filled something. None when it cannot be had (a WARN said so).
+platform::async::Awaitable<std::optional<UnifiedOrderActivity>> activity_of(
+    const ri_vevizidav::client::UnifiedRestClient& rest, const CurrencyPair& symbol,
+    const std::vector<KnownOrder>& orders, const OutageScope& scope) {
+    const std::string symbol_text = platform::text::display(symbol);
+    if (rest.tells_order_activity()) {
+        const auto ask = [&rest, &symbol, &scope] { return rest.get_order_activity(symbol, scope.since); };
+        auto asking = within_rate_limit(ask, scope, "The query of what changed on the orders of " + symbol_text);
+        auto activity = co_await std::move(asking);
+        if (activity) co_return std::move(*activity);
+        KN_LOG_WARN(exchange_trader_log_target,
+                    "{}What changed on the orders of {} since {} could not be read after the order stream was down "
+                    "({}): the updates of {} from that time may be missing",
+                    scope.account, symbol_text, time_text(scope.since), activity.error().to_string(),
+                    orders.empty() ? std::string("its orders") : names_of(orders));
+        co_return std::nullopt;
     }
-    known.updated_time = now();
-    return known;
+    const auto ask = [&rest, &symbol] { return open_orders_of(rest, symbol); };
+    auto asking = within_rate_limit(ask, scope, "The query of the open orders of " + symbol_text);
+    auto open = co_await std::move(asking);
+    if (!open) {
+        KN_LOG_WARN(exchange_trader_log_target,
+                    "{}The open orders of {} could not be read after the order stream was down ({}): the updates "
+                    "of {} from that time may be missing",
+                    scope.account, symbol_text, open.error().to_string(),
+                    orders.empty() ? std::string("its orders") : names_of(orders));
+        co_return std::nullopt;
+    }
+    KN_LOG_WARN(exchange_trader_log_target,
+                "{}What opened and ended on the orders of {} while the order stream was down (from {} on), and the "
+                "fills of orders the trader did not know, are not learned: the exchange's client lists neither the "
+                "order history nor the fills",
+                scope.account, symbol_text, time_text(scope.since));
+    UnifiedOrderActivity activity;
+    for (UnifiedGetOrder& entry : *open) {
+        const bool part_filled = entry.filled_quantity && *entry.filled_quantity > 0.0;
+        activity.open.push_back(UnifiedOrderState{
+            std::move(entry), part_filled ? OrderStatus::PartiallyFilled : OrderStatus::Created, {}, {}});
+    }
+    co_return activity;
+}
+
+// Whether an order the trader knew nothing of changed since the outage began: it filled, was made, or changed then.
+bool changed_since(const OrderPicture& picture, UtcTime since) {
+    if (!picture.fills.empty()) return true;
+    if (!picture.state) return false;
+    const auto at_or_after = [since](const std::optional<UtcTime>& time) { return time && *time >= since; };
+    return at_or_after(picture.state->created_time) || at_or_after(picture.state->updated_time);
+}
+
+// The orders of one symbol as the answers and the ledger tell them, keyed by exchange id (by client order id for
+// one being sent that no answer names). Known unfinished orders are matched by their client order id while they have
+// no exchange id. Orders the ledger knows as finished are left out: nothing changes after the end.
+std::map<std::string, OrderPicture> pictures_of(UnifiedOrderActivity activity, std::vector<KnownOrder> orders,
+                                                const OrderLedger& ledger, const OutageScope& scope,
+                                                bool activity_told) {
+    std::map<std::string, OrderPicture> pictures;
+    std::map<std::string, std::string> by_client_id;
+    const auto note_client_id = [&by_client_id](const ClientOrderId& id, const ExchangeOrderId& key) {
+        if (!id.value.empty() && !key.value.empty()) by_client_id.emplace(id.value, key.value);
+    };
+    for (std::vector<UnifiedOrderState>* states : {&activity.changed, &activity.open}) {
+        for (UnifiedOrderState& state : *states) {
+            note_client_id(state.order.client_order_id, state.order.exchange_order_id);
+            const std::string key = state.order.exchange_order_id.value;
+            pictures[key].state = std::move(state);  // the open orders last: what is open is the latest
+        }
+    }
+    for (UnifiedFill& fill : activity.fills) {
+        note_client_id(fill.client_order_id, fill.exchange_order_id);
+        pictures[fill.exchange_order_id.value].fills.push_back(std::move(fill));
+    }
+    for (KnownOrder& order : orders) {
+        std::string key = order.last.exchange_order_id;
+        if (key.empty()) {
+            const auto named = by_client_id.find(order.last.client_order_id);
+            key = named != by_client_id.end() ? named->second : order.last.client_order_id;
+        }
+        pictures[key].known = std::move(order);
+    }
+    for (auto it = pictures.begin(); it != pictures.end();) {
+        OrderPicture& picture = it->second;
+        if (!picture.known) {
+            if (auto known = ledger.find(it->first)) {
+                if (is_finished(known->last.status)) {
+                    it = pictures.erase(it);
+                    continue;
+                }
+                picture.known = std::move(*known);
+            } else if (!activity_told || !changed_since(picture, scope.since)) {
+                // Unknown and unchanged (open since before the trader watched the account), or not to be told apart
+                // from such an order: not the trader's news.
+                it = pictures.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+    return pictures;
 }
 
 }  // namespace
 
 platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
-    std::string account) {
-    std::vector<UnifiedOrderUpdate> announced;
-    std::vector<KnownOrder> unfinished = ledger->unfinished();
+    OutageScope scope) {
+    const std::string& account = scope.account;
+    const std::vector<KnownOrder> unfinished = ledger->unfinished();
     KN_LOG_INFO(exchange_trader_log_target,
                 "{}The order stream is subscribed again: {} unfinished orders are checked over REST", account,
                 unfinished.size());
+    std::vector<CurrencyPair> symbols = scope.symbols;
+    for (const CurrencyPair& symbol : ledger->symbols()) {
+        if (std::ranges::find(symbols, symbol) == symbols.end()) symbols.push_back(symbol);
+    }
     const bool looks_up = rest->looks_up_orders();
-    std::map<CurrencyPair, std::vector<KnownOrder>> by_symbol;
-    for (KnownOrder& order : unfinished) by_symbol[order.last.symbol].push_back(std::move(order));
-    for (auto& [symbol, orders] : by_symbol) {
+    const bool activity_told = rest->tells_order_activity();
+    std::vector<std::vector<UnifiedOrderUpdate>> per_order;
+    for (const CurrencyPair& symbol : symbols) {
         const std::string symbol_text = platform::text::display(symbol);
-        auto asking = open_orders_of(*rest, symbol);
-        auto open = co_await std::move(asking);
-        if (!open) {
-            std::string names;
-            for (const KnownOrder& order : orders) names += (names.empty() ? "" : ", ") + order_text(order.last);
-            KN_LOG_WARN(exchange_trader_log_target,
-                        "{}The open orders of {} could not be read after the order stream was down ({}): the updates "
-                        "of {} from that time may be missing",
-                        account, symbol_text, open.error().to_string(), names);
-            continue;
+        std::vector<KnownOrder> orders;
+        for (const KnownOrder& order : unfinished) {
+            if (order.last.symbol == symbol) orders.push_back(order);
         }
+        auto asking = activity_of(*rest, symbol, orders, scope);
+        auto activity = co_await std::move(asking);
+        if (!activity) continue;
+        for (const zq_core::domain::UnreadOrderRecord& unread : activity->unread) {
+            KN_LOG_WARN(exchange_trader_log_target,
+                        "{}A record of {} of {} did not read after the order stream was down ({}): what changed on "
+                        "it from that time may be missing",
+                        account, unread.order_id.empty() ? std::string("an order") : "order " + unread.order_id,
+                        symbol_text, unread.reason);
+        }
+        std::map<std::string, OrderPicture> pictures =
+            pictures_of(std::move(*activity), std::move(orders), *ledger, scope, activity_told);
+        const CatchUpContext context{symbol, rest->exchange(), scope.hedge_mode, now()};
         std::optional<std::string> position;
-        for (KnownOrder& order : orders) {
-            const UnifiedGetOrder* entry = listed(*open, order.last);
-            if (!order.answered) {
-                // Still unanswered: listed, it was placed and its push may have been lost.
-                if (entry != nullptr) {
-                    order.last.exchange_order_id = entry->exchange_order_id.value;
-                    order.last.updated_time = now();
-                    announced.push_back(std::move(order.last));
+        for (auto& [key, picture] : pictures) {
+            if (!picture.state) {
+                // Not listed now: it ended meanwhile, or the answers named it by its fills alone; asked by its id,
+                // where the exchange can tell.
+                UnifiedOrderUpdate named = picture.known ? picture.known->last : UnifiedOrderUpdate{};
+                if (!picture.known) {
+                    named.symbol = symbol;
+                    named.exchange_order_id = key;
+                    named.client_order_id = picture.fills.front().client_order_id.value;
+                }
+                Lookup found = std::optional<UnifiedOrderState>();
+                if (looks_up) {
+                    auto asking_order = look_up(*rest, named, scope);
+                    found = co_await std::move(asking_order);
+                }
+                if (found && *found) {
+                    picture.state = std::move(**found);
+                } else if (picture.known && !picture.known->answered) {
+                    // Being sent, and not known to the exchange: not placed yet, its answer tells; one whose answer
+                    // will never come was not placed, or lands later with its pushes on the stream that is up again.
+                    if (found && picture.known->may_have_been_sent) ledger->unsent(named.client_order_id);
+                    continue;
+                } else {
+                    if (!position) {
+                        auto asking_position = position_text(*rest, symbol);
+                        position = co_await std::move(asking_position);
+                    }
+                    if (!found) {
+                        KN_LOG_WARN(exchange_trader_log_target,
+                                    "{}The {} of {} ended while the order stream was down: what it filled could not "
+                                    "be asked over REST ({}) (the account's {} position now: {})",
+                                    account, order_text(named), symbol_text, found.error().to_string(), symbol_text,
+                                    *position);
+                    } else {
+                        KN_LOG_WARN(exchange_trader_log_target,
+                                    "{}The {} of {} ended while the order stream was down: whether and at what price "
+                                    "it filled cannot be learned over REST (the account's {} position now: {})",
+                                    account, order_text(named), symbol_text, symbol_text, *position);
+                    }
+                    if (picture.known) ledger->forget(named);
                     continue;
                 }
-                // Not listed: it may have ended already (asked by its client order id), or not be placed yet (its
-                // answer tells). One whose answer will never come and that the exchange does not know was not
-                // placed, or lands later, its pushes on the stream that is up again.
-                if (!looks_up) continue;
-                auto asking_order = look_up(*rest, order.last);
-                auto found = co_await std::move(asking_order);
-                if (found && *found) {
-                    announced.push_back(as_reported(std::move(order.last), **found));
-                } else if (found && order.may_have_been_sent) {
-                    ledger->unsent(order.last.client_order_id);
-                }
-                continue;
             }
-            if (entry != nullptr) {
-                if (order.reported) continue;  // open as last reported: nothing REST can add
-                order.last.updated_time = now();
-                announced.push_back(std::move(order.last));
-                continue;
+            std::vector<UnifiedOrderUpdate> steps = catch_up(picture, context);
+            if (steps.empty()) continue;
+            const UnifiedOrderUpdate& last = steps.back();
+            if (!picture.known) {
+                KN_LOG_INFO(exchange_trader_log_target,
+                            "{}The {} of {}, which the order stream had not told of, changed while it was down: {} "
+                            "with {} filled, as REST tells; delivered now",
+                            account, order_text(last), symbol_text, zq_core::domain::name(last.status),
+                            platform::text::float_display(last.filled_size));
+            } else if (is_finished(last.status)) {
+                KN_LOG_INFO(exchange_trader_log_target,
+                            "{}The {} of {} ended while the order stream was down: {} with {} filled, as REST "
+                            "tells; delivered now",
+                            account, order_text(last), symbol_text, zq_core::domain::name(last.status),
+                            platform::text::float_display(last.filled_size));
             }
-            // Ended meanwhile: what it filled is asked by its id, where the exchange can tell it.
-            Lookup found = std::optional<UnifiedOrderState>();
-            if (looks_up) {
-                auto asking_order = look_up(*rest, order.last);
-                found = co_await std::move(asking_order);
-            }
-            if (found && *found) {
-                UnifiedOrderUpdate reported = as_reported(order.last, **found);
-                if (is_finished(reported.status)) {
-                    KN_LOG_INFO(exchange_trader_log_target,
-                                "{}The {} of {} ended while the order stream was down: {} with {} filled, as REST "
-                                "tells; delivered now",
-                                account, order_text(reported), symbol_text, zq_core::domain::name(reported.status),
-                                platform::text::float_display(reported.filled_size));
-                }
-                announced.push_back(std::move(reported));
-                continue;
-            }
-            if (!position) {
-                auto asking_position = position_text(*rest, symbol);
-                position = co_await std::move(asking_position);
-            }
-            const std::string& held = *position;
-            if (found) {
-                KN_LOG_WARN(exchange_trader_log_target,
-                            "{}The {} of {} ended while the order stream was down: whether and at what price it "
-                            "filled cannot be learned over REST (the account's {} position now: {})",
-                            account, order_text(order.last), symbol_text, symbol_text, held);
-            } else {
-                KN_LOG_WARN(exchange_trader_log_target,
-                            "{}The {} of {} ended while the order stream was down: what it filled could not be "
-                            "asked over REST ({}) (the account's {} position now: {})",
-                            account, order_text(order.last), symbol_text, found.error().to_string(), symbol_text, held);
-            }
-            ledger->forget(order.last);
+            per_order.push_back(std::move(steps));
         }
     }
-    co_return announced;
+    co_return in_time_order(std::move(per_order));
 }
 
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(

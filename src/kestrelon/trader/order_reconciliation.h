@@ -1,26 +1,37 @@
 #pragma once
 
 // What the exchange trader does when its account's order stream is subscribed again after it was down: it asks
-// REST what became of the orders it knew as unfinished, since their pushes of that time are lost for good.
+// REST what changed on its account's orders meanwhile, since their pushes of that time are lost for good, and
+// tells it as the updates those pushes would have been (order_catch_up.h), each change once (the ledger's test for
+// news still applies), in the order they happened on the exchange.
 //
-// For every symbol with an unfinished order, or with an order being sent, the open orders are asked. An order of
-// the trader's own that the stream never reported and that is open is returned as Created, to be delivered (the push
-// that announced it was lost), also one whose answer has not come yet, found by its client order id (its answer,
-// whenever it comes, adds nothing). An order no longer open ended while the stream was down: where the market's
-// client can ask one order (`UnifiedRestClient::looks_up_orders`), it is asked by its id, and what the exchange tells
-// (its status and what it filled) is returned, to be delivered late and booked as the pushes would have been (an
-// INFO line names it). Where the exchange cannot tell (the market's client cannot ask, or the exchange no longer
-// knows the order), a WARN says so, naming it with the account's position in its symbol, and so does one whose lookup
-// failed (with the failure); the ledger then forgets it, so a later report of it is delivered. An order being sent
-// and not listed is asked by its client order id too: one that filled meanwhile is returned as the exchange tells
-// it; one the exchange does not know may not be placed yet, and its answer says what became of it, unless its
-// answer will never come (MaybeSent): then it is forgotten. A symbol whose open orders cannot be read gets a WARN
-// naming its orders.
+// The symbols asked are the trader's own and those of every order it knows or is sending. Where the market's client
+// tells the account's order activity (`UnifiedRestClient::tells_order_activity`), each symbol's open orders, order
+// history and fills since the stream went down are asked: so an order that opened and ended meanwhile (a take-profit
+// the exchange made at its entry's fill, an order of another program on the account) is learned with its `created`
+// first, and each fill, of an order known or not, is told at its own price and quantity; a part fill of an order
+// that stays open too. Elsewhere the open orders alone are asked, and one WARN per symbol names the span whose
+// orders that opened and ended cannot be learned.
+//
+// An order the trader knew as unfinished that the answers do not list ended while the stream was down: where the
+// market's client can ask one order (`UnifiedRestClient::looks_up_orders`), it is asked by its id, and what the
+// exchange tells is delivered late and booked (an INFO line names it). Where the exchange cannot tell (the market's
+// client cannot ask, or the exchange no longer knows the order), a WARN says so, naming it with the account's
+// position in its symbol, and so does one whose lookup failed (with the failure); the ledger then forgets it, so a
+// later report of it is delivered. An order being sent and not listed is asked by its client order id too: one that
+// filled meanwhile is delivered as the exchange tells it; one the exchange does not know may not be placed yet, and
+// its answer says what became of it, unless its answer will never come (MaybeSent): then it is forgotten.
+//
+// Every query is read record by record: a record that does not read is named in a WARN and costs only itself. A
+// query refused for the exchange's rate limit is asked again once the limit allows (the wait the exchange names,
+// else 1 s, doubling), up to five times. A symbol whose answers cannot be had gets a WARN naming its orders and the
+// span whose changes may be missing.
 //
 // The same open-order query is what the trader learns its account from as its order stream first opens: what each
 // open order of its symbols has filled already is not the run's (learn_open_orders).
 // Log target "kestrelon::trader::exchange_trader".
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,11 +43,24 @@
 
 namespace kestrelon::trader {
 
-// The updates to deliver (each one still subject to the ledger's test for news). `account` begins each line (empty
-// for a run's own account; a copy-trading follower's names its user id).
+// What the trader knows of an outage and its account.
+struct OutageScope {
+    // From when on the changes of the account's orders were not pushed (by this machine's clock).
+    zq_core::domain::UtcTime since{};
+    // The trader's own symbols: asked besides those of the orders it knows.
+    std::vector<zq_core::domain::CurrencyPair> symbols;
+    // Whether an order the trader knew nothing of is taken as a hedge-mode order (the account's mode).
+    bool hedge_mode = false;
+    // Begins each line: empty for a run's own account; a copy-trading follower's names its user id.
+    std::string account;
+    // The first wait before a query refused for the rate limit is asked again, when the exchange names none.
+    std::chrono::milliseconds rate_limit_wait{1000};
+};
+
+// The updates to deliver, in the order they happened (each one still subject to the ledger's test for news).
 platform::async::Awaitable<std::vector<zq_core::domain::UnifiedOrderUpdate>> reconcile_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
-    std::string account = {});
+    OutageScope scope);
 
 // For each of `symbols`, what each open order of the account has filled so far (quantity and value), kept in
 // `booked` as filled before the trader watched the account: a later update of such an order counts only what it

@@ -48,6 +48,17 @@ public:
 
     void erase(const std::string& key) { entries_.erase(key); }
 
+    const T* find(const std::string& key) const {
+        const auto found = entries_.find(key);
+        return found == entries_.end() ? nullptr : &found->second.value;
+    }
+
+    // Calls `visit(value)` for each order's entry, finished or not.
+    template <class Visit>
+    void for_each(Visit visit) const {
+        for (const auto& [key, entry] : entries_) visit(entry.value);
+    }
+
     // Calls `visit(value)` for each unfinished order's entry.
     template <class Visit>
     void for_each_unfinished(Visit visit) const {

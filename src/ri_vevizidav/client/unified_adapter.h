@@ -106,13 +106,25 @@ public:
             auto found = co_await client_.get_order(std::move(request));
             if (!found) co_return std::unexpected(RestClientError(std::move(found.error())));
             if (!*found) co_return std::nullopt;
-            zq_core::domain::UnifiedOrderState state{zq_core::domain::to_unified_get_order(**found), (*found)->status};
+            zq_core::domain::UnifiedOrderState state = zq_core::domain::to_unified_order_state(**found);
             if (auto unnamed = unnamed_order(state.order.exchange_order_id))
                 co_return std::unexpected(RestClientError(std::move(*unnamed)));
             co_return state;
         } else {
             co_return std::unexpected(RestClientError(zq_core::domain::GeneralError(
                 platform::text::display(Client::exchange()) + " does not support get_order")));
+        }
+    }
+    bool tells_order_activity() const override { return kTellsOrderActivity; }
+    RestTask<zq_core::domain::UnifiedOrderActivity> get_order_activity(zq_core::domain::CurrencyPair symbol,
+                                                                      zq_core::domain::UtcTime since) const override {
+        if constexpr (kTellsOrderActivity) {
+            auto activity = co_await client_.get_order_activity(std::move(symbol), since);
+            if (!activity) co_return std::unexpected(RestClientError(std::move(activity.error())));
+            co_return std::move(*activity);
+        } else {
+            co_return std::unexpected(RestClientError(zq_core::domain::GeneralError(
+                platform::text::display(Client::exchange()) + " does not support get_order_activity")));
         }
     }
     RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
@@ -202,6 +214,12 @@ private:
         return ids;
     }
 
+    // A market client that tells what changed on the account's orders offers
+    // `get_order_activity(CurrencyPair, UtcTime)`.
+    static constexpr bool kTellsOrderActivity =
+        requires(const Client& client, zq_core::domain::CurrencyPair symbol, zq_core::domain::UtcTime since) {
+            client.get_order_activity(symbol, since);
+        };
     // A market client that asks one order by its id offers `get_order(GetOrderRequest)`, giving the order or none.
     static constexpr bool kLooksUpOrders = requires(const Client& client, zq_core::domain::GetOrderRequest request) {
         client.get_order(request);

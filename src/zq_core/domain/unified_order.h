@@ -41,6 +41,9 @@ struct UnifiedOrder {
     std::optional<double> average_price;
     // Its status, where the exchange's record tells it (an order query's; a placement's answer does not).
     std::optional<OrderStatus> status;
+    // When it was created and last changed, where the exchange's record tells it (an order query's).
+    std::optional<UtcTime> created_time;
+    std::optional<UtcTime> updated_time;
 
     friend bool operator==(const UnifiedOrder&, const UnifiedOrder&) = default;
 };
@@ -65,12 +68,49 @@ struct UnifiedGetOrder {
     friend bool operator==(const UnifiedGetOrder&, const UnifiedGetOrder&) = default;
 };
 
-// One order asked by its id, open or ended: as read back, and its status where the exchange's record tells it.
+// One order asked by its id, open or ended: as read back, its status, and when it was created and last changed,
+// where the exchange's record tells them.
 struct UnifiedOrderState {
     UnifiedGetOrder order;
     std::optional<OrderStatus> status;
+    std::optional<UtcTime> created_time;
+    std::optional<UtcTime> updated_time;
 
     friend bool operator==(const UnifiedOrderState&, const UnifiedOrderState&) = default;
+};
+
+// One fill of an order, as the exchange's list of the account's fills tells it: its quantity at its own price.
+struct UnifiedFill {
+    ExchangeOrderId exchange_order_id;
+    ClientOrderId client_order_id;
+    std::string fill_id;  // the exchange's id of the fill
+    double price = 0.0;
+    double quantity = 0.0;
+    std::optional<double> value;  // in the quote currency, in the base coin for inverse contracts
+    UtcTime time{};
+
+    friend bool operator==(const UnifiedFill&, const UnifiedFill&) = default;
+};
+
+// A record of an exchange's answer that did not read: the order it names (empty when it names none) and why.
+struct UnreadOrderRecord {
+    std::string order_id;
+    std::string reason;
+
+    friend bool operator==(const UnreadOrderRecord&, const UnreadOrderRecord&) = default;
+};
+
+// What an account's orders of one symbol are now and did since a time: what a trader whose order stream was down
+// learns its account from. `open`: the orders open now; `changed`: the orders the exchange's order history lists
+// since then (ended ones); `fills`: every fill since then. Each record of the answers is read on its own: one that
+// does not read is in `unread`, and the others are kept.
+struct UnifiedOrderActivity {
+    std::vector<UnifiedOrderState> open;
+    std::vector<UnifiedOrderState> changed;
+    std::vector<UnifiedFill> fills;
+    std::vector<UnreadOrderRecord> unread;
+
+    friend bool operator==(const UnifiedOrderActivity&, const UnifiedOrderActivity&) = default;
 };
 
 // One change of an order's state.
@@ -105,6 +145,9 @@ struct UnifiedOrderUpdate {
 struct UnifiedOrderUpdates {
     std::vector<UnifiedOrderUpdate> updates;
     bool resumed = false;
+    // With `resumed`: when the stream last heard from the exchange before it went down (this machine's clock),
+    // where the stream knows it; what changed from then on was not pushed.
+    std::optional<UtcTime> down_since;
 
     friend bool operator==(const UnifiedOrderUpdates&, const UnifiedOrderUpdates&) = default;
 };
@@ -135,6 +178,12 @@ UnifiedGetOrder to_unified_get_order(const UnifiedOrder<Orig>& order) {
                            order.filled_quantity,
                            order.filled_value,
                            order.average_price};
+}
+
+// An order as an order query told it: its unified fields, status and times.
+template <class Orig>
+UnifiedOrderState to_unified_order_state(const UnifiedOrder<Orig>& order) {
+    return UnifiedOrderState{to_unified_get_order(order), order.status, order.created_time, order.updated_time};
 }
 
 // A placed order's terms as its request asked them, for an answer that does not repeat them: time in force, side,
@@ -231,7 +280,11 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
 template <>
 struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdates> {
     static void write(std::string& out, const zq_core::domain::UnifiedOrderUpdates& u) {
-        DebugStruct(out, "UnifiedOrderUpdates").field("updates", u.updates).field("resumed", u.resumed).finish();
+        DebugStruct(out, "UnifiedOrderUpdates")
+            .field("updates", u.updates)
+            .field("resumed", u.resumed)
+            .field("down_since", u.down_since)
+            .finish();
     }
 };
 

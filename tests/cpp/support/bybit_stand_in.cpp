@@ -80,7 +80,28 @@ struct BybitStandIn::State {
         std::uint64_t trigger_direction = 0;
         std::string status = "New";
         std::string filled = "0";     // "cumExecQty"
+        std::string value = "0";      // "cumExecValue": what filled, at the prices it filled at
         std::string avg_price = "0";  // "avgPrice" of what filled
+        std::uint64_t created_ms = 0;
+        std::uint64_t updated_ms = 0;
+    };
+    // One fill of an order, as "/v5/execution/list" lists it.
+    struct Execution {
+        std::string id;
+        std::string category;
+        std::string account;
+        std::string symbol;
+        std::string order_id;
+        std::string link_id;
+        std::string side;
+        std::string order_type;
+        std::string order_price;
+        std::string order_qty;
+        std::string leaves_qty;
+        std::string price;
+        std::string qty;
+        std::string value;
+        std::uint64_t time_ms = 0;
     };
     // A placement held back: acted on only once it is let land.
     struct HeldPlacement {
@@ -104,6 +125,7 @@ struct BybitStandIn::State {
     // "/v5/order/realtime" when it is asked by their id.
     std::vector<Order> ended;
     std::size_t recent_from = 0;
+    std::vector<Execution> executions;  // oldest first
     std::set<std::string> holding;  // accounts whose next placement is held
     std::vector<HeldPlacement> held;
     std::uint64_t next_id = 1;
@@ -112,13 +134,42 @@ struct BybitStandIn::State {
     std::string fill_price = "27000";
     std::uint64_t next_push = 1;
 
-    // What `quantity` filled at `price` is worth ("0.01" at "27000.5": "270.005"), as Bybit's "cumExecValue".
-    static std::string filled_value(const std::string& quantity, const std::string& price) {
-        const auto q = zq_core::utils::Decimal::parse(quantity);
-        const auto p = zq_core::utils::Decimal::parse(price);
-        if (!q || !p) return "0";
-        const auto value = q->checked_mul(*p);
+    // The time of a change: the wall clock's milliseconds, each later than the one before, so that changes made one
+    // after another are told apart and ordered by their times as they happened.
+    std::uint64_t last_stamp = 0;
+    std::uint64_t stamp() {
+        last_stamp = std::max(zq_core::utils::now_millis(), last_stamp + 1);
+        return last_stamp;
+    }
+
+    using Decimal = zq_core::utils::Decimal;
+    static Decimal decimal(const std::string& text) { return Decimal::parse(text).value_or(Decimal()); }
+    static std::string text_of(std::expected<Decimal, zq_core::utils::DecimalError> value) {
         return value ? value->normalize().to_string() : std::string("0");
+    }
+
+    // `o` fills `quantity` more at `price`: what it has filled and for what, its average price and status, and
+    // the fill among the executions. Filled whole, it leaves the open orders for the ended ones.
+    Order fill(Order o, const std::string& quantity, const std::string& price) {
+        const Decimal qty = decimal(quantity);
+        const Decimal filled = decimal(o.filled).checked_add(qty).value_or(Decimal());
+        const std::string value = text_of(decimal(quantity).checked_mul(decimal(price)));
+        o.value = text_of(decimal(o.value).checked_add(decimal(value)));
+        o.filled = filled.normalize().to_string();
+        o.avg_price = text_of(decimal(o.value).checked_div(filled));
+        o.updated_ms = stamp();
+        const Decimal leaves = decimal(o.qty).checked_sub(filled).value_or(Decimal());
+        executions.push_back(Execution{"exec-" + std::to_string(next_id++), o.category, o.account, o.symbol, o.id,
+                                       o.link_id, o.side, o.type, o.price, o.qty, leaves.normalize().to_string(),
+                                       price, quantity, value, o.updated_ms});
+        if (leaves > Decimal()) {
+            o.status = "PartiallyFilled";
+            for (auto& open : orders) {
+                if (open.id == o.id) open = o;
+            }
+            return o;
+        }
+        return end(o, "Filled");
     }
 
     // One order message of the private stream ("topic" "order") for `o` as it stands.
@@ -127,36 +178,37 @@ struct BybitStandIn::State {
         auto& fields = *record.if_object();
         fields["category"] = json::Value(o.category);
         if (o.filled == "0") fields["avgPrice"] = json::Value(std::string());
-        const auto now = std::to_string(zq_core::utils::now_millis());
-        fields["createdTime"] = json::Value(now);
-        fields["updatedTime"] = json::Value(now);
         json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
                                     {"topic", json::Value("order")},
-                                    {"creationTime", json::Value(static_cast<std::uint64_t>(std::stoull(now)))},
+                                    {"creationTime", json::Value(zq_core::utils::now_millis())},
                                     {"data", json::Value(json::Value::Array{std::move(record)})}};
         return json::to_string(json::Value(std::move(message)));
     }
 
-    // The order ends in `status` (a fill fills it whole at the fill price): it leaves the open orders for the
-    // ended ones; what it is now.
+    // The order ends in `status`: it leaves the open orders for the ended ones; what it is now.
     Order end(Order o, std::string_view status) {
         o.status = std::string(status);
-        if (status == "Filled") {
-            o.filled = o.qty;
-            o.avg_price = fill_price;
-        }
+        o.updated_ms = stamp();
         std::erase_if(orders, [&](const Order& open) { return open.id == o.id; });
         ended.push_back(o);
         return o;
     }
 
-    // A placed order reported on the private stream: New, and for a market order Filled at once at the fill
+    // A placed order reported on the private stream: New, and for a market order Filled at once, whole, at the fill
     // price (it leaves the open orders then). A conditional order waits for its trigger, which never comes.
     void report_placed(const Order& o) {
         if (!order_pushes) return;
         order_pushes(o.account, order_push(o));
         if (o.type != "Market" || !o.trigger_price.empty()) return;
-        order_pushes(o.account, order_push(end(o, "Filled")));
+        order_pushes(o.account, order_push(fill(o, o.qty, fill_price)));
+    }
+
+    // What the account's order of `reference` (its id or client order id) is, among the open ones.
+    Order* open_order_of(const std::string& api_key, const std::string& reference) {
+        for (auto& o : orders) {
+            if (o.account == api_key && (o.id == reference || (!o.link_id.empty() && o.link_id == reference))) return &o;
+        }
+        return nullptr;
     }
 
     bool signature_ok(const RecordedRequest& request) {
@@ -189,10 +241,12 @@ struct BybitStandIn::State {
                                 {"cancelType", json::Value("UNKNOWN")},
                                 {"rejectReason", json::Value("EC_NoError")},
                                 {"avgPrice", json::Value(o.avg_price)},
-                                {"leavesQty", json::Value(o.status == "Filled" ? std::string("0") : o.qty)},
+                                {"leavesQty", json::Value(o.status == "Filled" ? std::string("0")
+                                                                               : text_of(decimal(o.qty).checked_sub(
+                                                                                     decimal(o.filled))))},
                                 {"leavesValue", json::Value("0")},
                                 {"cumExecQty", json::Value(o.filled)},
-                                {"cumExecValue", json::Value(filled_value(o.filled, o.avg_price))},
+                                {"cumExecValue", json::Value(o.value)},
                                 {"cumExecFee", json::Value("0")},
                                 {"stopOrderType", json::Value("")},
                                 {"orderIv", json::Value("")},
@@ -208,9 +262,71 @@ struct BybitStandIn::State {
                                 {"smpType", json::Value("None")},
                                 {"smpGroup", json::Value(0)},
                                 {"smpOrderId", json::Value("")},
-                                {"createdTime", json::Value("1684738540559")},
-                                {"updatedTime", json::Value("1684738540561")}};
+                                {"createdTime", json::Value(std::to_string(o.created_ms))},
+                                {"updatedTime", json::Value(std::to_string(o.updated_ms))}};
         return json::Value(std::move(out));
+    }
+
+    json::Value execution_json(const Execution& e) const {
+        json::Value::Object out{{"symbol", json::Value(e.symbol)},
+                                {"orderType", json::Value(e.order_type)},
+                                {"underlyingPrice", json::Value("")},
+                                {"orderLinkId", json::Value(e.link_id)},
+                                {"side", json::Value(e.side)},
+                                {"indexPrice", json::Value("")},
+                                {"orderId", json::Value(e.order_id)},
+                                {"stopOrderType", json::Value("UNKNOWN")},
+                                {"leavesQty", json::Value(e.leaves_qty)},
+                                {"execTime", json::Value(std::to_string(e.time_ms))},
+                                {"feeCurrency", json::Value("")},
+                                {"isMaker", json::Value(false)},
+                                {"execFee", json::Value("0")},
+                                {"feeRate", json::Value("0.0006")},
+                                {"execId", json::Value(e.id)},
+                                {"tradeIv", json::Value("")},
+                                {"blockTradeId", json::Value("")},
+                                {"markPrice", json::Value(e.price)},
+                                {"execPrice", json::Value(e.price)},
+                                {"markIv", json::Value("")},
+                                {"orderQty", json::Value(e.order_qty)},
+                                {"orderPrice", json::Value(e.order_price)},
+                                {"execValue", json::Value(e.value)},
+                                {"execType", json::Value("Trade")},
+                                {"execQty", json::Value(e.qty)},
+                                {"closedSize", json::Value("")},
+                                {"seq", json::Value(next_id)}};
+        return json::Value(std::move(out));
+    }
+
+    // Whether `time_ms` is inside the query's "startTime" to "endTime" (either may be left out).
+    static bool in_span(const std::map<std::string, std::string>& query, std::uint64_t time_ms) {
+        if (query.count("startTime") && time_ms < std::stoull(query.at("startTime"))) return false;
+        if (query.count("endTime") && time_ms > std::stoull(query.at("endTime"))) return false;
+        return true;
+    }
+
+    // "/v5/execution/list": the account's fills of the category, newest first, by "symbol", "orderId",
+    // "orderLinkId" and the span of their times; paged by "limit" (50 without it) and "cursor".
+    ScriptedResponse execution_list(const std::map<std::string, std::string>& query) {
+        const std::size_t limit = query.count("limit") ? std::stoul(query.at("limit")) : 50;
+        const std::size_t start =
+            query.count("cursor") && !query.at("cursor").empty() ? std::stoul(query.at("cursor")) : 0;
+        const std::string category = query.count("category") ? query.at("category") : "";
+        json::Value::Array list;
+        std::size_t index = 0;
+        for (auto e = executions.rbegin(); e != executions.rend() && list.size() < limit; ++e) {
+            const bool match = e->account == account && e->category == category &&
+                               (!query.count("symbol") || query.at("symbol") == e->symbol) &&
+                               (!query.count("orderId") || query.at("orderId") == e->order_id) &&
+                               (!query.count("orderLinkId") || query.at("orderLinkId") == e->link_id) &&
+                               in_span(query, e->time_ms);
+            if (!match || index++ < start) continue;
+            list.push_back(execution_json(*e));
+        }
+        std::string cursor = list.size() == limit ? std::to_string(start + limit) : "";
+        return bybit_envelope(json::Value::Object{{"category", json::Value(category)},
+                                                  {"list", json::Value(std::move(list))},
+                                                  {"nextPageCursor", json::Value(cursor)}});
     }
 
     static json::Value copy_order_json(const Order& o) {
@@ -331,6 +447,8 @@ struct BybitStandIn::State {
         }
         o.category = category;
         o.account = account;
+        o.created_ms = stamp();
+        o.updated_ms = o.created_ms;
         orders.push_back(o);
         return o;
     }
@@ -433,7 +551,8 @@ struct BybitStandIn::State {
             const bool match = o.account == account && o.category == category &&
                                (!query.count("symbol") || query.at("symbol") == o.symbol) &&
                                (!query.count("orderId") || query.at("orderId") == o.id) &&
-                               (!query.count("orderLinkId") || query.at("orderLinkId") == o.link_id);
+                               (!query.count("orderLinkId") || query.at("orderLinkId") == o.link_id) &&
+                               (!history || in_span(query, o.created_ms));
             if (!match) continue;
             if (index++ < start) continue;
             if (list.size() == limit) break;
@@ -510,6 +629,7 @@ struct BybitStandIn::State {
         if (path == "/v5/market/instruments-info") return instruments_page(query);
         if (path == "/v5/order/realtime" || path == "/v5/order/history")
             return order_list(query, path == "/v5/order/history");
+        if (path == "/v5/execution/list") return execution_list(query);
         if (path == "/v5/order/create") {
             if (!known(scalar_text(body, "symbol"), category))
                 return error_envelope(10001, "params error: symbol invalid");
@@ -528,6 +648,7 @@ struct BybitStandIn::State {
             if (path == "/v5/order/amend") {
                 o->qty = scalar_text(body, "qty");
                 o->price = scalar_text(body, "price");
+                o->updated_ms = stamp();
             } else {
                 const Order cancelled = end(copy, "Cancelled");
                 if (order_pushes) order_pushes(cancelled.account, order_push(cancelled));
@@ -544,6 +665,7 @@ struct BybitStandIn::State {
                 list.push_back(ids(o));
                 ended.push_back(o);
                 ended.back().status = "Cancelled";
+                ended.back().updated_ms = stamp();
                 return true;
             });
             return bybit_envelope(
@@ -690,6 +812,7 @@ void BybitStandIn::add_open_orders(std::string_view symbol, std::size_t count, s
         o.qty = "1";
         o.category = std::string(category);
         o.account = state_->api_key;
+        o.created_ms = o.updated_ms = state_->stamp();
         state_->orders.push_back(std::move(o));
     }
 }
@@ -738,10 +861,32 @@ std::size_t BybitStandIn::land_held_placements() {
     return landing.size();
 }
 
+std::optional<std::string> BybitStandIn::place_order_of(const std::string& api_key, const std::string& body_json) {
+    std::lock_guard lock(state_->mutex);
+    const json::Value body = json_of(body_json);
+    const std::string category = scalar_text(body, "category");
+    if (!state_->known(scalar_text(body, "symbol"), category)) return std::nullopt;
+    state_->account = api_key;
+    const State::Order placed = state_->place(body, category);
+    state_->report_placed(placed);
+    return placed.id;
+}
+
+bool BybitStandIn::trade(const std::string& api_key, const std::string& order, const std::string& quantity,
+                         const std::string& price) {
+    std::lock_guard lock(state_->mutex);
+    State::Order* open = state_->open_order_of(api_key, order);
+    if (open == nullptr) return false;
+    const State::Order filled = state_->fill(*open, quantity, price);
+    if (state_->order_pushes) state_->order_pushes(filled.account, state_->order_push(filled));
+    return true;
+}
+
 void BybitStandIn::clear_orders() {
     std::lock_guard lock(state_->mutex);
     state_->orders.clear();
     state_->ended.clear();
+    state_->executions.clear();
     state_->recent_from = 0;
 }
 

@@ -4,7 +4,8 @@
 // signature with its own implementation of Bybit's recipe (HMAC-SHA256 over timestamp + key + receive window +
 // query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear,
 // inverse, option and spot markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
-// cancel, cancel-all, batches, realtime query paged by "limit"/"cursor", order history), positions, wallet balance, fee rate,
+// cancel, cancel-all, batches, realtime query paged by "limit"/"cursor", order history by the span of their creation
+// times), fills ("/v5/execution/list", by the span of their times, newest first), positions, wallet balance, fee rate,
 // account information and tickers, for one or more accounts (each API key its own secret, open orders and, where
 // set, its own GET results); and a copy-trading account on the contract v3 copy-trading paths (symbol
 // list from the linear instruments, order list, create, close, cancel, positions, balance). Any path can be made to answer a correctly signed request once with a
@@ -96,6 +97,17 @@ public:
     // while among the orders ("/v5/order/realtime") when asked by its id, as Bybit lists its recent orders. From
     // now on the orders ended so far are no recent orders any more, and with `history_too` in no history either.
     void forget_ended_orders(bool history_too = false);
+    // An order placed on the account `api_key` as if by another program or by hand: `body_json` as a placement's
+    // body ("category", "symbol", "side", "orderType", "qty", "price", "orderLinkId", "reduceOnly", ...), reported
+    // as any placement; its id, or none for a symbol the category does not list.
+    std::optional<std::string> place_order_of(const std::string& api_key, const std::string& body_json);
+    // The account's open order `order` (its id or client order id) fills `quantity` at `price`: it is then
+    // PartiallyFilled, or Filled once it has filled its quantity (priced at the average of its fills), the fill is
+    // listed among the executions ("/v5/execution/list"), and the order message is pushed. False for an order that
+    // is not open.
+    bool trade(const std::string& api_key, const std::string& order, const std::string& quantity,
+               const std::string& price);
+
     // The next placement of the account `api_key` is held back: not acted on, and never answered (its client gives
     // up), until `land_held_placements` places it (reported as any other placement); how many landed.
     void hold_next_placement(std::string api_key);

@@ -28,7 +28,13 @@
 // served; "ok" answers it. A line "forget recent" makes the orders ended so far no longer answered among the
 // recent orders when asked by their id, "forget history" no longer in the order history either; a line "hold <api
 // key>" holds that account's next placement back, never answered, until a line "land" places it (reported as any
-// other); "ok" answers each.
+// other); "ok" answers each. A line "place <api key> <body>" places an order on that account as another program
+// would (the body a placement's JSON, the rest of the line; reported as any other) and is answered "placed <order
+// id>" ("placed -" for a symbol the category does not list); a line "trade <api key> <order id or client order id>
+// <quantity> <price>" fills that much of the account's open order at that price (listed among the executions and
+// pushed; lost while the stream is dropped) and is answered "ok" ("unknown order" when it is not open). A refusal
+// with Bybit's rate-limit code 10006 names the limit's reset, half a second on, as Bybit does
+// ("X-Bapi-Limit-Reset-Timestamp").
 
 #include <algorithm>
 #include <chrono>
@@ -196,9 +202,15 @@ int main(int argc, char** argv) {
             if (std::sscanf(line.c_str(), "refuse %255s %255s %lld %n", key, path, &code, &consumed) < 3 ||
                 consumed == 0)
                 continue;  // never answered: the caller's wait fails
-            rest.fail_next(path, support::BybitFailure{.ret_code = code,
-                                                       .ret_msg = line.substr(static_cast<std::size_t>(consumed)),
-                                                       .account = key});
+            support::BybitFailure refusal{.ret_code = code,
+                                          .ret_msg = line.substr(static_cast<std::size_t>(consumed)),
+                                          .account = key};
+            if (code == 10006) {
+                const auto reset = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    (std::chrono::system_clock::now() + std::chrono::milliseconds(500)).time_since_epoch());
+                refusal.headers.emplace_back("X-Bapi-Limit-Reset-Timestamp", std::to_string(reset.count()));
+            }
+            rest.fail_next(path, std::move(refusal));
             answer_ok();
             continue;
         }
@@ -215,6 +227,25 @@ int main(int argc, char** argv) {
         if (line == "land") {
             rest.land_held_placements();
             answer_ok();
+            continue;
+        }
+        if (line.starts_with("place ")) {
+            const auto space = line.find(' ', 6);
+            if (space == std::string::npos) continue;  // never answered: the caller's wait fails
+            const auto placed = rest.place_order_of(line.substr(6, space - 6), line.substr(space + 1));
+            std::printf("placed %s\n", placed ? placed->c_str() : "-");
+            std::fflush(stdout);
+            continue;
+        }
+        char order[256] = {};
+        char price[64] = {};
+        if (std::sscanf(line.c_str(), "trade %255s %255s %63s %63s", key, order, amount, price) == 4) {
+            if (rest.trade(key, order, amount, price)) {
+                answer_ok();
+            } else {
+                std::printf("unknown order\n");
+                std::fflush(stdout);
+            }
             continue;
         }
         if (line.starts_with("push ")) {

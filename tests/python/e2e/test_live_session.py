@@ -924,8 +924,8 @@ def trader_process(stand_ins, tmp_path, text, log):
 
 @pytest.mark.parametrize("exchange_forgot", [False, True], ids=["learned", "exchange-forgot"])
 def test_trader_learns_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path, exchange_forgot):
-    """Learned: the order's fill is asked by its id and delivered once, with no WARN; where the exchange no longer
-    lists the order (neither among its recent orders nor in their history), the WARN names it."""
+    """Learned: the order's creation and fill are delivered once, with no WARN; where the exchange no longer lists the
+    order (neither among its recent orders nor in their history), the WARN names it."""
     log = tmp_path / "session.log"
     lines = []
     with trader_process(stand_ins, tmp_path, LOST_FILL, log) as (process, bybit):
@@ -957,8 +957,9 @@ def test_trader_learns_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path
         assert named[0].endswith(" (client order id lost-1) of BTC/USDT ended while the order stream was down: "
                                  "Filled with 0.01 filled, as REST tells; delivered now"), named
         assert "cannot be learned" not in err, err[-4000:]
+        # Its push announcing it was lost too: it is announced first, as the stream would have.
         assert [line for line in lines if line.startswith("update lost-1")] == [
-            'update lost-1 "filled" 0.01 27000.5'], lines
+            'update lost-1 "created" 0.0 0.0', 'update lost-1 "filled" 0.01 27000.5'], lines
     assert SECRET not in err
 
 

@@ -1,9 +1,12 @@
 #include "ri_vevizidav/bybit/models/order_conversion.h"
 
+#include <cstdint>
+
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/models/batch_outcome.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::models {
 
@@ -17,6 +20,7 @@ using zq_core::domain::GeneralError;
 using zq_core::domain::UnifiedOrder;
 
 namespace {
+
 
 std::string order_symbol(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params, Exchange exchange) {
     if (exchange == exchanges::BybitOption) return option_symbol_from_params(pair.base, extra_params);
@@ -47,6 +51,8 @@ UnifiedOrder<GetOrderResult> from_entry(const GetOrderData& entry, Exchange exch
     order.filled_value = entry.cum_exec_value;
     order.average_price = entry.avg_price;
     order.status = zq_core::domain::order_status_from_text(entry.order_status);
+    order.created_time = time_of_millis(entry.created_time);
+    order.updated_time = time_of_millis(entry.updated_time);
     return order;
 }
 
@@ -71,6 +77,12 @@ std::vector<BatchOrderOutcome<Entry>> batch_outcomes(const std::vector<Entry>& e
 }
 
 }  // namespace
+
+std::optional<zq_core::domain::UtcTime> time_of_millis(std::uint64_t millis) {
+    if (millis == 0 || millis > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    auto time = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(millis));
+    return time ? std::optional<zq_core::domain::UtcTime>(*time) : std::nullopt;
+}
 
 std::expected<Exchange, GeneralError> exchange_of_category(std::string_view category) {
     if (category == "spot") return exchanges::BybitSpot;
@@ -129,6 +141,50 @@ std::expected<UnifiedOrder<GetOrderResult>, GeneralError> to_unified_order(const
         order.time_in_force = zq_core::domain::TimeInForce::PostOnly;
     }
     return order;
+}
+
+std::expected<void, GeneralError> add_order_states(const OrderPage& page,
+                                                   std::vector<zq_core::domain::UnifiedOrderState>& states,
+                                                   std::vector<zq_core::domain::UnreadOrderRecord>& unread) {
+    for (const auto& record : page.list.unread) unread.push_back({record.text_member("orderId"), record.reason()});
+    if (page.list.empty()) return {};
+    const auto exchange = exchange_of_category(page.category);
+    if (!exchange) return std::unexpected(exchange.error());
+    for (const GetOrderData& entry : page.list) {
+        auto order = from_entry(entry, *exchange, GetOrderResult{});
+        if (entry.order_type.kind == zq_core::domain::OrderTypeKind::BlockTradeLimit) {
+            order.time_in_force = zq_core::domain::TimeInForce::PostOnly;
+        }
+        states.push_back(zq_core::domain::to_unified_order_state(order));
+    }
+    return {};
+}
+
+namespace {
+
+// The kinds of execution that are fills of an order (a funding payment or a settlement is none).
+bool fills_an_order(std::string_view exec_type) {
+    return exec_type == "Trade" || exec_type == "AdlTrade" || exec_type == "BustTrade" || exec_type == "BlockTrade";
+}
+
+}  // namespace
+
+void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFill>& fills,
+               std::vector<zq_core::domain::UnreadOrderRecord>& unread) {
+    for (const auto& record : page.list.unread) unread.push_back({record.text_member("orderId"), record.reason()});
+    for (const Execution& execution : page.list) {
+        if (!fills_an_order(execution.exec_type) || execution.order_id.empty()) continue;
+        const auto time = time_of_millis(execution.exec_time);
+        if (!time) {
+            unread.push_back({execution.order_id, "`execTime`: " + std::to_string(execution.exec_time) +
+                                                      " is no time of a fill"});
+            continue;
+        }
+        fills.push_back(zq_core::domain::UnifiedFill{ExchangeOrderId(execution.order_id),
+                                                     ClientOrderId(execution.order_link_id), execution.exec_id,
+                                                     execution.exec_price, execution.exec_qty, execution.exec_value,
+                                                     *time});
+    }
 }
 
 std::expected<std::vector<UnifiedOrder<GetOrderResult>>, GeneralError> to_unified_orders(const GetOrderResult& result) {

@@ -2,12 +2,15 @@
 
 // Bybit order answers as unified orders, each keeping Bybit's own record in `orig`.
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <vector>
 
 #include "ri_vevizidav/bybit/models/batch.h"
 #include "ri_vevizidav/bybit/models/copy_trade.h"
 #include "ri_vevizidav/bybit/models/order.h"
+#include "ri_vevizidav/bybit/models/order_activity.h"
 #include "ri_vevizidav/bybit/models/response.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchange_error.h"
@@ -53,6 +56,20 @@ std::expected<zq_core::domain::UnifiedOrder<GetOrderResult>, zq_core::domain::Ge
 // (also when the list is empty).
 std::expected<std::vector<zq_core::domain::UnifiedOrder<GetOrderResult>>, zq_core::domain::GeneralError>
 to_unified_orders(const GetOrderResult& result);
+
+// The states of an order page's orders that read (order_activity.h), in page order, each with its status and times;
+// each record that did not read is added to `unread`, named by its "orderId". Fails for an unknown category.
+std::expected<void, zq_core::domain::GeneralError> add_order_states(
+    const OrderPage& page, std::vector<zq_core::domain::UnifiedOrderState>& states,
+    std::vector<zq_core::domain::UnreadOrderRecord>& unread);
+
+// The fills of an execution page that read, in page order: its records of the kinds that fill an order ("Trade",
+// "AdlTrade", "BustTrade", "BlockTrade"); each record that did not read is added to `unread`.
+void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFill>& fills,
+               std::vector<zq_core::domain::UnreadOrderRecord>& unread);
+
+// A record's time in milliseconds since the epoch; none for 0 (Bybit's "" or "0") or one out of range.
+std::optional<zq_core::domain::UtcTime> time_of_millis(std::uint64_t millis);
 
 // The exchange of an order query's category.
 std::expected<zq_core::domain::Exchange, zq_core::domain::GeneralError> exchange_of_category(std::string_view category);

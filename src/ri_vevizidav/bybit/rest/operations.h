@@ -60,6 +60,14 @@ Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_ope
 Task<std::optional<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_order(
     const Connection& connection, zq_core::domain::GetOrderRequest request);
 
+// What the account's orders of `symbol` are now and did since `since` (zq_core::domain::UnifiedOrderActivity):
+// every page of "/v5/order/realtime" (the open orders), and of "/v5/order/history" and "/v5/execution/list" from
+// `since` on, asked in spans of at most seven days (the longest Bybit answers), the last one without an end (Bybit's
+// clock may be ahead of this machine's). Each record is read on its own; executions that fill no order (funding,
+// settlement) are left out.
+Task<zq_core::domain::UnifiedOrderActivity> get_order_activity(const Connection& connection, std::string symbol,
+                                                               zq_core::domain::UtcTime since);
+
 // The order-query filters of the extra parameters ("openOnly" and "limit" checked).
 Result<void> put_order_filters(const Market& market, QueryParams& params, const ExtraParams& extra);
 

@@ -21,6 +21,13 @@ bool RestClientError::may_have_been_sent() const {
     return failure != nullptr && failure->kind() == domain::ExchangeErrorKind::MaybeSent;
 }
 
+std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> RestClientError::rate_limited() const {
+    const auto* general = exchange();
+    const auto* failure = general != nullptr ? general->find<domain::ExchangeError>() : nullptr;
+    if (failure == nullptr || failure->kind() != domain::ExchangeErrorKind::RateLimit) return std::nullopt;
+    return failure->error_type.retry_after();
+}
+
 std::string RestClientError::debug() const {
     std::string out;
     if (const auto* general = exchange()) {

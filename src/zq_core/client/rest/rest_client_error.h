@@ -3,6 +3,7 @@
 // The error the exchange market clients return from their REST operations: either a failure of the
 // exchange operation (any error, kept as a general error) or a JSON reading/writing failure.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -29,6 +30,9 @@ public:
     // Whether the request may have reached the exchange though no answer said what became of it (a `MaybeSent`
     // exchange error): a placement failing so may have placed its order, one failing otherwise was refused.
     bool may_have_been_sent() const;
+    // The exchange refused the request for its rate limit (a `RateLimit` exchange error), and how long it said to
+    // wait: none when it is no such refusal; the wait none inside when the exchange did not say.
+    std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> rate_limited() const;
     const domain::GeneralError* exchange() const { return std::get_if<domain::GeneralError>(&value_); }
     const platform::json::Error* serde() const { return std::get_if<platform::json::Error>(&value_); }
 

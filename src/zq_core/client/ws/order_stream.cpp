@@ -1,5 +1,8 @@
 #include "zq_core/client/ws/order_stream.h"
 
+#include <chrono>
+#include <utility>
+
 #include "platform/net/http/endpoint_overrides.h"
 #include "zq_core/client/ws/topic_listener.h"
 
@@ -12,6 +15,11 @@ OrderStreamReading::OrderStreamReading(std::string target, const std::string& en
       reconnect_target_(reconnect_target),
       stream_target_(stream_target) {}
 
+void OrderStreamReading::heard() {
+    frame_before_ = std::exchange(
+        latest_frame_, std::chrono::time_point_cast<domain::UtcTime::duration>(std::chrono::system_clock::now()));
+}
+
 std::nullopt_t OrderStreamReading::unread_frame(std::string_view error, std::string_view reason) {
     ++unread_frames_;
     KN_LOG_WARN(stream_target_, "Failed to deserialize message (skipped {}): {}", unread_frames_, error);
@@ -23,10 +31,18 @@ std::optional<domain::UnifiedOrderUpdates> OrderStreamReading::answered(OrderStr
                                                                         std::string_view shown) {
     if (answer == OrderStreamAnswer::Heartbeat) return std::nullopt;
     KN_LOG_DEBUG(target_, "Received operation websocket response: {}", shown);
-    if (answer == OrderStreamAnswer::Login) unread_frames_ = 0;
-    if (refused || answer != OrderStreamAnswer::Subscription || ++subscriptions_ == 1) return std::nullopt;
+    if (answer == OrderStreamAnswer::Login) {
+        unread_frames_ = 0;
+        // The first login after the topic was confirmed opens a new connection: the last one went down after the
+        // frame before this answer. Later logins (attempts refused meanwhile) leave that time as it is.
+        if (std::exchange(subscribed_, false)) down_since_ = frame_before_;
+    }
+    if (refused || answer != OrderStreamAnswer::Subscription) return std::nullopt;
+    // A venue without a login: the connection that went down sent the frame before this answer last.
+    if (std::exchange(subscribed_, true)) down_since_ = frame_before_;
+    if (++subscriptions_ == 1) return std::nullopt;
     KN_LOG_WARN(reconnect_target_, "Reconnected to {}...", shown_);
-    return domain::UnifiedOrderUpdates{{}, true};
+    return domain::UnifiedOrderUpdates{{}, true, down_since_};
 }
 
 void OrderStreamReading::skipped(std::string_view id, std::string_view why) const {

@@ -35,8 +35,9 @@
 //   the market's through the endpoint overrides.
 // - `resumed`: every confirmation of the order topic after the first (the stream was down and is subscribed
 //   again) is an item of its own with `resumed` set and no update, in order with the pushes, right after
-//   "Reconnected to <address>...": what was pushed while the stream was down is lost, so the consumer asks for its
-//   open orders then.
+//   "Reconnected to <address>...": what was pushed while the stream was down is lost, so the consumer asks what
+//   changed on its orders then. Its `down_since` is when the last frame of the connection that went down arrived
+//   (a stalled connection's silence began then), by this machine's clock.
 // - The listener holds the topic until the connection closes (no unsubscription goes out) and writes no line of
 //   its own: the reading's are the stream's. A failed opening or subscription fails with the rows' text.
 
@@ -103,6 +104,9 @@ public:
     OrderStreamReading(std::string target, const std::string& endpoint, std::string_view reconnect_target,
                        std::string_view stream_target);
 
+    // A frame has arrived (before it is read): the connection was up until now.
+    void heard();
+
     // A frame that does not read: `error` as the reader gave it, `reason` what was wrong with it.
     std::nullopt_t unread_frame(std::string_view error, std::string_view reason);
 
@@ -141,6 +145,12 @@ private:
     std::string_view stream_target_;
     int unread_frames_ = 0;          // frames of the connection that did not read
     std::size_t subscriptions_ = 0;  // confirmations of the order topic seen
+    // When the latest frame arrived, and the one before it: at a login's answer, the one before is the last frame of
+    // the connection that went down.
+    std::optional<domain::UtcTime> latest_frame_;
+    std::optional<domain::UtcTime> frame_before_;
+    bool subscribed_ = false;  // the order topic is confirmed on the current connection
+    std::optional<domain::UtcTime> down_since_;
 };
 
 // What an exchange's order stream is beside the kit, for its private client `C` (a PrivateClient of its market
@@ -210,6 +220,7 @@ public:
           context_(client.context()) {}
 
     std::optional<domain::UnifiedOrderUpdates> operator()(const platform::net::ws::Message& frame) {
+        reading_.heard();
         return rows_->read(frame, reading_, *symbols_, *context_);
     }
 

@@ -84,6 +84,22 @@ public:
         if (found == fakes_->orders_by_id.end()) co_return std::nullopt;
         co_return found->second;
     }
+    bool tells_order_activity() const override {
+        std::lock_guard lock(fakes_->mutex);
+        return fakes_->activity.has_value();
+    }
+    RestTask<zq_core::domain::UnifiedOrderActivity> get_order_activity(CurrencyPair symbol,
+                                                                      zq_core::domain::UtcTime since) const override {
+        std::lock_guard lock(fakes_->mutex);
+        fakes_->activity_asks.emplace_back(symbol, since);
+        if (!fakes_->refuse_activity.empty()) {
+            GeneralError refused = fakes_->refuse_activity.front();
+            fakes_->refuse_activity.erase(fakes_->refuse_activity.begin());
+            co_return std::unexpected(RestClientError(std::move(refused)));
+        }
+        if (!fakes_->activity) co_return not_offered();
+        co_return *fakes_->activity;
+    }
     RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<CurrencyPair>, std::optional<ExtraParams>) const override {
         if (auto refused = fakes_->take(fakes_->refuse_next_request))

@@ -54,6 +54,11 @@ struct AccountFakes {
     std::map<std::string, zq_core::domain::UnifiedOrderState> orders_by_id;
     std::map<std::string, GeneralError> refused_lookups;  // by the id asked
     std::vector<zq_core::domain::GetOrderRequest> order_asks;
+    // What the account's order activity is (get_order_activity), when the client tells it; the asks, with the
+    // time each was asked from; refusals given to the next asks, in turn.
+    std::optional<zq_core::domain::UnifiedOrderActivity> activity;
+    std::vector<std::pair<CurrencyPair, zq_core::domain::UtcTime>> activity_asks;
+    std::vector<GeneralError> refuse_activity;
     // While set, a placement (an open-order query) is recorded, then answered once the token has fired.
     std::optional<platform::async::StopToken> hold_placements;
     std::optional<platform::async::StopToken> hold_open_orders;

@@ -463,7 +463,7 @@ TEST_F(ExchangeTraderTest, AnOrderThatEndedWhileTheStreamWasDownIsAskedByItsIdAn
 }
 
 // An order being sent when the stream is back, not among the open orders: asked by its client order id, one that
-// filled meanwhile is delivered filled, once; one that may have been placed (its answer said nothing) and that the
+// filled meanwhile is delivered as created (its push was lost), then filled, once; one that may have been placed (its answer said nothing) and that the
 // exchange does not know is forgotten: the next outage does not ask again.
 TEST_F(ExchangeTraderTest, AnOrderBeingSentThatEndedDuringAnOutageIsAskedByItsClientOrderId) {
     auto trader = built();
@@ -494,12 +494,14 @@ TEST_F(ExchangeTraderTest, AnOrderBeingSentThatEndedDuringAnOutageIsAskedByItsCl
     fakes->orders_by_id["client-p"] = filled;
 
     resume();
-    auto announced = next_of(*updates);
-    ASSERT_TRUE(announced.has_value());
-    EXPECT_EQ(announced->exchange_order_id, "ex-1");
-    EXPECT_EQ(announced->client_order_id, "client-p");
-    EXPECT_EQ(announced->status, OrderStatus::Filled);
-    EXPECT_EQ(announced->filled_size, 0.5);
+    for (const auto& [status, filled_size] : {std::pair{OrderStatus::Created, 0.0}, {OrderStatus::Filled, 0.5}}) {
+        auto announced = next_of(*updates);
+        ASSERT_TRUE(announced.has_value());
+        EXPECT_EQ(announced->exchange_order_id, "ex-1");
+        EXPECT_EQ(announced->client_order_id, "client-p");
+        EXPECT_EQ(announced->status, status);
+        EXPECT_EQ(announced->filled_size, filled_size);
+    }
     answer.fire();
     ASSERT_EQ(placing.wait_for(10s), std::future_status::ready);
     ASSERT_TRUE(placing.get().has_value());

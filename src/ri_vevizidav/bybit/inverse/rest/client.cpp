@@ -72,6 +72,11 @@ Task<std::optional<UnifiedOrder<models::GetOrderResult>>> Client::get_order(
     co_return co_await kit::get_order(connection_, std::move(request));
 }
 
+Task<zq_core::domain::UnifiedOrderActivity> Client::get_order_activity(CurrencyPair symbol,
+                                                                       zq_core::domain::UtcTime since) const {
+    co_return co_await kit::get_order_activity(connection_, symbol.to_symbol(), since);
+}
+
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     co_return co_await kit::get_open_orders(connection_, symbol_text(symbol), extra_params, false);

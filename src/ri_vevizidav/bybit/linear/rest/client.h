@@ -93,6 +93,10 @@ public:
     // The order, open or ended, or none when Bybit lists it neither among its orders nor in their history
     // (bybit/rest/operations.h); a request without a symbol fails ("Symbol is required!").
     Task<std::optional<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_order(GetOrderRequest request) const;
+    // What the account's orders of `symbol` are now and did since `since`: its open orders, its order history and
+    // its fills, every record read on its own (bybit/rest/operations.h).
+    Task<zq_core::domain::UnifiedOrderActivity> get_order_activity(zq_core::domain::CurrencyPair symbol,
+                                                                   zq_core::domain::UtcTime since) const;
     // Every page of open orders; a page shorter than the page size (20 or the extra "limit"), an empty or
     // repeated cursor ends the paging; more than max_open_order_pages pages fail.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(

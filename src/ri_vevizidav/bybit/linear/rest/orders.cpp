@@ -62,6 +62,11 @@ Task<std::optional<UnifiedOrder<models::GetOrderResult>>> Client::get_order(GetO
     co_return co_await kit::get_order(connection_, std::move(request));
 }
 
+Task<zq_core::domain::UnifiedOrderActivity> Client::get_order_activity(CurrencyPair symbol,
+                                                                       zq_core::domain::UtcTime since) const {
+    co_return co_await kit::get_order_activity(connection_, symbol.to_symbol(), since);
+}
+
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     std::optional<std::string> text;

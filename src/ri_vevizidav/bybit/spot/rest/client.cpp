@@ -141,6 +141,12 @@ Task<std::optional<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::g
 }
 
 template <const kit::Market& M>
+Task<zq_core::domain::UnifiedOrderActivity> SpotMarketClient<M>::get_order_activity(
+    CurrencyPair symbol, zq_core::domain::UtcTime since) const {
+    co_return co_await kit::get_order_activity(connection_, symbol.to_symbol(), since);
+}
+
+template <const kit::Market& M>
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     co_return co_await kit::get_open_orders(connection_, symbol_text(symbol), extra_params, false);

@@ -88,6 +88,10 @@ public:
     // (bybit/rest/operations.h); a request without a symbol fails ("Symbol is required!").
     Task<std::optional<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_order(
         zq_core::domain::GetOrderRequest request) const;
+    // What the account's orders of `symbol` are now and did since `since`: its open orders, its order history and
+    // its fills, every record read on its own (bybit/rest/operations.h).
+    Task<zq_core::domain::UnifiedOrderActivity> get_order_activity(zq_core::domain::CurrencyPair symbol,
+                                                                   zq_core::domain::UtcTime since) const;
     // One page; orders name BybitSpot (the answer's category) in both markets.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;

@@ -282,6 +282,76 @@ TEST_F(LinearClientTest, AnOrderThatEndedIsFoundByItsIdAmongTheRecentOrdersOrInT
     EXPECT_EQ(bybit.bad_signatures(), 0u);
 }
 
+// What the account's orders did since a time: the open ones with what they filled, the ended ones of the span, and
+// every fill of the span at its own price, newest first as Bybit lists them; each record read on its own.
+TEST_F(LinearClientTest, OrderActivityTellsTheOpenOrdersTheHistoryAndEachFillOfTheSpan) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    bybit.report_orders([](std::string) {});  // a market order fills at once (at 27000)
+    const auto before = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    OrderRequest resting = limit_buy(0.01);
+    resting.price = 26000;
+    resting.client_order_id = ClientOrderId("resting");
+    OrderRequest market = limit_buy(0.01);
+    market.order_type = OrderType::market();
+    market.client_order_id = ClientOrderId("market");
+    for (const OrderRequest& request : {resting, market}) {
+        auto placed = run([&] { return client->place_order(request); });
+        ASSERT_TRUE(placed) << placed.error().message();
+    }
+    ASSERT_TRUE(bybit.trade("test-key", "resting", "0.004", "26000"));
+
+    auto activity = run([&] { return client->get_order_activity(CurrencyPair("BTC", "USDT"), before); });
+    ASSERT_TRUE(activity) << activity.error().message();
+    ASSERT_EQ(activity->open.size(), 1u);
+    const UnifiedOrderState& open = activity->open[0];
+    EXPECT_EQ(open.order.client_order_id.value, "resting");
+    EXPECT_EQ(open.status, OrderStatus::PartiallyFilled);
+    EXPECT_EQ(open.order.filled_quantity, 0.004);
+    EXPECT_EQ(open.order.filled_value, 104.0);
+    ASSERT_TRUE(open.created_time && open.updated_time);
+    EXPECT_GE(*open.created_time, before);
+    ASSERT_EQ(activity->changed.size(), 1u);
+    EXPECT_EQ(activity->changed[0].order.client_order_id.value, "market");
+    EXPECT_EQ(activity->changed[0].status, OrderStatus::Filled);
+    ASSERT_EQ(activity->fills.size(), 2u);
+    EXPECT_EQ(activity->fills[0].client_order_id.value, "resting");  // the newest first
+    EXPECT_EQ(activity->fills[0].quantity, 0.004);
+    EXPECT_EQ(activity->fills[0].price, 26000);
+    EXPECT_EQ(activity->fills[0].value, 104.0);
+    EXPECT_EQ(activity->fills[1].client_order_id.value, "market");
+    EXPECT_EQ(activity->fills[1].price, 27000);
+    EXPECT_LT(activity->fills[1].time, activity->fills[0].time);
+    EXPECT_TRUE(activity->unread.empty());
+    for (const char* path : {"/v5/order/history", "/v5/execution/list"}) {
+        const auto asked = bybit.requests(path);
+        ASSERT_EQ(asked.size(), 1u) << path;
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(before.time_since_epoch());
+        EXPECT_NE(asked[0].target.find("startTime=" + std::to_string(since.count())), std::string::npos)
+            << asked[0].target;
+        EXPECT_NE(asked[0].target.find("symbol=BTCUSDT"), std::string::npos) << asked[0].target;
+    }
+
+    // A record that does not read costs only itself; a span over seven days is asked seven days at a time.
+    const std::string page =
+        R"({"retCode":0,"retMsg":"OK","retExtInfo":{},"time":1,"result":{"category":"linear","nextPageCursor":"",)"
+        R"("list":[{"orderId":"no-leverage","symbol":"BTCUSDT"}]}})";
+    bybit.fail_next("/v5/order/realtime", BybitFailure{.raw_body = page});
+    auto week_ago = run([&] {
+        return client->get_order_activity(CurrencyPair("BTC", "USDT"), before - std::chrono::days(8));
+    });
+    ASSERT_TRUE(week_ago) << week_ago.error().message();
+    EXPECT_TRUE(week_ago->open.empty());
+    ASSERT_EQ(week_ago->unread.size(), 1u);
+    EXPECT_EQ(week_ago->unread[0].order_id, "no-leverage");
+    EXPECT_NE(week_ago->unread[0].reason.find("missing field"), std::string::npos) << week_ago->unread[0].reason;
+    EXPECT_EQ(week_ago->changed.size(), 1u);
+    EXPECT_EQ(week_ago->fills.size(), 2u);
+    EXPECT_EQ(bybit.requests("/v5/order/history").size(), 3u);
+    EXPECT_EQ(bybit.requests("/v5/execution/list").size(), 3u);
+    EXPECT_EQ(bybit.bad_signatures(), 0u);
+}
+
 TEST_F(LinearClientTest, OpenOrdersFollowEveryPage) {
     auto client = build();
     ASSERT_TRUE(client);

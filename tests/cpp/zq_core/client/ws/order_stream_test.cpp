@@ -154,6 +154,7 @@ TEST_F(OrderStreamTest, ReadsTheRecordsOfEachPushAndMarksTheResumptionAfterADrop
     stand_in.send(Message::text(
         R"(orders:[{"orderId":"o-1","symbol":"BTCUSDT"},{"orderId":"o-2","symbol":"NOPE"},{"symbol":"BTCUSDT"},)"
         R"({"orderId":"o-5","symbol":"ETHUSDT"},{"orderId":"o-6","symbol":"ETHUSDC"}])"));
+    const auto before_last_frame = std::chrono::system_clock::now();
     stand_in.send(Message::text(R"(orders:[{"orderId":"o-3","symbol":"NOPE"}])"));  // gives nothing
     stand_in.drop();
     auto first = support::receive_within(pool, *updates, "the first push's updates");
@@ -163,7 +164,12 @@ TEST_F(OrderStreamTest, ReadsTheRecordsOfEachPushAndMarksTheResumptionAfterADrop
     EXPECT_FALSE(first->resumed);
     auto resumed = support::receive_within(pool, *updates, "the resumption");
     ASSERT_TRUE(resumed.has_value());
-    EXPECT_EQ(*resumed, (UnifiedOrderUpdates{{}, true}));
+    // Marked with when the connection that went down last heard the exchange: its last frame's arrival.
+    EXPECT_TRUE(resumed->resumed);
+    EXPECT_TRUE(resumed->updates.empty());
+    ASSERT_TRUE(resumed->down_since.has_value());
+    EXPECT_GE(*resumed->down_since, std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(before_last_frame));
+    EXPECT_LE(*resumed->down_since, std::chrono::system_clock::now());
     stand_in.send(Message::text(R"(orders:[{"orderId":"o-4","symbol":"BTCUSDT"}])"));
     auto after = support::receive_within(pool, *updates, "the updates after the resumption");
     ASSERT_TRUE(after.has_value());

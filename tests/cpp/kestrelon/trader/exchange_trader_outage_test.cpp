@@ -1,0 +1,264 @@
+// What the exchange trader learns when its order stream is back after an outage, where the market's client tells
+// the account's order activity (open orders, order history and fills since the outage began): each change of the
+// account's orders once, each fill at its own price, in the order they happened.
+
+#include "exchange_trader_fixture.h"
+
+namespace kestrelon::trader::exchange_trader_test {
+namespace {
+
+using zq_core::domain::ClientOrderId;
+using zq_core::domain::ExchangeOrderId;
+using zq_core::domain::UnifiedFill;
+using zq_core::domain::UnifiedOrderActivity;
+using zq_core::domain::UnifiedOrderState;
+using zq_core::domain::UtcTime;
+
+// The exchange's records are timed from a minute after the test began: after the trader began to watch the account.
+const UtcTime base = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::minutes(1);
+
+// A time of the exchange's records: `seconds` after `base`.
+UtcTime at(int seconds) { return base + std::chrono::seconds(seconds); }
+
+// What the exchange tells of order `id` (client order id "client-<id>") of 0.01 at 26000: `status` with `filled`
+// filled for `value`, created and last changed at the times given.
+UnifiedOrderState state_of(const std::string& id, OrderStatus status, double filled, double value, int created,
+                           int updated) {
+    UnifiedOrderState state;
+    state.order.exchange_order_id = ExchangeOrderId(id);
+    state.order.client_order_id = ClientOrderId("client-" + id);
+    state.order.order_type = OrderType::limit();
+    state.order.side = zq_core::domain::OrderSide::Buy;
+    state.order.exchange = exchanges::BybitLinear;
+    state.order.price = 26000;
+    state.order.quantity = 0.01;
+    state.order.filled_quantity = filled;
+    state.order.filled_value = value;
+    state.status = status;
+    state.created_time = at(created);
+    state.updated_time = at(updated);
+    return state;
+}
+
+UnifiedFill fill_of(const std::string& id, double quantity, double price, int time) {
+    return UnifiedFill{ExchangeOrderId(id), ClientOrderId("client-" + id), "fill-" + id + "-" + std::to_string(time),
+                       price, quantity, quantity * price, at(time)};
+}
+
+class OutageTest : public ExchangeTraderTest {
+protected:
+    // Orders `ids` of 0.01 at 26000 placed and reported open on the stream.
+    void place_and_report(ExchangeTrader& trader, EventReceiver<UnifiedOrderUpdate>& updates,
+                          const std::vector<std::string>& ids) {
+        std::vector<UnifiedOrderUpdate> pushed;
+        for (const std::string& id : ids) {
+            OrderRequest request;
+            request.currency_pair = CurrencyPair("BTC", "USDT");
+            request.order_type = OrderType::limit();
+            request.quantity = 0.01;
+            request.price = 26000;
+            request.client_order_id = ClientOrderId("client-" + id);
+            ASSERT_TRUE(run(trader.place_order(request)).has_value());
+            UnifiedOrderUpdate created = order_in(id, OrderStatus::Created);
+            created.size = 0.01;
+            created.remain_size = 0.01;
+            created.price = 26000;
+            pushed.push_back(created);
+        }
+        push(pushed);
+        for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_TRUE(next_of(updates).has_value());
+    }
+
+    // The stream was down from `since` (by this machine's clock) and is subscribed again.
+    void resume_after(UtcTime since) {
+        ASSERT_TRUE(fakes->push.has_value());
+        ASSERT_TRUE(fakes->push->send(OrderBatch{{}, true, since}).has_value());
+    }
+
+    // The next `count` updates, each handed back to the trader to book (as a run does).
+    std::vector<UnifiedOrderUpdate> deliveries(ExchangeTrader& trader, EventReceiver<UnifiedOrderUpdate>& updates,
+                                               std::size_t count) {
+        std::vector<UnifiedOrderUpdate> out;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto update = next_of(updates);
+            if (!update) break;
+            EXPECT_TRUE(run(trader.handle_order_update(*update)).has_value());
+            out.push_back(*update);
+        }
+        return out;
+    }
+
+    static std::vector<std::string> steps_of(const std::vector<UnifiedOrderUpdate>& updates) {
+        std::vector<std::string> out;
+        for (const auto& update : updates) {
+            out.push_back(update.exchange_order_id + " " + std::string(zq_core::domain::name(update.status)) + " " +
+                          platform::text::float_display(update.filled_size));
+        }
+        return out;
+    }
+
+    std::vector<std::pair<double, double>> trades_of(EventReceiver<Trade>& trades, std::size_t count) {
+        std::vector<std::pair<double, double>> out;  // quantity, price
+        for (std::size_t i = 0; i < count; ++i) {
+            auto trade = next_of(trades);
+            if (!trade) break;
+            out.emplace_back(trade->quantity, trade->entry_price);
+        }
+        return out;
+    }
+};
+
+// Two limit buys rest; while the stream is down A fills whole and B fills 0.004 at 26000 and stays open. Each fill
+// is delivered and booked at its own price, in the order they happened; B's later push books only what it adds.
+TEST_F(OutageTest, APartFillOfAnOrderThatStaysOpenIsDeliveredAndEachPartBookedAtItsPrice) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+    place_and_report(*trader, *updates, {"ex-1", "ex-2"});
+    UnifiedOrderActivity activity;
+    activity.open = {state_of("ex-2", OrderStatus::PartiallyFilled, 0.004, 104, 0, 12)};
+    activity.changed = {state_of("ex-1", OrderStatus::Filled, 0.01, 260, 0, 10)};
+    activity.fills = {fill_of("ex-2", 0.004, 26000, 12), fill_of("ex-1", 0.006, 26000, 10),
+                      fill_of("ex-1", 0.004, 26000, 8)};
+    fakes->activity = activity;
+
+    resume_after(at(0));
+    auto recovered = deliveries(*trader, *updates, 3);
+    EXPECT_EQ(steps_of(recovered), (std::vector<std::string>{"ex-1 PartiallyFilled 0.004", "ex-1 Filled 0.01",
+                                                             "ex-2 PartiallyFilled 0.004"}));
+    ASSERT_EQ(recovered.size(), 3u);
+    EXPECT_EQ(recovered[2].filled_value, 104.0);
+    EXPECT_EQ(recovered[2].remain_size, 0.006);
+    EXPECT_EQ(recovered[2].price, 26000);
+    EXPECT_EQ(recovered[2].updated_time, at(12));
+    // Asked from a little before the stream last heard the exchange, not before it began to watch the account.
+    ASSERT_EQ(fakes->activity_asks.size(), 1u);
+    EXPECT_EQ(fakes->activity_asks[0].first, CurrencyPair("BTC", "USDT"));
+    EXPECT_EQ(fakes->activity_asks[0].second, at(-5));
+    EXPECT_TRUE(fakes->order_asks.empty());  // every known order is in the answers
+
+    // B fills the rest at 25950 on the stream: only what it adds is booked, at the price it traded.
+    auto rest = order_in("ex-2", OrderStatus::Filled, 0.01);
+    rest.size = 0.01;
+    rest.remain_size = 0;
+    rest.price = 25970;
+    rest.filled_value = 259.7;
+    push({rest});
+    auto last = deliveries(*trader, *updates, 1);
+    EXPECT_EQ(trades_of(*trades, 4), (std::vector<std::pair<double, double>>{
+                                         {0.004, 26000}, {0.006, 26000}, {0.004, 26000}, {0.006, 25950}}));
+    const auto position = trader->position(CurrencyPair("BTC", "USDT"));
+    ASSERT_TRUE(position.has_value());
+    EXPECT_DOUBLE_EQ(position->long_.quantity, 0.02);
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+}
+
+// Orders the stream never told of, that opened (and some ended) while it was down: an order of another program on
+// the account, a take-profit the exchange made at its entry's fill, an order placed during the outage whose push was
+// lost. Each is delivered Created first, then each fill, every order's changes in the order they happened; one that
+// did not change since the outage began (open since before the trader watched the account) is not news. A record
+// that does not read costs only itself; a query refused for the rate limit is asked again.
+TEST_F(OutageTest, OrdersItNeverSawAreDeliveredCreatedFirstAllInTheOrderTheyHappened) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+    place_and_report(*trader, *updates, {"ex-1"});
+    // Placed while the stream was down, its push lost: "ex-2" (the fake's second placement).
+    OrderRequest during;
+    during.currency_pair = CurrencyPair("BTC", "USDT");
+    during.order_type = OrderType::limit();
+    during.quantity = 0.01;
+    during.price = 26000;
+    during.client_order_id = ClientOrderId("client-ex-2");
+    ASSERT_TRUE(run(trader->place_order(during)).has_value());
+
+    UnifiedOrderActivity activity;
+    auto take_profit = state_of("tp", OrderStatus::Filled, 0.01, 280, 21, 30);
+    take_profit.order.side = zq_core::domain::OrderSide::Sell;
+    take_profit.order.price = 28000;
+    take_profit.order.is_reduce_only = true;
+    activity.changed = {take_profit, state_of("ex-1", OrderStatus::Filled, 0.01, 260, 0, 20),
+                        state_of("other", OrderStatus::Filled, 0.01, 265, 3, 4)};
+    activity.open = {state_of("ex-2", OrderStatus::Created, 0, 0, 25, 25),
+                     state_of("before", OrderStatus::Created, 0, 0, -3600, -3600)};
+    activity.fills = {fill_of("tp", 0.01, 28000, 30), fill_of("ex-1", 0.01, 26000, 20),
+                      fill_of("other", 0.01, 26500, 4)};
+    activity.unread = {{"garbled", "missing field `isLeverage`"}};
+    fakes->activity = activity;
+    fakes->refuse_activity = {zq_core::domain::to_general_error(
+        zq_core::domain::ExchangeError::rate_limit(std::chrono::milliseconds(20)))};
+
+    resume_after(at(1) + std::chrono::seconds(5));
+    auto recovered = deliveries(*trader, *updates, 6);
+    EXPECT_EQ(steps_of(recovered),
+              (std::vector<std::string>{"other Created 0", "other Filled 0.01", "ex-1 Filled 0.01", "tp Created 0",
+                                        "ex-2 Created 0", "tp Filled 0.01"}));
+    ASSERT_EQ(recovered.size(), 6u);
+    EXPECT_EQ(recovered[0].client_order_id, "client-other");
+    EXPECT_EQ(recovered[0].price, 26000);
+    EXPECT_EQ(recovered[3].side, zq_core::domain::OrderSide::Sell);
+    EXPECT_TRUE(recovered[3].is_reduce_only);
+    EXPECT_EQ(recovered[5].price, 28000);
+    EXPECT_EQ(trades_of(*trades, 3),
+              (std::vector<std::pair<double, double>>{{0.01, 26500}, {0.01, 26000}, {0.01, 28000}}));
+    EXPECT_EQ(fakes->activity_asks.size(), 2u);
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .message = "The query of what changed on the orders of BTC/USDT after the order "
+                                            "stream was down was refused for the exchange's rate limit: asked again "
+                                            "in 50ms"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "A record of order garbled of BTC/USDT did not read after the order stream "
+                                            "was down (missing field `isLeverage`): what changed on it from that time "
+                                            "may be missing"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .contains = "The order tp (client order id client-tp) of BTC/USDT, which the order "
+                                             "stream had not told of, changed while it was down: Filled with 0.01 "
+                                             "filled, as REST tells; delivered now"}))
+        << capture->dump();
+
+    // Nothing is news twice: the same answers after the next outage deliver nothing; the next update is a marker.
+    resume_after(at(1));
+    push({order_in("ex-9", OrderStatus::Created)});
+    auto next = next_of(*updates);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->exchange_order_id, "ex-9");
+}
+
+// Nothing from before the trader began to watch the account is asked, whenever the stream last heard the exchange.
+// Where the activity cannot be had, a WARN names the symbol, the span and the orders whose updates may be missing.
+TEST_F(OutageTest, AnActivityThatCannotBeReadIsNamedWithTheOrdersAndTheSpan) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    const UtcTime before = std::chrono::time_point_cast<UtcTime::duration>(std::chrono::system_clock::now());
+    auto updates = run(trader->subscribe_order_update());
+    const UtcTime after = std::chrono::time_point_cast<UtcTime::duration>(std::chrono::system_clock::now());
+    ASSERT_TRUE(updates.has_value());
+    place_and_report(*trader, *updates, {"ex-1"});
+    fakes->activity = UnifiedOrderActivity{};
+    fakes->refuse_activity = {GeneralError("history unavailable")};
+    resume_after(at(-3600));
+    EXPECT_TRUE(eventually([&] {
+        return capture->logged({.level = Level::Warn,
+                                .contains = "could not be read after the order stream was down (An error occurred "
+                                            "while calling the exchange's rest API: history unavailable): the updates "
+                                            "of order ex-1 (client order id client-ex-1) from that time may be "
+                                            "missing"});
+    })) << capture->dump();
+    ASSERT_EQ(fakes->activity_asks.size(), 1u);
+    const UtcTime since = fakes->activity_asks[0].second;
+    EXPECT_TRUE(since >= before && since <= after);
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .contains = "What changed on the orders of BTC/USDT since " +
+                                             platform::text::format_rfc3339(since, platform::text::FractionDigits::Millis) +
+                                             " could not be read"}))
+        << capture->dump();
+}
+
+}  // namespace
+}  // namespace kestrelon::trader::exchange_trader_test
