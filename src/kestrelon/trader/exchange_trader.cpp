@@ -228,9 +228,7 @@ Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledge
 // delivered already is no news, so asking from earlier costs nothing.
 constexpr std::chrono::seconds kOutageClockMargin{5};
 
-UtcTime now_utc() {
-    return std::chrono::time_point_cast<UtcTime::duration>(std::chrono::system_clock::now());
-}
+UtcTime now_utc() { return std::chrono::time_point_cast<UtcTime::duration>(std::chrono::system_clock::now()); }
 
 // Converts the account's order records and publishes each change once on the trader's channel, as long as the
 // trader lives; after the stream was down, what REST tells of what changed meanwhile comes first. `scope`: what the

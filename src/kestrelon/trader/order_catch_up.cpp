@@ -102,7 +102,8 @@ std::vector<UnifiedOrderUpdate> catch_up(const OrderPicture& picture, const Catc
     const UnifiedOrderState* state = picture.state ? &*picture.state : nullptr;
     UnifiedOrderUpdate base = picture.known ? picture.known->last : from_state(*state, context);
     if (state) {
-        if (!state->order.exchange_order_id.value.empty()) base.exchange_order_id = state->order.exchange_order_id.value;
+        if (!state->order.exchange_order_id.value.empty())
+            base.exchange_order_id = state->order.exchange_order_id.value;
         if (!state->order.client_order_id.value.empty()) base.client_order_id = state->order.client_order_id.value;
         if (state->order.quantity > 0.0) base.size = state->order.quantity;
     }
@@ -131,9 +132,9 @@ std::vector<UnifiedOrderUpdate> catch_up(const OrderPicture& picture, const Catc
     if (!reported) {
         // Announced first, as its first push would have: the order as it was created.
         const bool untriggered = state && state->status == OrderStatus::Untriggered && fills.empty();
-        UnifiedOrderUpdate created = with_fills(base, Decimal(), std::nullopt,
-                                                untriggered ? OrderStatus::Untriggered : OrderStatus::Created,
-                                                order_price > 0.0 ? order_price : base.price);
+        UnifiedOrderUpdate created =
+            with_fills(base, Decimal(), std::nullopt, untriggered ? OrderStatus::Untriggered : OrderStatus::Created,
+                       order_price > 0.0 ? order_price : base.price);
         created.filled_value.reset();
         UtcTime at = context.now;
         if (state && state->created_time) {

@@ -28,7 +28,7 @@
 namespace kestrelon::trader {
 
 struct OrderPicture {
-    std::optional<KnownOrder> known;                         // none: the trader knew nothing of it
+    std::optional<KnownOrder> known;                          // none: the trader knew nothing of it
     std::optional<zq_core::domain::UnifiedOrderState> state;  // what the exchange tells of it now
     std::vector<zq_core::domain::UnifiedFill> fills;          // its fills since the stream went down, in any order
 };

@@ -117,7 +117,7 @@ public:
     }
     bool tells_order_activity() const override { return kTellsOrderActivity; }
     RestTask<zq_core::domain::UnifiedOrderActivity> get_order_activity(zq_core::domain::CurrencyPair symbol,
-                                                                      zq_core::domain::UtcTime since) const override {
+                                                                       zq_core::domain::UtcTime since) const override {
         if constexpr (kTellsOrderActivity) {
             auto activity = co_await client_.get_order_activity(std::move(symbol), since);
             if (!activity) co_return std::unexpected(RestClientError(std::move(activity.error())));
@@ -218,8 +218,8 @@ private:
     // `get_order_activity(CurrencyPair, UtcTime)`.
     static constexpr bool kTellsOrderActivity =
         requires(const Client& client, zq_core::domain::CurrencyPair symbol, zq_core::domain::UtcTime since) {
-            client.get_order_activity(symbol, since);
-        };
+        client.get_order_activity(symbol, since);
+    };
     // A market client that asks one order by its id offers `get_order(GetOrderRequest)`, giving the order or none.
     static constexpr bool kLooksUpOrders = requires(const Client& client, zq_core::domain::GetOrderRequest request) {
         client.get_order(request);

@@ -67,8 +67,8 @@ public:
     virtual bool tells_order_activity() const = 0;
     // The account's orders of `symbol` open now, those its order history lists since `since`, and its fills since
     // then (zq_core/domain/unified_order.h), each record read on its own.
-    virtual RestTask<zq_core::domain::UnifiedOrderActivity> get_order_activity(zq_core::domain::CurrencyPair symbol,
-                                                                              zq_core::domain::UtcTime since) const = 0;
+    virtual RestTask<zq_core::domain::UnifiedOrderActivity> get_order_activity(
+        zq_core::domain::CurrencyPair symbol, zq_core::domain::UtcTime since) const = 0;
     virtual RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const = 0;
     virtual RestTask<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(

@@ -126,7 +126,7 @@ struct BybitStandIn::State {
     std::vector<Order> ended;
     std::size_t recent_from = 0;
     std::vector<Execution> executions;  // oldest first
-    std::set<std::string> holding;  // accounts whose next placement is held
+    std::set<std::string> holding;      // accounts whose next placement is held
     std::vector<HeldPlacement> held;
     std::uint64_t next_id = 1;
     std::size_t bad_signatures = 0;
@@ -160,8 +160,8 @@ struct BybitStandIn::State {
         o.updated_ms = stamp();
         const Decimal leaves = decimal(o.qty).checked_sub(filled).value_or(Decimal());
         executions.push_back(Execution{"exec-" + std::to_string(next_id++), o.category, o.account, o.symbol, o.id,
-                                       o.link_id, o.side, o.type, o.price, o.qty, leaves.normalize().to_string(),
-                                       price, quantity, value, o.updated_ms});
+                                       o.link_id, o.side, o.type, o.price, o.qty, leaves.normalize().to_string(), price,
+                                       quantity, value, o.updated_ms});
         if (leaves > Decimal()) {
             o.status = "PartiallyFilled";
             for (auto& open : orders) {
@@ -206,7 +206,8 @@ struct BybitStandIn::State {
     // What the account's order of `reference` (its id or client order id) is, among the open ones.
     Order* open_order_of(const std::string& api_key, const std::string& reference) {
         for (auto& o : orders) {
-            if (o.account == api_key && (o.id == reference || (!o.link_id.empty() && o.link_id == reference))) return &o;
+            if (o.account == api_key && (o.id == reference || (!o.link_id.empty() && o.link_id == reference)))
+                return &o;
         }
         return nullptr;
     }
@@ -225,45 +226,45 @@ struct BybitStandIn::State {
     }
 
     json::Value order_json(const Order& o) const {
-        json::Value::Object out{{"orderId", json::Value(o.id)},
-                                {"orderLinkId", json::Value(o.link_id)},
-                                {"blockTradeId", json::Value("")},
-                                {"symbol", json::Value(o.symbol)},
-                                {"price", json::Value(o.price)},
-                                {"qty", json::Value(o.qty)},
-                                {"side", json::Value(o.side)},
-                                {"orderStatus", json::Value(o.status)},
-                                {"timeInForce", json::Value(o.tif)},
-                                {"orderType", json::Value(o.type)},
-                                {"reduceOnly", json::Value(o.reduce_only)},
-                                {"isLeverage", json::Value("")},
-                                {"positionIdx", json::Value(0)},
-                                {"cancelType", json::Value("UNKNOWN")},
-                                {"rejectReason", json::Value("EC_NoError")},
-                                {"avgPrice", json::Value(o.avg_price)},
-                                {"leavesQty", json::Value(o.status == "Filled" ? std::string("0")
-                                                                               : text_of(decimal(o.qty).checked_sub(
-                                                                                     decimal(o.filled))))},
-                                {"leavesValue", json::Value("0")},
-                                {"cumExecQty", json::Value(o.filled)},
-                                {"cumExecValue", json::Value(o.value)},
-                                {"cumExecFee", json::Value("0")},
-                                {"stopOrderType", json::Value("")},
-                                {"orderIv", json::Value("")},
-                                {"triggerPrice", json::Value(o.trigger_price.empty() ? "0.00" : o.trigger_price)},
-                                {"takeProfit", json::Value("0.00")},
-                                {"stopLoss", json::Value("0.00")},
-                                {"tpTriggerBy", json::Value("")},
-                                {"slTriggerBy", json::Value("")},
-                                {"triggerDirection", json::Value(o.trigger_direction)},
-                                {"triggerBy", json::Value("")},
-                                {"lastPriceOnCreated", json::Value("")},
-                                {"closeOnTrigger", json::Value(false)},
-                                {"smpType", json::Value("None")},
-                                {"smpGroup", json::Value(0)},
-                                {"smpOrderId", json::Value("")},
-                                {"createdTime", json::Value(std::to_string(o.created_ms))},
-                                {"updatedTime", json::Value(std::to_string(o.updated_ms))}};
+        json::Value::Object out{
+            {"orderId", json::Value(o.id)},
+            {"orderLinkId", json::Value(o.link_id)},
+            {"blockTradeId", json::Value("")},
+            {"symbol", json::Value(o.symbol)},
+            {"price", json::Value(o.price)},
+            {"qty", json::Value(o.qty)},
+            {"side", json::Value(o.side)},
+            {"orderStatus", json::Value(o.status)},
+            {"timeInForce", json::Value(o.tif)},
+            {"orderType", json::Value(o.type)},
+            {"reduceOnly", json::Value(o.reduce_only)},
+            {"isLeverage", json::Value("")},
+            {"positionIdx", json::Value(0)},
+            {"cancelType", json::Value("UNKNOWN")},
+            {"rejectReason", json::Value("EC_NoError")},
+            {"avgPrice", json::Value(o.avg_price)},
+            {"leavesQty", json::Value(o.status == "Filled" ? std::string("0")
+                                                           : text_of(decimal(o.qty).checked_sub(decimal(o.filled))))},
+            {"leavesValue", json::Value("0")},
+            {"cumExecQty", json::Value(o.filled)},
+            {"cumExecValue", json::Value(o.value)},
+            {"cumExecFee", json::Value("0")},
+            {"stopOrderType", json::Value("")},
+            {"orderIv", json::Value("")},
+            {"triggerPrice", json::Value(o.trigger_price.empty() ? "0.00" : o.trigger_price)},
+            {"takeProfit", json::Value("0.00")},
+            {"stopLoss", json::Value("0.00")},
+            {"tpTriggerBy", json::Value("")},
+            {"slTriggerBy", json::Value("")},
+            {"triggerDirection", json::Value(o.trigger_direction)},
+            {"triggerBy", json::Value("")},
+            {"lastPriceOnCreated", json::Value("")},
+            {"closeOnTrigger", json::Value(false)},
+            {"smpType", json::Value("None")},
+            {"smpGroup", json::Value(0)},
+            {"smpOrderId", json::Value("")},
+            {"createdTime", json::Value(std::to_string(o.created_ms))},
+            {"updatedTime", json::Value(std::to_string(o.updated_ms))}};
         return json::Value(std::move(out));
     }
 

@@ -202,9 +202,8 @@ int main(int argc, char** argv) {
             if (std::sscanf(line.c_str(), "refuse %255s %255s %lld %n", key, path, &code, &consumed) < 3 ||
                 consumed == 0)
                 continue;  // never answered: the caller's wait fails
-            support::BybitFailure refusal{.ret_code = code,
-                                          .ret_msg = line.substr(static_cast<std::size_t>(consumed)),
-                                          .account = key};
+            support::BybitFailure refusal{
+                .ret_code = code, .ret_msg = line.substr(static_cast<std::size_t>(consumed)), .account = key};
             if (code == 10006) {
                 const auto reset = std::chrono::duration_cast<std::chrono::milliseconds>(
                     (std::chrono::system_clock::now() + std::chrono::milliseconds(500)).time_since_epoch());

@@ -3,13 +3,10 @@ Bybit stand-ins: when the stream is back, the run learns every change of the acc
 fill at its own price, in the order it happened, and `position()` follows."""
 
 import signal
-import subprocess
-import sys
 import textwrap
 
 from live_stand_ins import wait_for
-from test_live_session import (KEY, LIMIT, PRELUDE, RUN_WITH_KEYS_FILE, SECRET, bybit_stand_ins, keys_file,
-                               read_until, session_environment)
+from test_live_session import KEY, LIMIT, PRELUDE, RUN_WITH_KEYS_FILE, SECRET, bybit_stand_ins, keys_run, read_until
 
 # Two limit buys of 0.01 at 26000 on the first candle; every order update and trade printed, and once six trades have
 # come, the run's position.
@@ -44,41 +41,30 @@ def test_a_run_learns_every_change_of_its_accounts_orders_while_its_stream_was_d
     """While the stream is down: A fills in two parts at two prices, B fills 0.004 and stays open, another program
     buys 0.01 at market, and a reduce-only sell (a take-profit the exchange made) opens and fills; the first query
     of the recovery is refused for the rate limit. Afterwards B fills the rest at 25950 on the stream."""
-    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
-    script = tmp_path / "outage_run.py"
-    script.write_text(OUTAGE_RUN)
     log = tmp_path / "run.log"
     lines = []
-    with bybit_stand_ins() as bybit, open(log, "w") as errors:
-        process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path,
-                                   env=session_environment(stand_ins, bybit), text=True, stdout=subprocess.PIPE,
-                                   stderr=errors)
-        try:
-            read_until(process, lines, lambda lines: sum('"created"' in line for line in lines) == 2 and
-                       sum(line.startswith("placed ") for line in lines) == 2, log)
-            ids = {line.split()[1]: line.split()[2] for line in lines if line.startswith("placed ")}
-            bybit["drop_stream"](KEY)
-            wait_for(lambda: "Reconnecting to " in log.read_text(), "the run to notice the drop")
-            bybit["trade"](KEY, ids["a"], "0.004", "26000")
-            bybit["trade"](KEY, ids["a"], "0.006", "25990")
-            bybit["trade"](KEY, ids["b"], "0.004", "26000")
-            bybit["place"](KEY, {"category": "linear", "symbol": "BTCUSDT", "side": "Buy", "orderType": "Market",
-                                 "qty": "0.01", "timeInForce": "IOC", "orderLinkId": "another-program"})
-            take_profit = bybit["place"](KEY, {"category": "linear", "symbol": "BTCUSDT", "side": "Sell",
-                                               "orderType": "Limit", "qty": "0.01", "price": "28000",
-                                               "timeInForce": "GTC", "reduceOnly": True, "orderLinkId": "take-profit"})
-            bybit["trade"](KEY, take_profit, "0.01", "28000")
-            bybit["refuse"](KEY, "/v5/order/realtime", 10006, "Too many visits!")
-            bybit["accept_stream"]()
-            read_until(process, lines, lambda lines: sum(line.startswith("trade ") for line in lines) == 5, log)
-            bybit["trade"](KEY, ids["b"], "0.006", "25950")
-            read_until(process, lines, lambda lines: any(line.startswith("position ") for line in lines), log)
-            process.send_signal(signal.SIGINT)
-            assert process.wait(timeout=LIMIT) == 3, log.read_text()[-6000:]
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+    with bybit_stand_ins() as bybit, keys_run(stand_ins, tmp_path, bybit, OUTAGE_RUN, log) as process:
+        read_until(process, lines, lambda lines: sum('"created"' in line for line in lines) == 2 and
+                   sum(line.startswith("placed ") for line in lines) == 2, log)
+        ids = {line.split()[1]: line.split()[2] for line in lines if line.startswith("placed ")}
+        bybit["drop_stream"](KEY)
+        wait_for(lambda: "Reconnecting to " in log.read_text(), "the run to notice the drop")
+        bybit["trade"](KEY, ids["a"], "0.004", "26000")
+        bybit["trade"](KEY, ids["a"], "0.006", "25990")
+        bybit["trade"](KEY, ids["b"], "0.004", "26000")
+        bybit["place"](KEY, {"category": "linear", "symbol": "BTCUSDT", "side": "Buy", "orderType": "Market",
+                             "qty": "0.01", "timeInForce": "IOC", "orderLinkId": "another-program"})
+        take_profit = bybit["place"](KEY, {"category": "linear", "symbol": "BTCUSDT", "side": "Sell",
+                                           "orderType": "Limit", "qty": "0.01", "price": "28000", "timeInForce": "GTC",
+                                           "reduceOnly": True, "orderLinkId": "take-profit"})
+        bybit["trade"](KEY, take_profit, "0.01", "28000")
+        bybit["refuse"](KEY, "/v5/order/realtime", 10006, "Too many visits!")
+        bybit["accept_stream"]()
+        read_until(process, lines, lambda lines: sum(line.startswith("trade ") for line in lines) == 5, log)
+        bybit["trade"](KEY, ids["b"], "0.006", "25950")
+        read_until(process, lines, lambda lines: any(line.startswith("position ") for line in lines), log)
+        process.send_signal(signal.SIGINT)
+        assert process.wait(timeout=LIMIT) == 3, log.read_text()[-6000:]
     lines += process.stdout.read().splitlines()
     err = log.read_text()
     a, b = ids["a"], ids["b"]

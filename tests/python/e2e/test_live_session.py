@@ -697,31 +697,39 @@ KEPT_LIVE_RUNS = LIVE_RUN.split("\nasync def main():")[0] + held_resources.SOURC
 """)
 
 
-def test_a_finished_live_run_holds_no_thread_or_descriptor(stand_ins, tmp_path):
+@contextlib.contextmanager
+def keys_run(stand_ins, tmp_path, bybit, text, log):
+    """The LiveTestnet run script `text` on a keys file of the leader's account, against `bybit`, what it logs going
+    into the file `log`: the process, killed when it still runs as the block ends."""
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
-    script = tmp_path / "kept_live_runs.py"
-    script.write_text(KEPT_LIVE_RUNS)
-    log = tmp_path / "run.log"
-    lines = []
-    with bybit_stand_ins() as bybit, open(log, "w") as errors:
+    script = tmp_path / "keys_run.py"
+    script.write_text(text)
+    with open(log, "w") as errors:
         process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path,
                                    env=session_environment(stand_ins, bybit), text=True, stdout=subprocess.PIPE,
                                    stderr=errors)
         try:
-            for run in (1, 2):
-                # This run's fill reached both handlers; then Ctrl-C, and start() returns.
-                read_until(process, lines, lambda lines: lines.count("trade 0.01 27000.5") == run and
-                           lines.count('order update "filled" 27000.5 0.01') == run, log)
-                process.send_signal(signal.SIGINT)
-                read_until(process, lines,
-                           lambda lines: len([line for line in lines if line.startswith("ended ")]) == run, log)
-            # Read here, line by line: communicate() would miss what readline() has buffered.
-            read_until(process, lines, lambda lines: lines[-1].startswith("afterwards "), log)
-            process.communicate(timeout=LIMIT)
+            yield process
         finally:
             if process.poll() is None:
                 process.kill()
                 process.communicate()
+
+
+def test_a_finished_live_run_holds_no_thread_or_descriptor(stand_ins, tmp_path):
+    log = tmp_path / "run.log"
+    lines = []
+    with bybit_stand_ins() as bybit, keys_run(stand_ins, tmp_path, bybit, KEPT_LIVE_RUNS, log) as process:
+        for run in (1, 2):
+            # This run's fill reached both handlers; then Ctrl-C, and start() returns.
+            read_until(process, lines, lambda lines: lines.count("trade 0.01 27000.5") == run and
+                       lines.count('order update "filled" 27000.5 0.01') == run, log)
+            process.send_signal(signal.SIGINT)
+            read_until(process, lines,
+                       lambda lines: len([line for line in lines if line.startswith("ended ")]) == run, log)
+        # Read here, line by line: communicate() would miss what readline() has buffered.
+        read_until(process, lines, lambda lines: lines[-1].startswith("afterwards "), log)
+        process.communicate(timeout=LIMIT)
     err = log.read_text()
     assert process.returncode == 0, err[-4000:]
     ended = [line.split()[1:] for line in lines if line.startswith("ended ")]

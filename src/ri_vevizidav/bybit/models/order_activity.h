@@ -86,10 +86,10 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::ExecutionPage> {
 
 // The readers of these records and of their answers' envelopes, compiled once in readers.cpp
 // (platform/json/extern_reader.h).
-#define KN_BYBIT_ORDER_ACTIVITY_READERS(declare)                                                \
-    declare(ri_vevizidav::bybit::models::OrderPage);                                            \
-    declare(ri_vevizidav::bybit::models::Execution);                                            \
-    declare(ri_vevizidav::bybit::models::ExecutionPage);                                        \
-    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::OrderPage>);     \
+#define KN_BYBIT_ORDER_ACTIVITY_READERS(declare)                                            \
+    declare(ri_vevizidav::bybit::models::OrderPage);                                        \
+    declare(ri_vevizidav::bybit::models::Execution);                                        \
+    declare(ri_vevizidav::bybit::models::ExecutionPage);                                    \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::OrderPage>); \
     declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::ExecutionPage>)
 KN_BYBIT_ORDER_ACTIVITY_READERS(KN_JSON_EXTERN_READER);

@@ -21,7 +21,6 @@ using zq_core::domain::UnifiedOrder;
 
 namespace {
 
-
 std::string order_symbol(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params, Exchange exchange) {
     if (exchange == exchanges::BybitOption) return option_symbol_from_params(pair.base, extra_params);
     return pair.to_symbol('/');
@@ -176,14 +175,13 @@ void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFi
         if (!fills_an_order(execution.exec_type) || execution.order_id.empty()) continue;
         const auto time = time_of_millis(execution.exec_time);
         if (!time) {
-            unread.push_back({execution.order_id, "`execTime`: " + std::to_string(execution.exec_time) +
-                                                      " is no time of a fill"});
+            unread.push_back(
+                {execution.order_id, "`execTime`: " + std::to_string(execution.exec_time) + " is no time of a fill"});
             continue;
         }
-        fills.push_back(zq_core::domain::UnifiedFill{ExchangeOrderId(execution.order_id),
-                                                     ClientOrderId(execution.order_link_id), execution.exec_id,
-                                                     execution.exec_price, execution.exec_qty, execution.exec_value,
-                                                     *time});
+        fills.push_back(zq_core::domain::UnifiedFill{
+            ExchangeOrderId(execution.order_id), ClientOrderId(execution.order_link_id), execution.exec_id,
+            execution.exec_price, execution.exec_qty, execution.exec_value, *time});
     }
 }
 

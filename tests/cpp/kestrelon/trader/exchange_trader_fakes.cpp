@@ -89,7 +89,7 @@ public:
         return fakes_->activity.has_value();
     }
     RestTask<zq_core::domain::UnifiedOrderActivity> get_order_activity(CurrencyPair symbol,
-                                                                      zq_core::domain::UtcTime since) const override {
+                                                                       zq_core::domain::UtcTime since) const override {
         std::lock_guard lock(fakes_->mutex);
         fakes_->activity_asks.emplace_back(symbol, since);
         if (!fakes_->refuse_activity.empty()) {

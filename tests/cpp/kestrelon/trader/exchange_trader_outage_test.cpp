@@ -15,7 +15,8 @@ using zq_core::domain::UnifiedOrderState;
 using zq_core::domain::UtcTime;
 
 // The exchange's records are timed from a minute after the test began: after the trader began to watch the account.
-const UtcTime base = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::minutes(1);
+const UtcTime base =
+    std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::minutes(1);
 
 // A time of the exchange's records: `seconds` after `base`.
 UtcTime at(int seconds) { return base + std::chrono::seconds(seconds); }
@@ -41,8 +42,13 @@ UnifiedOrderState state_of(const std::string& id, OrderStatus status, double fil
 }
 
 UnifiedFill fill_of(const std::string& id, double quantity, double price, int time) {
-    return UnifiedFill{ExchangeOrderId(id), ClientOrderId("client-" + id), "fill-" + id + "-" + std::to_string(time),
-                       price, quantity, quantity * price, at(time)};
+    return UnifiedFill{ExchangeOrderId(id),
+                       ClientOrderId("client-" + id),
+                       "fill-" + id + "-" + std::to_string(time),
+                       price,
+                       quantity,
+                       quantity * price,
+                       at(time)};
 }
 
 class OutageTest : public ExchangeTraderTest {
@@ -147,8 +153,8 @@ TEST_F(OutageTest, APartFillOfAnOrderThatStaysOpenIsDeliveredAndEachPartBookedAt
     rest.filled_value = 259.7;
     push({rest});
     auto last = deliveries(*trader, *updates, 1);
-    EXPECT_EQ(trades_of(*trades, 4), (std::vector<std::pair<double, double>>{
-                                         {0.004, 26000}, {0.006, 26000}, {0.004, 26000}, {0.006, 25950}}));
+    EXPECT_EQ(trades_of(*trades, 4),
+              (std::vector<std::pair<double, double>>{{0.004, 26000}, {0.006, 26000}, {0.004, 26000}, {0.006, 25950}}));
     const auto position = trader->position(CurrencyPair("BTC", "USDT"));
     ASSERT_TRUE(position.has_value());
     EXPECT_DOUBLE_EQ(position->long_.quantity, 0.02);
@@ -189,14 +195,13 @@ TEST_F(OutageTest, OrdersItNeverSawAreDeliveredCreatedFirstAllInTheOrderTheyHapp
                       fill_of("other", 0.01, 26500, 4)};
     activity.unread = {{"garbled", "missing field `isLeverage`"}};
     fakes->activity = activity;
-    fakes->refuse_activity = {zq_core::domain::to_general_error(
-        zq_core::domain::ExchangeError::rate_limit(std::chrono::milliseconds(20)))};
+    fakes->refuse_activity = {
+        zq_core::domain::to_general_error(zq_core::domain::ExchangeError::rate_limit(std::chrono::milliseconds(20)))};
 
     resume_after(at(1) + std::chrono::seconds(5));
     auto recovered = deliveries(*trader, *updates, 6);
-    EXPECT_EQ(steps_of(recovered),
-              (std::vector<std::string>{"other Created 0", "other Filled 0.01", "ex-1 Filled 0.01", "tp Created 0",
-                                        "ex-2 Created 0", "tp Filled 0.01"}));
+    EXPECT_EQ(steps_of(recovered), (std::vector<std::string>{"other Created 0", "other Filled 0.01", "ex-1 Filled 0.01",
+                                                             "tp Created 0", "ex-2 Created 0", "tp Filled 0.01"}));
     ASSERT_EQ(recovered.size(), 6u);
     EXPECT_EQ(recovered[0].client_order_id, "client-other");
     EXPECT_EQ(recovered[0].price, 26000);
@@ -253,10 +258,11 @@ TEST_F(OutageTest, AnActivityThatCannotBeReadIsNamedWithTheOrdersAndTheSpan) {
     ASSERT_EQ(fakes->activity_asks.size(), 1u);
     const UtcTime since = fakes->activity_asks[0].second;
     EXPECT_TRUE(since >= before && since <= after);
-    EXPECT_TRUE(capture->logged({.level = Level::Warn,
-                                 .contains = "What changed on the orders of BTC/USDT since " +
-                                             platform::text::format_rfc3339(since, platform::text::FractionDigits::Millis) +
-                                             " could not be read"}))
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn,
+                         .contains = "What changed on the orders of BTC/USDT since " +
+                                     platform::text::format_rfc3339(since, platform::text::FractionDigits::Millis) +
+                                     " could not be read"}))
         << capture->dump();
 }
 

@@ -337,9 +337,8 @@ TEST_F(LinearClientTest, OrderActivityTellsTheOpenOrdersTheHistoryAndEachFillOfT
         R"({"retCode":0,"retMsg":"OK","retExtInfo":{},"time":1,"result":{"category":"linear","nextPageCursor":"",)"
         R"("list":[{"orderId":"no-leverage","symbol":"BTCUSDT"}]}})";
     bybit.fail_next("/v5/order/realtime", BybitFailure{.raw_body = page});
-    auto week_ago = run([&] {
-        return client->get_order_activity(CurrencyPair("BTC", "USDT"), before - std::chrono::days(8));
-    });
+    auto week_ago =
+        run([&] { return client->get_order_activity(CurrencyPair("BTC", "USDT"), before - std::chrono::days(8)); });
     ASSERT_TRUE(week_ago) << week_ago.error().message();
     EXPECT_TRUE(week_ago->open.empty());
     ASSERT_EQ(week_ago->unread.size(), 1u);

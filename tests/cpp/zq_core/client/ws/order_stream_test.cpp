@@ -168,7 +168,8 @@ TEST_F(OrderStreamTest, ReadsTheRecordsOfEachPushAndMarksTheResumptionAfterADrop
     EXPECT_TRUE(resumed->resumed);
     EXPECT_TRUE(resumed->updates.empty());
     ASSERT_TRUE(resumed->down_since.has_value());
-    EXPECT_GE(*resumed->down_since, std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(before_last_frame));
+    EXPECT_GE(*resumed->down_since,
+              std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(before_last_frame));
     EXPECT_LE(*resumed->down_since, std::chrono::system_clock::now());
     stand_in.send(Message::text(R"(orders:[{"orderId":"o-4","symbol":"BTCUSDT"}])"));
     auto after = support::receive_within(pool, *updates, "the updates after the resumption");
