@@ -86,8 +86,8 @@ public:
     // symbols are asked: what they have filled already is not booked, only what they fill from then on (a failure
     // to read them is the error). Each change of an order is published once: a push the exchange sends again is
     // skipped, and one whose filled quantity or value cannot be the order's is set aside with a WARN. After the
-    // stream was down, the orders known as unfinished, and those being sent, are looked up over REST first
-    // (order_reconciliation.h).
+    // stream was down, what changed on the account's orders meanwhile is asked over REST and delivered first, in the
+    // order it happened (order_reconciliation.h).
     Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_update() override;
     Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() override;
     Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() override;
