@@ -7,8 +7,9 @@ and TLS libraries in one process can clash):
 
 secrets.json is a list of {"id": <secret id or null for an entry without `secret`>, "values": {<key>: <JSON>}}, each
 with the owner's "email" when given.
-The first line on stdout is "management stand-in listening: <url>". A call must carry "authorization: Token
-<token>"; it gets the configured secrets, or the fault:
+The first line on stdout is "management stand-in listening: <url>". SIGTERM or SIGINT stops it at once, also when
+its parent left them blocked; until then it waits without waking (no timer, no polling), also while a call stalls.
+A call must carry "authorization: Token <token>"; it gets the configured secrets, or the fault:
 
 - status:CODE  every call ends with that gRPC status code (a name such as UNAVAILABLE)
 - stall        calls are accepted and never answered
@@ -29,7 +30,6 @@ import socket
 import sys
 import tempfile
 import threading
-import time
 from concurrent import futures
 from importlib import resources
 
@@ -64,8 +64,17 @@ def build_response(services_pb2, secrets: list[dict]):
     return response
 
 
-def raw_listener(port: int, close_at_once: bool) -> tuple[socket.socket, int]:
-    """A TCP listener that closes each connection at once, or holds it without a word."""
+STOP_SIGNALS = {signal.SIGTERM, signal.SIGINT}
+
+
+def wait_for_stop():
+    """Blocks until SIGTERM or SIGINT comes. The signals are blocked in every thread (`main` blocks them before any
+    thread starts), so they stay pending for this wait alone: nothing wakes the process until then."""
+    signal.sigwait(STOP_SIGNALS)
+
+
+def serve_raw(port: int, close_at_once: bool, scheme: str, host: str):
+    """A TCP listener that closes each connection at once, or holds it without a word, until the stop."""
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", port))
@@ -76,15 +85,23 @@ def raw_listener(port: int, close_at_once: bool) -> tuple[socket.socket, int]:
         while True:
             try:
                 connection, _ = listener.accept()
-            except OSError:
+            except OSError:  # the listener was shut down
                 return
             if close_at_once:
                 connection.close()
             else:
                 held.append(connection)
 
-    threading.Thread(target=serve, daemon=True).start()
-    return listener, listener.getsockname()[1]
+    accepting = threading.Thread(target=serve, name="accept")
+    accepting.start()
+    print(f"management stand-in listening: {scheme}://{host}:{listener.getsockname()[1]}", flush=True)
+    wait_for_stop()
+    # A shut-down listener ends the accept that waits on it (closing it alone would not).
+    listener.shutdown(socket.SHUT_RDWR)
+    accepting.join()
+    listener.close()
+    for connection in held:
+        connection.close()
 
 
 def main() -> int:
@@ -97,18 +114,13 @@ def main() -> int:
     parser.add_argument("--fault", default="")
     options = parser.parse_args()
 
-    stopped = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stopped.set())
-    signal.signal(signal.SIGINT, lambda *_: stopped.set())
+    # Before any thread starts, so that every thread, gRPC's included, inherits the block.
+    signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
     scheme = "https" if options.tls_cert else "http"
     host = "localhost" if options.tls_cert else "127.0.0.1"
 
     if options.fault in ("refuse", "stall-connect"):
-        listener, port = raw_listener(options.port, options.fault == "refuse")
-        print(f"management stand-in listening: {scheme}://{host}:{port}", flush=True)
-        while not stopped.wait(0.5):
-            pass
-        listener.close()
+        serve_raw(options.port, options.fault == "refuse", scheme, host)
         return 0
 
     import grpc
@@ -127,14 +139,18 @@ def main() -> int:
                 if metadata.get("authorization") != f"Token {options.token}":
                     context.abort(grpc.StatusCode.UNAUTHENTICATED, "invalid token")
                 if options.fault == "stall":
-                    while not stopped.is_set() and context.is_active():
-                        time.sleep(0.05)
+                    # Until the call ends: its deadline, its cancel or its client gone, or the stop (which cancels
+                    # every call).
+                    ended = threading.Event()
+                    if context.add_callback(ended.set):
+                        ended.wait()
                     context.abort(grpc.StatusCode.UNAVAILABLE, "stopped")
                 if options.fault.startswith("status:"):
                     context.abort(getattr(grpc.StatusCode, options.fault.split(":", 1)[1]), "configured fault")
                 return response
 
-        server = grpc.server(futures.ThreadPoolExecutor(max_workers=8))
+        workers = futures.ThreadPoolExecutor(max_workers=8)
+        server = grpc.server(workers)
         if options.fault == "undecodable":
             # Raw bytes out: no serializer that would refuse them.
             answer = grpc.unary_unary_rpc_method_handler(lambda request, context: b"\x08\x01")
@@ -150,9 +166,10 @@ def main() -> int:
             port = server.add_insecure_port(f"127.0.0.1:{options.port}")
         server.start()
         print(f"management stand-in listening: {scheme}://{host}:{port}", flush=True)
-        while not stopped.wait(0.5):
-            pass
+        wait_for_stop()
+        # Every call in flight is cancelled, and so ends; then the workers are let go.
         server.stop(0).wait(10)
+        workers.shutdown(wait=True)
     return 0
 
 

@@ -159,7 +159,7 @@ Answer<double> BacktestStrategy::get_current_price(const CurrencyPair& symbol) {
 }
 
 Awaitable<StrategyResult<double>> BacktestStrategy::get_current_available_balance(CurrencyPair symbol) {
-    co_return co_await trader_->get_current_available_balance(std::move(symbol));
+    co_return co_await common::get_current_available_balance(*this, std::move(symbol));
 }
 
 Answer<Position> BacktestStrategy::position(const CurrencyPair& symbol) {

@@ -217,6 +217,16 @@ Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol)
     return Answer<double>{0.0, std::move(failure)};
 }
 
+Awaitable<StrategyResult<double>> get_current_available_balance(Strategy& strategy, CurrencyPair symbol) {
+    const auto& symbols = strategy.trader().state().symbols;
+    if (std::ranges::find(symbols, symbol) == symbols.end()) {
+        StrategyError error(trader::not_built_with("Balance", symbol));
+        KN_LOG_ERROR(log_target, "{}", error.message());
+        co_return std::unexpected(std::move(error));
+    }
+    co_return co_await strategy.trader_mut().get_current_available_balance(std::move(symbol));
+}
+
 OrderParams begin_open(CurrencyPair symbol, OrderSide side, double quantity, std::optional<double> limit,
                        std::optional<double> take_profit, std::optional<double> stop_loss) {
     OrderParams params{side, quantity, limit, std::nullopt, false, std::move(symbol), std::nullopt};

@@ -68,6 +68,11 @@ Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& s
 // the failure, logged: "No price of ETH/USDT is known yet: none of its candles has closed".
 Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol);
 
+// The trader's balance available for new orders, asked for one of the run's symbols; any other is refused, logged,
+// before the trader is asked, in a backtest as in a live run, as an order of it is: "Balance refused: ETH/USDT is
+// not a symbol this trader was built with".
+Awaitable<StrategyResult<double>> get_current_available_balance(Strategy& strategy, CurrencyPair symbol);
+
 // Opens a position with one market order, or a limit order when a limit price is given, carrying the
 // take-profit and stop-loss; an accepted limit order is recorded as an active order.
 Awaitable<StrategyResult<OrderResponse>> open(Strategy& strategy, CurrencyPair symbol, OrderSide side, double quantity,

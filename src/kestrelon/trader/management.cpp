@@ -1,6 +1,9 @@
 #include "kestrelon/trader/management.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "kestrelon/utils/log_error.h"
 #include "platform/json/json.h"
@@ -18,6 +21,24 @@ using zq_core::domain::GeneralError;
 
 // The JSON text of the string value "exchange".
 constexpr std::string_view kExchangeType = "\"exchange\"";
+
+// Why no credential of the user's secret `secret_id` serves the lookup: the user has no secret of that id, or it
+// holds no exchange keys, or it holds those of other markets or environments (each named once, in the service's
+// order: "the secret s1 holds keys for bybit_linear(testnet), okx_linear(mainnet)"). Names no key.
+std::string unregistered_reason(const std::string& secret_id, bool id_known,
+                                const std::vector<ExchangeCredentials>& credentials) {
+    if (!id_known) return "the user has no secret with id " + secret_id;
+    if (credentials.empty()) return "the secret " + secret_id + " holds no exchange keys";
+    std::vector<std::string> held;
+    for (const ExchangeCredentials& credential : credentials) {
+        std::string one = platform::text::display(credential.exchange()) + "(" +
+                          platform::text::display(credential.environment()) + ")";
+        if (std::ranges::find(held, one) == held.end()) held.push_back(std::move(one));
+    }
+    std::string reason = "the secret " + secret_id + " holds keys for ";
+    for (std::size_t i = 0; i < held.size(); ++i) reason += (i == 0 ? "" : ", ") + held[i];
+    return reason;
+}
 
 }  // namespace
 
@@ -72,6 +93,7 @@ platform::async::Awaitable<std::expected<ExchangeCredentials, GeneralError>> get
     std::erase_if(*secrets, [&](const zqapi_management::SecretEntry& secret) {
         return !secret.secret_id || *secret.secret_id != secret_id;
     });
+    const bool id_known = !secrets->empty();
     auto credentials = exchange_credentials_from_secrets(*secrets);
     if (!credentials) co_return std::unexpected(std::move(credentials.error()));
 
@@ -82,9 +104,9 @@ platform::async::Awaitable<std::expected<ExchangeCredentials, GeneralError>> get
                     zq_core::domain::shown_api_key(credential));
         co_return std::move(credential);
     }
-    co_return utils::log_error(std::expected<ExchangeCredentials, GeneralError>(
-        std::unexpected(GeneralError("Secret for " + platform::text::debug(exchange) + "(" +
-                                     platform::text::debug(environment) + ") was not registered"))));
+    co_return utils::log_error(std::expected<ExchangeCredentials, GeneralError>(std::unexpected(
+        GeneralError("Secret for " + platform::text::debug(exchange) + "(" + platform::text::debug(environment) +
+                     ") was not registered: " + unregistered_reason(secret_id, id_known, *credentials)))));
 }
 
 }  // namespace kestrelon::trader

@@ -55,7 +55,7 @@ std::expected<Position, GeneralError> position_of(const TraderState& state, cons
 std::string unrecognized_trades_symbol(const CurrencyPair& symbol);
 
 // Why an exchange trader refuses an operation on a symbol it was not built with, before sending anything: "Order
-// refused: ETH/USDT is not a symbol this trader was built with" (`operation` "Order", "Cancel", "Close").
+// refused: ETH/USDT is not a symbol this trader was built with" (`operation` "Order", "Cancel", "Close", "Balance").
 std::string not_built_with(std::string_view operation, const CurrencyPair& symbol);
 
 }  // namespace kestrelon::trader

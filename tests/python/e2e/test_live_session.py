@@ -1402,10 +1402,10 @@ def test_live_run_that_cannot_serve_its_followers_does_not_start(stand_ins, tmp_
 
 # A Live run's inverse follower and the leader's limit order. On the first candle the strategy asks for a follower of
 # a symbol it does not trade (refused) and for an inverse follower of BTC/USDT, places a limit order that the tick
-# cuts to nothing (refused), asks the price of a symbol it does not trade, places a buy limit below the market and
-# cancels it. On the first candle after the test wrote "refusing" (the leader's exchange then refuses the leader's
-# next cancel, as it does an order that filled or is gone) it places a second buy limit, cancels it, and places a
-# market buy.
+# cuts to nothing (refused), asks the price and the balance of a symbol it does not trade (both refused), places a
+# buy limit below the market and cancels it. On the first candle after the test wrote "refusing" (the leader's
+# exchange then refuses the leader's next cancel, as it does an order that filled or is gone) it places a second buy
+# limit, cancels it, and places a market buy.
 CANCEL_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
     class Strategy:
         started = refused = False
@@ -1431,7 +1431,8 @@ CANCEL_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
             await call("POST", json.dumps(other))
             await call("POST", BODY)
             for attempt in (lambda: trader.open(symbol, m.OrderSide.Buy, 0.01, limit=0.04),
-                            lambda: trader.get_current_price(m.Symbol("ETH", "USDT"))):
+                            lambda: trader.get_current_price(m.Symbol("ETH", "USDT")),
+                            lambda: trader.get_current_available_balance(m.Symbol("ETH", "USDT"))):
                 try:
                     await attempt()
                 except Exception as error:
@@ -1501,7 +1502,9 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_limit_the_leaders_exch
         "raised: Failed strategy order: Refused before sending: Order price 0.04 is below the price step of BTC/USDT "
         "(1 decimals)",
         "raised: Failed getting current price: This run does not trade ETH/USDT: only the symbols of its candle "
-        "topics have a price."], lines
+        "topics have a price.",
+        "raised: Failed to retrieve current available balance: Balance refused: ETH/USDT is not a symbol this trader "
+        "was built with"], lines
     limit = float(next(line for line in lines if line.startswith("leader limit ")).split()[-1])
     # The leader's buy limit below the market is, for the inverse follower, a sell stop triggering on a fall to the
     # limit, in Bybit's own fields alone; the leader's cancel cancels it.

@@ -162,6 +162,7 @@ async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir)
             "unlisted": trader.open(m.Symbol("NOPE", "USDT"), m.OrderSide.Buy, 1.0),
             "untraded price": trader.get_current_price(m.Symbol("NOPE", "USDT")),
             "untraded position": trader.position(m.Symbol("NOPE", "USDT")),
+            "untraded balance": trader.get_current_available_balance(m.Symbol("NOPE", "USDT")),
         }
         for name, call in calls.items():
             try:
@@ -197,6 +198,9 @@ async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir)
     # Nor a position: a flat one would read as nothing held.
     assert results["untraded position"] == (Exception, "Failed getting position: [Runtime: Update] Failed to "
                                             "retrieve trades from state due to unrecognized symbol. (NOPE/USDT)")
+    # Nor a balance, as in a live run: the mistake shows before real money is at stake.
+    assert results["untraded balance"] == (Exception, "Failed to retrieve current available balance: Balance "
+                                           "refused: NOPE/USDT is not a symbol this trader was built with")
     assert results["kept_balance"] == 1000.0
 
 

@@ -1,10 +1,13 @@
 #include "ri_vevizidav/bybit/models/stream_order_conversion.h"
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
+#include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/order_stream_context.h"
 #include "zq_core/utils/decimal.h"
@@ -20,14 +23,6 @@ namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::GeneralError;
 using zq_core::domain::UnifiedSymbolInfo;
 
-std::optional<Exchange> exchange_of_category(std::string_view category) {
-    if (category == "spot") return exchanges::BybitSpot;
-    if (category == "linear") return exchanges::BybitLinear;
-    if (category == "inverse") return exchanges::BybitInverse;
-    if (category == "option") return exchanges::BybitOption;
-    return std::nullopt;
-}
-
 std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t millis) {
     return zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(millis));
 }
@@ -35,25 +30,29 @@ std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t mill
 }  // namespace
 
 std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update(const StreamOrder& order,
+                                                                                 Exchange market,
                                                                                  const SymbolInfoMap& symbols,
                                                                                  const SymbolInfoByPair& own_symbols) {
-    const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(order.symbol, symbols, own_symbols);
-    if (info == nullptr && order.category.empty()) {
-        return std::unexpected(GeneralError("no symbol information for " + order.symbol));
+    // Without a category the order is of the stream's market.
+    const auto exchange =
+        order.category.empty() ? std::expected<Exchange, GeneralError>(market) : exchange_of_category(order.category);
+    if (!exchange) return std::unexpected(exchange.error());
+    // Another market's order is not this stream's to book, even where its symbol names one of the market's.
+    if (*exchange != market) {
+        const bool vowel = std::string_view("aeiou").find(order.category.front()) != std::string_view::npos;
+        return std::unexpected(GeneralError((vowel ? "an " : "a ") + order.category + " order on the " +
+                                            platform::text::display(market) + " order stream"));
     }
-    // Without a category the order is of the market whose symbol it names.
-    const auto exchange = order.category.empty() && info != nullptr ? std::optional<Exchange>(info->exchange)
-                                                                    : exchange_of_category(order.category);
-    if (!exchange) return std::unexpected(GeneralError("unknown category \"" + order.category + "\""));
     if (order.orderType == StreamOrderType::UNKNOWN) return std::unexpected(GeneralError("order type UNKNOWN"));
-    const bool market = order.orderType == StreamOrderType::Market;
+    const bool market_order = order.orderType == StreamOrderType::Market;
     if (order.positionIdx > 2) {
         return std::unexpected(GeneralError("position index " + std::to_string(order.positionIdx)));
     }
+    const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(order.symbol, symbols, own_symbols);
     if (info == nullptr) return std::unexpected(GeneralError("no symbol information for " + order.symbol));
 
     zq_core::domain::UnifiedOrderUpdate update;
-    if (*exchange == exchanges::BybitOption) {
+    if (market == exchanges::BybitOption) {
         if (!info->option_info) return std::unexpected(GeneralError("no option data for " + order.symbol));
         const auto& option = *info->option_info;
         update.symbol =
@@ -65,7 +64,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     }
 
     const double price = order.avgPrice && *order.avgPrice > 0 ? *order.avgPrice : order.price.value_or(0.0);
-    update.order_type = market ? zq_core::domain::OrderType::market() : zq_core::domain::OrderType::limit();
+    update.order_type = market_order ? zq_core::domain::OrderType::market() : zq_core::domain::OrderType::limit();
     update.side = order.side;
     update.time_in_force = order.timeInForce;
     update.exchange_order_id = order.orderId;
@@ -85,10 +84,10 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     }
 
     double size = order.qty;
-    const bool spot_buy = *exchange == exchanges::BybitSpot && order.side == zq_core::domain::OrderSide::Buy;
+    const bool spot_buy = market == exchanges::BybitSpot && order.side == zq_core::domain::OrderSide::Buy;
     // A spot buy's quantity is in quote currency when it is a market order: without its type it has no unit.
     if (spot_buy && !order.orderType) return std::unexpected(GeneralError("missing or unreadable field `orderType`"));
-    if (spot_buy && market) {
+    if (spot_buy && market_order) {
         // A spot market buy is ordered in quote currency.
         if (!(price > 0)) return std::unexpected(GeneralError("spot market buy without a price"));
         auto base_units = zq_core::utils::truncate_to_precision(order.qty / price, info->quantity_precision);
@@ -105,7 +104,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     update.price = price;
     update.client_order_id = order.orderLinkId;
     update.status = order.orderStatus;
-    update.exchange = *exchange;
+    update.exchange = market;
     update.is_reduce_only = order.reduceOnly;
     update.is_hedge_mode = order.positionIdx != 0;
     return update;

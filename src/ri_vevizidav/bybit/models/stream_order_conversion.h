@@ -15,16 +15,19 @@ namespace ri_vevizidav::bybit::models {
 // A caller's symbol information by pair.
 using SymbolInfoByPair = std::unordered_map<zq_core::domain::CurrencyPair, zq_core::domain::UnifiedSymbolInfo>;
 
-// The update of one order record. The symbol information is the entry of the record's "symbol" in `symbols` (the
-// market's whole list, by Bybit's own names: "BTCUSDT", "BTCUSD", "BTC-29DEC23-40000-C"); failing that, the entry
-// in `own_symbols` of the pair the symbol splits into at "USDT" (BTCUSDT: BTC/USDT). The price is the average
-// fill price when above zero, else the order price; the filled value is "cumExecValue", none where the record has
-// none (the trader then prices the fill by the average price); a spot market buy's quantity (quote currency)
-// becomes base units at that price, cut to the symbol's quantity precision; an option's pair is its base and the
-// option name (5JAN24-40000-P). Fails, naming why, for a record without symbol information, an UNKNOWN order type,
-// a position index above 2, a category other than spot, linear, inverse or option, an option without option data,
-// or a spot market buy without a price.
+// The update of one order record of `market`'s order stream. A record without a category is of that market; one
+// of another category ("spot" on the linear stream) fails, as its order is not the market's, whatever its symbol
+// names ("a spot order on the bybit_linear order stream"). The symbol information is the entry of the record's
+// "symbol" in `symbols` (the market's whole list, by Bybit's own names: "BTCUSDT", "BTCUSD",
+// "BTC-29DEC23-40000-C"); failing that, the entry in `own_symbols` of the pair the symbol splits into at "USDT"
+// (BTCUSDT: BTC/USDT). The price is the average fill price when above zero, else the order price; the filled value
+// is "cumExecValue", none where the record has none (the trader then prices the fill by the average price); a spot
+// market buy's quantity (quote currency) becomes base units at that price, cut to the symbol's quantity precision;
+// an option's pair is its base and the option name (5JAN24-40000-P). Fails, naming why, also for a record without
+// symbol information, an UNKNOWN order type, a position index above 2, a category other than spot, linear, inverse
+// or option, an option without option data, or a spot market buy without a price.
 std::expected<zq_core::domain::UnifiedOrderUpdate, zq_core::domain::GeneralError> to_order_update(
-    const StreamOrder& order, const SymbolInfoMap& symbols, const SymbolInfoByPair& own_symbols = {});
+    const StreamOrder& order, zq_core::domain::Exchange market, const SymbolInfoMap& symbols,
+    const SymbolInfoByPair& own_symbols = {});
 
 }  // namespace ri_vevizidav::bybit::models

@@ -7,7 +7,7 @@
 // order stream shares.
 //
 //     // ws/private/order_listener.cpp: the exchange's frames and rows
-//     std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading& reading,
+//     std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading& reading, Exchange market,
 //                                             const SymbolInfoMap& symbols, const OrderStreamContext& context) {
 //         ... a frame that does not read: return reading.unread_frame(error, reason);
 //         ... an answer:                  return reading.answered(OrderStreamAnswer::Subscription, refused, shown);
@@ -62,6 +62,7 @@
 #include "zq_core/client/ws/ws_error.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
+#include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_stream_context.h"
 #include "zq_core/domain/subscription_message.h"
@@ -173,10 +174,12 @@ struct OrderStreamRows {
     // The market's address in `environment`, before the overrides (the reconnection lines); a refusal is
     // `create`'s to report.
     std::expected<std::string, domain::GeneralError> (*address)(const Market& market, domain::Environment environment);
-    // What a frame is, read into `reading`: its records converted against the market's symbols and the
-    // consumer's own (`context.own_symbols`), a record's found by domain::stream_symbol.
+    // What a frame of `market`'s stream is, read into `reading`: its records converted against the market's
+    // symbols and the consumer's own (`context.own_symbols`), a record's found by domain::stream_symbol; a record
+    // of another market is skipped.
     std::optional<domain::UnifiedOrderUpdates> (*read)(const platform::net::ws::Message& frame,
-                                                       OrderStreamReading& reading, const SymbolInfoMap& symbols,
+                                                       OrderStreamReading& reading, domain::Exchange market,
+                                                       const SymbolInfoMap& symbols,
                                                        const domain::OrderStreamContext& context);
     // Why the opening or the subscription failed, in the stream's words; `limit`: that of the wait that went
     // unanswered.
@@ -206,8 +209,8 @@ platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_or
     std::function<std::optional<domain::UnifiedOrderUpdates>(const platform::net::ws::Message&)> read,
     std::size_t capacity);
 
-// The reader of one listener's frames: the rows' `read` over the kit's reading, with the client's symbols and the
-// consumer's context.
+// The reader of one listener's frames: the rows' `read` over the kit's reading, with the client's market and
+// symbols and the consumer's context.
 template <class Client>
 class OrderFrameReader {
 public:
@@ -216,17 +219,19 @@ public:
           reading_(client.context()->log_target.empty() ? std::string(client.market().order_listener_target)
                                                         : client.context()->log_target,
                    client.endpoint(), rows.reconnect_target, rows.stream_target),
+          market_(client.exchange()),
           symbols_(client.unified_symbol_info()),
           context_(client.context()) {}
 
     std::optional<domain::UnifiedOrderUpdates> operator()(const platform::net::ws::Message& frame) {
         reading_.heard();
-        return rows_->read(frame, reading_, *symbols_, *context_);
+        return rows_->read(frame, reading_, market_, *symbols_, *context_);
     }
 
 private:
     const OrderStreamRows<Client>* rows_;
     OrderStreamReading reading_;
+    domain::Exchange market_;
     std::shared_ptr<const typename Client::SymbolInfoMap> symbols_;
     std::shared_ptr<const domain::OrderStreamContext> context_;
 };

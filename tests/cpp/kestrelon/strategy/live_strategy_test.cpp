@@ -80,7 +80,11 @@ TEST(LiveStrategyTest, PositionAndBalanceComeFromTheTrader) {
     EXPECT_EQ(strategy->get_current_price(btc).value, 50.0);
 
     EXPECT_FALSE(strategy->position(CurrencyPair{"X", "Y"}).ok());
-    EXPECT_EQ(capture->count({.level = platform::log::Level::Error}), 1u);
+    // Not asked of the account, whose client would answer for any coin.
+    auto untraded = run(strategy->get_current_available_balance(CurrencyPair{"ETH", "USDT"}));
+    ASSERT_FALSE(untraded.has_value());
+    EXPECT_EQ(untraded.error().message(), "Balance refused: ETH/USDT is not a symbol this trader was built with");
+    EXPECT_EQ(capture->count({.level = platform::log::Level::Error}), 2u);
 }
 
 TEST(LiveStrategyTest, DebugTextListsParamsTraderNotificationAndHidesTheSecret) {

@@ -6,6 +6,7 @@
 #include "kestrelon/server/hub.h"
 #include "kestrelon/server/trading_follower.h"
 #include "kestrelon/strategy/live_strategy.h"
+#include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "ri_vevizidav/bybit/models/stream_message.h"
 #include "ri_vevizidav/bybit/models/stream_order_conversion.h"
 #include "support/fixtures.h"
@@ -57,7 +58,11 @@ UnifiedOrderUpdate bybit_update(const ri_vevizidav::client::SymbolInfoMap& symbo
     const auto& order =
         std::get<ri_vevizidav::bybit::models::OrderPush>(std::get<ri_vevizidav::bybit::models::StreamPush>(*message))
             .data.at(0);
-    auto update = ri_vevizidav::bybit::models::to_order_update(order, symbols);
+    // Read on the stream of the record's own market.
+    const auto market = ri_vevizidav::bybit::models::exchange_of_category(category);
+    EXPECT_TRUE(market.has_value());
+    if (!market) return {};
+    auto update = ri_vevizidav::bybit::models::to_order_update(order, *market, symbols);
     EXPECT_TRUE(update.has_value()) << update.error().message();
     return update.value_or(UnifiedOrderUpdate{});
 }

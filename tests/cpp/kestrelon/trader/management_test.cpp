@@ -85,7 +85,8 @@ const std::string kSecrets = R"([
   {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "paradigm_future_spread_dashboard",
       "api_key": "planted-paradigm-key-d40b", "api_secret": "planted-api-secret-91c2", "environment": "mainnet"}}},
   {"id": "broken", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": 5,
-      "api_secret": "planted-api-secret-91c2", "environment": "testnet"}}}
+      "api_secret": "planted-api-secret-91c2", "environment": "testnet"}}},
+  {"id": "notes", "values": {"type": "note", "data": {"text": "planted-api-secret-91c2"}}}
 ])";
 
 struct Lookup {
@@ -142,7 +143,8 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
         std::string name;
         Lookup lookup;
         std::string api_key;  // expected on success
-        std::string error;    // expected on failure
+        std::string error;    // expected on failure: how it begins, or the whole of it
+        bool whole = false;
     };
     const std::vector<Case> cases = {
         {"the first matching exchange secret wins; others are passed over", {}, "the-key", ""},
@@ -150,11 +152,23 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
          {.exchange = exchanges::OkxLinear, .environment = Environment::Mainnet},
          "okx-key",
          ""},
-        {"another environment names the requested one",
+        // Each miss names the requested market and environment, then why none served.
+        {"another environment names the requested one and what the secret holds",
          {.environment = Environment::Mainnet},
          "",
-         "Secret for BybitLinear(Mainnet) was not registered"},
-        {"an unknown id", {.secret_id = "nothing"}, "", "Secret for BybitLinear(Testnet) was not registered"},
+         "Secret for BybitLinear(Mainnet) was not registered: the secret s1 holds keys for bybit_linear(testnet), "
+         "okx_linear(mainnet), gmex_spot(mainnet), paradigm_future_spread_dashboard(mainnet)",
+         true},
+        {"an unknown id",
+         {.secret_id = "nothing"},
+         "",
+         "Secret for BybitLinear(Testnet) was not registered: the user has no secret with id nothing",
+         true},
+        {"a secret holding no exchange keys",
+         {.secret_id = "notes"},
+         "",
+         "Secret for BybitLinear(Testnet) was not registered: the secret notes holds no exchange keys",
+         true},
         {"unreadable data names the id, not the data",
          {.secret_id = "broken"},
          "",
@@ -180,7 +194,11 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
                 {.target = "kestrelon::trader::management", .message = "Connected to management api"}));
         } else {
             ASSERT_FALSE(result.has_value());
-            EXPECT_TRUE(result.error().message().starts_with(c.error)) << result.error().message();
+            if (c.whole) {
+                EXPECT_EQ(result.error().message(), c.error);
+            } else {
+                EXPECT_TRUE(result.error().message().starts_with(c.error)) << result.error().message();
+            }
             expect_no_secret(result.error().message());
         }
     }
@@ -204,8 +222,9 @@ TEST_F(ManagementLookup, EdgeCasesAgainstThePlainStandIn) {
     }
     capture_->clear();
     ASSERT_FALSE(run_lookup({.secret_id = "nothing"}).has_value());
-    EXPECT_EQ(capture_->count(
-                  {.target = "kestrelon::utils", .message = "Secret for BybitLinear(Testnet) was not registered"}),
+    EXPECT_EQ(capture_->count({.target = "kestrelon::utils",
+                               .message = "Secret for BybitLinear(Testnet) was not registered: the user has no "
+                                          "secret with id nothing"}),
               1u);
 }
 

@@ -1,5 +1,6 @@
 // Order records of Bybit's order stream as unified order updates: each market's symbol, the price and size
-// rules, the status and flag tables, and the records that cannot convert.
+// rules, the status and flag tables, the records of another market than the stream's, and the records that cannot
+// convert.
 
 #include "ri_vevizidav/bybit/models/stream_order_conversion.h"
 
@@ -47,7 +48,7 @@ TEST(OrderUpdateConversion, TheRecordedOptionPushConverts) {
     ASSERT_EQ(push.data.size(), 1U);
     const SymbolInfoMap by_name{
         {"ETH-30DEC22-1400-C", option_info("ETH", 1672387200000, 1400, zq_core::domain::OptionType::Call)}};
-    auto update = to_order_update(push.data[0], by_name);
+    auto update = to_order_update(push.data[0], exchanges::BybitOption, by_name);
     ASSERT_TRUE(update.has_value()) << update.error().message();
     EXPECT_EQ(update->symbol, CurrencyPair("ETH", "30DEC22-1400-C"));
     EXPECT_EQ(update->exchange, exchanges::BybitOption);
@@ -97,7 +98,7 @@ TEST(OrderUpdateConversion, ARecordMissingOrMisreadingOneKeyLosesItsFillOnlyWhen
         {{"price"}, nullptr, same},
         {{"avgPrice"}, nullptr, [](const U& u) { EXPECT_EQ(u.price, 72.5); }},
         {{"cumExecValue"}, nullptr, [](const U& u) { EXPECT_EQ(u.filled_value, std::nullopt); }},
-        {{"category"}, nullptr, same},  // the market whose symbol it names
+        {{"category"}, nullptr, same},  // the stream's market
         {{"orderLinkId"}, nullptr, [](const U& u) { EXPECT_EQ(u.client_order_id, ""); }},
         {{"createdTime"}, nullptr, [](const U& u) { EXPECT_EQ(u.order_time, u.updated_time); }},
         {{"timeInForce"}, nullptr, [](const U& u) { EXPECT_EQ(u.time_in_force, zq_core::domain::TimeInForce::GTC); }},
@@ -167,7 +168,7 @@ TEST(OrderUpdateConversion, ARecordMissingOrMisreadingOneKeyLosesItsFillOnlyWhen
             refused = push.data.unread[0].reason();
         } else {
             ASSERT_EQ(push.data.size(), 1U);
-            auto update = to_order_update(push.data[0], by_name);
+            auto update = to_order_update(push.data[0], exchanges::BybitOption, by_name);
             if (!update) {
                 refused = update.error().message();
             } else if (c.refusal == nullptr) {
@@ -207,6 +208,7 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
         std::string name;
         std::function<void(StreamOrder&)> change;
         std::function<void(const zq_core::domain::UnifiedOrderUpdate&)> check;
+        Exchange market = exchanges::BybitLinear;  // the stream's
     };
     using U = zq_core::domain::UnifiedOrderUpdate;
     const Case cases[] = {
@@ -237,13 +239,14 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
          [](const U& u) {
              EXPECT_EQ(u.symbol, CurrencyPair("BTC", "USD"));
              EXPECT_EQ(u.exchange, exchanges::BybitInverse);
-         }},
+         },
+         exchanges::BybitInverse},
         {"option day unpadded",
          [](StreamOrder& o) {
              o.category = "option";
              o.symbol = "BTC-5JAN24-40000-P";
          },
-         [](const U& u) { EXPECT_EQ(u.symbol, CurrencyPair("BTC", "5JAN24-40000-P")); }},
+         [](const U& u) { EXPECT_EQ(u.symbol, CurrencyPair("BTC", "5JAN24-40000-P")); }, exchanges::BybitOption},
         {"pair split at USDT", [](StreamOrder& o) { o.symbol = "SOLUSDT"; },
          [](const U& u) { EXPECT_EQ(u.symbol, CurrencyPair("SOL", "USDT")); }},
         {"spot market buy in base units",
@@ -258,7 +261,8 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
          [](const U& u) {
              EXPECT_DOUBLE_EQ(u.size, 0.004);
              EXPECT_DOUBLE_EQ(u.remain_size, 0);
-         }},
+         },
+         exchanges::BybitSpot},
         {"spot market sell keeps its quantity",
          [](StreamOrder& o) {
              o.category = "spot";
@@ -267,7 +271,7 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
              o.side = zq_core::domain::OrderSide::Sell;
              o.avgPrice = 25000;
          },
-         [](const U& u) { EXPECT_EQ(u.size, 2); }},
+         [](const U& u) { EXPECT_EQ(u.size, 2); }, exchanges::BybitSpot},
         {"hedge position", [](StreamOrder& o) { o.positionIdx = 2; }, [](const U& u) { EXPECT_TRUE(u.is_hedge_mode); }},
         {"partially filled cancelled", [](StreamOrder& o) { o.orderStatus = OrderStatus::PartiallyFilledCancelled; },
          [](const U& u) { EXPECT_EQ(u.status, OrderStatus::PartiallyFilledCancelled); }},
@@ -279,7 +283,7 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
     for (const Case& c : cases) {
         StreamOrder order = record("linear", "BTCUSDT");
         c.change(order);
-        auto update = to_order_update(order, by_name, own);
+        auto update = to_order_update(order, c.market, by_name, own);
         ASSERT_TRUE(update.has_value()) << c.name << ": " << update.error().message();
         SCOPED_TRACE(c.name);
         c.check(*update);
@@ -289,29 +293,72 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
 TEST(OrderUpdateConversion, UnconvertibleRecordsSayWhy) {
     const SymbolInfoMap by_name{{"BTCUSDT", info(CurrencyPair("BTC", "USDT"))},
                                 {"ETH-1", info(CurrencyPair("ETH", "X"))}};
-    const std::pair<std::function<void(StreamOrder&)>, std::string> cases[] = {
+    struct Case {
+        std::function<void(StreamOrder&)> change;
+        std::string text;
+        Exchange market = exchanges::BybitLinear;  // the stream's
+    };
+    const Case cases[] = {
         {[](StreamOrder& o) { o.symbol = "XRPUSDC"; }, "no symbol information for XRPUSDC"},
         {[](StreamOrder& o) { o.orderType = StreamOrderType::UNKNOWN; }, "order type UNKNOWN"},
         {[](StreamOrder& o) { o.positionIdx = 3; }, "position index 3"},
-        {[](StreamOrder& o) { o.category = "margin"; }, "unknown category \"margin\""},
+        {[](StreamOrder& o) { o.category = "margin"; }, "Unknown category: \"margin\""},
         {[](StreamOrder& o) {
              o.category = "option";
              o.symbol = "ETH-1";
          },
-         "no option data for ETH-1"},
+         "no option data for ETH-1", exchanges::BybitOption},
         {[](StreamOrder& o) {
              o.category = "spot";
              o.orderType = StreamOrderType::Market;
              o.price = 0;
          },
-         "spot market buy without a price"},
+         "spot market buy without a price", exchanges::BybitSpot},
     };
-    for (const auto& [change, text] : cases) {
+    for (const auto& [change, text, market] : cases) {
         StreamOrder order = record("linear", "BTCUSDT");
         change(order);
-        auto update = to_order_update(order, by_name);
+        auto update = to_order_update(order, market, by_name);
         ASSERT_FALSE(update.has_value()) << text;
         EXPECT_EQ(update.error().message(), text);
+    }
+}
+
+// On each market's stream a record of every other category is set aside, also where the market lists its symbol
+// (a spot BTCUSDT on the linear stream, whose list has BTCUSDT too); the market's own, or one without a category,
+// converts as the market's.
+TEST(OrderUpdateConversion, ARecordOfAnotherMarketIsSetAsideWhateverItsSymbol) {
+    const std::pair<std::string, Exchange> markets[] = {{"spot", exchanges::BybitSpot},
+                                                        {"linear", exchanges::BybitLinear},
+                                                        {"inverse", exchanges::BybitInverse},
+                                                        {"option", exchanges::BybitOption}};
+    const std::vector<std::string> symbols{"BTCUSDT", "BTCUSD", "BTC-5JAN24-40000-P"};
+    for (const auto& [own_category, market] : markets) {
+        // The market's whole list names every symbol of the records.
+        SymbolInfoMap by_name;
+        for (const std::string& symbol : symbols) {
+            UnifiedSymbolInfo listed = option_info("BTC", 1704441600000, 40000, zq_core::domain::OptionType::Put);
+            listed.exchange = market;
+            by_name.emplace(symbol, listed);
+        }
+        for (const std::string& symbol : symbols) {
+            for (const auto& [category, _] : markets) {
+                SCOPED_TRACE(platform::text::display(market) + " stream, " + category + " " + symbol);
+                auto update = to_order_update(record(category, symbol), market, by_name);
+                if (category != own_category) {
+                    ASSERT_FALSE(update.has_value());
+                    const std::string article = category == "spot" || category == "linear" ? "a " : "an ";
+                    EXPECT_EQ(update.error().message(), article + category + " order on the " +
+                                                            platform::text::display(market) + " order stream");
+                    continue;
+                }
+                ASSERT_TRUE(update.has_value()) << update.error().message();
+                EXPECT_EQ(update->exchange, market);
+            }
+            auto without = to_order_update(record("", symbol), market, by_name);
+            ASSERT_TRUE(without.has_value()) << without.error().message();
+            EXPECT_EQ(without->exchange, market);
+        }
     }
 }
 

@@ -351,6 +351,9 @@ TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreA
                      BybitWsAction::push(R"({"topic":"order","id":"1"})"),
                      BybitWsAction::send(platform::net::ws::Message::ping("abc")),
                      BybitWsAction::push(order_push(*recorded, "ex-unconvertible", "XRPUSDC")),
+                     // A spot order of BTCUSDT, which the linear market lists too: not the linear account's.
+                     BybitWsAction::push(
+                         support::with_member(order_push(*recorded, "ex-spot"), {"data", "0", "category"}, "\"spot\"")),
                      BybitWsAction::push(order_push(*recorded, "o-1")),
                      BybitWsAction::push(order_push(*recorded, "o-sol", "SOLUSDT")),
                  }});
@@ -372,6 +375,10 @@ TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreA
                                  .target = "test::consumer",
                                  .message = "Order update of order ex-unconvertible skipped: no symbol information "
                                             "for XRPUSDC"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "test::consumer",
+                                 .message = "Order update of order ex-spot skipped: a spot order on the bybit_linear "
+                                            "order stream"}));
     for (const char* answer : {"Authentication", "Subscription"}) {
         EXPECT_TRUE(capture->logged({.level = Level::Debug,
                                      .target = "test::consumer",

@@ -27,7 +27,7 @@ OrderStreamAnswer answer_kind(const models::Operation& operation) {
 
 // What a frame of Bybit's order stream is.
 std::optional<UnifiedOrderUpdates> read_frame(const net::Message& frame, OrderStreamReading& reading,
-                                              const models::SymbolInfoMap& symbols,
+                                              zq_core::domain::Exchange market, const models::SymbolInfoMap& symbols,
                                               const zq_core::domain::OrderStreamContext& context) {
     auto parsed = models::parse_stream_message(frame.payload);
     if (!parsed) return reading.unread_frame(parsed.error().display(), models::rejection_reason(frame.payload));
@@ -43,9 +43,10 @@ std::optional<UnifiedOrderUpdates> read_frame(const net::Message& frame, OrderSt
     }
     const auto* orders = std::get_if<models::OrderPush>(&std::get<models::StreamPush>(*parsed));
     if (orders == nullptr) return std::nullopt;
-    return reading.updates(
-        orders->data, "orderId", &models::StreamOrder::orderId,
-        [&](const models::StreamOrder& order) { return models::to_order_update(order, symbols, context.own_symbols); });
+    return reading.updates(orders->data, "orderId", &models::StreamOrder::orderId,
+                           [&](const models::StreamOrder& order) {
+                               return models::to_order_update(order, market, symbols, context.own_symbols);
+                           });
 }
 
 // The private client with the order stream's rules.

@@ -14,9 +14,10 @@
 //   attempt of a reconnection, tried again after the reconnection's wait. The topic stays subscribed until the
 //   connection closes (no unsubscription goes out).
 // - Every order push gives the updates of its records (to_order_update against the market's symbol list and the
-//   consumer's own symbols, zq_core/domain/order_stream_context.h), a record that does not read or convert skipped
-//   with its WARN line ("Order update of order <id> skipped: <why>"), replies logged at DEBUG under the context's
-//   target, the `resumed` mark after every later confirmation of the subscription.
+//   consumer's own symbols, zq_core/domain/order_stream_context.h), a record that does not read or convert, or is
+//   of another market than the stream's, skipped with its WARN line ("Order update of order <id> skipped: <why>"),
+//   replies logged at DEBUG under the context's target, the `resumed` mark after every later confirmation of the
+//   subscription.
 // - Under "bybit::ws::client": a refused request read on the stream at ERROR ("Login refused by Bybit: <ret_msg>",
 //   "Request refused by Bybit: <ret_msg>"); a frame that does not read at WARN ("Failed to deserialize message
 //   (skipped <n>): <error>", then "Message not read: <reason>"; n counts the connection's). Under

@@ -75,7 +75,7 @@ platform::async::Awaitable<std::expected<VenueClient, WsError>> create(const Ven
 
 std::expected<std::string, GeneralError> address(const VenueMarket& market, Environment) { return market.url; }
 
-std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading& reading,
+std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading& reading, Exchange,
                                         const VenueClient::SymbolInfoMap& symbols, const OrderStreamContext& context) {
     const std::string_view text = frame.payload;
     if (text.starts_with("ok:")) return reading.answered(OrderStreamAnswer::Subscription, false, text);
