@@ -6,9 +6,11 @@
 namespace zq_core::client::ws {
 
 OrderStreamReading::OrderStreamReading(std::string target, const std::string& endpoint,
-                                       std::string_view reconnect_target, std::string_view stream_target)
+                                       std::string_view reconnect_target, std::string_view stream_target,
+                                       std::string line_prefix)
     : target_(std::move(target)),
       shown_(shown_stream_address(endpoint)),
+      line_prefix_(std::move(line_prefix)),
       reconnect_target_(reconnect_target),
       stream_target_(stream_target) {}
 
@@ -25,7 +27,7 @@ std::optional<domain::UnifiedOrderUpdates> OrderStreamReading::answered(OrderStr
     KN_LOG_DEBUG(target_, "Received operation websocket response: {}", shown);
     if (answer == OrderStreamAnswer::Login) unread_frames_ = 0;
     if (refused || answer != OrderStreamAnswer::Subscription || ++subscriptions_ == 1) return std::nullopt;
-    KN_LOG_WARN(reconnect_target_, "Reconnected to {}...", shown_);
+    KN_LOG_WARN(reconnect_target_, "{}Reconnected to {}...", line_prefix_, shown_);
     return domain::UnifiedOrderUpdates{{}, true};
 }
 
@@ -45,9 +47,9 @@ std::string shown_stream_address(const std::string& endpoint) {
 
 StreamSettings logging_reconnections(StreamSettings settings, const std::string& endpoint, std::string_view target) {
     auto& policy = settings.reconnect_config;
-    policy.on_disconnected =
-        SharedFn<void()>([then = policy.on_disconnected, shown = shown_stream_address(endpoint), target] {
-            KN_LOG_WARN(target, "Reconnecting to {}...", shown);
+    policy.on_disconnected = SharedFn<void()>(
+        [then = policy.on_disconnected, shown = shown_stream_address(endpoint), target, prefix = policy.line_prefix] {
+            KN_LOG_WARN(target, "{}Reconnecting to {}...", prefix, shown);
             then();
         });
     return settings;
