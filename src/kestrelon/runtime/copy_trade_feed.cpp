@@ -6,9 +6,9 @@
 namespace kestrelon::runtime {
 
 void FollowerTally::add(const CopyTradeUpdate& update) {
-    const auto& [user_id, copy_trade_id] =
-        std::visit([](const auto& u) { return std::pair<const std::string&, const std::string&>(u.user_id, u.copy_trade_id); },
-                   update);
+    const auto& [user_id, copy_trade_id] = std::visit(
+        [](const auto& u) { return std::pair<const std::string&, const std::string&>(u.user_id, u.copy_trade_id); },
+        update);
     const auto found = std::ranges::find_if(
         counts_, [&](const Count& c) { return c.user_id == user_id && c.copy_trade_id == copy_trade_id; });
     if (found != counts_.end()) {

@@ -57,18 +57,18 @@ struct LoopReceivers {
 // Builds the copy-trading server of a Live run and serves it on its own task (`serving`) until `stop`; the receiver
 // of its followers' updates. A server that cannot listen fails the run's start with its reason. `account`: the one
 // the run trades on, which no follower may trade on.
-Awaitable<RuntimeResult<CopyTradeFeed>> start_copy_trading(
-    platform::async::Executor executor, const RuntimeServices& services, BroadcastReceiver<LeaderEvent> requests,
-    records::LiveStrategyParams leader, std::optional<std::string> account, StopReceiver stop,
-    std::optional<TaskHandle>& serving) {
-    if (!services.copy_trade_server)
-        co_return failure<CopyTradeFeed>("A Live run needs a copy-trading server");
+Awaitable<RuntimeResult<CopyTradeFeed>> start_copy_trading(platform::async::Executor executor,
+                                                           const RuntimeServices& services,
+                                                           BroadcastReceiver<LeaderEvent> requests,
+                                                           records::LiveStrategyParams leader,
+                                                           std::optional<std::string> account, StopReceiver stop,
+                                                           std::optional<TaskHandle>& serving) {
+    if (!services.copy_trade_server) co_return failure<CopyTradeFeed>("A Live run needs a copy-trading server");
     auto server = services.copy_trade_server(executor, std::move(requests), std::move(leader), std::move(account),
                                              services.exchange_trader);
     auto listening = server->listen();
     if (auto listened = co_await std::move(listening); !listened) {
-        co_return failure<CopyTradeFeed>("The copy-trading server cannot start: " +
-                                                              listened.error().message());
+        co_return failure<CopyTradeFeed>("The copy-trading server cannot start: " + listened.error().message());
     }
     auto subscribing = server->subscribe_copy_trade_updates();
     auto updates = co_await std::move(subscribing);

@@ -189,10 +189,11 @@ Awaitable<RuntimeResult<void>> copy_trade_loop(CopyTradeFeed& feed, RuntimeHandl
             const auto error = next.error();
             if (error.kind == platform::async::RecvError::Kind::Lagged) {
                 const auto dropped = feed.drops->take();
-                KN_LOG_ERROR(log_target,
-                             "Could not receive CopyTradeUpdate from server: {}: on_copy_trade_update fell more than {} "
-                             "updates behind, and the oldest were dropped{}{}",
-                             error.debug(), feed.drops->capacity(), dropped.empty() ? "" : ": ", dropped.text());
+                KN_LOG_ERROR(
+                    log_target,
+                    "Could not receive CopyTradeUpdate from server: {}: on_copy_trade_update fell more than {} "
+                    "updates behind, and the oldest were dropped{}{}",
+                    error.debug(), feed.drops->capacity(), dropped.empty() ? "" : ": ", dropped.text());
                 continue;
             }
             KN_LOG_ERROR(log_target, "Could not receive CopyTradeUpdate from server: {}", error.debug());

@@ -149,8 +149,9 @@ void start_forwarding(platform::async::Executor ex, const std::shared_ptr<Follow
               });
     platform::async::spawn(ex, std::move(trade_events), "copy-trade trades");
     platform::async::spawn(ex, std::move(market_events), "copy-trade market updates");
-    platform::async::spawn(ex, until_removed(entry->forwarding.token(), order_updates_loop(entry, std::move(order_updates))),
-                           "copy-trade order updates");
+    platform::async::spawn(
+        ex, until_removed(entry->forwarding.token(), order_updates_loop(entry, std::move(order_updates))),
+        "copy-trade order updates");
 }
 
 }  // namespace kestrelon::server

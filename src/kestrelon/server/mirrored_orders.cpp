@@ -48,7 +48,8 @@ void MirroredOrders::opened(const Copy& copy, zq_core::domain::OrderSide side) {
 
 void MirroredOrders::closed(const zq_core::domain::CurrencyPair& symbol, zq_core::domain::OrderSide side) {
     for (auto& [id, copy] : opening_.values) {
-        if (copy.symbol == symbol && copy.side == side) copy.told_beyond = std::max(copy.told_beyond.value_or(0.0), copy.filled);
+        if (copy.symbol == symbol && copy.side == side)
+            copy.told_beyond = std::max(copy.told_beyond.value_or(0.0), copy.filled);
     }
 }
 

@@ -79,8 +79,8 @@ Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::Strategy
     co_return response;
 }
 
-std::optional<TradingFollower::Unclosable> TradingFollower::unclosable(zq_core::domain::OrderSide side, double asked,
-                                                                       const zq_core::domain::CurrencyPair& symbol) const {
+std::optional<TradingFollower::Unclosable> TradingFollower::unclosable(
+    zq_core::domain::OrderSide side, double asked, const zq_core::domain::CurrencyPair& symbol) const {
     const auto& state = trader_->state();
     const auto info = state.symbol_info.find(symbol);
     if (info == state.symbol_info.end()) return std::nullopt;
@@ -93,7 +93,8 @@ std::optional<TradingFollower::Unclosable> TradingFollower::unclosable(zq_core::
 }
 
 void TradingFollower::warn_unclosable(const Unclosable& left, std::string_view close) const {
-    KN_LOG_WARN(log_target, "{}{} {} of the follower's {} position stays on its account after {}: it is below the "
+    KN_LOG_WARN(log_target,
+                "{}{} {} of the follower's {} position stays on its account after {}: it is below the "
                 "quantity step of {} ({} decimals), which no order can close",
                 prefix_, platform::text::float_display(left.quantity), platform::text::display(left.symbol),
                 left.side == zq_core::domain::OrderSide::Buy ? "long" : "short", close,

@@ -651,11 +651,11 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         if (!stream) co_return std::unexpected(std::move(stream.error()));
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
-        inner_->stream_task = platform::async::spawn_owned(
-            inner_->executor,
-            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, inner_->own_orders,
-                             inner_->account_prefix),
-            "exchange trader order stream");
+        inner_->stream_task =
+            platform::async::spawn_owned(inner_->executor,
+                                         run_order_stream(std::move(*stream), inner_->order_updates, rest_,
+                                                          inner_->ledger, inner_->own_orders, inner_->account_prefix),
+                                         "exchange trader order stream");
     } else {
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
     }

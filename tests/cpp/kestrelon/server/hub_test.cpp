@@ -12,6 +12,7 @@
 
 #include "kestrelon/server/fake_follower.h"
 #include "kestrelon/server/hub.h"
+#include "kestrelon/server/join_hub.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
@@ -102,32 +103,8 @@ protected:
                                          server::Params p = params(),
                                          std::function<Awaitable<void>()> meanwhile = nullptr,
                                          std::optional<std::string> account = std::nullopt) {
-        auto adding = [](std::shared_ptr<Hub> hub, User user, std::shared_ptr<FakeFollower> follower, server::Params p,
-                         std::function<Awaitable<void>()> meanwhile,
-                         std::optional<std::string> account) -> Awaitable<std::expected<void, std::string>> {
-            auto reservation = co_await hub->reserve(user);
-            if (!reservation) co_return std::unexpected(reservation.error().text);
-            if (account) {
-                auto claimed = co_await hub->claim_account(*reservation, *account);
-                if (!claimed) co_return std::unexpected(claimed.error().text);
-            }
-            if (meanwhile) co_await meanwhile();
-            // Awaited one by one: GCC 12 mishandles co_await inside a braced initializer.
-            auto trades = co_await follower->subscribe_trades();
-            auto market_updates = co_await follower->subscribe_market_updates();
-            auto order_updates = co_await follower->subscribe_order_updates();
-            server::NewFollower joining{user,
-                                        follower,
-                                        p,
-                                        "ct-" + user.id,
-                                        std::move(*trades),
-                                        std::move(*market_updates),
-                                        std::move(*order_updates)};
-            auto added = co_await hub->add(std::move(*reservation), std::move(joining));
-            if (!added) co_return std::unexpected(added.error().text);
-            co_return std::expected<void, std::string>{};
-        };
-        return run(adding(hub, user, std::move(follower), p, std::move(meanwhile), std::move(account)));
+        return run(
+            join_hub(hub, user, std::move(follower), p, "ct-" + user.id, std::move(meanwhile), std::move(account)));
     }
 
     bool remove(const User& user) { return run(hub->remove(user)) == Hub::Removal::Removed; }
@@ -647,7 +624,8 @@ TEST_F(HubTest, ACopyThatFillsAfterTheLeadersCloseIsToldOnce) {
     ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 1; }));
     publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 2, kBtc});
     ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 2; }));
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(follower->order_updates.send(copy_in(zq_core::domain::OrderStatus::Filled, 2)));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(follower->order_updates.send(copy_in(zq_core::domain::OrderStatus::Filled, 2)));
     ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 3; }));
     EXPECT_EQ(capture.sink().count({.level = platform::log::Level::Warn, .contains = "after the leader's close"}), 1u)
         << capture.sink().dump();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kestrelon/server/hub.h"
+#include "kestrelon/server/join_hub.h"
 #include "kestrelon/server/trading_follower.h"
 #include "kestrelon/support/fake_trader.h"
 #include "kestrelon/strategy/live_strategy.h"
@@ -163,33 +164,14 @@ TEST_F(ExchangeTraderTest, AFollowersPositionIsWhatItsOwnOrdersFilledAndNothingE
     ASSERT_TRUE(trader);
     auto strategy = run(strategy::LiveStrategy::create(trader, params));
     ASSERT_TRUE(strategy.has_value());
-    auto follower = std::make_shared<TradingFollower>(std::move(*strategy), trader,
-                                                      kestrelon::testing::fake_rest_client(fakes), "USDT",
-                                                      std::nullopt, records::account_prefix(params));
+    auto follower =
+        std::make_shared<TradingFollower>(std::move(*strategy), trader, kestrelon::testing::fake_rest_client(fakes),
+                                          "USDT", std::nullopt, records::account_prefix(params));
     auto [leader, requests] = platform::async::broadcast<runtime::LeaderEvent>(16);
     auto hub = std::make_shared<server::Hub>(platform::async::runtime().executor(), std::move(requests));
     auto copy_trades = hub->subscribe_copy_trade_updates();
-    auto joining = [](std::shared_ptr<server::Hub> hub,
-                      std::shared_ptr<server::Follower> follower) -> Awaitable<std::expected<void, std::string>> {
-        const server::User user{"auth0|user0", "f@example.com", "token-f"};
-        auto reservation = co_await hub->reserve(user);
-        if (!reservation) co_return std::unexpected(reservation.error().text);
-        auto trades = co_await follower->subscribe_trades();
-        auto market_updates = co_await follower->subscribe_market_updates();
-        auto order_updates = co_await follower->subscribe_order_updates();
-        if (!trades || !market_updates || !order_updates) co_return std::unexpected("a subscription failed");
-        server::NewFollower joined{user,
-                                   follower,
-                                   server::Params{},
-                                   "ct-f",
-                                   std::move(*trades),
-                                   std::move(*market_updates),
-                                   std::move(*order_updates)};
-        auto added = co_await hub->add(std::move(*reservation), std::move(joined));
-        if (!added) co_return std::unexpected(added.error().text);
-        co_return std::expected<void, std::string>{};
-    };
-    auto joined = run(joining(hub, follower));
+    auto joined = run(test_hub::join_hub(hub, server::User{"auth0|user0", "f@example.com", "token-f"}, follower,
+                                         server::Params{}, "ct-f"));
     ASSERT_TRUE(joined.has_value()) << joined.error();
     const auto next_trade = [&]() -> std::optional<records::Trade> {
         for (;;) {
@@ -213,7 +195,8 @@ TEST_F(ExchangeTraderTest, AFollowersPositionIsWhatItsOwnOrdersFilledAndNothingE
     };
 
     // Nothing of the copies yet: nothing to close, and nothing sent.
-    const runtime::StrategyRequest close = runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.02, btc};
+    const runtime::StrategyRequest close =
+        runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.02, btc};
     (void)run(follower->dispatch(close));
     EXPECT_EQ(placed(), 0u);
     EXPECT_TRUE(capture->logged({.level = Level::Error,
@@ -264,11 +247,12 @@ TEST_F(ExchangeTraderTest, AFollowersPositionIsWhatItsOwnOrdersFilledAndNothingE
         EXPECT_EQ(sent.order_type, OrderType::market());
     }
     EXPECT_EQ(capture->count({.level = Level::Warn, .contains = "stays on its account"}), 1u) << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = Level::Warn,
-                                 .target = "kestrelon::server",
-                                 .message = "[follower \"auth0|user0\"] 0.0005 BTC/USDT of the follower's long position "
-                                            "stays on its account after the leader's close: it is below the quantity "
-                                            "step of BTC/USDT (3 decimals), which no order can close"}))
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn,
+                         .target = "kestrelon::server",
+                         .message = "[follower \"auth0|user0\"] 0.0005 BTC/USDT of the follower's long position "
+                                    "stays on its account after the leader's close: it is below the quantity "
+                                    "step of BTC/USDT (3 decimals), which no order can close"}))
         << capture->dump();
     EXPECT_EQ(run(hub->remove(server::User{"auth0|user0", "f@example.com", "token-f"})), server::Hub::Removal::Removed);
     run(hub->close());
