@@ -18,10 +18,10 @@
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "platform/text/datetime.h"
 #include "platform/text/debug.h"
 #include "platform/text/debug_containers.h"
 #include "platform/text/duration.h"
-#include "platform/text/datetime.h"
 #include "platform/text/float.h"
 
 namespace kestrelon::server {
@@ -569,12 +569,14 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
         }
         KN_LOG_INFO(log_target, "{}Processing strategy request", entry->prefix);
         const bool update = std::holds_alternative<runtime::request::Update>(mine);
-        const StrategyRequest mine_request = mine;
+        const std::optional<OrderSide> opening = opening_side(mine);
+        std::optional<OrderSide> closed_side;
+        if (const auto* close = std::get_if<runtime::request::Close>(&mine)) closed_side = close->order_side;
         auto response = co_await entry->follower->dispatch(std::move(mine));
-        if (const auto* close = std::get_if<runtime::request::Close>(&mine_request)) {
+        if (closed_side && symbol) {
             // What its resting copies of that side fill from now on, this close has not reached.
             std::lock_guard copies(entry->copies_mutex);
-            entry->copies.closed(close->symbol, close->order_side);
+            entry->copies.closed(*symbol, *closed_side);
         }
         KN_LOG_INFO(log_target, "{}Completed strategy request: {}", entry->prefix, platform::text::debug(response));
         if (auto copy = placed_order_of(response); copy && symbol) {
@@ -585,7 +587,7 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
             }
             std::lock_guard copies(entry->copies_mutex);
             MirroredOrders::Copy placed{std::move(copy->client_order_id), *symbol};
-            if (const auto side = opening_side(mine_request)) entry->copies.opened(placed, *side);
+            if (opening) entry->copies.opened(placed, *opening);
             entry->copies.follower_placed(runtime::id_of(request), std::move(placed));
         } else if (const auto* answer = std::get_if<runtime::response::Cancel>(&response); answer && cancelled) {
             // A copy whose cancel was refused may not have landed yet (its placement unanswered): it is cancelled
