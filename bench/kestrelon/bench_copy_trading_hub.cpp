@@ -264,7 +264,7 @@ void BM_MirroredOrderToExchange(benchmark::State& state) {
     auto fills_returned = [&]() -> Awaitable<bool> {
         std::size_t fills = 0;
         while (fills < followers) {
-            auto update = co_await platform::async::timeout(std::chrono::seconds(30), copy_trades.recv());
+            auto update = co_await platform::async::timeout(std::chrono::seconds(30), copy_trades.updates.recv());
             if (!update || !update->has_value()) co_return false;
             if (std::holds_alternative<runtime::copy_trade::Trade>(**update)) ++fills;
         }

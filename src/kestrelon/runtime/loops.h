@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kestrelon/records/strategy_params.h"
-#include "kestrelon/runtime/copy_trade_update.h"
+#include "kestrelon/runtime/copy_trade_feed.h"
 #include "kestrelon/runtime/market_data.h"
 #include "kestrelon/runtime/runtime_handler.h"
 #include "kestrelon/runtime/runtime_services.h"
@@ -72,11 +72,18 @@ Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendS
                                             trader::TraderEvent event);
 
 // Followers' updates to `on_copy_trade_update` (Live runs, which have a copy-trading server; the other modes
-// have no copy-trade updates and do not run this loop). A lag is logged and the loop goes on; once the server has
-// ended (the channel closed) it is logged and the loop idles: the run goes on without copy trading.
-Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate> receiver,
-                                               RuntimeHandlerHandle handler, SendStrategyRequest send,
+// have no copy-trade updates and do not run this loop). A lag (the handler fell `kCopyTradeCapacity` updates
+// behind, and the oldest were dropped) is logged at ERROR with how many of whose were dropped, and the loop goes
+// on; once the server has ended (the channel closed) it is logged and the loop idles: the run goes on without copy
+// trading. `feed` outlives the loop.
+Awaitable<RuntimeResult<void>> copy_trade_loop(CopyTradeFeed& feed, RuntimeHandlerHandle handler,
+                                               SendStrategyRequest send,
                                                platform::async::Duration handler_timeout = kHandlerTimeout);
+
+// At the run's end: what is left of the followers' updates, unhandled or dropped unread, taken from `feed` and
+// said in one WARN line, per follower ("The run ended with 3 copy-trade updates not handled by
+// on_copy_trade_update: 3 of user "u1" (copy trade "ct-1")"); nothing when nothing is left.
+void report_unhandled_copy_trades(CopyTradeFeed& feed);
 
 // Waits for a handler at most `limit`: its result, or success once `log_handler_timeout(method)` is written
 // when it still runs then (it is left to finish by itself).

@@ -51,24 +51,24 @@ struct LoopReceivers {
     trader::EventReceiver<records::Trade> trades;
     trader::EventReceiver<trader::MarketUpdate> market_updates;
     trader::EventReceiver<trader::ActiveOrderList> active_orders;
-    std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trades;  // Live runs only
+    std::optional<CopyTradeFeed> copy_trades;  // Live runs only
 };
 
 // Builds the copy-trading server of a Live run and serves it on its own task (`serving`) until `stop`; the receiver
 // of its followers' updates. A server that cannot listen fails the run's start with its reason. `account`: the one
 // the run trades on, which no follower may trade on.
-Awaitable<RuntimeResult<BroadcastReceiver<CopyTradeUpdate>>> start_copy_trading(
-    platform::async::Executor executor, const RuntimeServices& services, BroadcastReceiver<LeaderEvent> requests,
-    records::LiveStrategyParams leader, std::optional<std::string> account, StopReceiver stop,
-    std::optional<TaskHandle>& serving) {
-    if (!services.copy_trade_server)
-        co_return failure<BroadcastReceiver<CopyTradeUpdate>>("A Live run needs a copy-trading server");
+Awaitable<RuntimeResult<CopyTradeFeed>> start_copy_trading(platform::async::Executor executor,
+                                                           const RuntimeServices& services,
+                                                           BroadcastReceiver<LeaderEvent> requests,
+                                                           records::LiveStrategyParams leader,
+                                                           std::optional<std::string> account, StopReceiver stop,
+                                                           std::optional<TaskHandle>& serving) {
+    if (!services.copy_trade_server) co_return failure<CopyTradeFeed>("A Live run needs a copy-trading server");
     auto server = services.copy_trade_server(executor, std::move(requests), std::move(leader), std::move(account),
                                              services.exchange_trader);
     auto listening = server->listen();
     if (auto listened = co_await std::move(listening); !listened) {
-        co_return failure<BroadcastReceiver<CopyTradeUpdate>>("The copy-trading server cannot start: " +
-                                                              listened.error().message());
+        co_return failure<CopyTradeFeed>("The copy-trading server cannot start: " + listened.error().message());
     }
     auto subscribing = server->subscribe_copy_trade_updates();
     auto updates = co_await std::move(subscribing);
@@ -141,9 +141,11 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
                                      std::move(trade), std::move(market), std::move(active));
         co_return outcome_of(outcome);
     }
-    auto copy_trades = copy_trade_loop(std::move(*receivers.copy_trades), handler, send, limit);
+    CopyTradeFeed& feed = *receivers.copy_trades;
+    auto copy_trades = copy_trade_loop(feed, handler, send, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active), std::move(copy_trades));
+    report_unhandled_copy_trades(feed);
     co_return outcome_of(outcome);
 }
 
@@ -263,7 +265,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     const RuntimeMode mode = this->mode();
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     auto executor = co_await platform::async::asio::this_coro::executor;
-    std::optional<BroadcastReceiver<CopyTradeUpdate>> copy_trades;  // Live runs only
+    std::optional<CopyTradeFeed> copy_trades;  // Live runs only
     std::optional<StopReceiver> unused_server_stop;
     if (mode == RuntimeMode::Live) {
         auto starting = start_copy_trading(executor, services_, served_requests_.subscribe(), *live_params(params_),

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "kestrelon/runtime/copy_trade_update.h"
+#include "kestrelon/runtime/copy_trade_feed.h"
 #include "kestrelon/runtime/market_data.h"
 #include "kestrelon/runtime/runtime_params.h"
 #include "kestrelon/runtime/strategy_channel.h"
@@ -39,8 +39,8 @@ using TraderHandle = std::shared_ptr<trader::StatefulTrader>;
 class CopyTradeServer {
 public:
     virtual ~CopyTradeServer() = default;
-    // A new receiver of the followers' trades and market updates.
-    virtual Awaitable<BroadcastReceiver<CopyTradeUpdate>> subscribe_copy_trade_updates() = 0;
+    // A new receiver of the followers' updates, with the count of those it dropped unread.
+    virtual Awaitable<CopyTradeFeed> subscribe_copy_trade_updates() = 0;
     // Takes the server's address (its settings read, its port bound), or says why it cannot: a Live run that
     // cannot serve its followers does not start.
     virtual Awaitable<RuntimeResult<void>> listen() = 0;

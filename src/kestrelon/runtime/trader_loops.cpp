@@ -181,15 +181,22 @@ Awaitable<RuntimeResult<void>> active_order_loop(trader::EventReceiver<trader::A
     }
 }
 
-Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate> receiver,
-                                               RuntimeHandlerHandle handler, SendStrategyRequest send,
-                                               platform::async::Duration handler_timeout) {
+Awaitable<RuntimeResult<void>> copy_trade_loop(CopyTradeFeed& feed, RuntimeHandlerHandle handler,
+                                               SendStrategyRequest send, platform::async::Duration handler_timeout) {
     for (;;) {
-        auto next = co_await receiver.recv();
+        auto next = co_await feed.updates.recv();
         if (!next) {
             const auto error = next.error();
+            if (error.kind == platform::async::RecvError::Kind::Lagged) {
+                const auto dropped = feed.drops->take();
+                KN_LOG_ERROR(
+                    log_target,
+                    "Could not receive CopyTradeUpdate from server: {}: on_copy_trade_update fell more than {} "
+                    "updates behind, and the oldest were dropped{}{}",
+                    error.debug(), feed.drops->capacity(), dropped.empty() ? "" : ": ", dropped.text());
+                continue;
+            }
             KN_LOG_ERROR(log_target, "Could not receive CopyTradeUpdate from server: {}", error.debug());
-            if (error.kind == platform::async::RecvError::Kind::Lagged) continue;
             // The copy-trading server has ended (a bind failure, its own end): the run goes on without copy
             // trading, as one without a server.
             co_await platform::async::StopToken().wait();
@@ -201,6 +208,27 @@ Awaitable<RuntimeResult<void>> copy_trade_loop(BroadcastReceiver<CopyTradeUpdate
         if (!result) {
             KN_LOG_ERROR(log_target, "Failed to process `on_copy_trade_update`: {}", result.error().message());
         }
+    }
+}
+
+void report_unhandled_copy_trades(CopyTradeFeed& feed) {
+    FollowerTally left;
+    for (;;) {
+        auto next = feed.updates.try_recv();
+        if (next) {
+            left.add(*next);
+        } else if (next.error().kind != platform::async::TryRecvError::Kind::Lagged) {
+            break;
+        }
+    }
+    const auto dropped = feed.drops->take();
+    if (!left.empty()) {
+        KN_LOG_WARN(log_target, "The run ended with {} copy-trade updates not handled by on_copy_trade_update: {}",
+                    left.total(), left.text());
+    }
+    if (!dropped.empty()) {
+        KN_LOG_WARN(log_target, "The run ended with {} copy-trade updates dropped unread: {}", dropped.total(),
+                    dropped.text());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kestrelon/server/auth.h"
@@ -43,8 +44,15 @@ struct FollowerEntry {
     platform::async::FairAsyncMutex lock;
     // Ends the follower's forwarding; fired once the follower that left the table has closed.
     platform::async::StopSource forwarding;
-    // Set, under the table's lock, when the entry leaves the table: nothing more is sent for it.
+    // Set, under the table's lock, when the entry leaves the table: nothing more is queued for it.
     std::atomic<bool> removed{false};
+    // Whether its events are still forwarded: until it is deleted, or until it has closed when its drawdown
+    // stopped it (the fills of its wind-down reach the leader too).
+    std::atomic<bool> forwards{true};
+    // The exchange ids of the orders that ended, once its order-update loop has handled them, told after the entry
+    // left the table: what a stopped follower's wind-down waits for.
+    std::pair<platform::async::UnboundedSender<std::string>, platform::async::QueueReceiver<std::string>> handled =
+        platform::async::unbounded_queue<std::string>();
 
     // Under `lock`: the drawdown's peak equity and last sample, and the symbols of the requests mirrored.
     std::optional<double> peak_equity;

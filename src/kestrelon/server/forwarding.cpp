@@ -8,32 +8,58 @@
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
+#include "platform/text/display.h"
+#include "platform/text/float.h"
 
 namespace kestrelon::server {
 
 namespace {
 
-using platform::async::BroadcastSender;
 using platform::text::debug;
 
+// Sends `item` as its event; false when the copy-trade channel has no receiver (logged).
 template <class Item, class MakeEvent>
-Awaitable<void> relay(std::shared_ptr<FollowerEntry> entry, trader::EventReceiver<Item> receiver,
-                      BroadcastSender<runtime::CopyTradeUpdate> sender, std::string_view ended_text,
-                      std::string_view send_failed_text, MakeEvent make_event) {
+bool forward(FollowerEntry& entry, const CopyTradeChannel& channel, std::string_view send_failed_text,
+             MakeEvent& make_event, Item item) {
+    KN_LOG_INFO(create_log_target, "{}Received {}", entry.prefix, debug(item));
+    auto sent = channel.send(make_event(std::move(item)));
+    if (sent) return true;
+    KN_LOG_ERROR(create_log_target, "{}SendError({})", send_failed_text, debug(sent.error().value));
+    return false;
+}
+
+template <class Item, class MakeEvent>
+Awaitable<void> receive_and_forward(FollowerEntry& entry, trader::EventReceiver<Item>& receiver,
+                                    const CopyTradeChannel& channel, std::string_view ended_text,
+                                    std::string_view send_failed_text, MakeEvent& make_event, bool& ended) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
-            if (!entry->removed.load()) KN_LOG_ERROR(create_log_target, "{}{}", ended_text, next.error().debug());
+            if (entry.forwards.load()) KN_LOG_ERROR(create_log_target, "{}{}", ended_text, next.error().debug());
+            ended = true;
             co_return;
         }
-        if (entry->removed.load()) continue;  // drained until the follower has closed, and sent nowhere
-        KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
-        runtime::CopyTradeUpdate event = make_event(std::move(*next));
-        auto sent = sender.send(std::move(event));
-        if (!sent) {
-            KN_LOG_ERROR(create_log_target, "{}SendError({})", send_failed_text, debug(sent.error().value));
+        if (!entry.forwards.load()) continue;  // drained until the follower has closed, and sent nowhere
+        if (!forward(entry, channel, send_failed_text, make_event, std::move(*next))) {
+            ended = true;
             co_return;
         }
+    }
+}
+
+// Until the follower's forwarding stops; then what its trader published before it closed is sent as well.
+template <class Item, class MakeEvent>
+Awaitable<void> relay(std::shared_ptr<FollowerEntry> entry, trader::EventReceiver<Item> receiver,
+                      CopyTradeChannel channel, std::string_view ended_text, std::string_view send_failed_text,
+                      MakeEvent make_event) {
+    bool ended = false;
+    co_await platform::async::until_stopped(
+        entry->forwarding.token(),
+        receive_and_forward(*entry, receiver, channel, ended_text, send_failed_text, make_event, ended));
+    if (ended) co_return;
+    while (auto left = receiver.try_recv()) {
+        if (!entry->forwards.load()) continue;
+        if (!forward(*entry, channel, send_failed_text, make_event, std::move(*left))) co_return;
     }
 }
 
@@ -48,21 +74,36 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
             }
             co_return;
         }
-        if (entry->removed.load()) continue;  // drained until the follower has closed, and handled no more
+        if (!entry->forwards.load()) continue;  // drained until the follower has closed, and handled no more
         KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
         auto guard = co_await entry->lock.lock();
-        if (entry->removed.load()) continue;
-        // A copy of a leader's order that is gone, whose own cancel was refused, is cancelled as it shows.
+        if (!entry->forwards.load()) continue;
+        // A copy of a leader's order that is gone, whose own cancel was refused, is cancelled as it shows (not
+        // once the follower has left: its wind-down cancels what is open).
         std::optional<MirroredOrders::Copy> orphan;
-        if (!next->client_order_id.empty()) {
+        double unclosed = 0;
+        {
             std::lock_guard copies(entry->copies_mutex);
-            orphan = entry->copies.shown(next->client_order_id);
+            if (!next->client_order_id.empty() && !entry->removed.load()) {
+                orphan = entry->copies.shown(next->client_order_id);
+            }
+            unclosed = entry->copies.unclosed_fill(*next);
+        }
+        if (unclosed > 0) {
+            KN_LOG_WARN(log_target,
+                        "{}The copy {} filled {} {} after the leader's close of that side: no close of the leader has "
+                        "reached it, and it stays on the follower's account until the leader's next close",
+                        entry->prefix, next->client_order_id, platform::text::float_display(unclosed),
+                        platform::text::display(next->symbol));
         }
         const bool open = !trader::is_finished(next->status);
+        const std::string order_id = next->exchange_order_id;
         std::optional<std::string> failure;
         try {
             auto handled = co_await entry->follower->handle_order_update(std::move(*next));
             if (!handled) failure = handled.error();
+            // A stopped follower's wind-down waits for the ends of what it cancelled and placed, once handled.
+            if (entry->removed.load() && !open) (void)entry->handled.first.send(order_id);
             if (orphan && open) {
                 co_await cancel_copy(*entry, *orphan, "The leader's order is gone and its copy shows on the account",
                                      "the leader's cancelled order");
@@ -91,7 +132,7 @@ void start_forwarding(platform::async::Executor ex, const std::shared_ptr<Follow
                       trader::EventReceiver<records::Trade> trades,
                       trader::EventReceiver<trader::MarketUpdate> market_updates,
                       trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates,
-                      const BroadcastSender<runtime::CopyTradeUpdate>& copy_trades) {
+                      const CopyTradeChannel& copy_trades) {
     const std::string user_id = entry->user.id;
     const std::string copy_trade_id = entry->copy_trade_id;
     auto trade_events =
@@ -106,11 +147,11 @@ void start_forwarding(platform::async::Executor ex, const std::shared_ptr<Follow
               [user_id, copy_trade_id](trader::MarketUpdate update) -> runtime::CopyTradeUpdate {
                   return runtime::copy_trade::MarketUpdate{user_id, copy_trade_id, std::move(update)};
               });
-    auto stop = entry->forwarding.token();
-    platform::async::spawn(ex, until_removed(stop, std::move(trade_events)), "copy-trade trades");
-    platform::async::spawn(ex, until_removed(stop, std::move(market_events)), "copy-trade market updates");
-    platform::async::spawn(ex, until_removed(stop, order_updates_loop(entry, std::move(order_updates))),
-                           "copy-trade order updates");
+    platform::async::spawn(ex, std::move(trade_events), "copy-trade trades");
+    platform::async::spawn(ex, std::move(market_events), "copy-trade market updates");
+    platform::async::spawn(
+        ex, until_removed(entry->forwarding.token(), order_updates_loop(entry, std::move(order_updates))),
+        "copy-trade order updates");
 }
 
 }  // namespace kestrelon::server

@@ -18,6 +18,7 @@
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "platform/text/datetime.h"
 #include "platform/text/debug.h"
 #include "platform/text/debug_containers.h"
 #include "platform/text/duration.h"
@@ -27,7 +28,6 @@ namespace kestrelon::server {
 
 namespace {
 
-constexpr std::size_t kCopyTradeCapacity = 0xffff;
 // What a follower that would join a closed hub is refused with.
 constexpr std::string_view kHubClosed = kServerStopped;
 
@@ -57,6 +57,15 @@ std::optional<zq_core::domain::CurrencyPair> symbol_of(const StrategyRequest& re
             }
         },
         request);
+}
+
+// The side of the position a copy placed for `request` opens; none for a request that places no opening order.
+std::optional<OrderSide> opening_side(const StrategyRequest& request) {
+    if (const auto* open = std::get_if<runtime::request::Open>(&request)) return open->side;
+    if (const auto* order = std::get_if<runtime::request::Order>(&request); order && !order->params.reduce) {
+        return order->params.side;
+    }
+    return std::nullopt;
 }
 
 Direction opposite(Direction direction) { return direction == Direction::Up ? Direction::Down : Direction::Up; }
@@ -118,16 +127,15 @@ Awaitable<void> with_follower(FollowerEntry& entry, F operation) {
     }
 }
 
-// Reads the stopped follower's order updates until each order of `pending` (exchange order ids) has ended, the
-// stream has ended, or `limit` has passed (logged): what its closing would cut off has come by then.
-Awaitable<void> await_ends(const FollowerEntry& entry,
-                           trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>& updates,
-                           std::unordered_set<std::string> pending, std::chrono::steady_clock::duration limit) {
+// Waits until the stopped follower's order-update loop has handled the end of each order of `pending` (exchange
+// order ids), or `limit` has passed (logged): what its closing would cut off has come, and been booked, by then.
+Awaitable<void> await_ends(FollowerEntry& entry, std::unordered_set<std::string> pending,
+                           std::chrono::steady_clock::duration limit) {
     auto reading = [&]() -> Awaitable<void> {
         while (!pending.empty()) {
-            auto next = co_await updates.recv();
-            if (!next) co_return;  // the trader is gone: nothing more comes
-            if (trader::is_finished(next->status)) pending.erase(next->exchange_order_id);
+            auto next = co_await entry.handled.second.recv();
+            if (!next) co_return;
+            pending.erase(*next);
         }
     };
     auto read_all = reading();
@@ -181,16 +189,16 @@ Awaitable<void> cancel_and_close(FollowerEntry& entry, std::unordered_set<std::s
     }
 }
 
-// The stopped follower's wind-down (cancel_and_close), ended once its order stream has told the end of each order
-// it cancelled or placed, within `limit`.
+// The stopped follower's wind-down (cancel_and_close), ended once its order-update loop has handled the end of
+// each order it cancelled or placed, within `limit`: their fills are booked, and forwarded to the leader.
 Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::steady_clock::duration limit) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
-        auto guard = co_await entry->lock.lock();
-        // Taken first: no end of the orders acted on comes before it.
-        auto updates = co_await entry->follower->subscribe_order_updates();
         std::unordered_set<std::string> acted_on;
-        co_await cancel_and_close(*entry, acted_on);
-        if (updates) co_await await_ends(*entry, *updates, std::move(acted_on), limit);
+        {
+            auto guard = co_await entry->lock.lock();
+            co_await cancel_and_close(*entry, acted_on);
+        }
+        co_await await_ends(*entry, std::move(acted_on), limit);
     });
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
 }
@@ -246,20 +254,22 @@ struct Hub::Table {
     std::vector<platform::async::TaskHandle> retiring;
     bool closed = false;
 
-    // Under `mutex`: takes the entry out of everything that works through the table (its queue closes, its
-    // forwarding sends nothing more) and has it retired, which ends its forwarding once it has closed; wound down
-    // first, within `wind_down`, when its drawdown stopped it.
+    // Under `mutex`: takes the entry out of everything that works through the table (its queue closes; its
+    // forwarding sends nothing more, unless its drawdown stopped it) and has it retired, which ends its forwarding
+    // once it has closed; wound down first, within `wind_down`, when its drawdown stopped it.
     void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry,
                 std::optional<std::chrono::steady_clock::duration> wind_down) {
-        leave(*entry);
+        leave(*entry, wind_down.has_value());
         auto worker = std::move(entry->worker);
         std::erase_if(retiring, [](const platform::async::TaskHandle& task) { return task.is_finished(); });
         retiring.push_back(platform::async::spawn_owned(
             ex, server::retire(std::move(entry), std::move(worker), wind_down), "copy-trade follower end"));
     }
 
-    static void leave(FollowerEntry& entry) {
+    // `forwarded`: its events still reach the leader until it has closed (a follower stopped by its drawdown).
+    static void leave(FollowerEntry& entry, bool forwarded = false) {
         entry.removed = true;
+        if (!forwarded) entry.forwards = false;
         entry.pending.reset();
     }
 
@@ -272,7 +282,6 @@ struct Hub::Table {
 Hub::Hub(platform::async::Executor ex, BroadcastReceiver<runtime::LeaderEvent> requests, HubSettings settings)
     : ex_(std::move(ex)),
       requests_(std::move(requests)),
-      copy_trades_(platform::async::broadcast<runtime::CopyTradeUpdate>(kCopyTradeCapacity).first),
       settings_(settings),
       max_followers_(settings.max_followers),
       equity_interval_(settings.equity_interval.count()),
@@ -289,9 +298,7 @@ Hub::~Hub() {
     for (auto& task : table_->retiring) task.detach();
 }
 
-BroadcastReceiver<runtime::CopyTradeUpdate> Hub::subscribe_copy_trade_updates() const {
-    return copy_trades_.subscribe();
-}
+runtime::CopyTradeFeed Hub::subscribe_copy_trade_updates() const { return copy_trades_.subscribe(); }
 
 std::string Hub::duplicate_text(const User& user) {
     return "A follower with id " + user.id + " and email " + user.email + " already exist";
@@ -506,6 +513,10 @@ Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& e
     KN_LOG_WARN(log_target, "[FOLLOWING_THREAD] Stopped follower {} due to drawdown({}) hitting stop loss({})",
                 platform::text::debug(entry->user), platform::text::float_display(drawdown),
                 platform::text::float_display(stop_loss));
+    // The leader's strategy learns of the stop first, then of the fills of its wind-down's closes.
+    const auto now = std::chrono::time_point_cast<platform::text::UtcTime::duration>(std::chrono::system_clock::now());
+    (void)copy_trades_.send(
+        runtime::copy_trade::Stopped{entry->user.id, entry->copy_trade_id, statistics::ValueWithTime{drawdown, now}});
     table_->entries.erase(found);
     table_->retire(ex_, entry, settings_.wind_down_limit);
     co_return true;
@@ -558,7 +569,15 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
         }
         KN_LOG_INFO(log_target, "{}Processing strategy request", entry->prefix);
         const bool update = std::holds_alternative<runtime::request::Update>(mine);
+        const std::optional<OrderSide> opening = opening_side(mine);
+        std::optional<OrderSide> closed_side;
+        if (const auto* close = std::get_if<runtime::request::Close>(&mine)) closed_side = close->order_side;
         auto response = co_await entry->follower->dispatch(std::move(mine));
+        if (closed_side && symbol) {
+            // What its resting copies of that side fill from now on, this close has not reached.
+            std::lock_guard copies(entry->copies_mutex);
+            entry->copies.closed(*symbol, *closed_side);
+        }
         KN_LOG_INFO(log_target, "{}Completed strategy request: {}", entry->prefix, platform::text::debug(response));
         if (auto copy = placed_order_of(response); copy && symbol) {
             // An order that may have been placed is the copy too: it is cancelled by its id like any other.
@@ -567,8 +586,9 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
                             entry->prefix, copy->client_order_id);
             }
             std::lock_guard copies(entry->copies_mutex);
-            entry->copies.follower_placed(runtime::id_of(request),
-                                          MirroredOrders::Copy{std::move(copy->client_order_id), *symbol});
+            MirroredOrders::Copy placed{std::move(copy->client_order_id), *symbol};
+            if (opening) entry->copies.opened(placed, *opening);
+            entry->copies.follower_placed(runtime::id_of(request), std::move(placed));
         } else if (const auto* answer = std::get_if<runtime::response::Cancel>(&response); answer && cancelled) {
             // A copy whose cancel was refused may not have landed yet (its placement unanswered): it is cancelled
             // once it shows on the follower's account.

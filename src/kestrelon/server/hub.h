@@ -16,9 +16,10 @@
 // The drawdown: after a mirrored `Update`, at most once per `equity_interval` per follower, the hub reads the
 // follower's equity and records the fall below the highest equity seen since it joined, as a fraction of that
 // peak. Before each mirrored request, a follower's task removes the follower once its latest drawdown has reached
-// its `copyStopLoss` (one WARN line); the removed follower's open orders on the symbols it traded are cancelled and
-// what its copies hold there closed (Follower::open_positions), once, by a task of its own. The wind-down ends once
-// the follower's order stream has told the end of each order it cancelled or placed (within `wind_down_limit`).
+// its `copyStopLoss` (one WARN line, and a `Stopped` update for the leader); the removed follower's own open orders
+// on the symbols it traded are cancelled and what its copies hold there closed (Follower::open_positions), once, by
+// a task of its own. The wind-down ends once the follower's order-update loop has handled the end of each order it
+// cancelled or placed (within `wind_down_limit`); its events reach the leader until it has closed.
 //
 // A follower that leaves the table is closed (its trader's streams and connections end) by a task the hub keeps,
 // once its own task has ended and after its wind-down when its drawdown stopped it; its channels are read until
@@ -39,6 +40,7 @@
 #include "kestrelon/runtime/copy_trade_update.h"
 #include "kestrelon/runtime/strategy_request.h"
 #include "kestrelon/server/auth.h"
+#include "kestrelon/server/copy_trade_channel.h"
 #include "kestrelon/server/follower.h"
 #include "kestrelon/server/follower_params.h"
 #include "kestrelon/server/mirrored_orders.h"
@@ -94,7 +96,8 @@ public:
     Hub(const Hub&) = delete;
     Hub& operator=(const Hub&) = delete;
 
-    BroadcastReceiver<runtime::CopyTradeUpdate> subscribe_copy_trade_updates() const;
+    // The followers' updates for the leader's `on_copy_trade_update`, with the count of those dropped unread.
+    runtime::CopyTradeFeed subscribe_copy_trade_updates() const;
 
     // Queues every strategy request published from now on on each follower's queue, for its task to mirror: a
     // leader's cancel, once the leader's exchange has accepted it, as the cancel of the follower's own copy of the
@@ -165,7 +168,7 @@ private:
 
     platform::async::Executor ex_;
     BroadcastReceiver<runtime::LeaderEvent> requests_;
-    platform::async::BroadcastSender<runtime::CopyTradeUpdate> copy_trades_;
+    CopyTradeChannel copy_trades_;
     const HubSettings settings_;
     std::atomic<std::size_t> max_followers_;
     std::atomic<std::chrono::steady_clock::rep> equity_interval_;

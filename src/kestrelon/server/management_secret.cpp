@@ -5,6 +5,7 @@
 
 #include "kestrelon/server/log_targets.h"
 #include "kestrelon/trader/management.h"
+#include "platform/json/value.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
 #include "platform/text/utf8.h"
@@ -25,6 +26,17 @@ bool same_address(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
     });
+}
+
+// The exchange a secret's data names, when it names one: what the secret is for, even when the rest does not read.
+std::optional<zq_core::domain::Exchange> named_exchange(const zqapi_management::SecretEntry& secret) {
+    const auto data = secret.values_json.find("data");
+    if (data == secret.values_json.end()) return std::nullopt;
+    const auto document = platform::json::parse(data->second);
+    if (!document || !document->root().is_object()) return std::nullopt;
+    const auto tag = document->root().find("exchange");
+    if (!tag || !tag.is_string()) return std::nullopt;
+    return zq_core::domain::exchange_from_text(tag.as_string());
 }
 
 }  // namespace
@@ -67,7 +79,10 @@ Awaitable<std::expected<zq_core::domain::ExchangeCredentials, FollowerFailure>> 
         }
         auto credentials = trader::exchange_credentials_from_secrets({secret});
         // Its text names the secret and what does not read, never the data.
-        if (!credentials) co_return std::unexpected(FollowerFailure{kBadGateway, credentials.error().message()});
+        if (!credentials) {
+            co_return std::unexpected(
+                FollowerFailure{kBadGateway, credentials.error().message(), named_exchange(secret)});
+        }
         if (credentials->empty()) {
             co_return std::unexpected(
                 FollowerFailure{400, "Secret with id " + secret_id + " holds no exchange credentials"});

@@ -20,7 +20,8 @@ namespace kestrelon::server {
 // failed to decode Protobuf message: ..."), 404 "Secret with id <id> not found for user <email>",
 // 404 "Secret with id <id> is not a secret of user <email>" (the service names another owner: its e-mail address,
 // letter case aside, is not the caller's), 502 "Secret <id> holds no readable exchange credentials: <what does not
-// read>", 400 "Secret with id <id> holds no exchange credentials" (not an exchange secret).
+// read>" (with the exchange its data names, when that reads, for creation to refuse a secret of another exchange
+// as such), 400 "Secret with id <id> holds no exchange credentials" (not an exchange secret).
 // Why the management service cannot be reached from the settings (MANAGEMENT_API_URL unset or not UTF-8): the
 // text creation answers with, which the server's start reports as well; none when they serve.
 std::optional<std::string> management_settings_problem(const EnvironmentReader& environment);

@@ -1,5 +1,10 @@
 #include "kestrelon/server/mirrored_orders.h"
 
+#include <algorithm>
+
+#include "kestrelon/trader/order_ledger.h"
+#include "zq_core/utils/decimal.h"
+
 namespace kestrelon::server {
 
 void MirroredOrders::follower_placed(const platform::text::Uuid& request, Copy copy) {
@@ -35,6 +40,31 @@ std::optional<MirroredOrders::Copy> MirroredOrders::shown(const std::string& ord
     Copy copy = std::move(found->second);
     to_cancel_.erase(order_id);
     return copy;
+}
+
+void MirroredOrders::opened(const Copy& copy, zq_core::domain::OrderSide side) {
+    opening_.put(copy.order_id, Opening{copy.symbol, side});
+}
+
+void MirroredOrders::closed(const zq_core::domain::CurrencyPair& symbol, zq_core::domain::OrderSide side) {
+    for (auto& [id, copy] : opening_.values) {
+        if (copy.symbol == symbol && copy.side == side)
+            copy.told_beyond = std::max(copy.told_beyond.value_or(0.0), copy.filled);
+    }
+}
+
+double MirroredOrders::unclosed_fill(const zq_core::domain::UnifiedOrderUpdate& update) {
+    const auto found = opening_.values.find(update.client_order_id);
+    if (found == opening_.values.end()) return 0;
+    Opening& copy = found->second;
+    copy.filled = std::max(copy.filled, update.filled_size);
+    double beyond = 0;
+    if (copy.told_beyond && copy.filled > *copy.told_beyond) {
+        beyond = zq_core::utils::decimal_difference(copy.filled, *copy.told_beyond);
+        copy.told_beyond = copy.filled;
+    }
+    if (trader::is_finished(update.status)) opening_.erase(update.client_order_id);
+    return beyond;
 }
 
 }  // namespace kestrelon::server

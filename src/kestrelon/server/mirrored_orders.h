@@ -7,8 +7,11 @@
 // follower acts on its queue of the leader's events in order, the answer queued after its request). A copy of a
 // leader's order that was refused is handed back, for the hub to cancel. A copy whose cancel was refused (one whose
 // placement went unanswered may not have landed yet) is kept to be cancelled once it shows on the follower's
-// account. At most `kRemembered` orders of each kind are kept, the oldest forgotten first.
+// account. The follower's opening copies are followed until they end, so that what one fills after the leader's
+// close of its side (which found the copy still resting, and closed only what had filled) is told: no close of the
+// leader has reached it. At most `kRemembered` orders of each kind are kept, the oldest forgotten first.
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -17,6 +20,8 @@
 
 #include "platform/text/uuid.h"
 #include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace kestrelon::server {
 
@@ -46,6 +51,16 @@ public:
     // The follower's order `order_id` has shown on its account: the copy to cancel, once, when it is one of those.
     std::optional<Copy> shown(const std::string& order_id);
 
+    // The follower placed `copy`, an order of `side` that opens (not reduce-only).
+    void opened(const Copy& copy, zq_core::domain::OrderSide side);
+    // The follower carried out the leader's close of its position on `side` (Buy: its long) of `symbol`: what its
+    // resting copies of that side fill from now on is beyond the close.
+    void closed(const zq_core::domain::CurrencyPair& symbol, zq_core::domain::OrderSide side);
+    // What `update` (of a follower's order) fills of an opening copy beyond what had filled at the last close of
+    // its side since the copy was placed, not told before; 0 for every other update. A copy that ended is
+    // forgotten.
+    double unclosed_fill(const zq_core::domain::UnifiedOrderUpdate& update);
+
 private:
     template <class Key, class Value>
     struct Bounded {
@@ -65,6 +80,13 @@ private:
     Bounded<platform::text::Uuid, Copy> placed_;  // by the leader's request, until the leader's answer
     Bounded<std::string, Copy> copies_;           // the follower's order, by the leader's order id
     Bounded<std::string, Copy> to_cancel_;        // by the follower's order id
+    struct Opening {
+        zq_core::domain::CurrencyPair symbol;
+        zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;
+        double filled = 0;                  // as its updates told
+        std::optional<double> told_beyond;  // after a close: what had filled then, or was told since
+    };
+    Bounded<std::string, Opening> opening_;  // the follower's opening copies, by its order id
 };
 
 }  // namespace kestrelon::server

@@ -118,7 +118,7 @@ CopyTradingServer::CopyTradingServer(platform::async::Executor ex, BroadcastRece
       environment_(std::move(environment)),
       hub_(std::make_shared<Hub>(ex, std::move(requests), HubSettings{.leader_account = std::move(leader_account)})) {}
 
-Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> CopyTradingServer::subscribe_copy_trade_updates() {
+Awaitable<runtime::CopyTradeFeed> CopyTradingServer::subscribe_copy_trade_updates() {
     co_return hub_->subscribe_copy_trade_updates();
 }
 

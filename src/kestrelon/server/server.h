@@ -52,7 +52,7 @@ public:
                       records::LiveStrategyParams leader, std::optional<std::string> leader_account,
                       FollowerServices services, EnvironmentReader environment);
 
-    Awaitable<BroadcastReceiver<runtime::CopyTradeUpdate>> subscribe_copy_trade_updates() override;
+    Awaitable<runtime::CopyTradeFeed> subscribe_copy_trade_updates() override;
     // Reads the settings and binds the address; the reason when either fails (a port taken, an address that is
     // not loopback without TLS, a malformed setting, a follower setting the requests need missing or unusable:
     // AUTH0_PUBLIC_KEY, AUTH0_DOMAIN, AUTH0_AUDIENCE, MANAGEMENT_API_URL).

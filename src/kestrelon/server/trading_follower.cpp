@@ -5,12 +5,19 @@
 #include "kestrelon/records/strategy_params.h"
 #include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/strategy/common.h"
+#include "kestrelon/server/log_targets.h"
 #include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/trader/order_pool.h"
 #include "kestrelon/trader/settlement_coin.h"
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+#include "platform/text/float.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/exchange_error.h"
+#include "zq_core/utils/decimal.h"
+#include "zq_core/utils/precision.h"
 
 namespace kestrelon::server {
 
@@ -63,7 +70,35 @@ TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, r
       prefix_(std::move(prefix)) {}
 
 Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::StrategyRequest request) {
-    co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
+    std::optional<Unclosable> left;
+    if (const auto* close = std::get_if<runtime::request::Close>(&request)) {
+        left = unclosable(close->order_side, close->quantity, close->symbol);
+    }
+    auto response = co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
+    if (left) warn_unclosable(*left, "the leader's close");
+    co_return response;
+}
+
+std::optional<TradingFollower::Unclosable> TradingFollower::unclosable(
+    zq_core::domain::OrderSide side, double asked, const zq_core::domain::CurrencyPair& symbol) const {
+    const auto& state = trader_->state();
+    const auto info = state.symbol_info.find(symbol);
+    if (info == state.symbol_info.end()) return std::nullopt;
+    auto held = trader::closable_quantity(state, symbol, zq_core::domain::opposite(side), true);
+    if (!held || !(*held > 0.0) || asked < *held) return std::nullopt;  // the leader keeps part of it too
+    const auto closable = zq_core::utils::truncate_to_precision(*held, info->second.quantity_precision);
+    const double left = zq_core::utils::decimal_difference(*held, closable.value_or(0.0));
+    if (!(left > 0.0)) return std::nullopt;
+    return Unclosable{symbol, side, left, info->second.quantity_precision};
+}
+
+void TradingFollower::warn_unclosable(const Unclosable& left, std::string_view close) const {
+    KN_LOG_WARN(log_target,
+                "{}{} {} of the follower's {} position stays on its account after {}: it is below the "
+                "quantity step of {} ({} decimals), which no order can close",
+                prefix_, platform::text::float_display(left.quantity), platform::text::display(left.symbol),
+                left.side == zq_core::domain::OrderSide::Buy ? "long" : "short", close,
+                platform::text::display(left.symbol), left.precision);
 }
 
 std::optional<double> TradingFollower::last_price(const zq_core::domain::CurrencyPair& symbol) {
@@ -121,7 +156,11 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
     for (const auto& symbol : symbols) {
         auto listed = co_await account_->get_open_orders(symbol, std::nullopt);
         if (!listed) co_return text_error<std::vector<OpenOrder>>(listed.error());
-        for (const auto& order : *listed) open.push_back({order.exchange_order_id.value, symbol});
+        for (const auto& order : *listed) {
+            // The account's other orders are the user's: the follower's stop leaves them as they are.
+            if (!trader_->books_order(order.client_order_id.value)) continue;
+            open.push_back({order.exchange_order_id.value, symbol});
+        }
     }
     co_return open;
 }
@@ -150,6 +189,8 @@ Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
 }
 
 Awaitable<FollowerResult<std::string>> TradingFollower::close_position(OpenPosition position) {
+    const auto left = unclosable(position.side, position.quantity, position.symbol);
+    if (left) warn_unclosable(*left, "the stop's close");
     auto closed = co_await strategy::common::close_order(*strategy_, position.side, position.quantity,
                                                          std::move(position.symbol), prefix_);
     if (!closed) co_return std::unexpected(closed.error().message());

@@ -6,10 +6,12 @@
 // follower is once its trader and strategy are built.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrelon/runtime/runtime_services.h"
@@ -29,6 +31,8 @@ public:
                     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account, std::string settlement_coin,
                     std::optional<zq_core::domain::ExtraParams> balance_params, std::string prefix);
 
+    // A leader's close that asks for all of what the follower holds and leaves a part below the quantity step
+    // (which no order can close) says so with one WARNING, as the stop's close (close_position) does.
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
     Awaitable<FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
@@ -49,6 +53,20 @@ public:
     Awaitable<void> close() override;
 
 private:
+    // What of the follower's position on `side` (Buy: its long) a close of `asked` leaves on the account: the part
+    // below the symbol's quantity step, which no order can close, when the close asks for all of it (one that asks
+    // for less leaves the leader part of its position too). None when nothing is left.
+    struct Unclosable {
+        zq_core::domain::CurrencyPair symbol;
+        zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;
+        double quantity = 0.0;
+        std::uint32_t precision = 0;
+    };
+    std::optional<Unclosable> unclosable(zq_core::domain::OrderSide side, double asked,
+                                         const zq_core::domain::CurrencyPair& symbol) const;
+    // One WARNING naming the follower, the symbol and the amount; `close` names the close ("the leader's close").
+    void warn_unclosable(const Unclosable& left, std::string_view close) const;
+
     std::unique_ptr<strategy::Strategy> strategy_;
     runtime::TraderHandle trader_;
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account_;

@@ -18,6 +18,7 @@
 #include "kestrelon/trader/order_checks.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
+#include "kestrelon/trader/own_orders.h"
 #include "kestrelon/trader/position_mode.h"
 #include "kestrelon/trader/settlement_coin.h"
 #include "kestrelon/utils/log_error.h"
@@ -194,8 +195,16 @@ std::optional<std::string> impossible_fill(const UnifiedOrderUpdate& update) {
 // while a subscriber has the channel's capacity of updates to take, so one that falls behind slows the stream and
 // loses nothing. An update nobody subscribes to any more (a copy-trading follower stopped and winding down, a run
 // ending) is no failure: it is noted at DEBUG. An update whose fill figures cannot be the order's is set aside with
-// a WARN before anything is recorded of it: it ends no order, and the true update after it is delivered.
-Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, UnifiedOrderUpdate update) {
+// a WARN before anything is recorded of it: it ends no order, and the true update after it is delivered. A
+// copy-trading follower's trader (`own`) delivers only the updates of the orders it placed: the account's other
+// orders (the user's by hand, another program's) are left alone, noted at DEBUG.
+Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, OwnOrders* own,
+                        UnifiedOrderUpdate update) {
+    if (own != nullptr && !own->placed(update)) {
+        KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} left alone: the follower did not place it",
+                     update.exchange_order_id);
+        co_return;
+    }
     if (auto impossible = impossible_fill(update)) {
         KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
                     *impossible);
@@ -234,7 +243,8 @@ UtcTime now_utc() { return std::chrono::time_point_cast<UtcTime::duration>(std::
 // trader lives; after the stream was down, what REST tells of what changed meanwhile comes first. `scope`: what the
 // trader knows of its account for that (its `since` the time it began watching it: nothing earlier is asked).
 Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
-                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger, OutageScope scope) {
+                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger,
+                                 std::shared_ptr<OwnOrders> own, OutageScope scope) {
     const UtcTime watched_since = scope.since;
     UtcTime heard = watched_since;  // when the stream last delivered something
     for (;;) {
@@ -257,9 +267,9 @@ Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<
             outage.since = std::max(batch->down_since.value_or(heard) - kOutageClockMargin, watched_since);
             auto reconciling = reconcile_orders(rest, ledger, std::move(outage));
             auto announced = co_await std::move(reconciling);
-            for (auto& update : announced) co_await deliver(tx, *ledger, std::move(update));
+            for (auto& update : announced) co_await deliver(tx, *ledger, own.get(), std::move(update));
         }
-        for (auto& update : batch->updates) co_await deliver(tx, *ledger, std::move(update));
+        for (auto& update : batch->updates) co_await deliver(tx, *ledger, own.get(), std::move(update));
         heard = arrived;
     }
 }
@@ -299,6 +309,9 @@ struct ExchangeTrader::Inner {
     std::shared_ptr<OrderLedger> ledger = std::make_shared<OrderLedger>();
     // What the handled order updates have booked of each order's fills.
     BookedFills booked;
+    // A copy-trading follower's trader: the orders it placed, the only ones it delivers and books. None for a run's
+    // trader, which books every order of its account.
+    std::shared_ptr<OwnOrders> own_orders;
     // Begins the lines about the account a copy-trading follower trades on: `[follower "<user id>"] `.
     std::string account_prefix;
 };
@@ -485,6 +498,7 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
 
     auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
     inner->account_prefix = records::account_prefix(params);
+    if (params.follower_user_id) inner->own_orders = std::make_shared<OwnOrders>();
     // Nothing can fail from here on: the tasks start only now.
     if (linear) {
         inner->linear = linear;
@@ -572,6 +586,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_order(OrderRequest r
 }
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest request) {
+    if (inner_->own_orders && request.client_order_id) inner_->own_orders->sending(request.client_order_id->value);
     inner_->ledger->sending(as_sent(request, state_.exchange));
     auto placing = rest_->place_order(request);
     auto placed = co_await std::move(placing);
@@ -583,7 +598,10 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest req
             co_return std::unexpected(
                 zq_core::domain::maybe_sent_order(request.client_order_id->value, placed.error().to_string()));
         }
-        if (request.client_order_id) inner_->ledger->unsent(request.client_order_id->value);
+        if (request.client_order_id) {
+            inner_->ledger->unsent(request.client_order_id->value);
+            if (inner_->own_orders) inner_->own_orders->unsent(request.client_order_id->value);
+        }
         co_return std::unexpected(rest_error(placed.error()));
     }
     inner_->ledger->placed(as_placed(request, *placed, state_.exchange));
@@ -618,7 +636,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         // The whole symbol list of the market, so that every order of the account converts; the trader's own
         // symbols are the fallback.
         zq_core::domain::OrderStreamContext context{std::string(exchange_trader_log_target), std::nullopt,
-                                                    state_.symbol_info};
+                                                    state_.symbol_info, inner_->account_prefix};
         std::optional<CurrencyPair> every;
         std::optional<ExtraParams> no_params;
         auto listing = rest_->find_symbol_info(std::move(every), std::move(no_params));
@@ -654,10 +672,12 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         scope.symbols = state_.symbols;
         scope.hedge_mode = state_.hedge_mode;
         scope.account = inner_->account_prefix;
-        inner_->stream_task = platform::async::spawn_owned(
-            inner_->executor,
-            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, std::move(scope)),
-            "exchange trader order stream");
+        scope.own = inner_->own_orders;
+        inner_->stream_task =
+            platform::async::spawn_owned(inner_->executor,
+                                         run_order_stream(std::move(*stream), inner_->order_updates, rest_,
+                                                          inner_->ledger, inner_->own_orders, std::move(scope)),
+                                         "exchange trader order stream");
     } else {
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
     }
@@ -721,7 +741,16 @@ TraderResult<Position> ExchangeTrader::position(const CurrencyPair& symbol) cons
     return position_of(state_, symbol);
 }
 
+bool ExchangeTrader::books_order(const std::string& client_order_id) const {
+    return !inner_->own_orders || inner_->own_orders->placed(client_order_id);
+}
+
 Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUpdate update) {
+    if (!books_order(update.client_order_id)) {
+        KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} not booked: the follower did not place it",
+                     update.exchange_order_id);
+        co_return TraderResult<void>{};
+    }
     if (auto verified = verify_order_update(update); !verified) co_return verified;
     co_return record_trade_from_update(state_, inner_->booked, std::move(update), inner_->trades);
 }

@@ -109,8 +109,13 @@ public:
     // subscription to the order stream included, fails with kTraderClosed, opening nothing. Idempotent.
     Awaitable<void> close() override;
 
+    // Every order of the account for a run's trader; for a copy-trading follower's (`follower_user_id` set), only
+    // the orders it placed itself: the account's other orders are the user's, not the follower's.
+    bool books_order(const std::string& client_order_id) const override;
+
     // Checks the update's status and books the trade it reports (published on the trade channel without waiting:
-    // the caller may be a subscriber of it). The update itself is not published again.
+    // the caller may be a subscriber of it). The update itself is not published again. An update of an order the
+    // trader does not book (books_order) is left alone, noted at DEBUG.
     Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
 
     // Direct account access (the Python `Trader`). The order as given, checked and cut as `place_order` checks

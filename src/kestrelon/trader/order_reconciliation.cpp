@@ -208,6 +208,14 @@ std::map<std::string, OrderPicture> pictures_of(UnifiedOrderActivity activity, s
     }
     for (auto it = pictures.begin(); it != pictures.end();) {
         OrderPicture& picture = it->second;
+        const auto client_order_id = [&picture] {
+            return picture.state ? picture.state->order.client_order_id.value
+                                 : picture.fills.front().client_order_id.value;
+        };
+        if (!picture.known && scope.own && !scope.own->placed(client_order_id())) {
+            it = pictures.erase(it);  // another order of the account than the follower's: not its to tell
+            continue;
+        }
         if (!picture.known) {
             if (auto known = ledger.find(it->first)) {
                 if (is_finished(known->last.status)) {

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "kestrelon/trader/order_ledger.h"
+#include "kestrelon/trader/own_orders.h"
 #include "platform/async/executor.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 
@@ -53,6 +54,8 @@ struct OutageScope {
     bool hedge_mode = false;
     // Begins each line: empty for a run's own account; a copy-trading follower's names its user id.
     std::string account;
+    // A copy-trading follower's orders: the only ones it tells of (none: every order of the account).
+    std::shared_ptr<const OwnOrders> own;
     // The first wait before a query refused for the rate limit is asked again, when the exchange names none.
     std::chrono::milliseconds rate_limit_wait{1000};
 };

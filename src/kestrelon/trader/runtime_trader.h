@@ -123,6 +123,13 @@ public:
         return market->second.last_price;
     }
 
+    // Whether the trader books the fills of its account's order with this client order id: every one for a run's
+    // trader; only those it placed itself for a copy-trading follower's.
+    virtual bool books_order(const std::string& client_order_id) const {
+        (void)client_order_id;
+        return true;
+    }
+
     // The trader's own handling of an order update: the local trader books, publishes and executes it; the
     // exchange trader verifies it and records its trades. A trader without such handling refuses.
     virtual Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {

@@ -100,18 +100,17 @@ public:
 
     // Publishes `value` to every current receiver. Never waits.
     std::expected<std::size_t, SendError<T>> send(T value) const {
-        std::lock_guard lock(state_->mutex);
-        auto& s = *state_;
-        if (s.receivers == 0) return std::unexpected(SendError<T>{std::move(value)});
-        if (s.buffer.size() == s.capacity) {
-            // Full: the oldest value goes, whoever has not read it yet will be told it lagged.
-            s.buffer.pop_front();
-            ++s.head;
-        }
-        s.buffer.push_back({std::move(value), s.receivers});
-        ++s.tail;
-        s.waiters.notify_all();
-        return s.receivers;
+        std::optional<T> displaced;
+        return push(std::move(value), displaced);
+    }
+
+    // As `send`; also gives the value a full channel dropped for it that a receiver had not taken yet (that
+    // receiver is told it lagged), none when nothing was lost.
+    std::expected<std::optional<T>, SendError<T>> send_displacing(T value) const {
+        std::optional<T> displaced;
+        auto sent = push(std::move(value), displaced);
+        if (!sent) return std::unexpected(std::move(sent.error()));
+        return displaced;
     }
 
     // A new receiver that gets the values sent from now on.
@@ -125,6 +124,22 @@ public:
 private:
     template <class U>
     friend std::pair<BroadcastSender<U>, BroadcastReceiver<U>> broadcast(std::size_t capacity);
+
+    std::expected<std::size_t, SendError<T>> push(T value, std::optional<T>& displaced) const {
+        std::lock_guard lock(state_->mutex);
+        auto& s = *state_;
+        if (s.receivers == 0) return std::unexpected(SendError<T>{std::move(value)});
+        if (s.buffer.size() == s.capacity) {
+            // Full: the oldest value goes, whoever has not read it yet will be told it lagged.
+            if (s.buffer.front().unread > 0) displaced.emplace(std::move(s.buffer.front().value));
+            s.buffer.pop_front();
+            ++s.head;
+        }
+        s.buffer.push_back({std::move(value), s.receivers});
+        ++s.tail;
+        s.waiters.notify_all();
+        return s.receivers;
+    }
 
     explicit BroadcastSender(std::shared_ptr<detail::BroadcastState<T>> state) : state_(std::move(state)) { acquire(); }
     void acquire() {

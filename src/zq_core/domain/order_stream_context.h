@@ -24,6 +24,9 @@ struct OrderStreamContext {
     // Looked up by the pair a record's symbol splits into at "USDT" ("BTCUSDT": BTC/USDT) when the market's list
     // has no entry for it.
     std::unordered_map<CurrencyPair, UnifiedSymbolInfo> own_symbols;
+    // Begins the stream's reconnection lines, for a consumer that has several streams alike (a copy-trading
+    // follower's account: `[follower "<user id>"] `); empty for none.
+    std::string line_prefix;
 };
 
 // The symbol information of a record's symbol text: the market's entry under it, else the consumer's own entry

@@ -803,11 +803,13 @@ void BybitStandIn::refuse_batch_symbol(std::string symbol) {
     state_->refused_symbols.push_back(std::move(symbol));
 }
 
-void BybitStandIn::add_open_orders(std::string_view symbol, std::size_t count, std::string_view category) {
+void BybitStandIn::add_open_orders(std::string_view symbol, std::size_t count, std::string_view category,
+                                   std::string_view link_id_prefix) {
     std::lock_guard lock(state_->mutex);
     for (std::size_t i = 0; i < count; ++i) {
         State::Order o;
         o.id = "order-" + std::to_string(state_->next_id++);
+        if (!link_id_prefix.empty()) o.link_id = std::string(link_id_prefix) + std::to_string(i + 1);
         o.symbol = std::string(symbol);
         o.price = "100";
         o.qty = "1";

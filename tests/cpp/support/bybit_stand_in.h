@@ -85,7 +85,9 @@ public:
     // Batch entries whose "symbol" is this one are refused in "retExtInfo" (code 10001).
     void refuse_batch_symbol(std::string symbol);
     // Open orders placed directly (as if made elsewhere): `count` limit orders of `symbol`.
-    void add_open_orders(std::string_view symbol, std::size_t count, std::string_view category = "linear");
+    // `link_id_prefix`: their client order ids are it and their number from 1 ("mine-1", ...); none without it.
+    void add_open_orders(std::string_view symbol, std::size_t count, std::string_view category = "linear",
+                         std::string_view link_id_prefix = {});
 
     // A copy-trading order (contract v3 copy-trading paths) of `status` ("OpenOrderFilled", "New", ...); its id.
     std::string add_copy_trade_order(std::string_view symbol, std::string_view side, std::string_view qty,

@@ -1146,17 +1146,17 @@ def copy_run_files(tmp_path, script_text, follower_passphrase=None):
 
 
 @contextlib.contextmanager
-def follower_run(stand_ins, tmp_path, script_text, follower_passphrase=None):
+def follower_run(stand_ins, tmp_path, script_text, follower_passphrase=None, **extra_env):
     """A Live run of `script_text` with the follower's account beside the leader's, logging into run.log (at DEBUG:
     into a file, so a full pipe never stalls it): the process, the Bybit stand-ins, the printed lines so far and the
     log's path. The run is ended with Ctrl-C when the block ends, and must end as Ctrl-C ends it, with no secret in
-    what it wrote."""
+    what it wrote. `extra_env`: more of the run's environment."""
     token, public_key = follower_token()
     keys, script = copy_run_files(tmp_path, script_text, follower_passphrase)
     lines = []
     with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:
-        env = copy_run_environment(stand_ins, bybit, url, token, public_key)
+        env = copy_run_environment(stand_ins, bybit, url, token, public_key, **extra_env)
         log = tmp_path / "run.log"
         with open(log, "w") as errors:
             process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
@@ -1550,6 +1550,8 @@ FOLLOWER_SCRIPT_PARTS = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent
             if update.trade_update is not None:
                 print("copy trade", update.user_id, update.trade_update.quantity,
                       str(update.trade_update.side).lower(), flush=True)
+            if update.stop_update is not None:
+                print("copy stop", update.user_id, update.stop_update.value, flush=True)
 """)
 FOLLOWER_SCRIPT_END = "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
 
@@ -1596,6 +1598,64 @@ def test_a_followers_copy_filled_while_its_stream_was_down_is_counted_and_closed
         f'INFO kestrelon.trader.exchange_trader [follower "{USER_ID}"] The order '), learned
     assert learned[0].endswith("Filled with 0.01 filled, as REST tells; delivered now"), learned
     assert "cannot be learned" not in err and "Attempted call to strategy.close()" not in err, err[-6000:]
+
+
+# A Live run whose follower's account carries orders the follower never placed. Step by step on candle closes: the
+# strategy makes a follower; the test pushes on the follower's account a buy of 0.3 by hand and three sells of 1 of
+# another program, all filled, and writes "pushed"; the leader then buys 0.01 (copied) and prints "armed"; the test
+# lowers the follower's equity and writes "fallen"; a candle later a leader order stops the follower.
+OWN_FILLS_RUN = FOLLOWER_SCRIPT_PARTS + textwrap.dedent("""
+    class Strategy(Follows):
+        async def then(self, trader, topic, symbol, data):
+            if Follows.step == 1 and os.path.exists("pushed"):
+                Follows.step = 2
+                await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol))
+                print("armed", flush=True)
+            elif Follows.step == 2 and os.path.exists("fallen"):
+                Follows.step = 3
+            elif Follows.step == 3:
+                Follows.step = 4
+                await trader.order(m.OrderParams(m.OrderSide.Buy, 0.01, symbol))
+                print("order after the fall", flush=True)
+""") + FOLLOWER_SCRIPT_END
+
+
+def test_a_follower_trades_only_what_its_copies_hold_and_its_stop_reaches_the_leader(stand_ins, tmp_path):
+    def filled(order_id, side, qty, link=""):
+        record = scripted_order(order_id, "Filled", qty, 1000, value="", average="26000")
+        record.update(side=side, qty=qty, orderLinkId=link, orderType="Market")
+        return record
+
+    with follower_run(stand_ins, tmp_path, OWN_FILLS_RUN, KESTRELON_EQUITY_SAMPLE_SECONDS="0") as \
+            (process, bybit, lines, log):
+        read_until(process, lines, lambda lines: "following" in lines, log)
+        # The user's buy by hand, before any copy, and another program's sells.
+        bybit["push"](FOLLOWER_KEY, order_message(filled("hand-1", "Buy", "0.3")))
+        bybit["push"](FOLLOWER_KEY, order_message(*(filled(f"other-{n}", "Sell", "1", f"other-link-{n}")
+                                                    for n in (1, 2, 3))))
+        (tmp_path / "pushed").write_text("")
+        read_until(process, lines, lambda lines: any(line.startswith("copy trade ") for line in lines), log)
+        read_before = bybit["count"](FOLLOWER_KEY, "/v5/account/wallet-balance")
+        wait_for(lambda: bybit["count"](FOLLOWER_KEY, "/v5/account/wallet-balance") > read_before, "an equity reading")
+        bybit["set_equity"](FOLLOWER_KEY, 50)
+        (tmp_path / "fallen").write_text("")
+        read_until(process, lines, lambda lines: "order after the fall" in lines and
+                   len([line for line in lines if line.startswith("copy ")]) >= 3, log)
+    err = log.read_text()
+    # The leader learns of the copy, then of the stop, then of what the stop's close filled; nothing of the orders the
+    # follower never placed.
+    copied = [line for line in lines if line.startswith("copy ")]
+    assert copied == [f'copy trade {USER_ID} 0.01 "buy"', f"copy stop {USER_ID} 0.5",
+                      f'copy trade {USER_ID} 0.01 "sell"'], lines
+    # Left alone: not even the follower's "Received" line names them (the DEBUG line that does stays below the log
+    # bridge's INFO).
+    assert "hand-1" not in err and "other-1" not in err, err[-6000:]
+    # The stop closed what the copy holds, 0.01, not the 0.3 bought by hand nor a net of the other program's sells.
+    own = [(o["side"], o["orderType"], o["orderStatus"], o["reduceOnly"], o["qty"]) for o in follower_orders(bybit)
+           if o["orderLinkId"] not in ("", "other-link-1", "other-link-2", "other-link-3")]
+    assert sorted(own) == sorted([("Buy", "Market", "New", False, "0.01"), ("Buy", "Market", "Filled", False, "0.01"),
+                                  ("Sell", "Market", "New", True, "0.01"), ("Sell", "Market", "Filled", True, "0.01")]), \
+        own
 
 
 # A follower whose placement the exchange holds past the 10-second limit (it may have been placed), while the leader

@@ -66,7 +66,7 @@ def test_copy_trade_update_trade_and_market_events():
     update.trade_update = m.OpenedTrade(1.0, m.OrderSide.Buy, 2.0, utc(1970, 1, 1))
     assert repr(update) == (
         '{"userId":"u","copyTradeId":"c","tradeUpdate":{"quantity":"1","side":"buy","entryPrice":"2",'
-        '"entryTime":"0"},"marketUpdate":null}'
+        '"entryTime":"0"},"marketUpdate":null,"stopUpdate":null}'
     )
     update.trade_update = None
     update.market_update = (point(100.0, utc(1970, 1, 1)), point(50.5, utc(1970, 1, 1)))
@@ -75,6 +75,11 @@ def test_copy_trade_update_trade_and_market_events():
     assert text["marketUpdate"] == [{"value": "100", "timestamp": "0"}, {"value": "50.5", "timestamp": "0"}]
     first, second = update.market_update, update.market_update
     assert first is not second and first[0] is not second[0] and first[0].value == second[0].value == 100.0
+    # A follower stopped at its drawdown: the drawdown that reached its stop loss, at the stop's time.
+    update.market_update = None
+    update.stop_update = point(0.25, utc(1970, 1, 1))
+    assert json.loads(repr(update))["stopUpdate"] == {"value": "0.25", "timestamp": "0"}
+    assert update.stop_update.value == 0.25
 
 
 def test_copy_trade_update_refusals():

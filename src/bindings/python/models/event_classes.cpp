@@ -113,6 +113,7 @@ void register_copy_trade_update(nb::module_& scope) {
         .field<Text>("copy_trade_id", &T::copy_trade_id)
         .field<Optional<Nested<OpenedTrade>>>("trade_update", &T::trade_update)
         .field<Optional<FloatWithTimePair>>("market_update", &T::market_update)
+        .field<Optional<Nested<FloatWithTime>>>("stop_update", &T::stop_update)
         .no_constructor()
         .json_text(record_json<T>);
 }

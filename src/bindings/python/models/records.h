@@ -180,12 +180,14 @@ struct FloatWithTime {
     UtcTime timestamp;
 };
 
-// One event of a copy-trading follower: a trade, or its (equity, available balance) pair.
+// One event of a copy-trading follower: a trade, its (equity, available balance) pair, or its stop (the drawdown
+// that reached its stop loss, at the stop's time).
 struct CopyTradeUpdate {
     std::string user_id;
     std::string copy_trade_id;
     std::optional<OpenedTrade> trade_update;
     std::optional<std::pair<FloatWithTime, FloatWithTime>> market_update;
+    std::optional<FloatWithTime> stop_update;
 };
 
 // A stop trigger and an order as a Python strategy describes them (`StrategyTrader.order` converts them).
@@ -386,7 +388,8 @@ struct Describe<KN_MODEL(CopyTradeUpdate)> {
     static constexpr auto description = record<T>("CopyTradeUpdate", field(&T::user_id, "user_id", "userId"),
                                                   field(&T::copy_trade_id, "copy_trade_id", "copyTradeId"),
                                                   field(&T::trade_update, "trade_update", "tradeUpdate"),
-                                                  field(&T::market_update, "market_update", "marketUpdate"));
+                                                  field(&T::market_update, "market_update", "marketUpdate"),
+                                                  field(&T::stop_update, "stop_update", "stopUpdate"));
 };
 
 template <>

@@ -70,9 +70,11 @@ Converted<models::CopyTradeUpdate> to_copy_trade_update(const kestrelon::runtime
                 auto trade = to_opened_trade(event.data);
                 if (!trade) return std::unexpected(trade.error());
                 out.trade_update = *trade;
-            } else {
+            } else if constexpr (std::is_same_v<T, kestrelon::runtime::copy_trade::MarketUpdate>) {
                 out.market_update =
                     std::pair{to_float_with_time(event.data.first), to_float_with_time(event.data.second)};
+            } else {
+                out.stop_update = to_float_with_time(event.data);
             }
             return out;
         },

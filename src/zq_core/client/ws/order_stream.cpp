@@ -9,9 +9,11 @@
 namespace zq_core::client::ws {
 
 OrderStreamReading::OrderStreamReading(std::string target, const std::string& endpoint,
-                                       std::string_view reconnect_target, std::string_view stream_target)
+                                       std::string_view reconnect_target, std::string_view stream_target,
+                                       std::string line_prefix)
     : target_(std::move(target)),
       shown_(shown_stream_address(endpoint)),
+      line_prefix_(std::move(line_prefix)),
       reconnect_target_(reconnect_target),
       stream_target_(stream_target) {}
 
@@ -41,7 +43,7 @@ std::optional<domain::UnifiedOrderUpdates> OrderStreamReading::answered(OrderStr
     // A venue without a login: the connection that went down sent the frame before this answer last.
     if (std::exchange(subscribed_, true)) down_since_ = frame_before_;
     if (++subscriptions_ == 1) return std::nullopt;
-    KN_LOG_WARN(reconnect_target_, "Reconnected to {}...", shown_);
+    KN_LOG_WARN(reconnect_target_, "{}Reconnected to {}...", line_prefix_, shown_);
     return domain::UnifiedOrderUpdates{{}, true, down_since_};
 }
 
@@ -61,9 +63,9 @@ std::string shown_stream_address(const std::string& endpoint) {
 
 StreamSettings logging_reconnections(StreamSettings settings, const std::string& endpoint, std::string_view target) {
     auto& policy = settings.reconnect_config;
-    policy.on_disconnected =
-        SharedFn<void()>([then = policy.on_disconnected, shown = shown_stream_address(endpoint), target] {
-            KN_LOG_WARN(target, "Reconnecting to {}...", shown);
+    policy.on_disconnected = SharedFn<void()>(
+        [then = policy.on_disconnected, shown = shown_stream_address(endpoint), target, prefix = policy.line_prefix] {
+            KN_LOG_WARN(target, "{}Reconnecting to {}...", prefix, shown);
             then();
         });
     return settings;

@@ -32,7 +32,8 @@
 //   market's `order_listener_target`.
 // - Reconnections: WARN "Reconnecting to <address>..." when the connection drops and WARN "Reconnected to
 //   <address>..." once the order topic is confirmed again, both under the rows' `reconnect_target`; the address is
-//   the market's through the endpoint overrides.
+//   the market's through the endpoint overrides. Each reconnection line, a failed attempt's too, begins with the
+//   consumer's `OrderStreamContext::line_prefix` (whose account it is, of several alike).
 // - `resumed`: every confirmation of the order topic after the first (the stream was down and is subscribed
 //   again) is an item of its own with `resumed` set and no update, in order with the pushes, right after
 //   "Reconnected to <address>...": what was pushed while the stream was down is lost, so the consumer asks what
@@ -101,9 +102,9 @@ class OrderStreamReading {
 public:
     // `target`: where the reading's lines go (the consumer's, else the market's listener target); `endpoint`: the
     // client's address; `reconnect_target`: the reconnection lines'; `stream_target`: the lines of frames that do
-    // not read.
+    // not read; `line_prefix`: what begins the reconnection line (the consumer's context's).
     OrderStreamReading(std::string target, const std::string& endpoint, std::string_view reconnect_target,
-                       std::string_view stream_target);
+                       std::string_view stream_target, std::string line_prefix = {});
 
     // A frame has arrived (before it is read): the connection was up until now.
     void heard();
@@ -142,6 +143,7 @@ private:
 
     std::string target_;
     std::string shown_;
+    std::string line_prefix_;
     std::string_view reconnect_target_;
     std::string_view stream_target_;
     int unread_frames_ = 0;          // frames of the connection that did not read
@@ -195,8 +197,8 @@ using OrderStreamOf = OrderStreamClient<typename std::remove_cvref_t<decltype(ro
 // The address of `endpoint` as the stream opens it: through the endpoint overrides.
 std::string shown_stream_address(const std::string& endpoint);
 
-// `settings` with the drop logged first: WARN "Reconnecting to <address>..." under `target`, then what the
-// caller's settings do.
+// `settings` with the drop logged first: WARN "Reconnecting to <address>..." under `target` (after the policy's
+// `line_prefix`), then what the caller's settings do.
 StreamSettings logging_reconnections(StreamSettings settings, const std::string& endpoint, std::string_view target);
 
 using OrderTopicReceiver = platform::async::QueueReceiver<domain::UnifiedOrderUpdates>;
@@ -218,7 +220,7 @@ public:
         : rows_(&rows),
           reading_(client.context()->log_target.empty() ? std::string(client.market().order_listener_target)
                                                         : client.context()->log_target,
-                   client.endpoint(), rows.reconnect_target, rows.stream_target),
+                   client.endpoint(), rows.reconnect_target, rows.stream_target, client.context()->line_prefix),
           market_(client.exchange()),
           symbols_(client.unified_symbol_info()),
           context_(client.context()) {}
@@ -245,6 +247,7 @@ platform::async::Awaitable<std::expected<OrderStreamOf<rows>, WsError>> open_ord
     std::string api_secret, std::optional<std::string> client_id, domain::Environment environment,
     domain::SharedCache cache, domain::OrderStreamContext context) {
     const auto limit = std::chrono::nanoseconds(settings.connect_options.connect_timeout);
+    settings.reconnect_config.line_prefix = context.line_prefix;
     if (auto endpoint = rows.address(market, environment)) {
         settings = logging_reconnections(std::move(settings), *endpoint, rows.reconnect_target);
     }

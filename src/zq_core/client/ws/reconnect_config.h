@@ -68,6 +68,8 @@ struct WsReconnectConfig {
     // the attempt's error and the pause before the next one.
     SharedFn<void(const platform::net::ws::WsError&, std::chrono::nanoseconds)> on_reconnect_failed{
         [](const platform::net::ws::WsError&, std::chrono::nanoseconds) {}};
+    // Begins each failed reconnection attempt's line (one of several streams alike: whose it is); empty for none.
+    std::string line_prefix;
 };
 
 // The default options: the backoff above, no early stop, callbacks that do nothing.

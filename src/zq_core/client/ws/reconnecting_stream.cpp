@@ -177,9 +177,9 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
         pause = attempts < delays.size() ? delays[attempts] : patience.next_wait();
         const auto& line = args_.builder->log_lines().reconnect_failed;
         if (logged(line)) {
-            log_line(line, args_.client_id, attempts,
-                     args_.builder->shown_failure(opened.error(), args_.options.connect_timeout),
-                     platform::text::duration_debug(pause));
+            log_prefixed_line(policy_.line_prefix, line, args_.client_id, attempts,
+                              args_.builder->shown_failure(opened.error(), args_.options.connect_timeout),
+                              platform::text::duration_debug(pause));
         }
         policy_.on_reconnect_failed(opened.error(), pause);
     }

@@ -82,11 +82,17 @@ inline bool logged(const StreamLine& line) {
     return !line.format.empty() && platform::log::enabled(line.level, line.target);
 }
 
-// Writes `line` with the stream's id and the arguments; nothing is formatted unless the line is logged.
+// Writes `line`, after `prefix`, with the stream's id and the arguments; nothing is formatted unless the line is
+// logged.
+template <class... Args>
+void log_prefixed_line(std::string_view prefix, const StreamLine& line, std::string_view id, const Args&... args) {
+    if (line.format.empty()) return;
+    KN_LOG(line.level, line.target, "{}{}", prefix, fmt::format(fmt::runtime(line.format), id, args...));
+}
+
 template <class... Args>
 void log_line(const StreamLine& line, std::string_view id, const Args&... args) {
-    if (line.format.empty()) return;
-    KN_LOG(line.level, line.target, "{}", fmt::format(fmt::runtime(line.format), id, args...));
+    log_prefixed_line({}, line, id, args...);
 }
 
 }  // namespace zq_core::client::ws

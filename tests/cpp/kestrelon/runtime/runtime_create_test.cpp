@@ -182,8 +182,9 @@ TEST(RuntimeCreate, LiveCredentialsComeFromTheManagementServiceWithoutAKeysFile)
 // A server that only records the account it was given, and cannot listen.
 class AccountRecordingServer final : public CopyTradeServer {
 public:
-    Awaitable<BroadcastReceiver<CopyTradeUpdate>> subscribe_copy_trade_updates() override {
-        co_return platform::async::broadcast<CopyTradeUpdate>(1).second;
+    Awaitable<CopyTradeFeed> subscribe_copy_trade_updates() override {
+        co_return CopyTradeFeed{platform::async::broadcast<CopyTradeUpdate>(1).second,
+                                std::make_shared<CopyTradeDrops>()};
     }
     Awaitable<RuntimeResult<void>> listen() override { co_return std::unexpected(RuntimeError("not listening")); }
     Awaitable<RuntimeResult<void>> start_server() override { co_return RuntimeResult<void>{}; }

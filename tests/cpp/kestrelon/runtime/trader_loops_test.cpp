@@ -6,6 +6,7 @@
 
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/runtime.h"
+#include "kestrelon/server/copy_trade_channel.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
 
@@ -160,7 +161,8 @@ TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelIdlesTheLoop) {
     { auto gone = std::move(tx); }
     // The server's end does not end the run: the loop logs it and idles (cut short here after a while).
     auto loop = [](BroadcastReceiver<CopyTradeUpdate> rx, RuntimeHandlerHandle handler) -> Awaitable<bool> {
-        auto running = copy_trade_loop(std::move(rx), handler, nullptr);
+        CopyTradeFeed feed{std::move(rx), std::make_shared<CopyTradeDrops>()};
+        auto running = copy_trade_loop(feed, handler, nullptr);
         auto limited = co_await platform::async::timeout(300ms, std::move(running));
         co_return !limited.has_value();
     };
@@ -175,22 +177,52 @@ TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelIdlesTheLoop) {
              "[COPY_TRADE] Received copy trade update: Trade { user_id: \"U\", copy_trade_id: \"C\", data: Trade {"}));
 }
 
-TEST(CopyTradeLoop, ALagIsLoggedAndTheLoopGoesOn) {
+// Past the channel's capacity the oldest updates are dropped: the loop says how many of whose, and goes on.
+TEST(CopyTradeLoop, ALagSaysWhoseUpdatesWereDroppedAndTheLoopGoesOn) {
     platform::log::ScopedCapture capture;
     auto journal = std::make_shared<Journal>();
     auto handler = std::make_shared<FakeHandler>(journal);
-    auto [tx, rx] = platform::async::broadcast<CopyTradeUpdate>(2);
-    for (int i = 0; i < 5; ++i) (void)tx.send(copy_trade::Trade{"U" + std::to_string(i), "C", records::Trade{}});
-    auto loop = [](BroadcastReceiver<CopyTradeUpdate> rx, RuntimeHandlerHandle handler) -> Awaitable<bool> {
-        auto running = copy_trade_loop(std::move(rx), handler, nullptr);
+    const server::CopyTradeChannel channel(2);
+    auto feed = channel.subscribe();
+    for (const char* user : {"U0", "U1", "U0", "U3", "U4"}) {
+        ASSERT_TRUE(channel.send(copy_trade::Trade{user, "C", records::Trade{}}));
+    }
+    auto loop = [](CopyTradeFeed& feed, RuntimeHandlerHandle handler) -> Awaitable<bool> {
+        auto running = copy_trade_loop(feed, handler, nullptr);
         auto limited = co_await platform::async::timeout(300ms, std::move(running));
         co_return !limited.has_value();
     };
-    EXPECT_TRUE(run(loop(std::move(rx), handler)));
+    EXPECT_TRUE(run(loop(feed, handler)));
     EXPECT_TRUE(capture->logged(
-        {.level = Level::Error, .message = "Could not receive CopyTradeUpdate from server: Lagged(3)"}));
+        {.level = Level::Error,
+         .message = "Could not receive CopyTradeUpdate from server: Lagged(3): on_copy_trade_update fell more than 2 "
+                    "updates behind, and the oldest were dropped: 2 of user \"U0\" (copy trade \"C\"), 1 of user "
+                    "\"U1\" (copy trade \"C\")"}))
+        << capture->dump();
     EXPECT_TRUE(capture->logged({.contains = "user_id: \"U3\""}));
     EXPECT_TRUE(capture->logged({.contains = "user_id: \"U4\""}));
+    // All taken: nothing is left at the end.
+    report_unhandled_copy_trades(feed);
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "The run ended with"}));
+}
+
+// What the run's end leaves of the followers' updates is said, per follower: those not handled, those dropped.
+TEST(CopyTradeLoop, WhatIsLeftAtTheRunsEndIsSaid) {
+    platform::log::ScopedCapture capture;
+    const server::CopyTradeChannel channel(2);
+    auto feed = channel.subscribe();
+    for (const char* user : {"U0", "U1", "U2", "U2"}) {
+        ASSERT_TRUE(channel.send(copy_trade::Trade{user, "C", records::Trade{}}));
+    }
+    report_unhandled_copy_trades(feed);
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "The run ended with 2 copy-trade updates not handled by "
+                                            "on_copy_trade_update: 2 of user \"U2\" (copy trade \"C\")"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "The run ended with 2 copy-trade updates dropped unread: 1 of user \"U0\" "
+                                            "(copy trade \"C\"), 1 of user \"U1\" (copy trade \"C\")"}))
+        << capture->dump();
 }
 
 }  // namespace

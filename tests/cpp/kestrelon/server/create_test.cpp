@@ -157,6 +157,22 @@ TEST(CreateFollower, AnswersEachStepAndLeavesTheTableAsItWasOnFailure) {
          {.exchange = exchanges::OkxLinear},
          400,
          "Secret with id secret-1 holds keys for okx_linear while the run trades bybit_linear"},
+        // A secret of another exchange is refused as such, even when it does not read (an OKX secret without its
+        // passphrase); one of the run's exchange that does not read stays the management service's failure.
+        {"unreadable secret of another exchange",
+         request(),
+         {.credentials_failure = FollowerFailure{502,
+                                                 "Secret secret-1 holds no readable exchange credentials: missing "
+                                                 "field `api_passphrase`",
+                                                 exchanges::OkxLinear}},
+         400,
+         "Secret with id secret-1 is not an API secret for bybit_linear"},
+        {"unreadable secret of the run's exchange",
+         request(),
+         {.credentials_failure = FollowerFailure{502, "Secret secret-1 holds no readable exchange credentials: x",
+                                                 exchanges::BybitLinear}},
+         502,
+         "Secret secret-1 holds no readable exchange credentials: x"},
         {"trader fails",
          request(),
          {.build_failure = FollowerFailure{422, "Failed to create a trader: refused"}},

@@ -52,7 +52,11 @@ Awaitable<runtime::StrategyResponse> FakeFollower::dispatch(runtime::StrategyReq
     co_return answer;
 }
 
-Awaitable<server::FollowerResult<void>> FakeFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate) {
+Awaitable<server::FollowerResult<void>> FakeFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
+    // Booked as a trader books it: a filled order's trade.
+    if (update.status == zq_core::domain::OrderStatus::Filled && update.filled_size > 0) {
+        (void)trades.send(records::Trade{update.filled_size, update.side});
+    }
     {
         std::lock_guard lock(events_.mutex());
         ++order_updates_handled;
@@ -100,10 +104,13 @@ Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> FakeFollowe
     co_return positions;
 }
 
-void FakeFollower::ended_order(std::string id, zq_core::domain::OrderStatus status) {
+void FakeFollower::ended_order(std::string id, zq_core::domain::OrderStatus status, double filled,
+                               zq_core::domain::OrderSide side) {
     zq_core::domain::UnifiedOrderUpdate update;
     update.exchange_order_id = std::move(id);
     update.status = status;
+    update.filled_size = filled;
+    update.side = side;
     {
         std::lock_guard lock(events_.mutex());
         if (withholds_ends) {
@@ -133,13 +140,13 @@ Awaitable<server::FollowerResult<void>> FakeFollower::cancel_order(server::OpenO
     co_return server::FollowerResult<void>{};
 }
 
-Awaitable<server::FollowerResult<std::string>> FakeFollower::close_position(server::OpenPosition) {
+Awaitable<server::FollowerResult<std::string>> FakeFollower::close_position(server::OpenPosition position) {
     std::string id;
     {
         std::lock_guard lock(events_.mutex());
         id = "close-" + std::to_string(++closes);
     }
-    ended_order(id, zq_core::domain::OrderStatus::Filled);
+    ended_order(id, zq_core::domain::OrderStatus::Filled, position.quantity, zq_core::domain::opposite(position.side));
     events_.changed();
     co_return id;
 }

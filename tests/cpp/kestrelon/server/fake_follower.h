@@ -4,7 +4,8 @@
 // have been placed, under the id "copy-<n>" for its n-th request), with a scripted drawdown, equity, last price,
 // open orders and positions; its three event channels are fed by the test, and its order updates, as its exchange's
 // stream would, with the end of each order it cancels (Cancelled) and each position it closes (Filled, under the
-// id "close-<n>" for its n-th close), unless the test withholds those ends.
+// id "close-<n>" for its n-th close, filled with the position), unless the test withholds those ends. A filled
+// order's update it handles is booked as a trade on its trades channel, as a trader books it.
 
 #include <atomic>
 #include <chrono>
@@ -100,7 +101,8 @@ private:
     std::atomic<double> drawdown_{0.0};
     std::unique_ptr<std::pair<platform::async::StopSource, platform::async::StopToken>> held_;
     // The end of an order on its order stream, sent now or withheld.
-    void ended_order(std::string id, zq_core::domain::OrderStatus status);
+    void ended_order(std::string id, zq_core::domain::OrderStatus status, double filled = 0,
+                     zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy);
     std::vector<zq_core::domain::UnifiedOrderUpdate> withheld_;  // under `events.mutex()`
 };
 

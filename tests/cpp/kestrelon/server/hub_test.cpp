@@ -12,6 +12,7 @@
 
 #include "kestrelon/server/fake_follower.h"
 #include "kestrelon/server/hub.h"
+#include "kestrelon/server/join_hub.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
@@ -102,32 +103,8 @@ protected:
                                          server::Params p = params(),
                                          std::function<Awaitable<void>()> meanwhile = nullptr,
                                          std::optional<std::string> account = std::nullopt) {
-        auto adding = [](std::shared_ptr<Hub> hub, User user, std::shared_ptr<FakeFollower> follower, server::Params p,
-                         std::function<Awaitable<void>()> meanwhile,
-                         std::optional<std::string> account) -> Awaitable<std::expected<void, std::string>> {
-            auto reservation = co_await hub->reserve(user);
-            if (!reservation) co_return std::unexpected(reservation.error().text);
-            if (account) {
-                auto claimed = co_await hub->claim_account(*reservation, *account);
-                if (!claimed) co_return std::unexpected(claimed.error().text);
-            }
-            if (meanwhile) co_await meanwhile();
-            // Awaited one by one: GCC 12 mishandles co_await inside a braced initializer.
-            auto trades = co_await follower->subscribe_trades();
-            auto market_updates = co_await follower->subscribe_market_updates();
-            auto order_updates = co_await follower->subscribe_order_updates();
-            server::NewFollower joining{user,
-                                        follower,
-                                        p,
-                                        "ct-" + user.id,
-                                        std::move(*trades),
-                                        std::move(*market_updates),
-                                        std::move(*order_updates)};
-            auto added = co_await hub->add(std::move(*reservation), std::move(joining));
-            if (!added) co_return std::unexpected(added.error().text);
-            co_return std::expected<void, std::string>{};
-        };
-        return run(adding(hub, user, std::move(follower), p, std::move(meanwhile), std::move(account)));
+        return run(
+            join_hub(hub, user, std::move(follower), p, "ct-" + user.id, std::move(meanwhile), std::move(account)));
     }
 
     bool remove(const User& user) { return run(hub->remove(user)) == Hub::Removal::Removed; }
@@ -595,6 +572,72 @@ TEST_F(HubTest, AStoppedFollowerWhoseStreamTellsNoEndIsClosedAfterTheWait) {
         << capture.sink().dump();
 }
 
+// The leader's strategy learns that a follower was stopped, and then what its closes filled.
+TEST_F(HubTest, AStopAndTheFillsOfItsClosesReachTheLeader) {
+    start();
+    auto copy_trades = hub->subscribe_copy_trade_updates();
+    auto follower = std::make_shared<FakeFollower>(events);
+    follower->positions = {{kBtc, OrderSide::Buy, 1.5}};
+    ASSERT_TRUE(add(user("u"), follower, params(0.2)));
+    publish(open_request());
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; }));
+    follower->set_drawdown(0.5);
+    publish(update());
+    auto stopped = run(copy_trades.updates.recv());
+    ASSERT_TRUE(stopped);
+    const auto* stop = std::get_if<runtime::copy_trade::Stopped>(&*stopped);
+    ASSERT_NE(stop, nullptr) << platform::text::debug(*stopped);
+    EXPECT_EQ(stop->user_id, "u");
+    EXPECT_EQ(stop->copy_trade_id, "ct-u");
+    EXPECT_EQ(stop->data.value, 0.5);
+    auto closed = run(copy_trades.updates.recv());
+    ASSERT_TRUE(closed);
+    const auto* trade = std::get_if<runtime::copy_trade::Trade>(&*closed);
+    ASSERT_NE(trade, nullptr) << platform::text::debug(*closed);
+    EXPECT_EQ(trade->user_id, "u");
+    EXPECT_EQ(trade->data.quantity, 1.5);
+    EXPECT_EQ(trade->data.side, OrderSide::Sell);
+    ASSERT_TRUE(wait_until([&] { return follower->ended == 1; }));
+}
+
+// A copy that fills after the leader's close of its side (the copy was still resting) stays on the follower: what
+// it fills beyond the close is told once.
+TEST_F(HubTest, ACopyThatFillsAfterTheLeadersCloseIsToldOnce) {
+    platform::log::ScopedCapture capture;
+    start();
+    auto follower = std::make_shared<FakeFollower>(events);
+    ASSERT_TRUE(add(user("u"), follower));
+    publish(order(OrderSide::Buy, 100, {}));
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; }));
+    const auto copy_in = [](zq_core::domain::OrderStatus status, double filled) {
+        zq_core::domain::UnifiedOrderUpdate update;
+        update.symbol = kBtc;
+        update.side = OrderSide::Buy;
+        update.exchange_order_id = "ex-copy-1";
+        update.client_order_id = "copy-1";
+        update.size = 2;
+        update.filled_size = filled;
+        update.status = status;
+        return update;
+    };
+    ASSERT_TRUE(follower->order_updates.send(copy_in(zq_core::domain::OrderStatus::PartiallyFilled, 0.5)));
+    ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 1; }));
+    publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 2, kBtc});
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 2; }));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(follower->order_updates.send(copy_in(zq_core::domain::OrderStatus::Filled, 2)));
+    ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 3; }));
+    EXPECT_EQ(capture.sink().count({.level = platform::log::Level::Warn, .contains = "after the leader's close"}), 1u)
+        << capture.sink().dump();
+    EXPECT_TRUE(capture.sink().logged(
+        {.level = platform::log::Level::Warn,
+         .target = "kestrelon::server",
+         .message = "[COPY_TRADE ct-u(u@example.com)] The copy copy-1 filled 1.5 BTC/USDT after the leader's close of "
+                    "that side: no close of the leader has reached it, and it stays on the follower's account until "
+                    "the leader's next close"}))
+        << capture.sink().dump();
+}
+
 TEST_F(HubTest, MeasuresTheDrawdownFromThePeakEquityAtMostOncePerInterval) {
     start({.equity_interval = std::chrono::hours(1)});
     auto sparse = std::make_shared<FakeFollower>(events);
@@ -643,7 +686,7 @@ TEST_F(HubTest, ForwardsEveryEventOfAFollowerThatFellBehind) {
     ASSERT_TRUE(run(adding(hub, follower)));
     std::vector<double> quantities;
     for (int i = 0; i < 5; ++i) {
-        auto event = run(copy_trades.recv());
+        auto event = run(copy_trades.updates.recv());
         ASSERT_TRUE(event);
         const auto& trade = std::get<runtime::copy_trade::Trade>(*event);
         EXPECT_EQ(trade.user_id, "f");
@@ -653,12 +696,12 @@ TEST_F(HubTest, ForwardsEveryEventOfAFollowerThatFellBehind) {
     EXPECT_EQ(quantities, (std::vector<double>{1, 2, 3, 4, 5}));
     EXPECT_FALSE(capture.sink().logged({.level = platform::log::Level::Error}));
     follower->trades.send(records::Trade{6.0});
-    auto later = run(copy_trades.recv());
+    auto later = run(copy_trades.updates.recv());
     ASSERT_TRUE(later);
     EXPECT_EQ(std::get<runtime::copy_trade::Trade>(*later).data.quantity, 6.0);
 
     follower->market_updates.send({});
-    auto market = run(copy_trades.recv());
+    auto market = run(copy_trades.updates.recv());
     ASSERT_TRUE(market);
     EXPECT_TRUE(std::holds_alternative<runtime::copy_trade::MarketUpdate>(*market));
     EXPECT_TRUE(capture.sink().logged({.contains = "[COPY_TRADE ct-9(f@example.com)] Received"}));

@@ -12,6 +12,8 @@
 #include "platform/log/capture_sink.h"
 #include "support/management_stand_in.h"
 #include "support/run_coroutine.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/okx.h"
 
 namespace server_management_secret_test {
 namespace {
@@ -29,6 +31,8 @@ const std::string kSecrets = R"([
   {"id": "s1", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": "the-key",
       "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
   {"id": "broken", "values": {"type": "exchange", "data": {"exchange": "bybit_linear", "api_key": 7.5,
+      "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
+  {"id": "okx", "values": {"type": "exchange", "data": {"exchange": "okx_linear", "api_key": "okx-key",
       "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
   {"id": "owned", "email": "U@Example.com", "values": {"type": "exchange", "data": {"exchange": "bybit_linear",
       "api_key": "owned-key", "api_secret": "planted-api-secret-beef", "environment": "mainnet"}}},
@@ -53,6 +57,8 @@ TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
         std::string secret_id;
         std::uint16_t status;  // 0: found
         std::string message;
+        // A secret that does not read: the exchange its data names, for creation to judge.
+        std::optional<zq_core::domain::Exchange> named = std::nullopt;
     };
     const std::string token(kToken);
     const std::vector<Case> cases = {
@@ -67,7 +73,11 @@ TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
         {"not an exchange secret", stand_in.url, token, "note", 400,
          "Secret with id note holds no exchange credentials"},
         {"unreadable data", stand_in.url, token, "broken", 502,
-         "Secret broken holds no readable exchange credentials: invalid type: floating point, expected a string"},
+         "Secret broken holds no readable exchange credentials: invalid type: floating point, expected a string",
+         zq_core::domain::exchanges::BybitLinear},
+        {"an OKX secret without its passphrase", stand_in.url, token, "okx", 502,
+         "Secret okx holds no readable exchange credentials: missing field `api_passphrase`",
+         zq_core::domain::exchanges::OkxLinear},
         {"an answer that does not decode", undecodable.url, token, "s1", 502,
          "Failed to get secrets for user u@example.com: Internal: failed to decode Protobuf message: "},
         {"no service", refusing.url, token, "s1", 502, "Failed to connect to management"},
@@ -96,6 +106,7 @@ TEST(ManagementCredentials, AnswersEachOutcomeWithoutSecrets) {
             ASSERT_FALSE(*result) << c.name;
             EXPECT_EQ(result->error().status, c.status) << c.name;
             EXPECT_TRUE(result->error().message.starts_with(c.message)) << c.name << ": " << result->error().message;
+            EXPECT_EQ(result->error().secret_exchange, c.named) << c.name;
             EXPECT_EQ(result->error().message.find(kToken), std::string::npos) << c.name;
         }
     }

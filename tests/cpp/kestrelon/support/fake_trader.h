@@ -116,6 +116,9 @@ public:
         return trader::LocalTraderState{pools_, state_, permutations};
     }
     bool is_local() const override { return local_; }
+    // The orders it books: every one unless `books` says otherwise (a copy-trading follower's trader books its own).
+    bool books_order(const std::string& client_order_id) const override { return !books || books(client_order_id); }
+    std::function<bool(const std::string&)> books;
 
     trader::Awaitable<TraderResult<void>> handle_order_update(UnifiedOrderUpdate update) override {
         if (!local_) co_return co_await StatefulTrader::handle_order_update(std::move(update));

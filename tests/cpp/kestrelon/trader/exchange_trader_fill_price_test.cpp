@@ -4,6 +4,7 @@
 #include "exchange_trader_fixture.h"
 
 #include "kestrelon/server/hub.h"
+#include "kestrelon/server/join_hub.h"
 #include "kestrelon/server/trading_follower.h"
 #include "kestrelon/strategy/live_strategy.h"
 #include "ri_vevizidav/bybit/models/order_conversion.h"
@@ -232,34 +233,15 @@ TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded
     auto [leader, requests] = platform::async::broadcast<runtime::LeaderEvent>(16);
     auto hub = std::make_shared<server::Hub>(platform::async::runtime().executor(), std::move(requests));
     auto copy_trades = hub->subscribe_copy_trade_updates();
-    auto joining = [](std::shared_ptr<server::Hub> hub,
-                      std::shared_ptr<server::Follower> follower) -> Awaitable<std::expected<void, std::string>> {
-        const server::User user{"f", "f@example.com", "token-f"};
-        auto reservation = co_await hub->reserve(user);
-        if (!reservation) co_return std::unexpected(reservation.error().text);
-        auto trades = co_await follower->subscribe_trades();
-        auto market_updates = co_await follower->subscribe_market_updates();
-        auto order_updates = co_await follower->subscribe_order_updates();
-        if (!trades || !market_updates || !order_updates) co_return std::unexpected("a subscription failed");
-        server::NewFollower joined{user,
-                                   follower,
-                                   server::Params{},
-                                   "ct-f",
-                                   std::move(*trades),
-                                   std::move(*market_updates),
-                                   std::move(*order_updates)};
-        auto added = co_await hub->add(std::move(*reservation), std::move(joined));
-        if (!added) co_return std::unexpected(added.error().text);
-        co_return std::expected<void, std::string>{};
-    };
-    auto joined = run(joining(hub, follower));
+    auto joined =
+        run(test_hub::join_hub(hub, server::User{"f", "f@example.com", "token-f"}, follower, server::Params{}, "ct-f"));
     ASSERT_TRUE(joined.has_value()) << joined.error();
 
     push({bybit_update(fakes->symbols, "linear", "BTCUSDT", "0.01", {"PartiallyFilled", "0.004", "26000", "104"})});
     push({bybit_update(fakes->symbols, "linear", "BTCUSDT", "0.01", {"Filled", "0.01", "25970", "259.7"})});
     std::vector<std::pair<double, double>> copied;
     while (copied.size() < 2) {
-        auto event = run(platform::async::timeout(10s, copy_trades.recv()));
+        auto event = run(platform::async::timeout(10s, copy_trades.updates.recv()));
         ASSERT_TRUE(event.has_value() && event->has_value()) << "no copy-trade update within 10 s";
         if (const auto* trade = std::get_if<runtime::copy_trade::Trade>(&**event)) {
             EXPECT_EQ(trade->copy_trade_id, "ct-f");

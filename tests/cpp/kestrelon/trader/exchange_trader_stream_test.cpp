@@ -284,15 +284,20 @@ TEST_F(ExchangeTraderTest, AnUpdateOlderThanTheOneDeliveredIsNotDelivered) {
 }
 
 // Places `count` buy limits of 0.5 BTC/USDT at 26000, "client-ex-1" and on (the fakes answer ex-1 and on).
+// A limit buy of 0.5 BTC/USDT at 26000 under client order id `id`.
+OrderRequest limit_request(std::string id) {
+    OrderRequest request;
+    request.currency_pair = CurrencyPair("BTC", "USDT");
+    request.order_type = OrderType::limit();
+    request.quantity = 0.5;
+    request.price = 26000;
+    request.client_order_id = zq_core::domain::ClientOrderId(std::move(id));
+    return request;
+}
+
 void place_limits(ExchangeTrader& trader, int count) {
     for (int i = 0; i < count; ++i) {
-        OrderRequest request;
-        request.currency_pair = CurrencyPair("BTC", "USDT");
-        request.order_type = OrderType::limit();
-        request.quantity = 0.5;
-        request.price = 26000;
-        request.client_order_id = zq_core::domain::ClientOrderId("client-ex-" + std::to_string(i + 1));
-        ASSERT_TRUE(run(trader.place_order(request)).has_value());
+        ASSERT_TRUE(run(trader.place_order(limit_request("client-ex-" + std::to_string(i + 1)))).has_value());
     }
 }
 
@@ -444,19 +449,21 @@ TEST_F(ExchangeTraderTest, AnOrderThatEndedWhileTheStreamWasDownIsAskedByItsIdAn
         << capture->dump();
     EXPECT_EQ(capture->count({.contains = "cannot be learned over REST"}), 1u) << capture->dump();
 
-    // The exchange's own push of a fill delivered late adds nothing; the next update is a marker.
+    // The exchange's own push of a fill delivered late adds nothing; the next update, of a fifth order of the
+    // follower's, is a marker.
+    ASSERT_TRUE(run(trader->place_order(limit_request("client-ex-5"))).has_value());
     auto late = order_in("ex-1", OrderStatus::Filled, 0.5);
     late.price = 27000.5;
-    push({late, order_in("ex-9", OrderStatus::Created)});
+    push({late, order_in("ex-5", OrderStatus::Created)});
     auto next = next_of(*updates);
     ASSERT_TRUE(next.has_value());
-    EXPECT_EQ(next->exchange_order_id, "ex-9");
+    EXPECT_EQ(next->exchange_order_id, "ex-5");
 
     // A market whose client cannot ask one order: the WARN as before, and nothing asked.
     fakes->looks_up_orders = false;
     resume();
     EXPECT_TRUE(eventually([&] {
-        return capture->count({.contains = "(client order id client-ex-9) of BTC/USDT ended while the order stream "
+        return capture->count({.contains = "(client order id client-ex-5) of BTC/USDT ended while the order stream "
                                            "was down: whether and at what price it filled cannot be learned"}) == 1;
     })) << capture->dump();
     EXPECT_EQ(fakes->order_asks.size(), 4u);
@@ -602,12 +609,7 @@ TEST_F(ExchangeTraderTest, AnOrderPlacedDuringAnOutageIsDeliveredAsCreatedOnceWh
         platform::async::StopSource listing;
         fakes->hold_placements = answer.token();
         fakes->hold_open_orders = listing.token();
-        OrderRequest request;
-        request.currency_pair = CurrencyPair("BTC", "USDT");
-        request.order_type = OrderType::limit();
-        request.quantity = 0.5;
-        request.price = 26000;
-        request.client_order_id = zq_core::domain::ClientOrderId("client-p");
+        const OrderRequest request = limit_request("client-p");
         auto placing =
             platform::async::spawn_future(platform::async::runtime().executor(), trader->place_order(request));
         ASSERT_TRUE(eventually([&] {

@@ -277,6 +277,29 @@ TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubsc
          .message = "Login refused by Bybit: Request not authorized" + std::string(login_refusal_hint)}));
 }
 
+// A stream that is one of several alike (a copy-trading follower's account) names whose it is on each reconnection
+// line.
+TEST_F(BybitOrderStreamTest, EachReconnectionLineBeginsWithTheConsumersPrefix) {
+    stream.plan({.after_subscription = {BybitWsAction::drop()}});
+    stream.plan({.refuse_login = true});
+    OrderStreamContext context;
+    context.line_prefix = "[follower \"auth0|7\"] ";
+    auto updates = open(std::nullopt, std::move(context));
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    EXPECT_TRUE(next(*updates).resumed);
+    const std::string address = stream.url();
+    for (const auto& [level, text] : std::vector<std::pair<Level, std::string>>{
+             {Level::Warn, "Reconnecting to " + address + "..."},
+             {Level::Error, "Failed to reconnect (attempt 1): Login refused by Bybit: Request not authorized" +
+                                std::string(login_refusal_hint) + "; trying again in 10ms"},
+             {Level::Warn, "Reconnected to " + address + "..."}}) {
+        EXPECT_TRUE(
+            capture->logged({.level = level, .target = reconnect_target, .message = "[follower \"auth0|7\"] " + text}))
+            << text << "\n"
+            << capture->dump();
+    }
+}
+
 TEST_F(BybitOrderStreamTest, ARefusedOrUnansweredFirstConnectionFailsWithBybitsText) {
     struct Case {
         BybitWsPlan plan;

@@ -110,26 +110,41 @@ Awaitable<std::expected<FollowerChannels, FollowerFailure>> subscribe_channels(F
     co_return FollowerChannels{std::move(*trades), std::move(*market_updates), std::move(*order_updates)};
 }
 
+// A secret of another exchange than the follower's parameters and the run name: refused before anything is built.
+std::optional<FollowerFailure> wrong_exchange(const std::string& secret_id, zq_core::domain::Exchange secret_exchange,
+                                              const Params& parameters, const records::LiveStrategyParams& leader) {
+    const zq_core::domain::Exchange exchange = to_core(parameters.exchange);
+    if (secret_exchange != exchange) {
+        return bad_request("Secret with id " + secret_id + " is not an API secret for " +
+                           std::string(exchange_text(parameters.exchange)));
+    }
+    // A follower copies a strategy written for the leader's exchange: it trades there, or not at all.
+    if (secret_exchange != leader.exchange) {
+        return bad_request("Secret with id " + secret_id + " holds keys for " +
+                           platform::text::display(secret_exchange) + " while the run trades " +
+                           platform::text::display(leader.exchange));
+    }
+    return std::nullopt;
+}
+
 Awaitable<Outcome> build_and_register(std::shared_ptr<Hub> hub, const FollowerServices& services,
                                       const records::LiveStrategyParams& leader, User user,
                                       CreateFollowerRequest request, Hub::Reservation reservation) {
     const std::string& secret_id = request.secret_id;
     auto credentials = co_await services.credentials(user, secret_id);
-    if (!credentials) co_return std::unexpected(std::move(credentials.error()));
+    if (!credentials) {
+        const auto& named = credentials.error().secret_exchange;
+        if (named) {
+            if (auto wrong = wrong_exchange(secret_id, *named, request.parameters, leader))
+                co_return std::unexpected(std::move(*wrong));
+        }
+        co_return std::unexpected(std::move(credentials.error()));
+    }
     if (credentials->environment() != zq_core::domain::Environment::Mainnet) {
         co_return std::unexpected(bad_request("Secret with id " + secret_id + " is not a mainnet API secret"));
     }
-    const zq_core::domain::Exchange exchange = to_core(request.parameters.exchange);
-    if (credentials->exchange() != exchange) {
-        co_return std::unexpected(bad_request("Secret with id " + secret_id + " is not an API secret for " +
-                                              std::string(exchange_text(request.parameters.exchange))));
-    }
-    // A follower copies a strategy written for the leader's exchange: it trades there, or not at all.
-    if (credentials->exchange() != leader.exchange) {
-        co_return std::unexpected(bad_request("Secret with id " + secret_id + " holds keys for " +
-                                              platform::text::display(credentials->exchange()) +
-                                              " while the run trades " + platform::text::display(leader.exchange)));
-    }
+    if (auto wrong = wrong_exchange(secret_id, credentials->exchange(), request.parameters, leader))
+        co_return std::unexpected(std::move(*wrong));
     std::string account = zq_core::domain::account_of(*credentials);
     auto claimed = co_await hub->claim_account(reservation, std::move(account));
     if (!claimed) co_return std::unexpected(refused_by_hub(std::move(claimed.error())));

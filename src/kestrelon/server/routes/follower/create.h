@@ -11,6 +11,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kestrelon/records/strategy_params.h"
@@ -36,6 +37,9 @@ inline constexpr std::uint16_t kServerFull = 503;
 struct FollowerFailure {
     std::uint16_t status = 500;
     std::string message;
+    // A secret whose credentials do not read: the exchange its data names, when that reads (a secret of another
+    // exchange is refused as such, whatever else it lacks).
+    std::optional<zq_core::domain::Exchange> secret_exchange = std::nullopt;
 };
 
 // What creation needs of the outside world.
