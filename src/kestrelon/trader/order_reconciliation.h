@@ -11,7 +11,8 @@
 // the exchange made at its entry's fill, an order of another program on the account) is learned with its `created`
 // first, and each fill, of an order known or not, is told at its own price and quantity; a part fill of an order
 // that stays open too. Elsewhere the open orders alone are asked, and one WARN per symbol names the span whose
-// orders that opened and ended cannot be learned.
+// orders that opened and ended cannot be learned. A copy-trading follower's trader tells only of the orders it
+// placed (`OutageScope::own`).
 //
 // An order the trader knew as unfinished that the answers do not list ended while the stream was down: where the
 // market's client can ask one order (`UnifiedRestClient::looks_up_orders`), it is asked by its id, and what the
