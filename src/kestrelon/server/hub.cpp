@@ -18,11 +18,11 @@
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
-#include "platform/text/datetime.h"
 #include "platform/text/debug.h"
 #include "platform/text/debug_containers.h"
 #include "platform/text/duration.h"
 #include "platform/text/float.h"
+#include "zq_core/utils/time.h"
 
 namespace kestrelon::server {
 
@@ -514,9 +514,8 @@ Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& e
                 platform::text::debug(entry->user), platform::text::float_display(drawdown),
                 platform::text::float_display(stop_loss));
     // The leader's strategy learns of the stop first, then of the fills of its wind-down's closes.
-    const auto now = std::chrono::time_point_cast<platform::text::UtcTime::duration>(std::chrono::system_clock::now());
-    (void)copy_trades_.send(
-        runtime::copy_trade::Stopped{entry->user.id, entry->copy_trade_id, statistics::ValueWithTime{drawdown, now}});
+    (void)copy_trades_.send(runtime::copy_trade::Stopped{
+        entry->user.id, entry->copy_trade_id, statistics::ValueWithTime{drawdown, zq_core::utils::now_utc()}});
     table_->entries.erase(found);
     table_->retire(ex_, entry, settings_.wind_down_limit);
     co_return true;

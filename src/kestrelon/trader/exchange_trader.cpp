@@ -35,6 +35,7 @@
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
+#include "zq_core/utils/time.h"
 
 namespace kestrelon::trader {
 
@@ -237,20 +238,19 @@ Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledge
 // delivered already is no news, so asking from earlier costs nothing.
 constexpr std::chrono::seconds kOutageClockMargin{5};
 
-UtcTime now_utc() { return std::chrono::time_point_cast<UtcTime::duration>(std::chrono::system_clock::now()); }
-
 // Converts the account's order records and publishes each change once on the trader's channel, as long as the
 // trader lives; after the stream was down, what REST tells of what changed meanwhile comes first. `scope`: what the
-// trader knows of its account for that (its `since` the time it began watching it: nothing earlier is asked).
+// trader knows of its account for that (its `since` the time it began watching it: nothing earlier is asked; its
+// `own` the follower's orders, the only ones a follower's trader delivers).
 Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
-                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger,
-                                 std::shared_ptr<OwnOrders> own, OutageScope scope) {
+                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger, OutageScope scope) {
+    OwnOrders* const own = scope.own.get();
     const UtcTime watched_since = scope.since;
     UtcTime heard = watched_since;  // when the stream last delivered something
     for (;;) {
         auto pulling = stream.recv();
         auto batch = co_await std::move(pulling);
-        const UtcTime arrived = now_utc();
+        const UtcTime arrived = zq_core::utils::now_utc();
         if (!batch) {
             // At a shutdown as asked (Ctrl-C) the stream's own tasks end with every other: that is no failure.
             const auto executor = co_await boost::asio::this_coro::executor;
@@ -267,9 +267,9 @@ Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<
             outage.since = std::max(batch->down_since.value_or(heard) - kOutageClockMargin, watched_since);
             auto reconciling = reconcile_orders(rest, ledger, std::move(outage));
             auto announced = co_await std::move(reconciling);
-            for (auto& update : announced) co_await deliver(tx, *ledger, own.get(), std::move(update));
+            for (auto& update : announced) co_await deliver(tx, *ledger, own, std::move(update));
         }
-        for (auto& update : batch->updates) co_await deliver(tx, *ledger, own.get(), std::move(update));
+        for (auto& update : batch->updates) co_await deliver(tx, *ledger, own, std::move(update));
         heard = arrived;
     }
 }
@@ -440,8 +440,7 @@ Awaitable<TraderResult<PreparedAccount>> prepare_account(SharedRestClient rest,
         unified = *answered;
     }
 
-    const auto started =
-        std::chrono::time_point_cast<platform::text::UtcTime::duration>(std::chrono::system_clock::now());
+    const auto started = zq_core::utils::now_utc();
     TraderState state = initial_state(exchange, params.hedge_mode, *symbols, started);
     for (const CurrencyPair& symbol : *symbols) {
         auto loading = load_symbol_info(rest, symbol, exchange);
@@ -652,7 +651,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         // What the account's open orders have filled so far is not this trader's to count: learnt before the
         // stream opens, so that every fill after it is counted by the updates that follow. An outage's changes are
         // asked from then on.
-        const UtcTime watched_since = now_utc();
+        const UtcTime watched_since = zq_core::utils::now_utc();
         auto learning = learn_open_orders(rest_, inner_->booked, state_.symbols, inner_->account_prefix);
         if (auto failed = co_await std::move(learning)) {
             utils::log_error_text(*failed);
@@ -673,11 +672,10 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         scope.hedge_mode = state_.hedge_mode;
         scope.account = inner_->account_prefix;
         scope.own = inner_->own_orders;
-        inner_->stream_task =
-            platform::async::spawn_owned(inner_->executor,
-                                         run_order_stream(std::move(*stream), inner_->order_updates, rest_,
-                                                          inner_->ledger, inner_->own_orders, std::move(scope)),
-                                         "exchange trader order stream");
+        inner_->stream_task = platform::async::spawn_owned(
+            inner_->executor,
+            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, std::move(scope)),
+            "exchange trader order stream");
     } else {
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
     }

@@ -56,8 +56,7 @@ UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, st
     base.filled_value = value ? std::optional<double>(value->to_f64()) : std::nullopt;
     base.remain_size = base.filled_size < base.size ? decimal_difference(base.size, base.filled_size) : 0.0;
     if (!(average && *average > 0.0) && value && !filled.is_zero() && !value->is_zero()) {
-        const bool inverse = zq_core::domain::is_inverse(base.exchange);
-        if (auto ratio = inverse ? filled.checked_div(*value) : value->checked_div(filled)) average = ratio->to_f64();
+        average = fill_price(base.filled_size, *value, zq_core::domain::is_inverse(base.exchange));
     }
     base.price = average && *average > 0.0 ? *average : order_price;
     return base;
@@ -77,11 +76,8 @@ Totals totals_of(const OrderPicture& picture, const UnifiedOrderUpdate& base, bo
         if (order.filled_value) {
             totals.value = decimal_of(*order.filled_value);
         } else if (order.average_price && *order.average_price > 0.0) {
-            const auto average = decimal_of(*order.average_price);
-            const bool inverse = zq_core::domain::is_inverse(base.exchange);
-            if (average) {
-                auto value = inverse ? totals.filled.checked_div(*average) : totals.filled.checked_mul(*average);
-                if (value) totals.value = *value;
+            if (const auto average = decimal_of(*order.average_price)) {
+                totals.value = fill_value(totals.filled, *average, zq_core::domain::is_inverse(base.exchange));
             }
         }
         return totals;

@@ -1,16 +1,29 @@
 #include "kestrelon/trader/order_ledger.h"
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 
 #include "kestrelon/trader/common.h"
+#include "zq_core/utils/time.h"
 
 namespace kestrelon::trader {
 
 using zq_core::domain::OrderStatus;
 using zq_core::domain::UnifiedOrderUpdate;
 using zq_core::utils::Decimal;
+
+std::optional<Decimal> fill_value(const Decimal& quantity, const Decimal& price, bool inverse) {
+    auto value = inverse ? quantity.checked_div(price) : quantity.checked_mul(price);
+    return value ? std::optional<Decimal>(*value) : std::nullopt;
+}
+
+std::optional<double> fill_price(double quantity, const Decimal& value, bool inverse) {
+    const auto size = Decimal::from_f64(quantity);
+    if (!size) return std::nullopt;
+    const auto price = inverse ? size->checked_div(value) : value.checked_div(*size);
+    if (!price || !(price->to_f64() > 0.0)) return std::nullopt;
+    return price->to_f64();
+}
 
 namespace {
 
@@ -24,18 +37,7 @@ std::optional<Decimal> filled_value(const UnifiedOrderUpdate& update, bool inver
     const auto size = Decimal::from_f64(update.filled_size);
     const auto price = Decimal::from_f64(update.price);
     if (!size || !price) return std::nullopt;
-    auto value = inverse ? size->checked_div(*price) : size->checked_mul(*price);
-    return value ? std::optional<Decimal>(*value) : std::nullopt;
-}
-
-// The price of `quantity` filled for `value`: the value over the quantity (the other way round for inverse
-// contracts). None unless it is a number above zero.
-std::optional<double> price_of(double quantity, const Decimal& value, bool inverse) {
-    const auto size = Decimal::from_f64(quantity);
-    if (!size) return std::nullopt;
-    const auto price = inverse ? size->checked_div(value) : value.checked_div(*size);
-    if (!price || !(price->to_f64() > 0.0)) return std::nullopt;
-    return price->to_f64();
+    return fill_value(*size, *price, inverse);
 }
 
 bool same_state(const UnifiedOrderUpdate& a, const UnifiedOrderUpdate& b) {
@@ -156,7 +158,7 @@ BookedFill BookedFills::book(const UnifiedOrderUpdate& update) {
     std::optional<Decimal> value = filled_value(update, inverse);
     std::optional<double> price;
     if (value && booked.value) {
-        if (auto added = value->checked_sub(*booked.value)) price = price_of(quantity, *added, inverse);
+        if (auto added = value->checked_sub(*booked.value)) price = fill_price(quantity, *added, inverse);
     }
     orders_.put(key, Booked{update.filled_size, std::move(value)}, finished);
     return {quantity, price.value_or(update.price)};
@@ -180,7 +182,7 @@ UnifiedOrderUpdate as_sent(const zq_core::domain::OrderRequest& request, zq_core
 
 UnifiedOrderUpdate as_placed(const zq_core::domain::OrderRequest& request,
                              const zq_core::domain::OrderResponse& response, zq_core::domain::Exchange exchange) {
-    const auto now = std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
+    const auto now = zq_core::utils::now_utc();
     UnifiedOrderUpdate order;
     order.symbol = request.currency_pair;
     order.order_type = request.order_type;

@@ -143,6 +143,14 @@ private:
     OrderTable<Booked> orders_;
 };
 
+// The value of `quantity` filled at `price`: their product, the quantity over the price for inverse contracts
+// (whose value is in the base coin). None where it overflows.
+std::optional<zq_core::utils::Decimal> fill_value(const zq_core::utils::Decimal& quantity,
+                                                  const zq_core::utils::Decimal& price, bool inverse);
+// The price `quantity` filled at for `value`: the value over the quantity (the other way round for inverse
+// contracts). None unless it is a number above zero.
+std::optional<double> fill_price(double quantity, const zq_core::utils::Decimal& value, bool inverse);
+
 // The order as being sent: the request's terms and client order id, nothing filled, created now.
 zq_core::domain::UnifiedOrderUpdate as_sent(const zq_core::domain::OrderRequest& request,
                                             zq_core::domain::Exchange exchange);

@@ -16,6 +16,7 @@
 #include "platform/text/display.h"
 #include "platform/text/duration.h"
 #include "platform/text/float.h"
+#include "zq_core/utils/time.h"
 
 namespace kestrelon::trader {
 
@@ -40,8 +41,6 @@ ri_vevizidav::client::RestTask<std::vector<UnifiedGetOrder>> open_orders_of(
     auto asking = rest.get_open_orders(std::move(asked), std::move(no_params));
     co_return co_await std::move(asking);
 }
-
-UtcTime now() { return std::chrono::time_point_cast<UtcTime::duration>(std::chrono::system_clock::now()); }
 
 // "order ex-2 (client order id c-2)"
 std::string order_text(const UnifiedOrderUpdate& order) {
@@ -114,7 +113,9 @@ platform::async::Awaitable<Lookup> look_up(const ri_vevizidav::client::UnifiedRe
     co_return std::move(*found);
 }
 
+// "order ex-1 (client order id c-1), order ex-2 (...)", or "its orders" for none known.
 std::string names_of(const std::vector<KnownOrder>& orders) {
+    if (orders.empty()) return "its orders";
     std::string names;
     for (const KnownOrder& order : orders) names += (names.empty() ? "" : ", ") + order_text(order.last);
     return names;
@@ -139,8 +140,7 @@ platform::async::Awaitable<std::optional<UnifiedOrderActivity>> activity_of(
         KN_LOG_WARN(exchange_trader_log_target,
                     "{}What changed on the orders of {} since {} could not be read after the order stream was down "
                     "({}): the updates of {} from that time may be missing",
-                    scope.account, symbol_text, time_text(scope.since), activity.error().to_string(),
-                    orders.empty() ? std::string("its orders") : names_of(orders));
+                    scope.account, symbol_text, time_text(scope.since), activity.error().to_string(), names_of(orders));
         co_return std::nullopt;
     }
     const auto ask = [&rest, &symbol] { return open_orders_of(rest, symbol); };
@@ -150,8 +150,7 @@ platform::async::Awaitable<std::optional<UnifiedOrderActivity>> activity_of(
         KN_LOG_WARN(exchange_trader_log_target,
                     "{}The open orders of {} could not be read after the order stream was down ({}): the updates "
                     "of {} from that time may be missing",
-                    scope.account, symbol_text, open.error().to_string(),
-                    orders.empty() ? std::string("its orders") : names_of(orders));
+                    scope.account, symbol_text, open.error().to_string(), names_of(orders));
         co_return std::nullopt;
     }
     KN_LOG_WARN(exchange_trader_log_target,
@@ -270,7 +269,7 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
         }
         std::map<std::string, OrderPicture> pictures =
             pictures_of(std::move(*activity), std::move(orders), *ledger, scope, activity_told);
-        const CatchUpContext context{symbol, rest->exchange(), scope.hedge_mode, now()};
+        const CatchUpContext context{symbol, rest->exchange(), scope.hedge_mode, zq_core::utils::now_utc()};
         std::optional<std::string> position;
         for (auto& [key, picture] : pictures) {
             if (!picture.state) {

@@ -56,7 +56,7 @@ struct OutageScope {
     // Begins each line: empty for a run's own account; a copy-trading follower's names its user id.
     std::string account;
     // A copy-trading follower's orders: the only ones it tells of (none: every order of the account).
-    std::shared_ptr<const OwnOrders> own;
+    std::shared_ptr<OwnOrders> own;
     // The first wait before a query refused for the rate limit is asked again, when the exchange names none.
     std::chrono::milliseconds rate_limit_wait{1000};
 };

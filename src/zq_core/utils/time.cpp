@@ -36,6 +36,8 @@ std::int64_t now_nanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+DateTime now_utc() { return std::chrono::time_point_cast<DateTime::duration>(system_clock::now()); }
+
 std::string now_rfc3339_millis() {
     const std::uint64_t millis = now_millis();
     const std::chrono::sys_time<std::chrono::milliseconds> time{

@@ -21,6 +21,8 @@ std::uint64_t now_secs();
 std::uint64_t now_millis();
 // Nanoseconds since the epoch; negative for a clock before the epoch.
 std::int64_t now_nanos();
+// The wall clock's time now, at the precision of DateTime.
+DateTime now_utc();
 // The time of now_millis as RFC 3339 with exactly three fraction digits and "Z": 2024-03-29T10:20:30.045Z.
 std::string now_rfc3339_millis();
 

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/models/order_activity.h"
 #include "ri_vevizidav/bybit/models/page_cursor.h"
 #include "ri_vevizidav/bybit/rest/operations.h"
+#include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::rest {
 
@@ -75,7 +76,7 @@ Task<UnifiedOrderActivity> get_order_activity(const Connection& connection, std:
     params["symbol"] = std::move(symbol);
     auto listing_open = walk_pages<models::OrderPage>(connection, kOpenOrders, params, take_open);
     if (auto open = co_await std::move(listing_open); !open) co_return std::unexpected(std::move(open.error()));
-    const UtcTime now = std::chrono::time_point_cast<UtcTime::duration>(std::chrono::system_clock::now());
+    const UtcTime now = zq_core::utils::now_utc();
     for (UtcTime from = std::min(since, now);;) {
         const UtcTime to = std::min<UtcTime>(from + kLongestSpan, now);
         QueryParams span = params;

@@ -1,10 +1,10 @@
 #include "zq_core/client/ws/order_stream.h"
 
-#include <chrono>
 #include <utility>
 
 #include "platform/net/http/endpoint_overrides.h"
 #include "zq_core/client/ws/topic_listener.h"
+#include "zq_core/utils/time.h"
 
 namespace zq_core::client::ws {
 
@@ -17,10 +17,7 @@ OrderStreamReading::OrderStreamReading(std::string target, const std::string& en
       reconnect_target_(reconnect_target),
       stream_target_(stream_target) {}
 
-void OrderStreamReading::heard() {
-    frame_before_ = std::exchange(
-        latest_frame_, std::chrono::time_point_cast<domain::UtcTime::duration>(std::chrono::system_clock::now()));
-}
+void OrderStreamReading::heard() { frame_before_ = std::exchange(latest_frame_, utils::now_utc()); }
 
 std::nullopt_t OrderStreamReading::unread_frame(std::string_view error, std::string_view reason) {
     ++unread_frames_;
