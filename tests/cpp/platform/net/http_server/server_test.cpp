@@ -558,7 +558,10 @@ TEST(HttpServer, BeyondEveryPlaceEachConnectionIsAnswered503AtOnceAndTheServerHo
     EXPECT_TRUE(user.closed());
     auto trickler = slow_head_client(server.port(), "127.0.0.10");
     EXPECT_EQ(status_of(trickler->response()), 503);
-    EXPECT_EQ(server_side_connections(server.port()), 4u);
+    // The server closes its end just after its answer has gone: waited for, not raced.
+    EXPECT_TRUE(
+        support::poll_until([&] { return server_side_connections(server.port()) == 4; }, std::chrono::seconds(60)))
+        << server_side_connections(server.port());
     EXPECT_EQ(thread_count(), threads);
 }
 
