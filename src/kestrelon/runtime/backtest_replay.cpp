@@ -102,7 +102,7 @@ void BacktestReplay::feed_moment(Step& step) {
 
 bool BacktestReplay::feeds_trader(const ReplayRow& row) const {
     const ReplayTopic& topic = topics_[row.topic];
-    return row.updates_trader && topic.candle && topic.symbol.has_value();
+    return topic.candle && topic.symbol.has_value();
 }
 
 RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {

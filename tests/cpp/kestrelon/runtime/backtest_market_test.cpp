@@ -249,7 +249,10 @@ TEST(BacktestMarket, NoOrderActsOnACandleThatBeganBeforeItWasPlaced) {
           {btc_key + "@0", {price_of(btc), price_of(eth), buy(eth, 1)}}},
          {{"ETH", 1, 55, 60}},
          {"on_init: No price of ETH/USDT is known yet: none of its candles has closed",
-          "on_init: No last price available, maybe `place_order` was called before `update`?", btc_key + "@0: 100",
+          "on_init: No last price available for ETH/USDT: none of its candles has been replayed yet (on_init runs "
+          "before the warm-up); orders are taken from the replay's first handler call on, or, without a warm-up "
+          "candle of ETH/USDT (data_count 0), from the close of its first candle on",
+          btc_key + "@0: 100",
           btc_key + "@0: 48", btc_key + "@0: placed"}},
         {"from a data handler between two closes: the next candle that begins after it",
          {btc_1m, eth_1m},
