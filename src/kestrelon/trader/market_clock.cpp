@@ -1,5 +1,8 @@
 #include "kestrelon/trader/market_clock.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <utility>
 
 #include "zq_core/utils/lenient_number.h"
@@ -48,9 +51,9 @@ bool behind_market(const MarketData& market, const utils::DataRow& candle, const
     if (start == candle.end()) return false;
     const auto millis = zq_core::utils::parse_u64_text(start->second);
     if (!millis) return false;  // not read here: taken as the market's candle, it fails there
-    return *millis < static_cast<std::uint64_t>(
-                         std::chrono::duration_cast<std::chrono::milliseconds>(market.current_time.time_since_epoch())
-                             .count());
+    const auto market_start =
+        std::chrono::duration_cast<std::chrono::milliseconds>(market.current_time.time_since_epoch()).count();
+    return market_start > 0 && *millis < static_cast<std::uint64_t>(market_start);
 }
 
 std::expected<void, GeneralError> take_later_close(MarketData& market, const utils::DataRow& candle,

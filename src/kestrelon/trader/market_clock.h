@@ -16,8 +16,10 @@
 // warm-up closes are written once, before the clock first moves, and read only once it has.
 
 #include <atomic>
+#include <expected>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "kestrelon/trader/trader_state.h"
 #include "platform/text/datetime.h"

@@ -28,8 +28,8 @@ std::string no_price_yet(const CurrencyPair& symbol) {
     const std::string name = platform::text::display(symbol);
     return "No last price available for " + name +
            ": none of its candles has been replayed yet (on_init runs before the warm-up); orders are taken from the "
-           "replay's first handler call on, or, without a warm-up candle of " + name +
-           " (data_count 0), from the close of its first candle on";
+           "replay's first handler call on, or, without a warm-up candle of " +
+           name + " (data_count 0), from the close of its first candle on";
 }
 
 // The prices an order to the local trader carries in its extra parameters: "market_price", what a market order

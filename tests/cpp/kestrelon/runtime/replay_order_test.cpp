@@ -40,8 +40,8 @@ TEST(ReplayOrder, EveryRowComesAtTheMomentItBecameKnown) {
         {"a month candle at the start of the next calendar month",
          {{month, {kJanuary2024}}, {d1, {kJanuary2024 + 29 * kDay, kJanuary2024 + 30 * kDay}}},
          {},
-         {d1 + "@" + std::to_string(kJanuary2024 + 29 * kDay),
-          d1 + "@" + std::to_string(kJanuary2024 + 30 * kDay), month + "@" + std::to_string(kJanuary2024)}},
+         {d1 + "@" + std::to_string(kJanuary2024 + 29 * kDay), d1 + "@" + std::to_string(kJanuary2024 + 30 * kDay),
+          month + "@" + std::to_string(kJanuary2024)}},
     };
     for (const auto& c : cases) {
         HistoricalData data_map;
