@@ -23,26 +23,33 @@ std::vector<ReplayTopic> with_windows(std::vector<ReplayTopic> topics, const Row
     return topics;
 }
 
-// The close of each symbol's latest warm-up candle (the latest start over its topics' buffers).
+// The close of each symbol's warm-up candle that closed last over its topics' buffers (of two that closed together,
+// the one that started later: the finer one, as in the replay).
 std::unordered_map<CurrencyPair, double> warm_up_closes(const std::vector<ReplayTopic>& topics,
                                                         const utils::RingBuffers& buffers) {
-    std::unordered_map<CurrencyPair, std::pair<std::uint64_t, double>> latest;  // symbol -> (start, close)
+    struct Latest {
+        std::pair<std::uint64_t, std::uint64_t> closed_started;  // when it closed, then when it started
+        double price;
+    };
+    std::unordered_map<CurrencyPair, Latest> latest;
     for (const ReplayTopic& topic : topics) {
         if (!topic.candle || !topic.symbol) continue;
         const auto buffer = buffers.find(topic.key);
-        if (buffer == buffers.end()) continue;
+        const auto interval = datasource::interval_from_topic(topic.name);
+        if (buffer == buffers.end() || !interval) continue;
         for (const utils::DataRow& row : buffer->second) {
             const auto start = start_of(row);
             const auto close = row.find("close");
             if (!start || close == row.end()) continue;
             const auto price = zq_core::utils::parse_float_text(close->second);
             if (!price || !std::isfinite(*price)) continue;
-            const auto [known, added] = latest.try_emplace(*topic.symbol, *start, *price);
-            if (!added && *start >= known->second.first) known->second = {*start, *price};
+            const Latest candle{{candle_close(*start, *interval), *start}, *price};
+            const auto [known, added] = latest.try_emplace(*topic.symbol, candle);
+            if (!added && candle.closed_started >= known->second.closed_started) known->second = candle;
         }
     }
     std::unordered_map<CurrencyPair, double> closes;
-    for (const auto& [symbol, candle] : latest) closes.emplace(symbol, candle.second);
+    for (const auto& [symbol, candle] : latest) closes.emplace(symbol, candle.price);
     return closes;
 }
 
@@ -102,7 +109,7 @@ void BacktestReplay::feed_moment(Step& step) {
 
 bool BacktestReplay::feeds_trader(const ReplayRow& row) const {
     const ReplayTopic& topic = topics_[row.topic];
-    return row.updates_trader && topic.candle && topic.symbol.has_value();
+    return topic.candle && topic.symbol.has_value();
 }
 
 RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {

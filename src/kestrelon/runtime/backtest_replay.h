@@ -57,11 +57,10 @@ struct ReplayTopic {
     std::optional<std::size_t> window;   // the slot of its window; none without one
 };
 
-// A row of the replay: the index of its topic, whether the trader gets it (candles; see replay_order.h), the
-// row itself and the moment it is delivered at (milliseconds since the Unix epoch).
+// A row of the replay: the index of its topic, the row itself and the moment it is delivered at (milliseconds
+// since the Unix epoch).
 struct ReplayRow {
     std::uint32_t topic = 0;
-    bool updates_trader = false;
     utils::DataRow row;
     std::uint64_t moment = 0;
 };
@@ -127,8 +126,8 @@ public:
 private:
     // Moves the clock to the moment of the next row and feeds the trader the candles that close then.
     void feed_moment(Step& step);
-    // Whether the row's `Update` goes to the trader: a candle its market has not moved past (replay_order.h),
-    // of a topic that names a pair (one that names none fails its own step).
+    // Whether the row's `Update` goes to the trader: a candle of a topic that names a pair (one that names none
+    // fails its own step).
     bool feeds_trader(const ReplayRow& row) const;
 
     // First, so it goes last: the run's strategy-request task may end once the replay lets go of it, and then

@@ -170,11 +170,14 @@ RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vecto
     return out;
 }
 
-void keep_history_before(CheckedHistory& history, std::int64_t start_ms) {
+void keep_history_before(CheckedHistory& history, const std::string& topic, std::int64_t start_ms) {
     auto& rows = history.rows;
+    const auto interval = datasource::interval_from_topic(topic);
     const auto first_in_span = std::partition_point(rows.begin(), rows.end(), [&](const utils::DataRow& row) {
         const auto start = start_of(row);
-        return start_ms > 0 && start && *start < static_cast<std::uint64_t>(start_ms);
+        if (start_ms <= 0 || !start) return false;
+        const std::uint64_t known = interval ? candle_close(*start, *interval) : *start + 1;
+        return known <= static_cast<std::uint64_t>(start_ms);
     });
     history.not_history += static_cast<std::size_t>(rows.end() - first_in_span);
     rows.erase(first_in_span, rows.end());
@@ -188,7 +191,7 @@ void log_left_out(const std::string& topic, const CheckedHistory& history, std::
         parts.push_back(counted(history.open, "update", "updates") + " of the open candle (\"confirm\": \"false\")");
     }
     if (history.not_history > 0) {
-        parts.push_back(fmt::format("{} starting at or after the backtest's start", history.not_history));
+        parts.push_back(fmt::format("{} closing after the backtest's start", history.not_history));
     }
     if (parts.empty()) return;
     const std::size_t left_out = history.repeated + history.open + history.not_history;

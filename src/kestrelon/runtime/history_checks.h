@@ -32,7 +32,7 @@ struct CheckedHistory {
     std::vector<utils::DataRow> rows;  // candles: oldest first, one per start; data rows: as they came
     std::size_t repeated = 0;          // candles left out whose start an earlier row of the answer had
     std::size_t open = 0;              // updates of the open candle ("confirm": "false") left out
-    std::size_t not_history = 0;       // warm-up candles left out that start at or after the backtest's start
+    std::size_t not_history = 0;       // warm-up candles left out that close after the backtest's start
 };
 
 // A topic's rows as the service answered them, checked. Every row needs a "start" that reads (see `start_of`). A
@@ -44,9 +44,10 @@ struct CheckedHistory {
 // field and its value (`"close" is "abc", not a number`).
 RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows);
 
-// Leaves out of a warm-up the candles that start at or after the backtest's start (counted in `not_history`):
-// they are the span's, which the replay has from its own answer.
-void keep_history_before(CheckedHistory& history, std::int64_t start_ms);
+// Leaves out of a candle topic's warm-up the candles that close after the backtest's start (counted in
+// `not_history`): they are the span's, which the replay has from its own answer (one the start falls in is replayed
+// at its close).
+void keep_history_before(CheckedHistory& history, const std::string& topic, std::int64_t start_ms);
 
 // Says, at `level`, what `check_history` left out of `what` ("the warm-up", "the backtest's span"), if anything.
 void log_left_out(const std::string& topic, const CheckedHistory& history, std::string_view what,

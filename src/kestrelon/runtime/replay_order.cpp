@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -69,45 +68,6 @@ std::expected<DeliveryRule, RuntimeError> delivery_rule(const ReplayTopic& topic
     return DeliveryRule{*interval, rank};
 }
 
-// Marks the candle rows whose `Update` the trader gets: each symbol's candles as long as they do not start
-// before the last one it got (see replay_order.h).
-std::expected<void, RuntimeError> mark_trader_updates(ReplayRows& ordered) {
-    std::vector<std::optional<std::size_t>> symbol_of(ordered.topics.size());  // topic -> its symbol's slot
-    std::vector<CurrencyPair> symbols;
-    std::vector<std::size_t> topics_per_symbol;
-    for (std::size_t i = 0; i < ordered.topics.size(); ++i) {
-        const ReplayTopic& topic = ordered.topics[i];
-        if (!topic.candle || !topic.symbol) continue;
-        auto found = std::find(symbols.begin(), symbols.end(), *topic.symbol);
-        if (found == symbols.end()) {
-            symbols.push_back(*topic.symbol);
-            topics_per_symbol.push_back(0);
-            found = std::prev(symbols.end());
-        }
-        symbol_of[i] = static_cast<std::size_t>(found - symbols.begin());
-        ++topics_per_symbol[*symbol_of[i]];
-    }
-    // With one candle topic per symbol the trader gets every candle row.
-    const bool shared =
-        std::any_of(topics_per_symbol.begin(), topics_per_symbol.end(), [](std::size_t count) { return count > 1; });
-    std::vector<std::optional<std::uint64_t>> last_start(symbols.size());
-    for (ReplayRow& row : ordered.rows) {
-        const ReplayTopic& topic = ordered.topics[row.topic];
-        if (!topic.candle) continue;
-        const auto symbol = symbol_of[row.topic];
-        if (!shared || !symbol) {
-            row.updates_trader = true;
-            continue;
-        }
-        auto start = start_of(row.row);
-        if (!start) return std::unexpected(std::move(start.error()));
-        auto& last = last_start[*symbol];
-        row.updates_trader = !last || *start >= *last;
-        if (row.updates_trader) last = *start;
-    }
-    return {};
-}
-
 }  // namespace
 
 std::uint64_t candle_close(std::uint64_t start, Interval interval) {
@@ -118,18 +78,18 @@ std::uint64_t candle_close(std::uint64_t start, Interval interval) {
 
 std::uint64_t candles_in_span(std::uint64_t first, Interval interval, std::int64_t start_ms, std::int64_t end_ms) {
     const std::uint64_t from = start_ms < 0 ? 0 : static_cast<std::uint64_t>(start_ms);
-    if (end_ms <= 0 || first < from) return 0;
+    if (end_ms <= 0) return 0;
     const auto end = static_cast<std::uint64_t>(end_ms);
     if (interval != Interval::OneMonth) {
         const std::uint64_t length = interval_millis(interval);
-        return (first - from) / length + (end > first ? (end - first) / length : 0);
+        // Before `first`: the candles on its grid that close after the start (the one the start falls in included).
+        const std::uint64_t before = first > from ? (first - from + length - 1) / length : 0;
+        return before + (end > first ? (end - first) / length : 0);
     }
     std::uint64_t count = 0;
-    for (std::uint64_t at = first; at > from;) {  // the months before `first`, back to the start
-        const std::uint64_t previous = at - std::min(at, calendar_month_millis(at - 1));
-        if (previous < from) break;
+    for (std::uint64_t at = first; at > from;) {  // the months before `first` that close after the start
+        at -= std::min(at, calendar_month_millis(at - 1));
         ++count;
-        at = previous;
     }
     for (std::uint64_t at = first; candle_close(at, interval) <= end; at = candle_close(at, interval)) {
         ++count;
@@ -163,7 +123,7 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
             rules.push_back(*rule);
             if (auto seen = taken.find(name); seen != taken.end()) {
                 for (std::size_t i = seen->second.first; i < seen->second.second; ++i) {
-                    out.rows.push_back(ReplayRow{index, false, out.rows[i].row});
+                    out.rows.push_back(ReplayRow{index, out.rows[i].row});
                 }
                 continue;
             }
@@ -172,7 +132,7 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
             const std::size_t first = out.rows.size();
             out.rows.reserve(first + found->second.size());
             for (auto& row : found->second) {
-                out.rows.push_back(ReplayRow{index, false, std::move(row)});
+                out.rows.push_back(ReplayRow{index, std::move(row)});
             }
             found->second = {};
             taken.emplace(name, std::pair{first, out.rows.size()});
@@ -216,7 +176,6 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
         for (const Key& key : order) sorted.push_back(std::move(out.rows[key.index]));
         out.rows = std::move(sorted);
     }
-    if (auto marked = mark_trader_updates(out); !marked) return std::unexpected(std::move(marked.error()));
     return out;
 }
 
@@ -226,6 +185,15 @@ SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, 
     const auto at_or_after = [](std::uint64_t start, std::int64_t bound) {
         return bound < 0 || start >= static_cast<std::uint64_t>(bound);
     };
+    // A candle belongs to the span unless it closed by its start: one the start falls in is replayed at its close.
+    std::optional<Interval> interval;
+    if (is_candle_topic(topic)) {
+        if (auto read = datasource::interval_from_topic(topic)) interval = *read;
+    }
+    const auto known_by_start = [&](std::uint64_t start) {
+        if (!interval) return !at_or_after(start, start_ms);
+        return start_ms >= 0 && candle_close(start, *interval) <= static_cast<std::uint64_t>(start_ms);
+    };
     SpanRows split;
     std::size_t future = 0;
     split.span.reserve(rows.size());
@@ -233,7 +201,7 @@ SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, 
         const auto start = start_of(row);
         if (start && at_or_after(*start, end_ms)) {
             ++future;
-        } else if (start && !at_or_after(*start, start_ms)) {
+        } else if (start && known_by_start(*start)) {
             split.before.push_back(std::move(row));
         } else {
             split.span.push_back(std::move(row));

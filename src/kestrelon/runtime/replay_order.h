@@ -5,11 +5,8 @@
 // month), a data row at its "start". So a 5-minute candle of 00:05 reaches the strategy after the 1-minute
 // candle of 00:09, never before it has closed.
 //
-// The trader is fed the candles in the same order, but its market only moves forward: a candle that starts
-// before the last candle the trader got for its symbol (a coarser candle whose finer candles have all been
-// replayed) reaches `on_candle_closed` without an `Update`. Its range was traded through by the finer candles
-// already; fed again, it would fill resting orders on volume counted twice, at prices from before they were
-// placed, stamped with a time the market has left.
+// The trader is fed every candle in the same order; its market only moves forward (a coarser candle whose finer
+// candles it has had brings only its close, trader/market_clock.h).
 
 #include <cstdint>
 #include <expected>
@@ -36,8 +33,9 @@ std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row);
 // interval, a month candle at the start of the next calendar month.
 std::uint64_t candle_close(std::uint64_t start, zq_core::domain::Interval interval);
 
-// How many candles a series whose candle starts at `first` (in the span) has that start at or after `start_ms` and
-// close by `end_ms`: the candles of `interval` on the grid of `first`, which a history without gaps holds.
+// How many candles a series whose candle starts at `first` (in the span) has that close after `start_ms` and by
+// `end_ms`: the candles of `interval` on the grid of `first`, which a history without gaps holds (the one the start
+// falls in included: it is replayed at its close).
 std::uint64_t candles_in_span(std::uint64_t first, zq_core::domain::Interval interval, std::int64_t start_ms,
                               std::int64_t end_ms);
 
@@ -50,11 +48,12 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
 
 // A topic's history split at the backtest's span [start_ms, end_ms). The service answers a data topic's history
 // without a range (its latest rows), and a candle topic's as a count of candles back from the end, which reaches
-// before the start where the series misses candles in the span. Rows from the end on lie in the backtest's future and
-// are dropped (a WARN line says how many). Rows whose "start" does not read stay in `span`, for the replay's order
-// to refuse.
+// before the start where the series misses candles in the span. A candle belongs to the span unless it closed by
+// its start (one the start falls in has not: it is replayed at its close); a data row from its start on. Rows from
+// the end on lie in the backtest's future and are dropped (a WARN line says how many). Rows whose "start" does not
+// read stay in `span`, for the replay's order to refuse.
 struct SpanRows {
-    std::vector<utils::DataRow> before;  // those that start before the span, in the order given
+    std::vector<utils::DataRow> before;  // those known by the span's start, in the order given
     std::vector<utils::DataRow> span;
 };
 SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, std::int64_t end_ms,

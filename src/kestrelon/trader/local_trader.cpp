@@ -30,7 +30,7 @@ using zq_core::domain::UnifiedOrderUpdate;
 
 }  // namespace
 
-// When the active orders are due on the candles' clock: boundaries every `period` from the first candle's time.
+// When the active orders are due on the candles' clock: boundaries every `period` from the first candle's moment.
 class ActiveOrderSchedule {
 public:
     // `period` none: only the first candle's list (a period beyond the time's range).
@@ -222,19 +222,29 @@ ExecutionContext LocalTrader::execution_context() {
 }
 
 std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
+    // A coarser candle whose range the market's finer candles have traded through in part: its close only.
+    const auto market_entry = state_.market.find(symbol);
+    const auto trades = state_.trades.find(symbol);
+    if (market_entry != state_.market.end() && trades != state_.trades.end() &&
+        behind_market(market_entry->second, row, *clock_)) {
+        auto taken = take_later_close(market_entry->second, row, trades->second.trades(), clock_->now());
+        publish_active_orders_if_due(clock_->now());
+        return taken;
+    }
     if (auto updated = update_state(state_, row, symbol); !updated) return updated;
     MarketData& market = state_.market.at(symbol);
     market.closed_at = clock_->candle_closed(symbol, market.current_time);
-    if (auto& schedule = channels_->active_order_due) {
-        const UtcTime now = market.current_time;
-        if (schedule->due(now) && channels_->active_orders.receiver_count() > 0) {
-            if (auto sent = channels_->active_orders.send(state_.active_orders->snapshot()); !sent) {
-                KN_LOG_ERROR(local_trader_log_target, "Failed to forward active orders: {}", sent.error().display());
-            }
-        }
-    }
+    publish_active_orders_if_due(market.closed_at);
     ExecutionContext context = execution_context();
     return handle_order_execution(context, symbol);
+}
+
+void LocalTrader::publish_active_orders_if_due(UtcTime moment) {
+    auto& schedule = channels_->active_order_due;
+    if (!schedule || !schedule->due(moment) || channels_->active_orders.receiver_count() == 0) return;
+    if (auto sent = channels_->active_orders.send(state_.active_orders->snapshot()); !sent) {
+        KN_LOG_ERROR(local_trader_log_target, "Failed to forward active orders: {}", sent.error().display());
+    }
 }
 
 TraderResult<OrderResponse> LocalTrader::place_order_now(OrderRequest request) {

@@ -30,10 +30,12 @@ struct ExecutionContext;
 
 // What paces the active-order lists.
 enum class ActiveOrderClock {
-    // The candles' own time (a backtest): a list when the time of the candle being fed reaches the next
-    // period boundary, the first with the first candle, the boundaries counted from it. Published from
-    // `update`, before the candle's orders execute, so a replay gets the same lists at the same candles every
-    // run. A candle earlier than the last one (the replay started over) starts the count again.
+    // The candles' own time (a backtest): a list when the moment a candle fed closed at (market_clock.h)
+    // reaches the next period boundary, the first with the first candle, the boundaries counted from its moment.
+    // The moments of a replay only move forward, whatever mix of symbols and intervals it has (a candle's start
+    // does not: a 5-minute candle comes after the 1-minute candles it spans). Published from `update`, before the
+    // candle's orders execute, so a replay gets the same lists at the same candles every run. A moment earlier
+    // than the last one (the replay started over) starts the count again.
     Data,
     // The wall clock (a run on live data): every period, the first at once, from the trader's own task.
     Wall,
@@ -72,7 +74,7 @@ public:
 
     // The candle moves the symbol's market data and balance series, stamped with the moment it closed at (and,
     // on the candles' clock, publishes the active orders when a period boundary is reached), then its stop and
-    // pending orders react.
+    // pending orders react. A candle behind the market (market_clock.h) only brings its close, when it is later.
     Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
     std::optional<TraderResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) override;
     // Books the order (order_placement.h): a market order fills at once at the close of a candle that closed at
@@ -122,6 +124,9 @@ private:
                 OrderPools pools, std::vector<statistics::Performance> permutations);
 
     ExecutionContext execution_context();
+    // On the candles' clock: publishes the active orders when a candle that closed at `moment` reaches the next
+    // period boundary.
+    void publish_active_orders_if_due(UtcTime moment);
 
     std::unique_ptr<Channels> channels_;
     std::shared_ptr<MarketClock> clock_;

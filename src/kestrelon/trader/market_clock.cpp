@@ -1,6 +1,11 @@
 #include "kestrelon/trader/market_clock.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <utility>
+
+#include "zq_core/utils/lenient_number.h"
 
 namespace kestrelon::trader {
 
@@ -35,8 +40,36 @@ std::optional<double> MarketClock::warm_up_close(const CurrencyPair& symbol) con
 std::optional<double> known_price(const TraderState& state, const MarketClock& clock, const CurrencyPair& symbol) {
     const auto market = state.market.find(symbol);
     if (market == state.market.end()) return std::nullopt;
+    if (const auto& later = market->second.later_close; later && later->closed_at <= clock.now()) return later->price;
     if (market->second.candle && market->second.closed_at <= clock.now()) return market->second.last_price;
     return clock.warm_up_close(symbol);
+}
+
+bool behind_market(const MarketData& market, const utils::DataRow& candle, const MarketClock& clock) {
+    if (!clock.driven() || !market.candle || market.closed_at > clock.now()) return false;
+    const auto start = candle.find("start");
+    if (start == candle.end()) return false;
+    const auto millis = zq_core::utils::parse_u64_text(start->second);
+    if (!millis) return false;  // not read here: taken as the market's candle, it fails there
+    const auto market_start =
+        std::chrono::duration_cast<std::chrono::milliseconds>(market.current_time.time_since_epoch()).count();
+    return market_start > 0 && *millis < static_cast<std::uint64_t>(market_start);
+}
+
+std::expected<void, GeneralError> take_later_close(MarketData& market, const utils::DataRow& candle,
+                                                   const std::vector<Trade>& trades, UtcTime now) {
+    if (now <= market.closed_at || (market.later_close && now <= market.later_close->closed_at)) return {};
+    auto read = MarketData::from_candle(candle);
+    if (!read) return std::unexpected(GeneralError("failed to update: " + read.error().message()));
+    // What the symbol filled since the candle began came out of its volume: the fills are stamped with the start of
+    // the candle they filled on, the trades in that order.
+    double filled = 0.0;
+    for (auto trade = trades.rbegin(); trade != trades.rend() && trade->entry_time >= read->current_time; ++trade) {
+        filled += trade->quantity;
+    }
+    market.later_close =
+        LaterClose{std::move(*read->candle), read->last_price, now, std::max(0.0, read->last_volume - filled)};
+    return {};
 }
 
 }  // namespace kestrelon::trader

@@ -16,8 +16,10 @@
 // warm-up closes are written once, before the clock first moves, and read only once it has.
 
 #include <atomic>
+#include <expected>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "kestrelon/trader/trader_state.h"
 #include "platform/text/datetime.h"
@@ -46,6 +48,8 @@ public:
     UtcTime candle_closed(const CurrencyPair& symbol, UtcTime start);
     // The last close of the symbol's warm-up; none without one, or before the replay first moved the clock.
     std::optional<double> warm_up_close(const CurrencyPair& symbol) const;
+    // Whether a replay moves the clock (from its first `move_to` on).
+    bool driven() const { return driven_.load(std::memory_order_acquire); }
 
 private:
     std::atomic<UtcTime::rep> moment_;
@@ -54,9 +58,22 @@ private:
     std::unordered_map<CurrencyPair, double> warm_up_closes_;
 };
 
-// The latest close known of a symbol the trader trades, at the clock's moment: its last candle's close, unless
-// that candle closed after the moment (the replay started another pass) or the symbol has none yet; then the last
-// close of its warm-up. None when neither is known.
+// The latest close known of a symbol the trader trades, at the clock's moment: the close of its candle that closed
+// last (its last candle's, or a later close of a coarser candle, market.h), unless that candle closed after the
+// moment (the replay started another pass) or the symbol has none yet; then the last close of its warm-up. None
+// when neither is known.
 std::optional<double> known_price(const TraderState& state, const MarketClock& clock, const CurrencyPair& symbol);
+
+// Whether `candle` of a replay is behind the symbol's market: it began before the candle the market has, a candle of
+// this pass. Its range was traded through by the market's candles in part: taken as the market's candle, it would
+// fill resting orders on volume counted twice, at prices from before they were placed, and move the market back in
+// time. A trader that no replay drives takes every candle as its market's.
+bool behind_market(const MarketData& market, const utils::DataRow& candle, const MarketClock& clock);
+
+// Takes a candle that is behind the market at the moment `now` it closed at: its close becomes the market's later
+// close when it closed after the market's candle and after any later close it has (one that closed with them adds
+// nothing), its volume less what the symbol's fills since its start took. Fails as `MarketData::from_candle`.
+std::expected<void, GeneralError> take_later_close(MarketData& market, const utils::DataRow& candle,
+                                                   const std::vector<Trade>& trades, UtcTime now);
 
 }  // namespace kestrelon::trader

@@ -65,8 +65,11 @@ std::optional<double> limit_price_reached(const OrderRequest& order, const Trade
     return range.low > limit ? range.open : limit;
 }
 
+// Which candle of a symbol a fill draws on: the market's candle, or its later close (market.h).
+enum class FillsOn { Candle, LaterClose };
+
 TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
-                        const TradedRange& range, UtcTime now);
+                        const TradedRange& range, UtcTime now, FillsOn fills_on = FillsOn::Candle);
 
 // The exits a fill that opened `quantity` brings to an entry: a reduce-only limit order at the take-profit and a
 // reduce-only stop-market order at the stop-loss, for exactly that quantity (a candle's volume may have cut it finer
@@ -165,10 +168,10 @@ void settle_fill(ExecutionContext& context, OrderPool& pool, const std::string& 
 }
 
 // Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`, and never
-// more than its symbol's candle has left to fill (what it fills is taken from that); a reduce-only order never
-// fills more than it can close. A reduce-only market order left with nothing it can close ends.
+// more than the symbol's candle it fills on has left to fill (what it fills is taken from that); a reduce-only order
+// never fills more than it can close. A reduce-only market order left with nothing it can close ends.
 TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
-                        const TradedRange& range, UtcTime now) {
+                        const TradedRange& range, UtcTime now, FillsOn fills_on) {
     const OrderPoolState* entry = pool.find(id);
     if (entry == nullptr || entry->is_filled()) return {};
     const OrderRequest& order = entry->associated_order_param;
@@ -186,10 +189,13 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
         return std::unexpected(
             TraderError("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
     }
+    double& volume_left = fills_on == FillsOn::LaterClose && candle->second.later_close
+                              ? candle->second.later_close->volume_left
+                              : candle->second.volume_left;
     auto closable = closable_quantity(state, symbol, side, reduce_only);
     if (!closable) return std::unexpected(closable.error());
     const double wanted = std::isnan(offered) ? remaining : std::min(offered, remaining);
-    const double quantity = std::min({wanted, *closable, candle->second.volume_left});
+    const double quantity = std::min({wanted, *closable, volume_left});
     double left = remaining;
     if (quantity > 0.0) {
         KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] quantitied: {}", platform::text::float_display(quantity));
@@ -199,7 +205,7 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
         left = update.remain_size;
         const double against = position_against(context, symbol, side);
         if (auto done = execute_pending_orders(state, pool, update, context.trades); !done) return done;
-        candle->second.volume_left = std::max(0.0, decimal_difference(candle->second.volume_left, quantity));
+        volume_left = std::max(0.0, decimal_difference(volume_left, quantity));
         publish(context, std::move(update));
         settle_fill(context, pool, id, quantity, against);
         closable = closable_quantity(state, symbol, side, reduce_only);
@@ -250,25 +256,33 @@ TraderResult<void> walk(OrderPool& pool, const std::vector<std::uint64_t>& seque
 
 }  // namespace
 
-TraderResult<TradedRange> traded_range(const MarketData& market) {
-    if (!market.candle) {
-        const double last = market.last_price;
-        return TradedRange{last, last, last, market.last_volume, false};
-    }
-    const utils::DataRow& candle = *market.candle;
+namespace {
+
+// The range of a candle row whose close is `close` (its open when it has none).
+TraderResult<TradedRange> candle_range(const utils::DataRow& candle, double close) {
     auto low = candle_value(candle, "low");
     if (!low) return std::unexpected(low.error());
     auto high = candle_value(candle, "high");
     if (!high) return std::unexpected(high.error());
     auto volume = candle_value(candle, "volume");
     if (!volume) return std::unexpected(volume.error());
-    double open = market.last_price;
+    double open = close;
     if (candle.find("open") != candle.end()) {
         auto value = candle_value(candle, "open");
         if (!value) return std::unexpected(value.error());
         open = *value;
     }
     return TradedRange{open, *low, *high, *volume, true};
+}
+
+}  // namespace
+
+TraderResult<TradedRange> traded_range(const MarketData& market) {
+    if (!market.candle) {
+        const double last = market.last_price;
+        return TradedRange{last, last, last, market.last_volume, false};
+    }
+    return candle_range(*market.candle, market.last_price);
 }
 
 bool stop_key_triggers(const StopKey& key, const TradedRange& range) {
@@ -354,20 +368,33 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     });
 }
 
-TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool, const std::string& id,
-                                     const TradedRange& range) {
+TraderResult<std::optional<ClosedCandle>> closed_at_moment(const MarketData& market, UtcTime now) {
+    if (market.later_close && market.later_close->closed_at == now) {
+        auto range = candle_range(market.later_close->candle, market.later_close->price);
+        if (!range) return std::unexpected(range.error());
+        return ClosedCandle{*range, true};
+    }
+    // A close older than the moment is a price the strategy has seen the market move away from.
+    if (!market.candle || market.closed_at != now) return std::nullopt;
+    auto range = traded_range(market);
+    if (!range) return std::unexpected(range.error());
+    return ClosedCandle{*range, false};
+}
+
+TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool, const std::string& id) {
     const OrderPoolState* entry = pool.find(id);
     if (entry == nullptr || entry->stop || entry->associated_order_param.order_type.kind != OrderTypeKind::Market) {
         return {};
     }
-    // A close older than the moment is a price the strategy has seen the market move away from.
     const auto market = context.local.state.market.find(entry->associated_order_param.currency_pair);
-    if (market == context.local.state.market.end() || !market->second.candle ||
-        market->second.closed_at != context.now) {
-        return {};
-    }
-    const double price = entry->associated_order_param.price;
-    return fill(context, pool, id, range.volume, price, range, market->second.current_time);
+    if (market == context.local.state.market.end()) return {};
+    auto closed = closed_at_moment(market->second, context.now);
+    if (!closed) return std::unexpected(closed.error());
+    if (!*closed) return {};
+    // Stamped with the market's time either way: the symbol's trades stay in the order they happened.
+    const TradedRange& range = (*closed)->range;
+    return fill(context, pool, id, range.volume, entry->associated_order_param.price, range,
+                market->second.current_time, (*closed)->later_close ? FillsOn::LaterClose : FillsOn::Candle);
 }
 
 bool cancel_booked(ExecutionContext& context, OrderPool& pool, const std::string& id) {
@@ -391,8 +418,6 @@ TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUp
         return std::unexpected(
             TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
     }
-    const auto range = traded_range(market->second);
-    if (!range) return std::unexpected(range.error());
     const std::string id = update.client_order_id;
     const OrderPoolState* known = pool->second.find(id);
     const double before = known == nullptr ? 0.0 : filled_quantity(*known);
@@ -401,7 +426,7 @@ TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUp
     publish(context, std::move(update));
     if (known == nullptr) {
         if (OrderPoolState* booked = pool->second.find(id)) booked->placed_at = context.now;
-        return execute_new_order(context, pool->second, id, *range);
+        return execute_new_order(context, pool->second, id);
     }
     if (const OrderPoolState* entry = pool->second.find(id)) {
         const double quantity = decimal_difference(filled_quantity(*entry), before);

@@ -6,6 +6,7 @@
 // the caller holds the trader alone. The rules are written down in docs/local-trader.md. Log target
 // "kestrelon::trader::local_trader".
 
+#include <optional>
 #include <string>
 
 #include "kestrelon/trader/market.h"
@@ -59,12 +60,19 @@ zq_core::domain::UnifiedOrderUpdate request_update(const OrderRequest& request, 
 // orders it reaches, their fills together at most the candle's volume.
 TraderResult<void> handle_order_execution(ExecutionContext& context, const CurrencyPair& symbol);
 
-// What the order just booked under `id` does at once: a market order fills at its price, kept inside `range`, for
-// at most what the candle has left to fill, when a candle of its symbol closed at this moment; otherwise it
-// waits for its symbol's first candle that begins at or after it, and fills at that candle's open. Other orders
-// wait for the next candle.
-TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool, const std::string& id,
-                                     const TradedRange& range);
+// The symbol's candle that closed at the moment `now`, on which a market order placed now fills: the market's
+// candle, or its later close (market.h); none when neither closed then. Fails as `traded_range`.
+struct ClosedCandle {
+    TradedRange range;
+    bool later_close = false;
+};
+TraderResult<std::optional<ClosedCandle>> closed_at_moment(const MarketData& market, UtcTime now);
+
+// What the order just booked under `id` does at once: a market order fills at its price, kept inside the range of
+// its symbol's candle that closed at this moment (the market's candle, or its later close), for at most what that
+// candle has left to fill, stamped with the market's time; without such a candle it waits for its symbol's first
+// candle that begins at or after it, and fills at that candle's open. Other orders wait for the next candle.
+TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool, const std::string& id);
 
 // Takes the order out of the pool unfilled (or partly filled) and publishes its Cancelled update. False when the
 // pool holds no such order.

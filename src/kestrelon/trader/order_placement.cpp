@@ -5,6 +5,7 @@
 #include "kestrelon/trader/log_targets.h"
 #include "kestrelon/trader/order_checks.h"
 #include "platform/log/log.h"
+#include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "platform/text/uuid.h"
 #include "zq_core/utils/lenient_number.h"
@@ -21,6 +22,15 @@ using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
 
 std::string client_order_id_debug(const std::string& id) { return platform::text::debug(ClientOrderId(id)); }
+
+// Why an order for a symbol without a known price is refused, and from where on one is taken.
+std::string no_price_yet(const CurrencyPair& symbol) {
+    const std::string name = platform::text::display(symbol);
+    return "No last price available for " + name +
+           ": none of its candles has been replayed yet (on_init runs before the warm-up); orders are taken from the "
+           "replay's first handler call on, or, without a warm-up candle of " +
+           name + " (data_count 0), from the close of its first candle on";
+}
 
 // The prices an order to the local trader carries in its extra parameters: "market_price", what a market order
 // fills at instead of the last price; "stop_price", which keeps the order waiting until it is reached; and
@@ -102,9 +112,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     }
     // The latest close known: the warm-up's for a symbol whose first candle is still to come.
     const std::optional<double> last_price = known_price(state, context.clock, symbol);
-    if (!last_price || *last_price == 0.0) {
-        return std::unexpected(TraderError("No last price available, maybe `place_order` was called before `update`?"));
-    }
+    if (!last_price || *last_price == 0.0) return std::unexpected(TraderError(no_price_yet(symbol)));
     const auto info = state.symbol_info.find(symbol);
     const auto pool = context.local.order_pools.find(symbol);
     if (info == state.symbol_info.end() || pool == context.local.order_pools.end()) {
@@ -139,11 +147,10 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
         stop_key = StopKey::placed(*placed_at, *hints->stop_price);
     }
     const bool executes = !stop && request.order_type.kind == OrderTypeKind::Market;
-    std::optional<TradedRange> range;
     if (executes) {
-        auto traded = traded_range(market->second);
-        if (!traded) return std::unexpected(traded.error());
-        range = *traded;
+        if (auto closed = closed_at_moment(market->second, context.now); !closed) {
+            return std::unexpected(closed.error());
+        }
     }
     const double balance = state.available_balances.back().value;
     UnifiedOrderUpdate update =
@@ -167,7 +174,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     if (stop) return response;
 
     if (executes) {
-        if (auto executed = execute_new_order(context, pool->second, id, *range); !executed) {
+        if (auto executed = execute_new_order(context, pool->second, id); !executed) {
             return std::unexpected(executed.error());
         }
     }

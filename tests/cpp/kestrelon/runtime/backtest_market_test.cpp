@@ -33,6 +33,8 @@ const CurrencyPair eth{"ETH", "USDT"};
 const std::string btc_1m = "candles-1m-BTC/USDT-bybit_linear|Normalized";
 const std::string eth_1m = "candles-1m-ETH/USDT-bybit_linear|Normalized";
 const std::string eth_1h = "candles-1h-ETH/USDT-bybit_linear|Normalized";
+const std::string eth_3m = "candles-3m-ETH/USDT-bybit_linear|Normalized";
+const std::string eth_5m = "candles-5m-ETH/USDT-bybit_linear|Normalized";
 const std::string data_topic = "funding|BTCUSDT|Normalized";
 
 std::string price(double value) { return platform::text::float_display(value); }
@@ -249,8 +251,10 @@ TEST(BacktestMarket, NoOrderActsOnACandleThatBeganBeforeItWasPlaced) {
           {btc_key + "@0", {price_of(btc), price_of(eth), buy(eth, 1)}}},
          {{"ETH", 1, 55, 60}},
          {"on_init: No price of ETH/USDT is known yet: none of its candles has closed",
-          "on_init: No last price available, maybe `place_order` was called before `update`?", btc_key + "@0: 100",
-          btc_key + "@0: 48", btc_key + "@0: placed"}},
+          "on_init: No last price available for ETH/USDT: none of its candles has been replayed yet (on_init runs "
+          "before the warm-up); orders are taken from the replay's first handler call on, or, without a warm-up "
+          "candle of ETH/USDT (data_count 0), from the close of its first candle on",
+          btc_key + "@0: 100", btc_key + "@0: 48", btc_key + "@0: placed"}},
         {"from a data handler between two closes: the next candle that begins after it",
          {btc_1m, eth_1m},
          {},
@@ -261,6 +265,16 @@ TEST(BacktestMarket, NoOrderActsOnACandleThatBeganBeforeItWasPlaced) {
          {{buffer_key(data_topic) + "@1", {buy(eth, 1, 45.0), buy(eth, 1)}}},
          {{"ETH", 1, 53, 2}},
          {buffer_key(data_topic) + "@1: placed", buffer_key(data_topic) + "@1: placed"}},
+        {"ETH 3m beside 5m, grids that do not nest: the warm-up's price is that of the candle that closed last",
+         {eth_3m, eth_5m},
+         // The 3-minute candle of -00:09 starts after the 5-minute one of -00:10 but closes before it.
+         {{eth_3m, {bar(-12 * kMinute, 30, 30, 30, 30), bar(-9 * kMinute, 31, 31, 31, 31)}},
+          {eth_5m, {bar(-15 * kMinute, 34, 34, 34, 34), bar(-10 * kMinute, 35, 35, 35, 35)}}},
+         {{eth_3m, {bar(0, 40, 40, 40, 40), bar(3 * kMinute, 41, 41, 41, 41)}}, {eth_5m, {bar(0, 40, 41, 40, 41)}}},
+         {{{"start", std::to_string(kStart + kMinute / 2)}}},
+         {{buffer_key(data_topic) + "@0", {price_of(eth)}}},
+         {},
+         {buffer_key(data_topic) + "@0: 35"}},
     };
     for (const Case& c : cases) run_case(c);
 }

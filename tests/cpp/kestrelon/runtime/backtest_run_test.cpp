@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestReplayOrder, ::testing::Values(fals
 
 // No look-ahead across intervals: a candle reaches the strategy at its close, so a 5-minute candle comes after
 // the last 1-minute candle it spans (at equal closes the shorter interval first, whatever the topics' order).
-// The trader gets it too only when its market has not moved past it: the 1-minute candles of the same span
-// were its market already.
+// The trader gets every candle of a moment before its handlers (what a coarser one brings to its market is the
+// trader's to decide).
 class BacktestCandleClose : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BacktestCandleClose, EveryCandleArrivesAtItsClose) {
@@ -125,12 +125,11 @@ TEST_P(BacktestCandleClose, EveryCandleArrivesAtItsClose) {
     std::vector<std::string> expected{"init", "on_init"};
     for (std::int64_t i = 0; i < 10; ++i) {
         const std::string start = std::to_string(kStart + i * minute);
+        const std::string five = std::to_string(kStart + (i - 4) * minute);
         expected.push_back("update:BTC/USDT@" + start);
+        if (i % 5 == 4) expected.push_back("update:BTC/USDT@" + five);
         expected.push_back("on_candle_closed:candles-1m-BTC/USDT-bybit_linear@" + start);
-        if (i % 5 == 4) {
-            expected.push_back("on_candle_closed:candles-5m-BTC/USDT-bybit_linear@" +
-                               std::to_string(kStart + (i - 4) * minute));
-        }
+        if (i % 5 == 4) expected.push_back("on_candle_closed:candles-5m-BTC/USDT-bybit_linear@" + five);
     }
     expected.insert(expected.end(), {"update_backtest_performance", "on_backtest_complete", "write_backtest_result"});
     auto entries = h.journal->entries();

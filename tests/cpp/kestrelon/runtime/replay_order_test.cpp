@@ -1,5 +1,4 @@
-// The replay's order of rows: each at the moment it became known, a candle at its close, and which candles
-// the trader gets.
+// The replay's order of rows: each at the moment it became known, a candle at its close.
 
 #include <gtest/gtest.h>
 
@@ -19,31 +18,30 @@ struct Case {
     std::string name;
     std::vector<std::pair<std::string, std::vector<std::int64_t>>> candles;  // topic -> its rows' starts
     std::vector<std::pair<std::string, std::vector<std::int64_t>>> data;
-    std::vector<std::string> order;  // "<topic>@<start>", with "*" after a candle the trader gets
+    std::vector<std::string> order;  // "<topic>@<start>"
 };
 
 TEST(ReplayOrder, EveryRowComesAtTheMomentItBecameKnown) {
     const std::string m1 = "candles-1m-BTC/USDT-x|N", m5 = "candles-5m-BTC/USDT-x|N", d1 = "candles-1d-BTC/USDT-x|N";
     const std::string month = "candles-1M-BTC/USDT-x|N", eth = "candles-5m-ETH/USDT-x|N", data = "funding|BTC|x|N";
     const std::vector<Case> cases{
-        {"a coarser candle after the finer candles of its span, whatever the topics' order; the trader gets it "
-         "only where no finer candle went past its start",
+        {"a coarser candle after the finer candles of its span, whatever the topics' order",
          {{m5, {0, 5 * kMinute}}, {m1, {3 * kMinute, 4 * kMinute}}},
          {},
-         {m1 + "@180000*", m1 + "@240000*", m5 + "@0", m5 + "@300000*"}},
-        {"each symbol's market of its own: another symbol's coarser candle is fed",
+         {m1 + "@180000", m1 + "@240000", m5 + "@0", m5 + "@300000"}},
+        {"another symbol's coarser candle after this symbol's finer ones",
          {{eth, {0}}, {m1, {3 * kMinute, 4 * kMinute}}},
          {},
-         {m1 + "@180000*", m1 + "@240000*", eth + "@0*"}},
+         {m1 + "@180000", m1 + "@240000", eth + "@0"}},
         {"a data row at its start, after a candle closing at the same moment",
          {{m1, {0, kMinute}}},
          {{data, {kMinute, 90'000, 0}}},
-         {data + "@0", m1 + "@0*", data + "@60000", data + "@90000", m1 + "@60000*"}},
+         {data + "@0", m1 + "@0", data + "@60000", data + "@90000", m1 + "@60000"}},
         {"a month candle at the start of the next calendar month",
          {{month, {kJanuary2024}}, {d1, {kJanuary2024 + 29 * kDay, kJanuary2024 + 30 * kDay}}},
          {},
-         {d1 + "@" + std::to_string(kJanuary2024 + 29 * kDay) + "*",
-          d1 + "@" + std::to_string(kJanuary2024 + 30 * kDay) + "*", month + "@" + std::to_string(kJanuary2024)}},
+         {d1 + "@" + std::to_string(kJanuary2024 + 29 * kDay), d1 + "@" + std::to_string(kJanuary2024 + 30 * kDay),
+          month + "@" + std::to_string(kJanuary2024)}},
     };
     for (const auto& c : cases) {
         HistoricalData data_map;
@@ -60,15 +58,14 @@ TEST(ReplayOrder, EveryRowComesAtTheMomentItBecameKnown) {
         ASSERT_TRUE(ordered) << c.name << ": " << ordered.error().message();
         std::vector<std::string> order;
         for (const auto& replayed : ordered->rows) {
-            order.push_back(ordered->topics[replayed.topic].name + "@" + std::string(replayed.row.at("start")) +
-                            (replayed.updates_trader ? "*" : ""));
+            order.push_back(ordered->topics[replayed.topic].name + "@" + std::string(replayed.row.at("start")));
         }
         EXPECT_EQ(order, c.order) << c.name;
     }
 }
 
-// The candles a series without gaps has in a span: those on the grid of its first candle that start in the span
-// and close by its end (a month candle at the next calendar month).
+// The candles a series without gaps has in a span: those on the grid of its first candle that close after its start
+// and by its end (a month candle at the next calendar month).
 TEST(ReplayOrder, CandlesInASpanFollowTheGridOfTheSeries) {
     using zq_core::domain::Interval;
     constexpr std::int64_t kMarch2024 = kJanuary2024 + 60 * kDay;
@@ -86,11 +83,17 @@ TEST(ReplayOrder, CandlesInASpanFollowTheGridOfTheSeries) {
          kJanuary2024 + kDay, 1440},
         {"an end inside a candle leaves that candle out", kJanuary2024, Interval::OneMinute, kJanuary2024,
          kJanuary2024 + 10 * kMinute + 30'000, 10},
-        {"a start inside a candle leaves that candle out", kJanuary2024 + kMinute, Interval::OneMinute,
-         kJanuary2024 + 30'000, kJanuary2024 + 10 * kMinute, 9},
+        {"a start inside a candle counts that candle: it closes in the span", kJanuary2024 + kMinute,
+         Interval::OneMinute, kJanuary2024 + 30'000, kJanuary2024 + 10 * kMinute, 10},
+        {"the same with that candle first", kJanuary2024, Interval::OneMinute, kJanuary2024 + 30'000,
+         kJanuary2024 + 10 * kMinute, 10},
         {"candles on a grid of their own", kJanuary2024 + 17'000, Interval::OneMinute, kJanuary2024,
-         kJanuary2024 + 10 * kMinute, 9},
+         kJanuary2024 + 10 * kMinute, 10},
+        {"an hour that a start at its half falls in", kJanuary2024, Interval::OneHour, kJanuary2024 + 30 * kMinute,
+         kJanuary2024 + 600 * kMinute, 10},
         {"calendar months", kMarch2024, Interval::OneMonth, kJanuary2024, kJanuary2024 + 366 * kDay, 12},
+        {"the month a start on its 15th falls in", kMarch2024, Interval::OneMonth, kJanuary2024 + 14 * kDay,
+         kJanuary2024 + 366 * kDay, 12},
         {"no candle closes in a span shorter than one", kJanuary2024, Interval::OneDay, kJanuary2024,
          kJanuary2024 + kDay - 1, 0},
     };

@@ -186,8 +186,11 @@ TEST_F(Orders, FilledActiveOrderLeavesTheActiveList) {
 
 TEST_F(Orders, PlacementRefusals) {
     make();
-    EXPECT_EQ(place_error(market("early", Buy, 1, 100)),
-              "No last price available, maybe `place_order` was called before `update`?");
+    EXPECT_EQ(
+        place_error(market("early", Buy, 1, 100)),
+        "No last price available for BTC/USDT: none of its candles has been replayed yet (on_init runs before the "
+        "warm-up); orders are taken from the replay's first handler call on, or, without a warm-up candle of "
+        "BTC/USDT (data_count 0), from the close of its first candle on");
     feed(candle(0, 99, 101, 100, 0));
     place(limit("dup", Buy, 1, 90));
     EXPECT_EQ(place_error(limit("dup", Buy, 1, 80)), "Order with ClientOrderId(\"dup\") is already in the order pool");
