@@ -56,9 +56,10 @@ std::string remedy(const http::HttpError& error) {
     const char* roots = std::getenv("SSL_CERT_FILE");
     if (error.is_connect() && error.source().find("certificate") != std::string::npos && roots != nullptr &&
         roots[0] != '\0') {
-        return fmt::format(": SSL_CERT_FILE ({}) replaces the system's roots, so the file must hold every CA the run "
-                           "needs (the market-data service's and the exchange's)",
-                           roots);
+        return fmt::format(
+            ": SSL_CERT_FILE ({}) replaces the system's roots, so the file must hold every CA the run "
+            "needs (the market-data service's and the exchange's)",
+            roots);
     }
     return {};
 }
@@ -82,8 +83,8 @@ std::optional<std::string_view> header_value(const http::Response& response, std
 // The compression of an answer this client never asks for (it sends no Accept-Encoding): its Content-Encoding, or
 // gzip's first bytes; none for an answer that is not compressed.
 std::optional<std::string> compression(const http::Response& response, std::string_view first_bytes) {
-    if (auto encoding = header_value(response, "content-encoding"); encoding && !encoding->empty() &&
-                                                                     *encoding != "identity") {
+    if (auto encoding = header_value(response, "content-encoding");
+        encoding && !encoding->empty() && *encoding != "identity") {
         return platform::text::excerpt(*encoding);
     }
     if (first_bytes.starts_with("\x1f\x8b")) return "gzip";
@@ -175,12 +176,13 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
             text = fmt::format("error decoding response body for url ({}): not a history answer at byte {}: ", url,
                                reader.failed_at());
             platform::text::write_bytes_debug(text, reader.failure_bytes());
-            if (const auto compressed = reader.failed_at() == 0 ? compression(response, reader.failure_bytes())
-                                                                : std::nullopt) {
-                text += fmt::format(": the answer is compressed ({}), though this client asks for no compression (it "
-                                    "sends no Accept-Encoding): have the service, or a proxy before it, answer "
-                                    "uncompressed",
-                                    *compressed);
+            if (const auto compressed =
+                    reader.failed_at() == 0 ? compression(response, reader.failure_bytes()) : std::nullopt) {
+                text += fmt::format(
+                    ": the answer is compressed ({}), though this client asks for no compression (it "
+                    "sends no Accept-Encoding): have the service, or a proxy before it, answer "
+                    "uncompressed",
+                    *compressed);
             }
         }
         co_return std::unexpected(GeneralError(std::move(text)));

@@ -127,8 +127,8 @@ inline constexpr std::string_view kBacktestSpanError = "Backtest end_date must b
 
 // How far a backtest got, kept beside its replay so that the run knows it when the replay is stopped before its end.
 struct BacktestProgress {
-    std::size_t finished = 0;  // the passes whose record holds their trades: their replay reached its end
-    bool ended = false;        // every pass asked for has ended: what is left is writing the records
+    std::size_t finished = 0;            // the passes whose record holds their trades: their replay reached its end
+    bool ended = false;                  // every pass asked for has ended: what is left is writing the records
     statistics::CandleCoverage candles;  // what the replay has of each candle topic, once downloaded
 };
 

@@ -260,8 +260,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
 
 Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& stops,
                                             std::optional<TaskHandle>& server,
-                                            std::shared_ptr<statistics::BacktestPresence> presence,
-                                            bool& stopped) {
+                                            std::shared_ptr<statistics::BacktestPresence> presence, bool& stopped) {
     const RuntimeMode mode = this->mode();
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     auto executor = co_await platform::async::asio::this_coro::executor;

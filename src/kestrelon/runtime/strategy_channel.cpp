@@ -234,8 +234,7 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     co_return response::ContinuePermutation{r.id, to_void_response(result)};
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::WriteBacktestResult r) {
-    co_return response::WriteBacktestResult{r.id,
-                                            to_void_response(strategy.write_backtest_result(r.file, r.candles))};
+    co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result(r.file, r.candles))};
 }
 
 // The answer refusing one of the strategy's own requests with `text`, in its own answer variant; none for the

@@ -86,7 +86,7 @@ struct ContinuePermutation {
 };
 struct WriteBacktestResult {
     Uuid id;
-    std::string file;  // where the records go: "performance.json", or the run's own file beside it
+    std::string file;                    // where the records go: "performance.json", or the run's own file beside it
     statistics::CandleCoverage candles;  // what the replay had of each candle topic; not part of the debug form
 };
 

@@ -35,7 +35,7 @@ using TradesByPair = std::unordered_map<CurrencyPair, std::vector<records::Trade
 // cover, so that a run whose service answered less than the span (a capped answer, a gap) reads apart from a full
 // one in its file.
 struct ReplayedCandles {
-    std::string topic;        // as the handlers get it: "candles-1m-BTC/USDT-bybit_linear"
+    std::string topic;  // as the handlers get it: "candles-1m-BTC/USDT-bybit_linear"
     std::uint64_t replayed = 0;
     // The candles the span holds on the series' grid (those that start in it and close by its end); none when no
     // candle was replayed, which leaves the grid unknown.

@@ -47,9 +47,10 @@ auto in_range(nb::handle value, Convert convert, std::string_view setting, const
 // (a type checker flags it too: the stub's type is a list or tuple of str, of which a str is neither).
 std::vector<std::string> topic_list(nb::handle value, std::string_view example) {
     if (PyUnicode_Check(value.ptr())) {
-        support::raise_type_error(fmt::format("Can't extract `str` to `Vec`: give the topics as a list of str, e.g. "
-                                              "[\"{}\"], even for a single topic",
-                                              example));
+        support::raise_type_error(
+            fmt::format("Can't extract `str` to `Vec`: give the topics as a list of str, e.g. "
+                        "[\"{}\"], even for a single topic",
+                        example));
     }
     return TextList::from(value);
 }

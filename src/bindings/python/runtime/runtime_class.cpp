@@ -100,9 +100,9 @@ Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core, [[maybe_unused]] pl
     core->handler->use_loop(nullptr);
     if (!result) {
         const StrategyException* raised = result.error().find<StrategyException>();
-        co_return std::unexpected(RunFailure{
-            "An error occurred while executing the runtime: " + platform::text::display(result.error()),
-            raised != nullptr ? raised->exception : nullptr});
+        co_return std::unexpected(
+            RunFailure{"An error occurred while executing the runtime: " + platform::text::display(result.error()),
+                       raised != nullptr ? raised->exception : nullptr});
     }
     co_return RunOutcome{};
 }

@@ -158,9 +158,10 @@ TEST(DatasourceHistory, FailuresOfTheSetUpSayWhatToDo) {
             ASSERT_FALSE(compressed.has_value());
             const std::string& text = compressed.error().message();
             EXPECT_NE(text.find("): not a history answer at byte 0: b\"\\x1f\\x8b\\x08"), std::string::npos) << text;
-            EXPECT_TRUE(text.ends_with(": the answer is compressed (gzip), though this client asks for no compression "
-                                       "(it sends no Accept-Encoding): have the service, or a proxy before it, "
-                                       "answer uncompressed"))
+            EXPECT_TRUE(
+                text.ends_with(": the answer is compressed (gzip), though this client asks for no compression "
+                               "(it sends no Accept-Encoding): have the service, or a proxy before it, "
+                               "answer uncompressed"))
                 << text;
         }
     }
@@ -168,7 +169,7 @@ TEST(DatasourceHistory, FailuresOfTheSetUpSayWhatToDo) {
         // A base address with a trailing slash is the same address.
         ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin() + "/");
         ASSERT_TRUE(data({"t"}).has_value());
-        EXPECT_TRUE(server.requests().back().target.starts_with("/historical_data_normalized?")) 
+        EXPECT_TRUE(server.requests().back().target.starts_with("/historical_data_normalized?"))
             << server.requests().back().target;
     }
     {

@@ -227,7 +227,7 @@ public:
     bool fail_update = false;
     std::optional<std::string> performance_error;
     std::optional<std::string> write_error;
-    std::filesystem::path written_file;  // the file of the last write_backtest_result
+    std::filesystem::path written_file;          // the file of the last write_backtest_result
     statistics::CandleCoverage written_candles;  // and what it was told of the candles replayed
     std::optional<std::string> permutation_error;
 
