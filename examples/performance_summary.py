@@ -6,7 +6,9 @@ profit and loss, drawdown and final balance.
 
 The file holds one record per permutation: its id and parameters, the initial capital, the backtest range and,
 per symbol ("BTC/USDT"), the executed trades in order ({"quantity", "side", "price", "time", "trade_type"}). The
-backtest charges no fees, so the figures follow from the trades alone. Each symbol's trades are booked on a long
+backtest charges no fees, so the figures follow from the trades alone. A trade's "time" is the start of the candle it
+filled on, which happened at that candle's close: the drawdown takes the closing trades of all symbols in the order
+of those closes (a 1h candle's fill of 10:00 after the 1m fills of 10:05 and 10:59, it happened at 11:00). Each symbol's trades are booked on a long
 and a short leg, which covers both position modes: an "Open" trade adds to the leg of its side, a "Close" trade
 reduces the leg it trades against (a Sell the long leg, a Buy the short one), realising profit or loss against
 that leg's average price, and what it trades beyond that leg (a one-way position reversed in one fill) opens its
@@ -14,11 +16,37 @@ own side. A file written before trades carried "trade_type" is read as one-way: 
 position closes it.
 """
 
+import calendar
+import datetime as dt
 import json
 import sys
 
 OPPOSITE = {"Buy": "Sell", "Sell": "Buy"}
 LEG_NAMES = {"Buy": "long", "Sell": "short"}
+
+MINUTE_MS = 60_000
+INTERVAL_MS = {"Tick": 0, "OneMinute": MINUTE_MS, "ThreeMinute": 3 * MINUTE_MS, "FiveMinute": 5 * MINUTE_MS,
+               "FifteenMinute": 15 * MINUTE_MS, "ThirtyMinute": 30 * MINUTE_MS, "OneHour": 60 * MINUTE_MS,
+               "TwoHour": 120 * MINUTE_MS, "FourHour": 240 * MINUTE_MS, "SixHour": 360 * MINUTE_MS,
+               "TwelveHour": 720 * MINUTE_MS, "OneDay": 1440 * MINUTE_MS, "ThreeDay": 3 * 1440 * MINUTE_MS,
+               "OneWeek": 7 * 1440 * MINUTE_MS, "OneMonth": 31 * 1440 * MINUTE_MS}
+
+
+def fill_moment(start_ms, interval):
+    """When a fill stamped with its candle's start (a trade's "time") happened: at that candle's close, its start plus
+    its interval (a month candle's at the start of the next calendar month)."""
+    if interval != "OneMonth":
+        return start_ms + INTERVAL_MS[interval]
+    start = dt.datetime.fromtimestamp(start_ms / 1000, dt.timezone.utc)
+    days = calendar.monthrange(start.year, start.month)[1]
+    return start_ms + days * 1440 * MINUTE_MS
+
+
+def fill_interval(record, symbol):
+    """The interval of the candles a symbol's fills happen on: its shortest (the simulator is fed a symbol's finer
+    candles; a coarser one whose stretch they covered is not fed again)."""
+    intervals = record.get("intervals", {}).get(symbol) or ["Tick"]
+    return min(intervals, key=lambda name: INTERVAL_MS[name])
 
 
 # A closing trade's profit or loss within this share of what it traded (price times quantity) is rounding left by
@@ -26,9 +54,9 @@ LEG_NAMES = {"Buy": "long", "Sell": "short"}
 NOISE = 1e-9
 
 
-def replay_trades(trades):
-    """Books the trades of one symbol; returns ((time, PnL) of each closing trade, closing trades won, the legs
-    still open as {"long" or "short": (quantity, average price)})."""
+def replay_trades(trades, interval="Tick"):
+    """Books the trades of one symbol, whose fills happen on candles of `interval`; returns ((moment, PnL) of each
+    closing trade, closing trades won, the legs still open as {"long" or "short": (quantity, average price)})."""
     legs = {"Buy": [0.0, 0.0], "Sell": [0.0, 0.0]}  # the side that opened the leg -> [quantity, average price]
     steps, wins = [], 0
     for trade in trades:
@@ -41,7 +69,7 @@ def replay_trades(trades):
             if abs(pnl) <= NOISE * abs(price) * closed:
                 pnl = 0.0
             wins += pnl > 0
-            steps.append((int(trade["time"]), pnl))
+            steps.append((fill_moment(int(trade["time"]), interval), pnl))
             against[0] -= closed
             if against[0] <= 1e-12:
                 against[:] = [0.0, 0.0]
@@ -59,15 +87,16 @@ def summarize(record):
     capital = record["initial_capital"]
     fills, wins, steps, open_positions = 0, 0, [], {}
     for symbol, trades in record["trades"].items():
-        symbol_steps, won, open_legs = replay_trades(trades)
+        symbol_steps, won, open_legs = replay_trades(trades, fill_interval(record, symbol))
         fills += len(trades)
         wins += won
         steps += symbol_steps
         if open_legs:
             open_positions[symbol] = {leg: {"quantity": quantity, "avg_price": average}
                                       for leg, (quantity, average) in open_legs.items()}
-    # Drawdown of the realised balance, closing trades of all symbols in time order: the largest fall from the
-    # highest balance before it, and that fall as a share of that peak.
+    # Drawdown of the realised balance, closing trades of all symbols in the order they happened (each at its
+    # candle's close; a symbol's own trades as listed): the largest fall from the highest balance before it, and
+    # that fall as a share of that peak.
     balance = peak = capital
     drawdown = drawdown_share = 0.0
     for _, pnl in sorted(steps, key=lambda step: step[0]):

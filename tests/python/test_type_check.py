@@ -84,6 +84,13 @@ def followed() -> None:
     strategy: runtime.CopyTradingStrategy = Typed()
 '''
 
+TOPICS_AS_STR = GOOD + '''
+
+def one_topic() -> m.RuntimeConfig:
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [],
+                           candle_topics="candles-1m-BTC/USDT-bybit_linear", hedge_mode=False, active_order_interval=1)
+'''
+
 UNAWAITED = " must be used", "is not used"  # what mypy and pyright say of a trader call left unawaited
 
 # (case, source, what mypy's and pyright's messages must say, the handler by default; None: the file checks clean)
@@ -95,6 +102,7 @@ CASES = [
                                  "def on_trade(self, trader: runtime.StrategyTrader)"), "on_trade"),
     ("def without async", GOOD.replace("async def on_init(", "def on_init("), "on_init"),
     ("copy trading without its handler", COPY_TRADING, "on_copy_trade_update"),
+    ("candle topics given as one str", TOPICS_AS_STR, '"candle_topics"'),
     ("a trader call left unawaited", GOOD.replace("        await trader.open(symbol", "        trader.open(symbol"),
      UNAWAITED),
     ("a Trader call left unawaited", GOOD.replace("    orders: list[m.Order] = await asyncio.wait_for(",

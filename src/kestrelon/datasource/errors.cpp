@@ -82,7 +82,14 @@ std::string DataSourceClientError::debug() const {
 }
 
 std::string HistoryStatusError::display() const {
-    return fmt::format("HTTP status {} for url ({})", ws::status_with_reason(status), url);
+    std::string text = fmt::format("HTTP status {} for url ({})", ws::status_with_reason(status), url);
+    if (status >= 300 && status < 400) {
+        text += location ? fmt::format(": the service redirects to {}", *location) : ": a redirect without a Location";
+        text +=
+            ", and no redirect is followed (the credentials go only to the address given): set "
+            "DATASOURCE_RESTFUL_HOST to the address the service answers at";
+    }
+    return text;
 }
 
 }  // namespace kestrelon::datasource

@@ -70,8 +70,11 @@ private:
 struct HistoryStatusError {
     std::uint16_t status = 0;
     std::string url;  // without credentials (they travel in headers)
+    // A redirect's `Location`, as the service sent it (an excerpt); none for other statuses.
+    std::optional<std::string> location;
 
-    // "HTTP status 502 Bad Gateway for url (http://127.0.0.1:18080/historical_candles_normalized?...)"
+    // "HTTP status 502 Bad Gateway for url (http://127.0.0.1:18080/historical_candles_normalized?...)"; a redirect
+    // goes on to name its `Location` and to say that no redirect is followed.
     std::string display() const;
 };
 

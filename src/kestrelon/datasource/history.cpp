@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -46,12 +47,48 @@ void append_form_encoded(std::string& out, std::string_view text) {
     }
 }
 
+// What to do about a refused scheme or an untrusted certificate, for the settings that lead there.
+std::string remedy(const http::HttpError& error) {
+    if (error.source() == "invalid URL, scheme is not https") {
+        return ": the market-data credentials travel only over TLS, and plain http:// reaches loopback addresses "
+               "only (127.0.0.1, [::1], localhost): give DATASOURCE_RESTFUL_HOST as https://<host>";
+    }
+    const char* roots = std::getenv("SSL_CERT_FILE");
+    if (error.is_connect() && error.source().find("certificate") != std::string::npos && roots != nullptr &&
+        roots[0] != '\0') {
+        return fmt::format(
+            ": SSL_CERT_FILE ({}) replaces the system's roots, so the file must hold every CA the run "
+            "needs (the market-data service's and the exchange's)",
+            roots);
+    }
+    return {};
+}
+
 // The transport's short text and its cause, so that an untrusted certificate, a refused connection and an
-// unknown host read apart: "error sending request for url (...): <cause>".
+// unknown host read apart: "error sending request for url (...): <cause>"; then what to do, where it is known.
 std::string with_cause(const http::HttpError& error) {
     std::string text = error.display();
     if (!error.source().empty()) text += ": " + platform::text::excerpt(error.source());
-    return text;
+    return text + remedy(error);
+}
+
+// A header of the answer's head (names are lower case there); none when absent.
+std::optional<std::string_view> header_value(const http::Response& response, std::string_view name) {
+    for (const auto& header : response.headers()) {
+        if (header.name == name) return std::string_view(header.value);
+    }
+    return std::nullopt;
+}
+
+// The compression of an answer this client never asks for (it sends no Accept-Encoding): its Content-Encoding, or
+// gzip's first bytes; none for an answer that is not compressed.
+std::optional<std::string> compression(const http::Response& response, std::string_view first_bytes) {
+    if (auto encoding = header_value(response, "content-encoding");
+        encoding && !encoding->empty() && *encoding != "identity") {
+        return platform::text::excerpt(*encoding);
+    }
+    if (first_bytes.starts_with("\x1f\x8b")) return "gzip";
+    return std::nullopt;
 }
 
 std::string duration_text(std::chrono::milliseconds value) {
@@ -93,6 +130,13 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
     }
     http::Response response = std::move(**answered);
     const std::uint16_t status = response.status();
+    if (status >= 300 && status < 400) {
+        // Not followed: its body is of no use, and the connection goes with the response.
+        HistoryStatusError error{status, url, std::nullopt};
+        if (auto location = header_value(response, "location")) error.location = platform::text::excerpt(*location);
+        std::string text = error.display();
+        co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
+    }
     // A usual answer is read into rows while it arrives. The download stops at the first byte that cannot
     // belong to an answer (beyond what an error body needs), and an answer with another status is kept only as
     // far as an error body can reach: a misbehaving service cannot fill the memory.
@@ -132,6 +176,14 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
             text = fmt::format("error decoding response body for url ({}): not a history answer at byte {}: ", url,
                                reader.failed_at());
             platform::text::write_bytes_debug(text, reader.failure_bytes());
+            if (const auto compressed =
+                    reader.failed_at() == 0 ? compression(response, reader.failure_bytes()) : std::nullopt) {
+                text += fmt::format(
+                    ": the answer is compressed ({}), though this client asks for no compression (it "
+                    "sends no Accept-Encoding): have the service, or a proxy before it, answer "
+                    "uncompressed",
+                    *compressed);
+            }
         }
         co_return std::unexpected(GeneralError(std::move(text)));
     }

@@ -19,6 +19,9 @@ std::optional<std::string> environment(const char* name) {
 
 std::string restful_address(std::string_view path) {
     std::string base = environment("DATASOURCE_RESTFUL_HOST").value_or(std::string(default_restful_host));
+    // An address given with a trailing slash ("https://data.example/") names the same service: the path's own
+    // slash would make its request path begin with two.
+    while (base.ends_with('/') && path.starts_with('/')) base.pop_back();
     base.append(path);
     return base;
 }

@@ -3,7 +3,7 @@
 // Where the market-data service is, and how patiently the client talks to it.
 //
 // The addresses are read from the environment at every call: DATASOURCE_RESTFUL_HOST (HTTP base address; the
-// request path is appended verbatim) and DATASOURCE_WS_URL (the complete WebSocket address). Unset (or not
+// request path is appended, without a trailing slash of the base) and DATASOURCE_WS_URL (the complete WebSocket address). Unset (or not
 // valid UTF-8) means the built-in default; an empty value is used as is. The defaults are the local stand-in on
 // loopback, where plain http/ws may carry the credentials; anywhere else only https/wss does.
 
@@ -20,7 +20,8 @@ inline constexpr std::string_view historical_candles_path = "/historical_candles
 inline constexpr std::string_view default_restful_host = "http://127.0.0.1:18080";
 inline constexpr std::string_view default_ws_url = "ws://127.0.0.1:18080/ws";
 
-// The HTTP address of `path`: DATASOURCE_RESTFUL_HOST followed by the path, or the built-in default's.
+// The HTTP address of `path`: DATASOURCE_RESTFUL_HOST (less its trailing slashes) followed by the path, or the
+// built-in default's.
 std::string restful_address(std::string_view path);
 // DATASOURCE_WS_URL, or the built-in default.
 std::string ws_address();

@@ -159,7 +159,7 @@ Awaitable<RuntimeResult<void>> deliver_trader_events(RuntimeHandler& handler, Ba
         auto call = call_handler(call_event_handler(handler, replay.send(), std::move(event)), replay.handler_timeout(),
                                  method);
         auto result = co_await std::move(call);
-        if (!result) co_return std::unexpected(RuntimeError(result.error().message()));
+        if (!result) co_return std::unexpected(std::move(result.error()));
     }
 }
 

@@ -72,11 +72,29 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> checked_rows(
     return std::move(checked->rows);
 }
 
-// What a backtest replays: each topic's rows of its span, and the data topics' rows from before it, their warm-up.
+// What a backtest replays: each topic's rows of its span, and the data topics' rows from before it, their warm-up;
+// and, for its records, what it has of each candle topic.
 struct BacktestData {
     HistoricalData span;
     HistoricalData warm_up;
+    statistics::CandleCoverage candles;
 };
+
+// What the replay has of a candle topic: its rows in the span (oldest first, checked), of the candles the span
+// [start_ms, end_ms) holds on their grid.
+statistics::ReplayedCandles replayed_candles(const std::string& topic, zq_core::domain::Interval interval,
+                                             const std::vector<utils::DataRow>& span, std::int64_t start_ms,
+                                             std::int64_t end_ms) {
+    statistics::ReplayedCandles replayed{shown_topic(topic), span.size(), std::nullopt, std::nullopt, std::nullopt};
+    if (span.empty()) return replayed;
+    const auto first = start_of(span.front());
+    const auto last = start_of(span.back());
+    if (!first || !last) return replayed;  // the replay's order refuses such a row
+    replayed.in_span = candles_in_span(*first, interval, start_ms, end_ms);
+    replayed.from = std::to_string(*first);
+    replayed.to = std::to_string(candle_close(*last, interval));
+    return replayed;
+}
 
 Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
     const DataLoopContext& context, const records::BacktestStrategyParams& params) {
@@ -117,6 +135,7 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
         } else {
             warn_short_span(topic, split.span, params.start_date, params.end_date);
         }
+        data.candles.push_back(replayed_candles(topic, *interval, split.span, start_ms, end));
         data.span[topic] = std::move(split.span);
     }
     fetched.clear();
@@ -275,7 +294,7 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
 
 // Where the run's records go: "performance.json", or with another run going on in the directory, its own file beside
 // it (said at WARN).
-std::string records_file(const std::shared_ptr<const statistics::BacktestPresence>& presence) {
+std::string records_file(const std::shared_ptr<statistics::BacktestPresence>& presence) {
     if (!presence) return std::string(statistics::performance_file_name);
     std::string file = presence->records_file().string();
     if (file != statistics::performance_file_name) {
@@ -287,15 +306,32 @@ std::string records_file(const std::shared_ptr<const statistics::BacktestPresenc
     return file;
 }
 
+// The run is done with the directory (BacktestPresence::leave): when its records went to its own file and no other
+// run goes there any more, "performance.json" is made a copy of them.
+void leave_directory(statistics::BacktestPresence& presence, const std::string& file, bool written) {
+    auto left = presence.leave(written && file != statistics::performance_file_name);
+    if (!left) {
+        KN_LOG_ERROR(log_target, "[Runtime] {} holds this run's records, but they could not be copied to {}: {}", file,
+                     statistics::performance_file_name, left.error().message());
+    } else if (*left) {
+        KN_LOG_WARN(log_target,
+                    "[Runtime] No other backtest is going on in this directory any more: {} holds this run's records "
+                    "too (a copy of {})",
+                    statistics::performance_file_name, file);
+    }
+}
+
 }  // namespace
 
 Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
-                                             const std::shared_ptr<const statistics::BacktestPresence>& presence,
+                                             const std::shared_ptr<statistics::BacktestPresence>& presence,
+                                             const statistics::CandleCoverage& candles,
                                              std::optional<std::size_t> finished) {
     std::string file = records_file(presence);
     // Written where the run started, whatever the working directory is now.
-    auto writing = request_write_backtest_result(send, presence ? presence->location(file).string() : file);
+    auto writing = request_write_backtest_result(send, presence ? presence->location(file).string() : file, candles);
     auto written = co_await std::move(writing);
+    if (presence) leave_directory(*presence, file, written.has_value());
     if (!finished) {
         if (!written) co_return std::unexpected(std::move(written.error()));
         co_return RuntimeResult<void>{};
@@ -316,6 +352,7 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
     auto fetching = fetch_backtest_data(context, params);
     auto data = co_await std::move(fetching);
     if (!data) co_return std::unexpected(std::move(data.error()));
+    progress->candles = std::move(data->candles);
     auto ordered = replay_order(data->span, params);
     if (!ordered) co_return std::unexpected(std::move(ordered.error()));
     data->span.clear();
@@ -342,10 +379,12 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
     auto passed = co_await std::move(passing);
     if (passed) {
         progress->ended = true;
-        co_return co_await write_records(send, context.presence);
+        co_return co_await write_records(send, context.presence, progress->candles);
     }
     // A run that fails after finishing passes still leaves their records: the error is raised all the same.
-    if (progress->finished > 0) (void)co_await write_records(send, context.presence, progress->finished);
+    if (progress->finished > 0) {
+        (void)co_await write_records(send, context.presence, progress->candles, progress->finished);
+    }
     co_return std::move(passed);
 }
 

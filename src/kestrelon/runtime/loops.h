@@ -113,7 +113,7 @@ struct DataLoopContext {
     std::shared_ptr<StrategySeat> seat;  // backtests: the run's request for another permutation
     // Backtests: the run's mark in the working directory, which tells where its records go; none writes
     // "performance.json".
-    std::shared_ptr<const statistics::BacktestPresence> presence;
+    std::shared_ptr<statistics::BacktestPresence> presence;
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows
@@ -127,8 +127,9 @@ inline constexpr std::string_view kBacktestSpanError = "Backtest end_date must b
 
 // How far a backtest got, kept beside its replay so that the run knows it when the replay is stopped before its end.
 struct BacktestProgress {
-    std::size_t finished = 0;  // the passes whose record holds their trades: their replay reached its end
-    bool ended = false;        // every pass asked for has ended: what is left is writing the records
+    std::size_t finished = 0;            // the passes whose record holds their trades: their replay reached its end
+    bool ended = false;                  // every pass asked for has ended: what is left is writing the records
+    statistics::CandleCoverage candles;  // what the replay has of each candle topic, once downloaded
 };
 
 // The backtest: fetches the history of every topic, replays it in time order once per permutation, and has
@@ -136,12 +137,14 @@ struct BacktestProgress {
 Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params,
                                                std::shared_ptr<BacktestProgress> progress);
 
-// Has the strategy write the records of a backtest's passes to the run's file (`records_file`): the records of every
-// pass of a backtest that reached its end, or those of the `finished` passes of one that did not (then the WARN
-// "[Runtime] The backtest failed after 3 finished pass(es): performance.json holds their records", or the ERROR of
-// the failed write, is logged and the write's own failure is not returned).
+// Has the strategy write the records of a backtest's passes to the run's file (`records_file`), each with `candles`:
+// the records of every pass of a backtest that reached its end, or those of the `finished` passes of one that did
+// not (then the WARN "[Runtime] The backtest failed after 3 finished pass(es): performance.json holds their
+// records", or the ERROR of the failed write, is logged and the write's own failure is not returned). Then the run
+// leaves the directory (BacktestPresence::leave); a copy of its own file as "performance.json" is said at WARN.
 Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
-                                             const std::shared_ptr<const statistics::BacktestPresence>& presence,
+                                             const std::shared_ptr<statistics::BacktestPresence>& presence,
+                                             const statistics::CandleCoverage& candles,
                                              std::optional<std::size_t> finished = std::nullopt);
 
 }  // namespace kestrelon::runtime

@@ -80,11 +80,11 @@ Awaitable<RuntimeResult<CopyTradeFeed>> start_copy_trading(platform::async::Exec
 // (the stop may have cut their write short); any other did not reach its end (`stopped`), and the records of its
 // finished passes are written, as when a pass fails.
 Awaitable<RuntimeResult<void>> end_stopped_backtest(const SendStrategyRequest& send,
-                                                    std::shared_ptr<const statistics::BacktestPresence> presence,
+                                                    std::shared_ptr<statistics::BacktestPresence> presence,
                                                     std::shared_ptr<BacktestProgress> progress, bool& stopped) {
-    if (progress->ended) co_return co_await write_records(send, presence);
+    if (progress->ended) co_return co_await write_records(send, presence, progress->candles);
     stopped = true;
-    if (progress->finished > 0) (void)co_await write_records(send, presence, progress->finished);
+    if (progress->finished > 0) (void)co_await write_records(send, presence, progress->candles, progress->finished);
     co_return RuntimeResult<void>{};
 }
 
@@ -192,9 +192,9 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
     // A backtest marks itself in the working directory for as long as it goes, so that a run beside it never
     // writes over its records; a directory that cannot take the mark cannot take the records either, which the run
     // says before it downloads or replays anything.
-    std::shared_ptr<const statistics::BacktestPresence> presence;
+    std::shared_ptr<statistics::BacktestPresence> presence;
     if (backtest) {
-        presence = std::make_shared<const statistics::BacktestPresence>();
+        presence = std::make_shared<statistics::BacktestPresence>();
         if (presence->failure()) co_return failure<void>(*presence->failure());
     }
     KN_LOG_INFO(log_target, "Starting {} Runtime on {}...", mode_name(mode()),
@@ -260,8 +260,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
 
 Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& stops,
                                             std::optional<TaskHandle>& server,
-                                            std::shared_ptr<const statistics::BacktestPresence> presence,
-                                            bool& stopped) {
+                                            std::shared_ptr<statistics::BacktestPresence> presence, bool& stopped) {
     const RuntimeMode mode = this->mode();
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     auto executor = co_await platform::async::asio::this_coro::executor;

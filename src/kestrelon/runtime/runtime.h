@@ -110,7 +110,7 @@ private:
     // before its end.
     Awaitable<RuntimeResult<void>> run(SendStrategyRequest send, RunStops& stops,
                                        std::optional<platform::async::TaskHandle>& server,
-                                       std::shared_ptr<const statistics::BacktestPresence> presence, bool& stopped);
+                                       std::shared_ptr<statistics::BacktestPresence> presence, bool& stopped);
 
     RuntimeParams params_;
     RuntimeHandlerHandle handler_;

@@ -234,7 +234,7 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     co_return response::ContinuePermutation{r.id, to_void_response(result)};
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::WriteBacktestResult r) {
-    co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result(r.file))};
+    co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result(r.file, r.candles))};
 }
 
 // The answer refusing one of the strategy's own requests with `text`, in its own answer variant; none for the
@@ -442,8 +442,8 @@ Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_update_bac
 }
 
 Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_write_backtest_result(
-    const SendStrategyRequest& send, std::string file) {
-    StrategyRequest request{request::WriteBacktestResult{Uuid::new_v4(), std::move(file)}};
+    const SendStrategyRequest& send, std::string file, statistics::CandleCoverage candles) {
+    StrategyRequest request{request::WriteBacktestResult{Uuid::new_v4(), std::move(file), std::move(candles)}};
     return answered_without_error(send, std::move(request));
 }
 

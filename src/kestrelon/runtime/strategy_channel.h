@@ -199,7 +199,7 @@ void log_update_failure(const std::string& error);
 Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_update_backtest_performance(
     const SendStrategyRequest& send);
 Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_write_backtest_result(
-    const SendStrategyRequest& send, std::string file);
+    const SendStrategyRequest& send, std::string file, statistics::CandleCoverage candles = {});
 
 }  // namespace kestrelon::runtime
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "kestrelon/statistics/performance.h"
 #include "kestrelon/trader/order.h"
 #include "kestrelon/trader/trade.h"
 #include "kestrelon/utils/data_row.h"
@@ -85,7 +86,8 @@ struct ContinuePermutation {
 };
 struct WriteBacktestResult {
     Uuid id;
-    std::string file;  // where the records go: "performance.json", or the run's own file beside it
+    std::string file;                    // where the records go: "performance.json", or the run's own file beside it
+    statistics::CandleCoverage candles;  // what the replay had of each candle topic; not part of the debug form
 };
 
 }  // namespace request

@@ -74,19 +74,6 @@ std::string directory_name(const std::filesystem::path& directory, const std::fi
     return directory.string();
 }
 
-// Writes the whole of `text` at `fd`; the error number of a failed write, 0 once written.
-int write_whole(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 // The moment as "20261228T035345Z".
 std::string compact_utc(std::time_t moment) {
     std::tm parts{};
@@ -134,12 +121,28 @@ int BacktestPresence::mark(const std::string& run) {
     return 0;
 }
 
-BacktestPresence::~BacktestPresence() {
+BacktestPresence::~BacktestPresence() { unmark(); }
+
+void BacktestPresence::unmark() {
     if (marker_name_.empty() || !made_.here()) return;
     // Removed while still locked, so that no other run takes it for a dead run's in between.
     ::unlink(marker_name_.c_str());
     const int fd = slot_ >= 0 ? marker_descriptors[static_cast<std::size_t>(slot_)].exchange(0) - 1 : descriptor_;
     if (fd >= 0) ::close(fd);
+    marker_name_.clear();
+    slot_ = -1;
+    descriptor_ = -1;
+}
+
+std::expected<bool, zq_core::domain::GeneralError> BacktestPresence::leave(bool own_file_written) {
+    const std::filesystem::path shared = location(std::string(performance_file_name));
+    // Still marked: a run that finds this one gone may copy its records there, and that copy stays.
+    if (own_file_written && others_going()) ::unlink(shared.c_str());
+    unmark();
+    if (!own_file_written || others_going()) return false;
+    auto copied = copy_performance_file(location(own_file_), shared);
+    if (!copied) return std::unexpected(std::move(copied.error()));
+    return true;
 }
 
 bool BacktestPresence::others_going() const {

@@ -11,6 +11,12 @@
 //     BacktestPresence presence;                    // when the run starts, in the working directory
 //     auto file = presence.records_file();          // when it writes: "performance.json", or its own file
 //     if (file != performance_file_name) warn(...);
+//     presence.leave(written && file != performance_file_name);   // once written: the marker goes
+//
+// Of runs that overlap, the last to end leaves its records in "performance.json", or there is none: a run that wrote
+// its own file, when it leaves, removes the "performance.json" it finds while others still go (the records of a run
+// that ended before them), and once none goes any more copies its own file there. The removal comes before its
+// marker goes, so that it never removes a copy made by a run that found it gone.
 //
 // The marker holds the run's name, written when it is made: a directory that cannot take the marker (read-only,
 // full, removed, not the run's to write to) cannot take the run's records either, and the run learns it at its
@@ -18,11 +24,13 @@
 // absolute: the run's files go there even if the process moves elsewhere meanwhile. A child forked while a run goes
 // closes the run's marker at the fork, so it neither keeps the marker locked nor removes it.
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "platform/process/fork.h"
+#include "zq_core/domain/general_error.h"
 
 namespace kestrelon::statistics {
 
@@ -48,9 +56,15 @@ public:
     // Where a file `records_file` named is written: in the directory as it was when the run started.
     [[nodiscard]] std::filesystem::path location(const std::filesystem::path& file) const;
 
+    // The run is done with the directory: its marker goes (see above). `own_file_written`: its records are in its
+    // own file. True when "performance.json" was made a copy of that file; fails naming the file system's error when
+    // that copy could not be made (the own file stays as it is).
+    std::expected<bool, zq_core::domain::GeneralError> leave(bool own_file_written);
+
 private:
     // Makes the run's marker; the error number of what failed, 0 when it is made (or the file system takes no lock).
     int mark(const std::string& run);
+    void unmark();
     [[nodiscard]] std::filesystem::path in_directory(const std::string& name) const;
 
     std::filesystem::path directory_;

@@ -122,6 +122,35 @@ void TradesByPairCodec::write(platform::json::Output& out, const TradesByPair& m
     out.end_object();
 }
 
+void CandleCoverageCodec::write(platform::json::Output& out, const CandleCoverage& coverage) {
+    const auto optional_text = [&out](const std::optional<std::string>& text) {
+        if (text) {
+            out.string(*text);
+        } else {
+            out.null();
+        }
+    };
+    out.begin_object();
+    for (const ReplayedCandles& topic : coverage) {
+        out.key(topic.topic);
+        out.begin_object();
+        out.key("replayed");
+        out.integer(topic.replayed);
+        out.key("in_span");
+        if (topic.in_span) {
+            out.integer(*topic.in_span);
+        } else {
+            out.null();
+        }
+        out.key("from");
+        optional_text(topic.from);
+        out.key("to");
+        optional_text(topic.to);
+        out.end_object();
+    }
+    out.end_object();
+}
+
 void write_performance_json(platform::json::Output& out, std::span<const Performance> records) {
     out.begin_array();
     for (const Performance& record : records) platform::json::write_value(out, record);
@@ -135,32 +164,28 @@ std::string performance_json(std::span<const Performance> records) {
     return text;
 }
 
+int write_whole(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
 namespace {
 
-std::expected<void, GeneralError> write_file(const std::filesystem::path& path, std::span<const Performance> records) {
+// Makes `path` hold what `fill` writes at a descriptor (the error number of a failed write, 0 once written): into a
+// locked temporary beside it, synced and renamed over it.
+template <class Fill>
+std::expected<void, GeneralError> write_file(const std::filesystem::path& path, Fill fill) {
     TemporaryFile temporary;
     if (auto created = create_locked(path, temporary); !created) return std::unexpected(std::move(created.error()));
     ::fchmod(temporary.fd, 0644);
-
-    // The text goes to the file a piece at a time as it is written; after a failed write nothing more is tried.
-    int failure = 0;
-    const auto write_all = [&](std::string_view text) {
-        while (failure == 0 && !text.empty()) {
-            const ssize_t n = ::write(temporary.fd, text.data(), text.size());
-            if (n < 0) {
-                if (errno != EINTR) failure = errno;
-                continue;
-            }
-            text.remove_prefix(static_cast<std::size_t>(n));
-        }
-    };
-    std::string piece;
-    piece.reserve(file_piece + file_piece / 4);
-    platform::json::Output out(piece, write_all, file_piece);
-    write_performance_json(out, records);
-    out.flush();
-    if (failure != 0) return std::unexpected(os_error(failure));
-
+    if (const int failure = fill(temporary.fd); failure != 0) return std::unexpected(os_error(failure));
     if (::fsync(temporary.fd) != 0) return std::unexpected(os_error(errno));
     // Renamed while still locked, so that no run looking meanwhile takes it for a dead writer's. The text is on disk
     // once fsync succeeded: the close that follows (in TemporaryFile) has nothing left to report.
@@ -169,16 +194,54 @@ std::expected<void, GeneralError> write_file(const std::filesystem::path& path, 
     return {};
 }
 
+// The error text of a failed write of `path`, naming it made absolute.
+GeneralError write_failure(const std::filesystem::path& path, const GeneralError& cause) {
+    std::error_code unknown;
+    const std::filesystem::path absolute = path.is_absolute() ? path : std::filesystem::absolute(path, unknown);
+    return GeneralError("Failed to write the backtest's records to " + (unknown ? path : absolute).string() + ": " +
+                        cause.message());
+}
+
 }  // namespace
 
 std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
                                                          std::span<const Performance> records) {
-    auto written = write_file(path, records);
+    auto written = write_file(path, [records](int fd) {
+        // The text goes to the file a piece at a time as it is written; after a failed write nothing more is tried.
+        int failure = 0;
+        const auto write_all = [&](std::string_view text) {
+            if (failure == 0) failure = write_whole(fd, text);
+        };
+        std::string piece;
+        piece.reserve(file_piece + file_piece / 4);
+        platform::json::Output out(piece, write_all, file_piece);
+        write_performance_json(out, records);
+        out.flush();
+        return failure;
+    });
     if (written) return written;
-    std::error_code unknown;
-    const std::filesystem::path absolute = path.is_absolute() ? path : std::filesystem::absolute(path, unknown);
-    return std::unexpected(GeneralError("Failed to write the backtest's records to " +
-                                        (unknown ? path : absolute).string() + ": " + written.error().message()));
+    return std::unexpected(write_failure(path, written.error()));
+}
+
+std::expected<void, GeneralError> copy_performance_file(const std::filesystem::path& from,
+                                                        const std::filesystem::path& path) {
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return std::unexpected(write_failure(path, os_error(errno)));
+    auto copied = write_file(path, [source](int fd) {
+        std::string piece(file_piece, '\0');
+        for (;;) {
+            const ssize_t n = ::read(source, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return errno;
+            if (n == 0) return 0;
+            if (const int failure = write_whole(fd, std::string_view(piece.data(), static_cast<std::size_t>(n)))) {
+                return failure;
+            }
+        }
+    });
+    ::close(source);
+    if (copied) return copied;
+    return std::unexpected(write_failure(path, copied.error()));
 }
 
 bool is_records_temporary(std::string_view name) {

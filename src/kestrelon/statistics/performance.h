@@ -3,6 +3,7 @@
 // The performance record of one permutation of a backtest, and "performance.json", the file that holds the
 // records of every permutation at the end of a backtest.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -30,6 +31,22 @@ inline constexpr std::string_view performance_file_name = "performance.json";
 using IntervalsByPair = std::unordered_map<CurrencyPair, std::vector<Interval>>;
 using TradesByPair = std::unordered_map<CurrencyPair, std::vector<records::Trade>>;
 
+// What a backtest replayed of one candle topic: how many candles of how many its span holds, and the stretch they
+// cover, so that a run whose service answered less than the span (a capped answer, a gap) reads apart from a full
+// one in its file.
+struct ReplayedCandles {
+    std::string topic;  // as the handlers get it: "candles-1m-BTC/USDT-bybit_linear"
+    std::uint64_t replayed = 0;
+    // The candles the span holds on the series' grid (those that start in it and close by its end); none when no
+    // candle was replayed, which leaves the grid unknown.
+    std::optional<std::uint64_t> in_span;
+    std::optional<std::string> from;  // the first replayed candle's start, milliseconds since the Unix epoch
+    std::optional<std::string> to;    // the last one's close
+
+    friend bool operator==(const ReplayedCandles&, const ReplayedCandles&) = default;
+};
+using CandleCoverage = std::vector<ReplayedCandles>;
+
 struct Performance {
     std::string id;                     // the permutation's identifier
     std::optional<std::string> params;  // the permutation's parameters; none for the first permutation
@@ -40,6 +57,9 @@ struct Performance {
     std::string start_time;     // milliseconds since the Unix epoch, decimal digits
     std::string end_time;
     std::string version{performance_version};
+    // Per candle topic, in the run's order: what the replay had of it (the same for every pass). Written after the
+    // record's other members, as "candles".
+    CandleCoverage candles;
 
     // A record with empty trade lists for the symbols and intervals of the candle topics
     // ("candles-1m-BTC/USDT-bybit_linear"). Fails with the topic reader's error for a topic without a pair or
@@ -68,6 +88,12 @@ void write_performance_json(platform::json::Output& out, std::span<const Perform
 // next run that looks at the directory to remove (BacktestPresence).
 std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
                                                          std::span<const Performance> records);
+// Makes `path` a copy of the records file `from`, written the way write_performance_file writes (a locked temporary
+// renamed over it). Fails as it does, naming `path`.
+std::expected<void, GeneralError> copy_performance_file(const std::filesystem::path& from,
+                                                        const std::filesystem::path& path);
+// Writes the whole of `text` at the descriptor `fd`; the error number of a failed write, 0 once written.
+int write_whole(int fd, std::string_view text);
 // Whether a file name is that of a records file's temporary: of "performance.json" or of a run's own
 // "performance-<...>.json".
 bool is_records_temporary(std::string_view name);
@@ -78,6 +104,11 @@ struct IntervalsByPairCodec {
 };
 struct TradesByPairCodec {
     static void write(platform::json::Output& out, const TradesByPair& map);
+};
+// An object with one member per topic: {"replayed": 1000, "in_span": 43200, "from": "...", "to": "..."}, the times as
+// decimal text, null when unknown.
+struct CandleCoverageCodec {
+    static void write(platform::json::Output& out, const CandleCoverage& coverage);
 };
 
 }  // namespace kestrelon::statistics
@@ -91,5 +122,6 @@ struct platform::json::Describe<kestrelon::statistics::Performance> {
                         json::field(&P::intervals, "intervals").with<kestrelon::statistics::IntervalsByPairCodec>(),
                         json::field(&P::trades, "trades").with<kestrelon::statistics::TradesByPairCodec>(),
                         json::field(&P::start_time, "start_time"), json::field(&P::end_time, "end_time"),
-                        json::field(&P::version, "version"));
+                        json::field(&P::version, "version"),
+                        json::field(&P::candles, "candles").with<kestrelon::statistics::CandleCoverageCodec>());
 };

@@ -67,7 +67,8 @@ public:
     // Writes the records of the finished passes to `file` ("performance.json" in the working directory, or the run's
     // own file beside it; replacing it at once, never leaving it half-written): at the end of a run all of them;
     // after a failure or a stop, a record appended for a pass that did not reach its end is left out.
-    StrategyResult<void> write_backtest_result(const std::filesystem::path& file) override;
+    StrategyResult<void> write_backtest_result(const std::filesystem::path& file,
+                                               const statistics::CandleCoverage& candles) override;
 
     const StatefulTrader& trader() const override { return *trader_; }
     StatefulTrader& trader_mut() override { return *trader_; }

@@ -123,7 +123,10 @@ public:
     virtual StrategyResult<void> update_backtest_performance() = 0;
     virtual StrategyResult<void> continue_permutation(std::string permutation_id,
                                                       std::optional<std::string> permutation_params) = 0;
-    virtual StrategyResult<void> write_backtest_result(const std::filesystem::path& file) = 0;
+    // Writes the records of the finished passes to `file`, each with `candles`, what the replay had of each candle
+    // topic.
+    virtual StrategyResult<void> write_backtest_result(const std::filesystem::path& file,
+                                                       const statistics::CandleCoverage& candles) = 0;
 
     virtual const StatefulTrader& trader() const = 0;
     virtual StatefulTrader& trader_mut() = 0;

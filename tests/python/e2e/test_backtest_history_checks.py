@@ -155,3 +155,37 @@ async def test_a_history_shorter_than_asked_is_said_and_replayed_as_it_is(stand_
         assert line in warnings, json.dumps(warnings, indent=1)
     assert {topic: windows[0] for topic, windows in strategy.windows.items()} == first_windows
     assert read_performance(run_dir)  # the run ends as usual, with what it replayed
+
+
+class TwoPasses(Quiet):
+    def __init__(self):
+        self.passes = 0
+
+    async def on_backtest_complete(self, trader):
+        self.passes += 1
+        if self.passes == 1:
+            await trader.continue_permutations("second")
+
+
+async def test_the_record_says_how_many_candles_were_replayed_of_how_many_the_span_holds(stand_ins, served_market,
+                                                                                        run_dir):
+    # A service that caps its answers at 4 rows for BTC, and has nothing of SOL in the span: each record of the file
+    # tells it, beside ETH's full span.
+    sol = "candles-1m-SOL/USDT-bybit_linear"
+
+    def serve(topic, rows, warm_up):
+        if warm_up or "ETH" in topic:
+            return rows
+        return rows[-4:] if "BTC" in topic else []
+
+    served_market(serve)
+    await run_backtest(backtest_config(10, topics=[KEY, ETH_TOPIC, sol]), TwoPasses())
+    records = read_performance(run_dir)
+    assert len(records) == 2
+    for record in records:
+        assert list(record)[-1] == "candles"
+        assert record["candles"] == {
+            KEY: {"replayed": 4, "in_span": 10, "from": str(T0_MS + 6 * MINUTE_MS), "to": str(T0_MS + 10 * MINUTE_MS)},
+            ETH_TOPIC: {"replayed": 10, "in_span": 10, "from": str(T0_MS), "to": str(T0_MS + 10 * MINUTE_MS)},
+            sol: {"replayed": 0, "in_span": None, "from": None, "to": None},
+        }

@@ -266,3 +266,32 @@ async def test_orders_in_on_backtest_complete_are_refused_and_the_next_pass_star
     assert first["trades"] == second["trades"]
     # Nothing fills after the last pass: no trade or order update follows its on_backtest_complete.
     assert swept.calls[-1] == "on_backtest_complete"
+
+
+class AsksWith(Quiet):
+    """Asks for a second pass from the first `on_backtest_complete` with the given id (absent: called without)."""
+
+    def __init__(self, *arguments):
+        self.arguments, self.refusal = arguments, None
+
+    async def on_backtest_complete(self, trader):
+        if self.arguments is None:
+            return
+        arguments, self.arguments = self.arguments, None
+        try:
+            await trader.continue_permutations(*arguments)
+        except TypeError as error:
+            self.refusal = str(error)
+
+
+async def test_a_permutation_id_is_a_str_or_none_for_a_random_one(stand_ins, scripted_market, run_dir):
+    scripted_market(SCRIPT)
+    for arguments in [(), (None,), (None, {"fast": 5})]:
+        await run_backtest(backtest_config(len(SCRIPT), permutation_id="base"), AsksWith(*arguments))
+        ids = [r["id"] for r in read_performance(run_dir)]
+        assert ids[0] == "base" and len(ids) == 2 and len(ids[1]) == 36 and ids[1].count("-") == 4, ids
+    numbered = AsksWith(3)
+    await run_backtest(backtest_config(len(SCRIPT), permutation_id="base"), numbered)
+    assert numbered.refusal == ("argument 'permutation_id': 'int' object cannot be converted to 'PyString': a "
+                                "permutation id is a str (str(n) for a number), or None for a random UUID")
+    assert [r["id"] for r in read_performance(run_dir)] == ["base"]

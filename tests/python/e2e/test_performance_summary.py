@@ -104,3 +104,25 @@ def test_drawdown_is_the_largest_fall_from_the_peak_before_it_and_noise_is_no_wi
     assert summary["max_drawdown"] == pytest.approx(drawdown)
     assert summary["max_drawdown_pct"] == pytest.approx(share)
     assert summary["winning_trades"] == won
+
+
+def test_the_drawdown_takes_the_closes_of_all_symbols_in_the_order_they_happened():
+    # ETH's 1h candle of 10:00 closed at 11:00: its loss came after BTC's 1m gain of 10:05 and loss of 10:58. In the
+    # order of the candles' starts the gain would come last and the largest fall be 50, not 80.
+    hour, minute = 3_600_000, 60_000
+    ten = 10 * hour
+
+    def trade(side, price, time, trade_type):
+        return {"quantity": 1.0, "side": side, "price": price, "time": str(time), "trade_type": trade_type}
+
+    record = {"id": "p", "initial_capital": 1000.0,
+              "intervals": {"ETH/USDT": ["OneHour"], "BTC/USDT": ["OneMinute", "OneHour"]},
+              "trades": {"ETH/USDT": [trade("Buy", 100.0, ten - hour, "Open"), trade("Sell", 50.0, ten, "Close")],
+                         "BTC/USDT": [trade("Buy", 100.0, ten + 4 * minute, "Open"),
+                                      trade("Sell", 130.0, ten + 5 * minute, "Close"),
+                                      trade("Buy", 100.0, ten + 57 * minute, "Open"),
+                                      trade("Sell", 70.0, ten + 58 * minute, "Close")]}}
+    summary = performance_summary.summarize(record)
+    assert summary["max_drawdown"] == pytest.approx(80.0)
+    assert summary["realised_pnl"] == pytest.approx(-50.0)
+    assert performance_summary.fill_moment(ten, "OneMonth") - ten == 31 * 24 * hour  # 1970-01-01: January

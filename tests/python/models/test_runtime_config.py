@@ -64,7 +64,10 @@ def test_text_never_shows_mode_secret_or_token():
                                       r"Perhaps exchange was not specified\?$"),
         (["candles-1m-BTCUSDT-bybit_linear"], [], r"Perhaps the passed Symbol was not a pair\?$"),
         (["candles-1m-BTC-USDT-bybit_linear"], [], r"Perhaps the passed Symbol was not a pair\?$"),
-        ([], ["a|b"], r"^Invalid topic passed in for datasource topic: a\|b\.$"),
+        ([], ["a|b"], r"^Invalid topic passed in for datasource topic: a\|b\. A datasource topic is "
+                      r"<kind>\|<symbol>\|<exchange> \(three parts or more, separated by \"\|\"\), e\.g\. "
+                      r"funding\|BTCUSDT\|bybit$"),
+        ([], ["funding-BTC"], r"^Invalid topic passed in for datasource topic: funding-BTC\. A datasource topic is "),
         (["bad"], ["a|b"], "for candle topic: bad"),  # candle topics are checked first
     ],
 )
@@ -133,8 +136,14 @@ def test_optional_argument_refusals(kwargs, error, message):
 
 def test_required_argument_refusals():
     Backtest, Bybit = m.RuntimeMode.Backtest, m.Exchange.BybitLinear
-    with pytest.raises(TypeError, match="^argument 'datasource_topics': Can't extract `str` to `Vec`$"):
+    # A plain str is refused, saying what to give: it would read as topics of one letter each.
+    with pytest.raises(TypeError, match=r"^argument 'datasource_topics': Can't extract `str` to `Vec`: give the "
+                                        r"topics as a list of str, e\.g\. \[\"funding\|BTCUSDT\|bybit\"\], even "
+                                        r"for a single topic$"):
         m.RuntimeConfig(Backtest, Bybit, "a|b|c", [], False, 1)
+    with pytest.raises(TypeError, match=r"^argument 'candle_topics': Can't extract `str` to `Vec`: give the topics "
+                                        r"as a list of str, e\.g\. \[\"candles-1m-BTC/USDT-bybit_linear\"\]"):
+        m.RuntimeConfig(Backtest, Bybit, [], "candles-1m-BTC/USDT-bybit_linear", False, 1)
     with pytest.raises(TypeError, match="^argument 'candle_topics': "):
         m.RuntimeConfig(Backtest, Bybit, [], {"x"}, False, 1)
     with pytest.raises(TypeError, match="^argument 'hedge_mode': "):

@@ -204,8 +204,12 @@ async def test_strategy_trader_operations_and_their_failures(stand_ins, run_dir)
     assert results["kept_balance"] == 1000.0
 
 
+class StrategyFault(ValueError):
+    """A strategy's own exception type."""
+
+
 async def boom(*_):
-    raise ValueError("boom")
+    raise StrategyFault("boom")
 
 
 # Which handler raises, and whether that ends the run (the run's own loops end on a failed event handler;
@@ -231,12 +235,16 @@ async def test_exceptions_raised_in_handlers(stand_ins, run_dir, caplog, handler
 
     act = {handler: boom, "on_candle_closed": buy_once}
     strategy = Recorder(**act)
-    text = f"An error occurred while calling Python's `{handler}` handler: ValueError: boom"
+    text = f"An error occurred while calling Python's `{handler}` handler: StrategyFault: boom"
     if ends_run:
         with pytest.raises(Exception) as error:
             await run(strategy)
         assert type(error.value) is Exception
         assert str(error.value) == "An error occurred while executing the runtime: " + text
+        # Raised from the strategy's own exception, which `except StrategyFault` takes from `__cause__`.
+        cause = error.value.__cause__
+        assert type(cause) is StrategyFault and str(cause) == "boom" and error.value.__suppress_context__
+        assert cause.__traceback__ is not None
         # `on_backtest_complete` fails once its pass has ended: the file keeps that pass.
         assert (run_dir / "performance.json").exists() == (handler == "on_backtest_complete")
     else:

@@ -246,22 +246,62 @@ def test_backtests_side_by_side_keep_each_others_records(tmp_path, case):
     returncode, stdout, stderr = run_script(tmp_path, PRELUDE + textwrap.dedent(SIDE_BY_SIDE[case]))
     assert returncode == 0, stderr[-3000:]
     files = sorted(p.name for p in tmp_path.glob("performance*.json"))
-    records = {name: json.loads((tmp_path / name).read_text()) for name in files}
+    texts = {name: (tmp_path / name).read_text() for name in files}
+    records = {name: json.loads(text) for name, text in texts.items()}
     assert all(len(r) == 1 for r in records.values()), records
-    capitals = sorted(r[0]["initial_capital"] for r in records.values())
     own_files = [name for name in files if name != "performance.json"]
+    # performance.json is the last run's: written there, or a copy of its own file once no other run went on.
+    assert "performance.json" in files, (files, stderr[-3000:])
+    copied = [name for name in own_files if texts[name] == texts["performance.json"]]
+    distinct = own_files if copied else files
+    capitals = sorted(records[name][0]["initial_capital"] for name in distinct)
     if case == "one run alone":
         assert files == ["performance.json"] and capitals == [1000.0]
         assert "Another backtest" not in stderr
     else:
         assert capitals == [1000.0, 2000.0], (files, stderr[-3000:])
         assert own_files, files
-        assert "performance.json" in files or len(own_files) == 2
+        if copied:
+            assert (f"WARNING kestrelon.runtime [Runtime] No other backtest is going on in this directory any more: "
+                    f"performance.json holds this run's records too (a copy of {copied[0]})") in stderr, stderr[-3000:]
     for name in own_files:
         assert name.startswith("performance-")
         assert (f"WARNING kestrelon.runtime [Runtime] Another backtest is going on in this directory: this run writes "
                 f"its records to {name} instead of performance.json") in stderr, stderr[-3000:]
     # No marker outlives its run.
+    assert not [p.name for p in tmp_path.iterdir() if p.name.startswith(".performance.json.")]
+
+
+# Rounds of a Pool of 8 in one directory, as a sweep runs them; in each round the workers end together (a barrier at
+# their end). After each round performance.json is that round's record (the last of its runs to end), never an
+# earlier round's.
+POOL_ROUNDS = PRELUDE + textwrap.dedent("""
+    import json
+    def work(capital):
+        async def meet(strategy, trader):
+            BARRIER.wait(60)
+        asyncio.run(backtest(Strategy(complete=meet), capital))
+        return capital
+    if __name__ == "__main__":
+        context = multiprocessing.get_context("fork")
+        BARRIER = context.Barrier(8)
+        with context.Pool(8) as pool:
+            for round in range(5):
+                capitals = [1000.0 * (round + 1) + worker for worker in range(8)]
+                assert sorted(pool.map(work, capitals)) == capitals
+                with open("performance.json") as file:
+                    print("round", round, json.load(file)[0]["initial_capital"] in capitals, flush=True)
+    """)
+
+
+def test_after_rounds_of_a_pool_performance_json_is_the_last_rounds(tmp_path):
+    returncode, stdout, stderr = run_script(tmp_path, POOL_ROUNDS)
+    assert returncode == 0, stderr[-3000:]
+    assert [line for line in stdout.splitlines() if line.startswith("round")] == [
+        f"round {round} True" for round in range(5)], (stdout, stderr[-3000:])
+    # Every run kept its records: 40 runs, each in its own file or in performance.json.
+    own_files = list(tmp_path.glob("performance-*.json"))
+    assert len(own_files) >= 35, [p.name for p in own_files]
     assert not [p.name for p in tmp_path.iterdir() if p.name.startswith(".performance.json.")]
 
 

@@ -278,6 +278,11 @@ def drive(awaitable, done, tasks=None, method=None):
             tasks.add(task, method)
 
 
+def _resolve(waiter):
+    if not waiter.done():
+        waiter.set_result(None)
+
+
 class _Replay:
     """Runs a backtest replay stepper (replay_stepper.h) on this loop until the replay ends."""
 
@@ -296,7 +301,11 @@ class _Replay:
             if pause == 0:
                 return
             if pause == 1:
-                yield
+                # The loop's other work runs before the next slice: what is ready, the timers due by now, and the
+                # tasks those timers wake (a bare yield would run the next slice before a woken task's step).
+                waiter = loop.create_future()
+                loop.call_at(loop.time(), _resolve, waiter)
+                yield from waiter
             elif pause == 3:
                 stepper.update_ended((yield from task))
             else:

@@ -34,7 +34,7 @@ std::string exception_display(nb::handle exception) {
 }
 
 HandlerOutcome failed(HandlerOutcome::Kind kind, nb::handle exception) {
-    HandlerOutcome outcome{kind, exception_display(exception), {}};
+    HandlerOutcome outcome{kind, exception_display(exception), {}, std::make_shared<PyRef>(exception)};
     PyObject* text = PyObject_CallOneArg(traceback_function().ptr(), exception.ptr());
     Py_ssize_t size = 0;
     const char* data = text != nullptr ? PyUnicode_AsUTF8AndSize(text, &size) : nullptr;

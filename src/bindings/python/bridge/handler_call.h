@@ -32,7 +32,8 @@ struct HandlerOutcome {
     };
     Kind kind = Kind::Completed;
     std::string error;
-    std::string traceback;  // CallFailed, AwaitFailed: the Python traceback, as Python prints it
+    std::string traceback;             // CallFailed, AwaitFailed: the Python traceback, as Python prints it
+    std::shared_ptr<PyRef> exception;  // CallFailed, AwaitFailed: the exception raised
 
     bool ok() const { return kind == Kind::Completed; }
 };

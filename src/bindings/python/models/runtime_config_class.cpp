@@ -1,4 +1,6 @@
 // RuntimeConfig: the run configuration, checked when constructed and a plain record afterwards.
+#include <fmt/format.h>
+
 #include "bindings/python/models/kinds.h"
 #include "bindings/python/models/record_classes.h"
 #include "bindings/python/models/records.h"
@@ -19,8 +21,8 @@ const support::Signature kSignature{
      "api_key", "api_secret", "exchange_keys", "initial_capital", "start_time", "end_time", "data_count", "secret_id",
      "access_token"},
     6,
-    {"kestrelon.models.RuntimeMode", "kestrelon.models.Exchange", "collections.abc.Sequence[str]",
-     "collections.abc.Sequence[str]", "bool", "int", "str | None", "str | None", "str | None", "str | None",
+    {"kestrelon.models.RuntimeMode", "kestrelon.models.Exchange", "list[str] | tuple[str, ...]",
+     "list[str] | tuple[str, ...]", "bool", "int", "str | None", "str | None", "str | None", "str | None",
      "float | None", "datetime.datetime | None", "datetime.datetime | None", "int | None", "str | None", "str | None"}};
 
 // Type checks of the optional arguments; their values are converted after all types were checked.
@@ -41,6 +43,18 @@ auto in_range(nb::handle value, Convert convert, std::string_view setting, const
     }
 }
 
+// A list of topics. A plain str would be read as a sequence of one-letter topics: it is refused, saying what to give
+// (a type checker flags it too: the stub's type is a list or tuple of str, of which a str is neither).
+std::vector<std::string> topic_list(nb::handle value, std::string_view example) {
+    if (PyUnicode_Check(value.ptr())) {
+        support::raise_type_error(
+            fmt::format("Can't extract `str` to `Vec`: give the topics as a list of str, e.g. "
+                        "[\"{}\"], even for a single topic",
+                        example));
+    }
+    return TextList::from(value);
+}
+
 std::optional<std::string> optional_text(const BoundArguments& a, std::size_t index) {
     if (a.absent(index)) return std::nullopt;
     return convert_argument(a, index, Text::from);
@@ -50,8 +64,10 @@ RuntimeConfig construct(const BoundArguments& a) {
     RuntimeConfigArguments in;
     in.mode = convert_argument(a, 0, Enum<RuntimeMode>::from);
     in.exchange = convert_argument(a, 1, Enum<Exchange>::from);
-    in.datasource_topics = convert_argument(a, 2, TextList::from);
-    in.candle_topics = convert_argument(a, 3, TextList::from);
+    in.datasource_topics =
+        convert_argument(a, 2, [](nb::handle value) { return topic_list(value, "funding|BTCUSDT|bybit"); });
+    in.candle_topics =
+        convert_argument(a, 3, [](nb::handle value) { return topic_list(value, "candles-1m-BTC/USDT-bybit_linear"); });
     in.hedge_mode = convert_argument(a, 4, Bool::from);
     in.active_order_interval = convert_argument(a, 5, [](nb::handle value) {
         return in_range(value, U64::from, "active_order_interval", kestrelon::records::active_order_interval_range());

@@ -109,7 +109,9 @@ std::optional<std::string> check_candle_topic(const std::string& topic) {
 
 std::optional<std::string> check_datasource_topic(const std::string& topic) {
     if (split(topic, '|').size() >= 3) return std::nullopt;
-    return "Invalid topic passed in for datasource topic: " + topic + ".";
+    return "Invalid topic passed in for datasource topic: " + topic +
+           ". A datasource topic is <kind>|<symbol>|<exchange> (three parts or more, separated by \"|\"), e.g. "
+           "funding|BTCUSDT|bybit";
 }
 
 // A topic named twice would deliver each of its rows twice (every candle fed to the simulator twice, each fill

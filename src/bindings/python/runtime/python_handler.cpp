@@ -83,21 +83,23 @@ void log_handler_failure(const char* method, const bridge::HandlerOutcome& outco
 }
 
 HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome) {
+    std::string text;
     switch (outcome.kind) {
         case bridge::HandlerOutcome::Kind::Completed: return HandlerResult{};
-        case bridge::HandlerOutcome::Kind::AwaitFailed: {
+        case bridge::HandlerOutcome::Kind::AwaitFailed:
             log_handler_failure(method, outcome);
-            return std::unexpected(GeneralError(std::string("An error occurred while calling Python's `") + method +
-                                                "` handler: " + outcome.error));
-        }
+            text = std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
+            break;
         case bridge::HandlerOutcome::Kind::CallFailed:
             // The call itself failed (a missing method, a wrong parameter count): logged the same way, and
             // the runtime gets Python's error unchanged.
             log_handler_failure(method, outcome);
+            text = std::move(outcome.error);
             break;
-        case bridge::HandlerOutcome::Kind::LoopGone: break;
+        case bridge::HandlerOutcome::Kind::LoopGone: return std::unexpected(GeneralError(std::move(outcome.error)));
     }
-    return std::unexpected(GeneralError(std::move(outcome.error)));
+    if (!outcome.exception) return std::unexpected(GeneralError(std::move(text)));
+    return std::unexpected(GeneralError::wrap(StrategyException{std::move(outcome.exception)}, std::move(text)));
 }
 
 PythonRuntimeHandler::PythonRuntimeHandler(nb::handle strategy, models::RuntimeConfig config)

@@ -23,10 +23,17 @@ using kestrelon::runtime::History;
 using kestrelon::runtime::SendStrategyRequest;
 using platform::async::Awaitable;
 
+// The strategy's own exception, carried by the error of the handler call it ended, so that the run's error raises
+// from it (`raise ... from`): `except` of its type matches the `__cause__` of what `start()` raises.
+struct StrategyException {
+    std::shared_ptr<bridge::PyRef> exception;
+};
+
 // A handler's outcome as the runtime sees it. A failed call is logged here (ERROR, once per call, with the
 // Python traceback in the record's `exc_text`): "An error occurred while calling Python's `<method>` handler: "
 // and the exception's display. The runtime gets that text when the awaitable failed, and Python's error
-// unchanged when the call itself failed (a missing method, a wrong parameter count).
+// unchanged when the call itself failed (a missing method, a wrong parameter count); either error carries the
+// exception (StrategyException).
 HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome);
 
 // The arguments after the StrategyTrader of the handler a trader event goes to; interpreter lock held. May raise.

@@ -56,7 +56,12 @@ struct RuntimeObject {
 };
 
 using Outcome = std::expected<std::shared_ptr<RuntimeCore>, std::string>;
-using RunOutcome = std::expected<void, std::string>;
+// A run's failure: its text, and the strategy's exception that caused it, if one did.
+struct RunFailure {
+    std::string text;
+    std::shared_ptr<bridge::PyRef> cause;
+};
+using RunOutcome = std::expected<void, RunFailure>;
 
 // What a start raises while the same Runtime's run goes on.
 constexpr std::string_view kRunInProgress =
@@ -94,8 +99,10 @@ Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core, [[maybe_unused]] pl
     // (one asyncio.run per run) holds nothing of it, its doorbell's descriptor included. A later start names its own.
     core->handler->use_loop(nullptr);
     if (!result) {
-        co_return std::unexpected("An error occurred while executing the runtime: " +
-                                  platform::text::display(result.error()));
+        const StrategyException* raised = result.error().find<StrategyException>();
+        co_return std::unexpected(
+            RunFailure{"An error occurred while executing the runtime: " + platform::text::display(result.error()),
+                       raised != nullptr ? raised->exception : nullptr});
     }
     co_return RunOutcome{};
 }
@@ -170,8 +177,11 @@ nb::object begin_run(const Inner& inner, nb::handle tasks) {
     nb::object future = bridge::to_python_awaitable(
         run(core, std::move(*guard), interrupt),
         [](RunOutcome outcome) -> nb::object {
-            if (!outcome) support::raise_exception(outcome.error());
-            return nb::none();
+            if (outcome) return nb::none();
+            if (const auto& cause = outcome.error().cause; cause && *cause) {
+                support::raise_exception_from(outcome.error().text, cause->ptr());
+            }
+            support::raise_exception(outcome.error().text);
         },
         "runtime start", std::move(on_cancel));
     auto on_signal = nb::cpp_function([interrupt, sigint_seen](const std::string& name) {

@@ -222,9 +222,16 @@ nb::object position(const StrategyTraderState& self, nb::args args, nb::kwargs k
 
 nb::object continue_permutations(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
     BoundArguments bound = support::bind_arguments(kPermutations, args, kwargs);
+    // No id (or None) names the pass with a random UUID; an id of another type is refused, saying what an id is.
     std::string permutation_id =
-        bound.absent(0) ? Uuid::new_v4().to_string()
-                        : support::convert_argument(bound, 0, [](nb::handle v) { return support::to_text(v); });
+        bound.absent(0) ? Uuid::new_v4().to_string() : support::convert_argument(bound, 0, [](nb::handle v) {
+            if (!PyUnicode_Check(v.ptr())) {
+                support::raise_type_error("'" + support::python_type_name(v) +
+                                          "' object cannot be converted to 'PyString': a permutation id is a str "
+                                          "(str(n) for a number), or None for a random UUID");
+            }
+            return support::to_text(v);
+        });
     std::optional<std::string> permutation_params;
     if (!bound.absent(1)) permutation_params = nb::cast<std::string>(nb::str(bound[1]));
     req::ContinuePermutation request{Uuid::new_v4(), std::move(permutation_id), std::move(permutation_params)};

@@ -21,6 +21,16 @@ namespace bindings::python::support {
 // The system's own refusals are raised as the base class `Exception` itself.
 [[noreturn]] inline void raise_exception(const std::string& message) { raise(PyExc_Exception, message); }
 
+// Raises `Exception(message)` from `cause` (`raise Exception(message) from cause`): its `__cause__` is `cause`.
+[[noreturn]] inline void raise_exception_from(const std::string& message, PyObject* cause) {
+    PyObject* raised = PyObject_CallFunction(PyExc_Exception, "s", message.c_str());
+    if (raised == nullptr) throw nanobind::python_error();
+    PyException_SetCause(raised, Py_NewRef(cause));  // takes the reference; `__suppress_context__` becomes True
+    PyErr_SetObject(PyExc_Exception, raised);
+    Py_DECREF(raised);
+    throw nanobind::python_error();
+}
+
 // Rethrows the Python error the interpreter has just set (after a failed C-API call).
 [[noreturn]] inline void raise_current() { throw nanobind::python_error(); }
 

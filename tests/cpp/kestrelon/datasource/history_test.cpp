@@ -137,7 +137,67 @@ TEST(DatasourceHistory, RefusalsAndFailingStatusesAreErrors) {
     auto redirected = data({"a|b|c"});
     ASSERT_NE(redirected.error().get_if<HistoryStatusError>(), nullptr);
     EXPECT_EQ(redirected.error().get_if<HistoryStatusError>()->status, 302);
+    EXPECT_TRUE(redirected.error().message().ends_with(
+        "): the service redirects to https://elsewhere.example/, and no redirect is followed (the credentials go "
+        "only to the address given): set DATASOURCE_RESTFUL_HOST to the address the service answers at"))
+        << redirected.error().message();
     EXPECT_EQ(server.requests().size(), 4u);
+}
+
+// The failures a setting or the service's set-up causes say what to do about them, after the text they had.
+TEST(DatasourceHistory, FailuresOfTheSetUpSayWhatToDo) {
+    HttpsStandIn server(test_ca());
+    const std::string gzip_head("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    server.enqueue(ScriptedResponse{.headers = {{"Content-Encoding", "gzip"}}, .body = gzip_head + "compressed"});
+    server.enqueue(ScriptedResponse{.body = gzip_head + "no header"});
+    server.enqueue(ScriptedResponse{.body = R"({"t":[]})"});
+    {
+        ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin());
+        for (int i = 0; i < 2; ++i) {
+            auto compressed = data({"t"});
+            ASSERT_FALSE(compressed.has_value());
+            const std::string& text = compressed.error().message();
+            EXPECT_NE(text.find("): not a history answer at byte 0: b\"\\x1f\\x8b\\x08"), std::string::npos) << text;
+            EXPECT_TRUE(
+                text.ends_with(": the answer is compressed (gzip), though this client asks for no compression "
+                               "(it sends no Accept-Encoding): have the service, or a proxy before it, "
+                               "answer uncompressed"))
+                << text;
+        }
+    }
+    {
+        // A base address with a trailing slash is the same address.
+        ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin() + "/");
+        ASSERT_TRUE(data({"t"}).has_value());
+        EXPECT_TRUE(server.requests().back().target.starts_with("/historical_data_normalized?"))
+            << server.requests().back().target;
+    }
+    {
+        ScopedEnv host("DATASOURCE_RESTFUL_HOST", "http://192.0.2.1:18080");
+        auto plain = candles({"c"}, 1, std::nullopt);
+        ASSERT_FALSE(plain.has_value());
+        EXPECT_TRUE(plain.error().message().ends_with(
+            ": invalid URL, scheme is not https: the market-data credentials travel only over TLS, and plain http:// "
+            "reaches loopback addresses only (127.0.0.1, [::1], localhost): give DATASOURCE_RESTFUL_HOST as "
+            "https://<host>"))
+            << plain.error().message();
+    }
+    {
+        // A CA file that lacks the service's CA: what SSL_CERT_FILE does is said.
+        const support::TestCa other_ca;
+        ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin());
+        ScopedEnv roots("SSL_CERT_FILE", other_ca.ca_file().c_str());
+        DataSourceOptions from_environment = quick_options();
+        from_environment.ca_file.reset();
+        auto untrusted = data({"t"}, from_environment);
+        ASSERT_FALSE(untrusted.has_value());
+        EXPECT_NE(untrusted.error().message().find("certificate"), std::string::npos) << untrusted.error().message();
+        EXPECT_TRUE(untrusted.error().message().ends_with(
+            ": SSL_CERT_FILE (" + other_ca.ca_file() +
+            ") replaces the system's roots, so the file must hold every CA the run needs (the market-data service's "
+            "and the exchange's)"))
+            << untrusted.error().message();
+    }
 }
 
 TEST(DatasourceHistory, CredentialsNeverLeaveInTheClearOrUnchecked) {

@@ -65,9 +65,14 @@ TEST(DatasourceAddress, EnvironmentIsReadAtEveryCall) {
         ScopedEnv unset("DATASOURCE_RESTFUL_HOST", nullptr);
         EXPECT_EQ(restful_address(historical_candles_path), "http://127.0.0.1:18080/historical_candles_normalized");
     }
+    // With or without a trailing slash (or a path prefix), the same address.
+    for (const char* base : {"https://md.example", "https://md.example/", "https://md.example//"}) {
+        ScopedEnv set("DATASOURCE_RESTFUL_HOST", base);
+        EXPECT_EQ(restful_address(historical_data_path), "https://md.example/historical_data_normalized") << base;
+    }
     {
-        ScopedEnv set("DATASOURCE_RESTFUL_HOST", "https://md.example/");
-        EXPECT_EQ(restful_address(historical_data_path), "https://md.example//historical_data_normalized");
+        ScopedEnv set("DATASOURCE_RESTFUL_HOST", "https://md.example/market-data/");
+        EXPECT_EQ(restful_address(historical_data_path), "https://md.example/market-data/historical_data_normalized");
     }
     {
         ScopedEnv empty("DATASOURCE_RESTFUL_HOST", "");

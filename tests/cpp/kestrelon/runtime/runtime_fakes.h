@@ -208,9 +208,11 @@ public:
         if (permutation_error) return std::unexpected(GeneralError(*permutation_error));
         return {};
     }
-    strategy::StrategyResult<void> write_backtest_result(const std::filesystem::path& file) override {
+    strategy::StrategyResult<void> write_backtest_result(const std::filesystem::path& file,
+                                                         const statistics::CandleCoverage& candles) override {
         journal_->add("write_backtest_result");
         written_file = file;
+        written_candles = candles;
         if (write_error) return std::unexpected(GeneralError(*write_error));
         return {};
     }
@@ -225,7 +227,8 @@ public:
     bool fail_update = false;
     std::optional<std::string> performance_error;
     std::optional<std::string> write_error;
-    std::filesystem::path written_file;  // the file of the last write_backtest_result
+    std::filesystem::path written_file;          // the file of the last write_backtest_result
+    statistics::CandleCoverage written_candles;  // and what it was told of the candles replayed
     std::optional<std::string> permutation_error;
 
 private:

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -53,6 +54,56 @@ TEST(BacktestPresence, ARunAloneWritesPerformanceJsonAndRunsSideBySideWriteTheir
     EXPECT_EQ(first->records_file(), "performance.json");
     first.reset();
     EXPECT_TRUE(markers(cwd.path()).empty());
+}
+
+std::string text_of(const std::filesystem::path& file) {
+    std::string text;
+    if (FILE* opened = std::fopen(file.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(opened)) != EOF;) text.push_back(static_cast<char>(c));
+        std::fclose(opened);
+    }
+    return text;
+}
+
+void write_text(const std::filesystem::path& file, const std::string& text) {
+    FILE* opened = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(opened, nullptr);
+    std::fputs(text.c_str(), opened);
+    std::fclose(opened);
+}
+
+// Of runs that overlap, the last to leave has its records in performance.json; an older one does not outlive them.
+TEST(BacktestPresence, TheLastOfOverlappingRunsToLeaveLeavesItsRecordsInPerformanceJson) {
+    kestrelon::testing::WorkingDirectory cwd;
+    write_text("performance.json", "[\"an earlier round's\"]");
+    BacktestPresence first;
+    BacktestPresence second;
+    // Both write their own files, the other one going.
+    write_text(first.own_records_file(), "[\"first\"]");
+    write_text(second.own_records_file(), "[\"second\"]");
+
+    // The first leaves while the second goes: the earlier round's file goes, nothing takes its place yet.
+    auto left = first.leave(true);
+    ASSERT_TRUE(left.has_value()) << left.error().message();
+    EXPECT_FALSE(*left);
+    EXPECT_FALSE(std::filesystem::exists("performance.json"));
+    EXPECT_EQ(markers(cwd.path()).size(), 1u);  // the first's marker went with it
+
+    // The second leaves last: performance.json is a copy of its file, which stays.
+    left = second.leave(true);
+    ASSERT_TRUE(left.has_value()) << left.error().message();
+    EXPECT_TRUE(*left);
+    EXPECT_EQ(text_of("performance.json"), "[\"second\"]");
+    EXPECT_EQ(text_of(second.own_records_file()), "[\"second\"]");
+    EXPECT_EQ(text_of(first.own_records_file()), "[\"first\"]");
+    EXPECT_TRUE(markers(cwd.path()).empty());  // no temporary left either
+
+    // A run that wrote performance.json itself, or nothing, leaves it as it is.
+    BacktestPresence alone;
+    left = alone.leave(false);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_FALSE(*left);
+    EXPECT_EQ(text_of("performance.json"), "[\"second\"]");
 }
 
 TEST(BacktestPresence, TheMarkerOfARunThatDiedIsRemovedAndDoesNotCount) {

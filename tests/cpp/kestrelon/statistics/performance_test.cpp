@@ -63,12 +63,18 @@ TEST(PerformanceTest, NumbersAndTextsTakeTheirJsonForms) {
     };
     record.start_time = "0";
     record.end_time = "1";
+    // What the replay had of each candle topic: a capped one, and one with nothing in the span.
+    record.candles = {{"candles-1m-BTC/USDT-bybit_linear", 1000, 43200, "1706745600000", "1706805600000"},
+                      {"candles-1h-ETH/USDT-bybit_linear", 0, std::nullopt, std::nullopt, std::nullopt}};
     EXPECT_EQ(performance_json(std::vector{record}),
               "[{\"id\":\"q\\\"uote\\\\\",\"params\":\"é\\n\",\"symbols\":[],\"initial_capital\":1e16,"
               "\"intervals\":{},\"trades\":{\"BTC/USDT\":[{\"quantity\":0.00001,\"side\":\"Sell\",\"price\":0.5,"
               "\"time\":\"-1\",\"trade_type\":\"Close\"},{\"quantity\":1.5e-7,\"side\":\"Buy\",\"price\":null,"
               "\"time\":\"123\",\"trade_type\":\"Open\"}]},"
-              "\"start_time\":\"0\",\"end_time\":\"1\",\"version\":\"1.0.1alpha\"}]");
+              "\"start_time\":\"0\",\"end_time\":\"1\",\"version\":\"1.0.1alpha\",\"candles\":{"
+              "\"candles-1m-BTC/USDT-bybit_linear\":{\"replayed\":1000,\"in_span\":43200,\"from\":\"1706745600000\","
+              "\"to\":\"1706805600000\"},"
+              "\"candles-1h-ETH/USDT-bybit_linear\":{\"replayed\":0,\"in_span\":null,\"from\":null,\"to\":null}}}]");
     EXPECT_EQ(performance_json({}), "[]");
 }
 

@@ -126,7 +126,7 @@ TEST_F(BacktestStrategyTest, BrokenGuaranteesFailInsteadOfAborting) {
               "Performance is guaranteed to be present during Backtest");
 
     BacktestStrategy over_exchange(std::make_shared<FakeTrader>(false), params);
-    EXPECT_EQ(over_exchange.write_backtest_result("performance.json").error().message(),
+    EXPECT_EQ(over_exchange.write_backtest_result("performance.json", {}).error().message(),
               "BacktestStrategy must hold a LocalTrader");
 }
 
@@ -164,7 +164,9 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     ASSERT_TRUE(strategy->update_backtest_performance());
     ASSERT_TRUE(strategy->continue_permutation("p2", R"({"fast":5})"));
     ASSERT_TRUE(strategy->update_backtest_performance());
-    ASSERT_TRUE(strategy->write_backtest_result("performance.json"));
+    // What the replay had of the candles goes into every record: 59 of the hour's 60 one-minute candles.
+    const statistics::CandleCoverage candles{{"candles-1m-BTC/USDT-bybit_linear", 59, 60, "60000", "3600000"}};
+    ASSERT_TRUE(strategy->write_backtest_result("performance.json", candles));
 
     std::ifstream file(cwd.path() / "performance.json", std::ios::binary);
     std::stringstream text;
@@ -175,10 +177,12 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
         R"("trades":{"BTC/USDT":[)"
         R"({"quantity":2.0,"side":"Buy","price":100.0,"time":"1700000000000","trade_type":"Open"},)"
         R"({"quantity":2.0,"side":"Sell","price":110.5,"time":"1700000060000","trade_type":"Close"}]},)"
-        R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha"},)"
+        R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha",)"
+        R"("candles":{"candles-1m-BTC/USDT-bybit_linear":{"replayed":59,"in_span":60,"from":"60000","to":"3600000"}}},)"
         R"({"id":"p2","params":"{\"fast\":5}","symbols":["BTC/USDT"],"initial_capital":10000.0,)"
         R"("intervals":{"BTC/USDT":["OneMinute","FiveMinute"]},"trades":{"BTC/USDT":[]},)"
-        R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha"}])";
+        R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha",)"
+        R"("candles":{"candles-1m-BTC/USDT-bybit_linear":{"replayed":59,"in_span":60,"from":"60000","to":"3600000"}}}])";
     EXPECT_EQ(text.str(), expected);
     // Only the file itself is left behind, no temporary.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);
@@ -205,7 +209,7 @@ TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
     for (const Case& c : cases) {
         std::optional<testing::FileSizeLimit> limit;
         if (c.size_limit != RLIM_INFINITY) limit.emplace(c.size_limit);
-        auto result = strategy->write_backtest_result(c.file);
+        auto result = strategy->write_backtest_result(c.file, {});
         limit.reset();
         ASSERT_FALSE(result) << c.file;
         EXPECT_EQ(result.error().message(), "Failed to write the backtest's records to " + c.error);
