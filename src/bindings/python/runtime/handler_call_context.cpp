@@ -1,6 +1,10 @@
 #include "bindings/python/runtime/handler_call_context.h"
 
+#include <nanobind/nanobind.h>
+
 namespace bindings::python::runtime {
+
+namespace nb = nanobind;
 
 namespace {
 
@@ -15,6 +19,14 @@ PyObject* variable() {
 }
 
 void free_call(PyObject* capsule) { delete static_cast<HandlerCall*>(PyCapsule_GetPointer(capsule, kCapsuleName)); }
+
+// The variable's value naming `call`: a new reference, nullptr with the error set when it cannot be made.
+PyObject* new_value(const HandlerCall& call) {
+    auto* held = new HandlerCall(call);
+    PyObject* capsule = PyCapsule_New(held, kCapsuleName, &free_call);
+    if (capsule == nullptr) delete held;
+    return capsule;
+}
 
 }  // namespace
 
@@ -39,9 +51,7 @@ HandlerCall current_handler_call() {
 
 HandlerCallScope::HandlerCallScope(const HandlerCall& call) {
     PyObject* var = variable();
-    auto* held = new HandlerCall(call);
-    PyObject* capsule = var != nullptr ? PyCapsule_New(held, kCapsuleName, &free_call) : nullptr;
-    if (capsule == nullptr) delete held;
+    PyObject* capsule = var != nullptr ? new_value(call) : nullptr;
     if (capsule != nullptr) token_ = PyContextVar_Set(var, capsule);
     Py_XDECREF(capsule);
     // Without the variable the call's requests name no call, and a backtest refuses them: nothing is lost silently.
@@ -52,6 +62,36 @@ HandlerCallScope::~HandlerCallScope() {
     if (token_ == nullptr) return;
     if (PyContextVar_Reset(variable(), token_) != 0) PyErr_Clear();
     Py_DECREF(token_);
+}
+
+bool makes_coroutine_only(PyObject* handler) {
+    PyObject* function = PyMethod_Check(handler) ? PyMethod_GET_FUNCTION(handler) : handler;
+    if (!PyFunction_Check(function)) return false;
+    const auto* code = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(function));
+    return (code->co_flags & CO_COROUTINE) != 0;
+}
+
+HandlerCallContexts::~HandlerCallContexts() { Py_XDECREF(value_); }
+
+nb::object HandlerCallContexts::context_for(const HandlerCall& call) {
+    nb::object context = nb::steal(PyContext_CopyCurrent());
+    if (!context.is_valid()) throw nb::python_error();
+    PyObject* var = variable();
+    if (value_ != nullptr && Py_REFCNT(value_) == 1) {
+        // Held here alone: no context and no Python code sees it, so it may name this call now.
+        *static_cast<HandlerCall*>(PyCapsule_GetPointer(value_, kCapsuleName)) = call;
+    } else if (var != nullptr) {
+        Py_XDECREF(value_);
+        value_ = new_value(call);
+    }
+    if (var == nullptr || value_ == nullptr || PyContext_Enter(context.ptr()) != 0) {
+        PyErr_Clear();
+        return context;
+    }
+    PyObject* token = PyContextVar_Set(var, value_);
+    if (PyContext_Exit(context.ptr()) != 0 || token == nullptr) PyErr_Clear();
+    Py_XDECREF(token);
+    return context;
 }
 
 }  // namespace bindings::python::runtime

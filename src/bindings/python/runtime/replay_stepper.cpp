@@ -138,20 +138,20 @@ bool ReplayStepper::deliver_events() {
         const char* method = kestrelon::runtime::event_handler_name(event);
         nb::object result;
         begin_call();
-        const HandlerCallScope in_call(call_);  // until its first step has been taken
+        std::optional<HandlerCallScope> in_call;  // until its first step has been taken
+        nb::object context;
         try {
             nb::tuple arguments = event_arguments(event, &active_orders_);
             std::vector<PyObject*> args{strategy_->ptr(), trader_.ptr()};
             for (nb::handle item : arguments) args.push_back(item.ptr());
-            result = nb::steal(PyObject_VectorcallMethod(event_method_name(method), args.data(), args.size(), nullptr));
-            if (!result.is_valid()) throw nb::python_error();
+            result = call_strategy(event_method_name(method), args.data(), args.size(), context, in_call);
         } catch (nb::python_error& error) {
             end_call();
             if (leaves_the_loop(error)) throw;
             handler_failed(method, true, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
             return false;
         }
-        if (!start_handler(method, true, result)) return false;
+        if (!start_handler(method, true, result, context)) return false;
         end_call();
         if (ended_) return false;
     }
@@ -176,27 +176,43 @@ bool ReplayStepper::call_data_handler(const Step& step) {
 
     nb::object result;
     begin_call();
-    const HandlerCallScope in_call(call_);  // until its first step has been taken
+    std::optional<HandlerCallScope> in_call;  // until its first step has been taken
+    nb::object context;
     try {
         nb::object data = rows_.data_map(topic.key, *step.window);
         if (candle) {
             nb::handle symbol = symbol_for(step.topic, *topic.symbol);
             PyObject* args[] = {strategy_->ptr(), trader_.ptr(), keys_[step.topic].ptr(), symbol.ptr(), data.ptr()};
-            result = nb::steal(PyObject_VectorcallMethod(on_candle_closed, args, 5, nullptr));
+            result = call_strategy(on_candle_closed, args, 5, context, in_call);
         } else {
             PyObject* args[] = {strategy_->ptr(), trader_.ptr(), keys_[step.topic].ptr(), data.ptr()};
-            result = nb::steal(PyObject_VectorcallMethod(on_datasource_interval, args, 4, nullptr));
+            result = call_strategy(on_datasource_interval, args, 4, context, in_call);
         }
-        if (!result.is_valid()) throw nb::python_error();
     } catch (nb::python_error& error) {
         end_call();
         if (leaves_the_loop(error)) throw;
         handler_failed(method, false, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
         return true;
     }
-    if (!start_handler(method, false, result)) return false;
+    if (!start_handler(method, false, result, context)) return false;
     end_call();
     return true;
+}
+
+nb::object ReplayStepper::call_strategy(PyObject* name, PyObject** args, std::size_t count, nb::object& context,
+                                        std::optional<HandlerCallScope>& scope) {
+    nb::object handler = nb::steal(PyObject_GetAttr(args[0], name));
+    if (!handler.is_valid()) throw nb::python_error();
+    if (makes_coroutine_only(handler.ptr())) {
+        context = call_contexts_.context_for(call_);
+    } else {
+        scope.emplace(call_);
+    }
+    // (The offset lets a bound method put its object in the slot before the arguments.)
+    nb::object result = nb::steal(
+        PyObject_Vectorcall(handler.ptr(), args + 1, (count - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    if (!result.is_valid()) throw nb::python_error();
+    return result;
 }
 
 void ReplayStepper::begin_call() { call_ = kestrelon::runtime::HandlerCall::begin(); }
@@ -206,9 +222,9 @@ void ReplayStepper::end_call() {
     call_ = {};
 }
 
-bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable) {
+bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable, nb::handle context) {
     // The loop is the mailbox's (asking asyncio for the running loop costs a system call per handler call).
-    nb::object task = nb::steal(bridge::start_handler(awaitable.ptr(), mailbox_->loop().ptr()));
+    nb::object task = nb::steal(bridge::start_handler(awaitable.ptr(), mailbox_->loop().ptr(), context.ptr()));
     if (!task.is_valid()) {
         nb::python_error error;  // takes the raised exception
         handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));
