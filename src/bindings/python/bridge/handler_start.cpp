@@ -64,18 +64,10 @@ struct Task {
 };
 
 // The attributes of a task the call sets up (the class gives the rest: not cancelled, not named yet).
-constexpr Py_ssize_t kSetUpAttributes = 5;
 bool set_up(const Task& task, PyObject* coro, PyObject* loop, PyObject* context) {
     nb::object callbacks = nb::steal(PyList_New(0));
     return callbacks.is_valid() && task.set(helpers.loop, loop) && task.set(helpers.callbacks, callbacks.ptr()) &&
            task.set(helpers.coro, coro) && task.set(helpers.context, context) &&
-           task.set(helpers.state, helpers.pending);
-}
-
-// A spare whose dict `keep_as_spare` left holding the set-up attributes, with the last call's empty list of
-// callbacks (nobody else's), set up for a call: the rest is set anew, in the places the dict has for them.
-bool set_up_again(const Task& task, PyObject* coro, PyObject* loop, PyObject* context) {
-    return task.set(helpers.loop, loop) && task.set(helpers.coro, coro) && task.set(helpers.context, context) &&
            task.set(helpers.state, helpers.pending);
 }
 
@@ -87,12 +79,7 @@ Task new_task(PyObject* coro, PyObject* loop, PyObject* context) {
         spare_task = nullptr;
         task.object = nb::steal(spare);
         task.dict = nb::steal(PyObject_GenericGetDict(spare, nullptr));
-        if (!task.dict.is_valid()) return Task{};
-        // (Emptied, a spare holds its finished state only.)
-        const bool ready = PyDict_GET_SIZE(task.dict.ptr()) == kSetUpAttributes
-                               ? set_up_again(task, coro, loop, context)
-                               : set_up(task, coro, loop, context);
-        if (!ready) return Task{};
+        if (!task.dict.is_valid() || !set_up(task, coro, loop, context)) return Task{};
         return task;
     }
     PyObject* args[] = {coro, loop, context};
@@ -103,36 +90,13 @@ Task new_task(PyObject* coro, PyObject* loop, PyObject* context) {
     return task;
 }
 
-// Whether the task's dict holds the set-up attributes only, its list of callbacks empty and held by the dict
-// alone: what `set_up_again` needs of a spare.
-bool holds_set_up_only(const Task& task) {
-    if (PyDict_GET_SIZE(task.dict.ptr()) != kSetUpAttributes) return false;
-    Py_ssize_t position = 0;
-    PyObject *key = nullptr, *value = nullptr;
-    while (PyDict_Next(task.dict.ptr(), &position, &key, &value)) {
-        if (key == helpers.callbacks) {
-            if (!PyList_CheckExact(value) || PyList_GET_SIZE(value) != 0 || Py_REFCNT(value) != 1) return false;
-        } else if (key != helpers.loop && key != helpers.coro && key != helpers.context && key != helpers.state) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A finished task nobody else holds becomes the spare: emptied of everything of its call and marked finished.
 // It is marked finished even when it is not kept (another thread's loop may have left a spare meanwhile): asyncio
-// reports a task destroyed while it reads as pending, and an emptied one has no loop to report it to. A task that
-// holds nothing but what a call sets up keeps its places for them, its loop, coroutine and context let go (None),
-// and its empty list of callbacks, which the next call's set-up takes as it is: the dict is not emptied and filled
-// again.
+// reports a task destroyed while it reads as pending, and an emptied one has no loop to report it to.
 void keep_as_spare(Task task) {
-    const bool set_up_only = holds_set_up_only(task);
-    if (!set_up_only) PyDict_Clear(task.dict.ptr());
-    if (!task.set(helpers.state, helpers.finished) ||
-        (set_up_only && (!task.set(helpers.loop, Py_None) || !task.set(helpers.coro, Py_None) ||
-                         !task.set(helpers.context, Py_None)))) {
+    PyDict_Clear(task.dict.ptr());
+    if (!task.set(helpers.state, helpers.finished)) {
         PyErr_Clear();
-        PyDict_Clear(task.dict.ptr());
         return;
     }
     if (spare_task == nullptr) spare_task = task.object.release().ptr();

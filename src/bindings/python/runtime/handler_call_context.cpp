@@ -71,26 +71,106 @@ bool makes_coroutine_only(PyObject* handler) {
     return (code->co_flags & CO_COROUTINE) != 0;
 }
 
-HandlerCallContexts::~HandlerCallContexts() { Py_XDECREF(value_); }
+namespace {
+
+// The objects `object` refers to, as its type shows them to the garbage collector (gc.get_referents), up to
+// `kRoom`; `count` is -1 when there are more, or they cannot be told.
+struct Referents {
+    static constexpr int kRoom = 40;
+    PyObject* found[kRoom];
+    int count = 0;
+};
+
+int note_referent(PyObject* object, void* referents) {
+    auto* r = static_cast<Referents*>(referents);
+    if (r->count == Referents::kRoom) return 1;
+    r->found[r->count++] = object;
+    return 0;
+}
+
+Referents referents_of(PyObject* object) {
+    Referents r;
+    const traverseproc traverse = Py_TYPE(object)->tp_traverse;
+    if (traverse == nullptr || traverse(object, &note_referent, &r) != 0) r.count = -1;
+    return r;
+}
+
+// A context's table of variables: the one object it refers to that is no context (the other is the context it
+// was entered from, if any); nullptr when that cannot be told.
+PyObject* vars_of(PyObject* context) {
+    const Referents r = referents_of(context);
+    PyObject* vars = nullptr;
+    for (int i = 0; i < r.count; ++i) {
+        if (Py_IS_TYPE(r.found[i], &PyContext_Type)) continue;
+        if (vars != nullptr) return nullptr;
+        vars = r.found[i];
+    }
+    return vars;
+}
+
+// The thread's current context (borrowed); nullptr before the thread has one.
+PyObject* current_context() { return PyThreadState_Get()->context; }
+
+}  // namespace
+
+HandlerCallContexts::~HandlerCallContexts() { forget(); }
+
+void HandlerCallContexts::forget() {
+    Py_CLEAR(context_);
+    Py_CLEAR(vars_);
+    Py_CLEAR(outer_vars_);
+    Py_CLEAR(value_);
+}
+
+bool HandlerCallContexts::reusable(PyObject* current) const {
+    // Held here alone: the context (the last call's task has let it go), the value (here and in the table's root).
+    if (context_ == nullptr || vars_ == nullptr || outer_vars_ == nullptr || Py_REFCNT(context_) != 1 ||
+        Py_REFCNT(value_) != 2) {
+        return false;
+    }
+    // The caller's variables are still those the context was copied from, and the context's own are as made.
+    if (current == nullptr || vars_of(current) != outer_vars_ || vars_of(context_) != vars_) return false;
+    // The table is this context's alone (a copy of the context would share it), and so is its root, which holds the
+    // value itself (a table made from this one would share the root or hold the value too).
+    const Referents table = referents_of(vars_);
+    if (Py_REFCNT(vars_) != 2 || table.count != 1 || Py_REFCNT(table.found[0]) != 1) return false;
+    const Referents root = referents_of(table.found[0]);
+    for (int i = 0; i < root.count; ++i) {
+        if (root.found[i] == value_) return true;
+    }
+    return false;
+}
 
 nb::object HandlerCallContexts::context_for(const HandlerCall& call) {
+    if (reusable(current_context())) {
+        *static_cast<HandlerCall*>(PyCapsule_GetPointer(value_, kCapsuleName)) = call;
+        return nb::borrow(context_);
+    }
+    forget();
     nb::object context = nb::steal(PyContext_CopyCurrent());
     if (!context.is_valid()) throw nb::python_error();
     PyObject* var = variable();
-    if (value_ != nullptr && Py_REFCNT(value_) == 1) {
-        // Held here alone: no context and no Python code sees it, so it may name this call now.
-        *static_cast<HandlerCall*>(PyCapsule_GetPointer(value_, kCapsuleName)) = call;
-    } else if (var != nullptr) {
-        Py_XDECREF(value_);
-        value_ = new_value(call);
-    }
-    if (var == nullptr || value_ == nullptr || PyContext_Enter(context.ptr()) != 0) {
+    nb::object value = nb::steal(var != nullptr ? new_value(call) : nullptr);
+    if (!value.is_valid() || PyContext_Enter(context.ptr()) != 0) {
         PyErr_Clear();
         return context;
     }
-    PyObject* token = PyContextVar_Set(var, value_);
-    if (PyContext_Exit(context.ptr()) != 0 || token == nullptr) PyErr_Clear();
-    Py_XDECREF(token);
+    PyObject* outer_vars = vars_of(context.ptr());
+    PyObject* token = PyContextVar_Set(var, value.ptr());
+    if (PyContext_Exit(context.ptr()) != 0 || token == nullptr) {
+        PyErr_Clear();
+        Py_XDECREF(token);
+        return context;
+    }
+    Py_DECREF(token);
+    // Kept to be handed out again, when the tables could be told (else it is this call's alone).
+    PyObject* vars = vars_of(context.ptr());
+    if (outer_vars != nullptr && vars != nullptr && outer_vars != vars) {
+        context_ = nb::object(context).release().ptr();
+        vars_ = Py_NewRef(vars);
+        outer_vars_ = Py_NewRef(outer_vars);
+        value_ = value.release().ptr();
+    }
     return context;
 }
 

@@ -40,7 +40,12 @@ private:
 // makes its coroutine.
 bool makes_coroutine_only(PyObject* handler);
 
-// The contexts of handler calls made one after another, for their coroutines' steps.
+// The contexts of handler calls made one after another, for their coroutines' steps. Each call's context holds what
+// a copy of the current context holds, and the call. Making one costs a copy and a change of its table of variables;
+// so the last one made is handed out again, naming the new call, when it provably is no other call's any more: the
+// current context's variables are those it was made from, nothing changed its own, and no context, task or Python
+// code holds it, its table or the value naming the call (the references the garbage collector sees, counted). Then no
+// code that ran in an earlier call can find it, and a task an earlier call left behind still names that call.
 class HandlerCallContexts {
 public:
     HandlerCallContexts() = default;
@@ -48,14 +53,19 @@ public:
     HandlerCallContexts& operator=(const HandlerCallContexts&) = delete;
     ~HandlerCallContexts();
 
-    // A copy of the current context in which `call` is the handler call. The value the context holds for it is
-    // made once and used again while nothing else holds it (no context made for an earlier call lives on): a call
-    // then costs no new object of its own. Raises (nb::python_error) when the copy cannot be made; as with
-    // `HandlerCallScope`, a call that could not be set names none.
+    // The context `call`'s coroutine is to take its steps in, given to that coroutine alone. Raises
+    // (nb::python_error) when it cannot be made; as with `HandlerCallScope`, a call that could not be set names none.
     nanobind::object context_for(const kestrelon::runtime::HandlerCall& call);
 
 private:
-    PyObject* value_ = nullptr;  // the value the last context was given
+    // Whether the last context may be handed out again (see above); the thread's current context is `current`.
+    bool reusable(PyObject* current) const;
+    void forget();
+
+    PyObject* context_ = nullptr;      // the last context made
+    PyObject* vars_ = nullptr;         // ... its table of variables as made
+    PyObject* outer_vars_ = nullptr;   // ... and the table of the context it was copied from
+    PyObject* value_ = nullptr;        // the value naming the call in it
 };
 
 }  // namespace bindings::python::runtime
