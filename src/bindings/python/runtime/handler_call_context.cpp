@@ -108,6 +108,18 @@ PyObject* vars_of(PyObject* context) {
     return vars;
 }
 
+// The root of a table of variables when it holds `value` itself (borrowed: it lives as long as the table, which
+// never changes); nullptr otherwise.
+PyObject* root_holding(PyObject* vars, PyObject* value) {
+    const Referents table = referents_of(vars);
+    if (table.count != 1) return nullptr;
+    const Referents root = referents_of(table.found[0]);
+    for (int i = 0; i < root.count; ++i) {
+        if (root.found[i] == value) return table.found[0];
+    }
+    return nullptr;
+}
+
 // The thread's current context (borrowed); nullptr before the thread has one.
 PyObject* current_context() { return PyThreadState_Get()->context; }
 
@@ -117,6 +129,7 @@ HandlerCallContexts::~HandlerCallContexts() { forget(); }
 
 void HandlerCallContexts::forget() {
     Py_CLEAR(context_);
+    root_ = nullptr;
     Py_CLEAR(vars_);
     Py_CLEAR(outer_vars_);
     Py_CLEAR(value_);
@@ -132,13 +145,7 @@ bool HandlerCallContexts::reusable(PyObject* current) const {
     if (current == nullptr || vars_of(current) != outer_vars_ || vars_of(context_) != vars_) return false;
     // The table is this context's alone (a copy of the context would share it), and so is its root, which holds the
     // value itself (a table made from this one would share the root or hold the value too).
-    const Referents table = referents_of(vars_);
-    if (Py_REFCNT(vars_) != 2 || table.count != 1 || Py_REFCNT(table.found[0]) != 1) return false;
-    const Referents root = referents_of(table.found[0]);
-    for (int i = 0; i < root.count; ++i) {
-        if (root.found[i] == value_) return true;
-    }
-    return false;
+    return Py_REFCNT(vars_) == 2 && Py_REFCNT(root_) == 1;
 }
 
 nb::object HandlerCallContexts::context_for(const HandlerCall& call) {
@@ -165,9 +172,11 @@ nb::object HandlerCallContexts::context_for(const HandlerCall& call) {
     Py_DECREF(token);
     // Kept to be handed out again, when the tables could be told (else it is this call's alone).
     PyObject* vars = vars_of(context.ptr());
-    if (outer_vars != nullptr && vars != nullptr && outer_vars != vars) {
+    PyObject* root = vars != nullptr ? root_holding(vars, value.ptr()) : nullptr;
+    if (outer_vars != nullptr && root != nullptr && outer_vars != vars) {
         context_ = nb::object(context).release().ptr();
         vars_ = Py_NewRef(vars);
+        root_ = root;
         outer_vars_ = Py_NewRef(outer_vars);
         value_ = value.release().ptr();
     }

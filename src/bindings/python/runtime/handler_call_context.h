@@ -64,6 +64,7 @@ private:
 
     PyObject* context_ = nullptr;      // the last context made
     PyObject* vars_ = nullptr;         // ... its table of variables as made
+    PyObject* root_ = nullptr;         // ... that table's root, which holds the value (borrowed)
     PyObject* outer_vars_ = nullptr;   // ... and the table of the context it was copied from
     PyObject* value_ = nullptr;        // the value naming the call in it
 };

@@ -201,7 +201,11 @@ bool ReplayStepper::call_data_handler(const Step& step) {
 
 nb::object ReplayStepper::call_strategy(PyObject* name, PyObject** args, std::size_t count, nb::object& context,
                                         std::optional<HandlerCallScope>& scope) {
-    nb::object handler = nb::steal(PyObject_GetAttr(args[0], name));
+    // Looked up as PyObject_VectorcallMethod does: a function of the class is called with the strategy first, without
+    // a bound method made for the call; anything else (an attribute of the strategy's own, say) without it.
+    PyObject* found = nullptr;
+    const bool function_of_class = _PyObject_GetMethod(args[0], name, &found) == 1;
+    nb::object handler = nb::steal(found);
     if (!handler.is_valid()) throw nb::python_error();
     if (makes_coroutine_only(handler.ptr())) {
         context = call_contexts_.context_for(call_);
@@ -209,8 +213,10 @@ nb::object ReplayStepper::call_strategy(PyObject* name, PyObject** args, std::si
         scope.emplace(call_);
     }
     // (The offset lets a bound method put its object in the slot before the arguments.)
-    nb::object result = nb::steal(
-        PyObject_Vectorcall(handler.ptr(), args + 1, (count - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
+    nb::object result = nb::steal(function_of_class ? PyObject_Vectorcall(handler.ptr(), args, count, nullptr)
+                                                    : PyObject_Vectorcall(handler.ptr(), args + 1,
+                                                                          (count - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                                                          nullptr));
     if (!result.is_valid()) throw nb::python_error();
     return result;
 }
