@@ -205,8 +205,7 @@ PyObject* start_handler(PyObject* awaitable, PyObject* loop_or_null, PyObject* c
     nb::object loop =
         loop_or_null != nullptr ? nb::borrow(loop_or_null) : nb::steal(PyObject_CallNoArgs(helpers.get_running_loop));
     if (!loop.is_valid()) return nullptr;
-    nb::object context =
-        context_or_null != nullptr ? nb::borrow(context_or_null) : nb::steal(PyContext_CopyCurrent());
+    nb::object context = context_or_null != nullptr ? nb::borrow(context_or_null) : nb::steal(PyContext_CopyCurrent());
     if (!context.is_valid()) return nullptr;
     Task task = new_task(awaitable, loop.ptr(), context.ptr());
     if (!task.object.is_valid()) return nullptr;

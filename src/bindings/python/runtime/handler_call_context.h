@@ -62,11 +62,11 @@ private:
     bool reusable(PyObject* current) const;
     void forget();
 
-    PyObject* context_ = nullptr;      // the last context made
-    PyObject* vars_ = nullptr;         // ... its table of variables as made
-    PyObject* root_ = nullptr;         // ... that table's root, which holds the value (borrowed)
-    PyObject* outer_vars_ = nullptr;   // ... and the table of the context it was copied from
-    PyObject* value_ = nullptr;        // the value naming the call in it
+    PyObject* context_ = nullptr;     // the last context made
+    PyObject* vars_ = nullptr;        // ... its table of variables as made
+    PyObject* root_ = nullptr;        // ... that table's root, which holds the value (borrowed)
+    PyObject* outer_vars_ = nullptr;  // ... and the table of the context it was copied from
+    PyObject* value_ = nullptr;       // the value naming the call in it
 };
 
 }  // namespace bindings::python::runtime

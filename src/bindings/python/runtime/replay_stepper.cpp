@@ -212,11 +212,14 @@ nb::object ReplayStepper::call_strategy(PyObject* name, PyObject** args, std::si
     } else {
         scope.emplace(call_);
     }
-    // (The offset lets a bound method put its object in the slot before the arguments.)
-    nb::object result = nb::steal(function_of_class ? PyObject_Vectorcall(handler.ptr(), args, count, nullptr)
-                                                    : PyObject_Vectorcall(handler.ptr(), args + 1,
-                                                                          (count - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET,
-                                                                          nullptr));
+    nb::object result;
+    if (function_of_class) {
+        result = nb::steal(PyObject_Vectorcall(handler.ptr(), args, count, nullptr));
+    } else {
+        // (The offset lets a bound method put its object in the slot before the arguments.)
+        const std::size_t arguments = (count - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET;
+        result = nb::steal(PyObject_Vectorcall(handler.ptr(), args + 1, arguments, nullptr));
+    }
     if (!result.is_valid()) throw nb::python_error();
     return result;
 }
