@@ -121,13 +121,11 @@ nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::
     }
     Window& cache = found->second;
     const std::size_t dropped = follow(cache.entries, window);
-    // The map handed out last, on the same terms as the list: nobody else holds it, it is unchanged and maps the key
-    // to the list alone, which it then holds besides the cache.
+    // The map handed out last, on the same terms as the list: nobody else holds it and it is unchanged (its version
+    // is the one it had when made), so it still maps the key to the list alone, which it then holds besides the cache.
     PyObject* map = cache.map.ptr();
-    const bool map_again = kVersionedDicts && map != nullptr && Py_REFCNT(map) == 1 &&
-                           dict_version(map) == cache.map_version && PyDict_GET_SIZE(map) == 1 &&
-                           PyDict_GetItemWithError(map, cache.key.ptr()) == cache.list.ptr();
-    if (PyErr_Occurred()) throw nb::python_error();
+    const bool map_again =
+        kVersionedDicts && map != nullptr && Py_REFCNT(map) == 1 && dict_version(map) == cache.map_version;
     if (!map_again) cache.map = PyRef();  // (lets go of the list it holds, unless somebody kept that map)
     nb::object list = reused_list(cache, dropped, window, map_again ? 2 : 1);
     if (list.is_valid() && map_again) return nb::borrow(map);

@@ -1,5 +1,7 @@
 #include "bindings/python/runtime/handler_call_context.h"
 
+#include <utility>
+
 #include <nanobind/nanobind.h>
 
 namespace bindings::python::runtime {
@@ -133,6 +135,7 @@ void HandlerCallContexts::forget() {
     Py_CLEAR(vars_);
     Py_CLEAR(outer_vars_);
     Py_CLEAR(value_);
+    named_ = nullptr;
 }
 
 bool HandlerCallContexts::reusable(PyObject* current) const {
@@ -148,9 +151,16 @@ bool HandlerCallContexts::reusable(PyObject* current) const {
     return Py_REFCNT(vars_) == 2 && Py_REFCNT(root_) == 1;
 }
 
+HandlerCall HandlerCallContexts::next_call(const HandlerCall& last) {
+    found_reusable_ = reusable(current_context());
+    const bool named = found_reusable_ && named_->same_call(last);
+    return HandlerCall::begin_after(last, named ? 2 : 1);
+}
+
 nb::object HandlerCallContexts::context_for(const HandlerCall& call) {
-    if (reusable(current_context())) {
-        *static_cast<HandlerCall*>(PyCapsule_GetPointer(value_, kCapsuleName)) = call;
+    const bool found = std::exchange(found_reusable_, false);
+    if (found || reusable(current_context())) {
+        *named_ = call;
         return nb::borrow(context_);
     }
     forget();
@@ -179,6 +189,7 @@ nb::object HandlerCallContexts::context_for(const HandlerCall& call) {
         root_ = root;
         outer_vars_ = Py_NewRef(outer_vars);
         value_ = value.release().ptr();
+        named_ = static_cast<HandlerCall*>(PyCapsule_GetPointer(value_, kCapsuleName));
     }
     return context;
 }

@@ -56,17 +56,23 @@ public:
     // The context `call`'s coroutine is to take its steps in, given to that coroutine alone. Raises
     // (nb::python_error) when it cannot be made; as with `HandlerCallScope`, a call that could not be set names none.
     nanobind::object context_for(const kestrelon::runtime::HandlerCall& call);
+    // Begins the call after `last` (the last one begun, which has ended): on `last`'s state when the kept context
+    // names it and is to be handed out again, so that only `last` and that context hold it (`HandlerCall::begin_after`);
+    // else anew. Ask before `context_for`, which then takes what this found.
+    kestrelon::runtime::HandlerCall next_call(const kestrelon::runtime::HandlerCall& last);
 
 private:
     // Whether the last context may be handed out again (see above); the thread's current context is `current`.
     bool reusable(PyObject* current) const;
     void forget();
 
-    PyObject* context_ = nullptr;     // the last context made
-    PyObject* vars_ = nullptr;        // ... its table of variables as made
-    PyObject* root_ = nullptr;        // ... that table's root, which holds the value (borrowed)
-    PyObject* outer_vars_ = nullptr;  // ... and the table of the context it was copied from
-    PyObject* value_ = nullptr;       // the value naming the call in it
+    PyObject* context_ = nullptr;                       // the last context made
+    PyObject* vars_ = nullptr;                          // ... its table of variables as made
+    PyObject* root_ = nullptr;                          // ... that table's root, which holds the value (borrowed)
+    PyObject* outer_vars_ = nullptr;                    // ... and the table of the context it was copied from
+    PyObject* value_ = nullptr;                         // the value naming the call in it
+    kestrelon::runtime::HandlerCall* named_ = nullptr;  // ... and what it holds
+    bool found_reusable_ = false;                       // what `next_call` found, for the `context_for` after it
 };
 
 }  // namespace bindings::python::runtime

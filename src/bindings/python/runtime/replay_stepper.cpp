@@ -137,7 +137,6 @@ bool ReplayStepper::deliver_events() {
         kestrelon::runtime::log_trader_event(event, kestrelon::runtime::LoopFlavor::Backtest);
         const char* method = kestrelon::runtime::event_handler_name(event);
         nb::object result;
-        begin_call();
         std::optional<HandlerCallScope> in_call;  // until its first step has been taken
         nb::object context;
         try {
@@ -175,7 +174,6 @@ bool ReplayStepper::call_data_handler(const Step& step) {
     const auto& topic = replay_->topic(step);
 
     nb::object result;
-    begin_call();
     std::optional<HandlerCallScope> in_call;  // until its first step has been taken
     nb::object context;
     try {
@@ -207,6 +205,7 @@ nb::object ReplayStepper::call_strategy(PyObject* name, PyObject** args, std::si
     const bool function_of_class = _PyObject_GetMethod(args[0], name, &found) == 1;
     nb::object handler = nb::steal(found);
     if (!handler.is_valid()) throw nb::python_error();
+    begin_call();
     if (makes_coroutine_only(handler.ptr())) {
         context = call_contexts_.context_for(call_);
     } else {
@@ -224,12 +223,9 @@ nb::object ReplayStepper::call_strategy(PyObject* name, PyObject** args, std::si
     return result;
 }
 
-void ReplayStepper::begin_call() { call_ = kestrelon::runtime::HandlerCall::begin(); }
+void ReplayStepper::begin_call() { call_ = call_contexts_.next_call(call_); }
 
-void ReplayStepper::end_call() {
-    call_.end();
-    call_ = {};
-}
+void ReplayStepper::end_call() { call_.end(); }
 
 bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable, nb::handle context) {
     // The loop is the mailbox's (asking asyncio for the running loop costs a system call per handler call).

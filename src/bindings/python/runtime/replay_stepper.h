@@ -95,7 +95,7 @@ private:
     // A handler failed: logged; an event handler's failure ends the replay.
     void handler_failed(const char* method, bool event, bridge::HandlerOutcome outcome);
     // The handler call in progress, as the strategy's requests name it (handler_call_context.h): from just before
-    // the method is called until it has ended, or the replay stopped waiting for it.
+    // the method is called (its lookup done) until it has ended, or the replay stopped waiting for it.
     void begin_call();
     void end_call();
     nanobind::tuple end(kestrelon::runtime::HandlerResult result);
@@ -115,7 +115,7 @@ private:
     const char* waiting_method_ = nullptr;   // the handler that waits
     bool waiting_event_ = false;             // ... and whether it handles a trader event
     nanobind::tuple waiting_;                // the HandlerWaits pause run() returns
-    kestrelon::runtime::HandlerCall call_;   // the handler call in progress, if any
+    kestrelon::runtime::HandlerCall call_;   // the handler call in progress, or the last one
     HandlerCallContexts call_contexts_;      // the contexts the calls' coroutines step in
     bool ended_ = false;
 };
