@@ -1,6 +1,8 @@
 #include "bindings/python/runtime/replay_stepper.h"
 
+#include <array>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -141,9 +143,12 @@ bool ReplayStepper::deliver_events() {
         nb::object context;
         try {
             nb::tuple arguments = event_arguments(event, &active_orders_);
-            std::vector<PyObject*> args{strategy_->ptr(), trader_.ptr()};
-            for (nb::handle item : arguments) args.push_back(item.ptr());
-            result = call_strategy(event_method_name(method), args.data(), args.size(), context, in_call);
+            // The strategy, the trader and the event's own arguments (two at most), without an allocation.
+            std::array<PyObject*, 4> args{strategy_->ptr(), trader_.ptr()};
+            const std::size_t count = 2 + arguments.size();
+            if (count > args.size()) throw std::logic_error("an event handler takes two arguments at most");
+            for (std::size_t i = 2; i < count; ++i) args[i] = PyTuple_GET_ITEM(arguments.ptr(), i - 2);
+            result = call_strategy(event_method_name(method), args.data(), count, context, in_call);
         } catch (nb::python_error& error) {
             end_call();
             if (leaves_the_loop(error)) throw;
