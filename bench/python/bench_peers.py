@@ -19,7 +19,9 @@ backtrader's `Cerebro.run()` (each engine's own preparation of the candles inclu
 
 kestrelon's window holds 100 rows and its `active_order_interval` is a day (1,440 minutes): the peers have no
 periodic callback, and with 1 minute over one-minute candles every candle also costs an
-`on_active_order_interval` call. The no-op case with interval 1 is measured too (`noop_interval_1`).
+`on_active_order_interval` call. kestrelon's two strategies with interval 1 are measured too (`noop_interval_1`,
+`sma_interval_1`), and each of its four cases is also given as nanoseconds per replayed candle, the figure a change
+to the replay's path per candle moves.
 
 The strategies' entries and closed trades are checked to agree across the engines (the same crosses on the same
 candles); a disagreement is printed and marked in the figures. Prints one JSON object on stdout and the table on
@@ -144,8 +146,8 @@ def kestrelon_case(strategy_name, candles, workdir):
             await trader.open(symbol, side, QUANTITY)
             self.entries += 1
 
-    interval = 1 if strategy_name == "noop_interval_1" else DAY_MINUTES
-    strategy = Sma() if strategy_name == "sma" else NoOp()
+    interval = 1 if strategy_name.endswith("_interval_1") else DAY_MINUTES
+    strategy = Sma() if strategy_name.startswith("sma") else NoOp()
     config = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], [TOPIC], False, interval,
                              start_time=END - dt.timedelta(minutes=candles), end_time=END, data_count=WINDOW,
                              initial_capital=1_000_000.0)
@@ -299,6 +301,10 @@ def make_candles(path, candles):
 # --- the parent ---------------------------------------------------------------------------------------------
 
 ENGINES = ("kestrelon", "backtesting.py", "backtrader")
+# kestrelon's cases: the two strategies with a day's `active_order_interval`, then with 1, as the replay is timed.
+KESTRELON_CASES = ("noop", "sma", "noop_interval_1", "sma_interval_1")
+REPLAY_LABELS = {"noop": "no-op", "sma": "SMA 10/30", "noop_interval_1": "no-op, interval 1",
+                 "sma_interval_1": "SMA 10/30, interval 1"}
 
 
 def run_child(command, environment, timeout):
@@ -320,7 +326,7 @@ def parent(options):
     elif not peers or not os.path.exists(peers):
         print("bench_peers: no peers environment (scripts/bench.sh installs it); kestrelon alone", file=sys.stderr)
         peers = None
-    cases = [("kestrelon", name) for name in ("noop", "sma", "noop_interval_1")]
+    cases = [("kestrelon", name) for name in KESTRELON_CASES]
     if peers:
         cases += [(engine, name) for engine in ENGINES[1:] for name in ("noop", "sma")]
     me = os.path.abspath(__file__)
@@ -346,8 +352,10 @@ def parent(options):
         if not good:
             results.setdefault(name, {})[engine] = {"error": runs[-1]["error"]}
             continue
+        candles_per_second = statistics.median(r["candles_per_second"] for r in good)
         results.setdefault(name, {})[engine] = {
-            "candles_per_second": round(statistics.median(r["candles_per_second"] for r in good)),
+            "candles_per_second": round(candles_per_second),
+            "ns_per_candle": round(1e9 / candles_per_second),
             "peak_rss_mb": statistics.median(r["peak_rss_mb"] for r in good),
             "runs": len(good),
             "candles": good[0]["candles"],
@@ -415,10 +423,15 @@ def print_table(results, agreement, options):
         cells = [cell(name, engine, key) for engine in ENGINES]
         ratios = [ratio(name, engine) for engine in ENGINES[1:]] if key == "candles_per_second" else ["", ""]
         lines.append(f"| {label} | " + " | ".join(cells + ratios) + " |")
-    interval_1 = results.get("noop_interval_1", {}).get("kestrelon", {})
-    if "candles_per_second" in interval_1:
-        lines.append(f"kestrelon no-op with active_order_interval 1 (one on_active_order_interval call per candle): "
-                     f"{interval_1['candles_per_second']:,} candles/s")
+    # The replay's cost per candle, with active_order_interval a day and 1 (one on_active_order_interval call per
+    # candle more).
+    replay = []
+    for name in KESTRELON_CASES:
+        figures = results.get(name, {}).get("kestrelon", {})
+        if "ns_per_candle" in figures:
+            replay.append(f"{REPLAY_LABELS[name]} {figures['ns_per_candle']:,} ns ({figures['candles_per_second']:,}/s)")
+    if replay:
+        lines.append("kestrelon replay per candle: " + "; ".join(replay))
     lines.append("trade counts agree" if agreement["agree"] else "TRADE COUNTS DISAGREE: " + "; ".join(agreement["notes"]))
     print("\n".join(lines), file=sys.stderr)
 

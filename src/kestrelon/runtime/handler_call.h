@@ -27,6 +27,17 @@ public:
         call.running_ = std::make_shared<std::atomic<bool>>(true);
         return call;
     }
+    // A call begun as `begin` does, on the state of `last` when that call has ended and the `holders` copies its
+    // caller keeps of it are all there are: no request and no context can tell the two calls apart then, and the call
+    // costs no allocation. (Copies are made where the caller makes them; one that goes on another thread only lowers
+    // the count.)
+    static HandlerCall begin_after(const HandlerCall& last, long holders) {
+        if (!last.running_ || last.running() || last.running_.use_count() != holders) return begin();
+        last.running_->store(true, std::memory_order_release);
+        return last;
+    }
+    // Whether the two name the same call.
+    [[nodiscard]] bool same_call(const HandlerCall& other) const { return running_ == other.running_; }
     void end() const {
         if (running_) running_->store(false, std::memory_order_release);
     }

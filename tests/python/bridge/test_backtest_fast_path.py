@@ -41,6 +41,11 @@ class Recorder:
             for row in self.kept:
                 row["start"] = "changed"
             self.kept = rows
+        elif self.mode == "keep-map":
+            # So are data maps kept from earlier calls.
+            for kept in self.kept:
+                kept[topic] = []
+            self.kept.append(data)
         elif self.mode == "mutate":
             for row in rows:
                 row["start"] = "changed"
@@ -99,7 +104,7 @@ def generated_candles(request, tmp_path, monkeypatch):
     _testing.use_test_services(None)
 
 
-@pytest.mark.parametrize("mode", ["plain", "keep", "mutate", "reorder", "wait", "raise", "outlive", "log", "ask"])
+@pytest.mark.parametrize("mode", ["plain", "keep", "keep-map", "mutate", "reorder", "wait", "raise", "outlive", "log", "ask"])
 async def test_each_call_gets_the_sliding_window_untouched_by_earlier_calls(generated_candles, mode, caplog):
     strategy = Recorder(mode)
     rt = await runtime.Runtime.connect(config(4), strategy)

@@ -113,11 +113,44 @@ def fire_and_forget_strategy(outcomes, strays):
     return Recorder(on_candle_closed=on_candle)
 
 
-async def test_a_trader_call_from_a_task_that_outlived_its_handler_call_is_refused(stand_ins, run_dir):
+class LeavingTasks(Recorder):
+    """On each candle: a task left running that buys a millisecond later, and a buy of the handler's own made within
+    the call, which finishes without waiting. Here `on_candle_closed` is a plain function that makes the call and
+    returns its coroutine; `CoroutineLeavingTasks` has a coroutine function."""
+
+    def __init__(self, outcomes, strays):
+        super().__init__()
+        self.outcomes, self.strays = outcomes, strays
+
+    async def later(self, trader, symbol):
+        await asyncio.sleep(0.001)
+        try:
+            await trader.open(symbol, m.OrderSide.Buy, 0.01)
+            self.outcomes.append("placed")
+        except Exception as error:
+            self.outcomes.append(str(error))
+
+    def on_candle_closed(self, trader, key, symbol, history):
+        self.strays.append(asyncio.ensure_future(self.later(trader, symbol)))
+        return trader.open(symbol, m.OrderSide.Buy, 0.02)
+
+
+class CoroutineLeavingTasks(LeavingTasks):
+    async def on_candle_closed(self, trader, key, symbol, history):
+        self.strays.append(asyncio.create_task(self.later(trader, symbol)))
+        await trader.open(symbol, m.OrderSide.Buy, 0.02)
+
+
+@pytest.mark.parametrize("make", [
+    fire_and_forget_strategy,
+    CoroutineLeavingTasks,
+    LeavingTasks,
+], ids=["waits", "coroutine-function", "plain-function"])
+async def test_a_trader_call_from_a_task_that_outlived_its_handler_call_is_refused(stand_ins, run_dir, make):
     files, refused = [], []
     for _ in range(2):
         outcomes, strays = [], []
-        await run(fire_and_forget_strategy(outcomes, strays))
+        await run(make(outcomes, strays))
         await asyncio.gather(*strays)
         files.append((run_dir / "performance.json").read_text())
         refused.append(outcomes)

@@ -200,12 +200,12 @@ PyObject* step_function_object() {
     return function;
 }
 
-PyObject* start_handler(PyObject* awaitable, PyObject* loop_or_null) {
+PyObject* start_handler(PyObject* awaitable, PyObject* loop_or_null, PyObject* context_or_null) {
     if (!PyCoro_CheckExact(awaitable)) return PyObject_CallOneArg(helpers.ensure_future, awaitable);
     nb::object loop =
         loop_or_null != nullptr ? nb::borrow(loop_or_null) : nb::steal(PyObject_CallNoArgs(helpers.get_running_loop));
     if (!loop.is_valid()) return nullptr;
-    nb::object context = nb::steal(PyContext_CopyCurrent());
+    nb::object context = context_or_null != nullptr ? nb::borrow(context_or_null) : nb::steal(PyContext_CopyCurrent());
     if (!context.is_valid()) return nullptr;
     Task task = new_task(awaitable, loop.ptr(), context.ptr());
     if (!task.object.is_valid()) return nullptr;

@@ -117,11 +117,19 @@ nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::
     if (found == windows_.end()) {
         nb::object name = nb::steal(PyUnicode_FromStringAndSize(key.data(), static_cast<Py_ssize_t>(key.size())));
         if (!name.is_valid()) throw nb::python_error();
-        found = windows_.emplace(key, Window{{}, PyRef(name), {}}).first;
+        found = windows_.emplace(key, Window{{}, PyRef(name), {}, {}, 0}).first;
     }
     Window& cache = found->second;
     const std::size_t dropped = follow(cache.entries, window);
-    nb::object list = reused_list(cache, dropped, window);
+    // The map handed out last, on the same terms as the list: nobody else holds it and it is unchanged (its version
+    // is the one it had when made), so it still maps the key to the list alone, which it then holds besides the cache.
+    PyObject* map = cache.map.ptr();
+    const bool map_again =
+        kVersionedDicts && map != nullptr && Py_REFCNT(map) == 1 && dict_version(map) == cache.map_version;
+    if (!map_again) cache.map = PyRef();  // (lets go of the list it holds, unless somebody kept that map)
+    nb::object list = reused_list(cache, dropped, window, map_again ? 2 : 1);
+    if (list.is_valid() && map_again) return nb::borrow(map);
+    cache.map = PyRef();
     if (!list.is_valid()) {
         cache.list = PyRef();  // (gives the earlier call's dicts back, unless somebody kept that list)
         list = nb::steal(PyList_New(static_cast<Py_ssize_t>(cache.entries.size())));
@@ -135,12 +143,15 @@ nb::object RowCache::data_map(const std::string& key, const kestrelon::runtime::
     }
     nb::object out = nb::steal(PyDict_New());
     if (!out.is_valid() || PyDict_SetItem(out.ptr(), cache.key.ptr(), list.ptr()) != 0) throw nb::python_error();
+    cache.map = PyRef(out);
+    cache.map_version = dict_version(out.ptr());
     return out;
 }
 
-nb::object RowCache::reused_list(Window& cache, std::size_t dropped, const kestrelon::runtime::RowWindow& window) {
+nb::object RowCache::reused_list(Window& cache, std::size_t dropped, const kestrelon::runtime::RowWindow& window,
+                                 Py_ssize_t holders) {
     PyObject* list = cache.list.ptr();
-    if (!kVersionedDicts || list == nullptr || dropped == kRebuilt || !held_alone(list)) return {};
+    if (!kVersionedDicts || list == nullptr || dropped == kRebuilt || Py_REFCNT(list) != holders) return {};
     const auto listed = static_cast<std::size_t>(PyList_GET_SIZE(list));
     if (dropped > listed || listed - dropped > cache.entries.size()) return {};
     // The rows still in the window must be the list's, each dict unchanged and held by the list and the cache

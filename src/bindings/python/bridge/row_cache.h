@@ -10,7 +10,8 @@
 // The cache follows its window as the window moves: rows that left it are dropped from the front, rows that
 // entered it are added at the back. The list handed out last is handed out again, moved on, on the same
 // terms as the dicts (nobody else holds it and it still shows the rows' unchanged dicts), so a call costs a
-// check per row and the rows that entered the window.
+// check per row and the rows that entered the window; and so is the data map, when it still maps the key to that
+// list alone.
 //
 //     RowCache cache;                                 // one per handler table
 //     nb::object data = cache.data_map(key, window);  // {key: [{"start": ...}, ...]}, oldest first
@@ -65,14 +66,18 @@ private:
         std::deque<Entry> entries;  // in the window's order (increasing serials)
         PyRef key;                  // the key as Python text
         PyRef list;                 // the list handed out last
+        PyRef map;                  // the data map handed out last
+        std::uint64_t map_version = 0;
     };
     static constexpr std::size_t kRebuilt = static_cast<std::size_t>(-1);
     // Brings `cached` to the rows of `window`: the number of rows dropped from its front, or kRebuilt when
     // the window did not just move forward.
     static std::size_t follow(std::deque<Entry>& cached, const kestrelon::runtime::RowWindow& window);
-    // The list handed out last, moved on with the window, when nobody else holds it and every row it still
-    // shows is unchanged (so that handing it out again is handing out a new list); none otherwise.
-    nanobind::object reused_list(Window& cache, std::size_t dropped, const kestrelon::runtime::RowWindow& window);
+    // The list handed out last, moved on with the window, when nobody else holds it (but the cache and the map
+    // handed out again: `holders` in all) and every row it still shows is unchanged (so that handing it out again is
+    // handing out a new list); none otherwise.
+    nanobind::object reused_list(Window& cache, std::size_t dropped, const kestrelon::runtime::RowWindow& window,
+                                 Py_ssize_t holders);
     // A new reference to a dict of the row that only this call holds.
     PyObject* handed_dict(Entry& entry, const kestrelon::utils::DataRow& row);
 

@@ -1,6 +1,8 @@
 #include "bindings/python/runtime/replay_stepper.h"
 
+#include <array>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -137,21 +139,23 @@ bool ReplayStepper::deliver_events() {
         kestrelon::runtime::log_trader_event(event, kestrelon::runtime::LoopFlavor::Backtest);
         const char* method = kestrelon::runtime::event_handler_name(event);
         nb::object result;
-        begin_call();
-        const HandlerCallScope in_call(call_);  // until its first step has been taken
+        std::optional<HandlerCallScope> in_call;  // until its first step has been taken
+        nb::object context;
         try {
             nb::tuple arguments = event_arguments(event, &active_orders_);
-            std::vector<PyObject*> args{strategy_->ptr(), trader_.ptr()};
-            for (nb::handle item : arguments) args.push_back(item.ptr());
-            result = nb::steal(PyObject_VectorcallMethod(event_method_name(method), args.data(), args.size(), nullptr));
-            if (!result.is_valid()) throw nb::python_error();
+            // The strategy, the trader and the event's own arguments (two at most), without an allocation.
+            std::array<PyObject*, 4> args{strategy_->ptr(), trader_.ptr()};
+            const std::size_t count = 2 + arguments.size();
+            if (count > args.size()) throw std::logic_error("an event handler takes two arguments at most");
+            for (std::size_t i = 2; i < count; ++i) args[i] = PyTuple_GET_ITEM(arguments.ptr(), i - 2);
+            result = call_strategy(event_method_name(method), args.data(), count, context, in_call);
         } catch (nb::python_error& error) {
             end_call();
             if (leaves_the_loop(error)) throw;
             handler_failed(method, true, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
             return false;
         }
-        if (!start_handler(method, true, result)) return false;
+        if (!start_handler(method, true, result, context)) return false;
         end_call();
         if (ended_) return false;
     }
@@ -175,40 +179,62 @@ bool ReplayStepper::call_data_handler(const Step& step) {
     const auto& topic = replay_->topic(step);
 
     nb::object result;
-    begin_call();
-    const HandlerCallScope in_call(call_);  // until its first step has been taken
+    std::optional<HandlerCallScope> in_call;  // until its first step has been taken
+    nb::object context;
     try {
         nb::object data = rows_.data_map(topic.key, *step.window);
         if (candle) {
             nb::handle symbol = symbol_for(step.topic, *topic.symbol);
             PyObject* args[] = {strategy_->ptr(), trader_.ptr(), keys_[step.topic].ptr(), symbol.ptr(), data.ptr()};
-            result = nb::steal(PyObject_VectorcallMethod(on_candle_closed, args, 5, nullptr));
+            result = call_strategy(on_candle_closed, args, 5, context, in_call);
         } else {
             PyObject* args[] = {strategy_->ptr(), trader_.ptr(), keys_[step.topic].ptr(), data.ptr()};
-            result = nb::steal(PyObject_VectorcallMethod(on_datasource_interval, args, 4, nullptr));
+            result = call_strategy(on_datasource_interval, args, 4, context, in_call);
         }
-        if (!result.is_valid()) throw nb::python_error();
     } catch (nb::python_error& error) {
         end_call();
         if (leaves_the_loop(error)) throw;
         handler_failed(method, false, bridge::failed(HandlerOutcome::Kind::CallFailed, error.value()));
         return true;
     }
-    if (!start_handler(method, false, result)) return false;
+    if (!start_handler(method, false, result, context)) return false;
     end_call();
     return true;
 }
 
-void ReplayStepper::begin_call() { call_ = kestrelon::runtime::HandlerCall::begin(); }
-
-void ReplayStepper::end_call() {
-    call_.end();
-    call_ = {};
+nb::object ReplayStepper::call_strategy(PyObject* name, PyObject** args, std::size_t count, nb::object& context,
+                                        std::optional<HandlerCallScope>& scope) {
+    // Looked up as PyObject_VectorcallMethod does: a function of the class is called with the strategy first, without
+    // a bound method made for the call; anything else (an attribute of the strategy's own, say) without it.
+    PyObject* found = nullptr;
+    const bool function_of_class = _PyObject_GetMethod(args[0], name, &found) == 1;
+    nb::object handler = nb::steal(found);
+    if (!handler.is_valid()) throw nb::python_error();
+    begin_call();
+    if (makes_coroutine_only(handler.ptr())) {
+        context = call_contexts_.context_for(call_);
+    } else {
+        scope.emplace(call_);
+    }
+    nb::object result;
+    if (function_of_class) {
+        result = nb::steal(PyObject_Vectorcall(handler.ptr(), args, count, nullptr));
+    } else {
+        // (The offset lets a bound method put its object in the slot before the arguments.)
+        const std::size_t arguments = (count - 1) | PY_VECTORCALL_ARGUMENTS_OFFSET;
+        result = nb::steal(PyObject_Vectorcall(handler.ptr(), args + 1, arguments, nullptr));
+    }
+    if (!result.is_valid()) throw nb::python_error();
+    return result;
 }
 
-bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable) {
+void ReplayStepper::begin_call() { call_ = call_contexts_.next_call(call_); }
+
+void ReplayStepper::end_call() { call_.end(); }
+
+bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable, nb::handle context) {
     // The loop is the mailbox's (asking asyncio for the running loop costs a system call per handler call).
-    nb::object task = nb::steal(bridge::start_handler(awaitable.ptr(), mailbox_->loop().ptr()));
+    nb::object task = nb::steal(bridge::start_handler(awaitable.ptr(), mailbox_->loop().ptr(), context.ptr()));
     if (!task.is_valid()) {
         nb::python_error error;  // takes the raised exception
         handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));

@@ -31,6 +31,7 @@
 #include "bindings/python/bridge/py_ref.h"
 #include "bindings/python/bridge/row_cache.h"
 #include "bindings/python/runtime/active_order_list.h"
+#include "bindings/python/runtime/handler_call_context.h"
 #include "kestrelon/runtime/backtest_replay.h"
 #include "kestrelon/runtime/runtime_handler.h"
 
@@ -83,12 +84,18 @@ private:
     nanobind::handle symbol_for(std::uint32_t topic, const zq_core::domain::CurrencyPair& pair);
     // Calls the step's data handler; false when it waits.
     bool call_data_handler(const Step& step);
-    // Starts what a handler's call returned; false when it waits (`waiting_` is set).
-    bool start_handler(const char* method, bool event, nanobind::handle awaitable);
+    // Calls the strategy's handler `name` with `args` (the strategy, then the handler's `count - 1` arguments) as
+    // the handler call `call_` (handler_call_context.h): a coroutine function's coroutine is given `context` to step
+    // in; any other handler is called within `scope`, which lasts until its first step has been taken. Raises the
+    // handler's error (nb::python_error).
+    nanobind::object call_strategy(PyObject* name, PyObject** args, std::size_t count, nanobind::object& context,
+                                   std::optional<HandlerCallScope>& scope);
+    // Starts what a handler's call returned, in `context` when it has one; false when it waits (`waiting_` is set).
+    bool start_handler(const char* method, bool event, nanobind::handle awaitable, nanobind::handle context);
     // A handler failed: logged; an event handler's failure ends the replay.
     void handler_failed(const char* method, bool event, bridge::HandlerOutcome outcome);
     // The handler call in progress, as the strategy's requests name it (handler_call_context.h): from just before
-    // the method is called until it has ended, or the replay stopped waiting for it.
+    // the method is called (its lookup done) until it has ended, or the replay stopped waiting for it.
     void begin_call();
     void end_call();
     nanobind::tuple end(kestrelon::runtime::HandlerResult result);
@@ -108,7 +115,8 @@ private:
     const char* waiting_method_ = nullptr;   // the handler that waits
     bool waiting_event_ = false;             // ... and whether it handles a trader event
     nanobind::tuple waiting_;                // the HandlerWaits pause run() returns
-    kestrelon::runtime::HandlerCall call_;   // the handler call in progress, if any
+    kestrelon::runtime::HandlerCall call_;   // the handler call in progress, or the last one
+    HandlerCallContexts call_contexts_;      // the contexts the calls' coroutines step in
     bool ended_ = false;
 };
 

@@ -272,6 +272,27 @@ TEST(StrategyChannel, ABacktestTakesTheStrategysRequestsOnlyFromAHandlerCallStil
     }
 }
 
+// A call begun after an ended one takes its state only while the caller's copies are all that hold it: a request made
+// in the ended call, or a context that names it, must go on seeing it ended.
+TEST(HandlerCall, ACallBegunAfterAnEndedOneTakesItsStateOnlyWhenNothingElseHoldsIt) {
+    EXPECT_TRUE(HandlerCall::begin_after(HandlerCall(), 1).running());
+    const HandlerCall last = HandlerCall::begin();
+    EXPECT_FALSE(HandlerCall::begin_after(last, 1).same_call(last)) << "it still runs";
+    last.end();
+    {
+        const HandlerCall kept = last;  // a request made in it
+        const HandlerCall next = HandlerCall::begin_after(last, 1);
+        EXPECT_FALSE(next.same_call(last));
+        EXPECT_TRUE(next.running());
+        EXPECT_FALSE(kept.running());
+        EXPECT_TRUE(HandlerCall::begin_after(last, 2).same_call(last)) << "the caller knows of both copies";
+        last.end();
+    }
+    const HandlerCall next = HandlerCall::begin_after(last, 1);
+    EXPECT_TRUE(next.same_call(last));
+    EXPECT_TRUE(next.running());
+}
+
 // Between a backtest's passes the account is already the next pass's: every order operation is refused before the
 // strategy sees it, whether it travels the queue or is served at once, while lookups still answer.
 TEST(StrategyChannel, OrderOperationsAreRefusedBetweenABacktestsPasses) {
