@@ -66,6 +66,11 @@ for path in sys.argv[1:]:
 with open("bench/results/latest.json", "w") as f:
     json.dump(merged, f, indent=2)
 print("bench: figures written to bench/results/latest.json")
+# The history's reading (download over loopback HTTPS, parse and check, as a backtest reads it), per million rows.
+for run in merged.get("bench_history", {}).get("benchmarks", []):
+    if run.get("name", "").startswith("BM_HistoryRead/1/") and not run.get("error_occurred") and run.get("rows"):
+        seconds = run["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+        print(f"bench: history reading: {seconds * 1e6 / run['rows']:.3f} s per million rows (bench_history)")
 PY
 if ((${#failed[@]} > 0)); then
   echo "bench: ${#failed[@]} benchmark(s) failed:" >&2

@@ -1,6 +1,7 @@
-// History download and parse: one candle topic of a million rows fetched from a loopback HTTPS stand-in and
-// read into rows, as a backtest's history arrives. Reports rows per second (items) and MB/s (bytes); the parse
-// alone is measured separately so the transport's share shows, and so is the check the rows pass before a replay.
+// History reading: one candle topic of a million rows fetched from a loopback HTTPS stand-in, read into rows and
+// checked as a backtest reads its history (BM_HistoryRead, whose seconds per million rows `make bench` prints).
+// Reports rows per second (items) and MB/s (bytes); the download alone, the parse alone and the parse with the
+// check are measured separately, so that the transport's and the check's shares show.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -35,7 +36,7 @@ std::string candles_body(std::size_t rows) {
     body.reserve(rows * 190 + 64);
     body += fmt::format("{{\"{}\":[", topic);
     double price = 37000.0;
-    std::uint64_t start = 1'600'000'000'000;
+    std::uint64_t start = 1'599'999'960'000;  // on the one-minute grid
     for (std::size_t i = 0; i < rows; ++i) {
         const double open = price;
         price *= 1.0 + step(random);
@@ -74,31 +75,48 @@ Loopback& loopback() {
     return instance;
 }
 
-void BM_HistoryDownloadAndParse(benchmark::State& state) {
+// The symbol's price precision, as the trader's symbol information gives it to the checks.
+kestrelon::runtime::PricePrecisions bench_precisions() { return {{zq_core::domain::CurrencyPair("BTC", "USDT"), 2}}; }
+
+// What a backtest does with its history: the download, read into rows, each row checked as it is read (with the
+// argument 1; 0 reads without the check).
+void BM_HistoryRead(benchmark::State& state) {
     auto& setup = loopback();
     DataSourceOptions options;
     options.ca_file = setup.ca.ca_file();
+    const HistoryClient client(options);
     std::size_t rows = 0;
     for (auto _ : state) {
-        HistoryResult result = std::unexpected(zq_core::domain::GeneralError("not run"));
+        std::expected<kestrelon::runtime::CheckedHistory, kestrelon::runtime::RuntimeError> checked =
+            std::unexpected(kestrelon::runtime::RuntimeError("not run"));
         support::run_coroutine([&]() -> boost::asio::awaitable<void> {
             std::vector<std::string> topics{topic};
-            auto fetching = fetch_historical_candles(std::move(topics), 1'000'000, std::nullopt, "bench-key",
-                                                     "bench-secret", options);
-            result = co_await std::move(fetching);
+            const auto checks =
+                state.range(0) == 1 ? std::make_shared<kestrelon::runtime::HistoryChecks>(bench_precisions()) : nullptr;
+            auto fetching = client.fetch_historical_candles(std::move(topics), 1'000'000, std::nullopt, "bench-key",
+                                                            "bench-secret", checks);
+            auto result = co_await std::move(fetching);
+            if (!result) {
+                checked = std::unexpected(kestrelon::runtime::RuntimeError(result.error().message()));
+                co_return;
+            }
+            checked = checks ? checks->result(topic, std::move(result->at(topic)))
+                             : kestrelon::runtime::CheckedHistory{.rows = std::move(result->at(topic))};
         });
-        if (!result) {
-            state.SkipWithError(result.error().message().c_str());
+        if (!checked || checked->rows.size() != 1'000'000) {
+            state.SkipWithError(checked ? "rows were left out" : checked.error().message().c_str());
             return;
         }
-        rows = result->at(topic).size();
-        benchmark::DoNotOptimize(result);
+        rows = checked->rows.size();
+        benchmark::DoNotOptimize(checked);
     }
+    support::run_coroutine([&]() -> boost::asio::awaitable<void> { co_await client.close(); });
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(setup.body.size()));
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_HistoryDownloadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::min_time(3.0));
+// /1: checked (the figure); /0: the same without the check, its share.
+BENCHMARK(BM_HistoryRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(bench::min_time(3.0));
 
 // The same answer fetched with the bare HTTP client: the transport's (and the stand-in's) share.
 void BM_HistoryDownloadOnly(benchmark::State& state) {
@@ -159,25 +177,27 @@ void BM_HistoryParseOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryParseOnly)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
 
-// The check a backtest's candles pass before the replay (every value read, one candle per start) over the parsed
-// rows; each iteration checks a copy of them (the copy counts references only).
-void BM_HistoryCheck(benchmark::State& state) {
-    auto parsed = read_history_answer(200, "bench", loopback().body);
-    if (!parsed) {
-        state.SkipWithError(parsed.error().message().c_str());
-        return;
-    }
-    const std::vector<DataRow>& rows = parsed->at(topic);
+// The parse with the checks a backtest's candles pass (every value read, one candle per start, the grid and the
+// tick), each row checked as it is read: less BM_HistoryParseOnly, the check's share.
+void BM_HistoryParseAndCheck(benchmark::State& state) {
+    const std::string& body = loopback().body;
     for (auto _ : state) {
-        auto checked = kestrelon::runtime::check_history(topic, rows);
-        if (!checked || checked->rows.size() != rows.size()) {
+        kestrelon::runtime::HistoryChecks checks(bench_precisions());
+        auto result = read_history_answer(200, "bench", body, &checks);
+        if (!result) {
+            state.SkipWithError(result.error().message().c_str());
+            return;
+        }
+        auto checked = checks.result(topic, std::move(result->at(topic)));
+        if (!checked || checked->rows.size() != 1'000'000) {
             state.SkipWithError(checked ? "rows were left out" : checked.error().message().c_str());
             return;
         }
         benchmark::DoNotOptimize(checked);
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
+    state.SetItemsProcessed(state.iterations() * 1'000'000);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
 }
-BENCHMARK(BM_HistoryCheck)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
+BENCHMARK(BM_HistoryParseAndCheck)->Unit(benchmark::kMillisecond)->MinTime(bench::min_time(3.0));
 
 }  // namespace

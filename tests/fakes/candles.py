@@ -3,7 +3,9 @@
 Each symbol on each exchange has one price path, its one-minute candles: a seeded Gaussian random walk of the log
 price, sampled once a minute and anchored at 2020-01-01T00:00Z. A candle of any longer interval is the aggregation
 of the one-minute candles of its span (open of the first, highest high, lowest low, close of the last, summed
-volume and turnover), so every interval of a symbol shows the same market. Prices sit on the symbol's tick as the
+volume and turnover), so every interval of a symbol shows the same market. Candles lie on the venues' grid: up to
+a day or a few, a whole number of intervals since 1970-01-01 00:00 UTC; weeks from a Monday 00:00 UTC; months are
+the calendar's, from the 1st 00:00 UTC. Prices sit on the symbol's tick as the
 Bybit stand-in lists it (tests/fakes/bybit_instruments.py); a symbol it does not list keeps two decimals (six below
 10).
 
@@ -16,6 +18,7 @@ a request asks for; a longer interval costs the minutes of its span, each block 
 from __future__ import annotations
 
 import collections
+import datetime
 import itertools
 import math
 import random
@@ -30,20 +33,47 @@ TEXT_BLOCKS_KEPT = 1100
 DAY_MS = 86_400_000
 
 _UNIT_MS = {"s": 1_000, "m": 60_000, "h": 3_600_000, "d": DAY_MS, "w": 7 * DAY_MS, "M": 30 * DAY_MS}
+_EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
+MONDAY_MS = 4 * DAY_MS  # 1970-01-05T00:00:00Z, the first Monday after the epoch: where the weeks' grid starts
 _BASE_PRICES = {"BTC": 42_000.0, "ETH": 2_300.0, "SOL": 95.0, "BNB": 310.0, "XRP": 0.6, "DOGE": 0.08}
 
 
-def parse_interval(text: str) -> int:
-    """Interval text ("1m", "15", "4h", "1d", "1w", "1M", "D", "W", "M") to milliseconds.
-
-    A bare number counts minutes; a month is taken as 30 days. Raises ValueError for anything else.
-    """
+def _interval_parts(text: str) -> tuple[int, str]:
     if text in ("D", "W", "M"):
         text = "1" + ("d" if text == "D" else "w" if text == "W" else "M")
     match = re.fullmatch(r"([1-9][0-9]*)([smhdwM]?)", text)
     if not match:
         raise ValueError(f"invalid interval {text!r}")
-    return int(match.group(1)) * _UNIT_MS[match.group(2) or "m"]
+    return int(match.group(1)), match.group(2) or "m"
+
+
+def parse_interval(text: str) -> int:
+    """Interval text ("1m", "15", "4h", "1d", "1w", "1M", "D", "W", "M") to milliseconds.
+
+    A bare number counts minutes; a month counts as 30 days here (the series serve calendar months). Raises
+    ValueError for anything else.
+    """
+    count, unit = _interval_parts(text)
+    return count * _UNIT_MS[unit]
+
+
+def topic_months(topic: str) -> int | None:
+    """The months of a candle topic whose interval counts months ("1M", "M"); None for any other interval."""
+    count, unit = _interval_parts(topic.split("-")[1])
+    return count if unit == "M" else None
+
+
+def month_start(index: int) -> int:
+    """The start of calendar month `index` counted from the anchor's month (2020-01), in ms since the epoch."""
+    year, month = divmod(2020 * 12 + index, 12)
+    return (datetime.datetime(year, month + 1, 1, tzinfo=datetime.timezone.utc) - _EPOCH) // datetime.timedelta(
+        milliseconds=1)
+
+
+def month_index(time_ms: int) -> int:
+    """The number of the calendar month that holds time_ms, counted from the anchor's month (2020-01)."""
+    moment = _EPOCH + datetime.timedelta(milliseconds=time_ms)
+    return (moment.year - 2020) * 12 + moment.month - 1
 
 
 def parse_candle_topic(topic: str) -> tuple[int, str]:
@@ -256,8 +286,13 @@ class CandleSeries:
         if interval_ms % 60_000:
             raise ValueError(f"the stand-in serves whole minutes, not the interval of {topic!r}")
         self.topic = topic
-        self.interval_ms = interval_ms
+        self.interval_ms = interval_ms  # a month's: 30 days, though its candles are the calendar's months
+        self._months = topic_months(topic) if topic.count("-") >= 1 else None
         self._minutes = interval_ms // 60_000
+        # Candle 0 is the one that holds the anchor, on the venues' grid: a whole number of intervals since the epoch,
+        # weeks since a Monday.
+        grid_origin = MONDAY_MS if interval_ms % (7 * DAY_MS) == 0 else 0
+        self._origin = ANCHOR_MS - (ANCHOR_MS - grid_origin) % interval_ms
         key = (seed, minute_topic(topic))
         if paths is None:
             paths = {}
@@ -271,37 +306,46 @@ class CandleSeries:
     # --- candles ------------------------------------------------------------------------------------
 
     def index_of(self, time_ms: int) -> int:
-        """Number of the candle that contains time_ms, counted from the anchor."""
-        return (time_ms - ANCHOR_MS) // self.interval_ms
+        """Number of the candle that contains time_ms, counted from the one that holds the anchor."""
+        if self._months:
+            return month_index(time_ms) // self._months
+        return (time_ms - self._origin) // self.interval_ms
 
     def open_time(self, index: int) -> int:
-        return ANCHOR_MS + index * self.interval_ms
+        if self._months:
+            return month_start(index * self._months)
+        return self._origin + index * self.interval_ms
 
     def on_tick(self, price: float) -> float:
         return self.path.on_tick(price)
 
+    def _minute_of(self, time_ms: int) -> int:
+        """The number of the one-minute candle that starts at time_ms, counted from the anchor."""
+        return (time_ms - ANCHOR_MS) // 60_000
+
     def candles(self, first_index: int, count: int) -> list[tuple]:
         """(start, end, open, high, low, close, volume, turnover) of `count` candles from `first_index`."""
-        minutes = self._minutes
-        if minutes == 1:
+        if self._minutes == 1:
             return self.path.minutes(first_index, count)
         rows: list[tuple] = []
-        aggregate, interval = self.path.aggregate, self.interval_ms
+        aggregate = self.path.aggregate
         start = self.open_time(first_index)
         for index in range(first_index, first_index + count):
-            o, h, l, c, volume, turnover = aggregate(index * minutes, minutes)
-            rows.append((start, start + interval - 1, o, h, l, c, volume / _VOLUME_UNITS, turnover / _TURNOVER_UNITS))
-            start += interval
+            end = self.open_time(index + 1)
+            o, h, l, c, volume, turnover = aggregate(self._minute_of(start), (end - start) // 60_000)
+            rows.append((start, end - 1, o, h, l, c, volume / _VOLUME_UNITS, turnover / _TURNOVER_UNITS))
+            start = end
         return rows
 
     def live_candle(self, minute: int, share: float) -> tuple[tuple, bool]:
         """The candle that holds one-minute candle `minute` as it stands `share` (0 < share <= 1) into that minute,
         and whether it has closed (the history's candle then). Within a minute the close moves from the open
         towards the minute's close and the range is what open and close span."""
-        index, done = divmod(minute, self._minutes)
-        if share >= 1 and done + 1 == self._minutes:
+        index = self.index_of(ANCHOR_MS + minute * 60_000)
+        start, end = self.open_time(index), self.open_time(index + 1)
+        done = minute - self._minute_of(start)
+        if share >= 1 and done + 1 == (end - start) // 60_000:
             return self.candles(index, 1)[0], True
-        start = self.open_time(index)
         if share >= 1:
             o, h, l, c, volume, turnover = self.path.aggregate(minute - done, done + 1)
             volume, turnover = volume / _VOLUME_UNITS, turnover / _TURNOVER_UNITS
@@ -314,11 +358,11 @@ class CandleSeries:
                 o, h, l = before[0], max(before[1], h), min(before[2], l)
                 volume += before[4] / _VOLUME_UNITS
                 turnover += before[5] / _TURNOVER_UNITS
-        return (start, start + self.interval_ms - 1, o, h, l, c, volume, turnover), False
+        return (start, end - 1, o, h, l, c, volume, turnover), False
 
     def window_ending_at(self, end_ms: int, count: int) -> list[tuple]:
         """The `count` closed candles that end at or before end_ms, oldest first."""
-        last_closed = (end_ms - ANCHOR_MS) // self.interval_ms - 1
+        last_closed = self.index_of(end_ms) - 1
         return self.candles(last_closed - count + 1, count)
 
     def row_format(self) -> str:

@@ -97,11 +97,16 @@ std::string duration_text(std::chrono::milliseconds value) {
     return out;
 }
 
+// A row member whose value is not text: the reader's words, after the answer's address.
+std::string value_fault_text(const std::string& url, const HistoryRowsReader& reader) {
+    return fmt::format("error decoding response body for url ({}): {}", url, reader.value_fault());
+}
+
 platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::string_view path,
                                                 std::vector<std::string> topics,
                                                 std::vector<std::pair<std::string, std::string>> extra_query,
-                                                std::string api_key, std::string api_secret,
-                                                DataSourceOptions options) {
+                                                std::string api_key, std::string api_secret, DataSourceOptions options,
+                                                std::shared_ptr<HistoryRowCheck> check) {
     const std::string address = restful_address(path);
     std::string topics_text = topics_json(topics);
     KN_LOG_DEBUG(log_target, "[Runtime] this is {} & {}", topics_text, address);
@@ -141,7 +146,7 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
     // belong to an answer (beyond what an error body needs), and an answer with another status is kept only as
     // far as an error body can reach: a misbehaving service cannot fill the memory.
     const bool rows_expected = status >= 200 && status < 300;
-    HistoryRowsReader reader;
+    HistoryRowsReader reader(check.get());
     std::string other_body;
     platform::async::StopSource stop_reading;
     bool stopped = false;
@@ -169,7 +174,9 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
             co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
         }
         std::string text;
-        if (!reader.failure_limit().empty()) {
+        if (!reader.value_fault().empty()) {
+            text = value_fault_text(url, reader);
+        } else if (!reader.failure_limit().empty()) {
             text = fmt::format("error decoding response body for url ({}): {} at byte {}", url, reader.failure_limit(),
                                reader.failed_at());
         } else {
@@ -203,6 +210,9 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
     if (!rows_expected) co_return read_history_answer(status, url, other_body);
     HistoricalData rows;
     if (reader.finish(rows)) co_return rows;
+    // A value that is no text in the body's last step: said as in the middle of the body.
+    if (!reader.value_fault().empty()) co_return std::unexpected(GeneralError(value_fault_text(url, reader)));
+    if (check) check->forget();
     co_return read_general_history_answer(status, url, reader.body());
 }
 
@@ -238,12 +248,14 @@ std::int64_t epoch_millis(zq_core::utils::DateTime time) {
     return std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
 }
 
-HistoryResult read_history_answer(std::uint16_t status, const std::string& url, std::string_view body) {
+HistoryResult read_history_answer(std::uint16_t status, const std::string& url, std::string_view body,
+                                  HistoryRowCheck* check) {
     // The usual answer, rows of text values, is read straight into rows; anything else (an error body, a
     // failing status, a fault) is read through the value tree, which names what is wrong.
     if (status >= 200 && status < 300) {
         HistoricalData rows;
-        if (read_history_rows(body, rows)) return rows;
+        if (read_history_rows(body, rows, check)) return rows;
+        if (check) check->forget();
     }
     return read_general_history_answer(status, url, body);
 }
@@ -298,26 +310,26 @@ HistoryClient::HistoryClient(DataSourceOptions options) : options_(std::move(opt
 
 platform::async::Awaitable<void> HistoryClient::close() const { co_await http_->close(); }
 
-platform::async::Awaitable<HistoryResult> HistoryClient::fetch_historical_data(std::vector<std::string> topics,
-                                                                               std::string api_key,
-                                                                               std::string api_secret) const {
+platform::async::Awaitable<HistoryResult> HistoryClient::fetch_historical_data(
+    std::vector<std::string> topics, std::string api_key, std::string api_secret,
+    std::shared_ptr<HistoryRowCheck> check) const {
     // The pool and the settings are held for the whole request, whatever becomes of this client meanwhile.
     const std::shared_ptr<http::HttpClient> http = http_;
     std::vector<std::pair<std::string, std::string>> extra;
     auto fetching = fetch(*http, historical_data_path, std::move(topics), std::move(extra), std::move(api_key),
-                          std::move(api_secret), options_);
+                          std::move(api_secret), options_, std::move(check));
     co_return co_await std::move(fetching);
 }
 
 platform::async::Awaitable<HistoryResult> HistoryClient::fetch_historical_candles(
     std::vector<std::string> topics, std::uint64_t count, std::optional<zq_core::utils::DateTime> start,
-    std::string api_key, std::string api_secret) const {
+    std::string api_key, std::string api_secret, std::shared_ptr<HistoryRowCheck> check) const {
     const std::shared_ptr<http::HttpClient> http = http_;
     std::vector<std::pair<std::string, std::string>> extra;
     extra.emplace_back("count", std::to_string(count));
     if (start) extra.emplace_back("start", std::to_string(epoch_millis(*start)));
     auto fetching = fetch(*http, historical_candles_path, std::move(topics), std::move(extra), std::move(api_key),
-                          std::move(api_secret), options_);
+                          std::move(api_secret), options_, std::move(check));
     co_return co_await std::move(fetching);
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "kestrelon/datasource/errors.h"
+#include "kestrelon/datasource/history_rows.h"
 #include "kestrelon/datasource/settings.h"
 #include "kestrelon/utils/data_row.h"
 #include "platform/async/executor.h"
@@ -46,17 +47,17 @@ class HistoryClient {
 public:
     explicit HistoryClient(DataSourceOptions options = {});
 
-    // GET <restful address>/historical_data_normalized?topics=<JSON array>.
+    // GET <restful address>/historical_data_normalized?topics=<JSON array>. Each row goes through `check`, when one
+    // is given, as it is read (history_rows.h).
     platform::async::Awaitable<HistoryResult> fetch_historical_data(std::vector<std::string> topics,
-                                                                    std::string api_key, std::string api_secret) const;
+                                                                    std::string api_key, std::string api_secret,
+                                                                    std::shared_ptr<HistoryRowCheck> check = {}) const;
 
     // GET <restful address>/historical_candles_normalized?topics=<JSON array>&count=<count>[&start=<ms>],
-    // `start` cut to whole milliseconds since the Unix epoch.
-    platform::async::Awaitable<HistoryResult> fetch_historical_candles(std::vector<std::string> topics,
-                                                                       std::uint64_t count,
-                                                                       std::optional<zq_core::utils::DateTime> start,
-                                                                       std::string api_key,
-                                                                       std::string api_secret) const;
+    // `start` cut to whole milliseconds since the Unix epoch. Each row goes through `check`, when one is given.
+    platform::async::Awaitable<HistoryResult> fetch_historical_candles(
+        std::vector<std::string> topics, std::uint64_t count, std::optional<zq_core::utils::DateTime> start,
+        std::string api_key, std::string api_secret, std::shared_ptr<HistoryRowCheck> check = {}) const;
 
     // Closes the connection pool and ends its thread; requests after it fail.
     platform::async::Awaitable<void> close() const;
@@ -90,8 +91,10 @@ std::string topics_json(const std::vector<std::string>& topics);
 std::string with_form_query(std::string address, const std::vector<std::pair<std::string, std::string>>& query);
 // Whole milliseconds since the epoch, the fraction cut towards the past.
 std::int64_t epoch_millis(zq_core::utils::DateTime time);
-// Reads an answer body: error body first, then the status, then the historical data.
-HistoryResult read_history_answer(std::uint16_t status, const std::string& url, std::string_view body);
+// Reads an answer body: error body first, then the status, then the historical data (each row through `check`, when
+// one is given).
+HistoryResult read_history_answer(std::uint16_t status, const std::string& url, std::string_view body,
+                                  HistoryRowCheck* check = nullptr);
 // The same through the general JSON reader only (the fast reader has already declined the body).
 HistoryResult read_general_history_answer(std::uint16_t status, const std::string& url, std::string_view body);
 

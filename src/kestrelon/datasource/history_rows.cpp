@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <chrono>
+#include <limits>
 #include <new>
 #include <utility>
 
 #include "platform/json/read.h"
+#include "platform/text/datetime.h"
+#include "platform/text/debug.h"
 
 namespace kestrelon::datasource {
 
@@ -168,8 +173,10 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
             std::string topic(key);
             if (!take(':') || !take('[')) return failed_step();
             held_.clear();
+            checking_ = check_ != nullptr && check_->begin(topic);
             topic_ = std::move(topic);
             rows_.clear();
+            rows_read_ = 0;
             state_ = State::FirstRow;
             return Step::Done;
         }
@@ -222,20 +229,57 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
 bool HistoryRowsReader::row() {
     if (!take('{')) return false;
     if (!take('}')) {
+        std::string_view start;  // the row's "start", once read
         for (;;) {
-            std::string_view field;
-            if (!text(field)) return false;
-            builder_.key(field);
-            if (!take(':') || !text(field)) return false;
-            builder_.value(field);
+            std::string_view key;
+            if (!text(key)) return false;
+            builder_.key(key);
+            std::string_view value;
+            if (!take(':')) return false;
+            if (!text(value)) {
+                if (!starved_ && at_ != end_ && *at_ != '"') not_text(key, start);
+                return false;
+            }
+            builder_.value(value);
+            if (key == "start") start = value;
             if (take(',')) continue;
             if (take('}')) break;
             return false;
         }
     }
-    rows_.push_back(builder_.build());
+    ++rows_read_;
+    utils::DataRow read = builder_.build();
+    if (!checking_ || check_->keep(read)) rows_.push_back(std::move(read));
     held_.clear();
     return true;
+}
+
+// The member `key` of the row being read holds a value that is not text (at `at_`): say so, naming the topic and
+// the row.
+void HistoryRowsReader::not_text(std::string_view key, std::string_view start) {
+    constexpr std::size_t kShown = 32;
+    const std::string_view rest(at_, std::min(static_cast<std::size_t>(end_ - at_), kShown));
+    std::string value;
+    if (rest.front() == '{') {
+        value = "an object";
+    } else if (rest.front() == '[') {
+        value = "an array";
+    } else {
+        value = rest.substr(0, rest.find_first_of(",}] \t\r\n"));
+    }
+    std::string row;
+    std::uint64_t millis = 0;
+    const auto [end, ec] = std::from_chars(start.data(), start.data() + start.size(), millis);
+    if (!start.empty() && ec == std::errc{} && end == start.data() + start.size() &&
+        millis <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        row = platform::text::format_rfc3339(std::chrono::sys_time<std::chrono::milliseconds>(
+            std::chrono::milliseconds(static_cast<std::int64_t>(millis))));
+    } else {
+        row = std::to_string(rows_read_ + 1);
+    }
+    value_fault_ = "the history of " + topic_ + " row " + row + ": ";
+    platform::text::write_str_debug(value_fault_, key);
+    value_fault_ += " is " + value + ", not a JSON string: every value of a history row must be a JSON string";
 }
 
 void HistoryRowsReader::skip_space() {
@@ -295,8 +339,8 @@ bool HistoryRowsReader::text(std::string_view& out) {
     return true;
 }
 
-bool read_history_rows(std::string_view body, HistoricalData& out) {
-    HistoryRowsReader reader;
+bool read_history_rows(std::string_view body, HistoricalData& out, HistoryRowCheck* check) {
+    HistoryRowsReader reader(check);
     reader.add(body);
     return reader.finish(out);
 }

@@ -22,6 +22,19 @@ namespace kestrelon::datasource {
 
 using utils::HistoricalData;
 
+// What the reader hands each row to as soon as it is read (a backtest's checks, kestrelon/runtime/history_checks.h),
+// so that a row is checked while it is at hand, not in a pass of its own over a million rows.
+class HistoryRowCheck {
+public:
+    virtual ~HistoryRowCheck() = default;
+    // A topic's list begins (again, for a topic the answer repeats): false keeps its rows as they come, unchecked.
+    virtual bool begin(std::string_view topic) = 0;
+    // The row just read, of the topic begun last: false leaves it out of the answer.
+    virtual bool keep(const utils::DataRow& row) = 0;
+    // The answer is read another way after all (the general reader): what was checked is forgotten.
+    virtual void forget() = 0;
+};
+
 // Reads `{"<topic>": [{"<key>": "<text>", ...}, ...], ...}` (a repeated topic or key keeps its last value).
 // Anything else — a syntax fault, a value that is not text, another shape, an object with an "_error"
 // member — makes `finish` false; the caller then reads `body()` the general way, which names the fault.
@@ -31,6 +44,9 @@ using utils::HistoricalData;
 // belong to an answer, and says where (`failed_at`, `failure_bytes`), so the caller can stop the download.
 class HistoryRowsReader {
 public:
+    // Each row read goes through `check` (which outlives the reader), when one is given.
+    explicit HistoryRowsReader(HistoryRowCheck* check = nullptr) : check_(check) {}
+
     // The bytes kept for the general reader: enough for any error body the service sends.
     static constexpr std::size_t kKeptBody = std::size_t{1} << 20;
     // The longest text (a value, a key, a topic) and the longest row an answer may hold: a market-data value is
@@ -59,6 +75,10 @@ public:
     const std::string& failure_bytes() const { return failure_bytes_; }
     // The limit the failed step broke ("a value longer than 65536 bytes"); empty for any other failure.
     const std::string& failure_limit() const { return failure_limit_; }
+    // The row member whose value is not text, when that failed the read: `the history of <topic> row <start>:
+    // "trades" is 17, not a JSON string: ...` (the row's place in its list when no start came before it); empty for
+    // any other failure.
+    const std::string& value_fault() const { return value_fault_; }
 
 private:
     enum class State { Open, Key, FirstRow, NextRow, AfterTopic, End, Failed };
@@ -72,6 +92,7 @@ private:
     void skip_space();
     bool take(char c);
     bool text(std::string_view& out);
+    void not_text(std::string_view key, std::string_view start);
     Step failed_step() const { return starved_ ? Step::Starved : Step::Failed; }
     void fail(const char* base, std::size_t offset, std::size_t size);
 
@@ -82,6 +103,7 @@ private:
     std::size_t failed_at_ = 0;
     std::string failure_bytes_;
     std::string failure_limit_;
+    std::string value_fault_;
     bool may_be_refusal_ = false;
     std::string carry_;        // the bytes of a step that the last piece cut short
     std::size_t waiting_ = 0;  // of them, the bytes added since the step was last read
@@ -91,12 +113,15 @@ private:
     bool starved_ = false;  // the step ran out of bytes
     std::string topic_;
     std::vector<utils::DataRow> rows_;
+    std::size_t rows_read_ = 0;  // of the topic's list, kept or not
     HistoricalData out_;
     std::deque<std::string> held_;  // unescaped texts of the row being read (the builder only views them)
     utils::DataRowBuilder builder_;
+    HistoryRowCheck* check_ = nullptr;
+    bool checking_ = false;  // the topic being read is checked
 };
 
 // The whole body at once.
-bool read_history_rows(std::string_view body, HistoricalData& out);
+bool read_history_rows(std::string_view body, HistoricalData& out, HistoryRowCheck* check = nullptr);
 
 }  // namespace kestrelon::datasource

@@ -61,12 +61,13 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<H
     return std::move(found->second);
 }
 
-// The one topic's rows of a history answer, checked (history_checks.h); what was left out is said at WARN.
+// The one topic's rows of a history answer, checked by `checks` (history_checks.h), which the answer's rows went
+// through as they were read; what was left out is said at WARN.
 std::expected<std::vector<utils::DataRow>, RuntimeError> checked_rows(
-    std::expected<HistoricalData, MarketDataError> fetched, const std::string& topic) {
+    std::expected<HistoricalData, MarketDataError> fetched, const std::string& topic, HistoryChecks& checks) {
     auto rows = rows_of(std::move(fetched), topic);
     if (!rows) return std::unexpected(std::move(rows.error()));
-    auto checked = check_history(topic, std::move(*rows));
+    auto checked = checks.result(topic, std::move(*rows));
     if (!checked) return std::unexpected(std::move(checked.error()));
     log_left_out(topic, *checked, "the backtest's span", platform::log::Level::Warn);
     return std::move(checked->rows);
@@ -116,10 +117,11 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
         KN_LOG_INFO(log_target, "Retrieving for {}", debug_arg(topic));
         std::vector<std::string> topics{topic};
         std::optional<platform::text::UtcTime> start = params.end_date;
+        const auto checks = std::make_shared<HistoryChecks>(context.price_precisions);
         auto fetching = context.market_data->fetch_historical_candles(
             std::move(topics), static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), start, context.api_key,
-            context.api_secret);
-        auto rows = checked_rows(co_await std::move(fetching), topic);
+            context.api_secret, checks);
+        auto rows = checked_rows(co_await std::move(fetching), topic, *checks);
         if (!rows) co_return std::unexpected(std::move(rows.error()));
         auto split = split_at_span(std::move(*rows), start_ms, end, topic);
         if (!split.before.empty()) {
@@ -142,9 +144,10 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
     for (const auto& topic : params.datasource_topics) {
         if (!fetched.insert(topic).second) continue;
         std::vector<std::string> topics{topic};
+        const auto checks = std::make_shared<HistoryChecks>();
         auto fetching =
-            context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret);
-        auto rows = checked_rows(co_await std::move(fetching), topic);
+            context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret, checks);
+        auto rows = checked_rows(co_await std::move(fetching), topic, *checks);
         if (!rows) co_return std::unexpected(std::move(rows.error()));
         auto split = split_at_span(std::move(*rows), start_ms, end, topic);
         if (split.span.empty()) warn_empty_span(topic, params.start_date, params.end_date);

@@ -20,12 +20,14 @@
 #include "platform/text/display.h"
 #include "platform/text/excerpt.h"
 #include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/precision.h"
 
 namespace kestrelon::runtime {
 
 namespace {
 
 using platform::text::UtcTime;
+using zq_core::domain::Interval;
 
 // A value as the texts about it quote it: its debug form, cut short when long.
 std::string quoted(std::string_view value) {
@@ -62,36 +64,80 @@ std::string stretch_end(const std::string& topic, std::uint64_t last_start) {
     return "to " + start_text(last_start);
 }
 
-// The fields a candle is read by, in key order: found in one walk over the row's entries, which are in key order too.
+// The fields a candle is read by, in key order: found in one walk over a row's entries, which are in key order too.
 constexpr std::string_view kCandleKeys[] = {"close", "confirm", "high", "low", "open", "volume"};
 enum CandleKey : std::size_t { kClose, kConfirm, kHigh, kLow, kOpen, kVolume };
-using CandleTexts = std::array<std::optional<std::string_view>, std::size(kCandleKeys)>;
+// A field's text, or a null view when the row has no such field.
+using CandleTexts = std::array<std::string_view, std::size(kCandleKeys)>;
+bool present(std::string_view text) { return text.data() != nullptr; }
 
-CandleTexts candle_texts(const utils::DataRow& row) {
-    CandleTexts texts;
-    std::size_t next = 0;
-    for (const auto& [key, value] : row) {
-        while (next < texts.size() && kCandleKeys[next] < key) ++next;
-        if (next == texts.size()) break;
-        if (kCandleKeys[next] == key) texts[next++] = value;
+// Where a row's "start" and candle fields are among its entries; the same for every row of its keys.
+struct RowShape {
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t start = kNone;
+    std::array<std::size_t, std::size(kCandleKeys)> candle{kNone, kNone, kNone, kNone, kNone, kNone};
+
+    explicit RowShape(const utils::DataRow& row) {
+        std::size_t next = 0;
+        std::size_t index = 0;
+        for (const auto& [key, value] : row) {
+            if (key == "start") start = index;
+            while (next < candle.size() && kCandleKeys[next] < key) ++next;
+            if (next < candle.size() && kCandleKeys[next] == key) candle[next++] = index;
+            ++index;
+        }
     }
-    return texts;
-}
+
+    std::optional<std::string_view> start_text(const utils::DataRow& row) const {
+        if (start == kNone) return std::nullopt;
+        return row.begin()[static_cast<std::ptrdiff_t>(start)].second;
+    }
+    void candle_texts(const utils::DataRow& row, CandleTexts& texts) const {
+        const auto entries = row.begin();
+        for (std::size_t k = 0; k < candle.size(); ++k) {
+            texts[k] = candle[k] == kNone ? std::string_view() : entries[static_cast<std::ptrdiff_t>(candle[k])].second;
+        }
+    }
+};
+
+// The smallest step of a symbol's prices: the simulator cuts every price to `decimals` places.
+struct PriceTick {
+    std::uint32_t decimals = 0;
+    double step = 1.0;  // 10^-decimals
+    std::string symbol;
+
+    // Whether the cut leaves `price` (above 0) at 0. Only a price below two steps can be cut to 0; the cut itself
+    // (with its allowance for float noise) decides.
+    bool cuts_to_zero(double price) const {
+        if (price >= 2 * step) return false;
+        const auto cut = zq_core::utils::truncate_to_precision(price, decimals);
+        return cut && *cut == 0;
+    }
+    std::string step_text() const { return decimals == 0 ? "1" : "0." + std::string(decimals - 1, '0') + "1"; }
+};
 
 // Why a row whose fields are `texts` is no candle (e.g. `"close" is "abc", not a number`); none for a candle.
-std::optional<std::string> candle_fault(const CandleTexts& texts) {
+std::optional<std::string> candle_fault(const CandleTexts& texts, const std::optional<PriceTick>& tick) {
     double values[std::size(kCandleKeys)] = {};
     for (const CandleKey key : {kOpen, kHigh, kLow, kClose, kVolume}) {
         const std::string_view name = kCandleKeys[key];
-        if (!texts[key]) return fmt::format("\"{}\" is missing", name);
-        const auto value = zq_core::utils::parse_float_text(*texts[key]);
-        if (!value) return fmt::format("\"{}\" is {}, not a number", name, quoted(*texts[key]));
-        if (!std::isfinite(*value)) return fmt::format("\"{}\" is {}, not a finite number", name, quoted(*texts[key]));
+        if (!present(texts[key])) return fmt::format("\"{}\" is missing", name);
+        const auto value = zq_core::utils::parse_float_text(texts[key]);
+        if (!value) return fmt::format("\"{}\" is {}, not a number", name, quoted(texts[key]));
+        if (!std::isfinite(*value)) return fmt::format("\"{}\" is {}, not a finite number", name, quoted(texts[key]));
         values[key] = *value;
     }
-    const auto text = [&](CandleKey key) { return quoted(*texts[key]); };
+    const auto text = [&](CandleKey key) { return quoted(texts[key]); };
     for (const CandleKey price : {kOpen, kHigh, kLow, kClose}) {
         if (!(values[price] > 0)) return fmt::format("\"{}\" is {}, not above 0", kCandleKeys[price], text(price));
+    }
+    if (tick) {
+        for (const CandleKey price : {kOpen, kHigh, kLow, kClose}) {
+            if (tick->cuts_to_zero(values[price])) {
+                return fmt::format("\"{}\" is {}, which is 0 at the tick of {} ({})", kCandleKeys[price], text(price),
+                                   tick->symbol, tick->step_text());
+            }
+        }
     }
     if (values[kHigh] < values[kLow]) return fmt::format("\"high\" is {}, below \"low\" ({})", text(kHigh), text(kLow));
     for (const CandleKey price : {kOpen, kClose}) {
@@ -102,6 +148,58 @@ std::optional<std::string> candle_fault(const CandleTexts& texts) {
     }
     if (values[kVolume] < 0) return fmt::format("\"volume\" is {}, below 0", text(kVolume));
     return std::nullopt;
+}
+
+// Why a candle of `interval` (written `written`) cannot start at `start`: the venues' grid is a whole number of
+// intervals since the Unix epoch up to 3d, a Monday for 1w, the 1st of a month for 1M, each at 00:00 UTC; tick rows
+// have none.
+std::optional<std::string> grid_fault(std::uint64_t start, Interval interval, std::string_view written) {
+    constexpr std::uint64_t kDay = 86'400'000;
+    switch (interval) {
+        case Interval::Tick: return std::nullopt;
+        case Interval::OneWeek:
+            // 1970-01-05, the first Monday, is 4 days after the epoch: a Monday is 3 days short of a whole week.
+            if ((start + 3 * kDay) % (7 * kDay) == 0) return std::nullopt;
+            return fmt::format("\"start\" is off the {} grid: a {} candle starts on a Monday at 00:00 UTC", written,
+                               written);
+        case Interval::OneMonth: {
+            using namespace std::chrono;
+            const sys_time<milliseconds> time{milliseconds(static_cast<std::int64_t>(start))};
+            const auto day = floor<days>(time);
+            if (time == day && year_month_day(day).day() == std::chrono::day(1)) return std::nullopt;
+            return fmt::format("\"start\" is off the {} grid: a {} candle starts on the 1st of a month at 00:00 UTC",
+                               written, written);
+        }
+        default: {
+            const auto length = static_cast<std::uint64_t>(zq_core::domain::interval_length(interval).count());
+            if (start % length == 0) return std::nullopt;
+            return fmt::format(
+                "\"start\" is off the {} grid: a {} candle starts a whole number of {} after 1970-01-01T00:00:00Z",
+                written, written, written);
+        }
+    }
+}
+
+// What a "start" that does not read is: `Received NaN time in data: "start" is "-5", below 0 (...)`.
+std::string start_value_fault(std::string_view value) {
+    std::string_view what = "not a number";
+    if (value.empty()) {
+        what = "empty";
+    } else if (const auto number = zq_core::utils::parse_float_text(value); number && std::isfinite(*number)) {
+        if (*number < 0 || value.front() == '-') {
+            what = "below 0";
+        } else if (*number != std::floor(*number)) {
+            what = "not a whole number of milliseconds";
+        } else if (value.find_first_not_of("0123456789") == std::string_view::npos) {
+            what = "beyond the latest time a start can hold";
+        } else {
+            what = "not written in decimal digits alone";
+        }
+    }
+    return fmt::format(
+        "Received NaN time in data: \"start\" is {}, {} (a start is a whole number of milliseconds "
+        "since 1970-01-01T00:00:00Z, written in decimal digits)",
+        quoted(value), what);
 }
 
 // Orders the candles by start and keeps the first of each start, counting those left out. `starts` are the rows'.
@@ -135,39 +233,154 @@ std::string shown_topic(const std::string& topic) {
     return key.empty() ? topic : key;
 }
 
-RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows) {
-    CheckedHistory out;
-    const bool candles = is_candle_topic(topic);
-    const std::size_t total = rows.size();
-    std::vector<std::uint64_t> starts;
-    if (candles) starts.reserve(total);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < total; ++i) {
-        utils::DataRow& row = rows[i];
-        const auto start = start_of(row);
-        if (!start) {
-            std::string fault = start.error().message();
-            if (const auto found = row.find("start"); found != row.end()) {
-                fault += ": \"start\" is " + quoted(found->second);
-            }
-            return std::unexpected(no_candle(topic, fmt::format("{} of {}", i + 1, total), fault));
+// The checks of one topic's rows, made one row at a time.
+class HistoryChecks::Topic {
+public:
+    Topic(std::string name, const PricePrecisions& precisions) : name_(std::move(name)) {
+        candles_ = is_candle_topic(name_);
+        if (!candles_) return;
+        if (auto interval = datasource::interval_from_topic(name_)) {
+            interval_ = *interval;
+            const auto first = name_.find('-');
+            written_ = name_.substr(first + 1, name_.find('-', first + 1) - first - 1);
         }
-        if (candles) {
-            const CandleTexts texts = candle_texts(row);
-            if (texts[kConfirm] == "false") {
-                ++out.open;
-                continue;
+        if (auto symbol = datasource::currency_pair_from_topic(name_)) {
+            if (const auto found = precisions.find(*symbol); found != precisions.end()) {
+                tick_ = PriceTick{found->second, std::pow(10.0, -static_cast<double>(found->second)),
+                                  platform::text::display(*symbol)};
             }
-            if (auto fault = candle_fault(texts)) return std::unexpected(no_candle(topic, start_text(*start), *fault));
-            starts.push_back(*start);
         }
-        if (kept != i) rows[kept] = std::move(row);
-        ++kept;
     }
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
-    if (candles) keep_one_per_start(rows, starts, out.repeated);
-    out.rows = std::move(rows);
-    return out;
+
+    // The answer lists the topic (again): what its rows so far said is not the answer's.
+    void restart() { read_ = {}; }
+
+    bool keep(const utils::DataRow& row) {
+        Read& read = read_;
+        read.through = true;
+        ++read.seen;
+        if (read.fault) return false;
+        const RowShape& shape = shape_of(row);
+        const auto written = shape.start_text(row);
+        const auto start = start_from(written);
+        if (!start) {
+            std::string fault = written ? start_value_fault(*written) : start.error().message();
+            read.fault = Fault{read.seen, {}, std::move(fault)};
+            return false;
+        }
+        if (!candles_) return true;
+        CandleTexts texts;
+        shape.candle_texts(row, texts);
+        if (texts[kConfirm] == "false") {
+            ++read.open;
+            return false;
+        }
+        auto fault = candle_fault(texts, tick_);
+        if (!fault && interval_) fault = grid_fault(*start, *interval_, written_);
+        if (fault) {
+            read.fault = Fault{0, start_text(*start), std::move(*fault)};
+            return false;
+        }
+        if (read.kept > 0 && *start <= read.last_start) read.in_order = false;
+        read.last_start = *start;
+        ++read.kept;
+        return true;
+    }
+
+    // `rows`: those `keep` kept, or, when no row went through it, all of the topic's.
+    RuntimeResult<CheckedHistory> result(std::vector<utils::DataRow> rows) {
+        if (!read_.through) {
+            std::size_t kept = 0;
+            for (auto& row : rows) {
+                if (keep(row)) rows[kept++] = std::move(row);
+            }
+            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+        }
+        if (const auto& fault = read_.fault) {
+            const std::string row = fault->place > 0 ? fmt::format("{} of {}", fault->place, read_.seen) : fault->row;
+            return std::unexpected(no_candle(name_, row, fault->text));
+        }
+        CheckedHistory out;
+        out.open = read_.open;
+        if (!read_.in_order) {
+            std::vector<std::uint64_t> starts;
+            starts.reserve(rows.size());
+            for (const auto& row : rows) starts.push_back(start_of(row).value_or(0));  // kept rows' starts read
+            keep_one_per_start(rows, starts, out.repeated);
+        }
+        out.rows = std::move(rows);
+        return out;
+    }
+
+private:
+    // Where the fields of `row` are: found once for each set of keys the rows come with (usually one per topic).
+    const RowShape& shape_of(const utils::DataRow& row) {
+        if (!shape_ || row.keys_identity() != shape_row_.keys_identity()) {
+            shape_.emplace(row);
+            shape_row_ = row;  // holds the keys, so that no other keys can take their identity
+        }
+        return *shape_;
+    }
+
+    struct Fault {
+        std::size_t place = 0;  // the row's place in the answer when its start is the fault, else 0
+        std::string row;        // else its start
+        std::string text;
+    };
+    // What the rows read so far said.
+    struct Read {
+        bool through = false;  // rows went through `keep`
+        std::size_t seen = 0;  // rows of the answer
+        std::size_t kept = 0;  // candles kept
+        std::size_t open = 0;  // updates of the open candle left out
+        bool in_order = true;  // each candle kept starts after the one before
+        std::uint64_t last_start = 0;
+        std::optional<Fault> fault;  // the first row that is no candle
+    };
+
+    std::string name_;
+    bool candles_ = false;
+    std::optional<Interval> interval_;
+    std::string written_;  // the interval as the topic writes it ("1m")
+    std::optional<PriceTick> tick_;
+    std::optional<RowShape> shape_;
+    utils::DataRow shape_row_;  // the last row whose keys `shape_` describes
+    Read read_;
+};
+
+HistoryChecks::HistoryChecks(PricePrecisions precisions) : precisions_(std::move(precisions)) {}
+
+HistoryChecks::~HistoryChecks() = default;
+
+HistoryChecks::Topic& HistoryChecks::topic(std::string_view name) {
+    auto found = topics_.find(name);
+    if (found == topics_.end()) {
+        found = topics_.emplace(std::string(name), std::make_unique<Topic>(std::string(name), precisions_)).first;
+    }
+    return *found->second;
+}
+
+bool HistoryChecks::begin(std::string_view name) {
+    reading_ = &topic(name);
+    reading_->restart();
+    return true;
+}
+
+bool HistoryChecks::keep(const utils::DataRow& row) { return reading_ == nullptr || reading_->keep(row); }
+
+void HistoryChecks::forget() {
+    topics_.clear();
+    reading_ = nullptr;
+}
+
+RuntimeResult<CheckedHistory> HistoryChecks::result(const std::string& name, std::vector<utils::DataRow> rows) {
+    return topic(name).result(std::move(rows));
+}
+
+RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows,
+                                            const PricePrecisions& precisions) {
+    HistoryChecks checks(precisions);
+    return checks.result(topic, std::move(rows));
 }
 
 void keep_history_before(CheckedHistory& history, const std::string& topic, std::int64_t start_ms) {

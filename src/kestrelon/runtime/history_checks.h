@@ -1,23 +1,29 @@
 #pragma once
 
 // The checks a history answer passes before its rows fill a window or reach a backtest's replay. A candle row is
-// read here, once: it is a candle for everything (the simulator, the windows, the current price), or the run
-// fails before anything is replayed, naming the topic, the row and the field. Of the candles that read, a topic
+// read here, once, as the answer is read: it is a candle for everything (the simulator, the windows, the current
+// price), or the run fails before anything is replayed, naming the topic, the row and the field. Of the candles that read, a topic
 // keeps one per start, oldest first, and never an update of the open candle; what is left out is counted, for
 // the line that says so. The lines that say a series covers less than was asked are here too.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "kestrelon/datasource/history_rows.h"
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/utils/data_row.h"
 #include "kestrelon/utils/ring_buffer.h"
 #include "platform/log/level.h"
 #include "platform/text/datetime.h"
+#include "zq_core/domain/currency_pair.h"
 
 namespace kestrelon::runtime {
 
@@ -35,14 +41,47 @@ struct CheckedHistory {
     std::size_t not_history = 0;       // warm-up candles left out that close after the backtest's start
 };
 
+// The symbols' price precisions (decimals), to which the simulator cuts every price: a candle's price that the cut
+// leaves at 0 is no price. A symbol without one has its prices checked for being above 0 only.
+using PricePrecisions = std::unordered_map<zq_core::domain::CurrencyPair, std::uint32_t>;
+
 // A topic's rows as the service answered them, checked. Every row needs a "start" that reads (see `start_of`). A
 // candle topic's rows besides are candles: "open", "high", "low", "close" and "volume", each a finite number, the
-// prices above 0, the open and the close within low–high, the volume not below 0; but for the updates of the open
-// candle ("confirm" exactly "false"), which are left out unread, as candles that repeat the start of an earlier row
-// are. Fails at the first row that is no candle with "Failed to read the history of <topic> row <start>: <fault>"
-// (the row's start in RFC 3339, or its place in the answer when the start is the fault), the fault naming the
-// field and its value (`"close" is "abc", not a number`).
-RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows);
+// prices above 0 and not cut to 0 at the symbol's precision, the open and the close within low–high, the volume not
+// below 0, the start on the interval's grid (up to 3d a whole number of intervals since the Unix epoch, 1w on a
+// Monday, 1M on the 1st of a month, each at 00:00 UTC; tick rows have none); but for the updates of the open candle
+// ("confirm" exactly "false"), which are left out unread, as candles that repeat the start of an earlier row are.
+// Fails at the first row that is no candle with "Failed to read the history of <topic> row <start>: <fault>" (the
+// row's start in RFC 3339, or its place in the answer when the start is the fault), the fault naming the field and
+// its value (`"close" is "abc", not a number`).
+RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows,
+                                            const PricePrecisions& precisions = {});
+
+// The same checks, of every topic of one history answer, made on each row as the reader reads it
+// (datasource::HistoryRowCheck), so that the rows are read once. `result` gives a topic's rows checked; the rows of a
+// source that did not hand them to the checks (a stand-in with its rows at hand) are checked there.
+class HistoryChecks final : public datasource::HistoryRowCheck {
+public:
+    explicit HistoryChecks(PricePrecisions precisions = {});
+    ~HistoryChecks() override;
+    HistoryChecks(const HistoryChecks&) = delete;
+    HistoryChecks& operator=(const HistoryChecks&) = delete;
+
+    bool begin(std::string_view topic) override;
+    bool keep(const utils::DataRow& row) override;
+    void forget() override;
+
+    // The topic's rows of the answer (those `keep` kept, or all of them when none went through it), checked.
+    RuntimeResult<CheckedHistory> result(const std::string& topic, std::vector<utils::DataRow> rows);
+
+private:
+    class Topic;
+    Topic& topic(std::string_view name);
+
+    PricePrecisions precisions_;
+    std::map<std::string, std::unique_ptr<Topic>, std::less<>> topics_;
+    Topic* reading_ = nullptr;
+};
 
 // Leaves out of a candle topic's warm-up the candles that close after the backtest's start (counted in
 // `not_history`): they are the span's, which the replay has from its own answer (one the start falls in is replayed

@@ -12,6 +12,7 @@
 
 #include "kestrelon/records/strategy_params.h"
 #include "kestrelon/runtime/copy_trade_feed.h"
+#include "kestrelon/runtime/history_checks.h"
 #include "kestrelon/runtime/market_data.h"
 #include "kestrelon/runtime/runtime_handler.h"
 #include "kestrelon/runtime/runtime_services.h"
@@ -114,6 +115,8 @@ struct DataLoopContext {
     // Backtests: the run's mark in the working directory, which tells where its records go; none writes
     // "performance.json".
     std::shared_ptr<statistics::BacktestPresence> presence;
+    // What the history's prices are checked by: the trader's symbols' price precisions.
+    PricePrecisions price_precisions;
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "kestrelon/datasource/history_rows.h"
 #include "kestrelon/utils/data_row.h"
 #include "platform/async/executor.h"
 #include "platform/text/datetime.h"
@@ -39,12 +40,15 @@ class MarketDataSource {
 public:
     virtual ~MarketDataSource() = default;
 
-    // `count` rows per candle topic, ending at `start` when one is given.
+    // `count` rows per candle topic, ending at `start` when one is given. A source that reads the answer as it
+    // arrives hands each row to `check` as it is read; one that has its rows at hand may leave `check` alone, and
+    // the runtime then checks them whole (history_checks.h).
     virtual Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start,
-        std::string api_key, std::string api_secret) = 0;
+        std::string api_key, std::string api_secret, std::shared_ptr<datasource::HistoryRowCheck> check) = 0;
     virtual Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(
-        std::vector<std::string> topics, std::string api_key, std::string api_secret) = 0;
+        std::vector<std::string> topics, std::string api_key, std::string api_secret,
+        std::shared_ptr<datasource::HistoryRowCheck> check) = 0;
     virtual Awaitable<std::expected<std::unique_ptr<MarketDataStream>, MarketDataError>> connect_stream(
         std::string api_key, std::string api_secret, std::vector<std::string> topics) = 0;
 

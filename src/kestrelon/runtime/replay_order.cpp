@@ -99,9 +99,22 @@ std::uint64_t candles_in_span(std::uint64_t first, Interval interval, std::int64
 
 std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
     const auto found = row.find("start");
-    if (found == row.end()) return std::unexpected(RuntimeError("Start time not present in data."));
-    const std::string_view text = found->second;
+    return start_from(found == row.end() ? std::nullopt : std::optional<std::string_view>(found->second));
+}
+
+std::expected<std::uint64_t, RuntimeError> start_from(std::optional<std::string_view> start) {
+    if (!start) return std::unexpected(RuntimeError("Start time not present in data."));
+    const std::string_view text = *start;
+    // Up to 19 digits cannot overflow: read them straight (the usual 13); longer texts go through from_chars.
+    constexpr std::size_t kSafeDigits = 19;
     std::uint64_t value = 0;
+    bool digits = !text.empty() && text.size() <= kSafeDigits;
+    for (std::size_t i = 0; digits && i < text.size(); ++i) {
+        const auto digit = static_cast<unsigned>(text[i] - '0');
+        digits = digit < 10;
+        value = value * 10 + digit;
+    }
+    if (digits) return value;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) {
         return std::unexpected(RuntimeError("Received NaN time in data"));

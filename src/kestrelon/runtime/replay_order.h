@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrelon/records/strategy_params.h"
@@ -28,6 +30,8 @@ struct ReplayRows {
 // A row's "start" in milliseconds since the Unix epoch; "Start time not present in data." or "Received NaN
 // time in data" when it has none or it does not read as an unsigned decimal integer.
 std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row);
+// The same from the text of a row's "start" (none when the row has none).
+std::expected<std::uint64_t, RuntimeError> start_from(std::optional<std::string_view> text);
 
 // When a candle of `interval` that starts at `start` (milliseconds since the Unix epoch) closes: its start plus its
 // interval, a month candle at the start of the next calendar month.

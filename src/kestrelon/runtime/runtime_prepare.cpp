@@ -10,7 +10,8 @@ namespace kestrelon::runtime::detail {
 
 Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                      std::shared_ptr<MarketDataSource> market_data,
-                                                     RuntimeParams params, platform::async::Duration handler_timeout) {
+                                                     RuntimeParams params, platform::async::Duration handler_timeout,
+                                                     PricePrecisions price_precisions) {
     auto initialising = call_handler(handler->on_init(send), handler_timeout, "on_init");
     auto initialised = co_await std::move(initialising);
     if (!initialised) co_return std::unexpected(std::move(initialised.error()));
@@ -28,9 +29,10 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
     std::optional<platform::text::UtcTime> start;
     if (backtest) start = backtest->params.start_date;
     auto topics = candle_topics;
-    auto fetching = market_data->fetch_historical_candles(std::move(topics), data_count, start,
-                                                          backtest ? backtest->params.api_key : live->api_key,
-                                                          backtest ? backtest->params.api_secret : live->api_secret);
+    const auto checks = std::make_shared<HistoryChecks>(std::move(price_precisions));
+    auto fetching = market_data->fetch_historical_candles(
+        std::move(topics), data_count, start, backtest ? backtest->params.api_key : live->api_key,
+        backtest ? backtest->params.api_secret : live->api_secret, checks);
     auto fetched = co_await std::move(fetching);
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
     // Checked whole before a row is stored: a warm-up that holds a row that is no candle fills no window.
@@ -38,7 +40,7 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
     for (auto& [topic, rows] : *fetched) {
         auto found = buffers->buffers.find(buffer_key(topic));
         if (found == buffers->buffers.end()) continue;
-        auto history = check_history(topic, std::move(rows));
+        auto history = checks->result(topic, std::move(rows));
         if (!history) co_return std::unexpected(std::move(history.error()));
         if (start) keep_history_before(*history, topic, epoch_millis(*start));
         // A backtest's result depends on what was left out; a live run's warm-up only precedes the stream.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "kestrelon/runtime/history_checks.h"
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/runtime/topic_buffers.h"
 
@@ -30,9 +31,11 @@ inline const records::LiveStrategyParams* live_params(const RuntimeParams& param
         params);
 }
 
-// `on_init`, then the warm-up: the shared buffers filled with the latest candles of every candle topic.
+// `on_init`, then the warm-up: the shared buffers filled with the latest candles of every candle topic, checked
+// (history_checks.h) with the symbols' `price_precisions`.
 Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                      std::shared_ptr<MarketDataSource> market_data,
-                                                     RuntimeParams params, platform::async::Duration handler_timeout);
+                                                     RuntimeParams params, platform::async::Duration handler_timeout,
+                                                     PricePrecisions price_precisions);
 
 }  // namespace kestrelon::runtime::detail

@@ -57,18 +57,19 @@ class MarketDataService final : public MarketDataSource {
 public:
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start,
-        std::string api_key, std::string api_secret) override {
+        std::string api_key, std::string api_secret, std::shared_ptr<datasource::HistoryRowCheck> check) override {
         const std::shared_ptr<const datasource::HistoryClient> history = client();
         auto fetching = history->fetch_historical_candles(std::move(topics), count, start, std::move(api_key),
-                                                          std::move(api_secret));
+                                                          std::move(api_secret), std::move(check));
         co_return co_await std::move(fetching);
     }
 
-    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
-                                                                                    std::string api_key,
-                                                                                    std::string api_secret) override {
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(
+        std::vector<std::string> topics, std::string api_key, std::string api_secret,
+        std::shared_ptr<datasource::HistoryRowCheck> check) override {
         const std::shared_ptr<const datasource::HistoryClient> history = client();
-        auto fetching = history->fetch_historical_data(std::move(topics), std::move(api_key), std::move(api_secret));
+        auto fetching = history->fetch_historical_data(std::move(topics), std::move(api_key), std::move(api_secret),
+                                                       std::move(check));
         co_return co_await std::move(fetching);
     }
 

@@ -184,6 +184,9 @@ public:
     std::size_t block_bytes() const;
     // Whether another row shares this one's block.
     bool shared() const { return rep_ != nullptr && rep_->refs.load(std::memory_order_acquire) > 1; }
+    // What stands for the row's keys: rows of one shape read one after another share their keys, so two rows of one
+    // identity (while a row holds it) have the same keys at the same places. Null for an empty row.
+    const void* keys_identity() const { return rep_ == nullptr ? nullptr : rep_->layout; }
 
 private:
     friend class DataRowBuilder;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/text/float.h"
 
@@ -90,7 +91,7 @@ std::optional<double> optional_float_text(std::string_view text) {
     return parsed ? std::optional<double>(*parsed) : std::nullopt;
 }
 
-std::expected<double, std::string> parse_float_text(std::string_view text) {
+std::expected<double, std::string> detail::parse_float_text_whole(std::string_view text) {
     if (text.empty()) return std::unexpected("cannot parse float from empty string");
     constexpr std::string_view invalid = "invalid float literal";
     std::size_t pos = 0;

@@ -18,6 +18,7 @@
 // Integer texts fail with "cannot parse integer from empty string", "invalid digit found in string",
 // "number too large to fit in target type" or "number too small to fit in target type".
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -37,7 +38,46 @@ namespace json = platform::json;
 
 // ---- text parsers (the errors are the message texts) ----
 
-std::expected<double, std::string> parse_float_text(std::string_view text);  // "invalid float literal", ...
+namespace detail {
+
+// The usual text, a plain decimal of at most 15 digits with an optional minus ("37012.45", "-0.5", "17"), read on a
+// short path: its digits and the power of ten of its decimals are exact doubles, so their quotient is the correctly
+// rounded value, the one the whole reading gives. None for any other text. (Inline: candle rows read five per row.)
+inline std::optional<double> plain_decimal(std::string_view text) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr std::ptrdiff_t kMostDigits = 15;  // below 2^53: every such integer is a double
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    p += negative ? 1 : 0;
+    std::uint64_t digits = 0;
+    const char* const whole = p;
+    while (p != end && static_cast<unsigned>(*p - '0') < 10) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    std::ptrdiff_t count = p - whole;
+    std::ptrdiff_t decimals = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        while (p != end && static_cast<unsigned>(*p - '0') < 10) {
+            digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        }
+        decimals = p - fraction;
+        count += decimals;
+    }
+    if (p != end || count == 0 || count > kMostDigits) return std::nullopt;
+    const double value = static_cast<double>(digits) / kPowers[decimals];
+    return negative ? -value : value;
+}
+
+std::expected<double, std::string> parse_float_text_whole(std::string_view text);
+
+}  // namespace detail
+
+// "invalid float literal", ...
+inline std::expected<double, std::string> parse_float_text(std::string_view text) {
+    if (const auto plain = detail::plain_decimal(text)) return *plain;
+    return detail::parse_float_text_whole(text);
+}
 std::expected<std::uint64_t, std::string> parse_u64_text(std::string_view text);
 std::expected<std::int64_t, std::string> parse_i64_text(std::string_view text);
 std::expected<bool, std::string> parse_bool_text(std::string_view text);  // "provided string was not `true` or `false`"

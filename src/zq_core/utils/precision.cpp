@@ -39,11 +39,17 @@ std::expected<double, PrecisionError> truncate_to_precision(double value, std::u
     const Decimal cut = exact->trunc_dp(precision);
     if (precision < exact->scale()) {
         // The step boundary just beyond the cut (away from zero) is booked when the value lies below it by float
-        // noise only.
+        // noise only, and nearer to it than to the cut: where a step is a few units in the last place (a step of
+        // 1e-6 near 1e9), noise reaches across most of a step, and 999999999.999999 is not 1000000000.
         const auto step = Decimal::from_parts(1, exact->is_sign_negative(), precision);
         const auto boundary = step ? cut.checked_add(*step) : std::unexpected(step.error());
         const auto gap = boundary ? boundary->abs().checked_sub(exact->abs()) : std::unexpected(boundary.error());
-        if (gap && gap->to_f64() <= float_noise * std::fabs(value)) return boundary->to_f64();
+        if (gap) {
+            const double below = gap->to_f64();
+            if (below <= float_noise * std::fabs(value) && 2 * below < std::fabs(step->to_f64())) {
+                return boundary->to_f64();
+            }
+        }
     }
     return cut.to_f64();
 }

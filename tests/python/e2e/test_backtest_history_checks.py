@@ -70,6 +70,41 @@ async def test_a_row_that_is_no_candle_fails_the_run_before_anything_is_replayed
     assert not (run_dir / "performance.json").exists()
 
 
+@pytest.mark.parametrize("fields, row, fault", [
+    ({"start": str(T0_MS + 5 * MINUTE_MS + 30_000)}, "2024-03-01T00:05:30Z",
+     '"start" is off the 1m grid: a 1m candle starts a whole number of 1m after 1970-01-01T00:00:00Z'),
+    ({"open": "5e-324", "high": "5e-324", "low": "5e-324", "close": "5e-324"}, "2024-03-01T00:05:00Z",
+     '"open" is "5e-324", which is 0 at the tick of BTC/USDT (0.1)'),
+    ({"start": "-5"}, "6 of 10", 'Received NaN time in data: "start" is "-5", below 0 (a start is a whole number of '
+     'milliseconds since 1970-01-01T00:00:00Z, written in decimal digits)'),
+    ({"start": "1740961200000.5"}, "6 of 10", 'Received NaN time in data: "start" is "1740961200000.5", not a whole '
+     'number of milliseconds (a start is a whole number of milliseconds since 1970-01-01T00:00:00Z, written in '
+     'decimal digits)'),
+], ids=["a start off the grid", "prices the tick cuts to 0", "a negative start", "a start with a fraction"])
+async def test_a_candle_off_its_grid_or_below_its_tick_fails_the_run(stand_ins, served_market, run_dir, fields, row,
+                                                                   fault):
+    served_market(lambda topic, rows, warm_up: rows if warm_up else changed(rows, 5, **fields))
+    strategy = Windows()
+    with pytest.raises(Exception) as error:
+        await run_backtest(backtest_config(10), strategy)
+    assert str(error.value) == (f"An error occurred while executing the runtime: Failed to read the history of {KEY} "
+                                f"row {row}: {fault}")
+    assert strategy.windows == {}
+
+
+@pytest.mark.parametrize("value, shown", [(17, "17"), (True, "true"), (100.5, "100.5"),
+                                          ({"n": 1}, "an object")])
+async def test_a_row_value_that_is_not_text_names_the_topic_the_row_and_the_member(stand_ins, served_market, run_dir,
+                                                                                   value, shown):
+    served_market(lambda topic, rows, warm_up: rows if warm_up else changed(rows, 5, trades=value))
+    with pytest.raises(Exception) as error:
+        await run_backtest(backtest_config(10), Windows())
+    text = str(error.value)
+    assert text.startswith("An error occurred while executing the runtime: Failed to retrieve historical data: "), text
+    assert text.endswith(f": the history of {KEY}|Normalized row 2024-03-01T00:05:00Z: \"trades\" is {shown}, not a "
+                         "JSON string: every value of a history row must be a JSON string"), text
+
+
 async def test_each_candle_is_replayed_once_and_never_an_update_of_the_open_candle(stand_ins, served_market, run_dir,
                                                                                   caplog):
     def serve(topic, rows, warm_up):

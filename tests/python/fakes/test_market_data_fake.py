@@ -359,3 +359,27 @@ async def test_every_interval_aggregates_the_symbols_minutes_on_its_tick(session
         for name in ("open", "high", "low", "close"):
             price = Decimal(row[name])
             assert price % tick == 0 and price.as_tuple().exponent == tick.as_tuple().exponent, (name, row)
+
+
+@pytest.mark.parametrize("interval, on_grid", [
+    ("1M", lambda start: (start.day, start.hour, start.minute) == (1, 0, 0)),
+    ("1w", lambda start: start.weekday() == 0 and (start.hour, start.minute) == (0, 0)),
+    ("3d", lambda start: int(start.timestamp() * 1000) % (3 * 86_400_000) == 0),
+    ("12h", lambda start: int(start.timestamp() * 1000) % (12 * 3_600_000) == 0),
+])
+async def test_candles_lie_on_the_venues_grid(session, fake, interval, on_grid):
+    """Months start on the 1st, weeks on Mondays, the rest a whole number of intervals after the epoch; each candle
+    ends where the next starts and aggregates the one-minute candles of its own span."""
+    import datetime as dt
+    topic, minute_topic = (f"candles-{i}-BTC/USDT-bybit|Normalized" for i in (interval, "1m"))
+    rows = (await history_rows_for(session, fake, [topic], 14, start=NOW_MS))[topic]
+    starts = [dt.datetime.fromtimestamp(int(row["start"]) / 1000, dt.timezone.utc) for row in rows]
+    assert all(on_grid(start) for start in starts), [str(start) for start in starts]
+    assert all(int(a["end"]) + 1 == int(b["start"]) for a, b in zip(rows, rows[1:]))
+    assert int(rows[-1]["end"]) < NOW_MS <= int(rows[-1]["end"]) + 32 * 86_400_000
+    last = rows[-1]
+    minutes = (int(last["end"]) + 1 - int(last["start"])) // 60_000
+    ones = (await history_rows_for(session, fake, [minute_topic], minutes, start=int(last["end"]) + 1))[minute_topic]
+    assert (ones[0]["start"], ones[-1]["end"]) == (last["start"], last["end"])
+    assert (last["open"], last["close"]) == (ones[0]["open"], ones[-1]["close"])
+    assert Decimal(last["high"]) == max(Decimal(r["high"]) for r in ones)

@@ -36,7 +36,7 @@ public:
 
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> end, std::string,
-        std::string) override {
+        std::string, std::shared_ptr<kestrelon::datasource::HistoryRowCheck>) override {
         constexpr std::int64_t first_ms = 1'704'067'200'000;
         constexpr std::int64_t minute_ms = 60'000;
         auto last = static_cast<std::int64_t>(count_);  // one past the last candle answered
@@ -61,8 +61,9 @@ public:
         co_return rows;
     }
 
-    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
-                                                                                    std::string, std::string) override {
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(
+        std::vector<std::string> topics, std::string, std::string,
+        std::shared_ptr<kestrelon::datasource::HistoryRowCheck>) override {
         HistoricalData rows;
         for (const auto& topic : topics) rows[topic];
         co_return rows;

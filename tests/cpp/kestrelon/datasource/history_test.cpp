@@ -275,7 +275,6 @@ TEST(DatasourceHistory, InvalidOrOversizedAnswersEndEarlyWithShortErrors) {
     // A megabyte of rows, a value that is no text, and more that never arrives.
     std::string rows = R"({"t":[)";
     while (rows.size() < kMiB) rows += R"({"start":"1","close":"2"},)";
-    const std::size_t bad_step = rows.size() - 1;  // the step of the bad row begins at its comma
     std::string body = rows + R"({"start":5}]})" + std::string(3 * kMiB, ' ');
     server.enqueue(ScriptedResponse{.body = body, .stall_after_head = true, .body_bytes_before_stall = 3 * kMiB});
     // Junk from the first byte, an error body far beyond an error body's size, a failing status with a large page.
@@ -287,8 +286,11 @@ TEST(DatasourceHistory, InvalidOrOversizedAnswersEndEarlyWithShortErrors) {
 
     auto bad_value = data({"t"}, options);
     ASSERT_FALSE(bad_value.has_value());
-    EXPECT_TRUE(bad_value.error().message().ends_with("): not a history answer at byte " + std::to_string(bad_step) +
-                                                      R"(: b",{\"start\":5}]})" + std::string(18, ' ') + "\""))
+    // The row's place in its list, after the good ones: its start is the value that is not text.
+    const std::size_t place = (rows.size() - 6) / std::string_view(R"({"start":"1","close":"2"},)").size() + 1;
+    EXPECT_TRUE(bad_value.error().message().ends_with(
+        "): the history of t row " + std::to_string(place) +
+        R"(: "start" is 5, not a JSON string: every value of a history row must be a JSON string)"))
         << bad_value.error().message();
 
     auto junk = data({"t"}, options);

@@ -28,7 +28,7 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     // first hour, before the first candle closes.
     const auto at_ms = [](std::int64_t ms) { return std::to_string(kStart + ms); };
     constexpr std::int64_t hour = 3'600'000;
-    h.market_data->candles[kCandles] = {candle(at_ms(1000)), candle(at_ms(999)), candle(at_ms(2000))};
+    h.market_data->candles[kCandles] = {candle(at_ms(hour)), candle(at_ms(0)), candle(at_ms(2 * hour))};
     h.market_data->warm_up_start = at(kStart);
     h.market_data->warm_up[kCandles] = {candle(at_ms(-3 * hour)), candle(at_ms(-2 * hour)), candle(at_ms(-hour))};
     h.market_data->data[kData] = {{{"start", at_ms(1000)}, {"rate", "0.1"}}, {{"start", at_ms(0)}, {"rate", "0.2"}}};
@@ -52,13 +52,13 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
     const std::vector<std::string> pass{
         "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=" + window({0}),
         "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=" + window({0, 1000}),
-        "update:BTC/USDT@" + at_ms(999),
+        "update:BTC/USDT@" + at_ms(0),
         // The windows go on from the warm-up's three hours before the start.
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({-2 * hour, -hour, 999}),
-        "update:BTC/USDT@" + at_ms(1000),
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({-hour, 999, 1000}),
-        "update:BTC/USDT@" + at_ms(2000),
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({999, 1000, 2000}),
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({-2 * hour, -hour, 0}),
+        "update:BTC/USDT@" + at_ms(hour),
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({-hour, 0, hour}),
+        "update:BTC/USDT@" + at_ms(2 * hour),
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=" + window({0, hour, 2 * hour}),
         "update_backtest_performance",
         "on_backtest_complete",
     };
@@ -89,7 +89,7 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
                                  .message = "[Runtime] Processed backtest data: 5 rows: [" +
                                             entry(kData, R"({"rate": "0.2", "start": ")" + at_ms(0) + "\"}") + ", " +
                                             entry(kData, R"({"rate": "0.1", "start": ")" + at_ms(1000) + "\"}") + ", " +
-                                            entry(kCandles, candle_text(at_ms(999))) + ", ...]"}))
+                                            entry(kCandles, candle_text(at_ms(0))) + ", ...]"}))
         << capture->dump();
     // The run's end stops the heartbeat.
     EXPECT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
@@ -278,7 +278,7 @@ TEST(BacktestRun, OnlyCandlesThatStartInTheSpanAreReplayed) {
 // A topic named twice is downloaded once and replayed under each naming, as if downloaded twice.
 TEST(BacktestRun, ATopicNamedTwiceIsDownloadedOnce) {
     Harness h;
-    h.market_data->candles[kCandles] = {candle(std::to_string(kStart + 1)), candle(std::to_string(kStart + 2))};
+    h.market_data->candles[kCandles] = {candle(std::to_string(kStart)), candle(std::to_string(kStart + kHour))};
     h.market_data->data[kData] = {{{"start", std::to_string(kStart + 1)}, {"rate", "0.1"}}};
     auto params = backtest_params();
     params.params.candle_topics = {kCandles, kCandles};
@@ -305,8 +305,8 @@ class BacktestEventOrder : public ::testing::TestWithParam<bool> {};
 
 TEST_P(BacktestEventOrder, EventsReachTheirHandlersBeforeTheNextRowInPublicationOrder) {
     Harness h;
-    h.market_data->candles[kCandles] = {candle(std::to_string(kStart + 1)), candle(std::to_string(kStart + 2)),
-                                        candle(std::to_string(kStart + 3))};
+    h.market_data->candles[kCandles] = {candle(std::to_string(kStart)), candle(std::to_string(kStart + kHour)),
+                                        candle(std::to_string(kStart + 2 * kHour))};
     h.market_data->data[kData] = {};
     h.handler->trade_delay = 20ms;
     h.configure = [trader = h.trader](FakeStrategy& s) {
@@ -326,7 +326,7 @@ TEST_P(BacktestEventOrder, EventsReachTheirHandlersBeforeTheNextRowInPublication
     std::erase_if(entries, [](const std::string& e) { return e.starts_with("on_datasource_interval"); });
     const std::string key = "candles-1h-BTC/USDT-bybit_linear";
     std::vector<std::string> expected{"init", "on_init"};
-    for (const std::int64_t start : {kStart + 1, kStart + 2, kStart + 3}) {
+    for (const std::int64_t start : {kStart, kStart + kHour, kStart + 2 * kHour}) {
         expected.push_back("update:BTC/USDT@" + std::to_string(start));
         expected.insert(expected.end(), {"on_trade:1.000000", "on_order_update:filled", "on_trade:2.000000"});
         expected.push_back("on_candle_closed:" + key);
@@ -353,7 +353,7 @@ TEST(BacktestRun, ResultErrorsEndTheRun) {
     for (const auto& c : cases) {
         Harness h;
         h.configure = c.configure;
-        h.market_data->candles[kCandles] = {candle("1")};
+        h.market_data->candles[kCandles] = {candle(std::to_string(kStart))};
         h.market_data->data[kData] = {};
         auto runtime = h.build(backtest_params());
         auto result = run(runtime->start());
@@ -410,7 +410,11 @@ TEST(BacktestRun, ARowThatIsNoCandleEndsTheRunBeforeAnythingIsReplayed) {
         {"a close above the high", {{"close", "102"}}, R"("close" is "102", outside "low"–"high" ("99"–"101"))"},
         {"a volume below 0", {{"volume", "-1"}}, R"("volume" is "-1", below 0)"},
         {"no start", {{"start", nullptr}}, "Start time not present in data.", true},
-        {"a start that is no number", {{"start", "x"}}, R"(Received NaN time in data: "start" is "x")", true},
+        {"a start that is no number",
+         {{"start", "x"}},
+         R"(Received NaN time in data: "start" is "x", not a number (a start is a whole number of milliseconds )"
+         R"(since 1970-01-01T00:00:00Z, written in decimal digits))",
+         true},
     };
     for (const auto& c : cases) {
         for (const bool in_warm_up : {true, false}) {
@@ -428,8 +432,8 @@ TEST(BacktestRun, ARowThatIsNoCandleEndsTheRunBeforeAnythingIsReplayed) {
             auto result = run(runtime->start());
             ASSERT_FALSE(result);
             const std::string row = c.start_fault ? "2 of 2"
-                                    : in_warm_up  ? "2023-11-14T21:13:20Z"
-                                                  : "2023-11-14T23:13:20Z";
+                                    : in_warm_up  ? "2023-11-13T23:00:00Z"
+                                                  : "2023-11-14T01:00:00Z";
             EXPECT_EQ(result.error().message(),
                       "Failed to read the history of candles-1h-BTC/USDT-bybit_linear row " + row + ": " + c.fault);
             const auto entries = h.journal->entries();

@@ -350,7 +350,7 @@ public:
 
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start, std::string,
-        std::string) override {
+        std::string, std::shared_ptr<datasource::HistoryRowCheck>) override {
         std::string call =
             "candles:" + std::to_string(count) + ":" +
             (start ? std::to_string(
@@ -366,8 +366,9 @@ public:
         }
         co_return answer;
     }
-    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(std::vector<std::string> topics,
-                                                                                    std::string, std::string) override {
+    Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(
+        std::vector<std::string> topics, std::string, std::string,
+        std::shared_ptr<datasource::HistoryRowCheck>) override {
         std::string call = "data";
         for (const auto& topic : topics) call += ":" + topic;
         journal.add(call);

@@ -15,6 +15,9 @@ using kestrelon::testing::run;
 using platform::log::Level;
 using namespace testing;
 
+// The start of the one-minute candle `n` minutes after the epoch, on the candles' grid.
+std::string minute(int n) { return std::to_string(std::int64_t{n} * 60'000); }
+
 TEST(RuntimeStart, OnInitErrorEndsTheRunAndStopsItsTasks) {
     platform::log::ScopedCapture capture;
     Harness h;
@@ -115,16 +118,16 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     paper.params.candle_topics = {candles};
     paper.params.datasource_topics = {kData};
     paper.params.data_count = 2;
-    h.market_data->candles[candles] = {candle("1"), candle("2"), candle("3")};
+    h.market_data->candles[candles] = {candle(minute(1)), candle(minute(2)), candle(minute(3))};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
 
-    h.market_data->push(candles, candle("4", "false"));
-    h.market_data->push(candles, candle("5", "False"));
+    h.market_data->push(candles, candle(minute(4), "false"));
+    h.market_data->push(candles, candle(minute(5), "False"));
     h.market_data->push(kData, {{"start", "6"}});
-    h.market_data->push(candles, candle("7", "true"));
+    h.market_data->push(candles, candle(minute(7), "true"));
     const std::string key = "candles-1m-BTC/USDT-bybit";
-    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@7"); }))
+    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@" + minute(7)); }))
         << ::testing::PrintToString(h.journal->entries());
     runtime->interrupt();
     EXPECT_TRUE(running.get());
@@ -133,11 +136,11 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     const std::vector<std::string> expected{
         "init",
         "on_init",
-        "update:BTC/USDT@4",
-        "update:BTC/USDT@5",
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[3,5]",
+        "update:BTC/USDT@" + minute(4),
+        "update:BTC/USDT@" + minute(5),
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[" + minute(3) + "," + minute(5) + "]",
         "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[6]",
-        "update:BTC/USDT@7",
+        "update:BTC/USDT@" + minute(7),
     };
     EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + std::min(entries.size(), expected.size())),
               expected);
@@ -156,37 +159,40 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
     paper.params.candle_topics = {candles};
     paper.params.data_count = 3;
     // A history answer out of order, with a candle twice and the open candle: the window holds 1, 2, 3.
-    h.market_data->candles[candles] = {candle("1"), candle("3"), candle("2"), candle("3"), candle("4", "false")};
+    h.market_data->candles[candles] = {candle(minute(1)), candle(minute(3)), candle(minute(2)), candle(minute(3)),
+                                       candle(minute(4), "false")};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
 
     // The warm-up's last candle again (as a service sends it on subscribing), a new one, the same again with an update
     // of an older one and that older one (as after a reconnection), then one after a gap.
-    const std::vector<std::pair<std::string, std::string>> sent{{"3", "true"}, {"4", "false"}, {"4", "true"},
-                                                                {"4", "true"}, {"2", "false"}, {"3", "true"},
-                                                                {"6", "true"}, {"7", "false"}};
-    for (const auto& [start, confirm] : sent) h.market_data->push(candles, candle(start, confirm));
-    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@7"); }))
+    const std::vector<std::pair<int, std::string>> sent{{3, "true"},  {4, "false"}, {4, "true"}, {4, "true"},
+                                                        {2, "false"}, {3, "true"},  {6, "true"}, {7, "false"}};
+    for (const auto& [start, confirm] : sent) h.market_data->push(candles, candle(minute(start), confirm));
+    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@" + minute(7)); }))
         << ::testing::PrintToString(h.journal->entries());
     runtime->interrupt();
     EXPECT_TRUE(running.get());
 
     const std::string key = "candles-1m-BTC/USDT-bybit";
-    EXPECT_EQ(h.journal->entries(), (std::vector<std::string>{
-                                        "init",
-                                        "on_init",
-                                        "update:BTC/USDT@4",
-                                        "update:BTC/USDT@4",
-                                        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[2,3,4]",
-                                        "update:BTC/USDT@6",
-                                        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[3,4,6]",
-                                        "update:BTC/USDT@7",
-                                    }));
+    EXPECT_EQ(
+        h.journal->entries(),
+        (std::vector<std::string>{
+            "init",
+            "on_init",
+            "update:BTC/USDT@" + minute(4),
+            "update:BTC/USDT@" + minute(4),
+            "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[" + minute(2) + "," + minute(3) + "," + minute(4) + "]",
+            "update:BTC/USDT@" + minute(6),
+            "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[" + minute(3) + "," + minute(4) + "," + minute(6) + "]",
+            "update:BTC/USDT@" + minute(7),
+        }));
     EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "is not delivered again"}), 4u) << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Debug,
-                                 .message = "A candle of " + candles +
-                                            " starting at 2 is not delivered again: the last one delivered starts "
-                                            "at 4"}))
+                                 .message = "A candle of " + candles + " starting at " + minute(2) +
+                                            " is not delivered again: the last one delivered "
+                                            "starts at " +
+                                            minute(4)}))
         << capture->dump();
     // A live run's warm-up only precedes the stream: what it left out is said at INFO.
     EXPECT_TRUE(capture->logged({.level = Level::Info,

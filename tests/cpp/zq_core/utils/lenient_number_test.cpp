@@ -1,8 +1,13 @@
 #include "zq_core/utils/lenient_number.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "platform/json/record.h"
@@ -63,6 +68,43 @@ TEST(StringOrFloat, NumbersStringsSeparatorsAndInf) {
         EXPECT_EQ(read(deserialize_string_or_float, bad).error(),
                   "data did not match any variant of untagged enum StringOrFloat")
             << bad;
+    }
+}
+
+// Plain decimals (up to 15 digits) are read on a short path: every one gives the correctly rounded double, as the
+// general reader does, and the texts beside them still read as before.
+TEST(FloatText, PlainDecimalsReadAsTheGeneralReaderReadsThem) {
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const int digits = 1 + static_cast<int>((state >> 60) % 15);
+        const int decimals = static_cast<int>((state >> 56) % static_cast<std::uint64_t>(digits + 1));
+        std::string text = fmt::format("{:015}", (state >> 4) % 1'000'000'000'000'000u).substr(0, digits);
+        if (decimals > 0) text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+        if (state & 1) text.insert(0, "-");
+        double expected = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_TRUE(ec == std::errc{} && end == text.data() + text.size()) << text;
+        const auto read = parse_float_text(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        ASSERT_EQ(*read, expected) << text;
+        ASSERT_EQ(std::signbit(*read), std::signbit(expected)) << text;
+    }
+    const std::vector<std::pair<std::string_view, double>> others = {{"5.", 5.0},
+                                                                     {".5", 0.5},
+                                                                     {"-.5", -0.5},
+                                                                     {"+5", 5.0},
+                                                                     {"1e3", 1000.0},
+                                                                     {"1234567890123456", 1234567890123456.0},
+                                                                     {"0.1234567890123456789", 0.1234567890123456789},
+                                                                     {"-0", -0.0}};
+    for (const auto& [text, value] : others) {
+        const auto read = parse_float_text(text);
+        ASSERT_TRUE(read.has_value()) << text;
+        EXPECT_EQ(*read, value) << text;
+    }
+    for (const std::string_view text : {"", ".", "-", "1.2.3", "1,5", " 1", "1-"}) {
+        EXPECT_FALSE(parse_float_text(text).has_value()) << text;
     }
 }
 

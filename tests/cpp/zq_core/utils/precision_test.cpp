@@ -1,7 +1,11 @@
 #include "zq_core/utils/precision.h"
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <string>
+
+#include <fmt/core.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,37 @@ TEST(TruncateToPrecision, FloatNoiseBelowAStepBoundaryBooksItAtEveryMagnitude) {
         }
         const double clearly_below = c.boundary * (1 - 1e-13);
         EXPECT_EQ(truncate_to_precision(clearly_below, c.precision).value_or(-1.0), c.step_below) << c.boundary;
+    }
+}
+
+// Where a step is a few units in the last place (a step of 1e-6 near 1e9, where 1e-15 of the value is a whole
+// step), a value is booked as asked or at the step below it, and at the boundary above only within noise nearer to
+// it than to the cut.
+TEST(TruncateToPrecision, NoiseAllowanceNeverReachesAStep) {
+    struct Case {
+        double value;
+        std::uint32_t precision;
+        double expected;
+    };
+    const Case cases[] = {
+        {999999999.999999, 6, 999999999.999999},   {1019623394.326637, 6, 1019623394.326637},
+        {999999999.9999993, 6, 999999999.999999},  // above the step, more than half a step below the boundary
+        {std::nextafter(1e9, 0.0), 6, 1e9},        // a unit in the last place below the boundary
+        {999999999.99999, 5, 999999999.99999},     {3999999999.999999, 6, 3999999999.999999},
+        {-999999999.999999, 6, -999999999.999999},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(truncate_to_precision(c.value, c.precision).value_or(-1.0), c.expected)
+            << std::setprecision(17) << c.value << " to " << c.precision;
+    }
+    // Every value written with six decimals between 1e8 and 4e9 is booked as written.
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        const std::uint64_t micros = 100'000'000'000'000u + (state >> 11) % 3'900'000'000'000'000u;
+        const std::string text = std::to_string(micros / 1'000'000) + "." + fmt::format("{:06}", micros % 1'000'000);
+        const double value = std::stod(text);
+        ASSERT_EQ(truncate_to_precision(value, 6).value_or(-1.0), value) << text;
     }
 }
 

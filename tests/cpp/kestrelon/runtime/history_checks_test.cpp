@@ -1,0 +1,183 @@
+// The checks of a history answer's rows: a candle on its interval's grid with prices the symbol's tick does not cut
+// to 0, a start that says what it is when it does not read, and the same result whether the rows went through the
+// checks as they were read or were checked whole.
+
+#include "kestrelon/runtime/history_checks.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kestrelon/datasource/history.h"
+
+namespace kestrelon::runtime {
+namespace history_checks_test {
+namespace {
+
+using ::testing::EndsWith;
+
+constexpr std::uint64_t kMinute = 60'000;
+constexpr std::uint64_t kDay = 86'400'000;
+constexpr std::uint64_t kMonday = 1'704'067'200'000;  // 2024-01-01T00:00:00Z, a Monday
+const zq_core::domain::CurrencyPair kBtc("BTC", "USDT");
+
+std::string topic_of(const std::string& interval) {
+    return "candles-" + interval + "-BTC/USDT-bybit_linear|Normalized";
+}
+
+utils::DataRow candle(const std::string& start, const std::string& low = "99") {
+    return {{"start", start}, {"open", "100"}, {"high", "101"}, {"low", low}, {"close", "100"}, {"volume", "1"}};
+}
+
+utils::DataRow candle(std::uint64_t start) { return candle(std::to_string(start)); }
+
+TEST(HistoryChecks, ACandleStartsOnItsIntervalsGrid) {
+    struct Case {
+        std::string interval;
+        std::uint64_t start;
+        std::string fault;  // empty: on the grid
+    };
+    const std::vector<Case> cases = {
+        {"1m", kMonday + 20 * kMinute, ""},
+        {"1m", kMonday + 20 * kMinute + 30'000,
+         R"("start" is off the 1m grid: a 1m candle starts a whole number of 1m after 1970-01-01T00:00:00Z)"},
+        {"15m", kMonday + 45 * kMinute, ""},
+        {"1h", kMonday + 30 * kMinute,
+         R"("start" is off the 1h grid: a 1h candle starts a whole number of 1h after 1970-01-01T00:00:00Z)"},
+        {"12h", kMonday + kDay / 2, ""},
+        {"1d", kMonday + kDay / 2,
+         R"("start" is off the 1d grid: a 1d candle starts a whole number of 1d after 1970-01-01T00:00:00Z)"},
+        {"3d", kMonday - kDay, ""},  // 19722 days after the epoch
+        {"3d", kMonday,
+         R"("start" is off the 3d grid: a 3d candle starts a whole number of 3d after 1970-01-01T00:00:00Z)"},
+        {"1w", kMonday, ""},
+        {"1w", kMonday + 2 * kDay, R"("start" is off the 1w grid: a 1w candle starts on a Monday at 00:00 UTC)"},
+        {"1w", 0, R"("start" is off the 1w grid: a 1w candle starts on a Monday at 00:00 UTC)"},  // a Thursday
+        {"1M", kMonday + 31 * kDay, ""},                                                          // 2024-02-01
+        {"1M", kMonday + 30 * kDay,  // 2024-01-31, thirty days on
+         R"("start" is off the 1M grid: a 1M candle starts on the 1st of a month at 00:00 UTC)"},
+        {"1M", kMonday + 31 * kDay + 1,
+         R"("start" is off the 1M grid: a 1M candle starts on the 1st of a month at 00:00 UTC)"},
+        {"tick", kMonday + 17, ""},  // tick rows have no grid
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval + " at " + std::to_string(c.start));
+        const auto checked = check_history(topic_of(c.interval), {candle(c.start)});
+        if (c.fault.empty()) {
+            ASSERT_TRUE(checked) << checked.error().message();
+            EXPECT_EQ(checked->rows.size(), 1u);
+        } else {
+            ASSERT_FALSE(checked);
+            EXPECT_THAT(checked.error().message(), EndsWith(": " + c.fault));
+        }
+    }
+}
+
+TEST(HistoryChecks, APriceTheSymbolsTickCutsTo0IsNoPrice) {
+    struct Case {
+        std::uint32_t decimals;
+        utils::DataRow row;
+        std::string fault;  // empty: a candle
+    };
+    const std::string start = std::to_string(kMonday);
+    const std::vector<Case> cases = {
+        {2,
+         {{"start", start},
+          {"open", "5e-324"},
+          {"high", "5e-324"},
+          {"low", "5e-324"},
+          {"close", "5e-324"},
+          {"volume", "1"}},
+         R"("open" is "5e-324", which is 0 at the tick of BTC/USDT (0.01))"},
+        {2, candle(start, "0.004"), R"("low" is "0.004", which is 0 at the tick of BTC/USDT (0.01))"},
+        {0, candle(start, "0.5"), R"("low" is "0.5", which is 0 at the tick of BTC/USDT (1))"},
+        {2, candle(start, "0.01"), ""},
+        {2, candle(start, "0.009999999999999998"), ""},  // float noise below the tick: the tick
+        {8, candle(start, "0.00000001"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const auto checked = check_history(topic_of("1m"), {c.row}, {{kBtc, c.decimals}});
+        if (c.fault.empty()) {
+            EXPECT_TRUE(checked) << checked.error().message();
+        } else {
+            ASSERT_FALSE(checked);
+            EXPECT_EQ(
+                checked.error().message(),
+                "Failed to read the history of candles-1m-BTC/USDT-bybit_linear row 2024-01-01T00:00:00Z: " + c.fault);
+        }
+    }
+    // Without the symbol's precision a price need only be above 0.
+    EXPECT_TRUE(check_history(topic_of("1m"), {candle(start, "5e-324")}));
+}
+
+TEST(HistoryChecks, AStartThatDoesNotReadSaysWhatItIs) {
+    const std::string tail =
+        " (a start is a whole number of milliseconds since 1970-01-01T00:00:00Z, written in "
+        "decimal digits)";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-5", R"("start" is "-5", below 0)"},
+        {"1740961200000.5", R"("start" is "1740961200000.5", not a whole number of milliseconds)"},
+        {"abc", R"("start" is "abc", not a number)"},
+        {"", R"("start" is "", empty)"},
+        {"+5", R"("start" is "+5", not written in decimal digits alone)"},
+        {"1e3", R"("start" is "1e3", not written in decimal digits alone)"},
+        {"99999999999999999999", R"("start" is "99999999999999999999", beyond the latest time a start can hold)"},
+    };
+    for (const auto& [value, what] : cases) {
+        const auto checked = check_history("funding|BTCUSDT|Normalized",
+                                           {{{"start", "1"}, {"rate", "1"}}, {{"start", value}, {"rate", "1"}}});
+        ASSERT_FALSE(checked) << value;
+        EXPECT_EQ(
+            checked.error().message(),
+            "Failed to read the history of funding|BTCUSDT row 2 of 2: Received NaN time in data: " + what + tail);
+    }
+}
+
+// The rows a reader hands to the checks as it reads them come out as the same rows checked whole: the candles in
+// order, one per start, without the open candle's updates, the counts of what was left out, and the same fault.
+TEST(HistoryChecks, RowsCheckedAsTheyAreReadAreTheRowsCheckedWhole) {
+    const std::string topic = topic_of("1m");
+    const auto row = [](std::uint64_t minute, const char* confirm = "true") {
+        return R"({"start":")" + std::to_string(kMonday + minute * kMinute) +
+               R"(","open":"100","high":"101","low":"99","close":"100","volume":"1","confirm":")" + confirm + R"("})";
+    };
+    const std::vector<std::string> bodies = {
+        "{\"" + topic + "\":[" + row(0) + "," + row(1) + "," + row(2) + "]}",
+        // out of order, a candle twice, an update of the open candle
+        "{\"" + topic + "\":[" + row(2) + "," + row(0) + "," + row(1) + "," + row(0) + "," + row(3, "false") + "]}",
+        // a topic the answer lists twice: its last list is the answer's
+        "{\"" + topic + "\":[" + row(5) + "],\"" + topic + "\":[" + row(1) + "," + row(2) + "]}",
+        // a row that is no candle, after one whose start is off the grid
+        "{\"" + topic + "\":[" + row(0) + R"(,{"start":"1704067230000","open":"1","high":"1","low":"1","close":"1",)" +
+            R"("volume":"1"},{"start":"x"}]})",
+        // a start that does not read: its place counts every row of the list
+        "{\"" + topic + "\":[" + row(0) + R"(,{"start":"-5"},)" + row(1) + "]}",
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body);
+        HistoryChecks checks({{kBtc, 2}});
+        auto read = datasource::read_history_answer(200, "u", body, &checks);
+        ASSERT_TRUE(read) << read.error().message();
+        const auto as_read = checks.result(topic, std::move(read->at(topic)));
+
+        auto whole = datasource::read_history_answer(200, "u", body);
+        ASSERT_TRUE(whole);
+        const auto checked_whole = check_history(topic, std::move(whole->at(topic)), {{kBtc, 2}});
+        ASSERT_EQ(as_read.has_value(), checked_whole.has_value());
+        if (!as_read) {
+            EXPECT_EQ(as_read.error().message(), checked_whole.error().message());
+            continue;
+        }
+        EXPECT_EQ(as_read->rows, checked_whole->rows);
+        EXPECT_EQ(as_read->repeated, checked_whole->repeated);
+        EXPECT_EQ(as_read->open, checked_whole->open);
+    }
+}
+
+}  // namespace
+}  // namespace history_checks_test
+}  // namespace kestrelon::runtime
