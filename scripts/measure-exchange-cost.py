@@ -6,8 +6,9 @@ per change: the steps run, the units compiled, the programs linked (executables 
 and the CPU seconds (user + sys) of the build's processes.
 
     scripts/measure-exchange-cost.py [--build-dir build] [--jobs N] [--show-units] [change...]
+    scripts/measure-exchange-cost.py [--build-dir build] --heaviest N
 
-Changes (all by default):
+Changes (the first three by default):
     new-value       a new exchange's value: its values header, gathered in exchange_list.h
     existing-value  a value of an existing exchange (exchanges/gmex.h)
     factory-step    step 7 of the page for a made-up exchange with a REST market and an order stream: its factory
@@ -15,6 +16,11 @@ Changes (all by default):
                     and its factory test; measured on the tree with steps 1, 4 and 6 (its values header, its
                     module's folder and its stand-ins) built first, as the page measures each step on the tree of
                     the one before.
+    header:PATH     an edit of one header (a comment appended to PATH, a path under src/): what every unit that
+                    includes it costs again, as the page's table of the heaviest headers gives it.
+
+--heaviest N lists, without building, the N headers under src/ that the most compiled units include (from ninja's
+record of each unit's headers on the built tree), with the count: the headers to measure with header:PATH.
 
 The steps counted leave out ninja's check of the globbed directories, which every build runs. The made-up exchange is "acme",
 a name that sorts before every exchange's. The tree must be built, and the files the changes write unchanged (git),
@@ -214,6 +220,39 @@ def factory_step(edits):
                "        case exchanges::AcmeSpot: return &create_acme_order_update_listener;\n")
 
 
+def header_edit(path):
+    """The change of one header: a comment line appended, which every unit that includes it recompiles for."""
+    full = os.path.join(ROOT, path)
+    if not path.startswith("src/") or not path.endswith(".h") or not os.path.isfile(full):
+        raise SystemExit(f"measure-exchange-cost: no header {path!r} under src/")
+
+    def edit(edits):
+        with open(full) as f:
+            edits.write(full, f.read() + "// measured by measure-exchange-cost.py\n")
+
+    return (f"an edit of `{path}`", edit, None)
+
+
+def heaviest(build_dir, count):
+    """The `count` headers under src/ included by the most compiled units of the built tree, most first."""
+    listed = subprocess.run(["ninja", "-C", build_dir, "-t", "deps"], capture_output=True, text=True, check=True)
+    units, includes, unit = 0, {}, None
+    source = os.path.join(ROOT, "src") + os.sep
+    for line in listed.stdout.splitlines():
+        if line and not line.startswith(" "):
+            target = line.split(":")[0]
+            unit = target if target.endswith(".o") else None
+            units += unit is not None
+        elif unit is not None:
+            path = os.path.realpath(os.path.join(build_dir, line.strip()))
+            if path.startswith(source) and path.endswith(".h"):
+                includes[path] = includes.get(path, 0) + 1
+    ranked = sorted(includes.items(), key=lambda item: (-item[1], item[0]))[:count]
+    print(f"Of the {units} compiled units of {os.path.relpath(build_dir, ROOT)}, the units that include each header:")
+    for path, included in ranked:
+        print(f"{included:5d}  {os.path.relpath(path, ROOT)}")
+
+
 # Each change: its description in the table, what it edits, and what it needs built first (not measured).
 CHANGES = {
     "new-value": ("a new exchange's value (its header, gathered in `exchange_list.h`)", new_value, None),
@@ -257,16 +296,23 @@ def main():
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS", "3")))
     parser.add_argument("--show-units", action="store_true", help="list the units each change compiles")
+    parser.add_argument("--heaviest", type=int, metavar="N", help="list the N headers the most units include")
     args = parser.parse_args()
     build_dir = os.path.realpath(args.build_dir)
+    if args.heaviest:
+        heaviest(build_dir, args.heaviest)
+        return
     changes = args.changes or list(CHANGES)
     for name in changes:
-        if name not in CHANGES:
-            parser.error(f"no change {name!r}: the changes are {', '.join(CHANGES)}")
+        if name.startswith("header:"):
+            CHANGES[name] = header_edit(name[len("header:"):])
+        elif name not in CHANGES:
+            parser.error(f"no change {name!r}: the changes are {', '.join(CHANGES)}, or header:PATH")
 
     touched = [EXCHANGE_LIST, os.path.join(EXCHANGES, "gmex.h"), os.path.join(EXCHANGES, "acme.h"), *FACTORY_EDITED,
                os.path.join(ROOT, "src/ri_vevizidav/acme"),
-               *(os.path.join(ROOT, path) for path in [*ACME_STAND_INS, *ACME_FACTORY_FILES])]
+               *(os.path.join(ROOT, path) for path in [*ACME_STAND_INS, *ACME_FACTORY_FILES]),
+               *(os.path.join(ROOT, name[len("header:"):]) for name in changes if name.startswith("header:"))]
     if subprocess.run(["git", "status", "--porcelain", "--", *touched], cwd=ROOT, capture_output=True,
                       text=True).stdout.strip():
         raise SystemExit("measure-exchange-cost: a file the changes write has changes of its own; commit them first")

@@ -27,7 +27,7 @@
 #include "platform/async/executor.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/general_error.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace kestrelon::runtime {
 

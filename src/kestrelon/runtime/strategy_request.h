@@ -18,7 +18,8 @@
 #include "platform/text/uuid.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/order_vocabulary.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
+#include "zq_core/domain/order_response.h"
 
 namespace kestrelon::runtime {
 

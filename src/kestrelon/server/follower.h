@@ -17,7 +17,7 @@
 #include "platform/async/executor.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/order_vocabulary.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace kestrelon::server {
 

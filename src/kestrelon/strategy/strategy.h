@@ -23,7 +23,8 @@
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_vocabulary.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
+#include "zq_core/domain/order_response.h"
 
 namespace kestrelon::strategy {
 

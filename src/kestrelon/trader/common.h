@@ -9,7 +9,7 @@
 #include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/trader_state.h"
 #include "kestrelon/utils/data_row.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 #include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {

@@ -91,7 +91,7 @@ zq_core::client::ws::WsReconnectConfig private_stream_reconnect() {
 
 // How a listener's failed creation reads in the trader's error.
 enum class CreationText : std::uint8_t {
-    Factory,   // the factory's error text, as every market gives it ("Unknown: This exchange is has no support yet")
+    Factory,   // the factory's error text, as every market gives it ("Unknown: This exchange has no support yet")
     OwnWords,  // the order stream's: a failure it tells in its own words passes on without the error's kind
 };
 

@@ -23,7 +23,7 @@
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_stream_context.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace kestrelon::trader {
 

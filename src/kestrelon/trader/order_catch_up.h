@@ -23,7 +23,8 @@
 #include "kestrelon/trader/order_ledger.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_activity.h"
+#include "zq_core/domain/order_update.h"
 
 namespace kestrelon::trader {
 

@@ -25,7 +25,8 @@
 
 #include "kestrelon/trader/order_table.h"
 #include "zq_core/domain/order_request.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
+#include "zq_core/domain/order_response.h"
 #include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {

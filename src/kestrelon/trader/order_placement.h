@@ -8,7 +8,7 @@
 #include "kestrelon/trader/order_checks.h"
 #include "kestrelon/trader/order_execution.h"
 #include "zq_core/domain/order_request.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_response.h"
 
 namespace kestrelon::trader {
 

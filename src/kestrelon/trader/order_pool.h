@@ -11,7 +11,7 @@
 #include "kestrelon/trader/trader_events.h"
 #include "kestrelon/trader/trader_state.h"
 #include "platform/async/broadcast.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace kestrelon::trader {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace kestrelon::trader {
 

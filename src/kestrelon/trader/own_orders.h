@@ -16,7 +16,7 @@
 #include <string>
 
 #include "kestrelon/trader/order_table.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace kestrelon::trader {
 

@@ -25,7 +25,7 @@
 #include "kestrelon/trader/trade.h"
 #include "platform/async/backpressured_broadcast.h"
 #include "platform/async/broadcast.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace kestrelon::trader {
 

@@ -57,7 +57,7 @@ Arm<ListenerArm<UnifiedPositionListener>> position_arm(Exchange exchange) {
         case exchanges::BitmartSpotMargin:
         case exchanges::MexcSpot:
         case exchanges::GmexSpot: return std::unexpected("Spot market does not support position listener");
-        default: return std::unexpected("This exchange is has no support yet");
+        default: return std::unexpected("This exchange has no support yet");
     }
 }
 
@@ -69,7 +69,7 @@ Arm<ListenerArm<UnifiedWalletListener>> wallet_arm(Exchange exchange) {
         case exchanges::BybitOption: return &create_bybit_wallet_listener;
         case exchanges::KucoinSpot: return &create_kucoin_wallet_listener;
         case exchanges::GateIoLinear: return &create_gateio_wallet_listener;
-        default: return std::unexpected("This exchange is has no support yet");
+        default: return std::unexpected("This exchange has no support yet");
     }
 }
 

@@ -6,7 +6,7 @@
 // returns the client's WsError unchanged; a market without a listener of the kind is refused with `Unknown`,
 // nothing connected:
 //   positions: spot and spot-margin markets "Spot market does not support position listener"; Bybit copy trading,
-//              Zoomex, Bitmart and MEXC futures "This exchange is has no support yet";
+//              Zoomex, Bitmart and MEXC futures "This exchange has no support yet";
 //   wallets:   every market but the Bybit ones and KuCoin spot and Gate.io USDT futures "This exchange is has no
 //              support yet";
 //   a market whose listener is not built yet: "<Market> has no position listener yet" (or wallet).

@@ -19,7 +19,8 @@
 #include "zq_core/domain/exchange_error.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_id.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_activity.h"
+#include "zq_core/domain/order_response.h"
 
 namespace ri_vevizidav::client {
 

@@ -11,6 +11,7 @@
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/exchange_error.h"
 #include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_response.h"
 
 namespace ri_vevizidav::client {
 

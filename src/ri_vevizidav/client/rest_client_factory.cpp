@@ -84,7 +84,7 @@ Arm<RestBuild> rest_arm(Exchange exchange) {
         case exchanges::KucoinInverse: return kucoin;
         case exchanges::ZoomexLinear:
         case exchanges::ZoomexInverse: return zoomex;
-        case exchanges::BitmartSpotMargin: return std::unexpected("This exchange is has no support yet");
+        case exchanges::BitmartSpotMargin: return std::unexpected("This exchange has no support yet");
         default: return not_yet(exchange, "REST client");
     }
 }

@@ -2,7 +2,7 @@
 
 // Builds the REST client of an account's market, selected by the variant of its credentials, and hands it out
 // as a UnifiedRestClient. Only markets whose client exists are built; every other market fails with
-// "<Market> has no REST client yet" (BitmartSpotMargin: "This exchange is has no support yet"), nothing sent.
+// "<Market> has no REST client yet" (BitmartSpotMargin: "This exchange has no support yet"), nothing sent.
 // Every OKX market refuses Testnet ("Testnet is not supported on OKX"), nothing sent. The market clients stay
 // behind the exchange units of this folder (arm_signatures.h): this header names none of them.
 //

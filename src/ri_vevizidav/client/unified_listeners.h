@@ -17,7 +17,7 @@
 #include "ri_vevizidav/client/unified_client.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace ri_vevizidav::client {
 

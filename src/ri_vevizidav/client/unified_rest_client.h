@@ -24,7 +24,8 @@
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_activity.h"
+#include "zq_core/domain/order_response.h"
 
 namespace ri_vevizidav::client {
 

@@ -45,7 +45,6 @@ struct BybitPrivateStandIn::State {
     };
     mutable std::mutex mutex;
     std::vector<Login> logins;
-    std::size_t bad_logins = 0;
 
     // The API key the login names when it is one of the accounts', correctly signed and not expired.
     std::optional<std::string> login_valid(const json::Value& args) {
@@ -86,13 +85,11 @@ struct BybitPrivateStandIn::State {
             const json::Value* args = request->find("args");
             const auto account = args != nullptr ? login_valid(*args) : std::nullopt;
             const bool valid = account.has_value();
-            {
+            if (valid) {
                 std::lock_guard lock(mutex);
-                if (valid) {
-                    logins[connection.id].account = *account;
-                } else {
-                    ++bad_logins;
-                }
+                logins[connection.id].account = *account;
+            } else {
+                connection.count_bad_login();
             }
             connection.push(reply("auth", valid && !plan.refuse_login, conn_id));
         } else if (*name == "subscribe") {
@@ -165,10 +162,5 @@ void BybitPrivateStandIn::refuse_upgrades(unsigned status, std::string body) {
 }
 
 void BybitPrivateStandIn::accept_upgrades() { server().accept_upgrades(); }
-
-std::size_t BybitPrivateStandIn::bad_logins() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_logins;
-}
 
 }  // namespace support

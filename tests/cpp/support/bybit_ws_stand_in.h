@@ -57,9 +57,6 @@ public:
     void refuse_upgrades(unsigned status, std::string body);
     void accept_upgrades();
 
-    // Logins whose signature, key or expiry was wrong.
-    std::size_t bad_logins() const;
-
     struct State;
 
 private:

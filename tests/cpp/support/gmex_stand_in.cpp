@@ -6,11 +6,8 @@
 
 namespace support {
 
-struct GmexStandIn::State {
-    mutable std::mutex mutex;
+struct GmexStandIn::State : StandInState<ScriptedResponse> {
     std::string api_key;
-    FailureScript<ScriptedResponse> failures;
-    std::size_t refused = 0;
     std::uint64_t next_order_id = 9000;
 
     ScriptedResponse answer(const RecordedRequest& request) {
@@ -31,21 +28,12 @@ struct GmexStandIn::State {
     }
 };
 
-GmexStandIn::GmexStandIn(const TestCa& ca, std::string api_key) : RestStandIn(ca), state_(std::make_shared<State>()) {
+GmexStandIn::GmexStandIn(const TestCa& ca, std::string api_key)
+    : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     answer_with(state_);
 }
 
 GmexStandIn::~GmexStandIn() = default;
-
-void GmexStandIn::fail_next(std::string path, ScriptedResponse answer) {
-    std::lock_guard lock(state_->mutex);
-    state_->failures.push(std::move(path), std::move(answer));
-}
-
-std::size_t GmexStandIn::refused_requests() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->refused;
-}
 
 }  // namespace support

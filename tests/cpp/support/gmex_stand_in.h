@@ -15,14 +15,12 @@
 
 namespace support {
 
-class GmexStandIn : public RestStandIn {
+// `fail_next(path, answer)`: the next request on `path` gets `answer` instead of the normal one;
+// `refused_requests()`: the requests answered 401.
+class GmexStandIn : public ScriptedRestStandIn<ScriptedResponse> {
 public:
     GmexStandIn(const TestCa& ca, std::string api_key);
     ~GmexStandIn();
-
-    // The next request on `path` gets `answer` instead of the normal one.
-    void fail_next(std::string path, ScriptedResponse answer);
-    std::size_t refused_requests() const;
 
     struct State;
 

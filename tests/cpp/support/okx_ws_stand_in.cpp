@@ -1,6 +1,5 @@
 #include "support/okx_ws_stand_in.h"
 
-#include <mutex>
 #include <optional>
 
 #include "platform/json/json.h"
@@ -30,9 +29,6 @@ struct OkxPrivateStandIn::State {
     std::string api_secret;
     std::string passphrase;
 
-    mutable std::mutex mutex;
-    std::size_t bad_logins = 0;
-
     bool login_valid(const json::Value* args) {
         const auto* list = args != nullptr ? args->if_array() : nullptr;
         if (list == nullptr || list->size() != 1 || !(*list)[0].is_object()) return false;
@@ -54,10 +50,7 @@ struct OkxPrivateStandIn::State {
         const json::Value* args = request->find("args");
         if (op == "login") {
             const bool valid = login_valid(args);
-            if (!valid) {
-                std::lock_guard lock(mutex);
-                ++bad_logins;
-            }
+            if (!valid) connection.count_bad_login();
             connection.logged_in = valid && !connection.plan.refuse_login;
             connection.push(connection.logged_in ? event("login", conn_id)
                                                  : event("error", conn_id, std::nullopt, "60009", "Login failed."));
@@ -92,10 +85,5 @@ OkxPrivateStandIn::OkxPrivateStandIn(const TestCa& ca, std::string api_key, std:
 }
 
 OkxPrivateStandIn::~OkxPrivateStandIn() { stop_serving(); }
-
-std::size_t OkxPrivateStandIn::bad_logins() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_logins;
-}
 
 }  // namespace support

@@ -37,9 +37,6 @@ public:
     OkxPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase);
     ~OkxPrivateStandIn();
 
-    // Logins whose signature, key, passphrase or timestamp was wrong.
-    std::size_t bad_logins() const;
-
     struct State;
 
 private:

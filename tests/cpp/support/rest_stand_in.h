@@ -3,7 +3,8 @@
 // What every exchange's REST stand-in shares: its loopback HTTPS server (https_stand_in.h, certificate from a
 // TestCa), answered by the stand-in's own state for as long as that state lives; its origin and host; answers made
 // to go wrong on their way back; the requests as received; and the failures scripted per path, which an answer
-// takes before the normal one. What the exchange checks and answers stays the stand-in's own.
+// takes before the normal one; with `ScriptedRestStandIn`, the state's lock, failure script and refusal count too.
+// What the exchange checks and answers stays the stand-in's own.
 //
 //     class GmexStandIn : public RestStandIn {
 //         GmexStandIn(const TestCa& ca, std::string api_key) : RestStandIn(ca), state_(std::make_shared<State>()) {
@@ -12,8 +13,10 @@
 //     };
 
 #include <deque>
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +102,49 @@ protected:
 
 private:
     std::unique_ptr<HttpsStandIn> server_;
+};
+
+// What the state of a REST stand-in holds beside its own: its lock, the failures scripted per path, and how many
+// requests it refused (a wrong key or signature). The stand-in's `State` derives from it and takes the lock in its
+// `answer`.
+template <class Failure>
+struct StandInState {
+    mutable std::mutex mutex;
+    FailureScript<Failure> failures;
+    std::size_t refused = 0;
+};
+
+// A REST stand-in over such a state: `fail_next` scripts a failure of a path, `refused_requests` counts what the
+// state refused, each under the state's lock. The stand-in hands its state over once, in its constructor:
+//
+//     GmexStandIn(const TestCa& ca, std::string key) : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
+//         answer_with(state_);
+//     }
+template <class Failure>
+class ScriptedRestStandIn : public RestStandIn {
+public:
+    // The next request on `path` that the failure applies to is answered with it.
+    void fail_next(std::string path, Failure failure) {
+        std::lock_guard lock(scripted_->mutex);
+        scripted_->failures.push(std::move(path), std::move(failure));
+    }
+    std::size_t refused_requests() const {
+        std::lock_guard lock(scripted_->mutex);
+        return scripted_->refused;
+    }
+
+protected:
+    explicit ScriptedRestStandIn(const TestCa& ca) : RestStandIn(ca) {}
+    ~ScriptedRestStandIn() = default;
+
+    template <class State>
+    void answer_with(const std::shared_ptr<State>& state, ScriptedResponse gone = {}) {
+        scripted_ = state;
+        RestStandIn::answer_with(state, std::move(gone));
+    }
+
+private:
+    std::shared_ptr<StandInState<Failure>> scripted_;
 };
 
 }  // namespace support

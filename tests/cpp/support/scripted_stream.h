@@ -18,6 +18,7 @@
 //         ~NewexPrivateStandIn() { stop_serving(); }
 //     };
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -154,7 +155,11 @@ struct StreamConnection {
     std::size_t id;
     Plan plan;
     ScriptedConnections::Actions actions;
-    bool logged_in = false;  // set by the protocol
+    bool logged_in = false;                          // set by the protocol
+    std::atomic<std::size_t>* bad_logins = nullptr;  // the stand-in's count (ScriptedStandIn::bad_logins)
+
+    // A login the protocol found wrong (its signature, key, passphrase or time stamp), counted for the test.
+    void count_bad_login() { ++*bad_logins; }
 
     void act(StreamAction action) { (void)actions.send(std::move(action)); }
     void push(std::string text) { act(StreamAction::push(std::move(text))); }
@@ -193,6 +198,8 @@ public:
     // The client's text frames of a connection, in order.
     std::vector<std::string> client_texts(std::size_t connection) const { return scripted_.client_texts(connection); }
     bool open(std::size_t connection) const { return scripted_.open(connection); }
+    // The logins the protocol found wrong (`StreamConnection::count_bad_login`), on every connection.
+    std::size_t bad_logins() const { return bad_logins_.load(); }
 
     // Waits until the predicate holds; false on timeout.
     bool wait_until(const std::function<bool(const StandIn&)>& predicate,
@@ -227,7 +234,7 @@ protected:
             session,
             [&](WsServerSession& s, std::size_t id,
                 ScriptedConnections::Actions actions) -> boost::asio::awaitable<void> {
-                Connection connection{id, std::move(plan), std::move(actions)};
+                Connection connection{id, std::move(plan), std::move(actions), false, &bad_logins_};
                 if (protocol.opening && !protocol.opening(connection, s)) co_return;
                 co_await scripted_.read_frames(
                     s, id,
@@ -259,6 +266,7 @@ protected:
 private:
     ScriptedConnections scripted_;
     ConnectionPlans<Plan> plans_;
+    std::atomic<std::size_t> bad_logins_{0};
     std::unique_ptr<WsServer> server_;
 };
 

@@ -54,9 +54,10 @@ class Windows(Quiet):
     (False, 5, {"volume": None}, '"volume" is missing'),
     (False, 5, {"high": "n/a"}, '"high" is "n/a", not a number'),
     (False, 5, {"close": "101.00"}, '"close" is "101.00", outside "low"–"high" ("100.00"–"100.00")'),
+    (False, 5, {"high": "99.50", "low": "100.50"}, '"high" is "99.50", below "low" ("100.50")'),
     (True, -2, {"close": "abc"}, '"close" is "abc", not a number'),
 ], ids=["zero prices", "a low of 0", "no volume", "an unreadable high", "a close above the high",
-        "an unreadable close in the warm-up"])
+        "a high below the low around the open and close", "an unreadable close in the warm-up"])
 async def test_a_row_that_is_no_candle_fails_the_run_before_anything_is_replayed(stand_ins, served_market, run_dir,
                                                                               in_warm_up, minute, fields, fault):
     served_market(lambda topic, rows, warm_up: changed(rows, minute, **fields) if warm_up == in_warm_up else rows)

@@ -4,6 +4,7 @@
 import os
 import sys
 
+import pytest
 from kestrelon import models as m
 
 from e2e_support import KEY, MINUTE_MS, T0_MS, Quiet, backtest_config, candle_index, read_performance, \
@@ -116,3 +117,45 @@ async def test_orders_of_every_kind_give_the_hand_computed_performance(stand_ins
     assert (summary["fills"], summary["closing_trades"], summary["winning_trades"]) == (6, 3, 1)
     assert (summary["realised_pnl"], summary["max_drawdown"], summary["final_balance"]) == (-1.0, 11.0, 999.0)
     assert summary["open_positions"] == {}
+
+
+# A long whose exits a later candle both reaches (low 89 under the stop-loss, high 111 over the take-profit): the
+# stop-loss fills at 90 and the take-profit is cancelled, in either position mode.
+BOTH_EXITS = [
+    (100, 101, 99, 100),    # 0
+    (100, 101, 99, 100),    # 1  act: market buy 1 at 100, take-profit 110, stop-loss 90
+    (100, 111, 89, 100),    # 2  reaches both exits
+    (100, 101, 99, 100),    # 3  act: read the balance
+]
+
+
+class BothExits(Quiet):
+    def __init__(self):
+        self.trades, self.updates, self.balance = [], [], None
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        i = candle_index(data)
+        if i == 1:
+            await trader.open(symbol, m.OrderSide.Buy, 1.0, take_profit=110.0, stop_loss=90.0)
+        elif i == 3:
+            self.balance = await trader.get_current_available_balance(symbol)
+
+    async def on_trade(self, trader, trade):
+        self.trades.append((trade.side, trade.entry_price))
+
+    async def on_order_update(self, trader, update):
+        self.updates.append((update.order_type, update.status))
+
+
+@pytest.mark.parametrize("hedge_mode", [False, True], ids=["one-way", "hedge"])
+async def test_a_candle_reaching_both_exits_fills_the_stop_loss_and_cancels_the_take_profit(
+        stand_ins, scripted_market, hedge_mode):
+    scripted_market(BOTH_EXITS)
+    strategy = BothExits()
+    await run_backtest(backtest_config(len(BOTH_EXITS), hedge_mode=hedge_mode), strategy)
+    assert strategy.trades == [(m.OrderSide.Buy, 100.0), (m.OrderSide.Sell, 90.0)], \
+        "a candle reaching both exits must fill the stop-loss, not the take-profit"
+    # The take-profit, the one limit order of the run, ends cancelled.
+    take_profit = [status for kind, status in strategy.updates if kind == m.OrderType.Limit]
+    assert take_profit[-1] == m.OrderStatus.Cancelled, "the take-profit is cancelled when the stop-loss fills"
+    assert strategy.balance == 990.0

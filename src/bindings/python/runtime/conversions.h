@@ -14,7 +14,9 @@
 #include "kestrelon/trader/active_order.h"
 #include "kestrelon/trader/trade.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_activity.h"
+#include "zq_core/domain/order_update.h"
+#include "zq_core/domain/order_response.h"
 
 namespace bindings::python::runtime {
 

@@ -8,7 +8,7 @@
 #include "ri_vevizidav/bybit/models/stream_order.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "zq_core/domain/general_error.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace ri_vevizidav::bybit::models {
 

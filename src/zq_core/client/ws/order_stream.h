@@ -67,7 +67,7 @@
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_stream_context.h"
 #include "zq_core/domain/subscription_message.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_update.h"
 
 namespace zq_core::client::ws {
 

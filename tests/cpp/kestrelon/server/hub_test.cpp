@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
+#include "support/run_on_pool.h"
 
 namespace server_hub_test {
 namespace {
@@ -72,7 +74,8 @@ protected:
         auto run = [](std::shared_ptr<Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); };
         following_ = platform::async::spawn_owned(runtime_.executor(), run(hub), "following thread");
         // The hub's source and the following thread's own subscription.
-        ASSERT_TRUE(eventually([&] { return leader_->receiver_count() == 2; }));
+        ASSERT_TRUE(eventually(
+            "the leader's receivers", [&] { return leader_->receiver_count(); }, 2u));
     }
 
     void publish(StrategyRequest request) { ASSERT_TRUE(leader_->send(std::move(request))); }
@@ -82,15 +85,21 @@ protected:
         return events.wait([&] { return done(); });
     }
 
-    // For conditions no fake reports: polled, within the same generous limit.
-    template <class P>
-    static bool eventually(P done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
+    // For conditions no fake reports: `value` polled until it is `wanted`, for `support::answer_limit` (what the
+    // hub does here takes no time); the failure names what was awaited and the last value seen.
+    template <class F, class T>
+    static ::testing::AssertionResult eventually(std::string_view what, F value, const T& wanted) {
+        const auto limit = std::chrono::steady_clock::now() + support::answer_limit;
+        for (;;) {
+            const auto seen = value();
+            if (seen == wanted) return ::testing::AssertionSuccess();
+            if (std::chrono::steady_clock::now() > limit) {
+                return ::testing::AssertionFailure()
+                       << what << " was " << ::testing::PrintToString(seen) << " after "
+                       << support::answer_limit.count() << " s, not " << ::testing::PrintToString(wanted);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return true;
     }
 
     template <class T>
@@ -656,9 +665,11 @@ TEST_F(HubTest, AFallFromThePeakStopsTheFollower) {
     follower->equities = {1000, 1200, 900};  // 25 % below the peak of 1200
     ASSERT_TRUE(add(user("f"), follower, params(0.25)));
     for (int i = 0; i < 3; ++i) publish(update());
-    ASSERT_TRUE(eventually([&] { return follower->drawdown() == 0.25; }));
+    ASSERT_TRUE(eventually(
+        "the follower's drawdown", [&] { return follower->drawdown(); }, 0.25));
     publish(update());
-    ASSERT_TRUE(eventually([&] { return run(hub->size()) == 0; }));
+    ASSERT_TRUE(eventually(
+        "the followers in the hub", [&] { return run(hub->size()); }, 0u));
     EXPECT_EQ(requests_of(*follower), 3u);
 }
 
@@ -715,7 +726,8 @@ TEST_F(HubTest, AnOldForwardingTaskLeavesTheNewEntryAlone) {
     auto new_follower = std::make_shared<FakeFollower>(events);
     ASSERT_TRUE(add(user("u"), new_follower));
     // The old follower's forwarding ended with its removal: nobody listens to its channels any more.
-    ASSERT_TRUE(eventually([&] { return old_follower->order_updates.receiver_count() == 0; }));
+    ASSERT_TRUE(eventually(
+        "the old follower's order update receivers", [&] { return old_follower->order_updates.receiver_count(); }, 0u));
     EXPECT_FALSE(old_follower->order_updates.send({}));
     ASSERT_TRUE(new_follower->order_updates.send({}));
     ASSERT_TRUE(wait_until([&] { return new_follower->order_updates_handled == 1; }));
@@ -730,14 +742,14 @@ TEST_F(HubTest, TheHubsEndEndsEveryForwardingTask) {
     ASSERT_TRUE(add(user("b"), second));
     following_.abort();
     hub.reset();
-    auto all_ended = [&] {
-        for (auto& f : {first, second}) {
-            if (f->trades.receiver_count() + f->market_updates.receiver_count() + f->order_updates.receiver_count() > 0)
-                return false;
-        }
-        return true;
+    auto receivers = [&] {
+        std::size_t count = 0;
+        for (auto& f : {first, second})
+            count +=
+                f->trades.receiver_count() + f->market_updates.receiver_count() + f->order_updates.receiver_count();
+        return count;
     };
-    EXPECT_TRUE(eventually(all_ended));
+    EXPECT_TRUE(eventually("the followers' channels' receivers", receivers, 0u));
 }
 
 TEST_F(HubTest, ClosingClosesEveryFollowerThatJoinedAndOneThatJoinsLate) {

@@ -37,7 +37,7 @@ TEST(ExchangeTraderListeners, AMarketWithoutTheListenerIsRefusedInTheFactorysWor
         std::string position;  // the factory's refusal
         std::string wallet;
     };
-    const std::string none_yet = "This exchange is has no support yet";
+    const std::string none_yet = "This exchange has no support yet";
     const Case cases[] = {
         {exchanges::ZoomexLinear, none_yet, none_yet},
         {exchanges::ZoomexInverse, none_yet, none_yet},

@@ -2,7 +2,10 @@
 // capital 1000, no fees). With no position and no order left, the balance is the capital plus the realised
 // profit and loss.
 
+#include <map>
 #include <memory>
+#include <string>
+#include <variant>
 
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/trader/local_trader_fixture.h"
@@ -137,6 +140,43 @@ TEST_F(Golden, StopLossFillEndsItsTakeProfit) {
     EXPECT_TRUE(pool().empty());
     ASSERT_EQ(history().size(), 2u);
     EXPECT_DOUBLE_EQ(history()[1].entry_price, 95);
+}
+
+// A candle that reaches both exits of a long (its low under the stop-loss, its high over the take-profit) is read
+// as the worse case: the stops are walked before the resting orders, so the stop-loss fills at its trigger and the
+// take-profit is cancelled, in either position mode.
+TEST_F(Golden, ACandleReachingBothExitsFillsTheStopLossAndCancelsTheTakeProfit) {
+    for (const bool hedge : {false, true}) {
+        SCOPED_TRACE(hedge ? "hedge mode" : "one-way mode");
+        make(1000.0, {}, hedge);
+        auto events = trader->subscribe_in_order();
+        ASSERT_TRUE(events.has_value());
+        feed(candle(0, 99, 101, 100, 10));
+        place(with_exits(market("entry", Buy, 1, 100), 110.0, 90.0));
+        ASSERT_EQ(pool().size(), 2u);
+
+        feed(candle(1, 89, 111, 100, 10));  // open 100, high 111, low 89, close 100
+        // Each exit by the kind it was booked as, and what its last update said: how much it filled, and its end.
+        std::map<std::string, std::string> kind_of;
+        std::map<std::string, std::string> last;
+        while (auto event = events->try_recv()) {
+            const auto* update = std::get_if<zq_core::domain::UnifiedOrderUpdate>(&*event);
+            if (update == nullptr || update->client_order_id == "entry") continue;
+            kind_of.try_emplace(update->client_order_id, zq_core::domain::name(update->order_type.kind));
+            last[update->client_order_id] =
+                "filled " + platform::text::float_display(update->filled_size) +
+                (update->status == zq_core::domain::OrderStatus::Cancelled ? ", cancelled" : "");
+        }
+        std::map<std::string, std::string> exits;
+        for (const auto& [id, kind] : kind_of) exits[kind == "Limit" ? "take-profit" : "stop-loss"] = last[id];
+        EXPECT_EQ(exits, (std::map<std::string, std::string>{{"stop-loss", "filled 1"},
+                                                             {"take-profit", "filled 0, cancelled"}}))
+            << "a candle reaching both exits must fill the stop-loss and cancel the take-profit";
+        ASSERT_EQ(history().size(), 2u);
+        EXPECT_DOUBLE_EQ(history()[1].entry_price, 90) << "the stop-loss fills at its trigger, not the take-profit";
+        EXPECT_DOUBLE_EQ(balance(), 990);
+        EXPECT_TRUE(pool().empty());
+    }
 }
 
 TEST_F(Golden, BacktestStrategyOpenWithTakeProfitAndStopLoss) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,12 @@ TEST_F(ManagementLookup, OverTlsWithTheTestCaAndRefusingAnUnverifiableServer) {
     {
         support::TestCa stranger;
         ScopedVariable roots("SSL_CERT_FILE", stranger.ca_file());
+        // gRPC writes a line of its own to the standard error for this refusal, which no setting of ours quiets; said
+        // here so that a passing run's output reads as what it is.
+        std::fprintf(
+            stderr,
+            "[expected] a server whose certificate no trusted authority signed is refused next; gRPC's own line "
+            "\"Handshake failed ... certificate verify failed\" that follows is that refusal\n");
         auto result = run_lookup({});
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().message(), "Failed connecting to management api: transport error");

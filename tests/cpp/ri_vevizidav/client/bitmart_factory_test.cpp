@@ -220,7 +220,7 @@ TEST(BitmartFactory, SymbolInfoForTheLocalTraderAndRefusedEnvironments) {
     }
     auto margin = run([&] { return create_rest_client(account(exchanges::BitmartSpotMargin), cache); });
     ASSERT_FALSE(margin);
-    EXPECT_EQ(margin.error().message(), "This exchange is has no support yet");
+    EXPECT_EQ(margin.error().message(), "This exchange has no support yet");
     EXPECT_EQ(bitmart.requests().size(), sent);
 }
 

@@ -369,7 +369,7 @@ TEST_F(GateIoListenerTest, ARefusedSubscriptionFailsTheStartAndNoSecretIsLoggedE
     for (const auto exchange : {exchanges::GateIoInverse, exchanges::GateIoOption, exchanges::GateIoSpot}) {
         auto wallet = run(create_wallet_listener(credentials(exchange), std::nullopt, retry, {}, std::nullopt, cache));
         ASSERT_FALSE(wallet);
-        EXPECT_EQ(wallet.error().to_string(), "Unknown: This exchange is has no support yet");
+        EXPECT_EQ(wallet.error().to_string(), "Unknown: This exchange has no support yet");
     }
     EXPECT_EQ(stream.connections(), before);
 

@@ -404,14 +404,13 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
     };
     const std::vector<Case> cases = {
         {exchanges::BybitSpot, "Spot market does not support position listener", ""},
-        {exchanges::BybitCopyTrade, "This exchange is has no support yet", "This exchange is has no support yet"},
+        {exchanges::BybitCopyTrade, "This exchange has no support yet", "This exchange has no support yet"},
         {exchanges::BybitSpotMargin, "Spot market does not support position listener",
-         "This exchange is has no support yet"},
-        {exchanges::GmexSpot, "Spot market does not support position listener", "This exchange is has no support yet"},
+         "This exchange has no support yet"},
+        {exchanges::GmexSpot, "Spot market does not support position listener", "This exchange has no support yet"},
         {exchanges::KucoinSpot, "Spot market does not support position listener", ""},
-        {exchanges::MexcLinear, "This exchange is has no support yet", "This exchange is has no support yet"},
-        {exchanges::GateIoSpot, "Spot market does not support position listener",
-         "This exchange is has no support yet"},
+        {exchanges::MexcLinear, "This exchange has no support yet", "This exchange has no support yet"},
+        {exchanges::GateIoSpot, "Spot market does not support position listener", "This exchange has no support yet"},
     };
     for (const auto& c : cases) {
         auto p = run(create_position_listener(credentials(c.exchange), std::nullopt, retry, {}, std::nullopt, cache));

@@ -18,7 +18,7 @@ using factory_test::run;
 
 TEST(RestClientFactory, MarketsWithoutClientFailWithAClearError) {
     const std::vector<std::pair<Exchange, std::string>> cases = {
-        {exchanges::BitmartSpotMargin, "This exchange is has no support yet"},
+        {exchanges::BitmartSpotMargin, "This exchange has no support yet"},
     };
     for (const auto& [exchange, message] : cases) {
         auto client = run([&] {

@@ -14,8 +14,8 @@
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/subscription_message.h"
 #include "zq_core/domain/symbol_info.h"
+#include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
 
 namespace zq_core::domain {
 namespace records_test {

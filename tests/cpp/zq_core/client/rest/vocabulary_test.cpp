@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
@@ -95,6 +96,33 @@ TEST(UrlParts, PathAndQueryAsSent) {
     EXPECT_EQ(url_path("https://h/a%2Fb?q=%20"), "/a%2Fb");
     EXPECT_EQ(url_path("api.bybit.com"), "api.bybit.com");
     EXPECT_EQ(url_query("https://h/p#frag"), "");
+}
+
+// The text OKX and KuCoin sign: time stamp, method, path, the query with its "?" when the address has one, body.
+TEST(TimestampedRequestText, SignsTheQueryAndTheBodyAsSent) {
+    struct Case {
+        HttpMethod method;
+        std::string_view path, query, body;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {HttpMethod::Get, "/api/v5/account/balance", "ccy=BTC&x=%20", "",
+         "2020-12-08T09:08:57.715ZGET/api/v5/account/balance?ccy=BTC&x=%20"},
+        {HttpMethod::Post, "/api/v5/trade/order", "", R"({"instId":"BTC-USDT"})",
+         R"(2020-12-08T09:08:57.715ZPOST/api/v5/trade/order{"instId":"BTC-USDT"})"},
+        {HttpMethod::Delete, "/api/v1/orders", "symbol=BTC-USDT", R"({"a":1})",
+         R"(2020-12-08T09:08:57.715ZDELETE/api/v1/orders?symbol=BTC-USDT{"a":1})"},
+        {HttpMethod::Get, "/", "", "", "2020-12-08T09:08:57.715ZGET/"},
+    };
+    for (const auto& c : cases) {
+        RequestToSign request;
+        request.method = c.method;
+        request.path = c.path;
+        request.query = c.query;
+        request.body = c.body;
+        EXPECT_EQ(timestamped_request_text("2020-12-08T09:08:57.715Z", request), c.expected)
+            << "the signed text is time stamp + method + path + \"?\" query (when sent) + body; path " << c.path;
+    }
 }
 
 }  // namespace

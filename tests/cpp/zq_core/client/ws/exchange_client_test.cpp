@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,24 @@ TEST_F(WsExchangeClientTest, ABuilderThatAwaitsTheLoginAnswerHoldsTheResubscript
               "Websocket error: WebSocket protocol error: Login refused by the exchange: 60009 Login failed.");
     EXPECT_EQ(count(Level::Error, "[test-client] Login refused by the exchange: 60009 Login failed."), 1u)
         << capture->dump();
+}
+
+// What an opening read while it waited for the re-subscriptions' answers, the answers included, is read at the
+// opening and delivered once, before what comes after it.
+TEST_F(WsExchangeClientTest, WhatTheOpeningReadIsDeliveredOnce) {
+    auto client = connect(config());
+    ASSERT_TRUE(run(client->subscribe_topic({entry("a")})));
+    auto rx = client->message_receiver();
+    builder->awaits_subscriptions = true;  // from the next opening on
+    stand_in.ignore_topic("a");            // answered by the test below
+    stand_in.drop();
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 2; })) << capture->dump();
+    ASSERT_EQ(stand_in.texts(1)[1], "sub:a");
+    const std::vector<std::string> sent = {"before the answer", "ok:a", "after the answer", "last"};
+    for (const auto& text : sent) stand_in.send(Message::text(text));
+    std::vector<std::string> received;
+    for (std::size_t i = 0; i < sent.size(); ++i) received.push_back(next_text(rx));
+    EXPECT_EQ(received, sent) << "what the opening read is delivered once";
 }
 
 TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEndInAReconnection) {

@@ -54,7 +54,11 @@ public:
         return Confirmation::skipped();
     }
 
+    // With `awaits_subscriptions`: an opening holds the connection until each re-subscription is answered.
+    bool awaits_subscription_answers() const override { return awaits_subscriptions.load(); }
+
     std::atomic<bool> awaits_login{false};
+    std::atomic<bool> awaits_subscriptions{false};
     mutable std::atomic<int> url_calls{0};
     mutable std::atomic<int> fail_urls{0};  // the next n `build_url` calls fail
 

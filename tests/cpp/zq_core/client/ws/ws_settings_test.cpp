@@ -58,11 +58,11 @@ TEST(WsReconnectSettings, CopiesShareTheirCallbacks) {
 }
 
 TEST(WsErrorText, UnknownShowsItsGeneralError) {
-    const WsError error(zq_core::domain::GeneralError("This exchange is has no support yet"));
+    const WsError error(zq_core::domain::GeneralError("This exchange has no support yet"));
     EXPECT_EQ(error.kind(), WsError::Kind::Unknown);
-    EXPECT_EQ(platform::text::display(error), "Unknown: This exchange is has no support yet");
-    EXPECT_EQ(platform::text::debug(error), "Unknown(This exchange is has no support yet)");
-    EXPECT_EQ(error.unknown()->message(), "This exchange is has no support yet");
+    EXPECT_EQ(platform::text::display(error), "Unknown: This exchange has no support yet");
+    EXPECT_EQ(platform::text::debug(error), "Unknown(This exchange has no support yet)");
+    EXPECT_EQ(error.unknown()->message(), "This exchange has no support yet");
 }
 
 }  // namespace
