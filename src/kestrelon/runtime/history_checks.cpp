@@ -90,13 +90,14 @@ struct RowShape {
 
     std::optional<std::string_view> start_text(const utils::DataRow& row) const {
         if (start == kNone) return std::nullopt;
-        return row.begin()[static_cast<std::ptrdiff_t>(start)].second;
+        return row.value_at(start);
     }
-    void candle_texts(const utils::DataRow& row, CandleTexts& texts) const {
-        const auto entries = row.begin();
-        for (std::size_t k = 0; k < candle.size(); ++k) {
-            texts[k] = candle[k] == kNone ? std::string_view() : entries[static_cast<std::ptrdiff_t>(candle[k])].second;
-        }
+    CandleTexts candle_texts(const utils::DataRow& row) const {
+        const auto text = [&](std::size_t k) {
+            return candle[k] == kNone ? std::string_view() : row.value_at(candle[k]);
+        };
+        static_assert(std::tuple_size_v<CandleTexts> == 6);
+        return {text(0), text(1), text(2), text(3), text(4), text(5)};  // each set once, none zeroed first
     }
 };
 
@@ -118,7 +119,7 @@ struct PriceTick {
 
 // Why a row whose fields are `texts` is no candle (e.g. `"close" is "abc", not a number`); none for a candle.
 std::optional<std::string> candle_fault(const CandleTexts& texts, const std::optional<PriceTick>& tick) {
-    double values[std::size(kCandleKeys)] = {};
+    double values[std::size(kCandleKeys)];  // those of the numbers, each set before it is read
     for (const CandleKey key : {kOpen, kHigh, kLow, kClose, kVolume}) {
         const std::string_view name = kCandleKeys[key];
         if (!present(texts[key])) return fmt::format("\"{}\" is missing", name);
@@ -269,8 +270,7 @@ public:
             return false;
         }
         if (!candles_) return true;
-        CandleTexts texts;
-        shape.candle_texts(row, texts);
+        const CandleTexts texts = shape.candle_texts(row);
         if (texts[kConfirm] == "false") {
             ++read.open;
             return false;

@@ -165,6 +165,12 @@ public:
     std::size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
     // The value of `key`; throws std::out_of_range without it, as a map does.
     std::string_view at(std::string_view key) const;
+    // The value of the entry at `index` (in key order, below `size()`): `begin()[index].second` without its key,
+    // for readers that know where a field is (rows of one `keys_identity` have it at the same place).
+    std::string_view value_at(std::size_t index) const {
+        const std::uint32_t begin = rep_->offset(index);
+        return std::string_view(rep_->text() + begin, rep_->offset(index + 1) - begin);
+    }
 
     // Mutations: each builds a new block, leaving every other copy of the row as it was.
     Slot operator[](std::string_view key) { return Slot(*this, key); }
@@ -214,10 +220,7 @@ private:
     // Builds a block from entries already sorted by key, without repeats.
     static DataRow from_sorted(std::span<const value_type> entries);
 
-    value_type entry(std::size_t index) const {
-        const std::uint32_t begin = rep_->offset(index);
-        return {rep_->layout->key(index), std::string_view(rep_->text() + begin, rep_->offset(index + 1) - begin)};
-    }
+    value_type entry(std::size_t index) const { return {rep_->layout->key(index), value_at(index)}; }
     // Index of the first entry whose key is not less than `key`.
     std::size_t lower_bound(std::string_view key) const;
 
