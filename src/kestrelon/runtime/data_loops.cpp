@@ -87,13 +87,11 @@ statistics::ReplayedCandles replayed_candles(const std::string& topic, zq_core::
                                              const std::vector<utils::DataRow>& span, std::int64_t start_ms,
                                              std::int64_t end_ms) {
     statistics::ReplayedCandles replayed{shown_topic(topic), span.size(), std::nullopt, std::nullopt, std::nullopt};
-    if (span.empty()) return replayed;
-    const auto first = start_of(span.front());
-    const auto last = start_of(span.back());
-    if (!first || !last) return replayed;  // the replay's order refuses such a row
-    replayed.in_span = candles_in_span(*first, interval, start_ms, end_ms);
-    replayed.from = std::to_string(*first);
-    replayed.to = std::to_string(candle_close(*last, interval));
+    const auto covered = span_coverage(span, interval, start_ms, end_ms);
+    if (!covered) return replayed;  // no row, or one the replay's order refuses
+    replayed.in_span = covered->in_span;
+    replayed.from = std::to_string(covered->first);
+    replayed.to = std::to_string(candle_close(covered->last, interval));
     return replayed;
 }
 

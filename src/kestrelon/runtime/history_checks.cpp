@@ -431,19 +431,25 @@ void warn_short_warm_up(const std::string& topic, const utils::RingBuffer<utils:
                 shown_topic(topic), window.size(), count, kind, start_text(*first), stretch_end(topic, *last));
 }
 
-void warn_short_span(const std::string& topic, const std::vector<utils::DataRow>& rows, UtcTime start, UtcTime end) {
-    if (rows.empty()) return;
-    const auto interval = datasource::interval_from_topic(topic);
+std::optional<SpanCoverage> span_coverage(const std::vector<utils::DataRow>& rows, zq_core::domain::Interval interval,
+                                          std::int64_t start_ms, std::int64_t end_ms) {
+    if (rows.empty()) return std::nullopt;
     const auto first = start_of(rows.front());
     const auto last = start_of(rows.back());
-    if (!interval || !first || !last) return;
-    const std::uint64_t expected = candles_in_span(*first, *interval, epoch_millis(start), epoch_millis(end));
-    if (rows.size() >= expected) return;
+    if (!first || !last) return std::nullopt;
+    return SpanCoverage{*first, *last, candles_in_span(*first, interval, start_ms, end_ms)};
+}
+
+void warn_short_span(const std::string& topic, const std::vector<utils::DataRow>& rows, UtcTime start, UtcTime end) {
+    const auto interval = datasource::interval_from_topic(topic);
+    if (!interval) return;
+    const auto covered = span_coverage(rows, *interval, epoch_millis(start), epoch_millis(end));
+    if (!covered || rows.size() >= covered->in_span) return;
     KN_LOG_WARN(log_target,
                 "[Runtime] {} has {} of the {} candles from {} to before {} (they run from {} {}): the backtest "
                 "replays only those",
-                shown_topic(topic), rows.size(), expected, platform::text::debug_arg(start),
-                platform::text::debug_arg(end), start_text(*first), stretch_end(topic, *last));
+                shown_topic(topic), rows.size(), covered->in_span, platform::text::debug_arg(start),
+                platform::text::debug_arg(end), start_text(covered->first), stretch_end(topic, covered->last));
 }
 
 void warn_empty_span(const std::string& topic, UtcTime start, UtcTime end) {

@@ -24,6 +24,7 @@
 #include "platform/log/level.h"
 #include "platform/text/datetime.h"
 #include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/interval.h"
 
 namespace kestrelon::runtime {
 
@@ -95,6 +96,16 @@ void log_left_out(const std::string& topic, const CheckedHistory& history, std::
 // Says at WARN when a topic's window starts with fewer than the `count` rows of warm-up asked for, and the stretch
 // those it holds cover (a candle topic's to its last candle's close).
 void warn_short_warm_up(const std::string& topic, const utils::RingBuffer<utils::DataRow>& window, std::size_t count);
+
+// What a candle topic's rows in the span (oldest first) cover: the first and the last one's starts, and the candles
+// the span [start_ms, end_ms) holds on their grid (`candles_in_span`); none without a row or with a start unread.
+struct SpanCoverage {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::uint64_t in_span = 0;
+};
+std::optional<SpanCoverage> span_coverage(const std::vector<utils::DataRow>& rows, zq_core::domain::Interval interval,
+                                          std::int64_t start_ms, std::int64_t end_ms);
 
 // Says at WARN that a candle topic's rows in the span (oldest first, at least one) are fewer than the candles the
 // span holds on their grid, with the span and the stretch they cover.

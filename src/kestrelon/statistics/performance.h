@@ -37,8 +37,8 @@ using TradesByPair = std::unordered_map<CurrencyPair, std::vector<records::Trade
 struct ReplayedCandles {
     std::string topic;  // as the handlers get it: "candles-1m-BTC/USDT-bybit_linear"
     std::uint64_t replayed = 0;
-    // The candles the span holds on the series' grid (those that start in it and close by its end); none when no
-    // candle was replayed, which leaves the grid unknown.
+    // The candles the span holds on the series' grid (those that close in it and start before its end); none when
+    // no candle was replayed, which leaves the grid unknown.
     std::optional<std::uint64_t> in_span;
     std::optional<std::string> from;  // the first replayed candle's start, milliseconds since the Unix epoch
     std::optional<std::string> to;    // the last one's close
