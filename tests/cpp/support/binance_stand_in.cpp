@@ -31,15 +31,12 @@ std::vector<std::pair<std::string, std::string>> query_parameters(std::string_vi
     return out;
 }
 
-struct BinanceStandIn::State {
-    mutable std::mutex mutex;
+struct BinanceStandIn::State : StandInState<ScriptedResponse> {
     std::string api_key;
     std::string api_secret;
     std::map<std::string, std::string> bodies;
     std::map<std::string, std::function<std::string(const RecordedRequest&)>> answers;
     std::set<std::string> public_routes;
-    FailureScript<ScriptedResponse> failures;
-    std::size_t bad_signatures = 0;
     // Listen-key routes and the keys handed out so far (a new one per call).
     std::set<std::string> listen_key_routes;
     std::vector<std::string> listen_keys;
@@ -66,7 +63,7 @@ struct BinanceStandIn::State {
             // API key header, no query and no body: answered with a new key each time.
             if (header_of(request, "X-MBX-APIKEY") != api_key || !request.body.empty() ||
                 request.target.find('?') != std::string::npos) {
-                ++bad_signatures;
+                ++refused;
                 return json_answer(R"({"code":-2015,"msg":"Invalid API-key, IP, or permissions for action."})", 401);
             }
             listen_keys.push_back("lk" + std::to_string(listen_keys.size() + 1) + "-pQ7sT2vX");
@@ -74,7 +71,7 @@ struct BinanceStandIn::State {
         }
         const bool is_public = public_routes.contains(route) && request.target.find("signature=") == std::string::npos;
         if (!is_public && !signature_ok(request)) {
-            ++bad_signatures;
+            ++refused;
             return json_answer(R"({"code":-1022,"msg":"Signature for this request is not valid."})", 400);
         }
         if (const auto made = answers.find(route); made != answers.end()) return json_answer(made->second(request));
@@ -85,7 +82,7 @@ struct BinanceStandIn::State {
 };
 
 BinanceStandIn::BinanceStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : RestStandIn(ca), state_(std::make_shared<State>()) {
+    : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     state_->public_routes = {"GET /fapi/v1/exchangeInfo", "GET /fapi/v1/depth", "GET /fapi/v1/premiumIndex"};
@@ -249,20 +246,13 @@ void BinanceStandIn::set_public(std::string route) {
 }
 
 void BinanceStandIn::fail_once(std::string route, unsigned status, std::string body) {
-    std::lock_guard lock(state_->mutex);
-    state_->failures.push(std::move(route), json_answer(std::move(body), status));
+    fail_next(std::move(route), json_answer(std::move(body), status));
 }
 
 void BinanceStandIn::drop_once(std::string route) {
     ScriptedResponse dropped;
     dropped.close_without_answer = true;
-    std::lock_guard lock(state_->mutex);
-    state_->failures.push(std::move(route), std::move(dropped));
-}
-
-std::size_t BinanceStandIn::bad_signatures() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_signatures;
+    fail_next(std::move(route), std::move(dropped));
 }
 
 }  // namespace support

@@ -20,7 +20,9 @@
 
 namespace support {
 
-class BinanceStandIn : public RestStandIn {
+// `fail_next(route, answer)`: the next request on the route (`method` + " " + path) gets `answer` instead, before
+// any check; `refused_requests()`: the requests refused for their key or signature.
+class BinanceStandIn : public ScriptedRestStandIn<ScriptedResponse> {
 public:
     BinanceStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~BinanceStandIn();
@@ -54,16 +56,14 @@ public:
     void set_public(std::string route);
     // The listen-key routes of the derivatives markets ("POST /fapi/v1/listenKey", "/dapi/", "/eapi/"): the
     // API-key header, no query and no body, answered with a new key per call ("lk<n>-pQ7sT2vX"); a wrong
-    // request is answered 401 and counted with the bad signatures. fail_once works on them too.
+    // request is answered 401 and counted with the refused requests. fail_next works on them too.
     void serve_listen_keys();
     // The keys handed out so far, in order.
     std::vector<std::string> listen_keys() const;
-    // The next request on the route gets this status and body instead.
+    // The next request on the route gets this status and body instead (fail_next with a JSON answer).
     void fail_once(std::string route, unsigned status, std::string body);
     // The next request on the route is read, then its connection closed without an answer.
     void drop_once(std::string route);
-
-    std::size_t bad_signatures() const;
 
     struct State;
 

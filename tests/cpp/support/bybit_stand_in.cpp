@@ -62,7 +62,7 @@ std::string bybit_signature(std::string_view secret, std::string_view timestamp,
     return hmac_sha256_hex(secret, message);
 }
 
-struct BybitStandIn::State {
+struct BybitStandIn::State : StandInState<BybitFailure> {
     struct Order {
         std::string id;
         std::string link_id;
@@ -110,7 +110,6 @@ struct BybitStandIn::State {
         std::string account;
     };
 
-    mutable std::mutex mutex;
     std::string api_key;                          // the first account's, for orders added by the test
     std::map<std::string, std::string> accounts;  // API key -> secret
     std::string account;                          // the key of the request being answered
@@ -118,7 +117,6 @@ struct BybitStandIn::State {
     std::size_t instrument_page = 500;
     std::map<std::string, std::string> results;
     std::map<std::pair<std::string, std::string>, std::string> account_results;  // (key, path): one account's
-    FailureScript<BybitFailure> failures;
     std::vector<std::string> refused_symbols;
     std::vector<Order> orders;  // open orders, oldest first
     // Orders that ended, oldest first: all in the order history, those from `recent_from` on also answered by
@@ -129,7 +127,6 @@ struct BybitStandIn::State {
     std::set<std::string> holding;      // accounts whose next placement is held
     std::vector<HeldPlacement> held;
     std::uint64_t next_id = 1;
-    std::size_t bad_signatures = 0;
     std::function<void(const std::string&, std::string)> order_pushes;  // (account, order message), when set
     std::string fill_price = "27000";
     std::uint64_t next_push = 1;
@@ -606,7 +603,7 @@ struct BybitStandIn::State {
         const bool is_public = path.rfind("/v5/market/", 0) == 0 && header_of(request, "X-BAPI-API-KEY").empty();
         account = header_of(request, "X-BAPI-API-KEY");
         if (!is_public && !signature_ok(request)) {
-            ++bad_signatures;
+            ++refused;
             return error_envelope(10004, "error sign!");
         }
         const auto due = [this](BybitFailure& f) {
@@ -705,7 +702,7 @@ struct BybitStandIn::State {
 };
 
 BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : RestStandIn(ca), state_(std::make_shared<State>()) {
+    : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = api_key;
     state_->accounts.emplace(std::move(api_key), std::move(api_secret));
     state_->instruments = {
@@ -791,11 +788,6 @@ void BybitStandIn::set_result(std::string path, std::string result_json) {
 void BybitStandIn::set_account_result(std::string api_key, std::string path, std::string result_json) {
     std::lock_guard lock(state_->mutex);
     state_->account_results[{std::move(api_key), std::move(path)}] = std::move(result_json);
-}
-
-void BybitStandIn::fail_next(std::string path, BybitFailure failure) {
-    std::lock_guard lock(state_->mutex);
-    state_->failures.push(std::move(path), std::move(failure));
 }
 
 void BybitStandIn::refuse_batch_symbol(std::string symbol) {
@@ -891,11 +883,6 @@ void BybitStandIn::clear_orders() {
     state_->ended.clear();
     state_->executions.clear();
     state_->recent_from = 0;
-}
-
-std::size_t BybitStandIn::bad_signatures() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_signatures;
 }
 
 std::size_t BybitStandIn::open_order_count() const {

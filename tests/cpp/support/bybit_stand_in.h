@@ -15,7 +15,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +55,9 @@ struct BybitFailure {
     std::string account;                  // only a request of this API key is answered so (empty: any)
 };
 
-class BybitStandIn : public RestStandIn {
+// `fail_next(path, failure)`: the next correctly signed request on `path` that the failure applies to gets it;
+// `refused_requests()`: the requests whose signature did not match.
+class BybitStandIn : public ScriptedRestStandIn<BybitFailure> {
 public:
     BybitStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~BybitStandIn();
@@ -80,8 +81,6 @@ public:
     void set_result(std::string path, std::string result_json);
     // The same for one account only (served to it instead of the shared result).
     void set_account_result(std::string api_key, std::string path, std::string result_json);
-    // The next request on `path` gets this answer.
-    void fail_next(std::string path, BybitFailure failure);
     // Batch entries whose "symbol" is this one are refused in "retExtInfo" (code 10001).
     void refuse_batch_symbol(std::string symbol);
     // Open orders placed directly (as if made elsewhere): `count` limit orders of `symbol`.
@@ -115,7 +114,6 @@ public:
     void hold_next_placement(std::string api_key);
     std::size_t land_held_placements();
 
-    std::size_t bad_signatures() const;
     std::size_t open_order_count() const;
 
     struct State;

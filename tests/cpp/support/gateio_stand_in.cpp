@@ -39,7 +39,7 @@ std::string gateio_signature(std::string_view secret, std::string_view method, s
     return hmac_sha512_hex(secret, message);
 }
 
-struct GateIoStandIn::State {
+struct GateIoStandIn::State : StandInState<GateIoFailure> {
     struct Order {
         std::uint64_t id = 0;
         std::string contract;
@@ -63,20 +63,17 @@ struct GateIoStandIn::State {
         std::string account;
     };
 
-    mutable std::mutex mutex;
     std::string api_key;
     std::string api_secret;
     json::Value::Array contracts;
     json::Value::Array btc_contracts;
     json::Value::Array option_contracts;
-    std::vector<std::string> refused;
-    FailureScript<GateIoFailure> failures;
+    std::vector<std::string> refused_contracts;
     std::vector<Order> orders;
     json::Value::Array pairs;
     std::vector<SpotOrder> spot_orders;
     std::vector<Order> option_orders;
     std::uint64_t next_id = 58000;
-    std::size_t bad_signatures = 0;
 
     std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request, const std::string& path,
                                                            const std::string& query) {
@@ -91,7 +88,7 @@ struct GateIoStandIn::State {
         } else if (sign != gateio_signature(api_secret, request.method, path, query, request.body, timestamp)) {
             refusal = label_answer(401, "INVALID_SIGNATURE", "Signature mismatch");
         }
-        if (refusal) ++bad_signatures;
+        if (refusal) ++refused;
         return refusal;
     }
 
@@ -104,7 +101,8 @@ struct GateIoStandIn::State {
         return nullptr;
     }
     bool is_refused(const std::string& name) const {
-        return contract(name) == nullptr || std::find(refused.begin(), refused.end(), name) != refused.end();
+        return contract(name) == nullptr ||
+               std::find(refused_contracts.begin(), refused_contracts.end(), name) != refused_contracts.end();
     }
 
     // An order in the shape of the recorded placement answer (the futures' or, for an option, the options').
@@ -218,7 +216,8 @@ struct GateIoStandIn::State {
     bool is_refused_pair(const std::string& pair) const {
         bool listed = false;
         for (const auto& p : pairs) listed = listed || json_text(p, "id") == pair;
-        return !listed || std::find(refused.begin(), refused.end(), pair) != refused.end();
+        return !listed ||
+               std::find(refused_contracts.begin(), refused_contracts.end(), pair) != refused_contracts.end();
     }
 
     // A spot order in the shape of the recorded placement answer.
@@ -499,7 +498,7 @@ struct GateIoStandIn::State {
 };
 
 GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : RestStandIn(ca), state_(std::make_shared<State>()) {
+    : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     const json::Value recorded = fixture_json("gateio/futures/contracts.usdt.response.json");
@@ -553,14 +552,9 @@ GateIoStandIn::GateIoStandIn(const TestCa& ca, std::string api_key, std::string 
 
 GateIoStandIn::~GateIoStandIn() = default;
 
-void GateIoStandIn::fail_next(std::string path, GateIoFailure failure) {
-    std::lock_guard lock(state_->mutex);
-    state_->failures.push(std::move(path), std::move(failure));
-}
-
 void GateIoStandIn::refuse_contract(std::string contract) {
     std::lock_guard lock(state_->mutex);
-    state_->refused.push_back(std::move(contract));
+    state_->refused_contracts.push_back(std::move(contract));
 }
 
 void GateIoStandIn::list_contract(std::string name) {
@@ -581,11 +575,6 @@ void GateIoStandIn::delist_contract(const std::string& name) {
     for (auto* list : {&state_->contracts, &state_->option_contracts}) {
         std::erase_if(*list, [&](const json::Value& c) { return json_text(c, "name") == name; });
     }
-}
-
-std::size_t GateIoStandIn::bad_signatures() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_signatures;
 }
 
 std::size_t GateIoStandIn::connections_dropped_by_client() const { return server().connections_dropped_by_client(); }

@@ -41,13 +41,13 @@ struct GateIoFailure {
     bool stall = false;  // no answer until the client leaves (or 60 s)
 };
 
-class GateIoStandIn : public RestStandIn {
+// `fail_next(path, failure)`: the next request on `path` (the target before "?") gets the failure;
+// `refused_requests()`: the requests refused for their key, time or signature.
+class GateIoStandIn : public ScriptedRestStandIn<GateIoFailure> {
 public:
     GateIoStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~GateIoStandIn();
 
-    // The next request on `path` (the target before "?") gets this answer.
-    void fail_next(std::string path, GateIoFailure failure);
     // Orders for this contract (or spot pair) are refused with "INSUFFICIENT_AVAILABLE" ("BALANCE_NOT_ENOUGH" on
     // spot), single and batch entries alike.
     void refuse_contract(std::string contract);
@@ -57,7 +57,6 @@ public:
     void list_contract(std::string name);
     void delist_contract(const std::string& name);
 
-    std::size_t bad_signatures() const;
     // Connections the client closed while an answer was delayed or stalled.
     std::size_t connections_dropped_by_client() const;
     std::size_t open_order_count() const;

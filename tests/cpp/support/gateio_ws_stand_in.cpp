@@ -1,6 +1,5 @@
 #include "support/gateio_ws_stand_in.h"
 
-#include <mutex>
 #include <optional>
 
 #include "platform/json/json.h"
@@ -48,8 +47,6 @@ std::string gateio_channel_signature(std::string_view secret, std::string_view c
 struct GateIoPrivateStandIn::State {
     std::string api_key;
     std::string api_secret;
-    mutable std::mutex mutex;
-    std::size_t bad_signatures = 0;
 
     bool signed_right(const json::Value& request) {
         const json::Value* time = request.find("time");
@@ -70,10 +67,7 @@ struct GateIoPrivateStandIn::State {
             connection.push(answer("futures.pong", "", std::nullopt));
         } else if (event == "subscribe") {
             if (!signed_right(*request)) {
-                {
-                    std::lock_guard lock(mutex);
-                    ++bad_signatures;
-                }
+                connection.count_bad_login();
                 connection.push(answer(channel, event, std::nullopt, std::pair{4, "Authentication failed"}));
             } else if (connection.plan.refuse_subscription) {
                 connection.push(answer(channel, event, std::nullopt, std::pair{2, "invalid argument: payload"}));
@@ -106,11 +100,6 @@ std::vector<std::string> GateIoPrivateStandIn::paths() const {
     std::vector<std::string> out;
     for (const auto& handshake : server().handshakes()) out.push_back(handshake.target);
     return out;
-}
-
-std::size_t GateIoPrivateStandIn::bad_signatures() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_signatures;
 }
 
 }  // namespace support

@@ -37,11 +37,9 @@ public:
     GateIoPrivateStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~GateIoPrivateStandIn();
 
-    // The request targets of the connections, in the order they were upgraded.
+    // The request targets of the connections, in the order they were upgraded. `bad_logins()`: the subscriptions
+    // whose signature, key or time was wrong.
     std::vector<std::string> paths() const;
-
-    // Subscriptions whose signature, key or time was wrong.
-    std::size_t bad_signatures() const;
 
     struct State;
 

@@ -165,12 +165,10 @@ std::string kucoin_signature(std::string_view secret, std::string_view message) 
     return hmac_sha256_base64(secret, message);
 }
 
-struct KucoinStandIn::State {
-    mutable std::mutex mutex;
+struct KucoinStandIn::State : StandInState<KucoinFailure> {
     std::string api_key;
     std::string api_secret;
     std::string passphrase;
-    FailureScript<KucoinFailure> failures;
     std::vector<std::string> refused_oids;
     std::function<std::string()> tokens;  // the stream-token answers
     std::vector<KucoinOrder> orders;
@@ -178,7 +176,6 @@ struct KucoinStandIn::State {
     std::vector<ListedContract> listed_contracts;
     std::size_t page_size = 50;
     std::uint64_t next_id = 1;
-    std::size_t bad_signatures = 0;
 
     std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request) {
         const std::string timestamp = header_of(request, "KC-API-TIMESTAMP");
@@ -195,7 +192,7 @@ struct KucoinStandIn::State {
                    kucoin_signature(api_secret, timestamp + request.method + request.target + request.body)) {
             answer = refusal(401, "400005", "Invalid KC-API-SIGN");
         }
-        if (answer) ++bad_signatures;
+        if (answer) ++refused;
         return answer;
     }
 
@@ -540,7 +537,7 @@ struct KucoinStandIn::State {
 };
 
 KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase)
-    : RestStandIn(ca), futures_server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
+    : ScriptedRestStandIn(ca), futures_server_(std::make_unique<HttpsStandIn>(ca)), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
@@ -554,11 +551,6 @@ KucoinStandIn::KucoinStandIn(const TestCa& ca, std::string api_key, std::string 
 }
 
 KucoinStandIn::~KucoinStandIn() = default;
-
-void KucoinStandIn::fail_next(std::string path, KucoinFailure failure) {
-    std::lock_guard lock(state_->mutex);
-    state_->failures.push(std::move(path), std::move(failure));
-}
 
 void KucoinStandIn::serve_tokens(std::function<std::string()> answer) {
     std::lock_guard lock(state_->mutex);
@@ -578,11 +570,6 @@ void KucoinStandIn::set_page_size(std::size_t size) {
 void KucoinStandIn::add_order(KucoinOrder order) {
     std::lock_guard lock(state_->mutex);
     state_->orders.push_back(std::move(order));
-}
-
-std::size_t KucoinStandIn::bad_signatures() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_signatures;
 }
 
 std::vector<KucoinOrder> KucoinStandIn::orders() const {

@@ -57,13 +57,13 @@ struct KucoinOrder {
     std::string stop_price;    // futures stop orders
 };
 
-class KucoinStandIn : public RestStandIn {
+// `fail_next(path, failure)`: the next request on `path` (the target before "?"), on either host, gets the failure;
+// `refused_requests()`: the requests refused by the authentication checks, on either host.
+class KucoinStandIn : public ScriptedRestStandIn<KucoinFailure> {
 public:
     KucoinStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase);
     ~KucoinStandIn();
 
-    // The next request on `path` (the target before "?") gets this answer.
-    void fail_next(std::string path, KucoinFailure failure);
     // Batch entries with this "clientOid" are refused ("fail", "Balance insufficient!").
     void refuse_client_oid(std::string client_oid);
     // Open orders per page (50 by default).
@@ -74,7 +74,6 @@ public:
     // gives.
     void serve_tokens(std::function<std::string()> answer);
 
-    std::size_t bad_signatures() const;
     std::vector<KucoinOrder> orders() const;
 
     // The futures host: its origin and host, its requests, its orders.

@@ -9,9 +9,12 @@
 //     protected:
 //         GmexClientTest() : MarketClientTest("planted-gmex-key") {}
 //         auto build() {
-//             return construct([&] { return Client::create("planted-gmex-key", "", ..., cache, settings()); });
+//             return run([&] { return Client::create("planted-gmex-key", "", ..., cache, settings()); });
 //         }
 //     };
+//
+// A fixture whose stand-in serves the whole test program (its hosts redirected once per process) derives from
+// `MarketClientRuns`, the part without the CA and the stand-in.
 
 #include <chrono>
 #include <utility>
@@ -27,19 +30,9 @@
 
 namespace support {
 
-template <class StandIn>
-class MarketClientTest : public ::testing::Test {
+// The cache, `run` and `exchange_error` of a client fixture, whatever its stand-in.
+class MarketClientRuns : public ::testing::Test {
 protected:
-    template <class... Args>
-    explicit MarketClientTest(Args&&... args) : stand_in(ca, std::forward<Args>(args)...) {}
-
-    // A client of the stand-in's host that trusts the test CA, with a short body timeout.
-    zq_core::client::rest::MarketClientSettings settings() const {
-        auto s = stand_in_settings(ca, stand_in.host());
-        s.rest.body_timeout = std::chrono::seconds(5);
-        return s;
-    }
-
     // What `start()` (a client's `create`, or one of its operations) yields once it has run to its end.
     template <class Start>
     static auto run(Start&& start) {
@@ -50,9 +43,26 @@ protected:
         return e.get_if<zq_core::domain::ExchangeError>();
     }
 
+    zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
+};
+
+// `Settings`: the exchange's client settings, the common ones or an extension of them.
+template <class StandIn, class Settings = zq_core::client::rest::MarketClientSettings>
+class MarketClientTest : public MarketClientRuns {
+protected:
+    template <class... Args>
+    explicit MarketClientTest(Args&&... args) : stand_in(ca, std::forward<Args>(args)...) {}
+
+    // A client of the stand-in's host that trusts the test CA, with a short body timeout.
+    Settings settings() const {
+        Settings s;
+        static_cast<zq_core::client::rest::MarketClientSettings&>(s) = stand_in_settings(ca, stand_in.host());
+        s.rest.body_timeout = std::chrono::seconds(5);
+        return s;
+    }
+
     TestCa ca;
     StandIn stand_in;
-    zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
 };
 
 }  // namespace support

@@ -77,7 +77,7 @@ std::string okx_signature(std::string_view secret, std::string_view timestamp, s
     return hmac_sha256_base64(secret, message);
 }
 
-struct OkxStandIn::State {
+struct OkxStandIn::State : StandInState<OkxFailure> {
     struct Order {
         std::string id;
         std::string link_id;
@@ -90,17 +90,14 @@ struct OkxStandIn::State {
         bool reduce_only = false;
     };
 
-    mutable std::mutex mutex;
     std::string api_key;
     std::string api_secret;
     std::string passphrase;
     std::string simulated;
     std::vector<std::string> instruments;  // instrument ids served
-    std::vector<std::string> refused;
-    FailureScript<OkxFailure> failures;
+    std::vector<std::string> refused_instruments;
     std::vector<Order> orders;
     std::uint64_t next_id = 1;
-    std::size_t bad_signatures = 0;
 
     // OKX's authentication answer for a request that does not pass, or none.
     std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request) {
@@ -120,7 +117,7 @@ struct OkxStandIn::State {
             refusal = okx_envelope(50113, "Invalid Sign", json::Value::Array{});
         }
         if (refusal) {
-            ++bad_signatures;
+            ++refused;
             refusal->status = 401;
         }
         return refusal;
@@ -130,7 +127,8 @@ struct OkxStandIn::State {
         return std::find(instruments.begin(), instruments.end(), inst_id) != instruments.end();
     }
     bool is_refused(const std::string& inst_id) const {
-        return !known(inst_id) || std::find(refused.begin(), refused.end(), inst_id) != refused.end();
+        return !known(inst_id) ||
+               std::find(refused_instruments.begin(), refused_instruments.end(), inst_id) != refused_instruments.end();
     }
 
     Order* find_order(const json::Value& item) {
@@ -322,7 +320,7 @@ struct OkxStandIn::State {
 
 OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase,
                        std::string simulated)
-    : RestStandIn(ca), state_(std::make_shared<State>()) {
+    : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     state_->passphrase = std::move(passphrase);
@@ -336,19 +334,9 @@ OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_se
 
 OkxStandIn::~OkxStandIn() = default;
 
-void OkxStandIn::fail_next(std::string path, OkxFailure failure) {
-    std::lock_guard lock(state_->mutex);
-    state_->failures.push(std::move(path), std::move(failure));
-}
-
 void OkxStandIn::refuse_instrument(std::string inst_id) {
     std::lock_guard lock(state_->mutex);
-    state_->refused.push_back(std::move(inst_id));
-}
-
-std::size_t OkxStandIn::bad_signatures() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_signatures;
+    state_->refused_instruments.push_back(std::move(inst_id));
 }
 
 std::size_t OkxStandIn::open_order_count() const {

@@ -35,19 +35,18 @@ struct OkxFailure {
     std::string when_target_has;          // given: only for a request whose target contains this text
 };
 
-class OkxStandIn : public RestStandIn {
+// `fail_next(path, failure)`: the next request on `path` (whose target holds `when_target_has`) gets the failure;
+// `refused_requests()`: the requests refused by the authentication checks.
+class OkxStandIn : public ScriptedRestStandIn<OkxFailure> {
 public:
     // `simulated`: the "x-simulated-trading" value every signed request must carry ("0" live, "1" demo).
     OkxStandIn(const TestCa& ca, std::string api_key, std::string api_secret, std::string passphrase,
                std::string simulated = "0");
     ~OkxStandIn();
 
-    // The next request on `path` gets this answer.
-    void fail_next(std::string path, OkxFailure failure);
     // Orders for this instrument are refused per entry (sCode 51008), in single and batch answers.
     void refuse_instrument(std::string inst_id);
 
-    std::size_t bad_signatures() const;
     std::size_t open_order_count() const;
 
     struct State;

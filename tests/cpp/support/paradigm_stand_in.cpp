@@ -38,13 +38,10 @@ std::string paradigm_signature(std::string_view secret_base64, std::string_view 
     return hmac_sha256_base64(key, message);
 }
 
-struct ParadigmStandIn::State {
-    mutable std::mutex mutex;
+struct ParadigmStandIn::State : StandInState<ScriptedResponse> {
     std::string api_key;
     std::string api_secret;
     StrategyPaging paging = StrategyPaging::TwoPages;
-    FailureScript<ScriptedResponse> failures;
-    std::size_t bad_signatures = 0;
 
     bool signed_right(const RecordedRequest& request) const {
         const std::string timestamp = header_of(request, "Paradigm-API-Timestamp");
@@ -70,7 +67,7 @@ struct ParadigmStandIn::State {
         const std::string path = request.target.substr(0, request.target.find('?'));
         if (auto scripted = failures.take(path)) return std::move(*scripted);
         if (!signed_right(request)) {
-            ++bad_signatures;
+            ++refused;
             return json_answer(R"({"code":"invalid_signature","message":"Invalid signature"})", 401);
         }
         const auto query = query_of(request.target);
@@ -94,7 +91,7 @@ struct ParadigmStandIn::State {
 };
 
 ParadigmStandIn::ParadigmStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : RestStandIn(ca), state_(std::make_shared<State>()) {
+    : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     answer_with(state_);
@@ -105,16 +102,6 @@ ParadigmStandIn::~ParadigmStandIn() = default;
 void ParadigmStandIn::set_strategy_paging(StrategyPaging paging) {
     std::lock_guard lock(state_->mutex);
     state_->paging = paging;
-}
-
-void ParadigmStandIn::fail_next(std::string path, ScriptedResponse answer) {
-    std::lock_guard lock(state_->mutex);
-    state_->failures.push(std::move(path), std::move(answer));
-}
-
-std::size_t ParadigmStandIn::bad_signatures() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_signatures;
 }
 
 }  // namespace support

@@ -26,17 +26,15 @@ enum class StrategyPaging : std::uint8_t {
     RepeatingCursor,  // every page names "again" as the next
 };
 
-class ParadigmStandIn : public RestStandIn {
+// `fail_next(path, answer)`: the next request on `path` gets `answer` instead of the normal one;
+// `refused_requests()`: the requests answered 401.
+class ParadigmStandIn : public ScriptedRestStandIn<ScriptedResponse> {
 public:
     // `api_secret`: the Base64 text the client is given.
     ParadigmStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~ParadigmStandIn();
 
     void set_strategy_paging(StrategyPaging paging);
-    // The next request on `path` gets `answer` instead of the normal one.
-    void fail_next(std::string path, ScriptedResponse answer);
-
-    std::size_t bad_signatures() const;
 
     struct State;
 

@@ -1,7 +1,6 @@
 #include "support/paradigm_ws_stand_in.h"
 
 #include <cctype>
-#include <mutex>
 
 #include "support/request_parts.h"
 #include "support/ws_server.h"
@@ -37,8 +36,6 @@ std::string query_encoded(std::string_view text) {
 struct ParadigmPrivateStandIn::State {
     std::string encoded_key;
     WsServer* server = nullptr;  // the stand-in's
-    mutable std::mutex mutex;
-    std::size_t refused_keys = 0;
 
     // The key of the latest upgrade, as it came (percent-encoded).
     std::string latest_key() const {
@@ -49,13 +46,8 @@ struct ParadigmPrivateStandIn::State {
         return key == query.end() ? std::string() : key->second;
     }
 
-    // Whether the latest upgrade came with the account's key; one that did not is counted.
-    bool key_accepted() {
-        if (latest_key() == encoded_key) return true;
-        std::lock_guard lock(mutex);
-        ++refused_keys;
-        return false;
-    }
+    // Whether the latest upgrade came with the account's key.
+    bool key_accepted() const { return latest_key() == encoded_key; }
 };
 
 ParadigmPrivateStandIn::ParadigmPrivateStandIn(const TestCa& ca, std::string api_key)
@@ -65,6 +57,7 @@ ParadigmPrivateStandIn::ParadigmPrivateStandIn(const TestCa& ca, std::string api
     // An upgrade without the key is dropped before it is a connection of the stand-in.
     serve_with(ca, [this, state](WsServerSession& session) -> asio::awaitable<void> {
         if (!state->key_accepted()) {
+            count_bad_login();
             session.drop();
             co_return;
         }
@@ -82,11 +75,6 @@ std::vector<std::string> ParadigmPrivateStandIn::targets() const {
     std::vector<std::string> out;
     for (const auto& handshake : server().handshakes()) out.push_back(handshake.target);
     return out;
-}
-
-std::size_t ParadigmPrivateStandIn::refused_keys() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->refused_keys;
 }
 
 }  // namespace support

@@ -2,8 +2,8 @@
 
 // A local Paradigm future-spread private-stream stand-in on the loopback WebSocket server (WSS, certificate from a
 // TestCa). It accepts a connection only when the upgrade's "api-key" query is the account's key (another is closed
-// at once and counted), answers every heartbeat {"id":1,"jsonrpc":"2.0","method":"heartbeat"} with a result, and
-// journals every frame per connection. The live connection can be dropped from the test.
+// at once and counted in `bad_logins()`), answers every heartbeat {"id":1,"jsonrpc":"2.0","method":"heartbeat"}
+// with a result, and journals every frame per connection. The live connection can be dropped from the test.
 
 #include <chrono>
 #include <cstddef>
@@ -24,8 +24,6 @@ public:
 
     // The upgrade targets, in order ("/v1/fs?api-key=...&cancel_on_disconnect=false").
     std::vector<std::string> targets() const;
-    // Connections refused for a wrong key.
-    std::size_t refused_keys() const;
 
     struct State;
 

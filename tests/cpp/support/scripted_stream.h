@@ -259,6 +259,10 @@ protected:
         server_.reset();
     }
 
+    // A login refused before it is a connection of the stand-in (a wrong key in the upgrade), counted with the
+    // others in `bad_logins`.
+    void count_bad_login() { ++bad_logins_; }
+
     ScriptedConnections& scripted() { return scripted_; }
     ConnectionPlans<Plan>& plans() { return plans_; }
     WsServer& server() const { return *server_; }

@@ -42,13 +42,10 @@ ScriptedResponse zoomex_answer(unsigned status, std::string body) {
     return response;
 }
 
-struct ZoomexStandIn::State {
-    mutable std::mutex mutex;
+struct ZoomexStandIn::State : StandInState<ScriptedResponse> {
     std::string api_key;
     std::string api_secret;
     std::map<std::string, std::string> bodies;
-    FailureScript<ScriptedResponse> failures;
-    std::size_t bad_signatures = 0;
 
     bool signature_ok(const RecordedRequest& request, std::string_view path) const {
         const auto mark = request.target.find('?');
@@ -75,7 +72,7 @@ struct ZoomexStandIn::State {
         const std::string path = request.target.substr(0, request.target.find('?'));
         const std::string route = request.method + " " + path;
         if (path.starts_with("/private/") && !signature_ok(request, path)) {
-            ++bad_signatures;
+            ++refused;
             return zoomex_answer(200, std::string(bad_sign_body));
         }
         if (auto scripted = failures.take(route)) return std::move(*scripted);
@@ -86,7 +83,7 @@ struct ZoomexStandIn::State {
 };
 
 ZoomexStandIn::ZoomexStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
-    : RestStandIn(ca), state_(std::make_shared<State>()) {
+    : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = std::move(api_key);
     state_->api_secret = std::move(api_secret);
     answer_with(state_, zoomex_answer(503, ""));
@@ -116,16 +113,6 @@ bool ZoomexStandIn::serve_recorded_bodies() {
 void ZoomexStandIn::set_body(std::string route, std::string body) {
     std::lock_guard lock(state_->mutex);
     state_->bodies[std::move(route)] = std::move(body);
-}
-
-void ZoomexStandIn::fail_once(std::string route, ScriptedResponse answer) {
-    std::lock_guard lock(state_->mutex);
-    state_->failures.push(std::move(route), std::move(answer));
-}
-
-std::size_t ZoomexStandIn::bad_signatures() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->bad_signatures;
 }
 
 }  // namespace support

@@ -20,7 +20,9 @@
 
 namespace support {
 
-class ZoomexStandIn : public RestStandIn {
+// `fail_next(route, answer)`: the next request on the route (`method` + " " + path) that passes the signature check
+// gets `answer` instead; `refused_requests()`: the requests that failed the check.
+class ZoomexStandIn : public ScriptedRestStandIn<ScriptedResponse> {
 public:
     ZoomexStandIn(const TestCa& ca, std::string api_key, std::string api_secret);
     ~ZoomexStandIn();
@@ -30,10 +32,6 @@ public:
     bool serve_recorded_bodies();
     // The body of a route, `method` + " " + path ("POST /private/v1/order/create/usdt"); answered with status 200.
     void set_body(std::string route, std::string body);
-    // The next request on the route gets this answer instead (after the signature check).
-    void fail_once(std::string route, ScriptedResponse answer);
-
-    std::size_t bad_signatures() const;
 
     struct State;
 

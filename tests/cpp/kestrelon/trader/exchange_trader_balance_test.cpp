@@ -78,7 +78,7 @@ TEST_F(ExchangeTraderBalanceTest, EveryBybitMarketReadsItsSettlementCoinsBalance
         ASSERT_FALSE(asked.empty()) << name;
         EXPECT_EQ(asked.back().target, c.request) << name;
     }
-    EXPECT_EQ(bybit.bad_signatures(), 0U);
+    EXPECT_EQ(bybit.refused_requests(), 0U);
 }
 
 }  // namespace

@@ -1,20 +1,15 @@
 #pragma once
 
-// A Bybit market client against the local stand-in: the settings that point it there, its construction and a
-// way to run its operations to the end.
+// A Bybit market client against the local stand-in (the kit's fixture: support/market_client_test.h), built with the
+// stand-in's account; and the settings that point another test's client at a Bybit stand-in.
 
-#include <chrono>
-#include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "ri_vevizidav/bybit/rest/market.h"
 #include "support/bybit_stand_in.h"
-#include "support/run_coroutine.h"
+#include "support/market_client_test.h"
 #include "support/stand_in_settings.h"
 #include "support/test_ca.h"
-#include "zq_core/domain/cache.h"
 
 // The settings of a Bybit market client that sends to `bybit` and trusts `ca`; a short timeout and retry pause.
 inline ri_vevizidav::bybit::rest::ClientSettings stand_in_settings(const support::TestCa& ca,
@@ -23,28 +18,18 @@ inline ri_vevizidav::bybit::rest::ClientSettings stand_in_settings(const support
 }
 
 template <class Client>
-class BybitClientTest : public ::testing::Test {
+class BybitClientTest : public support::MarketClientTest<support::BybitStandIn> {
 protected:
-    support::TestCa ca;
-    support::BybitStandIn bybit{ca, "test-key", "test-secret"};
-    zq_core::domain::SharedCache cache = zq_core::domain::new_string_cache(100);
+    BybitClientTest() : MarketClientTest("test-key", "test-secret") {}
 
-    ri_vevizidav::bybit::rest::ClientSettings settings() const { return stand_in_settings(ca, bybit); }
-
+    // A client of the stand-in's account; the demo environment's client is sent to its own host.
     ri_vevizidav::bybit::rest::Result<Client> build(
         zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet) {
-        ri_vevizidav::bybit::rest::Result<Client> out = std::unexpected(zq_core::domain::GeneralError("not run"));
         auto s = settings();
         if (environment == zq_core::domain::Environment::Demo) s.rest_host.reset();
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create("test-key", "test-secret", environment, std::nullopt, std::nullopt, cache, s);
+        return run([&] {
+            return Client::create("test-key", "test-secret", environment, std::nullopt, std::nullopt, cache, s);
         });
-        return out;
-    }
-
-    template <class F>
-    static auto run(F&& f) {
-        return support::run_to_result(std::forward<F>(f));
     }
 
     std::string header_of(const support::RecordedRequest& request, const std::string& name) const {
@@ -53,4 +38,6 @@ protected:
         }
         return {};
     }
+
+    support::BybitStandIn& bybit = stand_in;
 };

@@ -216,7 +216,7 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              EXPECT_EQ(
                  unknown.error().to_string(),
                  "An error occurred while calling the exchange's rest API: Unable to find symbol info for BTC---");
-             EXPECT_EQ(binance.bad_signatures(), 0u);
+             EXPECT_EQ(binance.refused_requests(), 0u);
 
              // The six operations the market does not offer fail at once, sending nothing.
              const auto sent = binance.requests().size();
@@ -242,7 +242,7 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          }},
     });
     EXPECT_EQ(binance.requests("/sapi/v1/margin/order").size(), 2u);
-    EXPECT_EQ(binance.bad_signatures(), 0u);
+    EXPECT_EQ(binance.refused_requests(), 0u);
 }
 
 TEST(BinanceFactory, BinanceLinearSymbolInfoForTheLocalTraderComesFromTheStandIn) {

@@ -79,7 +79,7 @@ void walk_spot(const UnifiedRestClient& c) {
     EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
               prefix + "BitmartSpot has yet to implement replace_batch_order");
     EXPECT_EQ(bitmart.requests().size(), sent);
-    EXPECT_EQ(bitmart.bad_signatures(), 0u);
+    EXPECT_EQ(bitmart.refused_requests(), 0u);
 }
 
 // A futures market: every offered operation on BTC/USDT (both markets list every contract), and the five not
@@ -149,7 +149,7 @@ void walk_futures(const UnifiedRestClient& c) {
     EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
               prefix + name + " has yet to implement replace_batch_order");
     EXPECT_EQ(bitmart.requests().size(), before);
-    EXPECT_EQ(bitmart.bad_signatures(), 0u);
+    EXPECT_EQ(bitmart.refused_requests(), 0u);
 }
 
 TEST(BitmartFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {

@@ -276,7 +276,7 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          }},
     });
     EXPECT_EQ(spot_pages() - pages_before, 1);  // both spot markets share the cached list
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST(BybitFactory, SymbolInfoForTheLocalTraderComesFromTheStandIn) {

@@ -24,7 +24,7 @@ const std::string prefix = "An error occurred while calling the exchange's rest 
 
 TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     auto& gate = gateio_stand_ins().gateio;
-    const auto bad_before = gate.bad_signatures();
+    const auto bad_before = gate.refused_requests();
     factory_test::walk_markets({
         {account(exchanges::GateIoLinear),
          new_string_cache(100),
@@ -116,14 +116,14 @@ TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              EXPECT_EQ(gate.requests().size(), sent);
          }},
     });
-    EXPECT_EQ(gate.bad_signatures(), bad_before);
+    EXPECT_EQ(gate.refused_requests(), bad_before);
 }
 
 // The BTC-settled futures and the options: every unified operation, the refused ones with their texts and no
 // request.
 TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
     auto& gate = gateio_stand_ins().gateio;
-    const auto bad_before = gate.bad_signatures();
+    const auto bad_before = gate.refused_requests();
     const auto refused = [&](const std::vector<std::pair<std::string, std::string>>& rows, std::size_t sent) {
         for (const auto& [got, expected] : rows) EXPECT_EQ(got, prefix + expected);
         EXPECT_EQ(gate.requests().size(), sent);
@@ -233,7 +233,7 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
                  sent);
          }},
     });
-    EXPECT_EQ(gate.bad_signatures(), bad_before);
+    EXPECT_EQ(gate.refused_requests(), bad_before);
 }
 
 // No Gate.io market sends a quantity that is not above 0: a BTC-settled sell of -25 would buy 25 contracts.
@@ -338,7 +338,7 @@ TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
 // request.
 TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
     auto& gate = gateio_stand_ins().gateio;
-    const auto bad_before = gate.bad_signatures();
+    const auto bad_before = gate.refused_requests();
     const auto walk = [&](const UnifiedRestClient& c) {
         const bool margin = c.exchange() == exchanges::GateIoSpotMargin;
         const std::string name = margin ? "GateIoSpotMargin" : "GateIoSpot";
@@ -421,7 +421,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
         {account(exchanges::GateIoSpot), cache, "gateio-spot", {}, walk},
         {account(exchanges::GateIoSpotMargin), cache, "gateio-spot", {}, walk},
     });
-    EXPECT_EQ(gate.bad_signatures(), bad_before);
+    EXPECT_EQ(gate.refused_requests(), bad_before);
 
     // The local trader's rules, asked without a key: the pair list is public.
     auto info = run([&] {

@@ -174,7 +174,7 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
         EXPECT_NE(texts[1].find(R"("channel":")" + market.channel + R"(","event":"subscribe","payload":["!all"])"),
                   std::string::npos)
             << texts[1];
-        EXPECT_EQ(stream.bad_signatures(), 0u);
+        EXPECT_EQ(stream.bad_logins(), 0u);
 
         struct Case {
             std::string name;
@@ -250,7 +250,7 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
         const auto reconnected = stream.connections() - 1;
         EXPECT_GT(reconnected, connection);
         EXPECT_EQ(count_with(reconnected, R"("event":"subscribe")"), 1u);
-        EXPECT_EQ(stream.bad_signatures(), 0u);
+        EXPECT_EQ(stream.bad_logins(), 0u);
 
         // Dropping the receiver ends the listener with one unsubscription.
         { [[maybe_unused]] auto dropped = std::move(*receiver); }

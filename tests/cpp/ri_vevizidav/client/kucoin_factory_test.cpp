@@ -194,7 +194,7 @@ TEST(KucoinFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          {},
          [&](const UnifiedRestClient& c) { walk_futures(c, inverse); }},
     });
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
 }
 
 TEST(KucoinFactory, SymbolInfoComesFromTheStandInUnsigned) {

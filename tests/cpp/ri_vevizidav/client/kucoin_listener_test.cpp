@@ -288,7 +288,7 @@ TEST_F(KucoinListenerTest, FailedTokenRequestsAndSymbolsFailTheConstructionAndLe
         EXPECT_EQ(stream.connections(), before) << c.name;
     }
     // The token request is signed like every private request.
-    EXPECT_EQ(rest.bad_signatures(), 0u);
+    EXPECT_EQ(rest.refused_requests(), 0u);
     const auto requests = rest.requests("/api/v1/bullet-private");
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().method, "POST");

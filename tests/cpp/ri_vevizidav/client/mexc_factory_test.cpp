@@ -85,7 +85,7 @@ void walk_spot(const UnifiedRestClient& c) {
     EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
               prefix + "MexcSpot has yet to implement replace_batch_order");
     EXPECT_EQ(mexc.requests().size(), sent);
-    EXPECT_EQ(mexc.bad_signatures(), 0u);
+    EXPECT_EQ(mexc.refused_requests(), 0u);
 }
 
 // A futures market on its test pair (BTC/USDT linear, BTC/USD inverse): every offered operation, and the five
@@ -146,7 +146,7 @@ void walk_futures(const UnifiedRestClient& c) {
     EXPECT_EQ(run([&] { return c.replace_batch_order({amend}); }).error().to_string(),
               prefix + name + " has yet to implement replace_batch_order");
     EXPECT_EQ(mexc.requests().size(), before);
-    EXPECT_EQ(mexc.bad_signatures(), 0u);
+    EXPECT_EQ(mexc.refused_requests(), 0u);
 }
 
 TEST(MexcFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {

@@ -308,7 +308,7 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
          [&](const UnifiedRestClient& c) { walk_spot(c, spot_markets[1]); }},
     });
     EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), instruments_before + 1);
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
 // A linear and an inverse client built on one cache and environment share one instruments request, each

@@ -351,7 +351,7 @@ TEST(OrderFate, APlacementAnsweredWithNothingOfTheOrderMayHaveBeenSent) {
         {with_key(exchanges::ZoomexLinear, "zoomex-key", "zoomex-secret"),
          limit_order(btc, 0.015),
          [](std::string body) {
-             zoomex_stand_ins().zoomex.fail_once("POST /private/v1/order/create/usdt",
+             zoomex_stand_ins().zoomex.fail_next("POST /private/v1/order/create/usdt",
                                                  support::zoomex_answer(200, std::move(body)));
          },
          {"{}", R"({"ret_code":0,"ret_msg":"OK"})"}},

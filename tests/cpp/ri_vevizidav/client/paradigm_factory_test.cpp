@@ -95,7 +95,7 @@ TEST(ParadigmFactory, EveryUnifiedOperationReachesTheStandIn) {
              ASSERT_TRUE(run([&] { return c.place_order(order); }));
          }},
     });
-    EXPECT_EQ(paradigm.bad_signatures(), 0u);
+    EXPECT_EQ(paradigm.refused_requests(), 0u);
     // Neither the key (the bearer token) nor the secret nor any signature reaches a log line.
     EXPECT_EQ(capture->count({.contains = "paradigm-key"}), 0u) << capture->dump();
     EXPECT_EQ(capture->count({.contains = "cGFyYWRpZ20tc2VjcmV0"}), 0u);

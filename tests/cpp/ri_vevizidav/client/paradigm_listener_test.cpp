@@ -56,7 +56,7 @@ TEST(ParadigmListener, ConnectsWithTheHeartbeatReconnectsAndItsPositionStreamEnd
     ASSERT_TRUE(stream.wait_until(
         [&](const auto& s) { return s.connections() > before + 1 && !s.client_texts(before + 1).empty(); }));
     EXPECT_EQ(stream.client_texts(before + 1).front(), heartbeat);
-    EXPECT_EQ(stream.refused_keys(), 0u);
+    EXPECT_EQ(stream.bad_logins(), 0u);
     listener->reset();
     EXPECT_EQ(capture->count({.contains = "paradigm-key"}), 0u) << capture->dump();
 }

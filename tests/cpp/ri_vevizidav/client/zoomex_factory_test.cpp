@@ -71,7 +71,7 @@ void walk(const UnifiedRestClient& c, const Market& market) {
     EXPECT_EQ(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }).error().to_string(),
               prefix + platform::text::display(market.exchange) + " API does not support get open positions yet!");
     EXPECT_EQ(zoomex.requests().size(), sent);
-    EXPECT_EQ(zoomex.bad_signatures(), 0u);
+    EXPECT_EQ(zoomex.refused_requests(), 0u);
 }
 
 TEST(ZoomexFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
@@ -124,7 +124,7 @@ TEST(ZoomexFactory, APlacementAnsweredWithAnEmptyOrderIdMayHaveBeenSent) {
     KN_LOAD_FIXTURE(created, "zoomex/order/create.usdt.response.json");
     auto client = run([&] { return create_rest_client(account(exchanges::ZoomexLinear), new_string_cache(100)); });
     ASSERT_TRUE(client) << client.error().message();
-    zoomex.fail_once("POST /private/v1/order/create/usdt",
+    zoomex.fail_next("POST /private/v1/order/create/usdt",
                      support::zoomex_answer(200, support::with_member(*created, {"result", "order_id"}, R"("")")));
     OrderRequest order;
     order.currency_pair = CurrencyPair("BTC", "USDT");

@@ -132,7 +132,7 @@ TEST_F(BinanceInverseClientTest, PlacementRequestToQueryTable) {
         params.erase("signature");
         EXPECT_EQ(params, c.expected) << platform::text::debug(c.request);
     }
-    EXPECT_EQ(binance.bad_signatures(), 0u);
+    EXPECT_EQ(binance.refused_requests(), 0u);
 }
 
 TEST_F(BinanceInverseClientTest, CheckFailureToMessageTable) {
@@ -232,7 +232,7 @@ TEST_F(BinanceInverseClientTest, RecordedAnswersPositionsFundingAndBatches) {
     auto mixed = run([&] { return client->cancel_batch_order({by_id, by_client}); });
     ASSERT_FALSE(mixed);
     EXPECT_TRUE(binance.requests("/dapi/v1/batchOrders").size() == 1u);
-    EXPECT_EQ(binance.bad_signatures(), 0u);
+    EXPECT_EQ(binance.refused_requests(), 0u);
 }
 
 TEST_F(BinanceInverseClientTest, OpenOrdersPricedByTheirFillsAndFilteredByTheCallersExtras) {

@@ -106,7 +106,7 @@ TEST_F(BinanceLinearClientTest, PlacementRequestToQueryTable) {
         params.erase("signature");
         EXPECT_EQ(params, c.expected) << platform::text::debug(c.request);
     }
-    EXPECT_EQ(binance.bad_signatures(), 0u);
+    EXPECT_EQ(binance.refused_requests(), 0u);
 }
 
 TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
@@ -166,7 +166,7 @@ TEST_F(BinanceLinearClientTest, BatchesKeepEntryErrorsAndRefuseMixedCancels) {
     auto items = json::from_str<json::Value>(query_map(sent[0])["batchOrders"]);
     ASSERT_TRUE(items);
     EXPECT_EQ(*items->if_array()->at(0).find("newClientOrderId")->if_string(), "id with blank+plus");
-    EXPECT_EQ(binance.bad_signatures(), 0u);
+    EXPECT_EQ(binance.refused_requests(), 0u);
 
     EXPECT_TRUE(run([&] { return client->place_batch_order({}); })->empty());
     EXPECT_EQ(binance.requests("/fapi/v1/batchOrders").size(), 1u);

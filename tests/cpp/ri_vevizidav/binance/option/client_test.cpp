@@ -128,7 +128,7 @@ TEST_F(BinanceOptionClientTest, PlacementRequestToQueryTable) {
         params.erase("signature");
         EXPECT_EQ(params, c.expected) << platform::text::debug(c.request);
     }
-    EXPECT_EQ(binance.bad_signatures(), 0u);
+    EXPECT_EQ(binance.refused_requests(), 0u);
 }
 
 TEST_F(BinanceOptionClientTest, PlacementRefusalsSendNothing) {
@@ -235,7 +235,7 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
                                     .target = std::string(log_target),
                                     .contains = "Raw response from [get_account_balance]: "}),
               1u);
-    EXPECT_EQ(binance.bad_signatures(), 0u);
+    EXPECT_EQ(binance.refused_requests(), 0u);
 }
 
 TEST_F(BinanceOptionClientTest, TheSecretNeverShows) {

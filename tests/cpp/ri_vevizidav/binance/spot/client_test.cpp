@@ -121,7 +121,7 @@ TEST_F(BinanceSpotClientTest, PlacementRequestToQueryTablePerMarket) {
         ASSERT_TRUE(run([&] { return margin->place_order(cases[i].request); }));
         EXPECT_EQ(params_of(binance.requests("/sapi/v1/margin/order").back()), cases[i].margin);
     }
-    EXPECT_EQ(binance.bad_signatures(), 0u);
+    EXPECT_EQ(binance.refused_requests(), 0u);
 }
 
 TEST_F(BinanceSpotClientTest, CheckFailureToMessageTable) {

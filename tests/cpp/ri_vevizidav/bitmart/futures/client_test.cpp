@@ -167,7 +167,7 @@ TEST_F(BitmartFuturesClientTest, PlacementRequestToQueryTable) {
         EXPECT_EQ(names.back(), "signature");
         EXPECT_TRUE(request.body.empty());
     }
-    EXPECT_EQ(bitmart.bad_signatures(), 0u);
+    EXPECT_EQ(bitmart.refused_requests(), 0u);
 }
 
 TEST_F(BitmartFuturesClientTest, RefusalsSendNothingAndAPlacedStopReadsBack) {
@@ -269,7 +269,7 @@ TEST_F(BitmartFuturesClientTest, CancelsOpenOrdersPositionsBalancesAndDepth) {
         EXPECT_EQ(query_map(bitmart.requests("/fapi/v1/depth").back()),
                   (Params{{"limit", limit}, {"symbol", "BTCUSDT"}}));
     }
-    EXPECT_EQ(bitmart.bad_signatures(), 0u);
+    EXPECT_EQ(bitmart.refused_requests(), 0u);
 }
 
 // Stop orders go out in the core's texts ("StopMarket", "StopLimit"), whichever way they trigger, and the answers

@@ -127,7 +127,7 @@ TEST_F(BitmartSpotClientTest, PlacementRequestToQueryTable) {
         EXPECT_EQ(names_of(request).back(), "signature");
         EXPECT_TRUE(request.body.empty());
     }
-    EXPECT_EQ(bitmart.bad_signatures(), 0u);
+    EXPECT_EQ(bitmart.refused_requests(), 0u);
 }
 
 TEST_F(BitmartSpotClientTest, PlacementsRefusedBeforeSending) {
@@ -253,7 +253,7 @@ TEST_F(BitmartSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
     bitmart.fail_once("GET /api/v3/depth", 200, R"({"lastUpdateId":1,"bids":[]})");
     EXPECT_EQ(exchange_message(run([&] { return client->get_order_book_snapshot(pair, std::nullopt); })),
               R"(Unable to parse order book: Error("missing field `asks`", line: 1, column: 28))");
-    EXPECT_EQ(bitmart.bad_signatures(), 0u);
+    EXPECT_EQ(bitmart.refused_requests(), 0u);
 }
 
 TEST_F(BitmartSpotClientTest, OperationsNotOfferedFailAtOnceSendingNothing) {

@@ -121,7 +121,7 @@ TEST_F(CopyTradeClientTest, PlacementNetsAgainstTheFilledOpeningOrdersItReduces)
             EXPECT_EQ(placed->client_order_id, ClientOrderId("ClosePosition"));
         }
     }
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(CopyTradeClientTest, ABadPlacementClosesAndCreatesNothing) {
@@ -192,7 +192,7 @@ TEST_F(CopyTradeClientTest, ACloseFailingMidwayStopsThePlacement) {
     EXPECT_EQ(created[0].body, R"({"orderLinkId":"c-1","orderType":"Limit","price":"30000","qty":"0.3","side":"Sell",)"
                                R"("symbol":"BTCUSDT","takeProfit":"31000.5","tpTriggerBy":"MarkPrice"})");
     EXPECT_EQ(header_of(created[0], "Referer"), "broker-7");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(CopyTradeClientTest, OrdersPositionsBalanceAndRefusals) {
@@ -241,7 +241,7 @@ TEST_F(CopyTradeClientTest, OrdersPositionsBalanceAndRefusals) {
     EXPECT_EQ(run([&] { return client->get_funding_rate(CurrencyPair("BTC", "USDT")); }).error().message(),
               "BybitCopyTrade has yet to implement get_funding_rate");
     EXPECT_EQ(bybit.requests().size(), sent);
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(InverseClientTest, LoadsEveryInstrumentPageOnceThroughTheCache) {
     auto demo = build(Environment::Demo);
     ASSERT_FALSE(demo);
     EXPECT_NE(demo.error().message().find("Demo environment is not supported on Bybit"), std::string::npos);
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(InverseClientTest, OrderBodiesByKindAndExtraParameter) {
@@ -111,7 +111,7 @@ TEST_F(InverseClientTest, OrderBodiesByKindAndExtraParameter) {
         EXPECT_EQ(bybit.requests("/v5/order/create").back().body, c.body);
     }
     EXPECT_EQ(header_of(bybit.requests("/v5/order/create")[3], "Referer"), "broker-7");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(InverseClientTest, RefusedRequestsSendNothing) {
@@ -224,7 +224,7 @@ TEST_F(InverseClientTest, CancellationAndOneOpenOrderPage) {
     EXPECT_EQ(bybit.requests("/v5/order/cancel-all")[0].body,
               R"({"category":"inverse","settleCoin":"BTC","symbol":"BTCUSD"})");
     EXPECT_EQ(bybit.open_order_count(), 3u);  // the linear orders stay
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(InverseClientTest, PositionsBalanceAndFundingFromRecordedAnswers) {
@@ -255,7 +255,7 @@ TEST_F(InverseClientTest, PositionsBalanceAndFundingFromRecordedAnswers) {
     ASSERT_TRUE(rate) << rate.error().message();
     EXPECT_EQ(rate->funding_rate, 0.0001);
     EXPECT_EQ(bybit.requests("/v5/market/tickers")[0].target, "/v5/market/tickers?category=inverse&symbol=BTCUSD");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(InverseClientTest, DroppedOrderPostIsAnErrorAndSentOnce) {

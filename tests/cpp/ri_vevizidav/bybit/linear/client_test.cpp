@@ -5,9 +5,8 @@
 #include <functional>
 
 #include "platform/json/json.h"
+#include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/bybit_stand_in.h"
-#include "support/run_coroutine.h"
-#include "support/test_ca.h"
 
 namespace linear_client_test {
 namespace {
@@ -16,38 +15,8 @@ using namespace ri_vevizidav::bybit::linear::rest;
 using namespace zq_core::domain;
 using support::BybitFailure;
 
-class LinearClientTest : public ::testing::Test {
+class LinearClientTest : public BybitClientTest<Client> {
 protected:
-    support::TestCa ca;
-    support::BybitStandIn bybit{ca, "test-key", "test-secret"};
-    SharedCache cache = new_string_cache(100);
-
-    ClientSettings settings() const {
-        ClientSettings s;
-        s.rest.http.ca_file = ca.ca_file();
-        s.rest.request_timeout = std::chrono::seconds(5);
-        s.rest.retry_pause = std::chrono::milliseconds(1);
-        s.rest_host = bybit.host();
-        return s;
-    }
-
-    Result<Client> build() {
-        Result<Client> out = std::unexpected(GeneralError("not run"));
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            out = co_await Client::create("test-key", "test-secret", Environment::Mainnet, std::nullopt, std::nullopt,
-                                          cache, settings());
-        });
-        return out;
-    }
-
-    template <class F>
-    auto run(F&& f) {
-        using T = typename decltype(f())::value_type;
-        std::optional<T> out;
-        support::run_coroutine([&]() -> boost::asio::awaitable<void> { out.emplace(co_await f()); });
-        return std::move(*out);
-    }
-
     static OrderRequest limit_buy(double qty) {
         OrderRequest r;
         r.currency_pair = CurrencyPair("BTC", "USDT");
@@ -66,7 +35,7 @@ TEST_F(LinearClientTest, LoadsInstrumentsOnceThroughTheCache) {
     EXPECT_EQ(first->unified_symbol_info().size(), 2u);
     ASSERT_EQ(bybit.requests("/v5/market/instruments-info").size(), 1u);
     EXPECT_EQ(bybit.requests("/v5/market/instruments-info")[0].target, "/v5/market/instruments-info?category=linear");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 
     auto second = build();
     ASSERT_TRUE(second);
@@ -123,7 +92,7 @@ TEST_F(LinearClientTest, PlaceOrderSendsTheSignedKeyOrderedBody) {
     bool referer = false;
     for (const auto& [name, value] : sent[0].headers) referer |= (name == "Referer" && value == "broker-7");
     EXPECT_TRUE(referer);
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(LinearClientTest, RefusedOrdersSendNothing) {
@@ -221,7 +190,7 @@ TEST_F(LinearClientTest, AmendCancelAndQuery) {
     auto refused = run([&] { return client->cancel_order(cancel); });
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "Symbol is required!");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 // An order that ended is asked by its id among the recent orders first, then in the order history; none once
@@ -279,7 +248,7 @@ TEST_F(LinearClientTest, AnOrderThatEndedIsFoundByItsIdAmongTheRecentOrdersOrInT
         EXPECT_EQ(order.filled_value, 270.0) << c.name;
         EXPECT_EQ(order.average_price, 27000.0) << c.name;
     }
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 // What the account's orders did since a time: the open ones with what they filled, the ended ones of the span, and
@@ -348,7 +317,7 @@ TEST_F(LinearClientTest, OrderActivityTellsTheOpenOrdersTheHistoryAndEachFillOfT
     EXPECT_EQ(week_ago->fills.size(), 2u);
     EXPECT_EQ(bybit.requests("/v5/order/history").size(), 3u);
     EXPECT_EQ(bybit.requests("/v5/execution/list").size(), 3u);
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(LinearClientTest, OpenOrdersFollowEveryPage) {
@@ -435,7 +404,7 @@ TEST_F(LinearClientTest, AccountQueries) {
     ASSERT_TRUE(rate) << rate.error().message();
     EXPECT_EQ(rate->funding_rate, 0.0001);
     EXPECT_EQ(rate->symbol, CurrencyPair("BTC", "USDT"));
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(OptionClientTest, OrderBodiesByKindAndExtraParameter) {
     EXPECT_EQ(bybit.requests("/v5/order/amend")[0].body,
               R"({"category":"option","orderFilter":"Order","orderLinkId":"opt-1","price":"1600","qty":"5",)"
               R"("symbol":"BTC-30DEC22-20000-C"})");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(OptionClientTest, RefusedRequestsSendNothing) {
@@ -235,7 +235,7 @@ TEST_F(OptionClientTest, CancellationNamesTheOptionOrItsBase) {
     ASSERT_TRUE(all) << all.error().message();
     EXPECT_EQ(bybit.requests("/v5/order/cancel-all")[1].body, R"({"baseCoin":"BTC","category":"option"})");
     EXPECT_EQ(bybit.open_order_count(), 0u);
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(OptionClientTest, BatchEntryRefusedByBybitIsThatEntrysError) {
@@ -287,7 +287,7 @@ TEST_F(OptionClientTest, PositionsAndBalance) {
     ASSERT_TRUE(balances) << balances.error().message();
     EXPECT_EQ(bybit.requests("/v5/account/wallet-balance")[0].target,
               "/v5/account/wallet-balance?accountType=UNIFIED&coin=BTC%2CUSDC");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
     }
     EXPECT_EQ(header_of(bybit.requests("/v5/order/create")[2], "Referer"), "broker-7");
     EXPECT_EQ(header_of(bybit.requests("/v5/order/create")[0], "Referer"), "");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(SpotClientTest, TheDocumentedPostOnlyOrderIsWhatTheClientSends) {
@@ -239,7 +239,7 @@ TEST_F(SpotClientTest, ReplacementCancelsThenPlacesWithTheNewId) {
     EXPECT_EQ(all.back().body,
               R"({"category":"spot","orderLinkId":"n1","orderType":"Market","positionIdx":"0","qty":"1000",)"
               R"("reduceOnly":"false","side":"Buy","symbol":"BTCUSDT"})");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(SpotClientTest, CancellationOpenOrdersAndBalance) {
@@ -283,7 +283,7 @@ TEST_F(SpotClientTest, CancellationOpenOrdersAndBalance) {
     ASSERT_TRUE(balances) << balances.error().message();
     EXPECT_EQ(bybit.requests("/v5/account/wallet-balance")[0].target,
               "/v5/account/wallet-balance?accountType=SPOT&coin=BTC%2CETH");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 // The margin client is the spot client with its own value and margin trading.
@@ -313,7 +313,7 @@ TEST_F(SpotMarginClientTest, EveryOrderBorrowsAndAnswersNameTheMarginMarket) {
     EXPECT_EQ(balances->front().exchange, exchanges::BybitSpotMargin);
     EXPECT_EQ(run([&] { return client->place_batch_order({}); }).error().message(),
               "BybitSpotMargin has yet to implement place_batch_order");
-    EXPECT_EQ(bybit.bad_signatures(), 0u);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 }  // namespace

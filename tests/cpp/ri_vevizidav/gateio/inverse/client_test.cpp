@@ -80,7 +80,7 @@ TEST_F(GateIoInverseClient, OrdersTravelInContractsAndTheSignedQuery) {
     EXPECT_EQ(del.method, "DELETE");
     EXPECT_EQ(del.target, std::string(orders_path) + "/" + id);
     EXPECT_TRUE(del.body.empty());
-    EXPECT_EQ(bad_signatures(), 0u);
+    EXPECT_EQ(refused_requests(), 0u);
 }
 
 TEST_F(GateIoInverseClient, AccountAndFundingRate) {

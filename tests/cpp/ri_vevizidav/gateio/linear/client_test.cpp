@@ -144,7 +144,7 @@ TEST_F(GateIoLinearClient, EachOrderGoesOutInGateIosWords) {
         EXPECT_EQ(placed->symbol, "BTC_USDT");
         EXPECT_EQ(placed->side, row.request.side);
     }
-    EXPECT_EQ(bad_signatures(), 0u);
+    EXPECT_EQ(refused_requests(), 0u);
 }
 
 TEST_F(GateIoLinearClient, RefusesBeforeSending) {
@@ -241,7 +241,7 @@ TEST_F(GateIoLinearClient, OrderLifecycleTravelsInTheSignedQuery) {
     ASSERT_TRUE(left);
     for (const auto& o : *left) EXPECT_EQ(o.side, OrderSide::Sell);
     ASSERT_TRUE(run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
-    EXPECT_EQ(bad_signatures(), 0u);
+    EXPECT_EQ(refused_requests(), 0u);
 }
 
 TEST_F(GateIoLinearClient, BatchReportsEachEntryOnItsOwn) {
@@ -295,7 +295,7 @@ TEST_F(GateIoLinearClient, CallerTextCannotChangeTheTarget) {
     }));
     EXPECT_EQ(gate.requests().back().target,
               std::string(orders_path) + "?contract=BTC_USDT&settle=usdt&side=ask%26contract%3DETH_USDT");
-    EXPECT_EQ(bad_signatures(), 0u);
+    EXPECT_EQ(refused_requests(), 0u);
 }
 
 TEST_F(GateIoLinearClient, PositionsBalanceAndFundingRate) {
@@ -367,7 +367,7 @@ TEST_F(GateIoLinearClient, DroppedAnswerIsAskedAgainSignedAndAStalledOneTimesOut
     gate.fault_next(path, support::AnswerFault::Drop);
     ASSERT_TRUE(run([&] { return c.get_open_positions(std::nullopt, std::nullopt); }));
     EXPECT_EQ(gate.requests(path).size(), before + 2);
-    EXPECT_EQ(bad_signatures(), 0u);
+    EXPECT_EQ(refused_requests(), 0u);
 
     gate.fail_next("/api/v4/futures/usdt/positions", {.status = 200, .body = "[]", .stall = true});
     auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });

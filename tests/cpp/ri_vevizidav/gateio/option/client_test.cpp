@@ -125,7 +125,7 @@ TEST_F(GateIoOptionClient, PlacementChecksAndBodies) {
         EXPECT_EQ(placed->exchange, exchanges::GateIoOption);
         EXPECT_EQ(placed->side, row.request.side);
     }
-    EXPECT_EQ(bad_signatures(), 0u);
+    EXPECT_EQ(refused_requests(), 0u);
 }
 
 TEST_F(GateIoOptionClient, OrderLifecycleTravelsInTheSignedQuery) {
@@ -176,7 +176,7 @@ TEST_F(GateIoOptionClient, OrderLifecycleTravelsInTheSignedQuery) {
     EXPECT_EQ(all.target, std::string(orders_path) + "?underlying=BTC_USDT");
     EXPECT_TRUE(all.body.empty());
     EXPECT_TRUE(run([&] { return c.get_open_orders(CurrencyPair("BTC", "USDT"), std::nullopt); })->empty());
-    EXPECT_EQ(bad_signatures(), 0u);
+    EXPECT_EQ(refused_requests(), 0u);
 }
 
 // Cancel-all and open orders select the underlying only when no contract extra is given; a given one that does not

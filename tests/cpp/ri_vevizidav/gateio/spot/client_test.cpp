@@ -157,7 +157,7 @@ TYPED_TEST(GateIoSpotClient, TheBalanceIsAskedOnTheConfiguredHost) {
     ASSERT_TRUE(balances) << balances.error().message();
     EXPECT_EQ(configured.requests(path).size(), 1u);
     EXPECT_EQ(this->gate.requests(path).size(), elsewhere);
-    EXPECT_EQ(configured.bad_signatures(), 0u);
+    EXPECT_EQ(configured.refused_requests(), 0u);
 }
 
 TYPED_TEST(GateIoSpotClient, EachOrderGoesOutInGateIosWords) {
@@ -222,7 +222,7 @@ TYPED_TEST(GateIoSpotClient, EachOrderGoesOutInGateIosWords) {
         EXPECT_EQ(placed->order_type->kind,
                   row.request.order_type.kind == OrderTypeKind::Market ? OrderTypeKind::Market : OrderTypeKind::Limit);
     }
-    EXPECT_EQ(this->bad_signatures(), 0u);
+    EXPECT_EQ(this->refused_requests(), 0u);
 }
 
 TYPED_TEST(GateIoSpotClient, RefusesBeforeSending) {
@@ -364,7 +364,7 @@ TYPED_TEST(GateIoSpotClient, OrderLifecycleTravelsInTheSignedQueryAndBody) {
     ASSERT_TRUE(left && !left->empty());
     for (const auto& o : *left) EXPECT_EQ(o.side, OrderSide::Sell);
     ASSERT_TRUE(this->run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
-    EXPECT_EQ(this->bad_signatures(), 0u);
+    EXPECT_EQ(this->refused_requests(), 0u);
 }
 
 // The spot market's batches (the spot-margin market refuses them, above).
@@ -438,7 +438,7 @@ TEST_F(GateIoSpotBatches, ReportEachEntryOnItsOwn) {
     ASSERT_FALSE(object);
     EXPECT_TRUE(this->exchange_error(object.error())->message.starts_with("Unable to parse create batch order: Error("))
         << object.error().message();
-    EXPECT_EQ(this->bad_signatures(), 0u);
+    EXPECT_EQ(this->refused_requests(), 0u);
 }
 
 TYPED_TEST(GateIoSpotClient, BalanceAndOrderBook) {
@@ -458,7 +458,7 @@ TYPED_TEST(GateIoSpotClient, BalanceAndOrderBook) {
     EXPECT_EQ(book->exchange, c.exchange());
     EXPECT_EQ(this->gate.requests().back().target,
               "/api/v4/spot/order_book?currency_pair=BTC_USDT&limit=100&with_id=true");
-    EXPECT_EQ(this->bad_signatures(), 0u);
+    EXPECT_EQ(this->refused_requests(), 0u);
 }
 
 // Gate.io's label answers through the spot table, whatever the status; an HTML page is no success.

@@ -45,7 +45,7 @@ TEST_F(KucoinFuturesClientTest, EachMarketKeepsItsContractsAndFindsThePairsContr
     auto again = build_futures<Linear>();
     ASSERT_TRUE(again);
     EXPECT_EQ(kucoin.futures_requests("/api/v1/contracts/active").size(), 3u);  // fetched at every construction
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
     EXPECT_EQ(linear->client_id(), "kucoin-linear_contract");
     EXPECT_EQ(inverse->client_id(), "kucoin-inverse_contract");
     EXPECT_TRUE(cache->get("api-futures.kucoin.com_linear_contract_symbol_info").value().has_value());
@@ -180,7 +180,7 @@ TEST_F(KucoinFuturesClientTest, EachOrderGoesOutInWholeLotsOfItsContract) {
         EXPECT_EQ(placed->symbol, c.order.currency_pair.to_symbol('/'));
         EXPECT_FALSE(placed->exchange_order_id.value.empty());
     }
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
 
     // Without a client id a fresh UUID goes out and comes back as the order's id.
     OrderRequest anonymous = order_on(btc, OrderType::market(), 0.001, "");
@@ -320,7 +320,7 @@ TEST_F(KucoinFuturesClientTest, CancelsByEitherIdOrEveryOrderOfAContract) {
         kucoin.fail_next("/api/v1/stopOrders", KucoinFailure{.body = body});
         EXPECT_FALSE(run([&] { return linear->cancel_all_orders(usdc, std::nullopt); }));
     }
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
 }
 
 TEST_F(KucoinFuturesClientTest, APairTheMarketTradesNoContractOfIsRefusedBeforeSending) {
@@ -532,7 +532,7 @@ TEST_F(KucoinFuturesClientTest, BalancesBookAndFundingRate) {
         return linear->get_funding_rate(CurrencyPair("BTC", "USDT"));
     });
     EXPECT_FALSE(dated);  // the empty body the failure sends does not read
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(KucoinSpotClientTest, BuildsOnceFromTheSymbolListAndEachMarketKeepsItsOwn
     auto again = build<Client>();
     ASSERT_TRUE(again);
     EXPECT_EQ(kucoin.requests("/api/v2/symbols").size(), 2u);  // the second spot client read the cache
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
     EXPECT_EQ(spot->client_id(), "kucoin-spot");
     EXPECT_TRUE(cache->get("api.kucoin.com_spot_symbol_info").value().has_value());
 
@@ -118,7 +118,7 @@ TEST_F(KucoinSpotClientTest, EachOrderGoesOutOnItsRouteWithKucoinsMembers) {
         EXPECT_EQ(placed->quantity, c.order.quantity);
         EXPECT_EQ(placed->symbol, "BTC/USDT");
     }
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
     EXPECT_EQ(kucoin.orders().back().trade_type, "MARGIN_TRADE");
 
     // Without a client id a fresh UUID goes out and comes back as the order's id.
@@ -237,7 +237,7 @@ TEST_F(KucoinSpotClientTest, CancelsByEitherIdAndEncodesTheIdAsOneSegment) {
     EXPECT_EQ(all.method, "DELETE");
     EXPECT_EQ(all.target, "/api/v1/orders?symbol=BTC-USDT");
     EXPECT_TRUE(all.body.empty());
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
 }
 
 TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAndTheCap) {
@@ -265,7 +265,7 @@ TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAn
     const auto query = support::query_of(kucoin.requests("/api/v1/orders").back().target);
     EXPECT_EQ(query.at("startAt"), "1%26status%3Ddone%20%C3%A9");
     EXPECT_EQ(query.at("status"), "active");
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
 
     // A repeated page adds nothing, and it and an empty page end the walk with what was read.
     const std::string repeated = R"({"code":"200000","data":{"currentPage":1,"pageSize":2,"totalNum":9,"totalPage":5,)"
@@ -437,7 +437,7 @@ TEST_F(KucoinSpotClientTest, ARetryIsSignedAfreshAndSecretsAppearNowhere) {
     ASSERT_EQ(attempts.size(), 2u);
     EXPECT_LE(std::stoll(support::header_of(attempts[0], "KC-API-TIMESTAMP")),
               std::stoll(support::header_of(attempts[1], "KC-API-TIMESTAMP")));
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
 
     kucoin.fail_next("/api/v1/orders", KucoinFailure{.status = 401, .body = R"({"code":"400005","msg":"x"})"});
     EXPECT_FALSE(run([&] { return spot->place_order(limit_buy("s1")); }));

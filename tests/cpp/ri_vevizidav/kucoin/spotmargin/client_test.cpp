@@ -85,7 +85,7 @@ TEST_F(KucoinSpotMarginClientTest, CancelAllCancelsTheMarginOrdersAndLeavesTheSp
     const auto left = kucoin.orders();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].id, "s0");
-    EXPECT_EQ(kucoin.bad_signatures(), 0u);
+    EXPECT_EQ(kucoin.refused_requests(), 0u);
 }
 
 }  // namespace

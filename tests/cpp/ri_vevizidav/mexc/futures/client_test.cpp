@@ -173,7 +173,7 @@ TEST_F(MexcFuturesClientTest, PlacementRequestToQueryTable) {
         EXPECT_TRUE(std::is_sorted(names.begin(), names.end() - 1));
         EXPECT_EQ(names.back(), "signature");
     }
-    EXPECT_EQ(mexc.bad_signatures(), 0u);
+    EXPECT_EQ(mexc.refused_requests(), 0u);
 }
 
 // A linear contract whose minimum volume is five contracts of 0.01 ETH: the contract list serves it beside the
@@ -364,7 +364,7 @@ TEST_F(MexcFuturesClientTest, CancelsOpenOrdersBalancesAndDepth) {
     EXPECT_EQ(book->exchange, exchanges::MexcInverse);
     const auto depth = mexc.requests("/fapi/v1/depth").back();
     EXPECT_EQ(query_map(depth), (Params{{"limit", "20"}, {"symbol", "BTC_USDT"}}));
-    EXPECT_EQ(mexc.bad_signatures(), 0u);
+    EXPECT_EQ(mexc.refused_requests(), 0u);
 }
 
 TEST_F(MexcFuturesClientTest, UnreadableAnswersInEachMarketsTextForm) {

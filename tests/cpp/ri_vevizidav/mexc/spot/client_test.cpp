@@ -97,7 +97,7 @@ TEST_F(MexcSpotClientTest, PlacementRequestToQueryTable) {
         EXPECT_EQ(names_of(request).back(), "signature");
         EXPECT_TRUE(request.body.empty());
     }
-    EXPECT_EQ(mexc.bad_signatures(), 0u);
+    EXPECT_EQ(mexc.refused_requests(), 0u);
 }
 
 TEST_F(MexcSpotClientTest, CheckFailureToMessageTable) {
@@ -210,7 +210,7 @@ TEST_F(MexcSpotClientTest, CancelsOpenOrdersBalancesAndDepth) {
               (std::vector<std::pair<std::string, std::string>>{{"limit", "20"}, {"symbol", "BTCUSDT"}}));
     ASSERT_TRUE(run([&] { return client->get_order_book_snapshot(pair, ExtraParams{{"limit", "7"}}); }));
     EXPECT_EQ(query_map(mexc.requests("/api/v3/depth").back())["limit"], "7");
-    EXPECT_EQ(mexc.bad_signatures(), 0u);
+    EXPECT_EQ(mexc.refused_requests(), 0u);
 }
 
 TEST_F(MexcSpotClientTest, OperationsNotOfferedFailAtOnceSendingNothing) {

@@ -332,7 +332,7 @@ TEST_F(OkxInverseClientTest, PlacesListsAndCancelsOrdersInTheContractValuesUnit)
     EXPECT_EQ(okx.requests("/api/v5/trade/cancel-order")[0].body,
               R"({"instId":"BTC-USD-SWAP","ordId":")" + placed->exchange_order_id.value + "\"}");
     EXPECT_EQ(okx.open_order_count(), 0u);
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
 // Each batch answered with code 2: the entries done and the one refused, each on its own.
@@ -381,7 +381,7 @@ TEST_F(OkxInverseClientTest, BatchesAnsweredWithCodeTwoReportEveryEntry) {
     EXPECT_TRUE((*cancelled)[0]);
     EXPECT_FALSE((*cancelled)[1]);
     EXPECT_EQ(okx.open_order_count(), 1u);  // b2
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
 TEST_F(OkxInverseClientTest, RefusedOperationsSendNothing) {
@@ -461,7 +461,7 @@ TEST_F(OkxInverseClientTest, FundingRateOfTheLoadedInstrumentWithItsMarkPrice) {
     ASSERT_FALSE(balances->empty());
     EXPECT_EQ((*balances)[0].exchange, exchanges::OkxInverse);
     EXPECT_EQ(okx.requests("/api/v5/account/balance")[0].target, "/api/v5/account/balance");
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(OkxLinearClientTest, LoadsSwapInstrumentsOnceThroughTheCacheAndRefusesTes
     EXPECT_EQ(first->unified_symbol_info().size(), 4u);  // the linear and the inverse swaps
     ASSERT_EQ(okx.requests("/api/v5/public/instruments").size(), 1u);
     EXPECT_EQ(okx.requests("/api/v5/public/instruments")[0].target, "/api/v5/public/instruments?instType=SWAP");
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 
     auto second = build();
     ASSERT_TRUE(second);
@@ -111,7 +111,7 @@ TEST_F(OkxLinearClientTest, PlacesAmendsListsAndCancelsOrders) {
     ASSERT_NE(exchange_error(again.error()), nullptr);
     EXPECT_EQ(exchange_error(again.error())->code, 51503);
     EXPECT_EQ(exchange_error(again.error())->message, "Order does not exist");
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
 TEST_F(OkxLinearClientTest, BatchesReportRefusedEntriesBesideThePlacedOnes) {
@@ -139,7 +139,7 @@ TEST_F(OkxLinearClientTest, BatchesReportRefusedEntriesBesideThePlacedOnes) {
     ASSERT_EQ(cancelled->size(), 2u);
     EXPECT_TRUE((*cancelled)[0]);
     EXPECT_FALSE((*cancelled)[1]);
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
 TEST_F(OkxLinearClientTest, RefusedRequestsSendNothing) {
@@ -206,7 +206,7 @@ TEST_F(OkxLinearClientTest, BalanceAndFundingFromRecordedBodies) {
               "/api/v5/public/funding-rate?instId=BTC-USDT-SWAP");
     EXPECT_EQ(okx.requests("/api/v5/public/mark-price")[0].target,
               "/api/v5/public/mark-price?instId=BTC-USDT-SWAP&instType=SWAP");
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
 TEST_F(OkxLinearClientTest, ScriptedFailuresBecomeErrorsNeverCrashesOrHangs) {

@@ -67,7 +67,7 @@ TEST_F(OkxOptionClientTest, LoadsBothFamiliesInOrderAndKeepsTheMergedListInTheCa
     }
     EXPECT_EQ(logged, (std::vector<std::string>{"Base url: " + okx.origin() + targets[0],
                                                 "Base url: " + okx.origin() + targets[1]}));
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
     EXPECT_EQ(first->unified_symbol_info().size(), 3u);
     EXPECT_EQ(first->symbol_info().size(), 3u);
     auto cached = cache->get(cache_key);
@@ -186,7 +186,7 @@ TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
               R"({"clOrdId":"opt1","instId":"BTC-USD-240628-1-P"})");
     ASSERT_NE(exchange_error(unknown.error()), nullptr);
     EXPECT_EQ(exchange_error(unknown.error())->code, 51503);
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
     EXPECT_TRUE(capture.sink().logged({.contains = "Raw response from [place_order]"}));
     EXPECT_FALSE(capture.sink().logged({.contains = "planted"}));
 }
@@ -238,7 +238,7 @@ TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
               R"([{"instId":"BTC-USD-240628-60000-C","ordId":")" + (*outcomes)[0]->exchange_order_id.value +
                   R"("},{"clOrdId":"abc","instId":"BTC-USD---"}])");
     EXPECT_EQ(okx.open_order_count(), 1u);
-    EXPECT_EQ(okx.bad_signatures(), 0u);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
 TEST_F(OkxOptionClientTest, RefusedRequestsSendNothing) {

@@ -21,7 +21,6 @@ using support::OkxFailure;
 
 class OkxSpotClientTest : public OkxClientTest<SpotClient> {
 protected:
-    support::OkxStandIn& stand_in = okx;
     const std::string key = *okx::symbol_info_cache_key(okx::ApiType::Spot, Environment::Mainnet,
                                                         okx::EndpointKind::Rest, "spot_symbol_info");
 
@@ -70,7 +69,7 @@ TEST_F(OkxSpotClientTest, BothMarketsShareOneInstrumentListThroughTheCache) {
     EXPECT_EQ(build<SpotClient>(Environment::Testnet).error().message(), "Testnet is not supported on OKX");
     EXPECT_EQ(build<MarginClient>(Environment::Testnet).error().message(), "Testnet is not supported on OKX");
     EXPECT_EQ(instrument_requests(), 2u);
-    EXPECT_EQ(stand_in.bad_signatures(), 0u);
+    EXPECT_EQ(stand_in.refused_requests(), 0u);
 }
 
 TEST_F(OkxSpotClientTest, AFailedInstrumentRequestBuildsNothingAndStoresNothing) {
@@ -155,7 +154,7 @@ TEST_F(OkxSpotClientTest, MarginOrdersFollowTheStandIn) {
     ASSERT_EQ(batch->size(), 1u);
     ASSERT_FALSE((*batch)[0]);
     EXPECT_EQ((*batch)[0].error().code, 51008);
-    EXPECT_EQ(stand_in.bad_signatures(), 0u);
+    EXPECT_EQ(stand_in.refused_requests(), 0u);
 
     // Each answer is logged under the market's own target; the secret and the passphrase never are.
     EXPECT_EQ(capture->count({.level = platform::log::Level::Debug,

@@ -41,7 +41,7 @@ TEST_F(ParadigmClientTest, TheStrategyListIsGatheredPageByPageOnceThenReadFromTh
     const std::string shown = platform::text::debug(*client);
     EXPECT_EQ(shown.find("planted"), std::string::npos);
     EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->dump();
-    EXPECT_EQ(paradigm.bad_signatures(), 0u);
+    EXPECT_EQ(paradigm.refused_requests(), 0u);
 
     EXPECT_EQ(build(Environment::Demo).error().message(),
               "not implemented: Demo environment is not supported on Paradigm");
@@ -127,7 +127,7 @@ TEST_F(ParadigmClientTest, PlacementAndReplacementBodiesAreSortedAndUnrounded) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"account_name":"desk-1","amount_decimal":"3","price":"99.5","type":"LIMIT"})");
     EXPECT_EQ(replaced->client_order_id.value, "replaced-1");
-    EXPECT_EQ(paradigm.bad_signatures(), 0u);
+    EXPECT_EQ(paradigm.refused_requests(), 0u);
 }
 
 TEST_F(ParadigmClientTest, RefusedRequestsSendNothing) {
@@ -221,7 +221,7 @@ TEST_F(ParadigmClientTest, CancellationsOrdersAndTheBookReachTheirPaths) {
     ASSERT_TRUE(book) << book.error().message();
     EXPECT_EQ(paradigm.requests().back().target, "/v1/fs/strategies/S1/order-book");
     EXPECT_EQ(book->symbol, CurrencyPair("NOT", "REQUIRED"));
-    EXPECT_EQ(paradigm.bad_signatures(), 0u);
+    EXPECT_EQ(paradigm.refused_requests(), 0u);
 }
 
 TEST_F(ParadigmClientTest, AStrategyPageThatDoesNotReadFailsTheClientAndIsNeverCached) {

@@ -69,7 +69,7 @@ TEST_F(ZoomexInverseClientTest, PlacesEverythingInTheSignedQueryAndSendsNoBody) 
     EXPECT_EQ(query.at("reduce_only"), "true");
     EXPECT_EQ(query.at("close_on_trigger"), "false");
     EXPECT_EQ(query.at("time_in_force"), "GTC");
-    EXPECT_EQ(zoomex.bad_signatures(), 0u);
+    EXPECT_EQ(zoomex.refused_requests(), 0u);
 }
 
 TEST_F(ZoomexInverseClientTest, CancelsListsReadsTheWalletAndRefusesTheRest) {
@@ -91,7 +91,7 @@ TEST_F(ZoomexInverseClientTest, CancelsListsReadsTheWalletAndRefusesTheRest) {
     auto balances = run([&] { return client->get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_TRUE(balances);
     EXPECT_EQ(balances->at(0).exchange, exchanges::ZoomexInverse);
-    EXPECT_EQ(zoomex.bad_signatures(), 0u);
+    EXPECT_EQ(zoomex.refused_requests(), 0u);
 
     const std::size_t before = zoomex.requests().size();
     EXPECT_EQ(run([&] { return client->get_open_positions(std::nullopt, std::nullopt); }).error().message(),
@@ -138,7 +138,7 @@ TEST_F(ZoomexInverseClientTest, AnswersWithoutWhatTheOperationReportsAreParsingE
     order.price = 16500;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        zoomex.fail_once(c.route, support::zoomex_answer(200, c.body));
+        zoomex.fail_next(c.route, support::zoomex_answer(200, c.body));
         GeneralError error("answered");
         const auto failed = [&error](const auto& outcome) {
             if (!outcome) error = outcome.error();

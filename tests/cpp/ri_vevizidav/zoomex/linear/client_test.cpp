@@ -84,7 +84,7 @@ TEST_F(ZoomexLinearClientTest, PlacesAnIocLimitOrderAsAJsonBodyWithTheCredential
               R"({"close_on_trigger":false,"order_link_id":"zx-link-1","order_type":"Limit","position_idx":"0",)"
               R"("price":"16500","qty":"0.015","reduce_only":false,"side":"Buy","symbol":"BTCUSDT",)"
               R"("time_in_force":"ImmediateOrCancel"})");
-    EXPECT_EQ(zoomex.bad_signatures(), 0u);
+    EXPECT_EQ(zoomex.refused_requests(), 0u);
 
     // An accepted order answered without the rate-limit fields is placed.
     KN_LOAD_FIXTURE(created, "zoomex/order/create.usdt.response.json");
@@ -139,7 +139,7 @@ TEST_F(ZoomexLinearClientTest, CancelsListsAndReadsTheWallet) {
     auto balances = run([&] { return client->get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
     ASSERT_TRUE(balances) << balances.error().message();
     EXPECT_EQ(balances->size(), 2u);
-    EXPECT_EQ(zoomex.bad_signatures(), 0u);
+    EXPECT_EQ(zoomex.refused_requests(), 0u);
 }
 
 TEST_F(ZoomexLinearClientTest, FailuresComeBackAsTheirErrors) {
@@ -173,7 +173,7 @@ TEST_F(ZoomexLinearClientTest, FailuresComeBackAsTheirErrors) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        zoomex.fail_once(wallet, row.answer);
+        zoomex.fail_next(wallet, row.answer);
         auto balances = run([&] { return client->get_account_balance(std::nullopt, std::nullopt); });
         ASSERT_FALSE(balances);
         const auto* error = exchange_error(balances.error());
@@ -312,7 +312,7 @@ TEST_F(ZoomexLinearClientTest, AnswersWithoutWhatTheOperationReportsAreParsingEr
     cancellation.order_id = ExchangeOrderId("a1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        zoomex.fail_once(c.route, support::zoomex_answer(200, c.body));
+        zoomex.fail_next(c.route, support::zoomex_answer(200, c.body));
         GeneralError error("answered");
         const auto failed = [&error](const auto& outcome) {
             if (!outcome) error = outcome.error();
