@@ -15,6 +15,7 @@
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/replay_order.h"
 #include "kestrelon/runtime/topic_buffers.h"
+#include "kestrelon/utils/row_places.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
@@ -64,42 +65,20 @@ std::string stretch_end(const std::string& topic, std::uint64_t last_start) {
     return "to " + start_text(last_start);
 }
 
-// The fields a candle is read by, in key order: found in one walk over a row's entries, which are in key order too.
-constexpr std::string_view kCandleKeys[] = {"close", "confirm", "high", "low", "open", "volume"};
-enum CandleKey : std::size_t { kClose, kConfirm, kHigh, kLow, kOpen, kVolume };
+// The fields a candle is read by, in key order (RowPlaces finds them once for each set of keys the rows come with).
+constexpr std::array<std::string_view, 7> kCandleKeys{"close", "confirm", "high", "low", "open", "start", "volume"};
+enum CandleKey : std::size_t { kClose, kConfirm, kHigh, kLow, kOpen, kStart, kVolume };
+using CandlePlaces = utils::RowPlaces<kCandleKeys.size()>;
 // A field's text, or a null view when the row has no such field.
-using CandleTexts = std::array<std::string_view, std::size(kCandleKeys)>;
+using CandleTexts = std::array<std::string_view, kCandleKeys.size()>;
 bool present(std::string_view text) { return text.data() != nullptr; }
 
-// Where a row's "start" and candle fields are among its entries; the same for every row of its keys.
-struct RowShape {
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t start = kNone;
-    std::array<std::size_t, std::size(kCandleKeys)> candle{kNone, kNone, kNone, kNone, kNone, kNone};
-
-    explicit RowShape(const utils::DataRow& row) {
-        std::size_t next = 0;
-        std::size_t index = 0;
-        for (const auto& [key, value] : row) {
-            if (key == "start") start = index;
-            while (next < candle.size() && kCandleKeys[next] < key) ++next;
-            if (next < candle.size() && kCandleKeys[next] == key) candle[next++] = index;
-            ++index;
-        }
-    }
-
-    std::optional<std::string_view> start_text(const utils::DataRow& row) const {
-        if (start == kNone) return std::nullopt;
-        return row.value_at(start);
-    }
-    CandleTexts candle_texts(const utils::DataRow& row) const {
-        const auto text = [&](std::size_t k) {
-            return candle[k] == kNone ? std::string_view() : row.value_at(candle[k]);
-        };
-        static_assert(std::tuple_size_v<CandleTexts> == 6);
-        return {text(0), text(1), text(2), text(3), text(4), text(5)};  // each set once, none zeroed first
-    }
-};
+CandleTexts candle_texts(CandlePlaces& places, const utils::DataRow& row) {
+    const auto& at = places.of(row);
+    const auto text = [&](std::size_t k) { return at[k] == CandlePlaces::kNone ? std::string_view() : row.value_at(at[k]); };
+    static_assert(std::tuple_size_v<CandleTexts> == 7);
+    return {text(0), text(1), text(2), text(3), text(4), text(5), text(6)};  // each set once, none zeroed first
+}
 
 // The smallest step of a symbol's prices: the simulator cuts every price to `decimals` places.
 struct PriceTick {
@@ -261,8 +240,9 @@ public:
         read.through = true;
         ++read.seen;
         if (read.fault) return false;
-        const RowShape& shape = shape_of(row);
-        const auto written = shape.start_text(row);
+        const CandleTexts texts = candle_texts(places_, row);
+        const std::optional<std::string_view> written =
+            present(texts[kStart]) ? std::optional<std::string_view>(texts[kStart]) : std::nullopt;
         const auto start = start_from(written);
         if (!start) {
             std::string fault = written ? start_value_fault(*written) : start.error().message();
@@ -270,7 +250,6 @@ public:
             return false;
         }
         if (!candles_) return true;
-        const CandleTexts texts = shape.candle_texts(row);
         if (texts[kConfirm] == "false") {
             ++read.open;
             return false;
@@ -313,15 +292,6 @@ public:
     }
 
 private:
-    // Where the fields of `row` are: found once for each set of keys the rows come with (usually one per topic).
-    const RowShape& shape_of(const utils::DataRow& row) {
-        if (!shape_ || row.keys_identity() != shape_row_.keys_identity()) {
-            shape_.emplace(row);
-            shape_row_ = row;  // holds the keys, so that no other keys can take their identity
-        }
-        return *shape_;
-    }
-
     struct Fault {
         std::size_t place = 0;  // the row's place in the answer when its start is the fault, else 0
         std::string row;        // else its start
@@ -343,8 +313,7 @@ private:
     std::optional<Interval> interval_;
     std::string written_;  // the interval as the topic writes it ("1m")
     std::optional<PriceTick> tick_;
-    std::optional<RowShape> shape_;
-    utils::DataRow shape_row_;  // the last row whose keys `shape_` describes
+    CandlePlaces places_{kCandleKeys};
     Read read_;
 };
 

@@ -10,6 +10,7 @@
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/topic_buffers.h"
+#include "kestrelon/utils/row_places.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 
@@ -98,8 +99,11 @@ std::uint64_t candles_in_span(std::uint64_t first, Interval interval, std::int64
 }
 
 std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
-    const auto found = row.find("start");
-    return start_from(found == row.end() ? std::nullopt : std::optional<std::string_view>(found->second));
+    // Every row's start is read several times between its download and its replay: where "start" is among the keys
+    // is found once for each set of keys (per thread, as the rows' readers run on several).
+    thread_local utils::RowPlaces<1> places({"start"});
+    const std::string_view text = places.value(row, 0);
+    return start_from(text.data() == nullptr ? std::nullopt : std::optional<std::string_view>(text));
 }
 
 std::expected<std::uint64_t, RuntimeError> start_from(std::optional<std::string_view> start) {
