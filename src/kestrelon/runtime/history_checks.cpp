@@ -75,7 +75,9 @@ bool present(std::string_view text) { return text.data() != nullptr; }
 
 CandleTexts candle_texts(CandlePlaces& places, const utils::DataRow& row) {
     const auto& at = places.of(row);
-    const auto text = [&](std::size_t k) { return at[k] == CandlePlaces::kNone ? std::string_view() : row.value_at(at[k]); };
+    const auto text = [&](std::size_t k) {
+        return at[k] == CandlePlaces::kNone ? std::string_view() : row.value_at(at[k]);
+    };
     static_assert(std::tuple_size_v<CandleTexts> == 7);
     return {text(0), text(1), text(2), text(3), text(4), text(5), text(6)};  // each set once, none zeroed first
 }
