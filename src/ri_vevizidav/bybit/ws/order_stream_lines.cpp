@@ -1,8 +1,5 @@
 #include "ri_vevizidav/bybit/ws/order_stream_lines.h"
 
-#include "platform/text/duration.h"
-#include "platform/text/utf8.h"
-#include "zq_core/client/ws/connection.h"
 #include "zq_core/client/ws/stream_lines.h"
 
 namespace ri_vevizidav::bybit::ws {
@@ -52,32 +49,5 @@ const zq_core::client::ws::StreamLines order_stream_lines{
     .closed = closed,
     .close_failed = closed,
 };
-
-std::string order_stream_unanswered(std::chrono::nanoseconds limit) {
-    return "No answer to the login and subscription within " + platform::text::duration_debug(limit);
-}
-
-std::string order_stream_failure(const platform::net::ws::WsError& error, std::chrono::nanoseconds limit) {
-    namespace net = platform::net::ws;
-    if (error.kind() == net::WsErrorKind::http_response && error.status()) {
-        return "Connection rejected: " +
-               (error.body().empty() ? std::string("Unknown reason") : platform::text::lossy_utf8(error.body()));
-    }
-    const std::string_view detail = error.detail();
-    if (error.kind() == net::WsErrorKind::protocol) {
-        if (detail.starts_with(zq_core::client::ws::login_refused_text)) {
-            return "Login refused by Bybit: " +
-                   std::string(detail.substr(zq_core::client::ws::login_refused_text.size()));
-        }
-        if (detail.starts_with(zq_core::client::ws::subscription_refused_text)) {
-            return "Subscription refused by Bybit: " +
-                   std::string(detail.substr(zq_core::client::ws::subscription_refused_text.size()));
-        }
-    }
-    if (error.kind() == net::WsErrorKind::io && detail.starts_with("No answer to the ")) {
-        return order_stream_unanswered(limit);
-    }
-    return "Failed to connect: " + error.display();
-}
 
 }  // namespace ri_vevizidav::bybit::ws

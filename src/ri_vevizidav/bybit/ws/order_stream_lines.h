@@ -9,11 +9,7 @@
 // "Request refused by Bybit: <ret_msg>"; under "bybit::ws::client::private", one line per failed reconnection
 // attempt: "Failed to reconnect (attempt 2): Connection rejected: maintenance; trying again in 2s".
 
-#include <chrono>
-#include <string>
 #include <string_view>
-
-#include "platform/net/ws/error.h"
 
 namespace zq_core::client::ws {
 struct StreamLines;
@@ -22,15 +18,9 @@ struct StreamLines;
 namespace ri_vevizidav::bybit::ws {
 
 inline constexpr std::string_view order_stream_target = "bybit::ws::client";
+// The name the order stream's failures are told in (zq_core/client/ws/order_stream.h: order_stream_error).
+inline constexpr std::string_view order_stream_exchange = "Bybit";
 
 extern const zq_core::client::ws::StreamLines order_stream_lines;
-
-// Why an opening of the order stream failed, in its own words: "Connection rejected: <body>" (or "Unknown
-// reason"), "Login refused by Bybit: <ret_msg>", "Subscription refused by Bybit: <ret_msg>", the text of
-// `order_stream_unanswered`, else "Failed to connect: <WebSocket error>". `limit` is the opening's answer limit.
-std::string order_stream_failure(const platform::net::ws::WsError& error, std::chrono::nanoseconds limit);
-
-// "No answer to the login and subscription within 10s".
-std::string order_stream_unanswered(std::chrono::nanoseconds limit);
 
 }  // namespace ri_vevizidav::bybit::ws

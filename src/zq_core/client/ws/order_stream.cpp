@@ -3,10 +3,22 @@
 #include <utility>
 
 #include "platform/net/http/endpoint_overrides.h"
+#include "platform/text/duration.h"
+#include "platform/text/utf8.h"
+#include "zq_core/client/ws/connection.h"
 #include "zq_core/client/ws/topic_listener.h"
 #include "zq_core/utils/time.h"
 
 namespace zq_core::client::ws {
+
+namespace {
+
+// "<what> refused by <exchange>: <text>".
+std::string refused_by(std::string_view what, std::string_view exchange, std::string_view text) {
+    return std::string(what) + " refused by " + std::string(exchange) + ": " + std::string(text);
+}
+
+}  // namespace
 
 OrderStreamReading::OrderStreamReading(std::string target, const std::string& endpoint,
                                        std::string_view reconnect_target, std::string_view stream_target,
@@ -52,6 +64,41 @@ std::string OrderStreamReading::unread_order_id(const platform::json::UnreadElem
                                                 std::string_view id_member) {
     auto id = unread.text_member(id_member);
     return id.empty() ? "(record " + std::to_string(unread.index + 1) + " of its push, no order id)" : id;
+}
+
+std::string order_stream_connection_failure(std::string_view exchange, const platform::net::ws::WsError& error,
+                                            std::chrono::nanoseconds limit) {
+    namespace net = platform::net::ws;
+    if (error.kind() == net::WsErrorKind::http_response && error.status()) {
+        return "Connection rejected: " +
+               (error.body().empty() ? std::string("Unknown reason") : platform::text::lossy_utf8(error.body()));
+    }
+    const std::string_view detail = error.detail();
+    if (error.kind() == net::WsErrorKind::protocol) {
+        if (detail.starts_with(login_refused_text)) {
+            return refused_by("Login", exchange, detail.substr(login_refused_text.size()));
+        }
+        if (detail.starts_with(subscription_refused_text)) {
+            return refused_by("Subscription", exchange, detail.substr(subscription_refused_text.size()));
+        }
+    }
+    if (error.kind() == net::WsErrorKind::io && detail.starts_with("No answer to the ")) {
+        return order_stream_unanswered(limit);
+    }
+    return "Failed to connect: " + error.display();
+}
+
+std::string order_stream_unanswered(std::chrono::nanoseconds limit) {
+    return "No answer to the login and subscription within " + platform::text::duration_debug(limit);
+}
+
+std::string order_stream_error(std::string_view exchange, const WsError& error, std::chrono::nanoseconds limit) {
+    const auto* failure = error.client_error();
+    if (failure == nullptr) return error.unknown() ? error.unknown()->message() : error.to_string();
+    if (const auto* cause = failure->websocket()) return order_stream_connection_failure(exchange, *cause, limit);
+    if (const auto* refusal = failure->refusal()) return refused_by("Subscription", exchange, *refusal);
+    if (failure->kind() == WsExchangeClientError::Kind::SubscriptionTimeout) return order_stream_unanswered(limit);
+    return failure->display();
 }
 
 std::string shown_stream_address(const std::string& endpoint) {

@@ -2,9 +2,9 @@
 
 // The order stream of an account, for every exchange whose private stream carries order updates. The exchange
 // gives its rows (`OrderStreamRows`: how its client opens for the order stream, its address, what each frame is,
-// its failure texts, its targets) and each market's row names the order topic and the listener's target; the kit
-// does the rest: the opening with what the consumer lends, the listener of the order topic, and the reading every
-// order stream shares.
+// the name its failure texts carry, its targets) and each market's row names the order topic and the listener's
+// target; the kit does the rest: the opening with what the consumer lends, the listener of the order topic, the
+// reading and the failure texts every order stream shares.
 //
 //     // ws/private/order_listener.cpp: the exchange's frames and rows
 //     std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading& reading, Exchange market,
@@ -13,8 +13,9 @@
 //         ... an answer:                  return reading.answered(OrderStreamAnswer::Subscription, refused, shown);
 //         ... a push:                     return reading.updates(push.data, "orderId", &Order::orderId, convert);
 //     }
-//     const OrderStreamRows<Client> order_stream{&create, &address, &read, &failure, "newex::ws::client::private",
-//                                                "newex::ws::client"};
+//     const OrderStreamRows<Client> order_stream{.create = &create, .address = &address, .read = &read,
+//                                                .reconnect_target = "newex::ws::client::private",
+//                                                .stream_target = "newex::ws::client", .exchange_name = "Newex"};
 //
 //     auto client = co_await open_order_stream<order_stream>(market, settings, key, secret, id, env, cache, context);
 //     auto updates = co_await start_order_update_stream<order_stream>(*client);  // QueueReceiver of updates
@@ -40,7 +41,8 @@
 //   changed on its orders then. Its `down_since` is when the last frame of the connection that went down arrived
 //   (a stalled connection's silence began then), by this machine's clock.
 // - The listener holds the topic until the connection closes (no unsubscription goes out) and writes no line of
-//   its own: the reading's are the stream's. A failed opening or subscription fails with the rows' text.
+//   its own: the reading's are the stream's. A failed opening or subscription fails with the rows' text: the order
+//   stream's own words (order_stream_error) in the rows' `exchange_name`, "Subscription refused by Newex: <text>".
 
 #include <chrono>
 #include <cstddef>
@@ -156,6 +158,23 @@ private:
     std::optional<domain::UtcTime> down_since_;
 };
 
+// Why an opening of an order stream failed on its connection, in the words of the stream of `exchange` ("Bybit"):
+// "Connection rejected: <body>" (or "Unknown reason"), "Login refused by <exchange>: <text>", "Subscription refused
+// by <exchange>: <text>" (the exchange's text of a refused login or re-subscription), order_stream_unanswered's text
+// for an answer that did not come, else "Failed to connect: <WebSocket error>". `limit` is the opening's answer
+// limit. Also the reconnection lines' reason for a failed attempt (the builder's `shown_failure`).
+std::string order_stream_connection_failure(std::string_view exchange, const platform::net::ws::WsError& error,
+                                            std::chrono::nanoseconds limit);
+
+// "No answer to the login and subscription within 10s".
+std::string order_stream_unanswered(std::chrono::nanoseconds limit);
+
+// Why the order stream could not be opened or subscribed, in the words of the stream of `exchange`: an unknown
+// error's message, a connection's failure as order_stream_connection_failure words it, a refused topic
+// "Subscription refused by <exchange>: <text>", a subscription that went unanswered as order_stream_unanswered;
+// any other error's own text. `limit` is the limit of the wait that went unanswered.
+std::string order_stream_error(std::string_view exchange, const WsError& error, std::chrono::nanoseconds limit);
+
 // What an exchange's order stream is beside the kit, for its private client `C` (a PrivateClient of its market
 // entry, whose row names `order_topic`, "order.linear", and `order_listener_target`). Defined once per exchange
 // (they hold function pointers: `extern const` in the header, defined in the .cpp).
@@ -184,10 +203,16 @@ struct OrderStreamRows {
                                                        const SymbolInfoMap& symbols,
                                                        const domain::OrderStreamContext& context);
     // Why the opening or the subscription failed, in the stream's words; `limit`: that of the wait that went
-    // unanswered.
-    std::string (*failure)(const WsError& error, std::chrono::nanoseconds limit);
-    std::string_view reconnect_target;  // the reconnection lines'
-    std::string_view stream_target;     // the lines of frames that do not read
+    // unanswered. None: the order stream's own words (order_stream_error) in the name of `exchange_name`.
+    std::string (*failure)(const WsError& error, std::chrono::nanoseconds limit) = nullptr;
+    std::string_view reconnect_target;    // the reconnection lines'
+    std::string_view stream_target;       // the lines of frames that do not read
+    std::string_view exchange_name = {};  // "Bybit": "Subscription refused by Bybit: <text>"
+
+    // The stream's words for why its opening or subscription failed.
+    std::string failed(const WsError& error, std::chrono::nanoseconds limit) const {
+        return failure != nullptr ? failure(error, limit) : order_stream_error(exchange_name, error, limit);
+    }
 };
 
 // The client of the order stream whose rows are `rows`.
@@ -255,7 +280,7 @@ platform::async::Awaitable<std::expected<OrderStreamOf<rows>, WsError>> open_ord
     auto creating = rows.create(market, std::move(settings), std::move(api_key), std::move(api_secret),
                                 std::move(client_id), environment, std::move(cache), std::move(held));
     auto opened = co_await std::move(creating);
-    if (!opened) co_return std::unexpected(WsError(domain::GeneralError(rows.failure(opened.error(), limit))));
+    if (!opened) co_return std::unexpected(WsError(domain::GeneralError(rows.failed(opened.error(), limit))));
     co_return OrderStreamOf<rows>(std::move(*opened), std::move(context));
 }
 
@@ -273,7 +298,7 @@ platform::async::Awaitable<std::expected<OrderTopicReceiver, domain::GeneralErro
     auto listened = co_await std::move(listening);
     if (!listened) {
         co_return std::unexpected(
-            domain::GeneralError(rows.failure(listened.error(), client.ws_client()->retry_config().timeout)));
+            domain::GeneralError(rows.failed(listened.error(), client.ws_client()->retry_config().timeout)));
     }
     co_return std::move(*listened);
 }

@@ -10,15 +10,18 @@
 //
 // `open` connects first and then loads the symbol information, or takes the caller's when it holds them (the
 // order stream's consumer may); a failed load closes the connection again, so no reconnecting stream is left
-// behind. Copies share the connection, which closes once no copy and no listener holds it. `open_at` is the whole
-// opening of an exchange's `create` whose address is known before it connects:
+// behind. Copies share the connection, which closes once no copy and no listener holds it. `open_client` is the
+// whole opening of an exchange's `create` whose address is known before it connects; the exchange gives its
+// address, builder and load, and the kit the rest:
 //
 //     auto address = private_stream_address(market.api_type, environment);
-//     std::string id = client_id.value_or(default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate));
 //     const auto builder_at = [&](const std::string& endpoint) { return make_builder(key, endpoint); };
 //     const auto load = [&] { return market.load_symbols(std::move(key), ...); };
-//     auto opened = co_await open_at(market, std::move(settings), std::move(address), std::move(id), builder_at,
-//                                    std::move(held_symbols), load);
+//     co_return co_await open_client<Client>(market, std::move(settings), std::move(address), std::move(client_id),
+//                                            builder_at, std::move(held_symbols), load);
+//
+// The exchange's `Client` is made of the opened one, `Client(opened)` (a constructor the exchange lets the kit call:
+// `friend PrivateClient;`), or by the exchange's `make(opened)` when it keeps more beside it.
 
 #include <concepts>
 #include <expected>
@@ -30,6 +33,7 @@
 
 #include "platform/async/executor.h"
 #include "platform/text/debug.h"
+#include "zq_core/client/rest/endpoint_table.h"
 #include "zq_core/client/ws/client_config.h"
 #include "zq_core/client/ws/exchange_client.h"
 #include "zq_core/client/ws/ws_error.h"
@@ -38,6 +42,14 @@
 #include "zq_core/domain/symbol_info.h"
 
 namespace zq_core::client::ws {
+
+// `client_id`, else the default id of the market's private stream, from its `api_type`
+// ("bybit-linear_v5-websocket-private").
+template <class Market>
+std::string private_client_id(const Market& market, std::optional<std::string> client_id) {
+    if (client_id) return std::move(*client_id);
+    return rest::default_ws_client_id(market.api_type, rest::EndpointKind::WebsocketPrivate);
+}
 
 // `Market`: the exchange's entry of one market's private stream; it names the market's `exchange`.
 template <class Market>
@@ -78,6 +90,29 @@ public:
         if (held) co_return co_await open(market, std::move(config), std::move(*held));
         SymbolLoad loading = load();  // named: g++ 12 destroys a temporary argument of a coroutine call twice
         co_return co_await open(market, std::move(config), std::move(loading));
+    }
+
+    // open_at under `client_id`, else the market's default id (private_client_id), and the exchange's client made
+    // of the opened one: `make(opened)`. Fails as open_at does.
+    template <class Derived, class BuilderAt, class Load, class Make>
+    static platform::async::Awaitable<std::expected<Derived, WsError>> open_client(
+        const Market& market, StreamSettings settings, std::expected<std::string, domain::GeneralError> address,
+        std::optional<std::string> client_id, BuilderAt builder_at, std::optional<SymbolInfoMap> held, Load load,
+        Make make) {
+        auto opened = co_await open_at(market, std::move(settings), std::move(address),
+                                       private_client_id(market, std::move(client_id)), std::move(builder_at),
+                                       std::move(held), std::move(load));
+        if (!opened) co_return std::unexpected(std::move(opened.error()));
+        co_return make(std::move(*opened));
+    }
+    // The same, the exchange's client being `Derived(opened)`.
+    template <class Derived, class BuilderAt, class Load>
+    static platform::async::Awaitable<std::expected<Derived, WsError>> open_client(
+        const Market& market, StreamSettings settings, std::expected<std::string, domain::GeneralError> address,
+        std::optional<std::string> client_id, BuilderAt builder_at, std::optional<SymbolInfoMap> held, Load load) {
+        return open_client<Derived>(market, std::move(settings), std::move(address), std::move(client_id),
+                                    std::move(builder_at), std::move(held), std::move(load),
+                                    [](PrivateClient opened) { return Derived(std::move(opened)); });
     }
 
     const Market& market() const { return *market_; }

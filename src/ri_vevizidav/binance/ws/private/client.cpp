@@ -8,6 +8,7 @@
 #include "platform/json/read.h"
 #include "platform/log/log.h"
 #include "ri_vevizidav/binance/ws/private/message_builder.h"
+#include "zq_core/client/ws/private_client.h"
 
 namespace ri_vevizidav::binance::ws::private_ {
 
@@ -82,8 +83,7 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
     auto address = get_url(market.api_type, environment, EndpointKind::WebsocketPrivate);
     if (!address) co_return std::unexpected(WsError(std::move(address.error())));
     std::string endpoint = "wss://" + std::string(*address);
-    std::string id =
-        client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
+    std::string id = zq_core::client::ws::private_client_id(market, std::move(client_id));
 
     auto builder = std::make_shared<const ListenKeyBuilder>(market, api_key, environment, endpoint);
     const auto renewal_interval = settings.renewal_interval;

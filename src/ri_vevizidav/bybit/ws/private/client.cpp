@@ -11,7 +11,6 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     std::optional<std::string> client_id, zq_core::domain::Environment environment, zq_core::domain::SharedCache cache,
     StreamRules rules, std::optional<models::SymbolInfoMap> market_symbols) {
     auto address = private_stream_address(market.api_type, environment);
-    std::string id = client_id.value_or(default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate));
     const auto builder_at = [&](const std::string& endpoint) {
         return std::make_shared<const MessageBuilderBybit>(
             api_key, api_secret, endpoint, std::string(market.message_builder_target), MillisClock(), rules);
@@ -19,10 +18,8 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     const auto load = [&] {
         return market.load_symbols(std::move(api_key), std::move(api_secret), environment, std::move(cache));
     };
-    auto opened = co_await open_at(market, std::move(settings), std::move(address), std::move(id), builder_at,
-                                   std::move(market_symbols), load);
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    co_return Client(std::move(*opened));
+    co_return co_await open_client<Client>(market, std::move(settings), std::move(address), std::move(client_id),
+                                           builder_at, std::move(market_symbols), load);
 }
 
 }  // namespace ri_vevizidav::bybit::ws::private_

@@ -44,6 +44,7 @@ public:
         std::optional<models::SymbolInfoMap> market_symbols = std::nullopt);
 
 private:
+    friend PrivateClient;
     explicit Client(PrivateClient opened) : PrivateClient(std::move(opened)) {}
 };
 

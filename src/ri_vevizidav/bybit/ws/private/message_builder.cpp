@@ -4,6 +4,7 @@
 #include "platform/log/log.h"
 #include "ri_vevizidav/bybit/models/operation.h"
 #include "ri_vevizidav/bybit/ws/stream_messages.h"
+#include "zq_core/client/ws/order_stream.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
@@ -74,6 +75,12 @@ Confirmation MessageBuilderBybit::confirms_login(const Message& message) const {
     auto verdict = answer_of<models::Authentication>(message);
     if (verdict.kind == Confirmation::Kind::Refused) verdict.text.append(login_refusal_hint);
     return verdict;
+}
+
+std::string MessageBuilderBybit::shown_failure(const platform::net::ws::WsError& error,
+                                               std::chrono::nanoseconds limit) const {
+    if (rules_.failures_named.empty()) return WsMessageBuilder::shown_failure(error, limit);
+    return zq_core::client::ws::order_stream_connection_failure(rules_.failures_named, error, limit);
 }
 
 std::string topic_text(const SubscriptionMessage& entry) {

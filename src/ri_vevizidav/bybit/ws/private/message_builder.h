@@ -42,13 +42,14 @@ struct StreamRules {
     bool ping_frame;      // every heartbeat starts with an empty Ping frame
     bool beat_at_start;   // the first heartbeat goes out as the stream starts, else one interval in
     const zq_core::client::ws::StreamLines* lines;
-    // Why an opening failed, in the stream's words; none: the error's own text.
-    std::string (*shown_failure)(const platform::net::ws::WsError&, std::chrono::nanoseconds) = nullptr;
+    // The exchange in whose order-stream words a failed opening is told (zq_core/client/ws/order_stream.h:
+    // order_stream_connection_failure); none: the error's own text.
+    std::string_view failures_named = {};
 };
 inline constexpr StreamRules listener_rules{ExpiresForm::Text, false, true, true,
                                             &zq_core::client::ws::exchange_client_lines};
 inline constexpr StreamRules order_stream_rules{ExpiresForm::Number,  true, false, false, &order_stream_lines,
-                                                &order_stream_failure};
+                                                order_stream_exchange};
 
 class MessageBuilderBybit final : public zq_core::client::ws::WsMessageBuilder {
 public:
@@ -75,10 +76,7 @@ public:
     bool heartbeat_ping_frame() const override { return rules_.ping_frame; }
     bool heartbeat_at_start() const override { return rules_.beat_at_start; }
     const zq_core::client::ws::StreamLines& log_lines() const override { return *rules_.lines; }
-    std::string shown_failure(const platform::net::ws::WsError& error, std::chrono::nanoseconds limit) const override {
-        return rules_.shown_failure != nullptr ? rules_.shown_failure(error, limit)
-                                               : WsMessageBuilder::shown_failure(error, limit);
-    }
+    std::string shown_failure(const platform::net::ws::WsError& error, std::chrono::nanoseconds limit) const override;
 
     const std::string& url() const { return url_; }
 

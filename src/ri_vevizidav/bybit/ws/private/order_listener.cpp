@@ -14,7 +14,6 @@ namespace {
 namespace net = platform::net::ws;
 using zq_core::client::ws::OrderStreamAnswer;
 using zq_core::client::ws::OrderStreamReading;
-using zq_core::client::ws::WsExchangeClientError;
 using zq_core::domain::UnifiedOrderUpdates;
 
 // What an answer is to the order stream's reading.
@@ -66,17 +65,12 @@ std::expected<std::string, zq_core::domain::GeneralError> order_stream_address(
 }  // namespace
 
 const zq_core::client::ws::OrderStreamRows<Client> order_stream{
-    &create_order_client, &order_stream_address,        &read_frame,
-    &order_stream_error,  "bybit::ws::client::private", order_stream_target,
+    .create = &create_order_client,
+    .address = &order_stream_address,
+    .read = &read_frame,
+    .reconnect_target = "bybit::ws::client::private",
+    .stream_target = order_stream_target,
+    .exchange_name = order_stream_exchange,
 };
-
-std::string order_stream_error(const WsError& error, std::chrono::nanoseconds limit) {
-    const auto* failure = error.client_error();
-    if (failure == nullptr) return error.unknown() ? error.unknown()->message() : error.to_string();
-    if (const auto* cause = failure->websocket()) return order_stream_failure(*cause, limit);
-    if (const auto* refusal = failure->refusal()) return "Subscription refused by Bybit: " + *refusal;
-    if (failure->kind() == WsExchangeClientError::Kind::SubscriptionTimeout) return order_stream_unanswered(limit);
-    return failure->display();
-}
 
 }  // namespace ri_vevizidav::bybit::ws::private_

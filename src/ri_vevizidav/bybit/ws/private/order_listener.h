@@ -10,7 +10,9 @@
 //     auto updates = co_await start_order_update_stream<order_stream>(*client);  // QueueReceiver of updates
 //
 // - A connection counts once Bybit has answered its login and its subscription with success: a refusal, or no
-//   answer within the limit, fails the first connection (with the texts of `order_stream_error`) and is a failed
+//   answer within the limit, fails the first connection (with the kit's texts in Bybit's name, order_stream_error:
+//   "Login refused by Bybit: <ret_msg>", "Subscription refused by Bybit: <ret_msg>", "No answer to the login and
+//   subscription within <limit>", "Connection rejected: <body>", "Failed to connect: <error>") and is a failed
 //   attempt of a reconnection, tried again after the reconnection's wait. The topic stays subscribed until the
 //   connection closes (no unsubscription goes out).
 // - Every order push gives the updates of its records (to_order_update against the market's symbol list and the
@@ -25,9 +27,6 @@
 //   per failed attempt ("Failed to reconnect (attempt <n>): <why>; trying again in <wait>"), WARN "Reconnected to
 //   <address>..." once subscribed again.
 
-#include <chrono>
-#include <string>
-
 #include "ri_vevizidav/bybit/ws/private/client.h"
 #include "zq_core/client/ws/order_stream.h"
 
@@ -35,11 +34,5 @@ namespace ri_vevizidav::bybit::ws::private_ {
 
 // The rows of Bybit's order stream on the kit.
 extern const zq_core::client::ws::OrderStreamRows<Client> order_stream;
-
-// Why the order stream could not be opened or subscribed, in its own words: "Connection rejected: <body>" (or
-// "Unknown reason"), "Login refused by Bybit: <ret_msg>", "Subscription refused by Bybit: <ret_msg>", "No answer
-// to the login and subscription within <limit>", "Failed to connect: <WebSocket error>"; any other error's own
-// text. `limit` is the limit of the wait that went unanswered.
-std::string order_stream_error(const WsError& error, std::chrono::nanoseconds limit);
 
 }  // namespace ri_vevizidav::bybit::ws::private_

@@ -5,8 +5,7 @@
 
 #include "platform/json/debug.h"
 #include "platform/json/read.h"
-#include "zq_core/client/ws/push_records.h"
-#include "zq_core/client/ws/topic_listener.h"
+#include "zq_core/client/ws/record_listeners.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
 
@@ -45,18 +44,11 @@ ListenerTask<models::PrivateWsResponse<Record>> subscribe(const Client& client, 
                                                           std::string_view log_target, std::string_view name_key,
                                                           bool (*keeps)(const Record&)) {
     using Push = models::PrivateWsResponse<Record>;
-    auto read = [keeps, topic, log_target, name_key,
-                 id = client.client_id()](const platform::net::ws::Message& message) -> std::optional<Push> {
-        auto head = platform::json::from_str<PushTopic>(message.payload);
-        if (!head || !is_topic(head->topic, topic)) return std::nullopt;  // replies, pongs and other topics
-        return zq_core::client::ws::read_records<Push>(
-            {log_target, id, topic}, message, &Push::data, name_key,
-            [keeps](const Record& record) { return keeps == nullptr || keeps(record); });
-    };
-    return zq_core::client::ws::listen_topic<Push>(
-        client.ws_client(),
-        {client.client_id(), log_target, topic, {SubscriptionMessage{std::string(topic), {}, {}}}, std::move(read)},
-        channel_capacity);
+    // Replies, pongs and other topics are none of the topic's.
+    const auto matches = [topic](const PushTopic& head) { return is_topic(head.topic, topic); };
+    return zq_core::client::ws::listen_records<PushTopic>(
+        client, {log_target, topic, {SubscriptionMessage{std::string(topic), {}, {}}}, matches}, &Push::data, name_key,
+        channel_capacity, keeps);
 }
 
 }  // namespace

@@ -6,8 +6,7 @@
 #include "ri_vevizidav/bybit/models/account_conversion.h"
 #include "ri_vevizidav/bybit/models/position_conversion.h"
 #include "ri_vevizidav/bybit/ws/private/topic_listener.h"
-#include "zq_core/client/ws/push_records.h"
-#include "zq_core/client/ws/topic_listener.h"
+#include "zq_core/client/ws/record_listeners.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
 
@@ -31,22 +30,16 @@ std::vector<UnifiedBalance> convert_wallets(const WalletPush& push, zq_core::dom
 
 UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     const auto& market = client.market();
-    auto conversion =
-        [id = client.client_id(), &market, exchange = client.exchange(),
-         symbols = client.unified_symbol_info()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
-        // A push converts whole or not at all: its first failing position is logged and the push dropped.
-        co_return zq_core::client::ws::convert_records<UnifiedPosition>(
-            {market.unified_position_target, id, "position", platform::log::Level::Error,
-             zq_core::client::ws::UnconvertedRecord::DropsPush},
-            push.data, [&](const models::Position& position) {
-                return models::to_unified_position(position, exchange, *symbols);
-            });
+    const auto convert = [exchange = client.exchange()](const models::Position& position,
+                                                        const Client::SymbolInfoMap& symbols) {
+        return models::to_unified_position(position, exchange, symbols);
     };
-    return zq_core::client::ws::unify<PositionPush, UnifiedPosition>(
-        subscribe_positions(client),
-        {client.client_id(), market.unified_position_target, "position", market.position_stream_ended,
-         std::move(conversion)},
-        channel_capacity);
+    // A push converts whole or not at all: its first failing position is logged and the push dropped.
+    return zq_core::client::ws::unify_records<UnifiedPosition>(
+        client, subscribe_positions(client),
+        {market.unified_position_target, "position", market.position_stream_ended, platform::log::Level::Error,
+         zq_core::client::ws::UnconvertedRecord::DropsPush},
+        &PositionPush::data, convert, channel_capacity);
 }
 
 UnifiedStream<UnifiedBalance> start_wallet_stream(const Client& client) {

@@ -24,22 +24,22 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
     std::string api_passphrase, std::optional<std::string> client_id, zq_core::domain::Environment environment,
     zq_core::domain::SharedCache cache, zq_core::client::rest::ExchangeClientSettings token_requests) {
-    std::string id =
-        client_id ? std::move(*client_id) : default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate);
     auto builder =
         std::make_shared<const MessageBuilderKucoin>(api_key, api_secret, api_passphrase, market.api_type, environment,
                                                      EndpointKind::WebsocketPrivate, std::move(token_requests));
     auto address = co_await builder->fetch_address();
     if (!address) co_return std::unexpected(WsError::initial_base_url(std::move(address.error())));
 
-    auto config = std::move(settings).config(std::move(address->endpoint), std::move(id), std::move(builder));
+    const auto builder_at = [&](const std::string&) { return builder; };
     auto elsewhere = std::make_shared<std::unordered_set<std::string>>();
-    auto load_symbols = rules_of(market.load_symbols(std::move(api_key), std::move(api_secret),
-                                                     std::move(api_passphrase), environment, std::move(cache)),
-                                 elsewhere);
-    auto opened = co_await open(market, std::move(config), std::move(load_symbols));
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    co_return Client(std::move(*opened), std::move(elsewhere));
+    const auto load = [&] {
+        return rules_of(market.load_symbols(std::move(api_key), std::move(api_secret), std::move(api_passphrase),
+                                            environment, std::move(cache)),
+                        elsewhere);
+    };
+    const auto make = [&](PrivateClient opened) { return Client(std::move(opened), std::move(elsewhere)); };
+    co_return co_await open_client<Client>(market, std::move(settings), std::move(address->endpoint),
+                                           std::move(client_id), builder_at, std::nullopt, load, make);
 }
 
 }  // namespace ri_vevizidav::kucoin::ws::private_

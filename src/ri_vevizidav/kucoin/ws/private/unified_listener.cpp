@@ -5,8 +5,7 @@
 #include <string>
 
 #include "ri_vevizidav/kucoin/ws/private/topic_listener.h"
-#include "zq_core/client/ws/push_records.h"
-#include "zq_core/client/ws/topic_listener.h"
+#include "zq_core/client/ws/record_listeners.h"
 
 namespace ri_vevizidav::kucoin::ws::private_ {
 
@@ -20,17 +19,14 @@ using zq_core::domain::UnifiedPosition;
 
 UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     const auto& market = client.market();
-    auto conversion = [id = client.client_id(), &market, symbols = client.unified_symbol_info()](
-                          const models::PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
-        co_return zq_core::client::ws::convert_records<UnifiedPosition>(
-            {market.unified_target, id, "position", platform::log::Level::Warn}, std::span(&push.data, 1),
-            [&](const models::PositionData& position) {
-                return models::to_unified_position(position, market.exchange, *symbols, market.position_size);
-            });
+    const auto convert = [&market](const models::PositionData& position, const Client::SymbolInfoMap& symbols) {
+        return models::to_unified_position(position, market.exchange, symbols, market.position_size);
     };
-    return zq_core::client::ws::unify<models::PositionPush, UnifiedPosition>(
-        subscribe_positions(client),
-        {client.client_id(), market.unified_target, market.unified_noun, market.stream_ended, std::move(conversion)},
+    // A push carries one position.
+    const auto position = [](const models::PositionPush& push) { return std::span(&push.data, 1); };
+    return zq_core::client::ws::unify_records<UnifiedPosition>(
+        client, subscribe_positions(client),
+        {market.unified_target, "position", market.stream_ended, platform::log::Level::Warn}, position, convert,
         channel_capacity);
 }
 

@@ -11,7 +11,6 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     std::string api_passphrase, std::optional<std::string> client_id, zq_core::domain::Environment environment,
     zq_core::domain::SharedCache cache) {
     auto address = stream_address(environment, EndpointKind::WebsocketPrivate);
-    std::string id = client_id.value_or(default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate));
     const auto builder_at = [&](const std::string&) {
         return std::make_shared<const MessageBuilderOkx>(environment, api_key, api_secret, api_passphrase,
                                                          market.api_type, EndpointKind::WebsocketPrivate);
@@ -20,10 +19,8 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
         return market.load_symbols(std::move(api_key), std::move(api_secret), std::move(api_passphrase), environment,
                                    std::move(cache));
     };
-    auto opened = co_await open_at(market, std::move(settings), std::move(address), std::move(id), builder_at,
-                                   std::nullopt, load);
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    co_return Client(std::move(*opened));
+    co_return co_await open_client<Client>(market, std::move(settings), std::move(address), std::move(client_id),
+                                           builder_at, std::nullopt, load);
 }
 
 }  // namespace ri_vevizidav::okx::ws::private_

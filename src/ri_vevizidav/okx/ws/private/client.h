@@ -40,6 +40,7 @@ public:
         zq_core::domain::SharedCache cache);
 
 private:
+    friend PrivateClient;
     explicit Client(PrivateClient opened) : PrivateClient(std::move(opened)) {}
 };
 

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "ri_vevizidav/okx/ws/private/topic_listener.h"
-#include "zq_core/client/ws/push_records.h"
-#include "zq_core/client/ws/topic_listener.h"
+#include "zq_core/client/ws/record_listeners.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
 
@@ -19,19 +18,13 @@ boost::asio::awaitable<
     std::expected<platform::async::QueueReceiver<std::vector<UnifiedPosition>>, zq_core::domain::GeneralError>>
 start_position_stream(const Client& client) {
     const auto& market = client.market();
-    auto conversion = [id = client.client_id(), &market, symbols = client.unified_symbol_info()](
-                          const PositionPush& push) -> zq_core::client::ws::UnifiedConversion<UnifiedPosition> {
-        co_return zq_core::client::ws::convert_records<UnifiedPosition>(
-            {market.unified_position_target, id, "position", platform::log::Level::Error}, push.data,
-            [&](const ws_models::Position& position) {
-                return ws_models::to_unified_position(position, market.exchange, *symbols, market.rules);
-            });
+    const auto convert = [&market](const ws_models::Position& position, const Client::SymbolInfoMap& symbols) {
+        return ws_models::to_unified_position(position, market.exchange, symbols, market.rules);
     };
-    return zq_core::client::ws::unify<PositionPush, UnifiedPosition>(
-        subscribe_positions(client),
-        {client.client_id(), market.unified_position_target, "position", market.position_stream_ended,
-         std::move(conversion)},
-        channel_capacity);
+    return zq_core::client::ws::unify_records<UnifiedPosition>(
+        client, subscribe_positions(client),
+        {market.unified_position_target, "position", market.position_stream_ended, platform::log::Level::Error},
+        &PositionPush::data, convert, channel_capacity);
 }
 
 }  // namespace ri_vevizidav::okx::ws::private_

@@ -20,14 +20,11 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(const Priv
     auto address = stream_address(environment, api_key);
     if (!address) co_return std::unexpected(WsError(std::move(address.error())));
     auto shown = shown_address(environment);
-    std::string id = client_id.value_or(default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate));
     const auto builder_at = [&](const std::string&) {
         return std::make_shared<const MessageBuilderParadigm>(market, std::move(*address));
     };
-    auto opened = co_await open_at(market, std::move(settings), std::move(shown), std::move(id), builder_at,
-                                   std::nullopt, no_symbols);
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    co_return Client(std::move(*opened));
+    co_return co_await open_client<Client>(market, std::move(settings), std::move(shown), std::move(client_id),
+                                           builder_at, std::nullopt, no_symbols);
 }
 
 }  // namespace ri_vevizidav::paradigm::ws::private_

@@ -38,6 +38,7 @@ public:
                                                                          zq_core::domain::Environment environment);
 
 private:
+    friend PrivateClient;
     explicit Client(PrivateClient opened) : PrivateClient(std::move(opened)) {}
 };
 

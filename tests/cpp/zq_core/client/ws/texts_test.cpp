@@ -1,4 +1,5 @@
-// The texts of the private-stream client: error displays and debug forms, and how messages show in its logs.
+// The texts of the private-stream client: error displays and debug forms, how messages show in its logs, and the
+// order stream's words for a failure in its exchange's name.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include "platform/text/display.h"
 #include "zq_core/client/ws/connection.h"
 #include "zq_core/client/ws/exchange_client_error.h"
+#include "zq_core/client/ws/order_stream.h"
 #include "zq_core/client/ws/outbound_message.h"
 #include "zq_core/client/ws/ws_error.h"
 
@@ -133,6 +135,30 @@ TEST(WsClientTexts, MessagesAsTheLogsShowThem) {
     }
     // The debug form never shows the message: a login carries secrets.
     EXPECT_EQ(platform::text::debug(WsOutboundMessage::authentication(Message::text("secret"))), "Authentication(..)");
+}
+
+// Every failure of an order stream's opening or subscription, told in the name the exchange's rows give.
+TEST(WsClientTexts, OrderStreamFailuresInTheExchangesName) {
+    using namespace std::chrono_literals;
+    using NetError = platform::net::ws::WsError;
+    const auto protocol = [](std::string_view start) {
+        return NetError(WsErrorKind::protocol, std::string(start) + "bad key");
+    };
+    const std::vector<std::pair<WsError, std::string>> cases = {
+        {WsError(domain::GeneralError("no symbols")), "no symbols"},
+        {WsError::invalid_params("p"), "Invalid params: p"},
+        {Error::subscription_refused("orders", "no such topic"), "Subscription refused by Venue: no such topic"},
+        {Error::subscription_timeout("10s", "orders"), "No answer to the login and subscription within 300ms"},
+        {Error::end_of_stream(), "Websocket stream had ended"},
+        {Error(protocol(login_refused_text)), "Login refused by Venue: bad key"},
+        {Error(protocol(subscription_refused_text)), "Subscription refused by Venue: bad key"},
+        {Error(NetError::http_response(503, "maintenance")), "Connection rejected: maintenance"},
+        {Error(NetError::http_response(401, "")), "Connection rejected: Unknown reason"},
+        {Error(NetError(WsErrorKind::io, "No answer to the login")),
+         "No answer to the login and subscription within 300ms"},
+        {Error(NetError(WsErrorKind::io, "Connection refused")), "Failed to connect: IO error: Connection refused"},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(order_stream_error("Venue", error, 300ms), text);
 }
 
 TEST(WsClientTexts, DisconnectKinds) {
