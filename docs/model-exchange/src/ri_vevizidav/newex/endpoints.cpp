@@ -1,3 +1,5 @@
+// Newex's hosts (endpoints.h).
+
 #include "ri_vevizidav/newex/endpoints.h"
 
 namespace ri_vevizidav::newex {

@@ -1,3 +1,5 @@
+// Newex's envelope code and its documented refusal codes (error_handler.h).
+
 #include "ri_vevizidav/newex/error_handler.h"
 
 namespace ri_vevizidav::newex {

@@ -1,3 +1,5 @@
+// Newex's signature recipe and header names (headers_builder.h).
+
 #include "ri_vevizidav/newex/headers_builder.h"
 
 #include "zq_core/utils/time.h"

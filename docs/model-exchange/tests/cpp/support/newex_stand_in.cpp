@@ -1,3 +1,5 @@
+// Newex's signature check and answers (newex_stand_in.h).
+
 #include "support/newex_stand_in.h"
 
 #include <mutex>

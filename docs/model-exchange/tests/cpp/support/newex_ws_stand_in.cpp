@@ -1,3 +1,5 @@
+// Newex's stream protocol (newex_ws_stand_in.h).
+
 #include "support/newex_ws_stand_in.h"
 
 #include "platform/json/json.h"

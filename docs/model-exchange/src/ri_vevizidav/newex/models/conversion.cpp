@@ -1,3 +1,5 @@
+// Newex's records as the unified ones (conversion.h).
+
 #include "ri_vevizidav/newex/models/conversion.h"
 
 #include <utility>

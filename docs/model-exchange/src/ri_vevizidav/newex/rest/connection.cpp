@@ -1,3 +1,5 @@
+// The kit's connection with Newex's signer (connection.h).
+
 #include "ri_vevizidav/newex/rest/connection.h"
 
 template class zq_core::client::rest::MarketConnection<ri_vevizidav::newex::RestClient>;

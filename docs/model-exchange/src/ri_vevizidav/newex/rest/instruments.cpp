@@ -1,3 +1,5 @@
+// Newex's instrument request, loaded by the kit (instruments.h).
+
 #include "ri_vevizidav/newex/rest/instruments.h"
 
 #include "ri_vevizidav/newex/models/conversion.h"

@@ -1,3 +1,5 @@
+// Newex's order bodies and their checks (operations.h).
+
 #include "ri_vevizidav/newex/rest/operations.h"
 
 #include "platform/text/debug.h"

@@ -1,3 +1,5 @@
+// Newex's requests and answers of the linear client's operations (client.h).
+
 #include "ri_vevizidav/newex/linear/rest/client.h"
 
 #include "platform/text/debug.h"

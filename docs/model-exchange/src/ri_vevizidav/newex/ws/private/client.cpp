@@ -1,3 +1,5 @@
+// Newex's stream address, builder and symbol load, opened by the kit (client.h).
+
 #include "ri_vevizidav/newex/ws/private/client.h"
 
 #include <memory>
@@ -17,17 +19,14 @@ boost::asio::awaitable<std::expected<Client, WsError>> Client::create(
     const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
     std::optional<std::string> client_id, zq_core::domain::Environment environment, zq_core::domain::SharedCache cache,
     std::optional<SymbolInfoMap> market_symbols) {
-    std::string id = client_id.value_or(default_ws_client_id(market.api_type, EndpointKind::WebsocketPrivate));
     const auto builder_at = [&](const std::string& endpoint) {
         return std::make_shared<const MessageBuilderNewex>(api_key, api_secret, endpoint);
     };
     const auto load = [&] {
         return market.load_symbols(std::move(api_key), std::move(api_secret), environment, std::move(cache));
     };
-    auto opened = co_await open_at(market, std::move(settings), private_stream_address(market, environment),
-                                   std::move(id), builder_at, std::move(market_symbols), load);
-    if (!opened) co_return std::unexpected(std::move(opened.error()));
-    co_return Client(std::move(*opened));
+    co_return co_await open_client<Client>(market, std::move(settings), private_stream_address(market, environment),
+                                           std::move(client_id), builder_at, std::move(market_symbols), load);
 }
 
 }  // namespace ri_vevizidav::newex::ws::private_

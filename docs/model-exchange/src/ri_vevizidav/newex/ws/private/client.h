@@ -1,8 +1,8 @@
 #pragma once
 
 // The private WebSocket client of a Newex market: the kit's private client (zq_core/client/ws/private_client.h),
-// logged in with the account's key. The exchange's own: its `create`, the address, id and builder it hands the
-// kit's `open_at`. Its listeners (order_listener.h, unified_listener.h) hold topics on it.
+// logged in with the account's key. The exchange's own: the address, builder and symbol load its `create` hands the
+// kit's `open_client`. Its listeners (order_listener.h, unified_listener.h) hold topics on it.
 //
 //     auto client = co_await Client::create(linear_private, std::move(settings), key, secret, std::nullopt,
 //                                           Environment::Mainnet, cache);
@@ -38,6 +38,7 @@ public:
         zq_core::domain::SharedCache cache, std::optional<SymbolInfoMap> market_symbols = std::nullopt);
 
 private:
+    friend PrivateClient;
     explicit Client(PrivateClient opened) : PrivateClient(std::move(opened)) {}
 };
 

@@ -1,3 +1,5 @@
+// Newex's private-stream row (market.h).
+
 #include "ri_vevizidav/newex/ws/private/market.h"
 
 #include "ri_vevizidav/newex/linear/rest/client.h"

@@ -1,3 +1,5 @@
+// Newex's stream messages and answers (message_builder.h).
+
 #include "ri_vevizidav/newex/ws/private/message_builder.h"
 
 #include "platform/json/json.h"

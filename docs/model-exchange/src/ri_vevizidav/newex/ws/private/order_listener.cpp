@@ -1,6 +1,7 @@
+// Newex's frames read into the kit's order-stream reading, and its rows (order_listener.h).
+
 #include "ri_vevizidav/newex/ws/private/order_listener.h"
 
-#include "platform/text/duration.h"
 #include "ri_vevizidav/newex/models/conversion.h"
 
 namespace ri_vevizidav::newex::ws::private_ {
@@ -31,29 +32,15 @@ std::optional<zq_core::domain::UnifiedOrderUpdates> read_order_frame(
     });
 }
 
-boost::asio::awaitable<std::expected<Client, WsError>> create_order_client(
-    const PrivateMarket& market, StreamSettings settings, std::string api_key, std::string api_secret,
-    std::optional<std::string> client_id, zq_core::domain::Environment environment, zq_core::domain::SharedCache cache,
-    std::optional<Client::SymbolInfoMap> held) {
-    return Client::create(market, std::move(settings), std::move(api_key), std::move(api_secret), std::move(client_id),
-                          environment, std::move(cache), std::move(held));
-}
-
 }  // namespace
 
 const zq_core::client::ws::OrderStreamRows<Client> order_stream{
-    &create_order_client, &private_stream_address,      &read_order_frame,
-    &order_stream_error,  "newex::ws::client::private", "newex::ws::client",
+    .create = &Client::create,
+    .address = &private_stream_address,
+    .read = &read_order_frame,
+    .reconnect_target = "newex::ws::client::private",
+    .stream_target = "newex::ws::client",
+    .exchange_name = "Newex",
 };
-
-std::string order_stream_error(const WsError& error, std::chrono::nanoseconds limit) {
-    const auto* failure = error.client_error();
-    if (failure == nullptr) return error.to_string();
-    if (const auto* refusal = failure->refusal()) return "Subscription refused by Newex: " + *refusal;
-    if (failure->kind() == zq_core::client::ws::WsExchangeClientError::Kind::SubscriptionTimeout) {
-        return "No answer to the login and subscription within " + platform::text::duration_debug(limit);
-    }
-    return failure->display();
-}
 
 }  // namespace ri_vevizidav::newex::ws::private_
