@@ -20,16 +20,12 @@ constexpr zq_core::client::rest::RefusalCode codes[] = {
 
 const zq_core::client::rest::RefusalCodes return_codes{codes};
 
-std::optional<zq_core::domain::ExchangeError> error_from_response(std::uint16_t status, std::string_view content) {
-    auto body = platform::json::from_str<ErrorBody>(content);
-    if (body && body->code != 0) return zq_core::client::rest::coded_refusal(return_codes, body->code, body->msg);
-    if (body || (status >= 200 && status < 300)) return std::nullopt;
-    return zq_core::client::rest::unsuccessful_status_error(status, content);
-}
-
 std::optional<zq_core::domain::ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase&,
                                                                 const zq_core::client::rest::RestResponse& response) {
-    return error_from_response(response.status, response.content);
+    auto body = platform::json::from_str<ErrorBody>(response.content);
+    if (body && body->code != 0) return zq_core::client::rest::coded_refusal(return_codes, body->code, body->msg);
+    if (response.status >= 200 && response.status < 300) return std::nullopt;
+    return zq_core::client::rest::unsuccessful_status_error(response.status, response.content);
 }
 
 }  // namespace ri_vevizidav::newex

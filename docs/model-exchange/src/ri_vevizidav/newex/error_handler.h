@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/json/json.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
@@ -22,8 +21,6 @@ struct ErrorBody {
 };
 
 extern const zq_core::client::rest::RefusalCodes return_codes;
-
-std::optional<zq_core::domain::ExchangeError> error_from_response(std::uint16_t status, std::string_view content);
 
 struct ErrorHook {
     static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase& handler,

@@ -13,12 +13,7 @@ HeadersBuilderNewex::HeadersBuilderNewex(std::string api_key, std::string api_se
     : api_key_(std::move(api_key)), key_(zq_core::utils::signing_key(api_secret)) {}
 
 void HeadersBuilderNewex::build_headers(HeaderList& headers, const RequestToSign& request) const {
-    build_headers_at(headers, request, zq_core::utils::now_millis());
-}
-
-void HeadersBuilderNewex::build_headers_at(HeaderList& headers, const RequestToSign& request,
-                                           std::uint64_t timestamp_millis) const {
-    const std::string timestamp = std::to_string(timestamp_millis);
+    const std::string timestamp = std::to_string(zq_core::utils::now_millis());
     headers.push_back({"NX-API-KEY", api_key_});
     headers.push_back({"NX-TIMESTAMP", timestamp});
     headers.push_back(

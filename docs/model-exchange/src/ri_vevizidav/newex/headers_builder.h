@@ -5,7 +5,6 @@
 // kit's `timestamped_request_text`). The secret becomes a prepared key and is not kept; the debug form shows no
 // credential.
 
-#include <cstdint>
 #include <string>
 
 #include "platform/text/debug.h"
@@ -21,8 +20,6 @@ public:
     // "NX-API-KEY", "NX-TIMESTAMP", "NX-SIGNATURE", then the JSON content type; timestamped now.
     void build_headers(zq_core::client::rest::HeaderList& headers,
                        const zq_core::client::rest::RequestToSign& request) const;
-    void build_headers_at(zq_core::client::rest::HeaderList& headers,
-                          const zq_core::client::rest::RequestToSign& request, std::uint64_t timestamp_millis) const;
 
 private:
     std::string api_key_;
