@@ -158,9 +158,12 @@ def kestrelon_case(strategy_name, candles, workdir):
         rt = await runtime.Runtime.connect(config, strategy)
         await rt.start()
 
+    began = time.perf_counter()
     asyncio.run(run())
     return {
         "candles": strategy.count,
+        # From the connection to the first candle: the history's download, reading and check, and the warm-up.
+        "load_seconds": round(strategy.first - began, 3),
         "first_start": strategy.first_start,
         "candles_per_second": round(strategy.count / (strategy.last - strategy.first)),
         "entries": strategy.entries,
@@ -357,6 +360,7 @@ def parent(options):
             "candles_per_second": round(candles_per_second),
             "ns_per_candle": round(1e9 / candles_per_second),
             "peak_rss_mb": statistics.median(r["peak_rss_mb"] for r in good),
+            **({"load_seconds": statistics.median(r["load_seconds"] for r in good)} if "load_seconds" in good[0] else {}),
             "runs": len(good),
             "candles": good[0]["candles"],
             "first_start": good[0]["first_start"],

@@ -146,6 +146,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
 
     OrderPools pools;
     MarketClock::CandleLengths lengths;
+    bool mixed_lengths = false;
     for (const std::string& topic : setup.candle_topics) {
         auto pair = datasource::currency_pair_from_topic(topic);
         if (!pair) co_return std::unexpected(pair.error());
@@ -153,8 +154,10 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         auto interval = datasource::interval_from_topic(topic);
         if (!interval) co_return std::unexpected(interval.error());
         const UtcTime::duration length = zq_core::domain::interval_length(*interval);
-        if (auto [known, added] = lengths.try_emplace(symbol, length); !added)
+        if (auto [known, added] = lengths.try_emplace(symbol, length); !added) {
+            mixed_lengths = mixed_lengths || known->second != length;
             known->second = std::min(known->second, length);
+        }
         if (std::find(state.symbols.begin(), state.symbols.end(), symbol) == state.symbols.end()) {
             state.symbols.push_back(symbol);
         }
@@ -195,7 +198,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
             "local trader active orders");
     }
 
-    auto clock = std::make_shared<MarketClock>(setup.start, std::move(lengths));
+    auto clock = std::make_shared<MarketClock>(setup.start, std::move(lengths), mixed_lengths);
     co_return std::shared_ptr<LocalTrader>(new LocalTrader(std::move(channels), std::move(clock), std::move(state),
                                                            std::move(pools), std::move(permutations)));
 }
@@ -223,13 +226,15 @@ ExecutionContext LocalTrader::execution_context() {
 
 std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
     // A coarser candle whose range the market's finer candles have traded through in part: its close only.
-    const auto market_entry = state_.market.find(symbol);
-    const auto trades = state_.trades.find(symbol);
-    if (market_entry != state_.market.end() && trades != state_.trades.end() &&
-        behind_market(market_entry->second, row, *clock_)) {
-        auto taken = take_later_close(market_entry->second, row, trades->second.trades(), clock_->now());
-        publish_active_orders_if_due(clock_->now());
-        return taken;
+    if (clock_->mixed_lengths()) {
+        const auto market_entry = state_.market.find(symbol);
+        const auto trades = state_.trades.find(symbol);
+        if (market_entry != state_.market.end() && trades != state_.trades.end() &&
+            behind_market(market_entry->second, row, *clock_)) {
+            auto taken = take_later_close(market_entry->second, row, trades->second.trades(), clock_->now());
+            publish_active_orders_if_due(clock_->now());
+            return taken;
+        }
     }
     if (auto updated = update_state(state_, row, symbol); !updated) return updated;
     MarketData& market = state_.market.at(symbol);

@@ -9,8 +9,8 @@
 
 namespace kestrelon::trader {
 
-MarketClock::MarketClock(UtcTime start, CandleLengths lengths)
-    : moment_(start.time_since_epoch().count()), lengths_(std::move(lengths)) {}
+MarketClock::MarketClock(UtcTime start, CandleLengths lengths, bool mixed_lengths)
+    : moment_(start.time_since_epoch().count()), lengths_(std::move(lengths)), mixed_lengths_(mixed_lengths) {}
 
 void MarketClock::move_to(UtcTime moment) {
     moment_.store(moment.time_since_epoch().count(), std::memory_order_release);
@@ -46,7 +46,7 @@ std::optional<double> known_price(const TraderState& state, const MarketClock& c
 }
 
 bool behind_market(const MarketData& market, const utils::DataRow& candle, const MarketClock& clock) {
-    if (!clock.driven() || !market.candle || market.closed_at > clock.now()) return false;
+    if (!clock.mixed_lengths() || !clock.driven() || !market.candle || market.closed_at > clock.now()) return false;
     const auto start = candle.find("start");
     if (start == candle.end()) return false;
     const auto millis = zq_core::utils::parse_u64_text(start->second);

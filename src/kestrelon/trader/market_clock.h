@@ -32,8 +32,9 @@ public:
     using CandleLengths = std::unordered_map<CurrencyPair, UtcTime::duration>;
 
     // `start`: the moment before the first candle; `lengths`: each symbol's shortest candle interval, by which a
-    // trader no replay drives takes its candles to close.
-    MarketClock(UtcTime start, CandleLengths lengths);
+    // trader no replay drives takes its candles to close; `mixed_lengths`: some symbol has candles of two intervals
+    // (only then can a replayed candle be behind its symbol's market, `behind_market`).
+    MarketClock(UtcTime start, CandleLengths lengths, bool mixed_lengths = false);
 
     // The replay: the rows handled from now on are those of `moment`. From its first call the clock follows the
     // replay alone.
@@ -50,11 +51,14 @@ public:
     std::optional<double> warm_up_close(const CurrencyPair& symbol) const;
     // Whether a replay moves the clock (from its first `move_to` on).
     bool driven() const { return driven_.load(std::memory_order_acquire); }
+    // Whether some symbol has candles of two intervals.
+    bool mixed_lengths() const { return mixed_lengths_; }
 
 private:
     std::atomic<UtcTime::rep> moment_;
     std::atomic<bool> driven_{false};
     const CandleLengths lengths_;
+    const bool mixed_lengths_;
     std::unordered_map<CurrencyPair, double> warm_up_closes_;
 };
 
@@ -67,7 +71,9 @@ std::optional<double> known_price(const TraderState& state, const MarketClock& c
 // Whether `candle` of a replay is behind the symbol's market: it began before the candle the market has, a candle of
 // this pass. Its range was traded through by the market's candles in part: taken as the market's candle, it would
 // fill resting orders on volume counted twice, at prices from before they were placed, and move the market back in
-// time. A trader that no replay drives takes every candle as its market's.
+// time. A trader that no replay drives takes every candle as its market's; so does a replay whose symbols each have
+// candles of one interval, which come in the order they begin within a pass (asked before anything else: the
+// check is on every candle's path).
 bool behind_market(const MarketData& market, const utils::DataRow& candle, const MarketClock& clock);
 
 // Takes a candle that is behind the market at the moment `now` it closed at: its close becomes the market's later

@@ -4,7 +4,8 @@
 // OKX): a running connection of the generic client (exchange_client.h), the client's id and address, the market's
 // entry and its symbol information. It subscribes nothing itself; the exchange's listeners hold topics on its
 // connection (topic_listener.h). Each exchange derives its `Client` from it and builds it in its own `create`: the
-// address, the id, the message builder, and how the symbol information is loaded are the exchange's.
+// address, the message builder, and how the symbol information is loaded are the exchange's; the id is the caller's,
+// else the market's default (private_client_id).
 //
 //     auto opened = co_await PrivateClient<PrivateMarket>::open(market, std::move(config), load_symbols(...));
 //
