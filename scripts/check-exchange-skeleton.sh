@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every exchange folder under src/ri_vevizidav/ is built from the same pieces, under the same names
-# (docs/exchanges.md says what each holds and which exchange to copy it from). Prints every piece a folder lacks and
-# fails; prints the pieces it checked when all are there.
+# (docs/exchanges.md says what each holds; the model exchange, docs/model-exchange/, has one of each). Prints every
+# piece a folder lacks and fails; prints the pieces it checked when all are there.
 #
 # An exchange is the folder src/ri_vevizidav/<exchange>/ (every folder there but client/), named as the Exchange
 # values of its markets begin (GateIoLinear: gateio); its values are the constants of

@@ -1,42 +1,47 @@
-"""scripts/check-exchange-skeleton.sh on a tree of one made-up exchange, "newex": its private stream carries
-orders only, so its listener files are the order listener's, and it passes without position or wallet listeners."""
+"""scripts/check-exchange-skeleton.sh on a copy of the model exchange of docs/exchanges.md (docs/model-exchange/: a
+made-up "newex" with a REST market, an order stream and a position stream), with the lines of the shared files the
+script reads written beside it: it passes whole, and names each piece taken away."""
 
 import pathlib
+import shutil
 import subprocess
 
 import pytest
 
-SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-exchange-skeleton.sh"
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+SCRIPT = ROOT / "scripts" / "check-exchange-skeleton.sh"
+MODEL = ROOT / "docs" / "model-exchange"
+ARMS = "src/ri_vevizidav/client/newex_arms.h"
+STREAM = "src/ri_vevizidav/newex/ws/private"
 
-MODULE = ["endpoints.h", "endpoints.cpp", "headers_builder.h", "headers_builder.cpp", "error_handler.h",
-          "error_handler.cpp", "rest/market.h", "rest/connection.h", "rest/connection.cpp", "rest/instruments.h",
-          "rest/operations.h", "rest/operations.cpp", "models/order.h", "linear/rest/client.h",
-          "ws/private/market.h", "ws/private/market.cpp", "ws/private/message_builder.h",
-          "ws/private/message_builder.cpp", "ws/private/client.h", "ws/private/client.cpp",
-          "ws/private/order_listener.h", "ws/private/order_listener.cpp"]
-SUPPORT = ["tests/cpp/ri_vevizidav/newex/client_fixture.h", "tests/cpp/support/newex_stand_in.h",
-           "tests/cpp/support/newex_stand_in.cpp", "tests/fixtures/newex/README.md",
-           "tests/cpp/ri_vevizidav/client/newex_stand_ins.h", "tests/cpp/ri_vevizidav/client/newex_factory_test.cpp",
-           "tests/cpp/support/newex_ws_stand_in.h",
-           "tests/cpp/support/newex_ws_stand_in.cpp"]
-ARMS = ("RestResult create_newex_rest_client(ListenerArgs args);\n"
-        "ListenerResult<UnifiedOrderUpdateListener> create_newex_order_update_listener(ListenerArgs args);\n")
+# The shared files' lines the model's exchange adds (docs/exchanges.md, the steps).
+SHARED = {
+    "src/zq_core/domain/exchange_list.h": "    exchanges::gmex_rows, exchanges::newex_rows);\n",
+    "src/CMakeLists.txt": "kn_library(ri_vevizidav_newex DIR ri_vevizidav/newex DEPS zq_core zq_core_rest zq_core_ws)\n",
+    "tests/cpp/CMakeLists.txt":
+        "kn_tests(ri_vevizidav_newex_tests DIR ri_vevizidav/newex DEPS ri_vevizidav_newex test_support CONNECTS)\n",
+}
 
 
-def order_only_exchange(root):
-    files = {
-        "src/zq_core/domain/exchanges/newex.h": "inline constexpr Exchange NewexLinear{36};\n",
-        "src/zq_core/domain/exchange_list.h": "exchanges::newex_rows\n",
-        "src/CMakeLists.txt": "kn_library(ri_vevizidav_newex DIR ri_vevizidav/newex)\n",
-        "tests/cpp/CMakeLists.txt": "kn_tests(ri_vevizidav_newex_tests DIR ri_vevizidav/newex)\n",
-        "src/ri_vevizidav/client/newex.cpp": "{exchanges::NewexLinear, &create_with_key<Client>},\n",
-        "src/ri_vevizidav/client/newex_arms.h": ARMS,
-    }
-    files.update({f"src/ri_vevizidav/newex/{path}": "" for path in MODULE})
-    files.update({path: "" for path in SUPPORT})
-    for path, text in files.items():
+def model_exchange(root):
+    shutil.copytree(MODEL, root, dirs_exist_ok=True)
+    for path, text in SHARED.items():
         (root / path).parent.mkdir(parents=True, exist_ok=True)
         (root / path).write_text(text)
+
+
+def without_lines(root, path, word):
+    """The file without its lines that hold `word`."""
+    file = root / path
+    file.write_text("".join(line for line in file.read_text().splitlines(True) if word not in line))
+
+
+def order_only(root):
+    """The model with its order stream alone: no position arm, no topic or unified listener."""
+    without_lines(root, ARMS, "position_listener")
+    for name in ("topic_listener", "unified_listener"):
+        for suffix in (".h", ".cpp"):
+            (root / STREAM / (name + suffix)).unlink()
 
 
 def check(root):
@@ -44,34 +49,55 @@ def check(root):
     return done.returncode, done.stdout.strip().splitlines()
 
 
-def test_an_order_only_stream_passes(tmp_path):
-    order_only_exchange(tmp_path)
+def test_the_model_passes(tmp_path):
+    model_exchange(tmp_path)
     assert check(tmp_path) == (0, ["exchange skeleton: ok (1 exchanges)"])
 
 
+def test_an_order_only_stream_passes(tmp_path):
+    model_exchange(tmp_path)
+    order_only(tmp_path)
+    assert check(tmp_path) == (0, ["exchange skeleton: ok (1 exchanges)"])
+
+
+def missing(path):
+    return f"exchange skeleton: newex: missing {path}"
+
+
 @pytest.mark.parametrize("change, line", [
-    # The order stream's listener is what its arm asks for.
-    (lambda root: (root / "src/ri_vevizidav/newex/ws/private/order_listener.cpp").unlink(),
-     "exchange skeleton: newex: missing src/ri_vevizidav/newex/ws/private/order_listener.cpp"),
+    # Each listener arm asks for its kind's files: the order stream's listener, the position stream's topic and
+    # unified listeners.
+    (lambda root: (root / STREAM / "order_listener.cpp").unlink(), missing(f"{STREAM}/order_listener.cpp")),
+    (lambda root: (root / STREAM / "topic_listener.h").unlink(), missing(f"{STREAM}/topic_listener.h")),
+    (lambda root: (root / STREAM / "unified_listener.cpp").unlink(), missing(f"{STREAM}/unified_listener.cpp")),
+    # The order stream's files do not stand for the position stream's.
+    (lambda root: (order_only(root), (root / ARMS).write_text((root / ARMS).read_text() +
+                                                               "create_newex_position_listener\n")),
+     missing(f"{STREAM}/topic_listener.h")),
     # A stream without any listener arm.
-    (lambda root: (root / "src/ri_vevizidav/client/newex_arms.h").write_text(ARMS.splitlines()[0] + "\n"),
+    (lambda root: without_lines(root, ARMS, "_listener"),
      "exchange skeleton: newex: missing its listener arm create_newex_order_update_listener (or _position_, "
      "_wallet_) in src/ri_vevizidav/client/newex_arms.h"),
-    # A position arm asks for the topic listeners, which the order stream's files do not stand for.
-    (lambda root: (root / "src/ri_vevizidav/client/newex_arms.h").write_text(
-        ARMS + "ListenerResult<UnifiedPositionListener> create_newex_position_listener(ListenerArgs args);\n"),
-     "exchange skeleton: newex: missing src/ri_vevizidav/newex/ws/private/topic_listener.h"),
+    # The stream's rows, builder and client, and its stand-in.
+    (lambda root: (root / STREAM / "message_builder.h").unlink(), missing(f"{STREAM}/message_builder.h")),
+    (lambda root: (root / "tests/cpp/support/newex_ws_stand_in.cpp").unlink(),
+     missing("tests/cpp/support/newex_ws_stand_in.cpp")),
+    # The market the factory unit hands out has its client.
+    (lambda root: (root / "src/ri_vevizidav/newex/linear/rest/client.h").unlink(),
+     missing("src/ri_vevizidav/newex/linear/rest/client.h")),
     # The factory test and the stand-in set it includes, as the page asks for them.
     (lambda root: (root / "tests/cpp/ri_vevizidav/client/newex_factory_test.cpp").unlink(),
-     "exchange skeleton: newex: missing tests/cpp/ri_vevizidav/client/newex_factory_test.cpp"),
+     missing("tests/cpp/ri_vevizidav/client/newex_factory_test.cpp")),
     (lambda root: (root / "tests/cpp/ri_vevizidav/client/newex_stand_ins.h").unlink(),
-     "exchange skeleton: newex: missing tests/cpp/ri_vevizidav/client/newex_stand_ins.h"),
+     missing("tests/cpp/ri_vevizidav/client/newex_stand_ins.h")),
     # The arms' declarations in a header of the exchange's own.
-    (lambda root: (root / "src/ri_vevizidav/client/newex_arms.h").unlink(),
-     "exchange skeleton: newex: missing src/ri_vevizidav/client/newex_arms.h (the declarations of its arms)"),
+    (lambda root: (root / ARMS).unlink(), missing(f"{ARMS} (the declarations of its arms)")),
+    # Its rows gathered in the list of every market.
+    (lambda root: (root / "src/zq_core/domain/exchange_list.h").write_text(""),
+     "exchange skeleton: newex: missing its rows exchanges::newex_rows gathered in src/zq_core/domain/exchange_list.h"),
 ])
 def test_a_missing_piece_is_named(tmp_path, change, line):
-    order_only_exchange(tmp_path)
+    model_exchange(tmp_path)
     change(tmp_path)
     status, lines = check(tmp_path)
     assert status == 1

@@ -1,0 +1,56 @@
+// Newex's signature check and answers (newex_stand_in.h).
+
+#include "support/newex_stand_in.h"
+
+#include <mutex>
+
+#include "support/request_parts.h"
+#include "support/text_codes.h"
+
+namespace support {
+
+struct NewexStandIn::State : StandInState<ScriptedResponse> {
+    std::string api_key;
+    std::string api_secret;
+    std::uint64_t next_order_id = 7000;
+
+    bool signed_right(const RecordedRequest& request) const {
+        const std::string timestamp = header_of(request, "NX-TIMESTAMP");
+        return header_of(request, "NX-API-KEY") == api_key &&
+               stamped_within(timestamp, std::chrono::milliseconds(1), std::chrono::seconds(30)) &&
+               header_of(request, "NX-SIGNATURE") ==
+                   hmac_sha256_hex(api_secret, timestamp + request.method + request.target + request.body);
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        std::lock_guard lock(mutex);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        if (auto scripted = failures.take(path)) return std::move(*scripted);
+        if (!signed_right(request)) {
+            ++refused;
+            return json_answer(R"({"code":10003,"msg":"invalid signature","data":null})", 401);
+        }
+        if (path == "/v1/instruments") return fixture_answer("newex/instruments.response.json");
+        if (path == "/v1/orders/open") return fixture_answer("newex/open-orders.response.json");
+        if (path == "/v1/order") {
+            return json_answer(R"({"code":0,"msg":"OK","data":{"orderId":")" + std::to_string(next_order_id++) +
+                               "\"}}");
+        }
+        if (path == "/v1/order/cancel") {
+            const auto body = json_of(request.body);
+            return json_answer(R"({"code":0,"msg":"OK","data":{"orderId":")" + json_text(body, "orderId") + "\"}}");
+        }
+        return json_answer(R"({"code":404,"msg":"not found","data":null})", 404);
+    }
+};
+
+NewexStandIn::NewexStandIn(const TestCa& ca, std::string api_key, std::string api_secret)
+    : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
+    state_->api_key = std::move(api_key);
+    state_->api_secret = std::move(api_secret);
+    answer_with(state_);
+}
+
+NewexStandIn::~NewexStandIn() = default;
+
+}  // namespace support
