@@ -16,7 +16,6 @@ import collections
 import json
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 
@@ -35,6 +34,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=1800)
     options = parser.parse_args()
     sys.path.insert(0, os.path.join(ROOT, "tests", "fakes"))
+    sys.path.insert(0, HERE)
+    import bench_peers
     import stand_ins
 
     builds = {"old": os.path.abspath(options.old), "new": os.path.abspath(options.new)}
@@ -44,13 +45,11 @@ def main():
             for case in CASES:
                 for label, build in builds.items():
                     environment = {**os.environ, **running.environment, "PYTHONPATH": os.path.join(build, "python")}
-                    done = subprocess.run(
+                    figures = bench_peers.run_child(
                         [sys.executable, PEERS, "--child", "kestrelon", case, "--candles", str(options.candles),
-                         "--workdir", workdir],
-                        env=environment, capture_output=True, text=True, timeout=options.timeout)
-                    if done.returncode != 0:
-                        sys.exit(f"compare_builds: {label} {case} failed: {done.stderr.strip()[-500:]}")
-                    figures = json.loads(done.stdout.strip().splitlines()[-1])
+                         "--workdir", workdir], environment, options.timeout)
+                    if "error" in figures:
+                        sys.exit(f"compare_builds: {label} {case} failed: {figures['error']}")
                     samples[(case, label)].append(figures)
                     print(f"compare_builds: run {run + 1} {case} {label}: {figures}", file=sys.stderr)
 
