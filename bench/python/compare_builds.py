@@ -41,6 +41,12 @@ def main():
     builds = {"old": os.path.abspath(options.old), "new": os.path.abspath(options.new)}
     samples = collections.defaultdict(list)
     with tempfile.TemporaryDirectory(prefix="kestrelon-compare-") as workdir, stand_ins.running() as running:
+        # The stand-in makes its candles at the first request: a run before the timed ones, so that no build's first
+        # load carries them.
+        bench_peers.run_child(
+            [sys.executable, PEERS, "--child", "kestrelon", CASES[0], "--candles", str(options.candles), "--workdir",
+             workdir], {**os.environ, **running.environment, "PYTHONPATH": os.path.join(builds["new"], "python")},
+            options.timeout)
         for run in range(options.runs):
             for case in CASES:
                 for label, build in builds.items():

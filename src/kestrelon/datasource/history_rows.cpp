@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -25,6 +28,29 @@ constexpr auto kPlain = [] {
     for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
     return plain;
 }();
+
+// The first byte of [p, end) that a text does not take as it stands, read eight bytes at a time: a history's texts
+// are short and many (eighteen to a candle row), and a byte loop mispredicts its end once for each.
+const char* plain_run_end(const char* p, const char* end) {
+    constexpr std::uint64_t kEvery = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = kEvery * 0x80;
+    // The lowest set bit of each of these is at the first byte it stands for (a bit above may be set by a borrow).
+    const auto zero_bytes = [](std::uint64_t word) { return (word - kEvery) & ~word & kHigh; };
+    const auto bytes_below = [](std::uint64_t word, unsigned char bound) {
+        return (word - kEvery * bound) & ~word & kHigh;
+    };
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
+        const std::uint64_t stops = zero_bytes(word ^ (kEvery * '"')) | zero_bytes(word ^ (kEvery * '\\')) |
+                                    bytes_below(word, 0x20) | (word & kHigh);
+        if (stops != 0) return p + std::countr_zero(stops) / 8;
+        p += 8;
+    }
+    while (p < end && kPlain[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -316,7 +342,7 @@ bool HistoryRowsReader::text(std::string_view& out) {
         failure_limit_ = "a value longer than " + std::to_string(kLongestText) + " bytes";
         return false;
     };
-    while (p < scan_end && kPlain[static_cast<unsigned char>(*p)]) ++p;
+    p = plain_run_end(p, scan_end);
     if (static_cast<std::size_t>(p - quote) >= kLongestLiteral) return too_long();
     if (p < end_ && *p == '"') {
         out = std::string_view(quote + 1, static_cast<std::size_t>(p - quote - 1));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -98,27 +99,22 @@ std::uint64_t candles_in_span(std::uint64_t first, Interval interval, std::int64
     return count;
 }
 
-std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
-    // Every row's start is read several times between its download and its replay: where "start" is among the keys
-    // is found once for each set of keys (per thread, as the rows' readers run on several).
-    thread_local utils::RowPlaces<1> places({"start"});
-    const std::string_view text = places.value(row, 0);
+std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row, utils::RowPlaces<1>& start_place) {
+    const std::string_view text = start_place.value(row, 0);
     return start_from(text.data() == nullptr ? std::nullopt : std::optional<std::string_view>(text));
 }
 
-std::expected<std::uint64_t, RuntimeError> start_from(std::optional<std::string_view> start) {
+std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row) {
+    // Where "start" is among the keys is found once for each set of keys (per thread, as the rows' readers run on
+    // several).
+    thread_local utils::RowPlaces<1> places = start_place();
+    return start_of(row, places);
+}
+
+std::expected<std::uint64_t, RuntimeError> detail::start_from_text(std::optional<std::string_view> start) {
     if (!start) return std::unexpected(RuntimeError("Start time not present in data."));
     const std::string_view text = *start;
-    // Up to 19 digits cannot overflow: read them straight (the usual 13); longer texts go through from_chars.
-    constexpr std::size_t kSafeDigits = 19;
     std::uint64_t value = 0;
-    bool digits = !text.empty() && text.size() <= kSafeDigits;
-    for (std::size_t i = 0; digits && i < text.size(); ++i) {
-        const auto digit = static_cast<unsigned>(text[i] - '0');
-        digits = digit < 10;
-        value = value * 10 + digit;
-    }
-    if (digits) return value;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) {
         return std::unexpected(RuntimeError("Received NaN time in data"));
@@ -168,8 +164,9 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
             return index < other.index;
         }
     };
+    utils::RowPlaces<1> places = start_place();
     const auto key_of = [&](std::size_t i) -> std::expected<Key, RuntimeError> {
-        auto start = start_of(out.rows[i].row);
+        auto start = start_of(out.rows[i].row, places);
         if (!start) return std::unexpected(std::move(start.error()));
         const DeliveryRule& rule = rules[out.rows[i].topic];
         return Key{rule.moment(*start), rule.rank, static_cast<std::uint32_t>(i)};
@@ -211,17 +208,35 @@ SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, 
         if (!interval) return !at_or_after(start, start_ms);
         return start_ms >= 0 && candle_close(start, *interval) <= static_cast<std::uint64_t>(start_ms);
     };
+    const auto in_future = [&](const utils::DataRow& row) {
+        const auto start = start_of(row);
+        return start && at_or_after(*start, end_ms);
+    };
+    const auto known_before = [&](const utils::DataRow& row) {
+        const auto start = start_of(row);
+        return start && known_by_start(*start);
+    };
     SpanRows split;
     std::size_t future = 0;
-    split.span.reserve(rows.size());
-    for (utils::DataRow& row : rows) {
-        const auto start = start_of(row);
-        if (start && at_or_after(*start, end_ms)) {
-            ++future;
-        } else if (start && known_by_start(*start)) {
-            split.before.push_back(std::move(row));
-        } else {
-            split.span.push_back(std::move(row));
+    if (interval) {
+        // Checked candles follow their starts: those known by the span's start lead, those from its end on trail.
+        const auto future_from = std::partition_point(rows.begin(), rows.end(), std::not_fn(in_future));
+        const auto span_from = std::partition_point(rows.begin(), future_from, known_before);
+        future = static_cast<std::size_t>(rows.end() - future_from);
+        split.before.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(span_from));
+        rows.erase(future_from, rows.end());
+        rows.erase(rows.begin(), span_from);
+        split.span = std::move(rows);
+    } else {
+        split.span.reserve(rows.size());
+        for (utils::DataRow& row : rows) {
+            if (in_future(row)) {
+                ++future;
+            } else if (known_before(row)) {
+                split.before.push_back(std::move(row));
+            } else {
+                split.span.push_back(std::move(row));
+            }
         }
     }
     if (future > 0) {

@@ -18,6 +18,7 @@
 #include "kestrelon/records/strategy_params.h"
 #include "kestrelon/runtime/backtest_replay.h"
 #include "kestrelon/runtime/market_data.h"
+#include "kestrelon/utils/row_places.h"
 #include "zq_core/domain/interval.h"
 
 namespace kestrelon::runtime {
@@ -30,8 +31,30 @@ struct ReplayRows {
 // A row's "start" in milliseconds since the Unix epoch; "Start time not present in data." or "Received NaN
 // time in data" when it has none or it does not read as an unsigned decimal integer.
 std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row);
-// The same from the text of a row's "start" (none when the row has none).
-std::expected<std::uint64_t, RuntimeError> start_from(std::optional<std::string_view> text);
+// The same, for a reader of many rows that keeps where "start" is among their keys.
+std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row, utils::RowPlaces<1>& start_place);
+// The places `start_of` reads by.
+inline utils::RowPlaces<1> start_place() { return utils::RowPlaces<1>({"start"}); }
+
+namespace detail {
+std::expected<std::uint64_t, RuntimeError> start_from_text(std::optional<std::string_view> text);
+}
+// The same from the text of a row's "start" (none when the row has none). The usual text, up to 19 digits, is read
+// here: every row's start is read several times between its download and its replay.
+inline std::expected<std::uint64_t, RuntimeError> start_from(std::optional<std::string_view> text) {
+    constexpr std::size_t kSafeDigits = 19;  // no such text overflows
+    if (text && !text->empty() && text->size() <= kSafeDigits) {
+        std::uint64_t value = 0;
+        bool digits = true;
+        for (const char c : *text) {
+            const auto digit = static_cast<unsigned>(c - '0');
+            digits = digits && digit < 10;
+            value = value * 10 + digit;
+        }
+        if (digits) return value;
+    }
+    return detail::start_from_text(text);
+}
 
 // When a candle of `interval` that starts at `start` (milliseconds since the Unix epoch) closes: its start plus its
 // interval, a month candle at the start of the next calendar month.
@@ -55,7 +78,8 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
 // before the start where the series misses candles in the span. A candle belongs to the span unless it closed by
 // its start (one the start falls in has not: it is replayed at its close); a data row from its start on. Rows from
 // the end on lie in the backtest's future and are dropped (a WARN line says how many). Rows whose "start" does not
-// read stay in `span`, for the replay's order to refuse.
+// read stay in `span`, for the replay's order to refuse. A candle topic's rows come checked (history_checks.h: oldest
+// first, one per start): its split is found by bisection, reading a few starts rather than every one.
 struct SpanRows {
     std::vector<utils::DataRow> before;  // those known by the span's start, in the order given
     std::vector<utils::DataRow> span;

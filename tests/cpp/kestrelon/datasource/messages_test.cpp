@@ -150,7 +150,7 @@ TEST(DatasourceHistoryAnswer, KeepsRowOrderAndLaterDuplicates) {
 // readers give for a map of topics to lists of maps of text: the same rows, or the same error text.
 TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
     using Reference = std::map<std::string, std::vector<std::map<std::string, std::string>>>;
-    const std::string bodies[] = {
+    std::vector<std::string> bodies = {
         // read
         R"({"t":[{"a":"x\"y\\z\/\u00e9\ud83d\ude00\n","b":""}],"\u0074\t":[{"\u006b":"v"}]})",
         " {\"t\" : [ {\"k\":\"v\"} ] ,\n \"t\":[{\"k\":\"w\"},{}], \"u\":[]}\r\n",
@@ -209,6 +209,15 @@ TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
         R"({,"t":[]})",
         R"({"t":[,]})",
     };
+    // A byte the plain scan stops at (or one it takes: DEL, a last ASCII letter) at each place of a longer text and
+    // of its key, the scan reading several bytes at a time.
+    for (const std::string_view odd : {"\\\"", "\\n", "\x01", "\x1f", "\x7f", "\x80", "\xc3\xa9", "\xff", "\"", "~"}) {
+        for (std::size_t place = 0; place <= 17; ++place) {
+            const std::string text = std::string(place, '7') + std::string(odd) + std::string(17 - place, '5');
+            bodies.push_back(R"({"t":[{"a":")" + text + R"(","b":"1"}]})");
+            bodies.push_back(R"({"t":[{")" + text + R"(":"1"}]})");
+        }
+    }
     for (const std::string& body : bodies) {
         auto result = read_history_answer(200, "u", body);
         auto reference = platform::json::from_str<Reference>(body);

@@ -102,6 +102,84 @@ TEST(ReplayOrder, CandlesInASpanFollowTheGridOfTheSeries) {
     }
 }
 
+// A history split at the span: candles known by its start before it (a candle its start falls in is not: it closes
+// in the span), rows from its end on dropped. A candle topic's checked rows are split by bisection, a data topic's
+// row by row: the same rules give the same split, at either end of the rows and with none on one side.
+TEST(ReplayOrder, AHistorySplitsAtTheSpan) {
+    const std::string m1 = "candles-1m-BTC/USDT-x|N", month = "candles-1M-BTC/USDT-x|N", data = "funding|BTC|x|N";
+    constexpr std::int64_t kFebruary2024 = kJanuary2024 + 31 * kDay;
+    struct Case {
+        std::string name;
+        std::string topic;
+        std::vector<std::int64_t> starts;
+        std::int64_t start;
+        std::int64_t end;
+        std::vector<std::int64_t> before;
+        std::vector<std::int64_t> span;
+    };
+    const std::vector<Case> cases{
+        {"all in the span", m1, {0, kMinute, 2 * kMinute}, 0, 3 * kMinute, {}, {0, kMinute, 2 * kMinute}},
+        {"candles closed by the start lead",
+         m1,
+         {0, kMinute, 2 * kMinute, 3 * kMinute},
+         2 * kMinute,
+         4 * kMinute,
+         {0, kMinute},
+         {2 * kMinute, 3 * kMinute}},
+        {"the candle the start falls in is the span's",
+         m1,
+         {0, kMinute, 2 * kMinute},
+         kMinute + 1,
+         3 * kMinute,
+         {0},
+         {kMinute, 2 * kMinute}},
+        {"candles from the end on are dropped",
+         m1,
+         {0, kMinute, 2 * kMinute, 3 * kMinute},
+         0,
+         2 * kMinute,
+         {},
+         {0, kMinute}},
+        {"both ends",
+         m1,
+         {0, kMinute, 2 * kMinute, 3 * kMinute, 4 * kMinute},
+         2 * kMinute,
+         3 * kMinute,
+         {0, kMinute},
+         {2 * kMinute}},
+        {"all before", m1, {0, kMinute}, 5 * kMinute, 6 * kMinute, {0, kMinute}, {}},
+        {"all in the future", m1, {5 * kMinute, 6 * kMinute}, 0, 5 * kMinute, {}, {}},
+        {"a start before the epoch", m1, {0, kMinute}, -kMinute, 2 * kMinute, {}, {0, kMinute}},
+        {"no rows", m1, {}, 0, kMinute, {}, {}},
+        {"a month closes at the next calendar month",
+         month,
+         {kJanuary2024, kFebruary2024},
+         kFebruary2024,
+         kFebruary2024 + 29 * kDay,
+         {kJanuary2024},
+         {kFebruary2024}},
+        {"data rows from the start on, in any order",
+         data,
+         {3 * kMinute, 0, 2 * kMinute, 5 * kMinute, kMinute},
+         2 * kMinute,
+         4 * kMinute,
+         {0, kMinute},
+         {3 * kMinute, 2 * kMinute}},
+    };
+    const auto starts_of = [](const std::vector<utils::DataRow>& rows) {
+        std::vector<std::int64_t> starts;
+        for (const auto& r : rows) starts.push_back(std::stoll(std::string(r.at("start"))));
+        return starts;
+    };
+    for (const auto& c : cases) {
+        std::vector<utils::DataRow> rows;
+        for (const auto start : c.starts) rows.push_back(row(start));
+        const SpanRows split = split_at_span(std::move(rows), c.start, c.end, c.topic);
+        EXPECT_EQ(starts_of(split.before), c.before) << c.name;
+        EXPECT_EQ(starts_of(split.span), c.span) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace runtime_replay_order_test
 }  // namespace kestrelon::runtime
