@@ -344,4 +344,9 @@ std::size_t OkxStandIn::open_order_count() const {
     return state_->orders.size();
 }
 
+void OkxStandIn::clear_orders() {
+    std::lock_guard lock(state_->mutex);
+    state_->orders.clear();
+}
+
 }  // namespace support

@@ -48,6 +48,9 @@ public:
     void refuse_instrument(std::string inst_id);
 
     std::size_t open_order_count() const;
+    // Forgets every order kept: a test that counts the book starts from an empty one, whichever ran before it on a
+    // stand-in its program shares.
+    void clear_orders();
 
     struct State;
 

@@ -89,6 +89,7 @@ void walk_spot(const UnifiedRestClient& c, const SpotMarket& market) {
 
 TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     auto& okx = okx_stand_ins().okx;
+    okx.clear_orders();  // the program's other tests share the stand-in
     const SpotMarket spot_markets[] = {
         {exchanges::OkxSpot, "s1",
          R"({"clOrdId":"s1","instId":"BTC-USDT","ordType":"limit","px":"30000","side":"buy","sz":"0.05",)"
