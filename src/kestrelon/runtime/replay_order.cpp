@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
