@@ -41,19 +41,19 @@ def main():
     builds = {"old": os.path.abspath(options.old), "new": os.path.abspath(options.new)}
     samples = collections.defaultdict(list)
     with tempfile.TemporaryDirectory(prefix="kestrelon-compare-") as workdir, stand_ins.running() as running:
+        def run_case(build, case):
+            environment = {**os.environ, **running.environment, "PYTHONPATH": os.path.join(build, "python")}
+            return bench_peers.run_child(
+                [sys.executable, PEERS, "--child", "kestrelon", case, "--candles", str(options.candles), "--workdir",
+                 workdir], environment, options.timeout)
+
         # The stand-in makes its candles at the first request: a run before the timed ones, so that no build's first
         # load carries them.
-        bench_peers.run_child(
-            [sys.executable, PEERS, "--child", "kestrelon", CASES[0], "--candles", str(options.candles), "--workdir",
-             workdir], {**os.environ, **running.environment, "PYTHONPATH": os.path.join(builds["new"], "python")},
-            options.timeout)
+        run_case(builds["new"], CASES[0])
         for run in range(options.runs):
             for case in CASES:
                 for label, build in builds.items():
-                    environment = {**os.environ, **running.environment, "PYTHONPATH": os.path.join(build, "python")}
-                    figures = bench_peers.run_child(
-                        [sys.executable, PEERS, "--child", "kestrelon", case, "--candles", str(options.candles),
-                         "--workdir", workdir], environment, options.timeout)
+                    figures = run_case(build, case)
                     if "error" in figures:
                         sys.exit(f"compare_builds: {label} {case} failed: {figures['error']}")
                     samples[(case, label)].append(figures)

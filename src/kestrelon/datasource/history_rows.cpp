@@ -34,11 +34,12 @@ constexpr auto kPlain = [] {
 const char* plain_run_end(const char* p, const char* end) {
     constexpr std::uint64_t kEvery = 0x0101010101010101u;
     constexpr std::uint64_t kHigh = kEvery * 0x80;
-    // The lowest set bit of each of these is at the first byte it stands for (a bit above may be set by a borrow).
-    const auto zero_bytes = [](std::uint64_t word) { return (word - kEvery) & ~word & kHigh; };
+    // The bytes of `word` below `bound` (those equal to `byte` when `word` is xor-ed with it and `bound` is 1): the
+    // lowest set bit is at the first such byte (a bit above it may be set by a borrow).
     const auto bytes_below = [](std::uint64_t word, unsigned char bound) {
         return (word - kEvery * bound) & ~word & kHigh;
     };
+    const auto zero_bytes = [&](std::uint64_t word) { return bytes_below(word, 1); };
     while (end - p >= 8) {
         std::uint64_t word;
         std::memcpy(&word, p, sizeof word);

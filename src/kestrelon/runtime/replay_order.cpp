@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -208,20 +207,18 @@ SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, 
         if (!interval) return !at_or_after(start, start_ms);
         return start_ms >= 0 && candle_close(start, *interval) <= static_cast<std::uint64_t>(start_ms);
     };
-    const auto in_future = [&](const utils::DataRow& row) {
-        const auto start = start_of(row);
-        return start && at_or_after(*start, end_ms);
-    };
-    const auto known_before = [&](const utils::DataRow& row) {
-        const auto start = start_of(row);
-        return start && known_by_start(*start);
-    };
+    // A row whose start does not read is neither.
+    using Start = std::expected<std::uint64_t, RuntimeError>;
+    const auto in_future = [&](const Start& start) { return start && at_or_after(*start, end_ms); };
+    const auto known_before = [&](const Start& start) { return start && known_by_start(*start); };
     SpanRows split;
     std::size_t future = 0;
     if (interval) {
         // Checked candles follow their starts: those known by the span's start lead, those from its end on trail.
-        const auto future_from = std::partition_point(rows.begin(), rows.end(), std::not_fn(in_future));
-        const auto span_from = std::partition_point(rows.begin(), future_from, known_before);
+        const auto future_from = std::partition_point(
+            rows.begin(), rows.end(), [&](const utils::DataRow& row) { return !in_future(start_of(row)); });
+        const auto span_from = std::partition_point(
+            rows.begin(), future_from, [&](const utils::DataRow& row) { return known_before(start_of(row)); });
         future = static_cast<std::size_t>(rows.end() - future_from);
         split.before.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(span_from));
         rows.erase(future_from, rows.end());
@@ -230,9 +227,10 @@ SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, 
     } else {
         split.span.reserve(rows.size());
         for (utils::DataRow& row : rows) {
-            if (in_future(row)) {
+            const Start start = start_of(row);
+            if (in_future(start)) {
                 ++future;
-            } else if (known_before(row)) {
+            } else if (known_before(start)) {
                 split.before.push_back(std::move(row));
             } else {
                 split.span.push_back(std::move(row));
