@@ -52,8 +52,14 @@ Awaitable<FollowerResult<std::vector<OpenPosition>>> AnsweringFollower::open_pos
 Awaitable<FollowerResult<void>> AnsweringFollower::cancel_order(OpenOrder) { co_return FollowerResult<void>{}; }
 
 // Nothing is open on its account: never called by the hub.
-Awaitable<FollowerResult<std::string>> AnsweringFollower::close_position(OpenPosition) {
+Awaitable<FollowerResult<ClosingOrder>> AnsweringFollower::close_position(OpenPosition) {
     co_return std::unexpected("No position is open");
+}
+
+// It places nothing: no order of it is to be followed.
+Awaitable<FollowerResult<trader::FollowedOrder>> AnsweringFollower::follow_order(zq_core::domain::OrderId,
+                                                                                 zq_core::domain::CurrencyPair) {
+    co_return trader::FollowedOrder::Unknown;
 }
 
 }  // namespace kestrelon::server

@@ -30,7 +30,9 @@ public:
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
-    Awaitable<FollowerResult<std::string>> close_position(OpenPosition position) override;
+    Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) override;
+    Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,
+                                                                  zq_core::domain::CurrencyPair symbol) override;
     Awaitable<void> close() override { co_return; }
 
 private:

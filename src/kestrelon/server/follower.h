@@ -7,11 +7,13 @@
 // an order in flight. Errors are display texts that carry no secret.
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kestrelon/records/trade.h"
 #include "kestrelon/runtime/strategy_request.h"
+#include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/trader_events.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
@@ -28,8 +30,19 @@ template <class T>
 using FollowerResult = std::expected<T, std::string>;
 
 struct OpenOrder {
-    std::string order_id;
+    std::string order_id;  // the exchange's
     zq_core::domain::CurrencyPair symbol;
+    // An exit the exchange made of a copy's fill (its take-profit or stop-loss), not an order the follower placed.
+    bool exit = false;
+};
+
+// The order a close sent: its client order id, and the exchange's id once its placement was answered. `unanswered`:
+// why the placement's answer did not say what became of the order (it may have been sent). Both ids empty: nothing
+// was left to close.
+struct ClosingOrder {
+    std::string client_order_id;
+    std::string exchange_order_id;
+    std::optional<std::string> unanswered;
 };
 
 struct OpenPosition {
@@ -61,16 +74,21 @@ public:
     virtual Awaitable<FollowerResult<trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>>>
     subscribe_order_updates() = 0;
 
-    // For the drawdown stop: what the exchange lists as open on these symbols, and what the follower's copies hold
-    // there (its trader's position: the fills since it joined, not what the account held before).
+    // For the drawdown stop and a deletion: what the exchange lists as open on these symbols of the follower's own
+    // (its copies and the exits the exchange made of them), and what the follower's copies hold there (its trader's
+    // position: the fills since it joined, not what the account held before).
     virtual Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
     // Closes what the copies hold of the position as the leader's close does: one reduce-only market order of at
-    // most that. The exchange's id of that order (empty when nothing was left to close).
-    virtual Awaitable<FollowerResult<std::string>> close_position(OpenPosition position) = 0;
+    // most that. A placement that may have been sent is no failure: the order is followed by its client order id.
+    virtual Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) = 0;
+    // Asks the exchange what became of an order of the follower whose end its order stream has not told, and hands
+    // what it tells to the follower's order updates, as its stream would have.
+    virtual Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,
+                                                                          zq_core::domain::CurrencyPair symbol) = 0;
 
     // Ends what the follower keeps open (its trader's streams and connections, its account's client) and completes
     // once that is gone; the follower reaches its account no more.

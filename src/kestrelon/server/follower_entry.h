@@ -24,6 +24,13 @@
 
 namespace kestrelon::server {
 
+// The end of one of a follower's orders, by both its ids (a close that may have been sent is known by its client
+// order id alone; an exit by its exchange id alone).
+struct OrderEnd {
+    std::string exchange_order_id;
+    std::string client_order_id;
+};
+
 struct FollowerEntry {
     User user;
     std::shared_ptr<Follower> follower;
@@ -49,10 +56,10 @@ struct FollowerEntry {
     // Whether its events are still forwarded: until it is deleted, or until it has closed when its drawdown
     // stopped it (the fills of its wind-down reach the leader too).
     std::atomic<bool> forwards{true};
-    // The exchange ids of the orders that ended, once its order-update loop has handled them, told after the entry
-    // left the table: what a stopped follower's wind-down waits for.
-    std::pair<platform::async::UnboundedSender<std::string>, platform::async::QueueReceiver<std::string>> handled =
-        platform::async::unbounded_queue<std::string>();
+    // The orders that ended, once its order-update loop has handled them, told after the entry left the table:
+    // what a stopped follower's wind-down waits for.
+    std::pair<platform::async::UnboundedSender<OrderEnd>, platform::async::QueueReceiver<OrderEnd>> handled =
+        platform::async::unbounded_queue<OrderEnd>();
 
     // Under `lock`: the drawdown's peak equity and last sample, and the symbols of the requests mirrored.
     std::optional<double> peak_equity;

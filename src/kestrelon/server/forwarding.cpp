@@ -92,18 +92,19 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
         if (unclosed > 0) {
             KN_LOG_WARN(log_target,
                         "{}The copy {} filled {} {} after the leader's close of that side: no close of the leader has "
-                        "reached it, and it stays on the follower's account until the leader's next close",
+                        "reached it, and it stays on the follower's account until a close asks for all the follower "
+                        "holds on that side (a leader's close of at least that much, or the follower's stop)",
                         entry->prefix, next->client_order_id, platform::text::float_display(unclosed),
                         platform::text::display(next->symbol));
         }
         const bool open = !trader::is_finished(next->status);
-        const std::string order_id = next->exchange_order_id;
+        OrderEnd end{next->exchange_order_id, next->client_order_id};
         std::optional<std::string> failure;
         try {
             auto handled = co_await entry->follower->handle_order_update(std::move(*next));
             if (!handled) failure = handled.error();
             // A stopped follower's wind-down waits for the ends of what it cancelled and placed, once handled.
-            if (entry->removed.load() && !open) (void)entry->handled.first.send(order_id);
+            if (entry->removed.load() && !open) (void)entry->handled.first.send(std::move(end));
             if (orphan && open) {
                 co_await cancel_copy(*entry, *orphan, "The leader's order is gone and its copy shows on the account",
                                      "the leader's cancelled order");

@@ -13,7 +13,9 @@
 #include "kestrelon/server/copy_cancel.h"
 #include "kestrelon/server/follower_entry.h"
 #include "kestrelon/server/forwarding.h"
+#include "kestrelon/server/guarded.h"
 #include "kestrelon/server/log_targets.h"
+#include "kestrelon/server/wind_down.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
@@ -100,20 +102,6 @@ std::optional<PlacedOrder> placed_order_of(const runtime::StrategyResponse& answ
         answer);
 }
 
-// Any exception of a follower's operation as a text; a cancellation goes on up.
-template <class F>
-Awaitable<std::optional<std::string>> guarded(F operation) {
-    try {
-        co_await operation();
-        co_return std::nullopt;
-    } catch (const boost::system::system_error& error) {
-        if (error.code() == boost::asio::error::operation_aborted) throw;
-        co_return std::string(error.what());
-    } catch (const std::exception& error) {
-        co_return std::string(error.what());
-    }
-}
-
 // Runs `operation` on the follower under its lock, unless it left the table while it waited; a failure is logged.
 template <class F>
 Awaitable<void> with_follower(FollowerEntry& entry, F operation) {
@@ -127,88 +115,20 @@ Awaitable<void> with_follower(FollowerEntry& entry, F operation) {
     }
 }
 
-// Waits until the stopped follower's order-update loop has handled the end of each order of `pending` (exchange
-// order ids), or `limit` has passed (logged): what its closing would cut off has come, and been booked, by then.
-Awaitable<void> await_ends(FollowerEntry& entry, std::unordered_set<std::string> pending,
-                           std::chrono::steady_clock::duration limit) {
-    auto reading = [&]() -> Awaitable<void> {
-        while (!pending.empty()) {
-            auto next = co_await entry.handled.second.recv();
-            if (!next) co_return;
-            pending.erase(*next);
-        }
-    };
-    auto read_all = reading();
-    auto timed = platform::async::timeout(limit, std::move(read_all));
-    if (co_await std::move(timed)) co_return;
-    std::vector<std::string> shown(pending.begin(), pending.end());
-    std::ranges::sort(shown);
-    KN_LOG_WARN(log_target, "{}The order stream of the stopped follower told no end of orders {} within {}: closing it",
-                entry.prefix, platform::text::debug(shown), platform::text::duration_debug(limit));
-}
-
-// Cancels the stopped follower's open orders and closes its open positions on the symbols it traded, each
-// outcome logged; nothing is retried. The orders it cancels and places are added to `acted_on` (exchange order ids).
-Awaitable<void> cancel_and_close(FollowerEntry& entry, std::unordered_set<std::string>& acted_on) {
-    const std::string& prefix = entry.prefix;
-    auto orders = co_await entry.follower->open_orders(entry.symbols);
-    if (!orders) {
-        KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
-                     orders.error());
-    } else {
-        for (auto& order : *orders) {
-            const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
-            auto cancelled = co_await entry.follower->cancel_order(order);
-            if (cancelled) {
-                KN_LOG_INFO(log_target, "{}Cancelled order {} of the stopped follower", prefix, shown);
-                acted_on.insert(order.order_id);
-            } else {
-                KN_LOG_ERROR(log_target, "{}Failed to cancel order {} of the stopped follower: {}", prefix, shown,
-                             cancelled.error());
-            }
-        }
-    }
-    auto positions = co_await entry.follower->open_positions(entry.symbols);
-    if (!positions) {
-        KN_LOG_ERROR(log_target, "{}Failed to list the open positions of the stopped follower: {}", prefix,
-                     positions.error());
-        co_return;
-    }
-    for (auto& position : *positions) {
-        const std::string shown = platform::text::debug(position.symbol) + " " +
-                                  std::string(zq_core::domain::name(position.side)) + " " +
-                                  platform::text::float_display(position.quantity);
-        auto closed = co_await entry.follower->close_position(position);
-        if (closed) {
-            KN_LOG_INFO(log_target, "{}Closed position {} of the stopped follower", prefix, shown);
-            if (!closed->empty()) acted_on.insert(std::move(*closed));
-        } else {
-            KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix, shown,
-                         closed.error());
-        }
-    }
-}
-
-// The stopped follower's wind-down (cancel_and_close), ended once its order-update loop has handled the end of
-// each order it cancelled or placed, within `limit`: their fills are booked, and forwarded to the leader.
-Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::steady_clock::duration limit) {
-    auto failure = co_await guarded([&]() -> Awaitable<void> {
-        std::unordered_set<std::string> acted_on;
-        {
-            auto guard = co_await entry->lock.lock();
-            co_await cancel_and_close(*entry, acted_on);
-        }
-        co_await await_ends(*entry, std::move(acted_on), limit);
-    });
-    if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
-}
+// Why a follower leaves the table.
+enum class Leaving : std::uint8_t {
+    Stopped,  // by its drawdown: wound down
+    Deleted,  // its exits are cancelled
+    RunEnds,  // the hub closes: its account stays as it is
+};
 
 // A follower that has left the table: once its task has ended (its current event, if any, done), wound down when
-// its drawdown stopped it (`wind_down_limit`), then closed.
-Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker,
-                       std::optional<std::chrono::steady_clock::duration> wind_down_limit) {
+// its drawdown stopped it (within `wind_down_limit`), its exits cancelled when it was deleted, then closed.
+Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker, Leaving leaving,
+                       std::chrono::steady_clock::duration wind_down_limit) {
     co_await worker.join();
-    if (wind_down_limit) co_await wind_down(entry, *wind_down_limit);
+    if (leaving == Leaving::Stopped) co_await wind_down(entry, wind_down_limit);
+    if (leaving == Leaving::Deleted) co_await cancel_exits(*entry);
     auto guard = co_await entry->lock.lock();
     co_await entry->follower->close();
     entry->forwarding.fire();
@@ -256,14 +176,15 @@ struct Hub::Table {
 
     // Under `mutex`: takes the entry out of everything that works through the table (its queue closes; its
     // forwarding sends nothing more, unless its drawdown stopped it) and has it retired, which ends its forwarding
-    // once it has closed; wound down first, within `wind_down`, when its drawdown stopped it.
-    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry,
-                std::optional<std::chrono::steady_clock::duration> wind_down) {
-        leave(*entry, wind_down.has_value());
+    // once it has closed; wound down first, within `wind_down_limit`, when its drawdown stopped it.
+    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, Leaving leaving,
+                std::chrono::steady_clock::duration wind_down_limit = {}) {
+        leave(*entry, leaving == Leaving::Stopped);
         auto worker = std::move(entry->worker);
         std::erase_if(retiring, [](const platform::async::TaskHandle& task) { return task.is_finished(); });
         retiring.push_back(platform::async::spawn_owned(
-            ex, server::retire(std::move(entry), std::move(worker), wind_down), "copy-trade follower end"));
+            ex, server::retire(std::move(entry), std::move(worker), leaving, wind_down_limit),
+            "copy-trade follower end"));
     }
 
     // `forwarded`: its events still reach the leader until it has closed (a follower stopped by its drawdown).
@@ -412,7 +333,7 @@ Awaitable<Hub::Removal> Hub::remove(User user) {
     }
     std::shared_ptr<FollowerEntry> removed = std::move(found->second);
     table_->entries.erase(found);
-    table_->retire(ex_, std::move(removed), std::nullopt);
+    table_->retire(ex_, std::move(removed), Leaving::Deleted);
     co_return Removal::Removed;
 }
 
@@ -421,7 +342,7 @@ Awaitable<void> Hub::close() {
     {
         auto guard = co_await table_->mutex.lock();
         table_->closed = true;
-        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, std::nullopt);
+        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, Leaving::RunEnds);
         table_->entries.clear();
         retiring.swap(table_->retiring);
     }
@@ -517,7 +438,7 @@ Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& e
     (void)copy_trades_.send(runtime::copy_trade::Stopped{
         entry->user.id, entry->copy_trade_id, statistics::ValueWithTime{drawdown, zq_core::utils::now_utc()}});
     table_->entries.erase(found);
-    table_->retire(ex_, entry, settings_.wind_down_limit);
+    table_->retire(ex_, entry, Leaving::Stopped, settings_.wind_down_limit);
     co_return true;
 }
 

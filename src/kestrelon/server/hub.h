@@ -17,9 +17,10 @@
 // follower's equity and records the fall below the highest equity seen since it joined, as a fraction of that
 // peak. Before each mirrored request, a follower's task removes the follower once its latest drawdown has reached
 // its `copyStopLoss` (one WARN line, and a `Stopped` update for the leader); the removed follower's own open orders
-// on the symbols it traded are cancelled and what its copies hold there closed (Follower::open_positions), once, by
-// a task of its own. The wind-down ends once the follower's order-update loop has handled the end of each order it
-// cancelled or placed (within `wind_down_limit`); its events reach the leader until it has closed.
+// on the symbols it traded (its copies, and the exits the exchange made of them) are cancelled and what its copies
+// hold there closed (Follower::open_positions), once, by a task of its own. The wind-down ends once the follower's
+// order-update loop has handled the end of each order it cancelled or placed, asked of the exchange where its
+// order stream does not tell it (wind_down.h); its events reach the leader until it has closed.
 //
 // A follower that leaves the table is closed (its trader's streams and connections end) by a task the hub keeps,
 // once its own task has ended and after its wind-down when its drawdown stopped it; its channels are read until
@@ -122,8 +123,9 @@ public:
 
     // What `remove` found of the user's follower.
     enum class Removal : std::uint8_t { Removed, None, BeingCreated };
-    // Removes the follower of `user`'s id and ends its forwarding once it has closed. Its orders and positions stay
-    // as they are; the follower is closed (Follower::close) once its current request is done. A creation of the user
+    // Removes the follower of `user`'s id and ends its forwarding once it has closed. Once its current request is
+    // done, the exits the exchange made of its copies that still rest are cancelled (wind_down.h: cancel_exits) and
+    // the follower is closed (Follower::close); its copies and positions stay as they are. A creation of the user
     // under way is left to end (BeingCreated): its follower is removed by a deletion after it.
     Awaitable<Removal> remove(User user);
 

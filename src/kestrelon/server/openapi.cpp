@@ -108,7 +108,9 @@ Value openapi_document(const std::string& licence_url) {
         {"401", text_answer(kToken, Retry::No)},
         {"404", error_answer("The secret is not one of the caller's.", Retry::No)},
         {"415", text_answer("No Content-Type, or one that is not JSON.", Retry::No)},
-        {"422", error_answer("The follower's exchange refused: its key, its account or the symbol.", Retry::No)},
+        {"422", error_answer("The follower's exchange refused: its key, its account or the symbol; or its account's "
+                             "position mode is not the leader run's.",
+                             Retry::No)},
         {"500", error_answer("The follower's channels could not be subscribed to, or its creation took too long.",
                              Retry::Yes)},
         {"502", error_answer("The management service, or the follower's exchange, could not be reached or answered "

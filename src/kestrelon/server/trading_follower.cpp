@@ -16,6 +16,7 @@
 #include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/exchange_error.h"
+#include "zq_core/domain/maybe_sent_order.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 
@@ -108,6 +109,10 @@ std::optional<double> TradingFollower::last_price(const zq_core::domain::Currenc
 }
 
 Awaitable<FollowerResult<void>> TradingFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
+    using zq_core::domain::OrderStatus;
+    if (update.status == OrderStatus::Untriggered || update.status == OrderStatus::Deactivated) {
+        co_return FollowerResult<void>{};
+    }
     auto handled = co_await strategy_->handle_order_update(std::move(update));
     if (!handled) co_return std::unexpected(handled.error().to_string());
     co_return FollowerResult<void>{};
@@ -158,8 +163,8 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
         if (!listed) co_return text_error<std::vector<OpenOrder>>(listed.error());
         for (const auto& order : *listed) {
             // The account's other orders are the user's: the follower's stop leaves them as they are.
-            if (!trader_->books_order(order.client_order_id.value)) continue;
-            open.push_back({order.exchange_order_id.value, symbol});
+            if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value)) continue;
+            open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty()});
         }
     }
     co_return open;
@@ -188,13 +193,27 @@ Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     co_return FollowerResult<void>{};
 }
 
-Awaitable<FollowerResult<std::string>> TradingFollower::close_position(OpenPosition position) {
+Awaitable<FollowerResult<ClosingOrder>> TradingFollower::close_position(OpenPosition position) {
     const auto left = unclosable(position.side, position.quantity, position.symbol);
     if (left) warn_unclosable(*left, "the stop's close");
     auto closed = co_await strategy::common::close_order(*strategy_, position.side, position.quantity,
                                                          std::move(position.symbol), prefix_);
-    if (!closed) co_return std::unexpected(closed.error().message());
-    co_return *closed ? std::move((*closed)->exchange_order_id.value) : std::string();
+    if (!closed) {
+        if (const auto* sent = zq_core::domain::maybe_sent_order_of(closed.error())) {
+            co_return ClosingOrder{sent->client_order_id, {}, closed.error().message()};
+        }
+        co_return std::unexpected(closed.error().message());
+    }
+    if (!*closed) co_return ClosingOrder{};
+    co_return ClosingOrder{std::move((*closed)->client_order_id.value), std::move((*closed)->exchange_order_id.value),
+                           std::nullopt};
+}
+
+Awaitable<FollowerResult<trader::FollowedOrder>> TradingFollower::follow_order(zq_core::domain::OrderId order,
+                                                                               zq_core::domain::CurrencyPair symbol) {
+    auto followed = co_await trader_->follow_order(std::move(order), std::move(symbol));
+    if (!followed) co_return std::unexpected(followed.error().message());
+    co_return *followed;
 }
 
 Awaitable<void> TradingFollower::close() {

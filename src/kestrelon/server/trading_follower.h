@@ -35,6 +35,7 @@ public:
     // (which no order can close) says so with one WARNING, as the stop's close (close_position) does.
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
+    // An exit that waits for its trigger (Untriggered) or ended without one (Deactivated) has nothing to book.
     Awaitable<FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
     Awaitable<FollowerResult<double>> equity() override;
     void record_drawdown(double fraction) override;
@@ -48,7 +49,10 @@ public:
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
-    Awaitable<FollowerResult<std::string>> close_position(OpenPosition position) override;
+    Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) override;
+    // The trader's follow_order (ExchangeTrader::follow_order).
+    Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,
+                                                                  zq_core::domain::CurrencyPair symbol) override;
     // The trader closed (RuntimeTrader::close), then the account's client.
     Awaitable<void> close() override;
 

@@ -16,6 +16,7 @@
 #include "kestrelon/trader/linear_account.h"
 #include "kestrelon/trader/log_targets.h"
 #include "kestrelon/trader/order_checks.h"
+#include "kestrelon/trader/order_catch_up.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
 #include "kestrelon/trader/own_orders.h"
@@ -192,19 +193,48 @@ std::optional<std::string> impossible_fill(const UnifiedOrderUpdate& update) {
     return std::nullopt;
 }
 
+// Says that a copy-trading follower's trader leaves the update of another order of its account alone: at INFO for
+// the first update of each order, at DEBUG after. An exit the exchange made whose record names no parent, on the
+// account of a follower that has sent take-profits or stop-losses, may be one of its own: said at WARN.
+void left_alone(const UnifiedOrderUpdate& update, Whose whose, const OwnOrders& own, std::string_view account) {
+    platform::log::Level level =
+        whose == Whose::OtherFirstSeen ? platform::log::Level::Info : platform::log::Level::Debug;
+    if (!update.exit_of) {
+        KN_LOG(level, exchange_trader_log_target,
+               "{}Order update of order {} left alone: the follower did not place it", account,
+               update.exchange_order_id);
+        return;
+    }
+    const zq_core::domain::ExchangeExit& exit = *update.exit_of;
+    if (!exit.parent_client_order_id.empty()) {
+        KN_LOG(level, exchange_trader_log_target,
+               "{}Order update of order {} left alone: the exchange made it ({}) of order {}, which the follower did "
+               "not place",
+               account, update.exchange_order_id, exit.kind, exit.parent_client_order_id);
+        return;
+    }
+    if (whose == Whose::OtherFirstSeen && own.sent_exits()) level = platform::log::Level::Warn;
+    KN_LOG(level, exchange_trader_log_target,
+           "{}Order update of order {} left alone: the exchange made it ({}) of an order its record does not name, so "
+           "it cannot be told for an exit of the follower's copies; its fills are not the follower's",
+           account, update.exchange_order_id, exit.kind);
+}
+
 // Publishes the update on the trader's channel unless it repeats the order's last one or is older than it; waits
 // while a subscriber has the channel's capacity of updates to take, so one that falls behind slows the stream and
 // loses nothing. An update nobody subscribes to any more (a copy-trading follower stopped and winding down, a run
 // ending) is no failure: it is noted at DEBUG. An update whose fill figures cannot be the order's is set aside with
 // a WARN before anything is recorded of it: it ends no order, and the true update after it is delivered. A
-// copy-trading follower's trader (`own`) delivers only the updates of the orders it placed: the account's other
-// orders (the user's by hand, another program's) are left alone, noted at DEBUG.
+// copy-trading follower's trader (`own`) delivers only the updates of the orders it placed and of the exits the
+// exchange made of them: the account's other orders (the user's by hand, another program's) are left alone
+// (left_alone).
 Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, OwnOrders* own,
-                        UnifiedOrderUpdate update) {
-    if (own != nullptr && !own->placed(update)) {
-        KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} left alone: the follower did not place it",
-                     update.exchange_order_id);
-        co_return;
+                        UnifiedOrderUpdate update, std::string_view account) {
+    if (own != nullptr) {
+        if (const Whose whose = own->whose(update); whose != Whose::Own) {
+            left_alone(update, whose, *own, account);
+            co_return;
+        }
     }
     if (auto impossible = impossible_fill(update)) {
         KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
@@ -245,6 +275,7 @@ constexpr std::chrono::seconds kOutageClockMargin{5};
 Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
                                  SharedRestClient rest, std::shared_ptr<OrderLedger> ledger, OutageScope scope) {
     OwnOrders* const own = scope.own.get();
+    const std::string account = scope.account;
     const UtcTime watched_since = scope.since;
     UtcTime heard = watched_since;  // when the stream last delivered something
     for (;;) {
@@ -267,9 +298,9 @@ Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<
             outage.since = std::max(batch->down_since.value_or(heard) - kOutageClockMargin, watched_since);
             auto reconciling = reconcile_orders(rest, ledger, std::move(outage));
             auto announced = co_await std::move(reconciling);
-            for (auto& update : announced) co_await deliver(tx, *ledger, own, std::move(update));
+            for (auto& update : announced) co_await deliver(tx, *ledger, own, std::move(update), account);
         }
-        for (auto& update : batch->updates) co_await deliver(tx, *ledger, own, std::move(update));
+        for (auto& update : batch->updates) co_await deliver(tx, *ledger, own, std::move(update), account);
         heard = arrived;
     }
 }
@@ -448,7 +479,8 @@ Awaitable<TraderResult<PreparedAccount>> prepare_account(SharedRestClient rest,
         if (!loaded) co_return std::unexpected(std::move(loaded.error()));
         state.symbol_info.try_emplace(symbol, std::move(*loaded));
         if (linear) {
-            auto checking = check_position_mode(*linear, symbol, params.hedge_mode);
+            auto checking =
+                check_position_mode(*linear, symbol, params.hedge_mode, params.follower_user_id.has_value());
             auto checked = co_await std::move(checking);
             if (!checked) co_return std::unexpected(std::move(checked.error()));
         }
@@ -585,7 +617,12 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_order(OrderRequest r
 }
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest request) {
-    if (inner_->own_orders && request.client_order_id) inner_->own_orders->sending(request.client_order_id->value);
+    if (inner_->own_orders && request.client_order_id) {
+        const bool carries_exits = request.extra_params && std::ranges::any_of(kExitPrices, [&](const auto& exit) {
+                                       return request.extra_params->contains(std::string(exit.first));
+                                   });
+        inner_->own_orders->sending(request.client_order_id->value, carries_exits);
+    }
     inner_->ledger->sending(as_sent(request, state_.exchange));
     auto placing = rest_->place_order(request);
     auto placed = co_await std::move(placing);
@@ -739,12 +776,39 @@ TraderResult<Position> ExchangeTrader::position(const CurrencyPair& symbol) cons
     return position_of(state_, symbol);
 }
 
-bool ExchangeTrader::books_order(const std::string& client_order_id) const {
-    return !inner_->own_orders || inner_->own_orders->placed(client_order_id);
+bool ExchangeTrader::books_order(const std::string& client_order_id, const std::string& exchange_order_id) const {
+    return !inner_->own_orders || inner_->own_orders->owns(client_order_id, exchange_order_id);
+}
+
+Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::domain::OrderId order,
+                                                                    CurrencyPair symbol) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
+    if (!rest_->looks_up_orders()) {
+        co_return std::unexpected(GeneralError("The " + platform::text::display(state_.exchange) +
+                                               " client cannot ask the exchange for one order"));
+    }
+    const std::string asked = order.to_string();
+    zq_core::domain::GetOrderRequest request{std::move(order), symbol, std::nullopt};
+    auto asking = rest_->get_order(std::move(request));
+    auto answer = co_await std::move(asking);
+    auto told = utils::log_error(std::move(answer), inner_->account_prefix);
+    if (!told) co_return std::unexpected(rest_error(told.error()));
+    if (!*told) co_return FollowedOrder::Unknown;
+    const zq_core::domain::UnifiedOrderState& state = **told;
+    OrderPicture picture;
+    picture.known = inner_->ledger->find(state.order.exchange_order_id.value);
+    if (!picture.known) picture.known = inner_->ledger->find(asked);
+    picture.state = state;
+    const CatchUpContext context{symbol, state_.exchange, state_.hedge_mode, zq_core::utils::now_utc()};
+    for (auto& step : catch_up(picture, context)) {
+        co_await deliver(inner_->order_updates, *inner_->ledger, inner_->own_orders.get(), std::move(step),
+                         inner_->account_prefix);
+    }
+    co_return state.status&& is_finished(*state.status) ? FollowedOrder::Ended : FollowedOrder::Open;
 }
 
 Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUpdate update) {
-    if (!books_order(update.client_order_id)) {
+    if (!books_order(update.client_order_id, update.exchange_order_id)) {
         KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} not booked: the follower did not place it",
                      update.exchange_order_id);
         co_return TraderResult<void>{};

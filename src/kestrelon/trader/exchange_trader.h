@@ -110,8 +110,15 @@ public:
     Awaitable<void> close() override;
 
     // Every order of the account for a run's trader; for a copy-trading follower's (`follower_user_id` set), only
-    // the orders it placed itself: the account's other orders are the user's, not the follower's.
-    bool books_order(const std::string& client_order_id) const override;
+    // the orders it placed itself and the exits the exchange made of their fills: the account's other orders are the
+    // user's, not the follower's.
+    bool books_order(const std::string& client_order_id, const std::string& exchange_order_id) const override;
+
+    // Asks the order over REST (`get_order`, by either id) and delivers what the exchange tells as the order stream
+    // would have, after what the trader delivered of it already (order_catch_up.h): each change once, an older
+    // state never. Fails when the market's client cannot ask one order, when the trader is closed, and with the
+    // REST failure.
+    Awaitable<TraderResult<FollowedOrder>> follow_order(zq_core::domain::OrderId order, CurrencyPair symbol) override;
 
     // Checks the update's status and books the trade it reports (published on the trade channel without waiting:
     // the caller may be a subscriber of it). The update itself is not published again. An update of an order the

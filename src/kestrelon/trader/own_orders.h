@@ -1,17 +1,20 @@
 #pragma once
 
-// The orders a copy-trading follower's trader placed itself, by client order id: the only orders of its account
-// whose updates it delivers and whose fills it books. The account is the user's: what the user buys by hand, or
-// another program places there, is not the follower's position, and no close of the follower may sell it.
+// The orders a copy-trading follower's trader placed itself, by client order id, and the exits the exchange made of
+// their fills (a take-profit or stop-loss is an order of its own, with no client order id: it is known by the parent
+// its record names, then by its exchange id): the only orders of its account whose updates it delivers and whose
+// fills it books. The account is the user's: what the user buys by hand, or another program places there (and the
+// exits the exchange makes of those), is not the follower's position, and no close of the follower may sell it.
 //
 //     OwnOrders own;
-//     own.sending(id);                 // before each placement goes out
-//     if (own.placed(update)) ...;     // an update of one of them; a finished one is remembered up to the bound
+//     own.sending(id);                          // before each placement goes out
+//     switch (own.whose(update)) { ... }        // an update of one of them, or of another order (first seen, or not)
 //
 // Every unfinished order is kept, and the last `finished_kept` finished ones, so that a late repeat of a finished
 // order's update is still known as the follower's. Safe to use from several tasks at once.
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -20,22 +23,37 @@
 
 namespace kestrelon::trader {
 
+// What an order update is to a follower: of its own order, or of another order of the account (whose first
+// update is `OtherFirstSeen`, so that one line per order can say it is left alone).
+enum class Whose : std::uint8_t { Own, OtherFirstSeen, Other };
+
 class OwnOrders {
 public:
-    explicit OwnOrders(std::size_t finished_kept = 4096) : orders_(finished_kept) {}
+    explicit OwnOrders(std::size_t finished_kept = 4096)
+        : orders_(finished_kept), exits_(finished_kept), others_(finished_kept) {}
 
-    // An order this trader is sending with client order id `client_order_id`.
-    void sending(const std::string& client_order_id);
+    // An order this trader is sending with client order id `client_order_id`; `carries_exits`: with a take-profit
+    // or stop-loss, of which the exchange makes exits once it fills.
+    void sending(const std::string& client_order_id, bool carries_exits = false);
     // The order was not sent (its placement failed before it could have reached the exchange).
     void unsent(const std::string& client_order_id);
-    // Whether `update` is of an order this trader placed; one that has ended counts towards the bound.
-    bool placed(const zq_core::domain::UnifiedOrderUpdate& update);
+    // Whose order `update` is. An exit the exchange made of an order of its own (`exit_of` naming that order as its
+    // parent) is its own from then on, by its exchange id. One that has ended counts towards the bound.
+    Whose whose(const zq_core::domain::UnifiedOrderUpdate& update);
     // Whether the order of this client order id is one this trader placed.
     bool placed(const std::string& client_order_id) const;
+    // Whether the order of these ids (an exit has only its exchange id) is one of the follower's: one it placed, or
+    // an exit the exchange made of one of those.
+    bool owns(const std::string& client_order_id, const std::string& exchange_order_id) const;
+    // Whether this trader has sent an order carrying a take-profit or stop-loss.
+    bool sent_exits() const;
 
 private:
     mutable std::mutex mutex_;
     OrderTable<bool> orders_;  // by client order id
+    OrderTable<bool> exits_;   // by exchange order id
+    OrderTable<bool> others_;  // the other orders seen, by exchange order id
+    bool sent_exits_ = false;
 };
 
 }  // namespace kestrelon::trader

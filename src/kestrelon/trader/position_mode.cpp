@@ -39,12 +39,19 @@ platform::async::Awaitable<std::expected<std::optional<std::uint8_t>, GeneralErr
     co_return std::optional<std::uint8_t>(positions->back().position_index);
 }
 
-// The account holds `symbol` in one-way mode (`one_way`) or hedge mode, and the run asked for the other.
-GeneralError contradicting_modes(const CurrencyPair& symbol, bool one_way) {
+// The account holds `symbol` in one-way mode (`one_way`) or hedge mode, and the run asked for the other; a
+// follower's account can only change its own mode: the leader's run is not its to change.
+GeneralError contradicting_modes(const CurrencyPair& symbol, bool one_way, bool follower) {
     const std::string_view held = one_way ? "one-way" : "hedge";
     const std::string_view asked = one_way ? "hedge mode (hedge_mode=True)" : "one-way mode (hedge_mode=False)";
-    return GeneralError("The account trades " + symbol.to_exchange_symbol(exchanges::BybitLinear) + " in " +
-                        std::string(held) + " mode, but this run asks for " + std::string(asked) +
+    const std::string trades = "The account trades " + symbol.to_exchange_symbol(exchanges::BybitLinear) + " in " +
+                               std::string(held) + " mode";
+    if (follower) {
+        return GeneralError(trades + ", but the leader's run trades in " + std::string(asked) +
+                            ": switch the account's position mode to " + (one_way ? "hedge" : "one-way") +
+                            " mode to follow it");
+    }
+    return GeneralError(trades + ", but this run asks for " + std::string(asked) +
                         ": switch the account's position mode or the run's hedge_mode");
 }
 
@@ -61,14 +68,14 @@ platform::async::Awaitable<std::expected<bool, GeneralError>> is_unified_account
 }
 
 platform::async::Awaitable<std::expected<void, GeneralError>> check_position_mode(const LinearAccount& account,
-                                                                                  CurrencyPair symbol,
-                                                                                  bool hedge_mode) {
+                                                                                  CurrencyPair symbol, bool hedge_mode,
+                                                                                  bool follower) {
     auto asking = last_position_index(account, symbol);
     auto index = co_await std::move(asking);
     if (!index) co_return std::unexpected(std::move(index.error()));
     if (!*index) co_return std::unexpected(no_position(symbol));
     const bool one_way = **index == 0;
-    if (one_way == hedge_mode) co_return std::unexpected(contradicting_modes(symbol, one_way));
+    if (one_way == hedge_mode) co_return std::unexpected(contradicting_modes(symbol, one_way, follower));
     co_return std::expected<void, GeneralError>{};
 }
 

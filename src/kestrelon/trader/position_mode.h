@@ -24,9 +24,12 @@ platform::async::Awaitable<std::expected<bool, zq_core::domain::GeneralError>> i
 // Fails with the client's error, with "The account trades BTCUSDT in one-way mode, but this run asks for hedge
 // mode (hedge_mode=True): switch the account's position mode or the run's hedge_mode" (and the other way round:
 // "... in hedge mode, but this run asks for one-way mode (hedge_mode=False): ..."), or, when Bybit lists no
-// position for the symbol, "No position listed for BTCUSDT: its position mode is unknown".
+// position for the symbol, "No position listed for BTCUSDT: its position mode is unknown". The account of a
+// copy-trading follower (`follower`) takes the mode of the leader's run: "The account trades BTCUSDT in hedge mode,
+// but the leader's run trades in one-way mode (hedge_mode=False): switch the account's position mode to one-way mode
+// to follow it".
 platform::async::Awaitable<std::expected<void, zq_core::domain::GeneralError>> check_position_mode(
-    const LinearAccount& account, zq_core::domain::CurrencyPair symbol, bool hedge_mode);
+    const LinearAccount& account, zq_core::domain::CurrencyPair symbol, bool hedge_mode, bool follower = false);
 
 // The later check of a running trader: after `delay`, each symbol once, in order. A failed request is logged at
 // WARN and the next symbol checked; a contradiction (index 0 with hedge mode expected, 1 or 2 with one-way) is

@@ -8,6 +8,7 @@
 // caller to hold the trader alone for the whole call, waits included; the runtime's strategy-request task
 // awaits one strategy operation at a time, which gives that. The interfaces hold no lock themselves.
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ struct LocalTraderState {
     TraderState& state;
     std::vector<statistics::Performance>& permutations;
 };
+
+// What the exchange told of an order a trader followed (StatefulTrader::follow_order): its end (delivered), that it
+// is still open (what it told delivered), or nothing (it does not know the order: it was not placed, or not yet).
+enum class FollowedOrder : std::uint8_t { Ended, Open, Unknown };
 
 class RuntimeTrader {
 public:
@@ -124,11 +129,23 @@ public:
         return market->second.last_price;
     }
 
-    // Whether the trader books the fills of its account's order with this client order id: every one for a run's
-    // trader; only those it placed itself for a copy-trading follower's.
-    virtual bool books_order(const std::string& client_order_id) const {
+    // Whether the trader books the fills of its account's order of these ids: every one for a run's trader; for a
+    // copy-trading follower's, only those it placed itself and the exits the exchange made of them (an exit has no
+    // client order id: it is known by its exchange id).
+    virtual bool books_order(const std::string& client_order_id, const std::string& exchange_order_id) const {
         (void)client_order_id;
+        (void)exchange_order_id;
         return true;
+    }
+
+    // Asks the exchange what became of the order `order` (by its client order id, or its exchange id) of `symbol`,
+    // one whose end the order stream has not told (the stream was down, or the order's placement answer did not
+    // read), and delivers what the exchange tells as that order's updates on the trader's order channel, as its
+    // stream would have (each once, booked when they are handled). A trader that cannot ask refuses.
+    virtual Awaitable<TraderResult<FollowedOrder>> follow_order(zq_core::domain::OrderId order, CurrencyPair symbol) {
+        (void)order;
+        (void)symbol;
+        co_return std::unexpected(TraderError("This trader cannot ask the exchange for an order"));
     }
 
     // The trader's own handling of an order update: the local trader books, publishes and executes it; the

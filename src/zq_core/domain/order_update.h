@@ -19,6 +19,15 @@ namespace zq_core::domain {
 
 using UtcTime = platform::text::UtcTime;
 
+// An exit the exchange made of another order's fill (its take-profit or stop-loss: an order of its own, with its
+// own exchange id and no client order id), as its record tells it.
+struct ExchangeExit {
+    std::string kind;                    // the exchange's own name: "PartialTakeProfit", "StopLoss", ...
+    std::string parent_client_order_id;  // the order it was made from, by its client order id; empty: not named
+
+    friend bool operator==(const ExchangeExit&, const ExchangeExit&) = default;
+};
+
 // One change of an order's state.
 struct UnifiedOrderUpdate {
     CurrencyPair symbol;
@@ -41,6 +50,8 @@ struct UnifiedOrderUpdate {
     // currency, in the base coin for inverse contracts. What each update adds is priced from it (else from `price`,
     // the average fill price, and `filled_size`).
     std::optional<double> filled_value;
+    // Set for an exit the exchange made of another order's fill.
+    std::optional<ExchangeExit> exit_of;
 
     friend bool operator==(const UnifiedOrderUpdate&, const UnifiedOrderUpdate&) = default;
 };
@@ -59,6 +70,16 @@ struct UnifiedOrderUpdates {
 };
 
 }  // namespace zq_core::domain
+
+template <>
+struct platform::text::Debug<zq_core::domain::ExchangeExit> {
+    static void write(std::string& out, const zq_core::domain::ExchangeExit& e) {
+        DebugStruct(out, "ExchangeExit")
+            .field("kind", e.kind)
+            .field("parent_client_order_id", e.parent_client_order_id)
+            .finish();
+    }
+};
 
 template <>
 struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
@@ -81,6 +102,7 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
             .field("is_reduce_only", u.is_reduce_only)
             .field("is_hedge_mode", u.is_hedge_mode)
             .field("filled_value", u.filled_value)
+            .field("exit_of", u.exit_of)
             .finish();
     }
 };

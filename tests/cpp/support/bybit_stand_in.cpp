@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include <algorithm>
 
@@ -24,7 +25,12 @@ std::string scalar_text(const json::Value& object, std::string_view key) {
     if (found == nullptr) return {};
     if (const auto* text = found->if_string()) return *text;
     if (const auto* flag = found->if_bool()) return *flag ? "true" : "false";
-    if (const auto* number = found->if_number()) return std::to_string(number->as_u64());
+    if (const auto* number = found->if_number()) {
+        if (!number->is_f64()) return std::to_string(number->as_u64());
+        std::string text;
+        number->write(text);
+        return text;
+    }
     return {};
 }
 
@@ -84,6 +90,15 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         std::string avg_price = "0";  // "avgPrice" of what filled
         std::uint64_t created_ms = 0;
         std::uint64_t updated_ms = 0;
+        // A placement's take-profit and stop-loss ("takeProfit", "stopLoss"; empty for none) and "tpslMode".
+        std::string take_profit;
+        std::string stop_loss;
+        std::string tpsl_mode;
+        // An exit Bybit made of another order's fill: its kind ("PartialTakeProfit", ...), its parent's client order
+        // id ("parentOrderLinkId"), and the other exit made with it, deactivated once this one fills.
+        std::string stop_order_type;
+        std::string parent_link_id;
+        std::string sibling;
     };
     // One fill of an order, as "/v5/execution/list" lists it.
     struct Execution {
@@ -128,6 +143,8 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     std::vector<HeldPlacement> held;
     std::uint64_t next_id = 1;
     std::function<void(const std::string&, std::string)> order_pushes;  // (account, order message), when set
+    // What a change made besides (the exits of a fill, an exit deactivated by its sibling's fill): pushed after it.
+    std::vector<Order> follow_ups;
     std::string fill_price = "27000";
     std::uint64_t next_push = 1;
 
@@ -166,7 +183,59 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             }
             return o;
         }
-        return end(o, "Filled");
+        Order filled_order = end(o, "Filled");
+        make_exits(filled_order);
+        if (!o.sibling.empty()) {
+            const auto sibling =
+                std::find_if(orders.begin(), orders.end(), [&](const Order& open) { return open.id == o.sibling; });
+            if (sibling != orders.end()) follow_ups.push_back(end(*sibling, "Deactivated"));
+        }
+        return filled_order;
+    }
+
+    // The exits Bybit makes of a filled order that carried a take-profit or stop-loss: orders of their own (ids of
+    // their own, no client order id), reduce-only market orders of its quantity on the other side, waiting for their
+    // trigger (Untriggered), their parent named by its client order id. Kept for the pushes after the fill's.
+    void make_exits(const Order& parent) {
+        const bool buy = parent.side == "Buy";
+        const bool partial = parent.tpsl_mode == "Partial" || parent.tpsl_mode == "partial";
+        std::vector<Order> made;
+        for (const auto& [price, kind, rises] :
+             {std::tuple{parent.take_profit, "TakeProfit", buy}, std::tuple{parent.stop_loss, "StopLoss", !buy}}) {
+            if (price.empty() || decimal(price) == Decimal()) continue;
+            Order exit;
+            exit.id = "order-" + std::to_string(next_id++);
+            exit.symbol = parent.symbol;
+            exit.side = buy ? "Sell" : "Buy";
+            exit.type = "Market";
+            exit.qty = parent.qty;
+            exit.tif = "IOC";
+            exit.reduce_only = true;
+            exit.category = parent.category;
+            exit.account = parent.account;
+            exit.trigger_price = price;
+            exit.trigger_direction = rises ? 1 : 2;
+            exit.status = "Untriggered";
+            exit.stop_order_type = std::string(partial ? "Partial" : "") + kind;
+            exit.parent_link_id = parent.link_id;
+            exit.created_ms = exit.updated_ms = stamp();
+            made.push_back(std::move(exit));
+        }
+        if (made.size() == 2) {
+            made[0].sibling = made[1].id;
+            made[1].sibling = made[0].id;
+        }
+        for (Order& exit : made) {
+            orders.push_back(exit);
+            follow_ups.push_back(std::move(exit));
+        }
+    }
+
+    // Pushes what the last change made besides, after it.
+    void push_follow_ups() {
+        std::vector<Order> made = std::exchange(follow_ups, {});
+        if (!order_pushes) return;
+        for (const Order& o : made) order_pushes(o.account, order_push(o));
     }
 
     // One order message of the private stream ("topic" "order") for `o` as it stands.
@@ -198,6 +267,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         order_pushes(o.account, order_push(o));
         if (o.type != "Market" || !o.trigger_price.empty()) return;
         order_pushes(o.account, order_push(fill(o, o.qty, fill_price)));
+        push_follow_ups();
     }
 
     // What the account's order of `reference` (its id or client order id) is, among the open ones.
@@ -246,11 +316,13 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             {"cumExecQty", json::Value(o.filled)},
             {"cumExecValue", json::Value(o.value)},
             {"cumExecFee", json::Value("0")},
-            {"stopOrderType", json::Value("")},
+            {"stopOrderType", json::Value(o.stop_order_type)},
             {"orderIv", json::Value("")},
             {"triggerPrice", json::Value(o.trigger_price.empty() ? "0.00" : o.trigger_price)},
-            {"takeProfit", json::Value("0.00")},
-            {"stopLoss", json::Value("0.00")},
+            {"takeProfit", json::Value(o.take_profit.empty() ? "0.00" : o.take_profit)},
+            {"stopLoss", json::Value(o.stop_loss.empty() ? "0.00" : o.stop_loss)},
+            {"tpslMode", json::Value(o.tpsl_mode)},
+            {"parentOrderLinkId", json::Value(o.parent_link_id)},
             {"tpTriggerBy", json::Value("")},
             {"slTriggerBy", json::Value("")},
             {"triggerDirection", json::Value(o.trigger_direction)},
@@ -443,6 +515,9 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             o.trigger_price = scalar_text(item, "triggerPrice");
             o.trigger_direction = std::stoull("0" + scalar_text(item, "triggerDirection"));
         }
+        o.take_profit = scalar_text(item, "takeProfit");
+        o.stop_loss = scalar_text(item, "stopLoss");
+        o.tpsl_mode = scalar_text(item, "tpslMode");
         o.category = category;
         o.account = account;
         o.created_ms = stamp();
@@ -648,7 +723,8 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                 o->price = scalar_text(body, "price");
                 o->updated_ms = stamp();
             } else {
-                const Order cancelled = end(copy, "Cancelled");
+                // A conditional order cancelled before its trigger ends Deactivated.
+                const Order cancelled = end(copy, copy.status == "Untriggered" ? "Deactivated" : "Cancelled");
                 if (order_pushes) order_pushes(cancelled.account, order_push(cancelled));
             }
             return bybit_envelope(ids(copy));
@@ -874,6 +950,7 @@ bool BybitStandIn::trade(const std::string& api_key, const std::string& order, c
     if (open == nullptr) return false;
     const State::Order filled = state_->fill(*open, quantity, price);
     if (state_->order_pushes) state_->order_pushes(filled.account, state_->order_push(filled));
+    state_->push_follow_ups();
     return true;
 }
 

@@ -62,6 +62,9 @@ struct StreamOrder {
     std::string smpType;
     std::uint8_t smpGroup = 0;
     std::string smpOrderId;
+    // An exit Bybit made of another order's fill (`stopOrderType` PartialTakeProfit, ...): that order's client
+    // order id, where the record names it.
+    std::string parentOrderLinkId;
     std::optional<std::uint64_t> createdTime;  // absent: the update time stands for it
     std::optional<std::uint64_t> updatedTime;
 
@@ -105,7 +108,7 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrder> {
         field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>().tolerant(),
         field(&O::reduceOnly, "reduceOnly").tolerant(), field(&O::closeOnTrigger, "closeOnTrigger").tolerant(),
         field(&O::smpType, "smpType").tolerant(), field(&O::smpGroup, "smpGroup").tolerant(),
-        field(&O::smpOrderId, "smpOrderId").tolerant(),
+        field(&O::smpOrderId, "smpOrderId").tolerant(), field(&O::parentOrderLinkId, "parentOrderLinkId").tolerant(),
         field(&O::createdTime, "createdTime").with<OptCount>().tolerant(),
         field(&O::updatedTime, "updatedTime").with<OptCount>().tolerant());
 };

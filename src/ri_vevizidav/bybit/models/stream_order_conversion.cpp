@@ -1,5 +1,7 @@
 #include "ri_vevizidav/bybit/models/stream_order_conversion.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,15 @@ using zq_core::domain::UnifiedSymbolInfo;
 
 std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t millis) {
     return zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(millis));
+}
+
+// The stop order types of the exits Bybit makes of an order's fill or of a position: orders of their own, under
+// ids of their own and no client order id.
+constexpr std::string_view kExitKinds[] = {"TakeProfit", "StopLoss", "PartialTakeProfit", "PartialStopLoss",
+                                           "TrailingStop"};
+
+bool is_exit_kind(std::string_view stop_order_type) {
+    return std::ranges::find(kExitKinds, stop_order_type) != std::end(kExitKinds);
 }
 
 }  // namespace
@@ -107,6 +118,9 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     update.exchange = market;
     update.is_reduce_only = order.reduceOnly;
     update.is_hedge_mode = order.positionIdx != 0;
+    if (is_exit_kind(order.stopOrderType)) {
+        update.exit_of = zq_core::domain::ExchangeExit{order.stopOrderType, order.parentOrderLinkId};
+    }
     return update;
 }
 

@@ -23,7 +23,10 @@ using SymbolInfoByPair = std::unordered_map<zq_core::domain::CurrencyPair, zq_co
 // (BTCUSDT: BTC/USDT). The price is the average fill price when above zero, else the order price; the filled value
 // is "cumExecValue", none where the record has none (the trader then prices the fill by the average price); a spot
 // market buy's quantity (quote currency) becomes base units at that price, cut to the symbol's quantity precision;
-// an option's pair is its base and the option name (5JAN24-40000-P). Fails, naming why, also for a record without
+// an option's pair is its base and the option name (5JAN24-40000-P). An exit Bybit made of another order's fill or
+// of a position (`stopOrderType` TakeProfit, StopLoss, PartialTakeProfit, PartialStopLoss or TrailingStop) carries
+// that kind and the client order id its record names as its parent ("parentOrderLinkId"; empty when it names none)
+// in `exit_of`. Fails, naming why, also for a record without
 // symbol information, an UNKNOWN order type, a position index above 2, a category other than spot, linear, inverse
 // or option, an option without option data, or a spot market buy without a price.
 std::expected<zq_core::domain::UnifiedOrderUpdate, zq_core::domain::GeneralError> to_order_update(

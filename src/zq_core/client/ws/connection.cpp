@@ -30,10 +30,11 @@ platform::async::Awaitable<std::expected<platform::net::ws::Connection, WsError>
     }
     const auto shown = platform::net::ws::shown_address(*address);
     const auto& lines = args.builder->log_lines();
-    log_line(lines.connecting, args.client_id, shown, *address);
+    log_prefixed_line(args.line_prefix, lines.connecting, args.client_id, shown, *address);
     auto connection = co_await platform::net::ws::connect(*address, {}, args.options);
     if (connection || failure == FailureLine::Written) {
-        log_line(connection ? lines.connected : lines.connect_failed, args.client_id, shown, *address);
+        log_prefixed_line(args.line_prefix, connection ? lines.connected : lines.connect_failed, args.client_id, shown,
+                          *address);
     }
     co_return connection;
 }

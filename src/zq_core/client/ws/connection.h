@@ -26,6 +26,8 @@ struct EstablishArgs {
     std::shared_ptr<const WsMessageBuilder> builder;
     std::string client_id;
     platform::net::ws::ConnectOptions options;
+    // Begins each line of the stream's connections (whose it is, of several streams alike); empty for none.
+    std::string line_prefix;
 };
 
 // Whether an opening writes its own failure line, or leaves the failure to its caller's line (a reconnection's).

@@ -84,7 +84,7 @@ Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError
     auto [alive, ended] = platform::async::hold_signal();
     config.connect_options.held_while_open = alive;
     // A named value, not a braced temporary: g++ 12 destroys a temporary argument of a coroutine call twice.
-    EstablishArgs args{config.builder, config.client_id, config.connect_options};
+    EstablishArgs args{config.builder, config.client_id, config.connect_options, policy.line_prefix};
     auto stream =
         co_await ReconnectingStream::open(std::move(args), std::move(policy), std::move(login_rx), silence_limit);
     if (!stream) co_return std::unexpected(WsExchangeClientError(std::move(stream.error())));

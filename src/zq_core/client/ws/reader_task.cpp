@@ -31,7 +31,8 @@ platform::async::Awaitable<void> forward(const std::string& id,
 
 // Handles a control frame: an extra empty pong for a ping; a close is a disconnect the next read mends.
 void handle_control(const std::string& id, const Message& message,
-                    const platform::async::UnboundedSender<WsOutboundMessage>& outbound, const StreamLines& lines) {
+                    const platform::async::UnboundedSender<WsOutboundMessage>& outbound, const StreamLines& lines,
+                    std::string_view prefix) {
     switch (message.kind) {
         case MessageKind::ping:
             // The WebSocket layer has answered with an echo already; this empty pong is the exchange's.
@@ -49,7 +50,7 @@ void handle_control(const std::string& id, const Message& message,
             break;
         default:
             // A server's close is a disconnect: the next read reconnects, logs in and resubscribes.
-            log_line(lines.received_close, id, close_display(message));
+            log_prefixed_line(prefix, lines.received_close, id, close_display(message));
             break;
     }
 }
@@ -80,7 +81,7 @@ platform::async::Awaitable<void> read_loop(const std::string& id, ReconnectingSt
             }
             // A control frame is handled after the messages before it have been forwarded.
             co_await forward(id, inbound, messages);
-            handle_control(id, message, outbound, lines);
+            handle_control(id, message, outbound, lines, stream.line_prefix());
         }
         co_await forward(id, inbound, messages);
     }

@@ -88,8 +88,8 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::answer(const Connect
             std::max<std::chrono::nanoseconds>(deadline - platform::async::Clock::now(), std::chrono::nanoseconds(0));
         auto received = co_await platform::async::timeout(left, reader.next());
         if (!received) {
-            log_line(args_.builder->log_lines().no_answer, args_.client_id, what,
-                     platform::text::duration_debug(args_.options.connect_timeout));
+            log_prefixed_line(args_.line_prefix, args_.builder->log_lines().no_answer, args_.client_id, what,
+                              platform::text::duration_debug(args_.options.connect_timeout));
             co_return std::unexpected(
                 WsError(platform::net::ws::WsErrorKind::io, "No answer to the " + std::string(what)));
         }
@@ -101,7 +101,8 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::answer(const Connect
             case Confirmation::Kind::Confirmed: co_return std::expected<void, WsError>{};
             case Confirmation::Kind::Refused: {
                 const auto& lines = args_.builder->log_lines();
-                log_line(login ? lines.login_refused : lines.subscription_refused, args_.client_id, verdict.text);
+                log_prefixed_line(args_.line_prefix, login ? lines.login_refused : lines.subscription_refused,
+                                  args_.client_id, verdict.text);
                 const std::string text =
                     std::string(login ? login_refused_text : subscription_refused_text) + verdict.text;
                 co_return std::unexpected(WsError(platform::net::ws::WsErrorKind::protocol, text));
@@ -154,7 +155,7 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
         current_.reader.reset();
         current_.writer.reset();
     }
-    log_line(args_.builder->log_lines().released, args_.client_id);
+    log_prefixed_line(args_.line_prefix, args_.builder->log_lines().released, args_.client_id);
     policy_.on_disconnected();
     const auto delays = policy_.retry_delays();
     // Once the schedule is used up: keep trying, ever more patiently, until the client closes.
@@ -177,7 +178,7 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
         pause = attempts < delays.size() ? delays[attempts] : patience.next_wait();
         const auto& line = args_.builder->log_lines().reconnect_failed;
         if (logged(line)) {
-            log_prefixed_line(policy_.line_prefix, line, args_.client_id, attempts,
+            log_prefixed_line(args_.line_prefix, line, args_.client_id, attempts,
                               args_.builder->shown_failure(opened.error(), args_.options.connect_timeout),
                               platform::text::duration_debug(pause));
         }
@@ -205,8 +206,8 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
         });
         if (!co_await std::move(reading)) {
             if (closed()) co_return false;
-            log_line(args_.builder->log_lines().stalled, args_.client_id,
-                     platform::text::duration_debug(*silence_limit_));
+            log_prefixed_line(args_.line_prefix, args_.builder->log_lines().stalled, args_.client_id,
+                              platform::text::duration_debug(*silence_limit_));
             // The stalled connection closes now (its last handles go), not once the next one has logged in.
             const auto generation = now->generation;
             now.reset();
@@ -223,7 +224,8 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
                                        &WsConnection::is_receive_disconnect);
         if (drop != out.end()) {
             if (drop->error().kind() != platform::net::ws::WsErrorKind::closed_normally) {
-                log_line(args_.builder->log_lines().dropped, args_.client_id, drop->error().display());
+                log_prefixed_line(args_.line_prefix, args_.builder->log_lines().dropped, args_.client_id,
+                                  drop->error().display());
             }
             out.erase(drop, out.end());
             dropped_ = now->generation;

@@ -60,6 +60,8 @@ public:
     // Ends the stream for good: a Close frame on the open connection (within the close limit); between two
     // connections it fails at once.
     platform::async::Awaitable<std::expected<void, platform::net::ws::WsError>> close();
+    // What begins each of the stream's lines (EstablishArgs::line_prefix).
+    const std::string& line_prefix() const { return args_.line_prefix; }
 
 private:
     struct Current {

@@ -48,9 +48,9 @@ platform::async::Awaitable<void> writer_task(std::string client_id, std::shared_
     auto closed = co_await stream->close();
     const auto& lines = builder->log_lines();
     if (closed) {
-        log_line(lines.closed, client_id);
+        log_prefixed_line(stream->line_prefix(), lines.closed, client_id);
     } else {
-        log_line(lines.close_failed, client_id, closed.error().display());
+        log_prefixed_line(stream->line_prefix(), lines.close_failed, client_id, closed.error().display());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "kestrelon/server/fake_follower.h"
 
+#include <algorithm>
+
 namespace test_hub {
 
 FakeFollower::FakeFollower(Events& events, std::size_t channel_capacity)
@@ -105,9 +107,10 @@ Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> FakeFollowe
 }
 
 void FakeFollower::ended_order(std::string id, zq_core::domain::OrderStatus status, double filled,
-                               zq_core::domain::OrderSide side) {
+                               zq_core::domain::OrderSide side, std::string client_id) {
     zq_core::domain::UnifiedOrderUpdate update;
     update.exchange_order_id = std::move(id);
+    update.client_order_id = std::move(client_id);
     update.status = status;
     update.filled_size = filled;
     update.side = side;
@@ -140,15 +143,46 @@ Awaitable<server::FollowerResult<void>> FakeFollower::cancel_order(server::OpenO
     co_return server::FollowerResult<void>{};
 }
 
-Awaitable<server::FollowerResult<std::string>> FakeFollower::close_position(server::OpenPosition position) {
-    std::string id;
+Awaitable<server::FollowerResult<server::ClosingOrder>> FakeFollower::close_position(server::OpenPosition position) {
+    server::ClosingOrder closing;
+    std::string n;
     {
         std::lock_guard lock(events_.mutex());
-        id = "close-" + std::to_string(++closes);
+        n = std::to_string(++closes);
+        closing.client_order_id = "closing-" + n;
+        if (closes_unanswered) {
+            closing.unanswered = "POST request, request_id: 9, may have been sent: timed out";
+        } else {
+            closing.exchange_order_id = "close-" + n;
+        }
     }
-    ended_order(id, zq_core::domain::OrderStatus::Filled, position.quantity, zq_core::domain::opposite(position.side));
+    // The stream tells it by both ids once it has landed.
+    ended_order("close-" + n, zq_core::domain::OrderStatus::Filled, position.quantity,
+                zq_core::domain::opposite(position.side), closing.client_order_id);
     events_.changed();
-    co_return id;
+    co_return closing;
+}
+
+Awaitable<server::FollowerResult<trader::FollowedOrder>> FakeFollower::follow_order(zq_core::domain::OrderId order,
+                                                                                    zq_core::domain::CurrencyPair) {
+    std::optional<zq_core::domain::UnifiedOrderUpdate> end;
+    {
+        std::lock_guard lock(events_.mutex());
+        followed.push_back(order.to_string());
+        if (ends_told_when_asked) {
+            const auto found = std::ranges::find_if(withheld_, [&](const auto& update) {
+                return update.exchange_order_id == order.to_string() || update.client_order_id == order.to_string();
+            });
+            if (found != withheld_.end()) {
+                end = *found;
+                withheld_.erase(found);
+            }
+        }
+    }
+    events_.changed();
+    if (!end) co_return trader::FollowedOrder::Unknown;
+    (void)order_updates.send(std::move(*end));
+    co_return trader::FollowedOrder::Ended;
 }
 
 Awaitable<void> FakeFollower::close() {

@@ -4,8 +4,9 @@
 // have been placed, under the id "copy-<n>" for its n-th request), with a scripted drawdown, equity, last price,
 // open orders and positions; its three event channels are fed by the test, and its order updates, as its exchange's
 // stream would, with the end of each order it cancels (Cancelled) and each position it closes (Filled, under the
-// id "close-<n>" for its n-th close, filled with the position), unless the test withholds those ends. A filled
-// order's update it handles is booked as a trade on its trades channel, as a trader books it.
+// exchange id "close-<n>" and the client order id "closing-<n>" for its n-th close, filled with the position), unless
+// the test withholds those ends (which asking for the order may then tell). A filled order's update it handles is
+// booked as a trade on its trades channel, as a trader books it.
 
 #include <atomic>
 #include <chrono>
@@ -63,7 +64,10 @@ public:
     Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<server::FollowerResult<void>> cancel_order(server::OpenOrder order) override;
-    Awaitable<server::FollowerResult<std::string>> close_position(server::OpenPosition position) override;
+    Awaitable<server::FollowerResult<server::ClosingOrder>> close_position(server::OpenPosition position) override;
+    // The end withheld of the order asked, sent once asked when `ends_told_when_asked`; else the order is not listed.
+    Awaitable<server::FollowerResult<trader::FollowedOrder>> follow_order(
+        zq_core::domain::OrderId order, zq_core::domain::CurrencyPair symbol) override;
     Awaitable<void> close() override;
 
     // Script (before use, or under `events.mutex()` for the guarded ones).
@@ -80,7 +84,10 @@ public:
     bool withholds_ends = false;                      // the ends of cancels and closes wait for `tell_ends`
     // Sends the ends withheld so far.
     void tell_ends();
-    bool cancels_refused = false;  // Cancel fails as Bybit's 110001 does
+    bool cancels_refused = false;       // Cancel fails as Bybit's 110001 does
+    bool closes_unanswered = false;     // a close's placement may have been sent: it has no exchange id
+    bool ends_told_when_asked = false;  // follow_order sends the end withheld of the order asked
+    std::vector<std::string> followed;  // the ids follow_order was asked
 
     // Feeding its channels.
     trader::EventChannel<records::Trade> trades;
@@ -102,7 +109,7 @@ private:
     std::unique_ptr<std::pair<platform::async::StopSource, platform::async::StopToken>> held_;
     // The end of an order on its order stream, sent now or withheld.
     void ended_order(std::string id, zq_core::domain::OrderStatus status, double filled = 0,
-                     zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy);
+                     zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy, std::string client_id = {});
     std::vector<zq_core::domain::UnifiedOrderUpdate> withheld_;  // under `events.mutex()`
 };
 

@@ -568,17 +568,74 @@ TEST_F(HubTest, AStoppedFollowerIsClosedOnceItsStreamToldTheEndsOfItsWindDown) {
         << capture.sink().dump();
 }
 
-TEST_F(HubTest, AStoppedFollowerWhoseStreamTellsNoEndIsClosedAfterTheWait) {
+// Ends the stream does not tell are asked of the exchange, a few times; what it does not tell either is said, and
+// the follower closed without it.
+TEST_F(HubTest, AStoppedFollowerWhoseStreamTellsNoEndIsClosedAfterAskingTheExchange) {
     platform::log::ScopedCapture capture;
     start(server::HubSettings{.wind_down_limit = std::chrono::milliseconds(100)});
     auto follower = stopped_follower_withholding_ends();
     ASSERT_TRUE(wait_until([&] { return follower->ended == 1; }));
-    EXPECT_TRUE(capture.sink().logged({.level = platform::log::Level::Warn,
+    EXPECT_TRUE(capture.sink().logged({.level = platform::log::Level::Info,
                                        .target = "kestrelon::server",
                                        .message = "[COPY_TRADE ct-u(u@example.com)] The order stream of the stopped "
                                                   "follower told no end of orders [\"close-1\", \"o-1\"] within "
-                                                  "100ms: closing it"}))
+                                                  "100ms: they are asked of the exchange"}))
         << capture.sink().dump();
+    EXPECT_TRUE(capture.sink().logged(
+        {.level = platform::log::Level::Warn,
+         .target = "kestrelon::server",
+         .message = "[COPY_TRADE ct-u(u@example.com)] The ends of orders [\"close-1\", \"o-1\"] of the stopped "
+                    "follower are not known: its order stream told none within 100ms, and the exchange, asked 3 "
+                    "times, told close-1: not listed, o-1: not listed; closing it: see on the account what they did"}))
+        << capture.sink().dump();
+    std::lock_guard lock(events.mutex());
+    EXPECT_EQ(follower->followed.size(), 6u);
+}
+
+// Ends the exchange tells when asked are handled as the stream's would be, a close whose placement may have been sent
+// (known by its client order id) included: its fill reaches the leader, and nothing says it failed.
+TEST_F(HubTest, AStoppedFollowersEndsTheExchangeTellsAreHandledAsTheStreamsWouldBe) {
+    platform::log::ScopedCapture capture;
+    start(server::HubSettings{.wind_down_limit = std::chrono::milliseconds(100)});
+    auto copy_trades = hub->subscribe_copy_trade_updates();
+    auto follower = std::make_shared<FakeFollower>(events);
+    follower->orders = {{"o-1", kBtc}};
+    follower->positions = {{kBtc, OrderSide::Buy, 1.5}};
+    follower->withholds_ends = true;
+    follower->ends_told_when_asked = true;
+    follower->closes_unanswered = true;
+    ASSERT_TRUE(add(user("u"), follower, params(0.2)));
+    publish(open_request());
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; }));
+    follower->set_drawdown(0.5);
+    publish(update());
+    ASSERT_TRUE(wait_until([&] { return follower->ended == 1; }));
+    {
+        std::lock_guard lock(events.mutex());
+        // The close whose placement did not answer is asked by its client order id, the cancelled order by its id.
+        EXPECT_EQ(follower->followed, (std::vector<std::string>{"o-1", "closing-1"}));
+        EXPECT_EQ(follower->order_updates_handled, 2u);
+    }
+    EXPECT_TRUE(capture.sink().logged(
+        {.level = platform::log::Level::Warn,
+         .target = "kestrelon::server",
+         .message = "[COPY_TRADE ct-u(u@example.com)] The close of position CurrencyPair { base: \"BTC\", quote: "
+                    "\"USDT\" } Buy 1.5 of the stopped follower may have been sent (POST request, request_id: 9, may "
+                    "have been sent: timed out): it is followed "
+                    "by its client order id closing-1 until its end is known"}))
+        << capture.sink().dump();
+    EXPECT_FALSE(capture.sink().logged({.contains = "Failed"})) << capture.sink().dump();
+    EXPECT_FALSE(capture.sink().logged({.contains = "are not known"})) << capture.sink().dump();
+    // The stop, then the close's fill, reach the leader.
+    auto stopped = run(copy_trades.updates.recv());
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(std::holds_alternative<runtime::copy_trade::Stopped>(*stopped));
+    auto closed = run(copy_trades.updates.recv());
+    ASSERT_TRUE(closed);
+    const auto* trade = std::get_if<runtime::copy_trade::Trade>(&*closed);
+    ASSERT_NE(trade, nullptr) << platform::text::debug(*closed);
+    EXPECT_EQ(trade->data.quantity, 1.5);
+    EXPECT_EQ(trade->data.side, OrderSide::Sell);
 }
 
 // The leader's strategy learns that a follower was stopped, and then what its closes filled.
@@ -643,7 +700,8 @@ TEST_F(HubTest, ACopyThatFillsAfterTheLeadersCloseIsToldOnce) {
          .target = "kestrelon::server",
          .message = "[COPY_TRADE ct-u(u@example.com)] The copy copy-1 filled 1.5 BTC/USDT after the leader's close of "
                     "that side: no close of the leader has reached it, and it stays on the follower's account until "
-                    "the leader's next close"}))
+                    "a close asks for all the follower holds on that side (a leader's close of at least that much, "
+                    "or the follower's stop)"}))
         << capture.sink().dump();
 }
 

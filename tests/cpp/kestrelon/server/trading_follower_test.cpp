@@ -48,7 +48,7 @@ protected:
             stand_in_settings(ca, bybit)));
         ASSERT_TRUE(client) << client.error().message();
         // The follower's trader books the orders it placed: "mine-..." here.
-        trader->books = [](const std::string& id) { return id.starts_with("mine-"); };
+        trader->books = [](const std::string& id, const std::string&) { return id.starts_with("mine-"); };
         follower =
             std::make_unique<TradingFollower>(nullptr, trader, ri_vevizidav::client::make_unified(std::move(*client)),
                                               "USDT", ExtraParams{{"account_type", "UNIFIED"}}, "");
@@ -222,9 +222,9 @@ TEST_F(ExchangeTraderTest, AFollowersPositionIsWhatItsOwnOrdersFilledAndNothingE
     const auto second_trade = next_trade();
     ASSERT_TRUE(second_trade);
     EXPECT_EQ(second_trade->quantity, 0.0005);
-    EXPECT_TRUE(capture->logged({.level = Level::Debug,
-                                 .message = "Order update of order ex-other-1 left alone: the follower did not place "
-                                            "it"}))
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .message = "[follower \"auth0|user0\"] Order update of order ex-other-1 left alone: "
+                                            "the follower did not place it"}))
         << capture->dump();
 
     // What the stop would close: the copies' 0.0105 long.

@@ -117,8 +117,10 @@ public:
     }
     bool is_local() const override { return local_; }
     // The orders it books: every one unless `books` says otherwise (a copy-trading follower's trader books its own).
-    bool books_order(const std::string& client_order_id) const override { return !books || books(client_order_id); }
-    std::function<bool(const std::string&)> books;
+    bool books_order(const std::string& client_order_id, const std::string& exchange_order_id) const override {
+        return !books || books(client_order_id, exchange_order_id);
+    }
+    std::function<bool(const std::string& client_order_id, const std::string& exchange_order_id)> books;
 
     trader::Awaitable<TraderResult<void>> handle_order_update(UnifiedOrderUpdate update) override {
         if (!local_) co_return co_await StatefulTrader::handle_order_update(std::move(update));

@@ -23,17 +23,33 @@ TEST_F(ExchangeTraderTest, PositionModeDecidesConstructionOfALinearAccount) {
         std::vector<std::uint8_t> listed;
         bool hedge;
         std::optional<std::string> error;
+        bool follower = false;  // a copy-trading follower's account: only its own mode can change
     };
     const Case cases[] = {
-        {{0}, false, std::nullopt},   {{1}, true, std::nullopt},
+        {{0}, false, std::nullopt},
+        {{1}, true, std::nullopt},
         {{0, 1}, true, std::nullopt},  // only the last record counts
         {{3}, true, std::nullopt},     // any index but 0 is hedge
-        {{0}, true, kAskedHedge},     {{2}, false, kAskedOneWay},
-        {{1, 0}, true, kAskedHedge},  {{}, false, "No position listed for BTCUSDT: its position mode is unknown"},
+        {{0}, true, kAskedHedge},
+        {{2}, false, kAskedOneWay},
+        {{1, 0}, true, kAskedHedge},
+        {{}, false, "No position listed for BTCUSDT: its position mode is unknown"},
+        {{2},
+         false,
+         "The account trades BTCUSDT in hedge mode, but the leader's run trades in one-way mode (hedge_mode=False): "
+         "switch the account's position mode to one-way mode to follow it",
+         true},
+        {{0},
+         true,
+         "The account trades BTCUSDT in one-way mode, but the leader's run trades in hedge mode (hedge_mode=True): "
+         "switch the account's position mode to hedge mode to follow it",
+         true},
     };
     for (const Case& c : cases) {
         fakes->position_indexes["BTCUSDT"] = c.listed;
-        auto trader = build(params_with({"candles-1m-BTC/USDT-bybit_linear"}, c.hedge));
+        auto params = params_with({"candles-1m-BTC/USDT-bybit_linear"}, c.hedge);
+        if (c.follower) params.follower_user_id = "auth0|user0";
+        auto trader = build(params);
         if (c.error) {
             ASSERT_FALSE(trader.has_value());
             EXPECT_EQ(trader.error().message(), *c.error);

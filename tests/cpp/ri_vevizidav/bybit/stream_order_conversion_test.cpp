@@ -13,6 +13,7 @@
 
 #include "ri_vevizidav/bybit/models/stream_message.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
 namespace ri_vevizidav::bybit::models {
@@ -177,6 +178,44 @@ TEST(OrderUpdateConversion, ARecordMissingOrMisreadingOneKeyLosesItsFillOnlyWhen
             }
         }
         EXPECT_EQ(refused, c.refusal ? std::optional<std::string>(c.refusal) : std::nullopt);
+    }
+}
+
+// An exit Bybit made of another order's fill (an order of its own: its own id, no client order id) carries its kind
+// and the parent its record names; a conditional order of the account's own, and any other record, is no exit.
+TEST(OrderUpdateConversion, AnExitBybitMadeCarriesItsKindAndTheParentItsRecordNames) {
+    KN_LOAD_FIXTURE(text, "bybit/v5/ws/private/order.push.json");
+    const SymbolInfoMap by_name{
+        {"ETH-30DEC22-1400-C", option_info("ETH", 1672387200000, 1400, zq_core::domain::OptionType::Call)}};
+    struct Case {
+        const char* stop_order_type;
+        std::optional<const char*> parent;  // none: the key is left out
+        std::optional<zq_core::domain::ExchangeExit> exit;
+    };
+    const Case cases[] = {
+        {"PartialTakeProfit", "copy-1", zq_core::domain::ExchangeExit{"PartialTakeProfit", "copy-1"}},
+        {"PartialStopLoss", "copy-1", zq_core::domain::ExchangeExit{"PartialStopLoss", "copy-1"}},
+        {"TakeProfit", "", zq_core::domain::ExchangeExit{"TakeProfit", ""}},
+        {"StopLoss", std::nullopt, zq_core::domain::ExchangeExit{"StopLoss", ""}},
+        {"TrailingStop", std::nullopt, zq_core::domain::ExchangeExit{"TrailingStop", ""}},
+        {"Stop", "copy-1", std::nullopt},  // the account's own conditional order
+        {"", std::nullopt, std::nullopt},
+        {"UNKNOWN", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop_order_type);
+        std::string push =
+            support::with_member(*text, {"data", "0", "stopOrderType"}, "\"" + std::string(c.stop_order_type) + "\"");
+        if (c.parent)
+            push = support::with_member(push, {"data", "0", "parentOrderLinkId"}, "\"" + std::string(*c.parent) + "\"");
+        auto message = parse_stream_message(push);
+        ASSERT_TRUE(message.has_value());
+        const auto& orders = std::get<OrderPush>(std::get<StreamPush>(*message));
+        ASSERT_EQ(orders.data.size(), 1U);
+        auto update = to_order_update(orders.data[0], exchanges::BybitOption, by_name);
+        ASSERT_TRUE(update.has_value()) << update.error().message();
+        EXPECT_EQ(update->exit_of, c.exit);
+        EXPECT_EQ(update->client_order_id, "");
     }
 }
 

@@ -277,8 +277,8 @@ TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubsc
          .message = "Login refused by Bybit: Request not authorized" + std::string(login_refusal_hint)}));
 }
 
-// A stream that is one of several alike (a copy-trading follower's account) names whose it is on each reconnection
-// line.
+// A stream that is one of several alike (a copy-trading follower's account) names whose it is on each line of its
+// outage: the drop, the released connection, the reconnection and its attempts.
 TEST_F(BybitOrderStreamTest, EachReconnectionLineBeginsWithTheConsumersPrefix) {
     stream.plan({.after_subscription = {BybitWsAction::drop()}});
     stream.plan({.refuse_login = true});
@@ -297,6 +297,16 @@ TEST_F(BybitOrderStreamTest, EachReconnectionLineBeginsWithTheConsumersPrefix) {
             capture->logged({.level = level, .target = reconnect_target, .message = "[follower \"auth0|7\"] " + text}))
             << text << "\n"
             << capture->dump();
+    }
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = stream_target,
+                                 .message = "[follower \"auth0|7\"] Websocket sender task has been exited"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn, .target = stream_target, .contains = "Connection closed: "}))
+        << capture->dump();
+    for (const auto& line : capture->matching({.target = std::string(stream_target)})) {
+        if (line.level > Level::Info) continue;  // DEBUG and TRACE: the frames
+        EXPECT_TRUE(line.message.starts_with("[follower \"auth0|7\"] ")) << line.message;
     }
 }
 

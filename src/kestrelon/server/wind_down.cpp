@@ -1,0 +1,198 @@
+#include "kestrelon/server/wind_down.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kestrelon/server/guarded.h"
+#include "kestrelon/server/log_targets.h"
+#include "platform/async/time.h"
+#include "platform/log/log.h"
+#include "platform/text/debug.h"
+#include "platform/text/debug_containers.h"
+#include "platform/text/display.h"
+#include "platform/text/duration.h"
+#include "platform/text/float.h"
+
+namespace kestrelon::server {
+
+namespace {
+
+using platform::async::Awaitable;
+
+// An order the wind-down cancelled or placed, until its end has been handled.
+struct Followed {
+    std::string exchange_order_id;  // empty for a close whose placement did not answer
+    std::string client_order_id;    // empty for an order listed by its exchange id alone
+    zq_core::domain::CurrencyPair symbol;
+    std::string told;  // what the exchange told when it was last asked
+
+    const std::string& shown() const { return exchange_order_id.empty() ? client_order_id : exchange_order_id; }
+    bool ended_by(const OrderEnd& end) const {
+        return (!exchange_order_id.empty() && end.exchange_order_id == exchange_order_id) ||
+               (!client_order_id.empty() && end.client_order_id == client_order_id);
+    }
+    zq_core::domain::OrderId id() const {
+        if (exchange_order_id.empty()) return zq_core::domain::ClientOrderId(client_order_id);
+        return zq_core::domain::ExchangeOrderId(exchange_order_id);
+    }
+};
+
+// ["close-1", "o-1"]: the orders' ids, sorted.
+std::string shown_ids(const std::vector<Followed>& orders) {
+    std::vector<std::string> ids;
+    for (const Followed& order : orders) ids.push_back(order.shown());
+    std::ranges::sort(ids);
+    return platform::text::debug(ids);
+}
+
+// Until the order-update loop has handled the end of each of `pending` (those it has are taken out), for at most
+// `limit`; true once none is left.
+Awaitable<bool> handled_within(FollowerEntry& entry, std::vector<Followed>& pending,
+                               std::chrono::steady_clock::duration limit) {
+    auto reading = [&]() -> Awaitable<void> {
+        while (!pending.empty()) {
+            auto next = co_await entry.handled.second.recv();
+            if (!next) co_return;
+            std::erase_if(pending, [&](const Followed& order) { return order.ended_by(*next); });
+        }
+    };
+    auto read_all = reading();
+    auto timed = platform::async::timeout(limit, std::move(read_all));
+    (void)co_await std::move(timed);
+    co_return pending.empty();
+}
+
+// What the exchange tells of an order asked.
+std::string told_text(const FollowerResult<trader::FollowedOrder>& told) {
+    if (!told) return "asking failed: " + told.error();
+    switch (*told) {
+        case trader::FollowedOrder::Ended: return "ended";
+        case trader::FollowedOrder::Open: return "still open";
+        case trader::FollowedOrder::Unknown: return "not listed";
+    }
+    return "not listed";
+}
+
+// Waits for the ends of `pending`; what the stream has not told within `limit` is asked of the exchange, whose
+// answers reach the order updates as the stream's would, up to kEndLookups times.
+Awaitable<void> await_ends(FollowerEntry& entry, std::vector<Followed> pending,
+                           std::chrono::steady_clock::duration limit) {
+    if (co_await handled_within(entry, pending, limit)) co_return;
+    KN_LOG_INFO(log_target,
+                "{}The order stream of the stopped follower told no end of orders {} within {}: they are asked of the "
+                "exchange",
+                entry.prefix, shown_ids(pending), platform::text::duration_debug(limit));
+    for (int asked = 1; asked <= kEndLookups; ++asked) {
+        for (Followed& order : pending) {
+            auto told = co_await entry.follower->follow_order(order.id(), order.symbol);
+            order.told = told_text(told);
+        }
+        if (co_await handled_within(entry, pending, limit)) co_return;
+    }
+    std::ranges::sort(pending, {}, &Followed::shown);
+    std::string told;
+    for (const Followed& order : pending) told += (told.empty() ? "" : ", ") + order.shown() + ": " + order.told;
+    KN_LOG_WARN(log_target,
+                "{}The ends of orders {} of the stopped follower are not known: its order stream told none within {}, "
+                "and the exchange, asked {} times, told {}; closing it: see on the account what they did",
+                entry.prefix, shown_ids(pending), platform::text::duration_debug(limit), kEndLookups, told);
+}
+
+// Cancels the stopped follower's own open orders and closes what its copies hold on the symbols it traded; the
+// orders it cancels and places are added to `acted_on`.
+Awaitable<void> cancel_and_close(FollowerEntry& entry, std::vector<Followed>& acted_on) {
+    const std::string& prefix = entry.prefix;
+    auto orders = co_await entry.follower->open_orders(entry.symbols);
+    if (!orders) {
+        KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
+                     orders.error());
+    } else {
+        for (auto& order : *orders) {
+            const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
+            const std::string_view what = order.exit ? "the exit " : "order ";
+            auto cancelled = co_await entry.follower->cancel_order(order);
+            if (cancelled) {
+                KN_LOG_INFO(log_target, "{}Cancelled {}{} of the stopped follower", prefix, what, shown);
+                acted_on.push_back(Followed{order.order_id, {}, order.symbol, {}});
+            } else {
+                KN_LOG_ERROR(log_target, "{}Failed to cancel {}{} of the stopped follower: {}", prefix, what, shown,
+                             cancelled.error());
+            }
+        }
+    }
+    auto positions = co_await entry.follower->open_positions(entry.symbols);
+    if (!positions) {
+        KN_LOG_ERROR(log_target, "{}Failed to list the open positions of the stopped follower: {}", prefix,
+                     positions.error());
+        co_return;
+    }
+    for (auto& position : *positions) {
+        const std::string shown = platform::text::debug(position.symbol) + " " +
+                                  std::string(zq_core::domain::name(position.side)) + " " +
+                                  platform::text::float_display(position.quantity);
+        const zq_core::domain::CurrencyPair symbol = position.symbol;
+        auto closed = co_await entry.follower->close_position(position);
+        if (!closed) {
+            KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix, shown,
+                         closed.error());
+            continue;
+        }
+        if (closed->client_order_id.empty() && closed->exchange_order_id.empty()) continue;  // nothing left
+        if (closed->unanswered) {
+            KN_LOG_WARN(log_target,
+                        "{}The close of position {} of the stopped follower may have been sent ({}): it is followed "
+                        "by its client order id {} until its end is known",
+                        prefix, shown, *closed->unanswered, closed->client_order_id);
+        } else {
+            KN_LOG_INFO(log_target, "{}Closed position {} of the stopped follower", prefix, shown);
+        }
+        acted_on.push_back(Followed{closed->exchange_order_id, closed->client_order_id, symbol, {}});
+    }
+}
+
+}  // namespace
+
+Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::steady_clock::duration limit) {
+    auto failure = co_await guarded([&]() -> Awaitable<void> {
+        std::vector<Followed> acted_on;
+        {
+            auto guard = co_await entry->lock.lock();
+            co_await cancel_and_close(*entry, acted_on);
+        }
+        co_await await_ends(*entry, std::move(acted_on), limit);
+    });
+    if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
+}
+
+Awaitable<void> cancel_exits(FollowerEntry& entry) {
+    auto failure = co_await guarded([&]() -> Awaitable<void> {
+        auto guard = co_await entry.lock.lock();
+        auto orders = co_await entry.follower->open_orders(entry.symbols);
+        if (!orders) {
+            KN_LOG_ERROR(log_target,
+                         "{}Failed to list the open orders of the deleted follower: the exits the exchange made of its "
+                         "copies may still rest on its account: {}",
+                         entry.prefix, orders.error());
+            co_return;
+        }
+        for (auto& order : *orders) {
+            if (!order.exit) continue;
+            const std::string shown = order.order_id + " (" + platform::text::display(order.symbol) + ")";
+            auto cancelled = co_await entry.follower->cancel_order(order);
+            if (cancelled) {
+                KN_LOG_INFO(log_target, "{}Cancelled the exit {} of the deleted follower's copies", entry.prefix,
+                            shown);
+            } else {
+                KN_LOG_ERROR(log_target, "{}Failed to cancel the exit {} of the deleted follower's copies: {}",
+                             entry.prefix, shown, cancelled.error());
+            }
+        }
+    });
+    if (failure) {
+        KN_LOG_ERROR(log_target, "{}Failed to cancel the exits of the deleted follower: {}", entry.prefix, *failure);
+    }
+}
+
+}  // namespace kestrelon::server

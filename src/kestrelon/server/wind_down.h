@@ -1,0 +1,32 @@
+#pragma once
+
+// Internal to the hub: what a follower that leaves the table does to its account. A follower stopped by its
+// drawdown is wound down (its own orders cancelled, what its copies hold closed, and each of those orders followed to
+// its end); a deleted one has the exits the exchange made of its copies cancelled.
+
+#include <chrono>
+#include <memory>
+
+#include "kestrelon/server/follower_entry.h"
+#include "platform/async/executor.h"
+
+namespace kestrelon::server {
+
+// The stopped follower's wind-down, under its lock: its own open orders on the symbols it traded (its copies and the
+// exits the exchange made of them) cancelled, then what its copies hold there closed with reduce-only market orders,
+// each outcome logged, nothing retried. It ends once the follower's order-update loop has handled the end of each
+// order it cancelled or placed, a close whose placement may have been sent included (known by its client order id):
+// their fills are booked and reach the leader. An end the follower's order stream has not told within `limit` (the
+// stream was down, the placement's answer was lost) is asked of the exchange and handed to the order updates as the
+// stream would have, up to `kEndLookups` times, `limit` apart; what is still not known then is said at WARNING, and
+// the follower is closed without it.
+inline constexpr int kEndLookups = 3;
+platform::async::Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry,
+                                           std::chrono::steady_clock::duration limit);
+
+// The deleted follower's exits still resting on its account (the take-profits and stop-losses the exchange made of
+// its copies' fills), cancelled under its lock, each logged: once the follower no longer counts its copies, they
+// would sell from the account's position. Its copies and positions stay as they are.
+platform::async::Awaitable<void> cancel_exits(FollowerEntry& entry);
+
+}  // namespace kestrelon::server

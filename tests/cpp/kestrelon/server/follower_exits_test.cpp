@@ -1,0 +1,321 @@
+// A follower's exits and its stop against the Bybit stand-in, which makes the exits of a filled order as Bybit does
+// (orders of their own, with their own ids, no client order id and the parent named) and pushes them on the
+// follower's stream, read and converted as the trader's order stream reads Bybit's pushes: the exits of the copies
+// are the follower's (their fills booked and told to the leader, the stop cancelling those that rest, a deletion
+// too), the user's own stay the user's, and the stop's close is followed to its fill whatever its answer.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kestrelon/server/hub.h"
+#include "kestrelon/server/join_hub.h"
+#include "kestrelon/server/trading_follower.h"
+#include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/trader/exchange_trader_fixture.h"
+#include "platform/json/json.h"
+#include "ri_vevizidav/bybit/client_fixture.h"
+#include "ri_vevizidav/bybit/linear/rest/client.h"
+#include "ri_vevizidav/bybit/models/stream_message.h"
+#include "ri_vevizidav/bybit/models/stream_order_conversion.h"
+#include "ri_vevizidav/client/unified_adapter.h"
+#include "support/bybit_stand_in.h"
+#include "support/test_ca.h"
+#include "zq_core/domain/cache.h"
+
+namespace kestrelon::trader::exchange_trader_test {
+namespace server_follower_exits_test {
+namespace {
+
+using platform::async::Awaitable;
+using zq_core::domain::OrderSide;
+namespace json = platform::json;
+
+const CurrencyPair kBtc("BTC", "USDT");
+constexpr const char* kKey = "test-key";
+
+class FollowerExitsTest : public ExchangeTraderTest {
+protected:
+    void SetUp() override {
+        ExchangeTraderTest::SetUp();
+        bybit.report_orders([this](std::string message) { pushed(message); });
+        const auto params = follower_params("auth0|user0");
+        auto access = kestrelon::testing::fake_access(fakes);
+        auto rest = client();
+        access.rest_client = [rest](ExchangeCredentials,
+                                    zq_core::domain::SharedCache) -> Awaitable<AccessResult<SharedRestClient>> {
+            co_return rest;
+        };
+        auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access));
+        ASSERT_TRUE(made) << made.error().message();
+        trader = *made;
+        auto strategy = run(strategy::LiveStrategy::create(trader, params));
+        ASSERT_TRUE(strategy.has_value());
+        follower = std::make_shared<server::TradingFollower>(std::move(*strategy), trader, client(), "USDT",
+                                                             zq_core::domain::ExtraParams{{"account_type", "UNIFIED"}},
+                                                             records::account_prefix(params));
+        auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(64);
+        leader.emplace(std::move(tx));
+        hub = std::make_shared<server::Hub>(platform::async::runtime().executor(), std::move(rx),
+                                            server::HubSettings{.wind_down_limit = std::chrono::seconds(1)});
+        following = platform::async::spawn_owned(
+            platform::async::runtime().executor(),
+            [](std::shared_ptr<server::Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); }(hub),
+            "following thread");
+        ASSERT_TRUE(eventually([&] { return leader->receiver_count() == 2; }));
+        copy_trades.emplace(hub->subscribe_copy_trade_updates());
+        server::Params settings;
+        settings.copy_stop_loss = 0.2;
+        settings.initial_capital = 1000;
+        auto joined = run(test_hub::join_hub(hub, user, follower, settings, "ct-f"));
+        ASSERT_TRUE(joined.has_value()) << joined.error();
+    }
+
+    void TearDown() override {
+        if (hub) run(hub->close());
+    }
+
+    // The account's client: the trader's and the follower's own, each its own.
+    SharedRestClient client() {
+        auto settings = stand_in_settings(ca, bybit);
+        settings.rest.request_timeout = std::chrono::seconds(1);  // a held placement may have been sent soon
+        auto made = run(ri_vevizidav::bybit::linear::rest::Client::create(
+            kKey, "test-secret", Environment::Mainnet, std::nullopt, std::nullopt,
+            zq_core::domain::new_string_cache(100), settings));
+        EXPECT_TRUE(made) << made.error().message();
+        return ri_vevizidav::client::make_unified(std::move(*made));
+    }
+
+    // A push of the stand-in, as the order stream reads it: every record converted, then delivered unless the
+    // stream is down (the push is lost).
+    void pushed(const std::string& message) {
+        auto read = ri_vevizidav::bybit::models::parse_stream_message(message);
+        ASSERT_TRUE(read.has_value()) << message;
+        const auto& push = std::get<ri_vevizidav::bybit::models::StreamPush>(*read);
+        const auto& orders = std::get<ri_vevizidav::bybit::models::OrderPush>(push);
+        std::vector<UnifiedOrderUpdate> updates;
+        for (const auto& record : orders.data) {
+            auto update = ri_vevizidav::bybit::models::to_order_update(record, exchanges::BybitLinear, fakes->symbols);
+            ASSERT_TRUE(update.has_value()) << update.error().message();
+            updates.push_back(*update);
+        }
+        std::lock_guard lock(fakes->mutex);
+        seen.insert(seen.end(), updates.begin(), updates.end());
+        if (!stream_down && fakes->push) (void)fakes->push->send(OrderBatch{std::move(updates), false});
+    }
+
+    void publish(runtime::StrategyRequest request) { ASSERT_TRUE(leader->send(std::move(request))); }
+    void open(std::optional<double> take_profit = std::nullopt, std::optional<double> stop_loss = std::nullopt) {
+        publish(runtime::request::Open{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, std::nullopt, take_profit,
+                                       stop_loss, kBtc});
+    }
+    void stop() {
+        follower->record_drawdown(0.5);
+        publish(runtime::request::Update{platform::text::Uuid::new_v4(), {}, kBtc});
+    }
+
+    // The follower's next trade told to the leader (the stop's update skipped).
+    std::optional<records::Trade> next_trade() {
+        for (;;) {
+            auto event = run(platform::async::timeout(10s, copy_trades->updates.recv()));
+            if (!event.has_value() || !event->has_value()) return std::nullopt;
+            if (const auto* trade = std::get_if<runtime::copy_trade::Trade>(&**event)) return trade->data;
+        }
+    }
+    void expect_trade(OrderSide side, double quantity) {
+        const auto trade = next_trade();
+        ASSERT_TRUE(trade) << capture->dump();
+        EXPECT_EQ(trade->side, side);
+        EXPECT_EQ(trade->quantity, quantity);
+    }
+
+    // The placements' bodies, oldest first.
+    std::vector<json::Value> placements() const {
+        std::vector<json::Value> bodies;
+        for (const auto& request : bybit.requests("/v5/order/create")) {
+            bodies.push_back(*json::from_str<json::Value>(request.body));
+        }
+        return bodies;
+    }
+    static std::string text(const json::Value& body, std::string_view key) {
+        const json::Value* found = body.find(key);
+        return found != nullptr && found->if_string() != nullptr ? *found->if_string() : std::string();
+    }
+
+    // The exchange id of the exit of `kind` the stream told of, made of the order `parent` (its client order id).
+    std::optional<std::string> exit_of(const std::string& kind, const std::string& parent) {
+        std::lock_guard lock(fakes->mutex);
+        for (const auto& update : seen) {
+            if (update.exit_of && update.exit_of->kind == kind && update.exit_of->parent_client_order_id == parent)
+                return update.exchange_order_id;
+        }
+        return std::nullopt;
+    }
+    // The last copy's exits, once the stream has told them; their exchange ids.
+    std::vector<std::string> exits_of_last_copy() {
+        const std::string copy = text(placements().back(), "orderLinkId");
+        std::vector<std::string> ids;
+        EXPECT_TRUE(eventually([&] {
+            return exit_of("PartialTakeProfit", copy).has_value() && exit_of("PartialStopLoss", copy).has_value();
+        })) << capture->dump();
+        for (const char* kind : {"PartialTakeProfit", "PartialStopLoss"}) {
+            if (auto id = exit_of(kind, copy)) ids.push_back(*id);
+        }
+        return ids;
+    }
+    std::optional<OrderStatus> last_status(const std::string& id) {
+        std::lock_guard lock(fakes->mutex);
+        std::optional<OrderStatus> status;
+        for (const auto& update : seen) {
+            if (update.exchange_order_id == id) status = update.status;
+        }
+        return status;
+    }
+
+    // The user's own buy of 0.3 by hand, with a take-profit: its exits are the user's.
+    std::vector<std::string> hand_order_with_exits() {
+        EXPECT_TRUE(bybit.place_order_of(kKey, R"({"category":"linear","symbol":"BTCUSDT","side":"Buy",)"
+                                               R"("orderType":"Market","qty":"0.3","orderLinkId":"hand-1",)"
+                                               R"("takeProfit":"30000","stopLoss":"20000","tpslMode":"Partial"})"));
+        std::vector<std::string> ids;
+        EXPECT_TRUE(eventually([&] { return exit_of("PartialStopLoss", "hand-1").has_value(); }));
+        for (const char* kind : {"PartialTakeProfit", "PartialStopLoss"}) {
+            if (auto id = exit_of(kind, "hand-1")) ids.push_back(*id);
+        }
+        return ids;
+    }
+
+    support::TestCa ca;
+    support::BybitStandIn bybit{ca, kKey, "test-secret"};
+    std::shared_ptr<ExchangeTrader> trader;
+    std::shared_ptr<server::TradingFollower> follower;
+    std::optional<platform::async::BroadcastSender<runtime::LeaderEvent>> leader;
+    std::shared_ptr<server::Hub> hub;
+    platform::async::TaskHandle following;
+    std::optional<runtime::CopyTradeFeed> copy_trades;
+    const server::User user{"auth0|user0", "f@example.com", "token-f"};
+    std::vector<UnifiedOrderUpdate> seen;  // under fakes->mutex
+    std::atomic<bool> stream_down{false};
+};
+
+// The copy's take-profit fills: its fill is the follower's, and reaches the leader; the follower then holds nothing,
+// so the leader's next close sends only what the next copy holds. The user's own order and its exits are left
+// alone. The stop cancels the copies' exits that still rest and sends what the copies hold, never the user's 0.3.
+TEST_F(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUsers) {
+    const auto hand_exits = hand_order_with_exits();
+    ASSERT_EQ(hand_exits.size(), 2u);
+    EXPECT_TRUE(eventually([&] {
+        return capture->logged({.level = Level::Info,
+                                .message = "[follower \"auth0|user0\"] Order update of order " + hand_exits[0] +
+                                           " left alone: the exchange made it (PartialTakeProfit) of order hand-1, "
+                                           "which the follower did not place"});
+    })) << capture->dump();
+
+    open(30000, 25000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    // The take-profit triggers and fills: the stop-loss made with it is deactivated.
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30000"));
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_TRUE(eventually([&] { return last_status(exits[1]) == OrderStatus::Deactivated; }));
+    EXPECT_TRUE(eventually([&] { return trader->position(kBtc)->long_.quantity == 0; }));
+
+    // The leader opens again (no exits) and closes 0.02: the follower sends what its copies hold, 0.01.
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.02, kBtc});
+    expect_trade(OrderSide::Sell, 0.01);
+    {
+        const auto close = placements().back();
+        EXPECT_EQ(text(close, "side"), "Sell");
+        EXPECT_EQ(text(close, "qty"), "0.01");
+    }
+
+    // A copy whose exits rest, then the stop: both cancelled (Deactivated), the copy's 0.01 closed, the user's exits
+    // and 0.3 left.
+    open(31000, 24000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const auto resting = exits_of_last_copy();
+    ASSERT_EQ(resting.size(), 2u);
+    stop();
+    expect_trade(OrderSide::Sell, 0.01);
+    for (const auto& id : resting) {
+        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id;
+    }
+    EXPECT_EQ(bybit.open_order_count(), 2u);  // the user's exits
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    for (const auto& body : placements()) {
+        if (text(body, "orderLinkId") == "hand-1") continue;
+        EXPECT_EQ(text(body, "qty"), "0.01") << json::to_string(body);
+    }
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+}
+
+// The stop's close is followed to its fill whatever its answer: one whose placement went unanswered (it may have
+// been sent) by its client order id, on the stream once it lands; the fill is booked and reaches the leader, and
+// nothing says the close failed.
+TEST_F(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentIsBookedOnceItFills) {
+    open(31000, 24000);
+    expect_trade(OrderSide::Buy, 0.01);
+    bybit.hold_next_placement(kKey);
+    stop();
+    ASSERT_TRUE(eventually([&] {
+        return capture->logged({.level = Level::Warn,
+                                .target = "kestrelon::server",
+                                .contains = "Buy 0.01 of the stopped follower may have been sent ("});
+    })) << capture->dump();
+    EXPECT_EQ(bybit.land_held_placements(), 1u);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_TRUE(eventually([&] { return trader->position(kBtc)->long_.quantity == 0; }));
+    EXPECT_FALSE(capture->logged({.contains = "Failed to close"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
+}
+
+// A stop while the follower's stream is down (its pushes lost): what its cancels and its close did is asked over
+// REST; the close's fill is booked and reaches the leader, the exits' ends are known.
+TEST_F(FollowerExitsTest, AStopDuringTheStreamsOutageLearnsWhatItsOrdersDidOverRest) {
+    open(31000, 24000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    stream_down = true;
+    stop();
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "they are asked of the exchange"}))
+        << capture->dump();
+    EXPECT_EQ(bybit.open_order_count(), 0u);
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+}
+
+// A deletion cancels the exits the exchange made of the copies, which would otherwise sell from the account once
+// nothing counts the copies any more; the copies' position and the user's own exits stay.
+TEST_F(FollowerExitsTest, ADeletionCancelsTheExitsOfTheCopiesAndNothingElse) {
+    const auto hand_exits = hand_order_with_exits();
+    open(31000, 24000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    const std::size_t placed = placements().size();
+    ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
+    for (const auto& id : exits) {
+        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id;
+    }
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .target = "kestrelon::server",
+                                 .message = "[COPY_TRADE ct-f(f@example.com)] Cancelled the exit " + exits[0] +
+                                            " (BTC/USDT) of the deleted follower's copies"}))
+        << capture->dump();
+    EXPECT_EQ(bybit.open_order_count(), hand_exits.size());
+    EXPECT_EQ(placements().size(), placed);  // nothing closed
+}
+
+}  // namespace
+}  // namespace server_follower_exits_test
+}  // namespace kestrelon::trader::exchange_trader_test
