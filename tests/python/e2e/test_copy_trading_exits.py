@@ -1,0 +1,103 @@
+"""A Live run's follower and the exits the exchange makes of its copies, end to end against the C++ Bybit stand-ins,
+which make a filled order's take-profit and stop-loss as Bybit does (orders of their own: their own ids, no client
+order id, `stopOrderType` PartialTakeProfit / PartialStopLoss, the parent named) and push them on the follower's
+private stream: the copy's take-profit fill is the follower's and reaches `on_copy_trade_update`, the stop cancels
+the exits still waiting and sends what the copies hold."""
+
+import textwrap
+
+from live_stand_ins import wait_for
+from test_live_session import (ACCOUNT_KEY, COPY_RUN, FOLLOWER_KEY, FOLLOWER_PASSPHRASE, follower_orders,
+                               follower_run, read_until)
+
+# Step by step on candle closes: the strategy makes a follower and opens 0.01 with a take-profit and a stop-loss, then
+# prints "opened"; once the test has filled the follower's take-profit and written "taken", it opens again with exits
+# ("opened again"); once the test has lowered the follower's equity and written "fallen", the candles that follow
+# sample it and stop the follower. Every copy-trade update is printed.
+EXITS_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
+    class Strategy:
+        step = 0
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            Strategy.step += 1
+            close = float(data[topic][-1]["close"])
+            if Strategy.step == 1:
+                await call("POST", BODY)
+                await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
+                print("opened", flush=True)
+            elif Strategy.step < 100 and os.path.exists("taken"):
+                Strategy.step = 100
+                await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
+                print("opened again", flush=True)
+        async def on_copy_trade_update(self, trader, update):
+            if update.stop_update is not None:
+                print("copy stopped", update.stop_update.value, flush=True)
+            if update.trade_update is not None:
+                trade = update.trade_update
+                print("copy trade", trade.quantity, "sell" if "sell" in str(trade.side).lower() else "buy", flush=True)
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader): pass
+""") + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+
+
+def exits_of(bybit, parent):
+    """The follower's exits made of the order `parent` (its client order id), by kind: their ids."""
+    return {o["stopOrderType"]: o["orderId"] for o in follower_orders(bybit)
+            if o["orderLinkId"] == "" and o.get("parentOrderLinkId") == parent}
+
+
+def last_status(bybit, order_id):
+    """The status the follower's account last published of the order `order_id`."""
+    published = [o["orderStatus"] for o in follower_orders(bybit) if o["orderId"] == order_id]
+    return published[-1] if published else None
+
+
+def copies(bybit):
+    """The client order ids of the follower's opening copies, in order."""
+    ids = []
+    for o in follower_orders(bybit):
+        if o["orderLinkId"] and not o["reduceOnly"] and o["orderLinkId"] not in ids:
+            ids.append(o["orderLinkId"])
+    return ids
+
+
+def test_a_followers_exits_are_its_own_and_its_stop_cancels_those_waiting(stand_ins, tmp_path):
+    with follower_run(stand_ins, tmp_path, EXITS_RUN, FOLLOWER_PASSPHRASE,
+                      KESTRELON_EQUITY_SAMPLE_SECONDS="0") as (process, bybit, lines, log):
+        read_until(process, lines, lambda lines: "opened" in lines, log)
+        wait_for(lambda: len(copies(bybit)) == 1 and len(exits_of(bybit, copies(bybit)[0])) == 2, "the copy's exits")
+        first = exits_of(bybit, copies(bybit)[0])
+        # The copy's take-profit triggers and fills: the follower sold its 0.01.
+        bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.01", "30000")
+        read_until(process, lines, lambda lines: "copy trade 0.01 sell" in lines, log)
+        (tmp_path / "taken").write_text("")
+        read_until(process, lines, lambda lines: "opened again" in lines, log)
+        wait_for(lambda: len(copies(bybit)) == 2 and len(exits_of(bybit, copies(bybit)[1])) == 2, "the exits again")
+        second = exits_of(bybit, copies(bybit)[1])
+        # Its equity has been read at 100 (a candle's update), and then falls by half: the stop.
+        read_before = bybit["count"](FOLLOWER_KEY, "/v5/account/wallet-balance")
+        wait_for(lambda: bybit["count"](FOLLOWER_KEY, "/v5/account/wallet-balance") > read_before, "an equity reading")
+        bybit["set_equity"](FOLLOWER_KEY, 50)
+        (tmp_path / "fallen").write_text("")
+        read_until(process, lines, lambda lines: lines.count("copy trade 0.01 sell") == 2, log)
+        wait_for(lambda: all(last_status(bybit, exit_id) == "Deactivated" for exit_id in second.values()),
+                 "the stop to cancel the waiting exits")
+    err = log.read_text()
+    copied = [line for line in lines if line.startswith("copy ")]
+    assert copied == ["copy trade 0.01 buy", "copy trade 0.01 sell", "copy trade 0.01 buy", "copy stopped 0.5",
+                      "copy trade 0.01 sell"], lines
+    # What the follower placed: its two copies and the stop's one close of what they held, never more; the first
+    # copy's stop-loss ended with its take-profit's fill.
+    placed = [(o["side"], o["qty"], o["reduceOnly"]) for o in follower_orders(bybit)
+              if o["orderLinkId"] and o["orderStatus"] == "Filled"]
+    assert placed == [("Buy", "0.01", False), ("Buy", "0.01", False), ("Sell", "0.01", True)], placed
+    assert last_status(bybit, first["PartialTakeProfit"]) == "Filled"
+    assert last_status(bybit, first["PartialStopLoss"]) == "Deactivated"
+    # The leader's own exits rest on the leader's account, untouched.
+    assert any(key == ACCOUNT_KEY for key in bybit["accounts"])
+    assert "Failed to call handle_order_update" not in err and "Failed to close" not in err, err[-6000:]
+    assert "Cancelled the exit " in err, err[-6000:]
