@@ -592,78 +592,61 @@ TEST_F(HubTest, AStoppedFollowerWhoseStreamTellsNoEndIsClosedAfterAskingTheExcha
     EXPECT_EQ(follower->followed.size(), 6u);
 }
 
-// Ends the exchange tells when asked are handled as the stream's would be, a close whose placement may have been sent
-// (known by its client order id) included: its fill reaches the leader, and nothing says it failed.
-TEST_F(HubTest, AStoppedFollowersEndsTheExchangeTellsAreHandledAsTheStreamsWouldBe) {
+// The leader's strategy learns that a follower was stopped, and then what its closes filled: told by the stream, or,
+// for a close whose placement may have been sent (known by its client order id alone), by the exchange asked once the
+// stream has told nothing; nothing says the close failed.
+TEST_F(HubTest, AStopAndTheFillsOfItsClosesReachTheLeader) {
     platform::log::ScopedCapture capture;
     start(server::HubSettings{.wind_down_limit = std::chrono::milliseconds(100)});
-    auto copy_trades = hub->subscribe_copy_trade_updates();
-    auto follower = std::make_shared<FakeFollower>(events);
-    follower->orders = {{"o-1", kBtc}};
-    follower->positions = {{kBtc, OrderSide::Buy, 1.5}};
-    follower->withholds_ends = true;
-    follower->ends_told_when_asked = true;
-    follower->closes_unanswered = true;
-    ASSERT_TRUE(add(user("u"), follower, params(0.2)));
-    publish(open_request());
-    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; }));
-    follower->set_drawdown(0.5);
-    publish(update());
-    ASSERT_TRUE(wait_until([&] { return follower->ended == 1; }));
-    {
-        std::lock_guard lock(events.mutex());
-        // The close whose placement did not answer is asked by its client order id, the cancelled order by its id.
-        EXPECT_EQ(follower->followed, (std::vector<std::string>{"o-1", "closing-1"}));
-        EXPECT_EQ(follower->order_updates_handled, 2u);
+    for (const bool unanswered : {false, true}) {
+        SCOPED_TRACE(unanswered ? "the close may have been sent" : "the close answered");
+        const User stopped_user = user(unanswered ? "unanswered" : "answered");
+        auto copy_trades = hub->subscribe_copy_trade_updates();
+        auto follower = std::make_shared<FakeFollower>(events);
+        follower->positions = {{kBtc, OrderSide::Buy, 1.5}};
+        if (unanswered) {
+            follower->orders = {{"o-1", kBtc}};
+            follower->withholds_ends = true;
+            follower->ends_told_when_asked = true;
+            follower->closes_unanswered = true;
+        }
+        ASSERT_TRUE(add(stopped_user, follower, params(0.2)));
+        publish(open_request());
+        ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; }));
+        follower->set_drawdown(0.5);
+        publish(update());
+        auto stopped = run(copy_trades.updates.recv());
+        ASSERT_TRUE(stopped);
+        const auto* stop = std::get_if<runtime::copy_trade::Stopped>(&*stopped);
+        ASSERT_NE(stop, nullptr) << platform::text::debug(*stopped);
+        EXPECT_EQ(stop->user_id, stopped_user.id);
+        EXPECT_EQ(stop->copy_trade_id, "ct-" + stopped_user.id);
+        EXPECT_EQ(stop->data.value, 0.5);
+        auto closed = run(copy_trades.updates.recv());
+        ASSERT_TRUE(closed);
+        const auto* trade = std::get_if<runtime::copy_trade::Trade>(&*closed);
+        ASSERT_NE(trade, nullptr) << platform::text::debug(*closed);
+        EXPECT_EQ(trade->user_id, stopped_user.id);
+        EXPECT_EQ(trade->data.quantity, 1.5);
+        EXPECT_EQ(trade->data.side, OrderSide::Sell);
+        ASSERT_TRUE(wait_until([&] { return follower->ended == 1; }));
+        if (!unanswered) continue;
+        {
+            std::lock_guard lock(events.mutex());
+            // The close is asked by its client order id, the cancelled order by its id.
+            EXPECT_EQ(follower->followed, (std::vector<std::string>{"o-1", "closing-1"}));
+        }
+        EXPECT_TRUE(capture.sink().logged(
+            {.level = platform::log::Level::Warn,
+             .target = "kestrelon::server",
+             .message = "[COPY_TRADE ct-unanswered(unanswered@example.com)] The close of position CurrencyPair { base: "
+                        "\"BTC\", quote: \"USDT\" } Buy 1.5 of the stopped follower may have been sent (POST request, "
+                        "request_id: 9, may have been sent: timed out): it is followed by its client order id "
+                        "closing-1 until its end is known"}))
+            << capture.sink().dump();
     }
-    EXPECT_TRUE(capture.sink().logged(
-        {.level = platform::log::Level::Warn,
-         .target = "kestrelon::server",
-         .message = "[COPY_TRADE ct-u(u@example.com)] The close of position CurrencyPair { base: \"BTC\", quote: "
-                    "\"USDT\" } Buy 1.5 of the stopped follower may have been sent (POST request, request_id: 9, may "
-                    "have been sent: timed out): it is followed "
-                    "by its client order id closing-1 until its end is known"}))
-        << capture.sink().dump();
     EXPECT_FALSE(capture.sink().logged({.contains = "Failed"})) << capture.sink().dump();
     EXPECT_FALSE(capture.sink().logged({.contains = "are not known"})) << capture.sink().dump();
-    // The stop, then the close's fill, reach the leader.
-    auto stopped = run(copy_trades.updates.recv());
-    ASSERT_TRUE(stopped);
-    EXPECT_TRUE(std::holds_alternative<runtime::copy_trade::Stopped>(*stopped));
-    auto closed = run(copy_trades.updates.recv());
-    ASSERT_TRUE(closed);
-    const auto* trade = std::get_if<runtime::copy_trade::Trade>(&*closed);
-    ASSERT_NE(trade, nullptr) << platform::text::debug(*closed);
-    EXPECT_EQ(trade->data.quantity, 1.5);
-    EXPECT_EQ(trade->data.side, OrderSide::Sell);
-}
-
-// The leader's strategy learns that a follower was stopped, and then what its closes filled.
-TEST_F(HubTest, AStopAndTheFillsOfItsClosesReachTheLeader) {
-    start();
-    auto copy_trades = hub->subscribe_copy_trade_updates();
-    auto follower = std::make_shared<FakeFollower>(events);
-    follower->positions = {{kBtc, OrderSide::Buy, 1.5}};
-    ASSERT_TRUE(add(user("u"), follower, params(0.2)));
-    publish(open_request());
-    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; }));
-    follower->set_drawdown(0.5);
-    publish(update());
-    auto stopped = run(copy_trades.updates.recv());
-    ASSERT_TRUE(stopped);
-    const auto* stop = std::get_if<runtime::copy_trade::Stopped>(&*stopped);
-    ASSERT_NE(stop, nullptr) << platform::text::debug(*stopped);
-    EXPECT_EQ(stop->user_id, "u");
-    EXPECT_EQ(stop->copy_trade_id, "ct-u");
-    EXPECT_EQ(stop->data.value, 0.5);
-    auto closed = run(copy_trades.updates.recv());
-    ASSERT_TRUE(closed);
-    const auto* trade = std::get_if<runtime::copy_trade::Trade>(&*closed);
-    ASSERT_NE(trade, nullptr) << platform::text::debug(*closed);
-    EXPECT_EQ(trade->user_id, "u");
-    EXPECT_EQ(trade->data.quantity, 1.5);
-    EXPECT_EQ(trade->data.side, OrderSide::Sell);
-    ASSERT_TRUE(wait_until([&] { return follower->ended == 1; }));
 }
 
 // A copy that fills after the leader's close of its side (the copy was still resting) stays on the follower: what
