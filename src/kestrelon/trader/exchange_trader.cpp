@@ -804,7 +804,8 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
         co_await deliver(inner_->order_updates, *inner_->ledger, inner_->own_orders.get(), std::move(step),
                          inner_->account_prefix);
     }
-    co_return state.status&& is_finished(*state.status) ? FollowedOrder::Ended : FollowedOrder::Open;
+    const bool ended = state.status && is_finished(*state.status);
+    co_return ended ? FollowedOrder::Ended : FollowedOrder::Open;
 }
 
 Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUpdate update) {

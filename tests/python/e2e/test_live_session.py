@@ -1647,9 +1647,12 @@ def test_a_follower_trades_only_what_its_copies_hold_and_its_stop_reaches_the_le
     copied = [line for line in lines if line.startswith("copy ")]
     assert copied == [f'copy trade {USER_ID} 0.01 "buy"', f"copy stop {USER_ID} 0.5",
                       f'copy trade {USER_ID} 0.01 "sell"'], lines
-    # Left alone: not even the follower's "Received" line names them (the DEBUG line that does stays below the log
-    # bridge's INFO).
-    assert "hand-1" not in err and "other-1" not in err, err[-6000:]
+    # Left alone: named once each, by the INFO line that says so, and by no other line (not the follower's
+    # "Received" line).
+    for order_id in ("hand-1", "other-1"):
+        naming = [line for line in err.splitlines() if order_id in line]
+        assert naming == [f'INFO kestrelon.trader.exchange_trader [follower "{USER_ID}"] Order update of order '
+                          f'{order_id} left alone: the follower did not place it'], naming
     # The stop closed what the copy holds, 0.01, not the 0.3 bought by hand nor a net of the other program's sells.
     own = [(o["side"], o["orderType"], o["orderStatus"], o["reduceOnly"], o["qty"]) for o in follower_orders(bybit)
            if o["orderLinkId"] not in ("", "other-link-1", "other-link-2", "other-link-3")]
