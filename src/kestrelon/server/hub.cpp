@@ -18,11 +18,9 @@
 #include "kestrelon/server/wind_down.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "platform/async/task.h"
-#include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
 #include "platform/text/debug_containers.h"
-#include "platform/text/duration.h"
 #include "platform/text/float.h"
 #include "zq_core/utils/time.h"
 
