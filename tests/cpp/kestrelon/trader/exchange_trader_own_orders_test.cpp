@@ -11,25 +11,14 @@ using zq_core::domain::OrderRequest;
 
 const CurrencyPair kBtc("BTC", "USDT");
 
-// An update of the follower's account: order `exchange_id` under client order id `client` (none for one placed by
-// hand), a buy of 0.5 BTC/USDT with `filled` filled at 27000.
-UnifiedOrderUpdate account_order(std::string exchange_id, std::string client, OrderStatus status, double filled) {
-    UnifiedOrderUpdate update;
-    update.symbol = kBtc;
-    update.exchange = exchanges::BybitLinear;
-    update.exchange_order_id = std::move(exchange_id);
-    update.client_order_id = std::move(client);
-    update.order_type = OrderType::limit();
-    update.side = zq_core::domain::OrderSide::Buy;
-    update.price = 27000;
-    update.size = 0.5;
-    update.filled_size = filled;
-    update.remain_size = 0.5 - filled;
-    update.status = status;
-    return update;
-}
-
 TEST_F(ExchangeTraderTest, AnUpdateHandedToAFollowersTraderBooksNothingOfAnOrderItDidNotPlace) {
+    // An update of the follower's account: order `exchange_id` under client order id `client` (none for one placed
+    // by hand), a limit of 0.5 BTC/USDT with `filled` filled.
+    const auto account_order = [](std::string exchange_id, std::string client, OrderStatus status, double filled) {
+        UnifiedOrderUpdate update = order_in(std::move(exchange_id), status, filled);
+        update.client_order_id = std::move(client);
+        return update;
+    };
     auto trader = built(follower_params("auth0|user0"));
     ASSERT_TRUE(trader);
     auto trades = run(trader->subscribe_trade());
