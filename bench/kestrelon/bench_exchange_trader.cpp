@@ -23,6 +23,7 @@
 #include "support/run_coroutine.h"
 #include "support/test_ca.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace {
 

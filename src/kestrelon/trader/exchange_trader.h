@@ -122,7 +122,8 @@ public:
 
     // Checks the update's status and books the trade it reports (published on the trade channel without waiting:
     // the caller may be a subscriber of it). The update itself is not published again. An update of an order the
-    // trader does not book (books_order) is left alone, noted at DEBUG.
+    // trader does not book (books_order) is left alone, noted at DEBUG: the order stream delivers none, and one
+    // handed in from elsewhere books nothing either.
     Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
 
     // Direct account access (the Python `Trader`). The order as given, checked and cut as `place_order` checks

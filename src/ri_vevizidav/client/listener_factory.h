@@ -7,9 +7,9 @@
 // nothing connected:
 //   positions: spot and spot-margin markets "Spot market does not support position listener"; Bybit copy trading,
 //              Zoomex, Bitmart and MEXC futures "This exchange has no support yet";
-//   wallets:   every market but the Bybit ones and KuCoin spot and Gate.io USDT futures "This exchange is has no
-//              support yet";
-//   a market whose listener is not built yet: "<Market> has no position listener yet" (or wallet).
+//   wallets:   every market but Bybit spot, linear, inverse and option, KuCoin spot and Gate.io USDT futures
+//              "This exchange has no support yet";
+//   a market its exchange's stream table lacks: "<Market> has no <its stream>" ("... has no Bybit private stream").
 //
 //     auto listener = co_await create_position_listener(credentials, std::nullopt, retry, reconnect,
 //                                                       std::nullopt, cache);

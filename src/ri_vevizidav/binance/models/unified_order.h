@@ -32,7 +32,7 @@
 
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/order_id.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::models {

@@ -41,7 +41,7 @@
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::binance::futures {
 

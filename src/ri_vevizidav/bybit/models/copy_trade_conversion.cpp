@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::models {

@@ -6,6 +6,7 @@
 #include "ri_vevizidav/bybit/models/batch_outcome.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::models {

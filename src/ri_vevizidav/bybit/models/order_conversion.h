@@ -15,8 +15,9 @@
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchange_error.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_request.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::bybit::models {
 

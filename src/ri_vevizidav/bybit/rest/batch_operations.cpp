@@ -1,6 +1,7 @@
 // The batch order operations every Bybit v5 market sends alike.
 
 #include "ri_vevizidav/bybit/rest/operations.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::rest {
 

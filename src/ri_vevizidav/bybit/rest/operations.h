@@ -15,8 +15,10 @@
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "ri_vevizidav/bybit/rest/connection.h"
 #include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_activity.h"
+#include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::bybit::rest {
 

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/models/order_activity.h"
 #include "ri_vevizidav/bybit/models/page_cursor.h"
 #include "ri_vevizidav/bybit/rest/operations.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::rest {

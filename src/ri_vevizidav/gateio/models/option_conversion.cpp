@@ -8,6 +8,7 @@
 #include "platform/text/display.h"
 #include "ri_vevizidav/gateio/models/order_conversion.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
 

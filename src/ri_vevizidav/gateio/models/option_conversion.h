@@ -30,7 +30,7 @@
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gateio::models::option {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/text/display.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/lenient_number.h"
 

@@ -12,7 +12,7 @@
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gateio::models {
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/text/display.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/time.h"

@@ -23,7 +23,7 @@
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/symbol_info.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gateio::models::spot {
 

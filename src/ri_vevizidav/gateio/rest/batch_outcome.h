@@ -16,7 +16,7 @@
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/models/order.h"
 #include "zq_core/domain/exchange_error.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gateio {
 

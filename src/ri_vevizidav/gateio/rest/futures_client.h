@@ -22,6 +22,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/market_data.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gateio {
 

@@ -12,6 +12,7 @@
 #include "ri_vevizidav/gateio/rest/batch_outcome.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "zq_core/client/rest/unsupported_operation.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
 #include "zq_core/utils/uri_query_builder.h"
 

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/gateio/rest/batch_outcome.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "zq_core/client/rest/unsupported_operation.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gateio {
 

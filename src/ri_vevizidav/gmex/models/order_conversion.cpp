@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gmex::models {
 

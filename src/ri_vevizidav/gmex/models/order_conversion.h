@@ -9,7 +9,7 @@
 
 #include "ri_vevizidav/gmex/models/order.h"
 #include "zq_core/domain/general_error.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gmex::models {
 

@@ -4,6 +4,7 @@
 
 #include "platform/text/debug.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 

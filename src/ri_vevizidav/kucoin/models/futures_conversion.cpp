@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"

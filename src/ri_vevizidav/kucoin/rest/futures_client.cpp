@@ -1,6 +1,7 @@
 #include "ri_vevizidav/kucoin/rest/futures_client.h"
 
 #include "platform/text/display.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::kucoin {
 

@@ -4,6 +4,7 @@
 #include "ri_vevizidav/kucoin/rest/cancellation.h"
 #include "ri_vevizidav/kucoin/rest/futures_order_body.h"
 #include "ri_vevizidav/kucoin/rest/order_pages.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::kucoin {
 

@@ -2,6 +2,7 @@
 
 #include "platform/text/debug.h"
 #include "zq_core/client/rest/unsupported_operation.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::kucoin {
 

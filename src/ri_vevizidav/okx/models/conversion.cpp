@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"

@@ -23,7 +23,7 @@
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::okx::models {
 

@@ -4,6 +4,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/rest/requests.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::okx {

@@ -5,6 +5,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/models/spot_instrument.h"
 #include "ri_vevizidav/okx/rest/requests.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::okx {
 

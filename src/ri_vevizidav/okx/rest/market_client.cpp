@@ -2,6 +2,7 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::okx {
 

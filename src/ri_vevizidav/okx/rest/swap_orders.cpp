@@ -2,6 +2,7 @@
 // operations with the market's policy.
 
 #include "ri_vevizidav/okx/rest/swap_client.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::okx::swap {
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/log/log.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
 

@@ -6,6 +6,7 @@
 
 #include "zq_core/client/rest/market_connection.h"
 #include "zq_core/domain/exchanges/zoomex.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 

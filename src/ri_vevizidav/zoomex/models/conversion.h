@@ -20,9 +20,10 @@
 #include "ri_vevizidav/zoomex/models/order.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/order_id.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::zoomex::models {
 

@@ -5,6 +5,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/zoomex/models/balance.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::zoomex::rest {
 

@@ -688,6 +688,49 @@ TEST_F(HubTest, ACopyThatFillsAfterTheLeadersCloseIsToldOnce) {
         << capture.sink().dump();
 }
 
+// A leader's close of one side is no close of a copy of the other: of a resting buy and a resting sell that fill
+// after the leader's close of its short, only the sell's fill is beyond a close.
+TEST_F(HubTest, ALeadersCloseOfOneSideIsNoCloseOfACopyOfTheOther) {
+    platform::log::ScopedCapture capture;
+    start();
+    auto follower = std::make_shared<FakeFollower>(events);
+    ASSERT_TRUE(add(user("u"), follower));
+    publish(order(OrderSide::Buy, 100, {}));   // copy-1
+    publish(order(OrderSide::Sell, 120, {}));  // copy-2
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 2; }));
+    const auto copy_in = [](std::string id, OrderSide side, zq_core::domain::OrderStatus status, double filled) {
+        zq_core::domain::UnifiedOrderUpdate update;
+        update.symbol = kBtc;
+        update.side = side;
+        update.exchange_order_id = "ex-" + id;
+        update.client_order_id = id;
+        update.size = 2;
+        update.filled_size = filled;
+        update.status = status;
+        return update;
+    };
+    using zq_core::domain::OrderStatus;
+    ASSERT_TRUE(follower->order_updates.send(copy_in("copy-1", OrderSide::Buy, OrderStatus::PartiallyFilled, 0.5)));
+    ASSERT_TRUE(follower->order_updates.send(copy_in("copy-2", OrderSide::Sell, OrderStatus::PartiallyFilled, 0.5)));
+    ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 2; }));
+    publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Sell, 2, kBtc});  // its short
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 3; }));
+    ASSERT_TRUE(follower->order_updates.send(copy_in("copy-1", OrderSide::Buy, OrderStatus::Filled, 2)));
+    ASSERT_TRUE(follower->order_updates.send(copy_in("copy-2", OrderSide::Sell, OrderStatus::Filled, 2)));
+    ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 4; }));
+    EXPECT_FALSE(capture.sink().logged({.level = platform::log::Level::Warn, .contains = "The copy copy-1 "}))
+        << "a leader's close of its short is no close of the follower's buy copy-1: what copy-1 fills after it is "
+           "not beyond a close\n"
+        << capture.sink().dump();
+    EXPECT_TRUE(capture.sink().logged(
+        {.level = platform::log::Level::Warn,
+         .target = "kestrelon::server",
+         .message = "[COPY_TRADE ct-u(u@example.com)] The copy copy-2 filled 1.5 BTC/USDT after the leader's close of "
+                    "that side: no close of the leader has reached it, and it stays on the follower's account until "
+                    "the leader's next close"}))
+        << capture.sink().dump();
+}
+
 TEST_F(HubTest, MeasuresTheDrawdownFromThePeakEquityAtMostOncePerInterval) {
     start({.equity_interval = std::chrono::hours(1)});
     auto sparse = std::make_shared<FakeFollower>(events);

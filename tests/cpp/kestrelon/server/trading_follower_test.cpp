@@ -75,9 +75,16 @@ TEST_F(TradingFollowerAccount, CancelsItsOwnListedOrdersAndNoOther) {
     bybit.add_open_orders("BTCUSDT", 1);
     auto orders = run(follower->open_orders({btc}));
     ASSERT_TRUE(orders) << orders.error();
-    ASSERT_EQ(orders->size(), 2u);
-    for (const auto& order : *orders) ASSERT_TRUE(run(follower->cancel_order(order)));
-    EXPECT_EQ(bybit.open_order_count(), 1u);
+    std::string listed;
+    for (const auto& order : *orders) listed += (listed.empty() ? "" : ", ") + order.order_id;
+    ASSERT_EQ(orders->size(), 2u) << "the stop lists the follower's own two open orders (\"mine-1\", \"mine-2\") "
+                                     "and not the user's third; listed: "
+                                  << listed;
+    for (const auto& order : *orders) {
+        auto cancelled = run(follower->cancel_order(order));
+        ASSERT_TRUE(cancelled) << "the cancel of " << order.order_id << ": " << cancelled.error();
+    }
+    EXPECT_EQ(bybit.open_order_count(), 1u) << "the user's order alone stays open once the stop cancelled " << listed;
 }
 
 }  // namespace

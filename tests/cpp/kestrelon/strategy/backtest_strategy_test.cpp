@@ -219,10 +219,13 @@ TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
 }
 
 TEST_F(BacktestStrategyTest, APermutationIdOfTheRunIsRefusedNamingIt) {
-    ASSERT_TRUE(strategy->continue_permutation("p2", std::nullopt));
+    auto first = strategy->continue_permutation("p2", std::nullopt);
+    ASSERT_TRUE(first) << "the permutation id p2, new in this run, is taken: " << first.error().message();
     for (const char* taken : {"default_permutation", "p2"}) {
         auto result = strategy->continue_permutation(taken, std::nullopt);
-        ASSERT_FALSE(result);
+        ASSERT_FALSE(result) << "the permutation id " << taken
+                             << ", taken already in this run, is taken again: a run's permutations have ids of their "
+                                "own";
         EXPECT_EQ(result.error().message(),
                   std::string("the permutation id ") + taken +
                       " is taken already in this run: give each permutation an id of its own");

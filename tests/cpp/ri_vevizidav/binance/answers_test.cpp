@@ -12,6 +12,7 @@
 #include "ri_vevizidav/binance/models/position_risk.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace answers_test {
 namespace {

@@ -22,6 +22,7 @@
 #include "support/bitmart_stand_in.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace models_test {
 namespace {

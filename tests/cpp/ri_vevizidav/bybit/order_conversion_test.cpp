@@ -10,6 +10,7 @@
 #include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::models {
 namespace order_conversion_test {

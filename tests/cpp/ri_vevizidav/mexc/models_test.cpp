@@ -24,6 +24,7 @@
 #include "support/fixtures.h"
 #include "support/mexc_stand_in.h"
 #include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/hmac.h"
 
 namespace models_test {

@@ -14,6 +14,7 @@
 #include "support/fixtures.h"
 #include "support/okx_stand_in.h"
 #include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace shared_module_test {
 namespace {

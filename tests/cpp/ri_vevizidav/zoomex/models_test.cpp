@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "zq_core/domain/exchange_error.h"
 #include "zq_core/domain/exchanges/zoomex.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace models_test {
 namespace {

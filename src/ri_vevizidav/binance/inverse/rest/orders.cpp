@@ -7,6 +7,7 @@
 #include "ri_vevizidav/binance/inverse/rest/client.h"
 #include "ri_vevizidav/binance/inverse/rest/request_parts.h"
 #include "ri_vevizidav/binance/rest/futures_operations.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::binance::inverse::rest {
 

@@ -9,7 +9,8 @@
 
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/binance/rest/request_steps.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/order_request.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::binance::linear::rest::detail {
 

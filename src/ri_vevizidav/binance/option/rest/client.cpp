@@ -6,6 +6,7 @@
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
 #include "zq_core/domain/delivery_date.h"
 #include "zq_core/domain/symbol_info.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::option::rest {

@@ -4,6 +4,7 @@
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
 #include "ri_vevizidav/binance/option/rest/client.h"
 #include "ri_vevizidav/binance/rest/operations.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::binance::option::rest {
 

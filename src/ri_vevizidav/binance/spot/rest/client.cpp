@@ -2,6 +2,7 @@
 
 #include "ri_vevizidav/binance/spot/rest/client_definitions.h"
 #include "ri_vevizidav/binance/spot/models/symbol_rules.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::binance::spot::rest {
 

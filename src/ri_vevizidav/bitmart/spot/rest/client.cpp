@@ -4,6 +4,7 @@
 
 #include "ri_vevizidav/binance/spot/rest/client_definitions.h"
 #include "ri_vevizidav/bitmart/rest/operations.h"
+#include "zq_core/domain/unified_order.h"
 
 template class ri_vevizidav::binance::spot::rest::Client<ri_vevizidav::bitmart::spot::rest::SpotMarket>;
 

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "ri_vevizidav/bybit/rest/instruments.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 

@@ -3,6 +3,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/rest/instruments.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::inverse::rest {
 

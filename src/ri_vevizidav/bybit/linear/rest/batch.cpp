@@ -5,6 +5,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::linear::rest {
 

@@ -41,10 +41,11 @@
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::bybit::linear::rest {
 

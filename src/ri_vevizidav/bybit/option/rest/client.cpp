@@ -4,6 +4,7 @@
 #include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "ri_vevizidav/bybit/rest/instruments.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::option::rest {
 

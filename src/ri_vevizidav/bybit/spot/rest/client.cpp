@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/rest/instruments.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
 #include "ri_vevizidav/bybit/spot/rest/order_body.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::spot::rest {
 

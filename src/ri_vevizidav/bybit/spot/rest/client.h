@@ -30,9 +30,10 @@
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/market_data.h"
+#include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::bybit::spot::rest {
 

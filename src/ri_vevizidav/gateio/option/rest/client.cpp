@@ -3,6 +3,7 @@
 #include "ri_vevizidav/gateio/models/option_symbol.h"
 #include "ri_vevizidav/gateio/rest/operations.h"
 #include "zq_core/client/rest/instrument_cache.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gateio::option::rest {
 

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/gateio/option/rest/client.h"
 #include "ri_vevizidav/gateio/rest/operations.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gateio::option::rest {
 

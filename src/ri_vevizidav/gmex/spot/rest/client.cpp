@@ -4,6 +4,7 @@
 #include "ri_vevizidav/gmex/error_handler.h"
 #include "ri_vevizidav/gmex/models/order_conversion.h"
 #include "ri_vevizidav/gmex/rest/operations.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gmex::spot::rest {
 

@@ -6,6 +6,7 @@
 #include "platform/text/float.h"
 #include "ri_vevizidav/binance/spot/rest/client_definitions.h"
 #include "ri_vevizidav/mexc/rest/operations.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/precision.h"
 
 template class ri_vevizidav::binance::spot::rest::Client<ri_vevizidav::mexc::spot::rest::SpotMarket>;

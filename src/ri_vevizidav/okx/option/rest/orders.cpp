@@ -2,6 +2,7 @@
 // operations under the option policy.
 
 #include "ri_vevizidav/okx/option/rest/client.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::okx::option::rest {
 

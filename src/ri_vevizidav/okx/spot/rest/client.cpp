@@ -3,6 +3,8 @@
 
 #include "ri_vevizidav/okx/spot/rest/client.h"
 
+#include "zq_core/domain/unified_order.h"
+
 namespace ri_vevizidav::okx::spot::rest {
 
 using zq_core::domain::CurrencyPair;

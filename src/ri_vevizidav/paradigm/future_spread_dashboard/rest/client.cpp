@@ -5,6 +5,7 @@
 #include "ri_vevizidav/paradigm/models/order_book.h"
 #include "ri_vevizidav/paradigm/rest/operations.h"
 #include "zq_core/client/rest/unsupported_operation.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::paradigm::future_spread_dashboard::rest {
 

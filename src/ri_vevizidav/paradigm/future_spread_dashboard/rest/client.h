@@ -31,7 +31,7 @@
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::paradigm::future_spread_dashboard::rest {
 

@@ -2,6 +2,7 @@
 
 #include "ri_vevizidav/zoomex/models/conversion.h"
 #include "ri_vevizidav/zoomex/rest/order_body.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::zoomex::inverse::rest {
 

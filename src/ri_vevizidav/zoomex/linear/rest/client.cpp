@@ -1,6 +1,7 @@
 #include "ri_vevizidav/zoomex/linear/rest/client.h"
 
 #include "ri_vevizidav/zoomex/rest/order_body.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::zoomex::linear::rest {
 

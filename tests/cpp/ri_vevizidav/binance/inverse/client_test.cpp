@@ -9,6 +9,7 @@
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace inverse_client_test {
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
 namespace {

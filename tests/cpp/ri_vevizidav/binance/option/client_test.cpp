@@ -7,6 +7,7 @@
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace option_client_test {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ri_vevizidav/binance/client_fixture.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
 namespace {

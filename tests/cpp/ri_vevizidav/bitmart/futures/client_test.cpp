@@ -10,6 +10,7 @@
 #include "ri_vevizidav/bitmart/inverse/rest/client.h"
 #include "ri_vevizidav/bitmart/linear/rest/client.h"
 #include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace futures_client_test {
 namespace {

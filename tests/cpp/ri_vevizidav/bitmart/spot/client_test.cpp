@@ -8,6 +8,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bitmart/client_fixture.h"
 #include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
 namespace {

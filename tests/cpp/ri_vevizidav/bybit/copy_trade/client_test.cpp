@@ -4,6 +4,7 @@
 
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace copy_trade_client_test {
 namespace {

@@ -5,6 +5,7 @@
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace inverse_client_test {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/bybit_stand_in.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
 namespace {

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
 namespace {

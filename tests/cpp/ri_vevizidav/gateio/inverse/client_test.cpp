@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/gateio/inverse/rest/client.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace inverse_client_test {
 namespace {

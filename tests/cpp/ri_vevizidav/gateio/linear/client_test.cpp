@@ -13,6 +13,7 @@
 #include "ri_vevizidav/gateio/linear/rest/client.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
 namespace {

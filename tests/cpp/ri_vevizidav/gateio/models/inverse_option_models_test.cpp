@@ -17,6 +17,7 @@
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
 
 namespace models_inverse_option_models_test {

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/gateio/models/order_conversion.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace models_models_test {
 namespace {

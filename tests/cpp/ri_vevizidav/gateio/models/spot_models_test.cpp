@@ -13,6 +13,7 @@
 #include "ri_vevizidav/gateio/models/spot_conversion.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace models_spot_models_test {
 namespace {

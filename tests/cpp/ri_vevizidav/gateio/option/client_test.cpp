@@ -9,6 +9,7 @@
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/option/rest/client.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace option_client_test {
 namespace {

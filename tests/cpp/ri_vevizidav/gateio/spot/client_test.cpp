@@ -15,6 +15,7 @@
 #include "support/json_edit.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
 namespace {

@@ -13,6 +13,7 @@
 #include "ri_vevizidav/gmex/models/symbol_info_conversion.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace models_models_test {
 namespace {

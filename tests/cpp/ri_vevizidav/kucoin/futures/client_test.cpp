@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace futures_client_test {
 namespace {

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/kucoin/models/order.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace models_futures_records_test {
 namespace {

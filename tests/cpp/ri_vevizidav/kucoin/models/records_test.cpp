@@ -9,6 +9,7 @@
 #include "ri_vevizidav/kucoin/models/conversion.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace models_records_test {
 namespace {

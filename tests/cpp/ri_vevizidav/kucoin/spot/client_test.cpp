@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
 namespace {

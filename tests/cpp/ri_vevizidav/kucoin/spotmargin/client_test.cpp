@@ -7,6 +7,7 @@
 #include "support/fixtures.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace spotmargin_client_test {
 namespace {

@@ -16,6 +16,7 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace futures_client_test {
 namespace {

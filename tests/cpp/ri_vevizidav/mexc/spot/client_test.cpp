@@ -5,6 +5,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/mexc/client_fixture.h"
 #include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
 namespace {

@@ -11,6 +11,7 @@
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace inverse_client_test {
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/client_fixture.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/client_fixture.h"
 #include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace option_client_test {
 namespace {

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/okx/spot/rest/client.h"
 #include "ri_vevizidav/okx/spotmargin/rest/client.h"
 #include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
 namespace {

@@ -10,6 +10,7 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace future_spread_dashboard_client_test {
 namespace {

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/paradigm/models/conversion.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace models_models_test {
 namespace {

@@ -8,6 +8,7 @@
 #include "support/json_edit.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/zoomex.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace inverse_client_test {
 namespace {

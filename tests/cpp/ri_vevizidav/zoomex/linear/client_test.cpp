@@ -12,6 +12,7 @@
 #include "support/json_edit.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/zoomex.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
 namespace {

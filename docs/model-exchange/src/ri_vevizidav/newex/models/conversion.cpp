@@ -6,6 +6,7 @@
 
 #include "zq_core/domain/exchanges/newex.h"
 #include "zq_core/domain/order_stream_context.h"
+#include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"

@@ -5,6 +5,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/newex/models/conversion.h"
 #include "ri_vevizidav/newex/rest/operations.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::newex::linear::rest {
 

@@ -21,7 +21,7 @@
 #include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/order_request.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::newex::linear::rest {
 

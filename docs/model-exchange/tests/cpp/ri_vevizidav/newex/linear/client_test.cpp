@@ -5,6 +5,7 @@
 
 #include "ri_vevizidav/newex/client_fixture.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
 namespace {
