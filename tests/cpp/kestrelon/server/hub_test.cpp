@@ -727,7 +727,8 @@ TEST_F(HubTest, ALeadersCloseOfOneSideIsNoCloseOfACopyOfTheOther) {
          .target = "kestrelon::server",
          .message = "[COPY_TRADE ct-u(u@example.com)] The copy copy-2 filled 1.5 BTC/USDT after the leader's close of "
                     "that side: no close of the leader has reached it, and it stays on the follower's account until "
-                    "the leader's next close"}))
+                    "a close asks for all the follower holds on that side (a leader's close of at least that much, "
+                    "or the follower's stop)"}))
         << capture.sink().dump();
 }
 
