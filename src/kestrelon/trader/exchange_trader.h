@@ -46,6 +46,12 @@ struct ExchangeTraderOptions {
     std::chrono::milliseconds position_check_delay{std::chrono::seconds(300)};
     // Capacity of each event channel: the order stream waits while a subscriber has this many updates to take.
     std::size_t channel_capacity = 65535;
+    // The order stream's recovery (order_stream_run.h): how long an order push waits for the executions that explain
+    // it, how long before the answers of a symbol whose lists disagree are read again, and how often a symbol whose
+    // answers could not be read after an outage is asked again.
+    std::chrono::milliseconds fill_wait{std::chrono::seconds(5)};
+    std::chrono::milliseconds recheck_wait{std::chrono::seconds(2)};
+    std::chrono::milliseconds recovery_retry_period{std::chrono::minutes(1)};
 };
 
 class ExchangeTrader final : public StatefulTrader {

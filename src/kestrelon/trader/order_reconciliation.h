@@ -57,21 +57,41 @@ struct OutageScope {
     std::string account;
     // A copy-trading follower's orders: the only ones it tells of (none: every order of the account).
     std::shared_ptr<OwnOrders> own;
-    // The first wait before a query refused for the rate limit is asked again, when the exchange names none.
+    // The first wait before a query refused for the rate limit is asked again, when the exchange names none, and
+    // how many more times it is asked.
     std::chrono::milliseconds rate_limit_wait{1000};
+    int rate_limit_retries = 5;
+    // While the lists disagree, how long before a symbol's answers are read again, and how many more times.
+    std::chrono::milliseconds recheck_wait{2000};
+    int rechecks = 3;
+    // How often a symbol whose answers could not be read is asked again (what the WARN says).
+    std::chrono::milliseconds recovery_retry_period{std::chrono::minutes(1)};
+    // A later read of what an earlier one could not: its failures are INFO lines, its success one too.
+    bool retry = false;
+    // Only `symbols` are asked (not also those of every order the ledger holds).
+    bool only_symbols = false;
 };
 
-// The updates to deliver, in the order they happened (each one still subject to the ledger's test for news).
-platform::async::Awaitable<std::vector<zq_core::domain::UnifiedOrderUpdate>> reconcile_orders(
+// "order ex-2 (client order id c-2)": how the recovery's lines name an order.
+std::string order_text(const zq_core::domain::UnifiedOrderUpdate& order);
+
+struct Reconciliation {
+    // The updates to deliver, in the order they happened (each one still subject to the ledger's test for news).
+    std::vector<zq_core::domain::UnifiedOrderUpdate> updates;
+    // The symbols whose answers could not be read (or an order of which could not be asked): to be asked again.
+    std::vector<zq_core::domain::CurrencyPair> unread;
+};
+
+platform::async::Awaitable<Reconciliation> reconcile_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
     OutageScope scope);
 
 // For each of `symbols`, what each open order of the account has filled so far (quantity and value), kept in
-// `booked` as filled before the trader watched the account: a later update of such an order counts only what it
-// fills beyond that. An order that has filled something is named at INFO. A symbol whose open orders cannot be read
+// `booked` and `ledger` as filled before the trader watched the account: a later update of such an order counts only
+// what it fills beyond that. An order that has filled something is named at INFO. A symbol whose open orders cannot be read
 // gives the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
-    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked,
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked, OrderLedger& ledger,
     std::vector<zq_core::domain::CurrencyPair> symbols, std::string account = {});
 
 }  // namespace kestrelon::trader

@@ -127,7 +127,8 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     std::set<std::string> holding;      // accounts whose next placement is held
     std::vector<HeldPlacement> held;
     std::uint64_t next_id = 1;
-    std::function<void(const std::string&, std::string)> order_pushes;  // (account, order message), when set
+    std::function<void(const std::string&, std::string)> order_pushes;      // (account, order message), when set
+    std::function<void(const std::string&, std::string)> execution_pushes;  // (account, execution message)
     std::string fill_price = "27000";
     std::uint64_t next_push = 1;
 
@@ -159,6 +160,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         executions.push_back(Execution{"exec-" + std::to_string(next_id++), o.category, o.account, o.symbol, o.id,
                                        o.link_id, o.side, o.type, o.price, o.qty, leaves.normalize().to_string(), price,
                                        quantity, value, o.updated_ms});
+        if (execution_pushes) execution_pushes(o.account, execution_push(executions.back()));
         if (leaves > Decimal()) {
             o.status = "PartiallyFilled";
             for (auto& open : orders) {
@@ -177,6 +179,17 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         if (o.filled == "0") fields["avgPrice"] = json::Value(std::string());
         json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
                                     {"topic", json::Value("order")},
+                                    {"creationTime", json::Value(zq_core::utils::now_millis())},
+                                    {"data", json::Value(json::Value::Array{std::move(record)})}};
+        return json::to_string(json::Value(std::move(message)));
+    }
+
+    // One execution message of the private stream ("topic" "execution") for `e`.
+    std::string execution_push(const Execution& e) {
+        json::Value record = execution_json(e);
+        (*record.if_object())["category"] = json::Value(e.category);
+        json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
+                                    {"topic", json::Value("execution")},
                                     {"creationTime", json::Value(zq_core::utils::now_millis())},
                                     {"data", json::Value(json::Value::Array{std::move(record)})}};
         return json::to_string(json::Value(std::move(message)));
@@ -778,6 +791,11 @@ void BybitStandIn::report_account_orders(std::function<void(const std::string&, 
     std::lock_guard lock(state_->mutex);
     state_->order_pushes = std::move(pushes);
     state_->fill_price = std::move(fill_price);
+}
+
+void BybitStandIn::report_executions(std::function<void(const std::string& api_key, std::string message)> pushes) {
+    std::lock_guard lock(state_->mutex);
+    state_->execution_pushes = std::move(pushes);
 }
 
 void BybitStandIn::set_result(std::string path, std::string result_json) {

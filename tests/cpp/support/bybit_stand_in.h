@@ -76,6 +76,9 @@ public:
     // The same, with the API key of the account each message belongs to.
     void report_account_orders(std::function<void(const std::string& api_key, std::string message)> pushes,
                                std::string fill_price = "27000");
+    // Reports every fill (a market order's at its placement, `trade`'s) as the private stream's execution message
+    // too, with the API key of its account, handed to `pushes` before the order message of the fill.
+    void report_executions(std::function<void(const std::string& api_key, std::string message)> pushes);
     // Replaces the "result" object served on a GET path ("/v5/position/list", "/v5/account/wallet-balance",
     // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers").
     void set_result(std::string path, std::string result_json);

@@ -104,9 +104,10 @@ class OrderStreamReading {
 public:
     // `target`: where the reading's lines go (the consumer's, else the market's listener target); `endpoint`: the
     // client's address; `reconnect_target`: the reconnection lines'; `stream_target`: the lines of frames that do
-    // not read; `line_prefix`: what begins the reconnection line (the consumer's context's).
+    // not read; `line_prefix`: what begins the reconnection line (the consumer's context's); `topics`: how many
+    // topics each connection subscribes (the stream is up once the last is confirmed).
     OrderStreamReading(std::string target, const std::string& endpoint, std::string_view reconnect_target,
-                       std::string_view stream_target, std::string line_prefix = {});
+                       std::string_view stream_target, std::string line_prefix = {}, std::size_t topics = 1);
 
     // A frame has arrived (before it is read): the connection was up until now.
     void heard();
@@ -115,7 +116,7 @@ public:
     std::nullopt_t unread_frame(std::string_view error, std::string_view reason);
 
     // An answer (`shown`: its debug form), refused or not. The login's answer starts the count of unread frames
-    // again; a confirmed subscription after the first gives the `resumed` mark.
+    // again; a connection's topics all confirmed, after the first connection's, give the `resumed` mark.
     std::optional<domain::UnifiedOrderUpdates> answered(OrderStreamAnswer answer, bool refused, std::string_view shown);
 
     // The updates of a push's records: `convert` gives a record's update or the error whose `message()` says why
@@ -137,6 +138,25 @@ public:
         return updates;
     }
 
+    // The fills of an execution push's records, as `updates` reads an order push's: `convert` gives a record's fill,
+    // none for a record that fills no order, or the error whose `message()` says why not.
+    template <class Record, class Id, class Convert>
+    std::optional<domain::UnifiedOrderUpdates> fills(const platform::json::PartialList<Record>& records,
+                                                     std::string_view id_member, Id id, Convert convert) {
+        domain::UnifiedOrderUpdates fills;
+        for (const auto& unread : records.unread) skipped(unread_order_id(unread, id_member), unread.reason());
+        for (const Record& record : records) {
+            auto fill = convert(record);
+            if (!fill) {
+                skipped(std::invoke(id, record), fill.error().message());
+                continue;
+            }
+            if (*fill) fills.fills.push_back(std::move(**fill));
+        }
+        if (fills.fills.empty()) return std::nullopt;
+        return fills;
+    }
+
     const std::string& target() const { return target_; }
 
 private:
@@ -149,7 +169,9 @@ private:
     std::string_view reconnect_target_;
     std::string_view stream_target_;
     int unread_frames_ = 0;          // frames of the connection that did not read
-    std::size_t subscriptions_ = 0;  // confirmations of the order topic seen
+    std::size_t topics_ = 1;         // the topics each connection subscribes
+    std::size_t confirmed_ = 0;      // the current connection's topics confirmed so far
+    std::size_t subscriptions_ = 0;  // connections whose topics were all confirmed
     // When the latest frame arrived, and the one before it: at a login's answer, the one before is the last frame of
     // the connection that went down.
     std::optional<domain::UtcTime> latest_frame_;
@@ -215,6 +237,27 @@ struct OrderStreamRows {
     }
 };
 
+// Whether a market's order stream subscribes the market's executions too (its row names an `execution_topic`,
+// "execution.linear"): every fill then comes as an execution of its own, with the exchange's id.
+template <class Market>
+bool tells_fills(const Market& market) {
+    if constexpr (requires { market.execution_topic; }) {
+        return !market.execution_topic.empty();
+    } else {
+        return false;
+    }
+}
+
+// The topics a market's order stream holds: its order topic, and its execution topic where it has one.
+template <class Market>
+std::vector<domain::SubscriptionMessage> order_stream_topics(const Market& market) {
+    std::vector<domain::SubscriptionMessage> topics{{std::string(market.order_topic), {}, {}}};
+    if constexpr (requires { market.execution_topic; }) {
+        if (!market.execution_topic.empty()) topics.push_back({std::string(market.execution_topic), {}, {}});
+    }
+    return topics;
+}
+
 // The client of the order stream whose rows are `rows`.
 template <const auto& rows>
 using OrderStreamOf = OrderStreamClient<typename std::remove_cvref_t<decltype(rows)>::Client>;
@@ -228,10 +271,10 @@ StreamSettings logging_reconnections(StreamSettings settings, const std::string&
 
 using OrderTopicReceiver = platform::async::QueueReceiver<domain::UnifiedOrderUpdates>;
 
-// Subscribes `entry` on `ws` and starts the listener whose items `read` gives (at most `capacity` waiting), under
+// Subscribes `entries` on `ws` (the order topic first) and starts the listener whose items `read` gives (at most `capacity` waiting), under
 // the client's id. Fails with the subscription's error.
 platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_order_topic(
-    std::shared_ptr<WsExchangeClient> ws, std::string client_id, domain::SubscriptionMessage entry,
+    std::shared_ptr<WsExchangeClient> ws, std::string client_id, std::vector<domain::SubscriptionMessage> entries,
     std::string_view target,
     std::function<std::optional<domain::UnifiedOrderUpdates>(const platform::net::ws::Message&)> read,
     std::size_t capacity);
@@ -245,7 +288,8 @@ public:
         : rows_(&rows),
           reading_(client.context()->log_target.empty() ? std::string(client.market().order_listener_target)
                                                         : client.context()->log_target,
-                   client.endpoint(), rows.reconnect_target, rows.stream_target, client.context()->line_prefix),
+                   client.endpoint(), rows.reconnect_target, rows.stream_target, client.context()->line_prefix,
+                   order_stream_topics(client.market()).size()),
           market_(client.exchange()),
           symbols_(client.unified_symbol_info()),
           context_(client.context()) {}
@@ -292,7 +336,7 @@ platform::async::Awaitable<std::expected<OrderTopicReceiver, domain::GeneralErro
     auto reader =
         std::make_shared<OrderFrameReader<typename std::remove_cvref_t<decltype(rows)>::Client>>(rows, client);
     auto listening = listen_order_topic(
-        client.ws_client(), client.client_id(), {std::string(client.market().order_topic), {}, {}},
+        client.ws_client(), client.client_id(), order_stream_topics(client.market()),
         client.market().order_listener_target,
         [reader](const platform::net::ws::Message& frame) { return (*reader)(frame); }, order_stream_capacity);
     auto listened = co_await std::move(listening);
