@@ -150,7 +150,8 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
     Decimal filled = reported ? decimal_or_zero(base.filled_size) : Decimal();
     std::optional<Decimal> value = reported ? filled_value_of(base) : std::optional<Decimal>(Decimal());
     Decimal explained = filled;
-    for (const UnifiedFill& fill : fills) explained = explained.checked_add(decimal_or_zero(fill.quantity)).value_or(explained);
+    for (const UnifiedFill& fill : fills)
+        explained = explained.checked_add(decimal_or_zero(fill.quantity)).value_or(explained);
     const std::optional<Decimal> total =
         state && state->order.filled_quantity ? decimal_of(*state->order.filled_quantity) : std::nullopt;
     const bool disagrees = !state || (total && *total > explained);
@@ -190,9 +191,8 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
         filled = filled.checked_add(decimal_or_zero(fill.quantity)).value_or(filled);
         value = sum_of(value, value_of(fill, inverse));
         const bool fills_it = (size && !(filled < *size)) || (fill.leaves_quantity && *fill.leaves_quantity == 0.0);
-        UnifiedOrderUpdate update = with_fills(base, filled, value,
-                                               fills_it ? OrderStatus::Filled : OrderStatus::PartiallyFilled,
-                                               order_price);
+        UnifiedOrderUpdate update =
+            with_fills(base, filled, value, fills_it ? OrderStatus::Filled : OrderStatus::PartiallyFilled, order_price);
         update.fill_id = fill.fill_id;
         add(std::move(update), fill.time);
     }
@@ -209,8 +209,9 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
                 total_value = fill_value(*total, *average, inverse);
             }
         }
-        UnifiedOrderUpdate rest = with_fills(base, *total, total_value, state->status.value_or(OrderStatus::PartiallyFilled),
-                                             order_price, state->order.average_price);
+        UnifiedOrderUpdate rest =
+            with_fills(base, *total, total_value, state->status.value_or(OrderStatus::PartiallyFilled), order_price,
+                       state->order.average_price);
         rest.fill_from_totals = true;
         add(std::move(rest), at);
         return out;

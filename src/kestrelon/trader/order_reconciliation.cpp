@@ -46,7 +46,6 @@ ri_vevizidav::client::RestTask<std::vector<UnifiedGetOrder>> open_orders_of(
     co_return co_await std::move(asking);
 }
 
-
 // "OneWayLong 0.02 at 27000.5", "no position", or why it is not known.
 platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client::UnifiedRestClient& rest,
                                                       CurrencyPair symbol) {
@@ -133,7 +132,8 @@ std::string again_text(const OutageScope& scope) {
 void could_not_read(const OutageScope& scope, const std::string& what, const std::string& why,
                     const std::vector<KnownOrder>& orders) {
     if (scope.retry) {
-        KN_LOG_INFO(exchange_trader_log_target, "{}{} still could not be read after the order stream was down ({}): "
+        KN_LOG_INFO(exchange_trader_log_target,
+                    "{}{} still could not be read after the order stream was down ({}): "
                     "asked again in {}",
                     scope.account, what, why, platform::text::duration_debug(scope.recovery_retry_period));
         return;
@@ -285,7 +285,6 @@ std::string part_price_text(const std::vector<UnifiedOrderUpdate>& updates, cons
     return "unknown";
 }
 
-
 // What changed on the orders of `symbol` while the stream was down, as updates; read again after a while while the
 // lists disagree (an execution of an order no list names, figures that the executions do not explain, a known order
 // that no answer names: Bybit's order history may lag behind its executions), up to `scope.rechecks` times.
@@ -406,9 +405,8 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
                             "{}The {} of {} has filled {} that no execution the exchange lists explains: told as one "
                             "fill at the average price of that part, {}, not at the prices it traded at",
                             account, order_text(last), symbol_text,
-                            platform::text::float_display(decimal_difference(last.filled_size,
-                                                                             update_before(caught.updates, picture)
-                                                                                 .filled_size)),
+                            platform::text::float_display(decimal_difference(
+                                last.filled_size, update_before(caught.updates, picture).filled_size)),
                             part_price_text(caught.updates, picture));
             }
             out.per_order.push_back(std::move(caught.updates));
@@ -492,8 +490,8 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             before.filled_value = entry.filled_value;
             before.price = entry.average_price.value_or(0.0) > 0.0 ? *entry.average_price : entry.price;
             before.size = entry.quantity;
-            before.remain_size = entry.quantity > before.filled_size ? decimal_difference(entry.quantity, before.filled_size)
-                                                                     : 0.0;
+            before.remain_size =
+                entry.quantity > before.filled_size ? decimal_difference(entry.quantity, before.filled_size) : 0.0;
             if (entry.side) before.side = *entry.side;
             if (entry.order_type) before.order_type = *entry.order_type;
             before.status = OrderStatus::PartiallyFilled;

@@ -73,7 +73,7 @@ std::optional<std::string> impossible_fill(const UnifiedOrderUpdate& update) {
 // after it is delivered. A copy-trading follower's trader (`own`) delivers only the updates of the orders it placed:
 // the account's other orders (the user's by hand, another program's) are left alone, noted at DEBUG.
 platform::async::Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, OwnOrders* own,
-                        UnifiedOrderUpdate update) {
+                                         UnifiedOrderUpdate update) {
     if (own != nullptr && !own->placed(update)) {
         KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} left alone: the follower did not place it",
                      update.exchange_order_id);
@@ -143,8 +143,8 @@ public:
             }
             OrderBatch& items = **batch;
             if (items.resumed) {
-                const UtcTime since = std::max(items.down_since.value_or(heard) - kOutageClockMargin,
-                                               settings_.scope.since);
+                const UtcTime since =
+                    std::max(items.down_since.value_or(heard) - kOutageClockMargin, settings_.scope.since);
                 co_await recover(settings_.scope.symbols, since, false, false);
             }
             for (UnifiedFill& fill : items.fills) co_await on_fill(std::move(fill));
@@ -184,7 +184,8 @@ private:
                          fill.fill_id, key);
             co_return;
         }
-        const std::optional<CurrencyPair> symbol = known ? std::optional<CurrencyPair>(known->last.symbol) : fill.symbol;
+        const std::optional<CurrencyPair> symbol =
+            known ? std::optional<CurrencyPair>(known->last.symbol) : fill.symbol;
         if (!symbol) co_return;
         const CatchUpContext context{*symbol, rest_->exchange(), settings_.scope.hedge_mode, zq_core::utils::now_utc()};
         CaughtUp caught = catch_up(OrderPicture{std::move(known), std::nullopt, {std::move(fill)}}, context);
@@ -349,8 +350,8 @@ private:
 }  // namespace
 
 platform::async::Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
-                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger,
-                                 OrderStreamSettings settings) {
+                                                  SharedRestClient rest, std::shared_ptr<OrderLedger> ledger,
+                                                  OrderStreamSettings settings) {
     StreamRun run(std::move(tx), std::move(rest), std::move(ledger), std::move(settings));
     co_await run.run(std::move(stream));
 }

@@ -68,8 +68,9 @@ std::expected<std::optional<zq_core::domain::UnifiedFill>, GeneralError> to_fill
     auto pair = pair_of(execution.symbol, market, symbols, own_symbols);
     if (!pair) return std::unexpected(std::move(pair.error()));
     const auto time = time_of_millis(execution.execTime);
-    if (!time) return std::unexpected(GeneralError("`execTime`: " + std::to_string(execution.execTime) +
-                                                   " is no time of a fill"));
+    if (!time)
+        return std::unexpected(
+            GeneralError("`execTime`: " + std::to_string(execution.execTime) + " is no time of a fill"));
     const auto side = zq_core::domain::order_side_from_text(execution.side);
     zq_core::domain::UnifiedFill fill{zq_core::domain::ExchangeOrderId(execution.orderId),
                                       zq_core::domain::ClientOrderId(execution.orderLinkId),

@@ -52,9 +52,11 @@ std::optional<domain::UnifiedOrderUpdates> OrderStreamReading::answered(OrderStr
         if (std::exchange(subscribed_, false)) down_since_ = frame_before_;
     }
     if (refused || answer != OrderStreamAnswer::Subscription) return std::nullopt;
-    // The connection is up once each of its topics is confirmed.
-    if (++confirmed_ < topics_) return std::nullopt;
-    confirmed_ = 0;
+    // A connection's first confirmation marks it up (what it pushes may follow at once); those of its other topics
+    // say nothing more.
+    const bool first_of_connection = confirmed_ == 0;
+    if (++confirmed_ >= topics_) confirmed_ = 0;
+    if (!first_of_connection) return std::nullopt;
     // A venue without a login: the connection that went down sent the frame before this answer last.
     if (std::exchange(subscribed_, true)) down_since_ = frame_before_;
     if (++subscriptions_ == 1) return std::nullopt;
@@ -126,8 +128,8 @@ platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_or
     std::string_view target,
     std::function<std::optional<domain::UnifiedOrderUpdates>(const platform::net::ws::Message&)> read,
     std::size_t capacity) {
-    TopicListener<domain::UnifiedOrderUpdates> listener{
-        std::move(client_id), target, "order", std::move(entries), std::move(read)};
+    TopicListener<domain::UnifiedOrderUpdates> listener{std::move(client_id), target, "order", std::move(entries),
+                                                        std::move(read)};
     listener.own_lines = false;
     listener.releases = false;
     return listen_topic<domain::UnifiedOrderUpdates>(std::move(ws), std::move(listener), capacity);

@@ -105,7 +105,7 @@ public:
     // `target`: where the reading's lines go (the consumer's, else the market's listener target); `endpoint`: the
     // client's address; `reconnect_target`: the reconnection lines'; `stream_target`: the lines of frames that do
     // not read; `line_prefix`: what begins the reconnection line (the consumer's context's); `topics`: how many
-    // topics each connection subscribes (the stream is up once the last is confirmed).
+    // topics each connection subscribes.
     OrderStreamReading(std::string target, const std::string& endpoint, std::string_view reconnect_target,
                        std::string_view stream_target, std::string line_prefix = {}, std::size_t topics = 1);
 
@@ -116,7 +116,8 @@ public:
     std::nullopt_t unread_frame(std::string_view error, std::string_view reason);
 
     // An answer (`shown`: its debug form), refused or not. The login's answer starts the count of unread frames
-    // again; a connection's topics all confirmed, after the first connection's, give the `resumed` mark.
+    // again; the first confirmation of each connection after the first connection's gives the `resumed` mark (the
+    // confirmations of its other topics say nothing more).
     std::optional<domain::UnifiedOrderUpdates> answered(OrderStreamAnswer answer, bool refused, std::string_view shown);
 
     // The updates of a push's records: `convert` gives a record's update or the error whose `message()` says why
@@ -171,7 +172,7 @@ private:
     int unread_frames_ = 0;          // frames of the connection that did not read
     std::size_t topics_ = 1;         // the topics each connection subscribes
     std::size_t confirmed_ = 0;      // the current connection's topics confirmed so far
-    std::size_t subscriptions_ = 0;  // connections whose topics were all confirmed
+    std::size_t subscriptions_ = 0;  // connections confirmed
     // When the latest frame arrived, and the one before it: at a login's answer, the one before is the last frame of
     // the connection that went down.
     std::optional<domain::UtcTime> latest_frame_;
@@ -248,13 +249,14 @@ bool tells_fills(const Market& market) {
     }
 }
 
-// The topics a market's order stream holds: its order topic, and its execution topic where it has one.
+// The topics a market's order stream holds: its execution topic where it has one, then its order topic.
 template <class Market>
 std::vector<domain::SubscriptionMessage> order_stream_topics(const Market& market) {
-    std::vector<domain::SubscriptionMessage> topics{{std::string(market.order_topic), {}, {}}};
+    std::vector<domain::SubscriptionMessage> topics;
     if constexpr (requires { market.execution_topic; }) {
         if (!market.execution_topic.empty()) topics.push_back({std::string(market.execution_topic), {}, {}});
     }
+    topics.push_back({std::string(market.order_topic), {}, {}});
     return topics;
 }
 
@@ -271,7 +273,7 @@ StreamSettings logging_reconnections(StreamSettings settings, const std::string&
 
 using OrderTopicReceiver = platform::async::QueueReceiver<domain::UnifiedOrderUpdates>;
 
-// Subscribes `entries` on `ws` (the order topic first) and starts the listener whose items `read` gives (at most `capacity` waiting), under
+// Subscribes `entries` on `ws` and starts the listener whose items `read` gives (at most `capacity` waiting), under
 // the client's id. Fails with the subscription's error.
 platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_order_topic(
     std::shared_ptr<WsExchangeClient> ws, std::string client_id, std::vector<domain::SubscriptionMessage> entries,

@@ -152,8 +152,8 @@ TEST(OrderCatchUp, TellsWhatAnOrderDidAsTheLostPushesWouldHave) {
 // order is told unless asked to settle; the part no execution explains is marked as known only from the figures.
 TEST(OrderCatchUp, ListsThatDisagreeAreToldOnlyWhenSettled) {
     const CatchUpContext context{CurrencyPair("BTC", "USDT"), exchanges::BybitLinear, false, at(100)};
-    const OrderPicture behind{known(OrderStatus::Created, 0), state(OrderStatus::Filled, 0.01, 259.7),
-                              {fill(0.004, 26000, 8)}};
+    const OrderPicture behind{
+        known(OrderStatus::Created, 0), state(OrderStatus::Filled, 0.01, 259.7), {fill(0.004, 26000, 8)}};
     const CaughtUp waiting = catch_up(behind, context, false);
     EXPECT_TRUE(waiting.disagrees);
     EXPECT_TRUE(waiting.updates.empty());
@@ -165,8 +165,9 @@ TEST(OrderCatchUp, ListsThatDisagreeAreToldOnlyWhenSettled) {
     EXPECT_TRUE(settled.updates[1].fill_from_totals);
     EXPECT_TRUE(catch_up({std::nullopt, std::nullopt, {fill(0.01, 25990, 4)}}, context, false).disagrees);
     EXPECT_FALSE(
-        catch_up({known(OrderStatus::Created, 0), state(OrderStatus::PartiallyFilled, 0.004, 104), {fill(0.004, 26000, 3)}},
-                 context, false)
+        catch_up(
+            {known(OrderStatus::Created, 0), state(OrderStatus::PartiallyFilled, 0.004, 104), {fill(0.004, 26000, 3)}},
+            context, false)
             .disagrees);
 }
 

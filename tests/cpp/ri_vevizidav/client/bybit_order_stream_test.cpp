@@ -1,5 +1,5 @@
-// Bybit's order stream through the listener factory, against the loopback stand-ins: login and subscription first on
-// every connection and answered before it counts, the updates in order and the resumption marked after a drop or a
+// Bybit's order stream through the listener factory, against the loopback stand-ins: login and subscriptions (the
+// executions', the orders') first on every connection and answered before it counts, the updates in order and the resumption marked after a drop or a
 // close, refused attempts with growing waits, refused or unanswered logins and subscriptions, silence, records that
 // do not convert or read, pings, and secrets kept out of the log.
 
@@ -37,6 +37,7 @@ constexpr const char* secret = "factory-secret";
 constexpr const char* reconnect_target = "bybit::ws::client::private";
 constexpr const char* stream_target = "bybit::ws::client";
 constexpr const char* subscription = R"({"args":["order.linear"],"op":"subscribe"})";
+constexpr const char* executions = R"({"args":["execution.linear"],"op":"subscribe"})";
 
 // An order push of BTCUSDT whose order id is `id` (the recorded push, made linear).
 std::string order_push(const std::string& recorded, const std::string& id, const std::string& symbol = "BTCUSDT") {
@@ -142,10 +143,13 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
     std::vector<std::string> logins;
     for (std::size_t c = first; c < first + 3; ++c) {
         const auto texts = client_texts(c);
-        ASSERT_GE(texts.size(), 2u);
-        // The login first, with Bybit's number form of the expiry, then the subscription; each once.
+        ASSERT_GE(texts.size(), 3u);
+        // The login first, with Bybit's number form of the expiry, then the subscriptions of the executions and the
+        // orders; each once.
         EXPECT_TRUE(texts[0].starts_with(R"({"args":["factory-key",1)")) << texts[0];
-        EXPECT_EQ(texts[1], subscription);
+        EXPECT_EQ(texts[1], executions);
+        EXPECT_EQ(texts[2], subscription);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), executions), 1);
         EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                                 [](const std::string& t) { return t.find(R"("op":"auth")") != std::string::npos; }),
                   1);
