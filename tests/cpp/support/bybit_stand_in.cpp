@@ -1,6 +1,7 @@
 #include "support/bybit_stand_in.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <set>
 
@@ -131,6 +132,21 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     std::function<void(const std::string&, std::string)> execution_pushes;  // (account, execution message)
     std::string fill_price = "27000";
     std::uint64_t next_push = 1;
+    // A fill made as a request arrives, before it is answered (`trade_on_next_request`).
+    struct FillOnRequest {
+        std::string path;
+        std::string account;
+        std::string order;
+        std::string quantity;
+        std::string price;
+    };
+    std::vector<FillOnRequest> fills_on_request;
+    // Answers held on their way out (`hold_next_answer`): the paths armed, the answers waiting, the releases so far.
+    std::mutex held_mutex;
+    std::condition_variable held_released;
+    std::vector<std::string> held_paths;
+    std::size_t answers_held = 0;
+    std::size_t releases = 0;
 
     // The time of a change: the wall clock's milliseconds, each later than the one before, so that changes made one
     // after another are told apart and ordered by their times as they happened.
@@ -609,7 +625,22 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         return nullptr;
     }
 
+    // The answer to `request`, held back first when its path is armed.
     ScriptedResponse answer(const RecordedRequest& request) {
+        ScriptedResponse response = answer_now(request);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        std::unique_lock lock(held_mutex);
+        const auto armed = std::find(held_paths.begin(), held_paths.end(), path);
+        if (armed == held_paths.end()) return response;
+        held_paths.erase(armed);
+        ++answers_held;
+        const std::size_t seen = releases;
+        held_released.wait(lock, [&] { return releases > seen; });
+        --answers_held;
+        return response;
+    }
+
+    ScriptedResponse answer_now(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
         // Market data is public: Bybit serves it to unsigned requests (the local trader has no key).
@@ -622,6 +653,18 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         const auto due = [this](BybitFailure& f) {
             return (f.account.empty() || f.account == account) && counted_down(f);
         };
+        if (signature_ok(request)) {
+            for (auto planned = fills_on_request.begin(); planned != fills_on_request.end(); ++planned) {
+                if (planned->path != path || planned->account != account) continue;
+                const FillOnRequest made = *planned;
+                fills_on_request.erase(planned);
+                if (Order* open = open_order_of(made.account, made.order)) {
+                    const Order filled = fill(*open, made.quantity, made.price);
+                    if (order_pushes) order_pushes(filled.account, order_push(filled));
+                }
+                break;
+            }
+        }
         if (auto failure = failures.take(path, due)) {
             BybitFailure& f = *failure;
             ScriptedResponse response = f.raw_body ? ScriptedResponse{} : error_envelope(f.ret_code, f.ret_msg);
@@ -767,7 +810,14 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
     answer_with(state_);
 }
 
-BybitStandIn::~BybitStandIn() = default;
+BybitStandIn::~BybitStandIn() {
+    // No answer is left waiting on the server's thread, which the server joins as it ends.
+    {
+        std::lock_guard lock(state_->held_mutex);
+        state_->held_paths.clear();
+    }
+    release_held_answers();
+}
 
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);
@@ -893,6 +943,31 @@ bool BybitStandIn::trade(const std::string& api_key, const std::string& order, c
     const State::Order filled = state_->fill(*open, quantity, price);
     if (state_->order_pushes) state_->order_pushes(filled.account, state_->order_push(filled));
     return true;
+}
+
+void BybitStandIn::trade_on_next_request(std::string path, std::string api_key, std::string order,
+                                         std::string quantity, std::string price) {
+    std::lock_guard lock(state_->mutex);
+    state_->fills_on_request.push_back(
+        {std::move(path), std::move(api_key), std::move(order), std::move(quantity), std::move(price)});
+}
+
+void BybitStandIn::hold_next_answer(std::string path) {
+    std::lock_guard lock(state_->held_mutex);
+    state_->held_paths.push_back(std::move(path));
+}
+
+std::size_t BybitStandIn::answers_held() const {
+    std::lock_guard lock(state_->held_mutex);
+    return state_->answers_held;
+}
+
+void BybitStandIn::release_held_answers() {
+    {
+        std::lock_guard lock(state_->held_mutex);
+        ++state_->releases;
+    }
+    state_->held_released.notify_all();
 }
 
 void BybitStandIn::clear_orders() {

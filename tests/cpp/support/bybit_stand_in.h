@@ -112,6 +112,16 @@ public:
     bool trade(const std::string& api_key, const std::string& order, const std::string& quantity,
                const std::string& price);
 
+    // When the account's next request on `path` arrives, its open `order` fills `quantity` at `price` (as `trade`
+    // does) before the request is answered: a fill between two queries of a client.
+    void trade_on_next_request(std::string path, std::string api_key, std::string order, std::string quantity,
+                               std::string price);
+    // The next answer on `path` is made as usual, then held back until `release_held_answers`; `answers_held`: how
+    // many are waiting now. The account's orders can change meanwhile: the answer tells what was before.
+    void hold_next_answer(std::string path);
+    std::size_t answers_held() const;
+    void release_held_answers();
+
     // The next placement of the account `api_key` is held back: not acted on, and never answered (its client gives
     // up), until `land_held_placements` places it (reported as any other placement); how many landed.
     void hold_next_placement(std::string api_key);
