@@ -174,8 +174,18 @@ private:
         return known;
     }
 
+    // Whether the order of `client_order_id` is this trader's to deliver: every order of the account, a follower's
+    // own orders alone (the others are left alone, noted at DEBUG).
+    bool ours(const std::string& client_order_id, const std::string& order_id) const {
+        if (own() == nullptr || own()->placed(client_order_id)) return true;
+        KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} left alone: the follower did not place it",
+                     order_id);
+        return false;
+    }
+
     // One execution of the stream: its update, unless it was delivered already; an order push it explains follows.
     platform::async::Awaitable<void> on_fill(UnifiedFill fill) {
+        if (!ours(fill.client_order_id.value, fill.exchange_order_id.value)) co_return;
         const std::string key =
             fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
         auto known = ledger_->find(key);
@@ -198,6 +208,12 @@ private:
     platform::async::Awaitable<void> on_order(UnifiedOrderUpdate update) {
         if (!settings_.tells_fills) {
             co_await publish(std::move(update));
+            co_return;
+        }
+        if (!ours(update.client_order_id, update.exchange_order_id)) co_return;
+        if (auto impossible = impossible_fill(update)) {
+            KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
+                        *impossible);
             co_return;
         }
         const std::string key = order_key(update);
