@@ -945,8 +945,8 @@ bool BybitStandIn::trade(const std::string& api_key, const std::string& order, c
     return true;
 }
 
-void BybitStandIn::trade_on_next_request(std::string path, std::string api_key, std::string order,
-                                         std::string quantity, std::string price) {
+void BybitStandIn::trade_on_next_request(std::string path, std::string api_key, std::string order, std::string quantity,
+                                         std::string price) {
     std::lock_guard lock(state_->mutex);
     state_->fills_on_request.push_back(
         {std::move(path), std::move(api_key), std::move(order), std::move(quantity), std::move(price)});

@@ -75,7 +75,8 @@ protected:
         options.recovery_retry_period = retry_period;
         auto credentials = zq_core::domain::ExchangeCredentials::make(
             exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
-        auto built = run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
+        auto built =
+            run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
         ASSERT_TRUE(built.has_value()) << built.error().message();
         trader = *built;
         auto subscribed = run(trader->subscribe_order_update());
@@ -255,8 +256,7 @@ TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatI
         << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "asked again every 300ms until it is read"}))
         << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = Level::Info,
-                                 .contains = "What changed on the orders of BTC/USDT since "}))
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "What changed on the orders of BTC/USDT since "}))
         << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->dump();
     expect_nothing_more();

@@ -430,6 +430,45 @@ TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreA
     }));
 }
 
+// An execution push gives the fills of its records that fill an order, each with the exchange's id, its price,
+// quantity, value and time and what it tells of its order; one of another market, or of no fill (a funding
+// payment), gives none; the listener tells that its stream carries the fills.
+TEST_F(BybitOrderStreamTest, AnExecutionPushGivesItsFillsByTheirIds) {
+    KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/execution.push.json");
+    stream.plan({.after_subscription = {
+                     BybitWsAction::push(support::with_member(*recorded, {"data", "0", "category"}, "\"spot\"")),
+                     BybitWsAction::push(support::with_member(*recorded, {"data", "0", "execType"}, "\"Funding\"")),
+                     BybitWsAction::push(*recorded),
+                 }});
+    auto credentials = ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", secret);
+    auto listener = run(create_order_update_listener(std::move(credentials), std::nullopt, retry, {}, std::nullopt,
+                                                     cache, {"test::consumer", std::nullopt, {}}));
+    ASSERT_TRUE(listener.has_value()) << listener.error().to_string();
+    EXPECT_TRUE((*listener)->tells_fills());
+    auto updates = run((*listener)->unified_order_update_listener());
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    const auto batch = next(*updates, "the execution");
+    EXPECT_TRUE(batch.updates.empty());
+    ASSERT_EQ(batch.fills.size(), 1u);
+    const UnifiedFill& fill = batch.fills[0];
+    EXPECT_EQ(fill.fill_id, "0ab1bdf7-4219-438b-b30a-32ec863018f7");
+    EXPECT_EQ(fill.exchange_order_id.value, "9aac161b-8ed6-450d-9cab-c5cc67c21784");
+    EXPECT_EQ(fill.symbol, CurrencyPair("BTC", "USDT"));
+    EXPECT_EQ(fill.side, OrderSide::Sell);
+    EXPECT_EQ(fill.order_type, OrderType::market());
+    EXPECT_EQ(fill.price, 95900.1);
+    EXPECT_EQ(fill.quantity, 0.5);
+    EXPECT_EQ(fill.value, 47950.05);
+    EXPECT_EQ(fill.order_quantity, 0.5);
+    EXPECT_EQ(fill.leaves_quantity, 0.0);
+    EXPECT_EQ(fill.time, UtcTime(std::chrono::milliseconds(1746270400353)));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "test::consumer",
+                                 .message = "Order update of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: a "
+                                            "spot execution on the bybit_linear order stream"}))
+        << capture->dump();
+}
+
 TEST_F(BybitOrderStreamTest, ARecordThatDoesNotReadCostsOnlyItselfAndAFilledValueMayBeLeftOut) {
     KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/order.push.json");
     using support::with_member;
