@@ -341,22 +341,6 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
                     // will never come was not placed, or lands later with its pushes on the stream that is up again.
                     if (found && picture.known->may_have_been_sent && settle) ledger.unsent(named.client_order_id);
                     continue;
-                } else if (!found) {
-                    if (!settle) {
-                        disagree = true;
-                        continue;
-                    }
-                    if (!position) {
-                        auto asking_position = position_text(*rest, symbol);
-                        position = co_await std::move(asking_position);
-                    }
-                    KN_LOG_WARN(exchange_trader_log_target,
-                                "{}The {} of {} ended while the order stream was down: what it filled could not be "
-                                "asked over REST ({}) (the account's {} position now: {}); {}",
-                                account, order_text(named), symbol_text, found.error().to_string(), symbol_text,
-                                *position, again_text(scope));
-                    out.unread = true;
-                    continue;
                 } else {
                     if (!settle) {
                         disagree = true;
@@ -366,11 +350,21 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
                         auto asking_position = position_text(*rest, symbol);
                         position = co_await std::move(asking_position);
                     }
-                    KN_LOG_WARN(exchange_trader_log_target,
-                                "{}The {} of {} ended while the order stream was down: whether and at what price "
-                                "it filled cannot be learned over REST (the account's {} position now: {})",
-                                account, order_text(named), symbol_text, symbol_text, *position);
-                    if (picture.known) ledger.forget(named);
+                    if (!found) {
+                        // Asked again later: the order stays known meanwhile.
+                        KN_LOG_WARN(exchange_trader_log_target,
+                                    "{}The {} of {} ended while the order stream was down: what it filled could not "
+                                    "be asked over REST ({}) (the account's {} position now: {}); {}",
+                                    account, order_text(named), symbol_text, found.error().to_string(), symbol_text,
+                                    *position, again_text(scope));
+                        out.unread = true;
+                    } else {
+                        KN_LOG_WARN(exchange_trader_log_target,
+                                    "{}The {} of {} ended while the order stream was down: whether and at what price "
+                                    "it filled cannot be learned over REST (the account's {} position now: {})",
+                                    account, order_text(named), symbol_text, symbol_text, *position);
+                        if (picture.known) ledger.forget(named);
+                    }
                     continue;
                 }
             }

@@ -125,42 +125,41 @@ public:
     template <class Record, class Id, class Convert>
     std::optional<domain::UnifiedOrderUpdates> updates(const platform::json::PartialList<Record>& records,
                                                        std::string_view id_member, Id id, Convert convert) {
-        domain::UnifiedOrderUpdates updates;
-        for (const auto& unread : records.unread) skipped(unread_order_id(unread, id_member), unread.reason());
-        for (const Record& record : records) {
-            auto update = convert(record);
-            if (!update) {
-                skipped(std::invoke(id, record), update.error().message());
-                continue;
-            }
-            updates.updates.push_back(std::move(*update));
-        }
-        if (updates.updates.empty()) return std::nullopt;
-        return updates;
+        return read(records, id_member, id, convert,
+                    [](domain::UnifiedOrderUpdates& out, auto update) { out.updates.push_back(std::move(update)); });
     }
 
-    // The fills of an execution push's records, as `updates` reads an order push's: `convert` gives a record's fill,
-    // none for a record that fills no order, or the error whose `message()` says why not.
+    // The fills of an execution push's records, read as `updates` reads an order push's: `convert` gives a record's
+    // fill, none for a record that fills no order, or the error whose `message()` says why not.
     template <class Record, class Id, class Convert>
     std::optional<domain::UnifiedOrderUpdates> fills(const platform::json::PartialList<Record>& records,
                                                      std::string_view id_member, Id id, Convert convert) {
-        domain::UnifiedOrderUpdates fills;
-        for (const auto& unread : records.unread) skipped(unread_order_id(unread, id_member), unread.reason());
-        for (const Record& record : records) {
-            auto fill = convert(record);
-            if (!fill) {
-                skipped(std::invoke(id, record), fill.error().message());
-                continue;
-            }
-            if (*fill) fills.fills.push_back(std::move(**fill));
-        }
-        if (fills.fills.empty()) return std::nullopt;
-        return fills;
+        return read(records, id_member, id, convert, [](domain::UnifiedOrderUpdates& out, auto fill) {
+            if (fill) out.fills.push_back(std::move(*fill));
+        });
     }
 
     const std::string& target() const { return target_; }
 
 private:
+    // What a push's records give, each converted record handed to `take`; nothing for a push that gives nothing.
+    template <class Record, class Id, class Convert, class Take>
+    std::optional<domain::UnifiedOrderUpdates> read(const platform::json::PartialList<Record>& records,
+                                                    std::string_view id_member, Id id, Convert& convert, Take take) {
+        domain::UnifiedOrderUpdates out;
+        for (const auto& unread : records.unread) skipped(unread_order_id(unread, id_member), unread.reason());
+        for (const Record& record : records) {
+            auto converted = convert(record);
+            if (!converted) {
+                skipped(std::invoke(id, record), converted.error().message());
+                continue;
+            }
+            take(out, std::move(*converted));
+        }
+        if (out.updates.empty() && out.fills.empty()) return std::nullopt;
+        return out;
+    }
+
     void skipped(std::string_view id, std::string_view why) const;
     static std::string unread_order_id(const platform::json::UnreadElement& unread, std::string_view id_member);
 
