@@ -18,6 +18,7 @@
 #include "kestrelon/trader/order_checks.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
+#include "kestrelon/trader/order_stream_run.h"
 #include "kestrelon/trader/own_orders.h"
 #include "kestrelon/trader/position_mode.h"
 #include "kestrelon/trader/settlement_coin.h"
@@ -172,108 +173,6 @@ TraderResult<void> ready_to_send(OrderRequest& request, const zq_core::domain::U
     return {};
 }
 
-// Why the update's fill figures cannot be what the order did, or none: a filled quantity that is not a finite number
-// from 0 to the order's quantity, a filled value that is not a finite number of 0 or more. A spot market buy's
-// quantity is bounded from below only: it was ordered in the quote currency, and its size in the base coin is that
-// amount over the price, cut to the symbol's step.
-std::optional<std::string> impossible_fill(const UnifiedOrderUpdate& update) {
-    const bool quote_sized = zq_core::domain::is_spot(update.exchange) &&
-                             update.order_type.kind == OrderTypeKind::Market &&
-                             update.side == zq_core::domain::OrderSide::Buy;
-    const double filled = update.filled_size;
-    if (!std::isfinite(filled) || filled < 0.0 || (!quote_sized && filled > update.size)) {
-        return fmt::format("its filled quantity {} is not a number from 0 to the order's quantity {}",
-                           platform::text::float_display(filled), platform::text::float_display(update.size));
-    }
-    if (update.filled_value && (!std::isfinite(*update.filled_value) || *update.filled_value < 0.0)) {
-        return fmt::format("its filled value {} is not a finite number of 0 or more",
-                           platform::text::float_display(*update.filled_value));
-    }
-    return std::nullopt;
-}
-
-// Publishes the update on the trader's channel unless it repeats the order's last one or is older than it; waits
-// while a subscriber has the channel's capacity of updates to take, so one that falls behind slows the stream and
-// loses nothing. An update nobody subscribes to any more (a copy-trading follower stopped and winding down, a run
-// ending) is no failure: it is noted at DEBUG. An update whose fill figures cannot be the order's is set aside with
-// a WARN before anything is recorded of it: it ends no order, and the true update after it is delivered. A
-// copy-trading follower's trader (`own`) delivers only the updates of the orders it placed: the account's other
-// orders (the user's by hand, another program's) are left alone, noted at DEBUG.
-Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, OwnOrders* own,
-                        UnifiedOrderUpdate update) {
-    if (own != nullptr && !own->placed(update)) {
-        KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} left alone: the follower did not place it",
-                     update.exchange_order_id);
-        co_return;
-    }
-    if (auto impossible = impossible_fill(update)) {
-        KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
-                    *impossible);
-        co_return;
-    }
-    switch (ledger.admit(update)) {
-        case Admission::News: break;
-        case Admission::Repeat:
-            KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
-                         update.exchange_order_id);
-            co_return;
-        case Admission::Stale:
-            KN_LOG_DEBUG(exchange_trader_log_target,
-                         "Order update of order {} skipped: it is older than the last one delivered ({} with {} "
-                         "filled)",
-                         update.exchange_order_id, platform::text::debug_arg(update.status),
-                         platform::text::float_display(update.filled_size));
-            co_return;
-    }
-    auto sending = tx.wait_and_send(std::move(update));
-    if (auto sent = co_await std::move(sending); !sent) {
-        KN_LOG_DEBUG(exchange_trader_log_target,
-                     "Order update of order {} not forwarded: nobody receives them any more",
-                     sent.error().value.exchange_order_id);
-    }
-}
-
-// How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
-// ahead of this machine's by as much (Bybit refuses requests stamped more than 1 s ahead of its own). What was
-// delivered already is no news, so asking from earlier costs nothing.
-constexpr std::chrono::seconds kOutageClockMargin{5};
-
-// Converts the account's order records and publishes each change once on the trader's channel, as long as the
-// trader lives; after the stream was down, what REST tells of what changed meanwhile comes first. `scope`: what the
-// trader knows of its account for that (its `since` the time it began watching it: nothing earlier is asked; its
-// `own` the follower's orders, the only ones a follower's trader delivers).
-Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
-                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger, OutageScope scope) {
-    OwnOrders* const own = scope.own.get();
-    const UtcTime watched_since = scope.since;
-    UtcTime heard = watched_since;  // when the stream last delivered something
-    for (;;) {
-        auto pulling = stream.recv();
-        auto batch = co_await std::move(pulling);
-        const UtcTime arrived = zq_core::utils::now_utc();
-        if (!batch) {
-            // At a shutdown as asked (Ctrl-C) the stream's own tasks end with every other: that is no failure.
-            const auto executor = co_await boost::asio::this_coro::executor;
-            if (platform::async::is_shutting_down(executor)) {
-                KN_LOG_INFO(exchange_trader_log_target, "The private order stream has ended: shutting down");
-            } else {
-                KN_LOG_ERROR(exchange_trader_log_target, "The private order stream has ended: {}",
-                             batch.error().display());
-            }
-            co_return;
-        }
-        if (batch->resumed) {
-            OutageScope outage = scope;
-            outage.since = std::max(batch->down_since.value_or(heard) - kOutageClockMargin, watched_since);
-            auto reconciling = reconcile_orders(rest, ledger, std::move(outage));
-            auto announced = co_await std::move(reconciling);
-            for (auto& update : announced) co_await deliver(tx, *ledger, own, std::move(update));
-        }
-        for (auto& update : batch->updates) co_await deliver(tx, *ledger, own, std::move(update));
-        heard = arrived;
-    }
-}
-
 }  // namespace
 
 struct ExchangeTrader::Inner {
@@ -288,6 +187,7 @@ struct ExchangeTrader::Inner {
 
     Executor executor;
     ExchangeAccess access;
+    ExchangeTraderOptions options;
     zq_core::domain::SharedCache cache;
     // The trader's channels, which every subscriber reads directly: their senders live here and in the trader's
     // own tasks, so a subscriber's receiver closes when the trader goes.
@@ -496,6 +396,7 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     auto& [state, symbols, unified] = *prepared;
 
     auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
+    inner->options = options;
     inner->account_prefix = records::account_prefix(params);
     if (params.follower_user_id) inner->own_orders = std::make_shared<OwnOrders>();
     // Nothing can fail from here on: the tasks start only now.
@@ -652,7 +553,8 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         // stream opens, so that every fill after it is counted by the updates that follow. An outage's changes are
         // asked from then on.
         const UtcTime watched_since = zq_core::utils::now_utc();
-        auto learning = learn_open_orders(rest_, inner_->booked, state_.symbols, inner_->account_prefix);
+        auto learning =
+            learn_open_orders(rest_, inner_->booked, *inner_->ledger, state_.symbols, inner_->account_prefix);
         if (auto failed = co_await std::move(learning)) {
             utils::log_error_text(*failed);
             co_return std::unexpected(GeneralError(std::move(*failed)));
@@ -666,15 +568,19 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         if (!stream) co_return std::unexpected(std::move(stream.error()));
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
-        OutageScope scope;
-        scope.since = watched_since;
-        scope.symbols = state_.symbols;
-        scope.hedge_mode = state_.hedge_mode;
-        scope.account = inner_->account_prefix;
-        scope.own = inner_->own_orders;
+        OrderStreamSettings settings;
+        settings.scope.since = watched_since;
+        settings.scope.symbols = state_.symbols;
+        settings.scope.hedge_mode = state_.hedge_mode;
+        settings.scope.account = inner_->account_prefix;
+        settings.scope.own = inner_->own_orders;
+        settings.scope.recheck_wait = inner_->options.recheck_wait;
+        settings.scope.recovery_retry_period = inner_->options.recovery_retry_period;
+        settings.tells_fills = (*listener)->tells_fills();
+        settings.fill_wait = inner_->options.fill_wait;
         inner_->stream_task = platform::async::spawn_owned(
             inner_->executor,
-            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, std::move(scope)),
+            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, std::move(settings)),
             "exchange trader order stream");
     } else {
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));

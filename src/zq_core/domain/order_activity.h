@@ -9,6 +9,7 @@
 
 #include "platform/text/datetime.h"
 #include "platform/text/debug.h"
+#include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/order_vocabulary.h"
@@ -48,7 +49,8 @@ struct UnifiedOrderState {
     friend bool operator==(const UnifiedOrderState&, const UnifiedOrderState&) = default;
 };
 
-// One fill of an order, as the exchange's list of the account's fills tells it: its quantity at its own price.
+// One fill of an order (one execution of the exchange), as the exchange's list of the account's fills or its stream
+// tells it: its quantity at its own price, known by the exchange's id of the execution.
 struct UnifiedFill {
     ExchangeOrderId exchange_order_id;
     ClientOrderId client_order_id;
@@ -57,6 +59,15 @@ struct UnifiedFill {
     double quantity = 0.0;
     std::optional<double> value;  // in the quote currency, in the base coin for inverse contracts
     UtcTime time{};
+    // What the fill tells of its order, where the exchange's record does: an order known by its fills alone is told
+    // from them. Its side, type, quantity and price, and what it left unfilled.
+    std::optional<OrderSide> side;
+    std::optional<OrderType> order_type;
+    std::optional<double> order_quantity;
+    std::optional<double> order_price;
+    std::optional<double> leaves_quantity;
+    // The order's symbol, where the fill comes on its own (a stream's push); the REST answers are asked per symbol.
+    std::optional<CurrencyPair> symbol;
 
     friend bool operator==(const UnifiedFill&, const UnifiedFill&) = default;
 };

@@ -13,6 +13,7 @@
 #include "platform/text/debug_containers.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_vocabulary.h"
 
 namespace zq_core::domain {
@@ -41,6 +42,12 @@ struct UnifiedOrderUpdate {
     // currency, in the base coin for inverse contracts. What each update adds is priced from it (else from `price`,
     // the average fill price, and `filled_size`).
     std::optional<double> filled_value;
+    // The exchange's id of the one execution whose fill this update reports (Bybit's execId): each is delivered once,
+    // whichever way it came. Empty for an update that reports no fill, or one told by the order's figures alone.
+    std::string fill_id;
+    // The fill this update reports is known only from the order's cumulative figures (no execution the exchange
+    // listed explains it): its price is the average of that part.
+    bool fill_from_totals = false;
 
     friend bool operator==(const UnifiedOrderUpdate&, const UnifiedOrderUpdate&) = default;
 };
@@ -54,6 +61,8 @@ struct UnifiedOrderUpdates {
     // With `resumed`: when the stream last heard from the exchange before it went down (this machine's clock),
     // where the stream knows it; what changed from then on was not pushed.
     std::optional<UtcTime> down_since;
+    // The fills of one push of the stream's executions (each its own update once delivered), in order.
+    std::vector<UnifiedFill> fills;
 
     friend bool operator==(const UnifiedOrderUpdates&, const UnifiedOrderUpdates&) = default;
 };
@@ -81,6 +90,8 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
             .field("is_reduce_only", u.is_reduce_only)
             .field("is_hedge_mode", u.is_hedge_mode)
             .field("filled_value", u.filled_value)
+            .field("fill_id", u.fill_id)
+            .field("fill_from_totals", u.fill_from_totals)
             .finish();
     }
 };
@@ -92,6 +103,7 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdates> {
             .field("updates", u.updates)
             .field("resumed", u.resumed)
             .field("down_since", u.down_since)
+            .field("fills", u.fills.size())
             .finish();
     }
 };

@@ -69,6 +69,13 @@ std::expected<void, zq_core::domain::GeneralError> add_order_states(
 void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFill>& fills,
                std::vector<zq_core::domain::UnreadOrderRecord>& unread);
 
+// Whether an execution of this kind fills an order ("Trade", "AdlTrade", "BustTrade", "BlockTrade"; a funding
+// payment or a settlement does not).
+bool fill_of_an_order(std::string_view exec_type);
+
+// The order type an execution names ("Market", "Limit"); none for the others ("UNKNOWN", "").
+std::optional<zq_core::domain::OrderType> fill_order_type(std::string_view text);
+
 // A record's time in milliseconds since the epoch; none for 0 (Bybit's "" or "0") or one out of range.
 std::optional<zq_core::domain::UtcTime> time_of_millis(std::uint64_t millis);
 

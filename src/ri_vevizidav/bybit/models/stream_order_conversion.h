@@ -3,8 +3,10 @@
 // An order record of Bybit's private order stream as the unified order update the traders work with.
 
 #include <expected>
+#include <optional>
 #include <unordered_map>
 
+#include "ri_vevizidav/bybit/models/stream_execution.h"
 #include "ri_vevizidav/bybit/models/stream_order.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "zq_core/domain/general_error.h"
@@ -26,6 +28,13 @@ using SymbolInfoByPair = std::unordered_map<zq_core::domain::CurrencyPair, zq_co
 // an option's pair is its base and the option name (5JAN24-40000-P). Fails, naming why, also for a record without
 // symbol information, an UNKNOWN order type, a position index above 2, a category other than spot, linear, inverse
 // or option, an option without option data, or a spot market buy without a price.
+// The fill of one execution record of `market`'s stream (symbol found as for to_order_update); none for an
+// execution that fills no order (a funding payment, a settlement). Fails, naming why, for a record of another
+// market, without symbol information or without a time.
+std::expected<std::optional<zq_core::domain::UnifiedFill>, zq_core::domain::GeneralError> to_fill(
+    const StreamExecution& execution, zq_core::domain::Exchange market, const SymbolInfoMap& symbols,
+    const SymbolInfoByPair& own_symbols = {});
+
 std::expected<zq_core::domain::UnifiedOrderUpdate, zq_core::domain::GeneralError> to_order_update(
     const StreamOrder& order, zq_core::domain::Exchange market, const SymbolInfoMap& symbols,
     const SymbolInfoByPair& own_symbols = {});
