@@ -83,12 +83,13 @@ stress-exit: build
 	$(PYTHON) scripts/stress_exit.py "$(BUILD_DIR)" --runs $(STRESS_RUNS)
 
 # Both local stand-ins (market data on port 18080, Bybit's instrument list over TLS on 18443, trusted through a
-# generated test CA) in the foreground until Ctrl-C; prints the `export` lines for the shell that runs a strategy.
+# generated test CA) in the foreground until Ctrl-C, or a SIGINT to make alone (the stand-ins watch the make that runs
+# them: `$$PPID` of the recipe's shell); prints the `export` lines for the shell that runs a strategy.
 MARKET_DATA_PORT ?= 18080
 BYBIT_PORT ?= 18443
 stand-ins: deps
 	@$(PYTHON) tests/fakes/stand_ins.py --market-data-port $(MARKET_DATA_PORT) --bybit-port $(BYBIT_PORT) \
-		--ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
+		--ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins" --make-pid $$PPID
 
 # The stand-ins of a live session besides (tests/fakes/stand_ins.py --live): the build's Bybit stand-ins (signed REST
 # API and private stream), the management service and an identity provider's token of a follower's user; prints
@@ -96,7 +97,7 @@ stand-ins: deps
 # the market-data stand-in's port is chosen (MARKET_DATA_PORT); the others are free ones.
 live-stand-ins: build
 	@KESTRELON_BYBIT_STAND_INS="$(CURDIR)/$(BUILD_DIR)/tests/cpp/bybit_stand_ins" $(PYTHON) tests/fakes/stand_ins.py \
-		--live --market-data-port $(MARKET_DATA_PORT) --ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins"
+		--live --market-data-port $(MARKET_DATA_PORT) --ca-dir "$(CURDIR)/$(BUILD_DIR)/stand-ins" --make-pid $$PPID
 
 clean:
 	rm -rf "$(BUILD_DIR)" "$(MEASURE_DIR)" build-bench build-tsan build-asan

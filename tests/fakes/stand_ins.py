@@ -193,6 +193,34 @@ def start_live_session(stack: contextlib.ExitStack, directory: str) -> tuple[dic
     return environment, notes, files["identity-public.pem"]
 
 
+def _catches_sigint(pid: int) -> bool | None:
+    """Whether process `pid` has a handler of its own for SIGINT (Linux: its /proc status); None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)))
+    except OSError:
+        return None
+    return False
+
+
+def _stop_with_interrupted(pid: int) -> None:
+    """Stops this process (as Ctrl-C does) once `pid`, the `make` that started it, is interrupted: make hands SIGINT
+    to nobody (it expects its children to have had it from the terminal too) and waits for them, so a SIGINT sent to
+    make alone, as a script sends it, would leave the stand-ins running. Make drops its own SIGINT handler as it takes
+    the signal; that is what is watched for, and its end."""
+    if not _catches_sigint(pid):
+        return  # no make to watch: one that ignores SIGINT (a background job) is ended otherwise
+
+    def watch() -> None:
+        while _catches_sigint(pid):
+            threading.Event().wait(0.2)
+        os.kill(os.getpid(), signal.SIGINT)
+
+    threading.Thread(target=watch, daemon=True, name="make-watch").start()
+
+
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(
         description="Runs the market-data and Bybit stand-ins until Ctrl-C and prints the environment to export.")
@@ -203,12 +231,16 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--ca-dir", help="where to write the test CA's certificate (default: a temporary directory)")
     parser.add_argument("--live", action="store_true",
                         help="also Bybit's signed API and private stream, the management service and a follower's token")
+    parser.add_argument("--make-pid", type=int,
+                        help="the make that runs this: its interruption stops the stand-ins as Ctrl-C does")
     args = parser.parse_args(argv)
     if args.ca_dir:
         os.makedirs(args.ca_dir, exist_ok=True)
     # Ctrl-C stops the stand-ins even when started where SIGINT is ignored (a background job); so does SIGTERM.
     signal.signal(signal.SIGINT, signal.default_int_handler)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    if args.make_pid:
+        _stop_with_interrupted(args.make_pid)
     # A live session sends nothing to the instrument-list stand-in: it takes a free port, never one asked for.
     bybit_port = 0 if args.live else args.bybit_port
     with contextlib.suppress(KeyboardInterrupt), contextlib.ExitStack() as stack:

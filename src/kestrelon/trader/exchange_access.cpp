@@ -59,6 +59,7 @@ class FactoryOrderListener final : public FactoryListener<OrderListener, Listene
 public:
     using FactoryListener<OrderListener, Listener, Start>::FactoryListener;
     platform::async::StopToken ended() const override { return this->listener_->ended(); }
+    bool tells_fills() const override { return this->listener_->tells_fills(); }
 };
 
 // The settings every private listener of the trader is made with: subscriptions retried 5 times 1 s apart within

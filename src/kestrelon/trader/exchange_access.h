@@ -55,6 +55,8 @@ public:
 class OrderListener : public UpdateListener<OrderBatch> {
 public:
     virtual platform::async::StopToken ended() const = 0;
+    // Whether the stream tells every fill as an execution of its own (OrderBatch::fills), beside its order pushes.
+    virtual bool tells_fills() const { return false; }
 };
 
 // (credentials, cache, what the kind takes besides: the order stream's context).

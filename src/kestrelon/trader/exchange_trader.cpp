@@ -19,6 +19,7 @@
 #include "kestrelon/trader/order_catch_up.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
+#include "kestrelon/trader/order_stream_run.h"
 #include "kestrelon/trader/own_orders.h"
 #include "kestrelon/trader/position_mode.h"
 #include "kestrelon/trader/settlement_coin.h"
@@ -60,6 +61,10 @@ using zq_core::domain::UnifiedOrderUpdate;
 TraderError rest_error(const ri_vevizidav::client::RestClientError& error) {
     return GeneralError::wrap(error, error.to_string());
 }
+
+// How far before an order's creation its executions are asked when it is followed: the exchange's clock may be
+// ahead of this machine's.
+constexpr std::chrono::seconds kFollowedClockMargin{5};
 
 // How long a closing trader waits for its private order stream to be gone.
 constexpr std::chrono::seconds kStreamCloseLimit{10};
@@ -173,138 +178,6 @@ TraderResult<void> ready_to_send(OrderRequest& request, const zq_core::domain::U
     return {};
 }
 
-// Why the update's fill figures cannot be what the order did, or none: a filled quantity that is not a finite number
-// from 0 to the order's quantity, a filled value that is not a finite number of 0 or more. A spot market buy's
-// quantity is bounded from below only: it was ordered in the quote currency, and its size in the base coin is that
-// amount over the price, cut to the symbol's step.
-std::optional<std::string> impossible_fill(const UnifiedOrderUpdate& update) {
-    const bool quote_sized = zq_core::domain::is_spot(update.exchange) &&
-                             update.order_type.kind == OrderTypeKind::Market &&
-                             update.side == zq_core::domain::OrderSide::Buy;
-    const double filled = update.filled_size;
-    if (!std::isfinite(filled) || filled < 0.0 || (!quote_sized && filled > update.size)) {
-        return fmt::format("its filled quantity {} is not a number from 0 to the order's quantity {}",
-                           platform::text::float_display(filled), platform::text::float_display(update.size));
-    }
-    if (update.filled_value && (!std::isfinite(*update.filled_value) || *update.filled_value < 0.0)) {
-        return fmt::format("its filled value {} is not a finite number of 0 or more",
-                           platform::text::float_display(*update.filled_value));
-    }
-    return std::nullopt;
-}
-
-// Says that a copy-trading follower's trader leaves the update of another order of its account alone: at INFO for
-// the first update of each order, at DEBUG after. An exit the exchange made whose record names no parent, on the
-// account of a follower that has sent take-profits or stop-losses, may be one of its own: said at WARN.
-void left_alone(const UnifiedOrderUpdate& update, Whose whose, const OwnOrders& own, std::string_view account) {
-    platform::log::Level level =
-        whose == Whose::OtherFirstSeen ? platform::log::Level::Info : platform::log::Level::Debug;
-    if (!update.exit_of) {
-        KN_LOG(level, exchange_trader_log_target,
-               "{}Order update of order {} left alone: the follower did not place it", account,
-               update.exchange_order_id);
-        return;
-    }
-    const zq_core::domain::ExchangeExit& exit = *update.exit_of;
-    if (!exit.parent_client_order_id.empty()) {
-        KN_LOG(level, exchange_trader_log_target,
-               "{}Order update of order {} left alone: the exchange made it ({}) of order {}, which the follower did "
-               "not place",
-               account, update.exchange_order_id, exit.kind, exit.parent_client_order_id);
-        return;
-    }
-    if (whose == Whose::OtherFirstSeen && own.sent_exits()) level = platform::log::Level::Warn;
-    KN_LOG(level, exchange_trader_log_target,
-           "{}Order update of order {} left alone: the exchange made it ({}) of an order its record does not name, so "
-           "it cannot be told for an exit of the follower's copies; its fills are not the follower's",
-           account, update.exchange_order_id, exit.kind);
-}
-
-// Publishes the update on the trader's channel unless it repeats the order's last one or is older than it; waits
-// while a subscriber has the channel's capacity of updates to take, so one that falls behind slows the stream and
-// loses nothing. An update nobody subscribes to any more (a copy-trading follower stopped and winding down, a run
-// ending) is no failure: it is noted at DEBUG. An update whose fill figures cannot be the order's is set aside with
-// a WARN before anything is recorded of it: it ends no order, and the true update after it is delivered. A
-// copy-trading follower's trader (`own`) delivers only the updates of the orders it placed and of the exits the
-// exchange made of them: the account's other orders (the user's by hand, another program's) are left alone
-// (left_alone).
-Awaitable<void> deliver(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger, OwnOrders* own,
-                        UnifiedOrderUpdate update, std::string_view account) {
-    if (own != nullptr) {
-        if (const Whose whose = own->whose(update); whose != Whose::Own) {
-            left_alone(update, whose, *own, account);
-            co_return;
-        }
-    }
-    if (auto impossible = impossible_fill(update)) {
-        KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
-                    *impossible);
-        co_return;
-    }
-    switch (ledger.admit(update)) {
-        case Admission::News: break;
-        case Admission::Repeat:
-            KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
-                         update.exchange_order_id);
-            co_return;
-        case Admission::Stale:
-            KN_LOG_DEBUG(exchange_trader_log_target,
-                         "Order update of order {} skipped: it is older than the last one delivered ({} with {} "
-                         "filled)",
-                         update.exchange_order_id, platform::text::debug_arg(update.status),
-                         platform::text::float_display(update.filled_size));
-            co_return;
-    }
-    auto sending = tx.wait_and_send(std::move(update));
-    if (auto sent = co_await std::move(sending); !sent) {
-        KN_LOG_DEBUG(exchange_trader_log_target,
-                     "Order update of order {} not forwarded: nobody receives them any more",
-                     sent.error().value.exchange_order_id);
-    }
-}
-
-// How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
-// ahead of this machine's by as much (Bybit refuses requests stamped more than 1 s ahead of its own). What was
-// delivered already is no news, so asking from earlier costs nothing.
-constexpr std::chrono::seconds kOutageClockMargin{5};
-
-// Converts the account's order records and publishes each change once on the trader's channel, as long as the
-// trader lives; after the stream was down, what REST tells of what changed meanwhile comes first. `scope`: what the
-// trader knows of its account for that (its `since` the time it began watching it: nothing earlier is asked; its
-// `own` the follower's orders, the only ones a follower's trader delivers).
-Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
-                                 SharedRestClient rest, std::shared_ptr<OrderLedger> ledger, OutageScope scope) {
-    OwnOrders* const own = scope.own.get();
-    const std::string account = scope.account;
-    const UtcTime watched_since = scope.since;
-    UtcTime heard = watched_since;  // when the stream last delivered something
-    for (;;) {
-        auto pulling = stream.recv();
-        auto batch = co_await std::move(pulling);
-        const UtcTime arrived = zq_core::utils::now_utc();
-        if (!batch) {
-            // At a shutdown as asked (Ctrl-C) the stream's own tasks end with every other: that is no failure.
-            const auto executor = co_await boost::asio::this_coro::executor;
-            if (platform::async::is_shutting_down(executor)) {
-                KN_LOG_INFO(exchange_trader_log_target, "The private order stream has ended: shutting down");
-            } else {
-                KN_LOG_ERROR(exchange_trader_log_target, "The private order stream has ended: {}",
-                             batch.error().display());
-            }
-            co_return;
-        }
-        if (batch->resumed) {
-            OutageScope outage = scope;
-            outage.since = std::max(batch->down_since.value_or(heard) - kOutageClockMargin, watched_since);
-            auto reconciling = reconcile_orders(rest, ledger, std::move(outage));
-            auto announced = co_await std::move(reconciling);
-            for (auto& update : announced) co_await deliver(tx, *ledger, own, std::move(update), account);
-        }
-        for (auto& update : batch->updates) co_await deliver(tx, *ledger, own, std::move(update), account);
-        heard = arrived;
-    }
-}
-
 }  // namespace
 
 struct ExchangeTrader::Inner {
@@ -319,6 +192,7 @@ struct ExchangeTrader::Inner {
 
     Executor executor;
     ExchangeAccess access;
+    ExchangeTraderOptions options;
     zq_core::domain::SharedCache cache;
     // The trader's channels, which every subscriber reads directly: their senders live here and in the trader's
     // own tasks, so a subscriber's receiver closes when the trader goes.
@@ -528,6 +402,7 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     auto& [state, symbols, unified] = *prepared;
 
     auto inner = std::make_unique<Inner>(executor, std::move(access), std::move(cache), options.channel_capacity);
+    inner->options = options;
     inner->account_prefix = records::account_prefix(params);
     if (params.follower_user_id) inner->own_orders = std::make_shared<OwnOrders>();
     // Nothing can fail from here on: the tasks start only now.
@@ -689,7 +564,8 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         // stream opens, so that every fill after it is counted by the updates that follow. An outage's changes are
         // asked from then on.
         const UtcTime watched_since = zq_core::utils::now_utc();
-        auto learning = learn_open_orders(rest_, inner_->booked, state_.symbols, inner_->account_prefix);
+        auto learning =
+            learn_open_orders(rest_, inner_->booked, *inner_->ledger, state_.symbols, inner_->account_prefix);
         if (auto failed = co_await std::move(learning)) {
             utils::log_error_text(*failed);
             co_return std::unexpected(GeneralError(std::move(*failed)));
@@ -703,15 +579,19 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         if (!stream) co_return std::unexpected(std::move(stream.error()));
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
-        OutageScope scope;
-        scope.since = watched_since;
-        scope.symbols = state_.symbols;
-        scope.hedge_mode = state_.hedge_mode;
-        scope.account = inner_->account_prefix;
-        scope.own = inner_->own_orders;
+        OrderStreamSettings settings;
+        settings.scope.since = watched_since;
+        settings.scope.symbols = state_.symbols;
+        settings.scope.hedge_mode = state_.hedge_mode;
+        settings.scope.account = inner_->account_prefix;
+        settings.scope.own = inner_->own_orders;
+        settings.scope.recheck_wait = inner_->options.recheck_wait;
+        settings.scope.recovery_retry_period = inner_->options.recovery_retry_period;
+        settings.tells_fills = (*listener)->tells_fills();
+        settings.fill_wait = inner_->options.fill_wait;
         inner_->stream_task = platform::async::spawn_owned(
             inner_->executor,
-            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, std::move(scope)),
+            run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, std::move(settings)),
             "exchange trader order stream");
     } else {
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
@@ -799,10 +679,37 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
     picture.known = inner_->ledger->find(state.order.exchange_order_id.value);
     if (!picture.known) picture.known = inner_->ledger->find(asked);
     picture.state = state;
+    // What it filled beyond what was delivered is told by its executions where the exchange lists them, each once at
+    // its own price as the order stream tells them; without them (or where they cannot be read), by its figures.
+    const double delivered = picture.known ? picture.known->last.filled_size : 0.0;
+    const std::optional<UtcTime> since =
+        picture.known ? std::optional<UtcTime>(picture.known->last.order_time) : state.created_time;
+    if (rest_->tells_order_activity() && since && state.order.filled_quantity.value_or(0.0) > delivered) {
+        auto reading = rest_->get_order_activity(symbol, *since - kFollowedClockMargin);
+        auto activity = co_await std::move(reading);
+        if (activity) {
+            for (zq_core::domain::UnifiedFill& fill : activity->fills) {
+                if (fill.exchange_order_id == state.order.exchange_order_id) picture.fills.push_back(std::move(fill));
+            }
+        } else {
+            KN_LOG_INFO(exchange_trader_log_target,
+                        "{}The executions of order {} could not be read ({}): what it filled is told by its figures",
+                        inner_->account_prefix, state.order.exchange_order_id.value, activity.error().to_string());
+        }
+    }
     const CatchUpContext context{symbol, state_.exchange, state_.hedge_mode, zq_core::utils::now_utc()};
-    for (auto& step : catch_up(picture, context)) {
-        co_await deliver(inner_->order_updates, *inner_->ledger, inner_->own_orders.get(), std::move(step),
-                         inner_->account_prefix);
+    OutageScope scope;
+    scope.own = inner_->own_orders;
+    scope.account = inner_->account_prefix;
+    for (UnifiedOrderUpdate& step : catch_up(picture, context).updates) {
+        if (step.fill_from_totals) {
+            KN_LOG_WARN(exchange_trader_log_target,
+                        "{}The {} of {} has filled {} with a part that no execution the exchange lists explains: "
+                        "that part is told as one fill at its average price, not at the prices it traded at",
+                        inner_->account_prefix, order_text(step), platform::text::display(symbol),
+                        platform::text::float_display(step.filled_size));
+        }
+        co_await deliver_update(inner_->order_updates, *inner_->ledger, scope, std::move(step));
     }
     const bool ended = state.status && is_finished(*state.status);
     co_return ended ? FollowedOrder::Ended : FollowedOrder::Open;

@@ -46,6 +46,12 @@ struct ExchangeTraderOptions {
     std::chrono::milliseconds position_check_delay{std::chrono::seconds(300)};
     // Capacity of each event channel: the order stream waits while a subscriber has this many updates to take.
     std::size_t channel_capacity = 65535;
+    // The order stream's recovery (order_stream_run.h): how long an order push waits for the executions that explain
+    // it, how long before the answers of a symbol whose lists disagree are read again, and how often a symbol whose
+    // answers could not be read after an outage is asked again.
+    std::chrono::milliseconds fill_wait{std::chrono::seconds(5)};
+    std::chrono::milliseconds recheck_wait{std::chrono::seconds(2)};
+    std::chrono::milliseconds recovery_retry_period{std::chrono::minutes(1)};
 };
 
 class ExchangeTrader final : public StatefulTrader {
@@ -84,10 +90,11 @@ public:
     // returns once the exchange has confirmed its login and subscription (its refusal is the error); every call
     // gets a receiver of the updates converted from then on. Before it opens, the open orders of the trader's
     // symbols are asked: what they have filled already is not booked, only what they fill from then on (a failure
-    // to read them is the error). Each change of an order is published once: a push the exchange sends again is
-    // skipped, and one whose filled quantity or value cannot be the order's is set aside with a WARN. After the
-    // stream was down, what changed on the account's orders meanwhile is asked over REST and delivered first, in the
-    // order it happened (order_reconciliation.h).
+    // to read them is the error). Each change of an order is published once, and each fill once, by the exchange's
+    // id of its execution, whichever way it came: a push the exchange sends again is skipped, and one whose filled
+    // quantity or value cannot be the order's is set aside with a WARN. After the stream was down, what changed on
+    // the account's orders meanwhile is asked over REST and delivered first, in the order it happened; what could
+    // not be read is asked again later (order_stream_run.h, order_reconciliation.h).
     Awaitable<TraderResult<EventReceiver<zq_core::domain::UnifiedOrderUpdate>>> subscribe_order_update() override;
     Awaitable<TraderResult<EventReceiver<Trade>>> subscribe_trade() override;
     Awaitable<TraderResult<EventReceiver<MarketUpdate>>> subscribe_market_update() override;
@@ -116,8 +123,9 @@ public:
 
     // Asks the order over REST (`get_order`, by either id) and delivers what the exchange tells as the order stream
     // would have, after what the trader delivered of it already (order_catch_up.h): each change once, an older
-    // state never. Fails when the market's client cannot ask one order, when the trader is closed, and with the
-    // REST failure.
+    // state never; what it filled beyond that by its executions, where the market's client lists them
+    // (`get_order_activity`), each once at its own price. Fails when the market's client cannot ask one order, when
+    // the trader is closed, and with the REST failure.
     Awaitable<TraderResult<FollowedOrder>> follow_order(zq_core::domain::OrderId order, CurrencyPair symbol) override;
 
     // Checks the update's status and books the trade it reports (published on the trade channel without waiting:

@@ -24,6 +24,15 @@ std::optional<Decimal> decimal_of(double value) {
     return decimal ? std::optional<Decimal>(*decimal) : std::nullopt;
 }
 
+Decimal decimal_or_zero(double value) { return decimal_of(value).value_or(Decimal()); }
+
+// The sum of two values, none when either is none or it overflows.
+std::optional<Decimal> sum_of(const std::optional<Decimal>& a, const std::optional<Decimal>& b) {
+    if (!a || !b) return std::nullopt;
+    auto sum = a->checked_add(*b);
+    return sum ? std::optional<Decimal>(*sum) : std::nullopt;
+}
+
 // The update of an order the trader knew nothing of, from what the exchange tells of it: nothing filled yet.
 UnifiedOrderUpdate from_state(const UnifiedOrderState& state, const CatchUpContext& context) {
     const zq_core::domain::UnifiedGetOrder& order = state.order;
@@ -43,13 +52,33 @@ UnifiedOrderUpdate from_state(const UnifiedOrderState& state, const CatchUpConte
     update.exchange = context.exchange;
     update.is_reduce_only = order.is_reduce_only.value_or(false);
     update.is_hedge_mode = context.hedge_mode;
+    update.exit_of = order.exit_of;
+    return update;
+}
+
+// The same from what a fill tells of its order, for an order no list names yet: nothing filled yet.
+UnifiedOrderUpdate from_fill(const UnifiedFill& fill, const CatchUpContext& context) {
+    UnifiedOrderUpdate update;
+    update.symbol = fill.symbol.value_or(context.symbol);
+    update.order_type = fill.order_type.value_or(zq_core::domain::OrderType::limit());
+    update.side = fill.side.value_or(zq_core::domain::OrderSide::Buy);
+    update.exchange_order_id = fill.exchange_order_id.value;
+    update.client_order_id = fill.client_order_id.value;
+    update.order_time = fill.time;
+    update.updated_time = fill.time;
+    update.size = fill.order_quantity.value_or(fill.quantity);
+    update.remain_size = update.size;
+    update.price = fill.order_price.value_or(fill.price);
+    update.status = OrderStatus::Created;
+    update.exchange = context.exchange;
+    update.is_hedge_mode = context.hedge_mode;
     return update;
 }
 
 // `base` having filled `filled` for `value` (none when not known), in `status`, priced as the stream prices it:
 // `average` (else the value over the quantity, the quantity over the value for inverse contracts) once something
 // filled, else `order_price`.
-UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, std::optional<Decimal> value,
+UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, const std::optional<Decimal>& value,
                               OrderStatus status, double order_price, std::optional<double> average = std::nullopt) {
     base.status = status;
     base.filled_size = filled.to_f64();
@@ -59,55 +88,78 @@ UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, st
         average = fill_price(base.filled_size, *value, zq_core::domain::is_inverse(base.exchange));
     }
     base.price = average && *average > 0.0 ? *average : order_price;
+    base.fill_id.clear();
+    base.fill_from_totals = false;
     return base;
 }
 
-// What the order has filled in all and for what value, as the exchange tells it; where it does not, what the known
-// update and the fills add up to.
-struct Totals {
-    Decimal filled;
-    std::optional<Decimal> value;
-};
+// The value of one fill: its own figure, else its quantity at its price.
+std::optional<Decimal> value_of(const UnifiedFill& fill, bool inverse) {
+    if (fill.value) return decimal_of(*fill.value);
+    const auto quantity = decimal_of(fill.quantity);
+    const auto price = decimal_of(fill.price);
+    if (!quantity || !price) return std::nullopt;
+    return fill_value(*quantity, *price, inverse);
+}
 
-Totals totals_of(const OrderPicture& picture, const UnifiedOrderUpdate& base, bool reported) {
-    if (picture.state && picture.state->order.filled_quantity) {
-        const auto& order = picture.state->order;
-        Totals totals{decimal_of(*order.filled_quantity).value_or(Decimal()), std::nullopt};
-        if (order.filled_value) {
-            totals.value = decimal_of(*order.filled_value);
-        } else if (order.average_price && *order.average_price > 0.0) {
-            if (const auto average = decimal_of(*order.average_price)) {
-                totals.value = fill_value(totals.filled, *average, zq_core::domain::is_inverse(base.exchange));
-            }
-        }
-        return totals;
+// The fills not delivered yet, oldest first (the lists give the newest first: equal times keep their listed order
+// reversed), less the oldest ones that what was delivered without an execution's id explains.
+std::vector<UnifiedFill> undelivered(const OrderPicture& picture) {
+    std::vector<UnifiedFill> fills(picture.fills.rbegin(), picture.fills.rend());
+    std::ranges::stable_sort(fills, {}, &UnifiedFill::time);
+    if (!picture.known) return fills;
+    std::erase_if(fills, [&](const UnifiedFill& fill) { return picture.known->delivered(fill.fill_id); });
+    Decimal unnamed = decimal_or_zero(picture.known->unnamed);
+    std::size_t explained = 0;
+    for (; explained < fills.size(); ++explained) {
+        const Decimal quantity = decimal_or_zero(fills[explained].quantity);
+        if (unnamed.is_zero() || quantity > unnamed) break;
+        unnamed = unnamed.checked_sub(quantity).value_or(Decimal());
     }
-    // No state to tell it: the known fills and the new ones.
-    Totals totals{reported ? decimal_of(base.filled_size).value_or(Decimal()) : Decimal(), std::nullopt};
-    for (const UnifiedFill& fill : picture.fills) {
-        if (auto sum = totals.filled.checked_add(decimal_of(fill.quantity).value_or(Decimal()))) totals.filled = *sum;
-    }
-    return totals;
+    fills.erase(fills.begin(), fills.begin() + static_cast<std::ptrdiff_t>(explained));
+    return fills;
 }
 
 }  // namespace
 
-std::vector<UnifiedOrderUpdate> catch_up(const OrderPicture& picture, const CatchUpContext& context) {
+CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bool settle) {
     if (!picture.state && picture.fills.empty()) return {};
-    if (!picture.known && !picture.state) return {};  // an order known by its fills alone cannot be made an update
     const UnifiedOrderState* state = picture.state ? &*picture.state : nullptr;
-    UnifiedOrderUpdate base = picture.known ? picture.known->last : from_state(*state, context);
+    const std::vector<UnifiedFill> fills = undelivered(picture);
+    UnifiedOrderUpdate base = picture.known ? picture.known->last
+                              : state       ? from_state(*state, context)
+                                            : from_fill(picture.fills.front(), context);
     if (state) {
         if (!state->order.exchange_order_id.value.empty())
             base.exchange_order_id = state->order.exchange_order_id.value;
         if (!state->order.client_order_id.value.empty()) base.client_order_id = state->order.client_order_id.value;
         if (state->order.quantity > 0.0) base.size = state->order.quantity;
+        if (state->order.exit_of) base.exit_of = state->order.exit_of;
+    } else if (!picture.known || !picture.known->reported) {
+        const UnifiedOrderUpdate told = from_fill(picture.fills.front(), context);
+        if (base.exchange_order_id.empty()) base.exchange_order_id = told.exchange_order_id;
+        if (!(base.size > 0.0)) base.size = told.size;
     }
-    const double order_price = state && state->order.price > 0.0 ? state->order.price : base.price;
+    const bool inverse = zq_core::domain::is_inverse(base.exchange);
+    double order_price = base.price;
+    if (state && state->order.price > 0.0) {
+        order_price = state->order.price;
+    } else if (!picture.fills.empty() && picture.fills.front().order_price) {
+        order_price = *picture.fills.front().order_price;
+    }
     const bool reported = picture.known && picture.known->reported;
 
-    std::vector<UnifiedOrderUpdate> out;
-    Decimal last_filled = reported ? decimal_of(base.filled_size).value_or(Decimal()) : Decimal();
+    Decimal filled = reported ? decimal_or_zero(base.filled_size) : Decimal();
+    std::optional<Decimal> value = reported ? filled_value_of(base) : std::optional<Decimal>(Decimal());
+    Decimal explained = filled;
+    for (const UnifiedFill& fill : fills)
+        explained = explained.checked_add(decimal_or_zero(fill.quantity)).value_or(explained);
+    const std::optional<Decimal> total =
+        state && state->order.filled_quantity ? decimal_of(*state->order.filled_quantity) : std::nullopt;
+    const bool disagrees = !state || (total && *total > explained);
+    if (disagrees && !settle) return {{}, true};
+
+    CaughtUp out{{}, disagrees};
     std::optional<OrderStatus> last_status;
     if (reported) last_status = base.status;
     UtcTime last_at = reported ? base.updated_time : UtcTime{};
@@ -116,14 +168,8 @@ std::vector<UnifiedOrderUpdate> catch_up(const OrderPicture& picture, const Catc
         update.updated_time = at;
         last_at = at;
         last_status = update.status;
-        last_filled = decimal_of(update.filled_size).value_or(Decimal());
-        out.push_back(std::move(update));
+        out.updates.push_back(std::move(update));
     };
-
-    std::vector<UnifiedFill> fills = picture.fills;
-    std::ranges::sort(fills, [](const UnifiedFill& a, const UnifiedFill& b) {
-        return std::tie(a.time, a.fill_id) < std::tie(b.time, b.fill_id);
-    });
 
     if (!reported) {
         // Announced first, as its first push would have: the order as it was created.
@@ -131,7 +177,6 @@ std::vector<UnifiedOrderUpdate> catch_up(const OrderPicture& picture, const Catc
         UnifiedOrderUpdate created =
             with_fills(base, Decimal(), std::nullopt, untriggered ? OrderStatus::Untriggered : OrderStatus::Created,
                        order_price > 0.0 ? order_price : base.price);
-        created.filled_value.reset();
         UtcTime at = context.now;
         if (state && state->created_time) {
             at = *state->created_time;
@@ -143,40 +188,41 @@ std::vector<UnifiedOrderUpdate> catch_up(const OrderPicture& picture, const Catc
         add(std::move(created), at);
     }
 
-    const Totals totals = totals_of(picture, base, reported);
-    // What each fill leaves the order having filled, counted back from the totals: the last fill leaves the totals.
-    std::vector<std::pair<Decimal, std::optional<Decimal>>> after(fills.size());
-    Decimal filled = totals.filled;
-    std::optional<Decimal> value = totals.value;
-    for (std::size_t i = fills.size(); i-- > 0;) {
-        after[i] = {filled, value};
-        const auto quantity = decimal_of(fills[i].quantity).value_or(Decimal());
-        filled = filled.checked_sub(quantity).value_or(Decimal());
-        if (value && fills[i].value) {
-            auto less = value->checked_sub(decimal_of(*fills[i].value).value_or(Decimal()));
-            value = less ? std::optional<Decimal>(*less) : std::nullopt;
-        } else {
-            value.reset();
-        }
-    }
-    const std::optional<OrderStatus> final_status = state ? state->status : std::nullopt;
     const auto size = decimal_of(base.size);
-    for (std::size_t i = 0; i < fills.size(); ++i) {
-        const auto& [filled_after, value_after] = after[i];
-        if (!(filled_after > last_filled)) continue;  // counted already
-        const bool fills_it = final_status == OrderStatus::Filled && size && !(filled_after < *size);
-        add(with_fills(base, filled_after, value_after, fills_it ? OrderStatus::Filled : OrderStatus::PartiallyFilled,
-                       order_price),
-            fills[i].time);
+    for (const UnifiedFill& fill : fills) {
+        filled = filled.checked_add(decimal_or_zero(fill.quantity)).value_or(filled);
+        value = sum_of(value, value_of(fill, inverse));
+        const bool fills_it = (size && !(filled < *size)) || (fill.leaves_quantity && *fill.leaves_quantity == 0.0);
+        UnifiedOrderUpdate update =
+            with_fills(base, filled, value, fills_it ? OrderStatus::Filled : OrderStatus::PartiallyFilled, order_price);
+        update.fill_id = fill.fill_id;
+        add(std::move(update), fill.time);
     }
 
-    if (final_status) {
-        const bool says_more = *final_status != last_status || totals.filled != last_filled;
-        if (says_more && !(totals.filled < last_filled)) {
-            const auto average = state->order.average_price;
-            UtcTime at = state->updated_time.value_or(fills.empty() ? context.now : fills.back().time);
-            add(with_fills(base, totals.filled, totals.value, *final_status, order_price, average), at);
+    if (!state) return out;
+    const UtcTime at = state->updated_time.value_or(fills.empty() ? context.now : fills.back().time);
+    if (total && *total > filled) {
+        // What no execution explains: one fill known only from the order's figures, at the average of that part.
+        std::optional<Decimal> total_value;
+        if (state->order.filled_value) {
+            total_value = decimal_of(*state->order.filled_value);
+        } else if (state->order.average_price && *state->order.average_price > 0.0) {
+            if (const auto average = decimal_of(*state->order.average_price)) {
+                total_value = fill_value(*total, *average, inverse);
+            }
         }
+        UnifiedOrderUpdate rest =
+            with_fills(base, *total, total_value, state->status.value_or(OrderStatus::PartiallyFilled), order_price,
+                       state->order.average_price);
+        rest.fill_from_totals = true;
+        add(std::move(rest), at);
+        return out;
+    }
+    // An answer that tells less than the executions is older than them: it takes nothing back, and its status is
+    // of that time.
+    if (total && *total < filled) return out;
+    if (state->status && *state->status != last_status) {
+        add(with_fills(base, filled, value, *state->status, order_price), at);
     }
     return out;
 }

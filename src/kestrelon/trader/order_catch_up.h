@@ -1,17 +1,21 @@
 #pragma once
 
-// What one order did while the account's order stream was down, told as the updates its lost pushes would have
-// been: from what the trader knew of it (its ledger entry), what the exchange tells of it now (its state) and its
-// fills since the stream went down, each at its own price and quantity.
+// What one order did that the trader was not told, told as the updates its lost pushes would have been: from what
+// the trader delivered of it (its ledger entry), what the exchange tells of it now (its state) and its fills (the
+// exchange's executions, each known by its id), each at its own price and quantity.
 //
 // - An order the stream never told of (none known, or the trader's own placement whose push was lost) is announced
-//   first: Created at its creation (Untriggered for a conditional order that has not triggered).
-// - Each fill adds its quantity to what the order has filled: one update per fill, PartiallyFilled (Filled for the
-//   one that fills it), carrying what the order has filled so far and for what value, counted back from what the
-//   exchange says it has filled in all. A fill the trader had counted already (the known update reports it) gives
-//   nothing. So the fills are booked one by one at their own prices.
-// - Then the order's state now, where it says more than the last update: its status, and what it filled where no
-//   fill told it (the fills are not listed).
+//   first: Created at its creation (Untriggered for a conditional order that has not triggered). One known by its
+//   fills alone (the order lists do not name it yet) is made from what its fills tell of it.
+// - Each execution not delivered yet is one update, PartiallyFilled (Filled for the one that fills the order),
+//   carrying what the order has filled so far and for what value: what was delivered plus that execution. An
+//   execution delivered already (by its id) gives nothing; neither do the oldest undelivered ones that a part
+//   delivered without an execution's id (KnownOrder::unnamed) explains.
+// - The order's cumulative figures only say how much no execution explains yet. An answer that tells less filled
+//   than the executions do is older than them and takes nothing back. Where it tells more, the lists disagree
+//   (`disagrees`): unless asked to settle, nothing of the order is told, so that the caller asks again; settled, the
+//   rest is one update known only from the figures (`fill_from_totals`), at the average of that part.
+// - Then the order's state now, where it says more than the last update (its status) and agrees with the fills.
 //
 // Each update carries the exchange's time of what it tells (`updated_time`), never earlier than the one before it,
 // and its price as the order stream prices it: the average fill price once something filled, else the order's
@@ -31,7 +35,7 @@ namespace kestrelon::trader {
 struct OrderPicture {
     std::optional<KnownOrder> known;                          // none: the trader knew nothing of it
     std::optional<zq_core::domain::UnifiedOrderState> state;  // what the exchange tells of it now
-    std::vector<zq_core::domain::UnifiedFill> fills;          // its fills since the stream went down, in any order
+    std::vector<zq_core::domain::UnifiedFill> fills;          // its fills listed since the stream went down, any order
 };
 
 // How an order the trader knew nothing of is made an update.
@@ -42,9 +46,16 @@ struct CatchUpContext {
     zq_core::domain::UtcTime now{};  // the time of what the exchange tells without one
 };
 
-// The updates that tell what `picture`'s order did, oldest first. Nothing for a picture without a state or fills,
-// and nothing that the known update already says.
-std::vector<zq_core::domain::UnifiedOrderUpdate> catch_up(const OrderPicture& picture, const CatchUpContext& context);
+struct CaughtUp {
+    std::vector<zq_core::domain::UnifiedOrderUpdate> updates;  // oldest first
+    // The order's figures tell more filled than its executions explain, or no list names the order but its
+    // executions: worth asking again.
+    bool disagrees = false;
+};
+
+// The updates that tell what `picture`'s order did, oldest first: nothing for a picture without a state or fills,
+// and nothing that the known update already says. Where the lists disagree, nothing unless `settle`.
+CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bool settle = true);
 
 // The updates of several orders (each order's oldest first) as one list in the order they happened on the
 // exchange: by their times, an order created earlier first where times are equal, each order's own order kept.

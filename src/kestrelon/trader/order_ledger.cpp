@@ -27,8 +27,6 @@ std::optional<double> fill_price(double quantity, const Decimal& value, bool inv
 
 namespace {
 
-// The order's filled value as `update` reports it: its own figure, else its average price times its filled size
-// (the size over the price for inverse contracts). None without a decimal form.
 std::optional<Decimal> filled_value(const UnifiedOrderUpdate& update, bool inverse) {
     if (update.filled_value) {
         auto given = Decimal::from_f64(*update.filled_value);
@@ -68,17 +66,47 @@ void OrderLedger::record(const std::string& key, KnownOrder order) {
     orders_.put(key, std::move(order), finished);
 }
 
+std::optional<Decimal> filled_value_of(const UnifiedOrderUpdate& update) {
+    return filled_value(update, zq_core::domain::is_inverse(update.exchange));
+}
+
+bool KnownOrder::delivered(const std::string& fill_id) const {
+    return !fill_id.empty() && std::ranges::find(fill_ids, fill_id) != fill_ids.end();
+}
+
 Admission OrderLedger::admit(const UnifiedOrderUpdate& update) {
     const std::string& key = order_key(update);
     std::lock_guard lock(mutex_);
-    if (const KnownOrder* known = orders_.find(key); known && known->reported) {
-        if (same_state(known->last, update)) return Admission::Repeat;
-        if (is_finished(known->last.status) || update.filled_size < known->last.filled_size) return Admission::Stale;
+    KnownOrder recorded{update, true};
+    double before = 0.0;
+    if (const KnownOrder* known = orders_.find(key)) {
+        if (known->reported) {
+            if (known->delivered(update.fill_id)) return Admission::Repeat;
+            if (update.fill_id.empty() && same_state(known->last, update)) return Admission::Repeat;
+            if (is_finished(known->last.status) || update.filled_size < known->last.filled_size)
+                return Admission::Stale;
+            before = known->last.filled_size;
+        }
+        recorded.fill_ids = known->fill_ids;
+        recorded.unnamed = known->unnamed;
     }
-    record(key, KnownOrder{update, true});
+    if (!update.fill_id.empty()) {
+        recorded.fill_ids.push_back(update.fill_id);
+    } else if (update.filled_size > before) {
+        recorded.unnamed += decimal_difference(update.filled_size, before);
+    }
+    record(key, std::move(recorded));
     // Reported: no longer looked for by its client order id.
     if (!update.client_order_id.empty()) sending_.erase(update.client_order_id);
     return Admission::News;
+}
+
+void OrderLedger::filled_before(const UnifiedOrderUpdate& listed) {
+    const std::string& key = order_key(listed);
+    if (key.empty() || !(listed.filled_size > 0.0)) return;
+    std::lock_guard lock(mutex_);
+    if (orders_.contains(key)) return;
+    record(key, KnownOrder{listed, true});
 }
 
 void OrderLedger::sending(UnifiedOrderUpdate as_sent) {

@@ -40,6 +40,16 @@ struct KnownOrder {
     bool answered = true;
     // For one being sent: its answer will not come (it may have been placed: MaybeSent).
     bool may_have_been_sent = false;
+    // The executions whose fills were delivered, by the exchange's ids: `last`'s filled figures are what they add
+    // up to, with what was known only from the order's figures (before the trader watched the account, or a part no
+    // execution explained).
+    std::vector<std::string> fill_ids;
+    // What of `last`'s filled quantity was delivered since the trader watched the account without an execution
+    // naming it (a stream that names none, a part known only from the order's figures): the oldest executions not
+    // delivered by id explain it, when a list names them later.
+    double unnamed = 0.0;
+
+    bool delivered(const std::string& fill_id) const;
 };
 
 // What an order update is to the ledger.
@@ -58,11 +68,16 @@ public:
     // Placements are kept from now on (before, nobody would ever report them).
     void start();
 
-    // What `update` is: a repeat when it has the order's last delivered status, cumulative filled size, size and
-    // price (the same push again; an amendment changes size or price); stale when it reports less filled than the
-    // last delivered update, or comes after one that ended the order (filled, cancelled, rejected, deactivated);
-    // news otherwise, and then recorded. What the trader placed itself is no delivered update.
+    // What `update` is: a repeat when it reports the fill of an execution delivered already (its `fill_id`), or
+    // when it reports none and has the order's last delivered status, cumulative filled size, size and price (the
+    // same push again; an amendment changes size or price); stale when it reports less filled than the last
+    // delivered update, or comes after one that ended the order (filled, cancelled, rejected, deactivated); news
+    // otherwise, and then recorded (with its execution). What the trader placed itself is no delivered update.
     Admission admit(const zq_core::domain::UnifiedOrderUpdate& update);
+
+    // An open order of the account that had filled `listed`'s figures before the trader watched it: taken as
+    // delivered, so that the fills that follow add to it. An order known already is left as it is.
+    void filled_before(const zq_core::domain::UnifiedOrderUpdate& listed);
 
     // An order this trader is sending (with a client order id), until its answer: `placed` or `unsent`. Should the
     // order stream be down meanwhile, the push announcing the order may be lost: the open orders asked then find it
@@ -143,6 +158,10 @@ private:
     std::mutex mutex_;
     OrderTable<Booked> orders_;
 };
+
+// The order's filled value as `update` reports it: its own figure, else its average price times its filled size
+// (the size over the price for inverse contracts). None without a decimal form.
+std::optional<zq_core::utils::Decimal> filled_value_of(const zq_core::domain::UnifiedOrderUpdate& update);
 
 // The value of `quantity` filled at `price`: their product, the quantity over the price for inverse contracts
 // (whose value is in the base coin). None where it overflows.

@@ -20,6 +20,10 @@
 
 namespace kestrelon::trader {
 
+std::string order_text(const zq_core::domain::UnifiedOrderUpdate& order) {
+    return "order " + order.exchange_order_id + " (client order id " + order.client_order_id + ")";
+}
+
 namespace {
 
 using zq_core::domain::ClientOrderId;
@@ -42,11 +46,6 @@ ri_vevizidav::client::RestTask<std::vector<UnifiedGetOrder>> open_orders_of(
     co_return co_await std::move(asking);
 }
 
-// "order ex-2 (client order id c-2)"
-std::string order_text(const UnifiedOrderUpdate& order) {
-    return "order " + order.exchange_order_id + " (client order id " + order.client_order_id + ")";
-}
-
 // "OneWayLong 0.02 at 27000.5", "no position", or why it is not known.
 platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client::UnifiedRestClient& rest,
                                                       CurrencyPair symbol) {
@@ -66,8 +65,6 @@ platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client
     co_return out.empty() ? std::string("no position") : out;
 }
 
-// At most this many more times a query refused for the rate limit is asked.
-constexpr int kRateLimitRetries = 5;
 // The longest wait for the rate limit, whatever the exchange names.
 constexpr std::chrono::seconds kLongestRateLimitWait{60};
 
@@ -79,7 +76,7 @@ auto within_rate_limit(const Ask& ask, const OutageScope& scope, std::string wha
     for (int attempt = 0;; ++attempt) {
         auto asking = ask();
         auto answer = co_await std::move(asking);
-        if (answer || attempt == kRateLimitRetries) co_return answer;
+        if (answer || attempt >= scope.rate_limit_retries) co_return answer;
         const auto limited = answer.error().rate_limited();
         if (!limited) co_return answer;
         const std::chrono::nanoseconds pause = std::clamp<std::chrono::nanoseconds>(
@@ -125,6 +122,28 @@ std::string time_text(UtcTime time) {
     return platform::text::format_rfc3339(time, platform::text::FractionDigits::Millis);
 }
 
+// "asked again every 1m" or the like: what a WARN of a recovery that gave up ends with.
+std::string again_text(const OutageScope& scope) {
+    return "asked again every " + platform::text::duration_debug(scope.recovery_retry_period) + " until it is read";
+}
+
+// The line of `what` that could not be read: a WARN at the recovery's first read, naming the orders whose updates may
+// be missing and when it is asked again; an INFO at each later one.
+void could_not_read(const OutageScope& scope, const std::string& what, const std::string& why,
+                    const std::vector<KnownOrder>& orders) {
+    if (scope.retry) {
+        KN_LOG_INFO(exchange_trader_log_target,
+                    "{}{} still could not be read after the order stream was down ({}): "
+                    "asked again in {}",
+                    scope.account, what, why, platform::text::duration_debug(scope.recovery_retry_period));
+        return;
+    }
+    KN_LOG_WARN(exchange_trader_log_target,
+                "{}{} could not be read after the order stream was down ({}): the updates of {} from that time may "
+                "be missing until it is read; {}",
+                scope.account, what, why, names_of(orders), again_text(scope));
+}
+
 // What the exchange tells of the orders of one symbol: where its client tells the account's order activity, that
 // (open orders, history and fills since the outage began); else the open orders alone, each open, PartiallyFilled
 // once it has filled something. None when it cannot be had (a WARN said so).
@@ -137,20 +156,15 @@ platform::async::Awaitable<std::optional<UnifiedOrderActivity>> activity_of(
         auto asking = within_rate_limit(ask, scope, "The query of what changed on the orders of " + symbol_text);
         auto activity = co_await std::move(asking);
         if (activity) co_return std::move(*activity);
-        KN_LOG_WARN(exchange_trader_log_target,
-                    "{}What changed on the orders of {} since {} could not be read after the order stream was down "
-                    "({}): the updates of {} from that time may be missing",
-                    scope.account, symbol_text, time_text(scope.since), activity.error().to_string(), names_of(orders));
+        could_not_read(scope, "What changed on the orders of " + symbol_text + " since " + time_text(scope.since),
+                       activity.error().to_string(), orders);
         co_return std::nullopt;
     }
     const auto ask = [&rest, &symbol] { return open_orders_of(rest, symbol); };
     auto asking = within_rate_limit(ask, scope, "The query of the open orders of " + symbol_text);
     auto open = co_await std::move(asking);
     if (!open) {
-        KN_LOG_WARN(exchange_trader_log_target,
-                    "{}The open orders of {} could not be read after the order stream was down ({}): the updates "
-                    "of {} from that time may be missing",
-                    scope.account, symbol_text, open.error().to_string(), names_of(orders));
+        could_not_read(scope, "The open orders of " + symbol_text, open.error().to_string(), orders);
         co_return std::nullopt;
     }
     KN_LOG_WARN(exchange_trader_log_target,
@@ -173,6 +187,22 @@ bool changed_since(const OrderPicture& picture, UtcTime since) {
     if (!picture.state) return false;
     const auto at_or_after = [since](const std::optional<UtcTime>& time) { return time && *time >= since; };
     return at_or_after(picture.state->created_time) || at_or_after(picture.state->updated_time);
+}
+
+// Whether an order the trader knew nothing of is a copy-trading follower's: one it placed, or an exit the exchange
+// made of one (known by its exchange id already, or by the parent its record names).
+bool follower_order(const OwnOrders& own, const std::string& key, const OrderPicture& picture) {
+    if (picture.state) {
+        const UnifiedGetOrder& record = picture.state->order;
+        return own.owns(record.client_order_id.value, key, record.exit_of);
+    }
+    return own.owns(picture.fills.front().client_order_id.value, key);
+}
+
+// Whether only the record of the order can tell whether it is a follower's: it is known by executions alone, which
+// name no client order id (an exit's name only the exit), and not known as the follower's by its exchange id.
+bool told_by_its_record(const OrderPicture& picture) {
+    return !picture.state && picture.fills.front().client_order_id.value.empty();
 }
 
 // The orders of one symbol as the answers and the ledger tell them, keyed by exchange id (by client order id for
@@ -207,11 +237,8 @@ std::map<std::string, OrderPicture> pictures_of(UnifiedOrderActivity activity, s
     }
     for (auto it = pictures.begin(); it != pictures.end();) {
         OrderPicture& picture = it->second;
-        const auto client_order_id = [&picture] {
-            return picture.state ? picture.state->order.client_order_id.value
-                                 : picture.fills.front().client_order_id.value;
-        };
-        if (!picture.known && scope.own && !scope.own->placed(client_order_id())) {
+        if (!picture.known && scope.own && !follower_order(*scope.own, it->first, picture) &&
+            !told_by_its_record(picture)) {
             it = pictures.erase(it);  // another order of the account than the follower's: not its to tell
             continue;
         }
@@ -236,41 +263,73 @@ std::map<std::string, OrderPicture> pictures_of(UnifiedOrderActivity activity, s
 
 }  // namespace
 
-platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
-    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
-    OutageScope scope) {
-    const std::string& account = scope.account;
-    const std::vector<KnownOrder> unfinished = ledger->unfinished();
-    KN_LOG_INFO(exchange_trader_log_target,
-                "{}The order stream is subscribed again: {} unfinished orders are checked over REST", account,
-                unfinished.size());
-    std::vector<CurrencyPair> symbols = scope.symbols;
-    for (const CurrencyPair& symbol : ledger->symbols()) {
-        if (std::ranges::find(symbols, symbol) == symbols.end()) symbols.push_back(symbol);
+namespace {
+
+// What was learnt of one symbol's orders: their updates (each order's oldest first), and whether something could
+// not be read (the symbol is asked again later).
+struct SymbolRecovery {
+    std::vector<std::vector<UnifiedOrderUpdate>> per_order;
+    bool unread = false;
+};
+
+// What the order had filled before the last of `updates`: the update before it, else what was delivered of it.
+UnifiedOrderUpdate update_before(const std::vector<UnifiedOrderUpdate>& updates, const OrderPicture& picture) {
+    if (updates.size() > 1) return updates[updates.size() - 2];
+    if (picture.known && picture.known->reported) return picture.known->last;
+    UnifiedOrderUpdate none;
+    none.filled_value = 0.0;
+    return none;
+}
+
+// The price of what the last of `updates` adds to the order's fills, as its figures tell it ("unknown" without them).
+std::string part_price_text(const std::vector<UnifiedOrderUpdate>& updates, const OrderPicture& picture) {
+    const UnifiedOrderUpdate& last = updates.back();
+    const UnifiedOrderUpdate before = update_before(updates, picture);
+    const auto value = filled_value_of(last);
+    const auto value_before = filled_value_of(before);
+    if (value && value_before) {
+        if (auto part = value->checked_sub(*value_before)) {
+            const double quantity = decimal_difference(last.filled_size, before.filled_size);
+            if (auto price = fill_price(quantity, *part, zq_core::domain::is_inverse(last.exchange))) {
+                return platform::text::float_display(*price);
+            }
+        }
     }
+    return "unknown";
+}
+
+// What changed on the orders of `symbol` while the stream was down, as updates; read again after a while while the
+// lists disagree (an execution of an order no list names, figures that the executions do not explain, a known order
+// that no answer names: Bybit's order history may lag behind its executions), up to `scope.rechecks` times.
+platform::async::Awaitable<SymbolRecovery> recover_symbol(
+    const std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient>& rest, OrderLedger& ledger,
+    const OutageScope& scope, const CurrencyPair& symbol, const std::vector<KnownOrder>& unfinished) {
+    const std::string& account = scope.account;
+    const std::string symbol_text = platform::text::display(symbol);
     const bool looks_up = rest->looks_up_orders();
     const bool activity_told = rest->tells_order_activity();
-    std::vector<std::vector<UnifiedOrderUpdate>> per_order;
-    for (const CurrencyPair& symbol : symbols) {
-        const std::string symbol_text = platform::text::display(symbol);
+    SymbolRecovery out;
+    for (int read = 0;; ++read) {
+        // The last read settles what the lists still disagree on; a market that lists no fills has nothing to wait
+        // for.
+        const bool settle = read >= scope.rechecks || !activity_told;
+        out = SymbolRecovery{};
         std::vector<KnownOrder> orders;
         for (const KnownOrder& order : unfinished) {
             if (order.last.symbol == symbol) orders.push_back(order);
         }
         auto asking = activity_of(*rest, symbol, orders, scope);
         auto activity = co_await std::move(asking);
-        if (!activity) continue;
-        for (const zq_core::domain::UnreadOrderRecord& unread : activity->unread) {
-            KN_LOG_WARN(exchange_trader_log_target,
-                        "{}A record of {} of {} did not read after the order stream was down ({}): what changed on "
-                        "it from that time may be missing",
-                        account, unread.order_id.empty() ? std::string("an order") : "order " + unread.order_id,
-                        symbol_text, unread.reason);
+        if (!activity) {
+            out.unread = true;
+            co_return out;
         }
+        const std::vector<zq_core::domain::UnreadOrderRecord> unread_records = activity->unread;
         std::map<std::string, OrderPicture> pictures =
-            pictures_of(std::move(*activity), std::move(orders), *ledger, scope, activity_told);
+            pictures_of(std::move(*activity), std::move(orders), ledger, scope, activity_told);
         const CatchUpContext context{symbol, rest->exchange(), scope.hedge_mode, zq_core::utils::now_utc()};
         std::optional<std::string> position;
+        bool disagree = false;
         for (auto& [key, picture] : pictures) {
             if (!picture.state) {
                 // Not listed now: it ended meanwhile, or the answers named it by its fills alone; asked by its id,
@@ -286,38 +345,63 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
                     auto asking_order = look_up(*rest, named, scope);
                     found = co_await std::move(asking_order);
                 }
-                if (found && *found) {
-                    picture.state = std::move(**found);
-                } else if (picture.known && !picture.known->answered) {
-                    // Being sent, and not known to the exchange: not placed yet, its answer tells; one whose answer
-                    // will never come was not placed, or lands later with its pushes on the stream that is up again.
-                    if (found && picture.known->may_have_been_sent) ledger->unsent(named.client_order_id);
+                if (found && *found) picture.state = std::move(**found);
+                if (!picture.known && scope.own && !follower_order(*scope.own, key, picture)) {
+                    // Executions naming no client order id, of an order a follower does not know: its record tells
+                    // whether it is an exit of the follower's copies; until one names it, the lists disagree.
+                    if (!picture.state && !settle) disagree = true;
                     continue;
-                } else {
+                }
+                // Listed by its id now, or known by its executions (told from them once the lists had their while
+                // to agree), or neither:
+                if (!picture.state && picture.fills.empty()) {
+                    if (picture.known && !picture.known->answered) {
+                        // Being sent, and not known to the exchange: not placed yet, its answer tells; one whose
+                        // answer will never come was not placed, or lands later with its pushes on the stream that is
+                        // up again.
+                        if (found && picture.known->may_have_been_sent && settle) ledger.unsent(named.client_order_id);
+                        continue;
+                    }
+                    if (!settle) {
+                        disagree = true;
+                        continue;
+                    }
                     if (!position) {
                         auto asking_position = position_text(*rest, symbol);
                         position = co_await std::move(asking_position);
                     }
                     if (!found) {
+                        // Asked again later: the order stays known meanwhile.
                         KN_LOG_WARN(exchange_trader_log_target,
                                     "{}The {} of {} ended while the order stream was down: what it filled could not "
-                                    "be asked over REST ({}) (the account's {} position now: {})",
+                                    "be asked over REST ({}) (the account's {} position now: {}); {}",
                                     account, order_text(named), symbol_text, found.error().to_string(), symbol_text,
-                                    *position);
+                                    *position, again_text(scope));
+                        out.unread = true;
                     } else {
                         KN_LOG_WARN(exchange_trader_log_target,
                                     "{}The {} of {} ended while the order stream was down: whether and at what price "
                                     "it filled cannot be learned over REST (the account's {} position now: {})",
                                     account, order_text(named), symbol_text, symbol_text, *position);
+                        if (picture.known) ledger.forget(named);
                     }
-                    if (picture.known) ledger->forget(named);
                     continue;
                 }
             }
-            std::vector<UnifiedOrderUpdate> steps = catch_up(picture, context);
-            if (steps.empty()) continue;
-            const UnifiedOrderUpdate& last = steps.back();
-            if (!picture.known) {
+            CaughtUp caught = catch_up(picture, context, settle);
+            if (caught.disagrees && !settle) {
+                disagree = true;
+                continue;
+            }
+            if (caught.updates.empty()) continue;
+            const UnifiedOrderUpdate& last = caught.updates.back();
+            if (!picture.state) {
+                KN_LOG_INFO(exchange_trader_log_target,
+                            "{}The {} of {} is known by its executions alone (no list of orders names it yet): {} "
+                            "with {} filled, as they tell; delivered now",
+                            account, order_text(last), symbol_text, zq_core::domain::name(last.status),
+                            platform::text::float_display(last.filled_size));
+            } else if (!picture.known) {
                 KN_LOG_INFO(exchange_trader_log_target,
                             "{}The {} of {}, which the order stream had not told of, changed while it was down: {} "
                             "with {} filled, as REST tells; delivered now",
@@ -330,14 +414,74 @@ platform::async::Awaitable<std::vector<UnifiedOrderUpdate>> reconcile_orders(
                             account, order_text(last), symbol_text, zq_core::domain::name(last.status),
                             platform::text::float_display(last.filled_size));
             }
-            per_order.push_back(std::move(steps));
+            if (last.fill_from_totals) {
+                KN_LOG_WARN(exchange_trader_log_target,
+                            "{}The {} of {} has filled {} that no execution the exchange lists explains: told as one "
+                            "fill at the average price of that part, {}, not at the prices it traded at",
+                            account, order_text(last), symbol_text,
+                            platform::text::float_display(decimal_difference(
+                                last.filled_size, update_before(caught.updates, picture).filled_size)),
+                            part_price_text(caught.updates, picture));
+            }
+            out.per_order.push_back(std::move(caught.updates));
+        }
+        if (!disagree || settle) {
+            for (const zq_core::domain::UnreadOrderRecord& unread : unread_records) {
+                KN_LOG_WARN(exchange_trader_log_target,
+                            "{}A record of {} of {} did not read after the order stream was down ({}): what changed "
+                            "on it from that time may be missing",
+                            account, unread.order_id.empty() ? std::string("an order") : "order " + unread.order_id,
+                            symbol_text, unread.reason);
+            }
+            co_return out;
+        }
+        KN_LOG_INFO(exchange_trader_log_target,
+                    "{}The lists of the orders and executions of {} do not agree yet after the order stream was down: "
+                    "asked again in {}",
+                    account, symbol_text, platform::text::duration_debug(scope.recheck_wait));
+        co_await platform::async::sleep(scope.recheck_wait);
+    }
+}
+
+}  // namespace
+
+platform::async::Awaitable<Reconciliation> reconcile_orders(
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
+    OutageScope scope) {
+    const std::string& account = scope.account;
+    const std::vector<KnownOrder> unfinished = ledger->unfinished();
+    if (!scope.retry) {
+        KN_LOG_INFO(exchange_trader_log_target,
+                    "{}The order stream is subscribed again: {} unfinished orders are checked over REST", account,
+                    unfinished.size());
+    }
+    std::vector<CurrencyPair> symbols = scope.symbols;
+    if (!scope.only_symbols) {
+        for (const CurrencyPair& symbol : ledger->symbols()) {
+            if (std::ranges::find(symbols, symbol) == symbols.end()) symbols.push_back(symbol);
         }
     }
-    co_return in_time_order(std::move(per_order));
+    Reconciliation out;
+    std::vector<std::vector<UnifiedOrderUpdate>> per_order;
+    for (const CurrencyPair& symbol : symbols) {
+        auto recovering = recover_symbol(rest, *ledger, scope, symbol, unfinished);
+        SymbolRecovery recovered = co_await std::move(recovering);
+        if (recovered.unread) {
+            out.unread.push_back(symbol);
+        } else if (scope.retry) {
+            KN_LOG_INFO(exchange_trader_log_target,
+                        "{}What changed on the orders of {} since {} is read now, after the order stream was down: "
+                        "what it missed is delivered",
+                        account, platform::text::display(symbol), time_text(scope.since));
+        }
+        for (auto& steps : recovered.per_order) per_order.push_back(std::move(steps));
+    }
+    out.updates = in_time_order(std::move(per_order));
+    co_return out;
 }
 
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
-    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked,
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked, OrderLedger& ledger,
     std::vector<CurrencyPair> symbols, std::string account) {
     const zq_core::domain::Exchange exchange = rest->exchange();
     for (const CurrencyPair& symbol : symbols) {
@@ -359,7 +503,14 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             before.filled_size = *entry.filled_quantity;
             before.filled_value = entry.filled_value;
             before.price = entry.average_price.value_or(0.0) > 0.0 ? *entry.average_price : entry.price;
+            before.size = entry.quantity;
+            before.remain_size =
+                entry.quantity > before.filled_size ? decimal_difference(entry.quantity, before.filled_size) : 0.0;
+            if (entry.side) before.side = *entry.side;
+            if (entry.order_type) before.order_type = *entry.order_type;
+            before.status = OrderStatus::PartiallyFilled;
             booked.filled_before(before);
+            ledger.filled_before(before);
             KN_LOG_INFO(exchange_trader_log_target,
                         "{}The {} of {} had filled {} before the order stream opened: only what it fills from now "
                         "on is counted",

@@ -5,28 +5,40 @@
 // tells it as the updates those pushes would have been (order_catch_up.h), each change once (the ledger's test for
 // news still applies), in the order they happened on the exchange.
 //
-// The symbols asked are the trader's own and those of every order it knows or is sending. Where the market's client
-// tells the account's order activity (`UnifiedRestClient::tells_order_activity`), each symbol's open orders, order
-// history and fills since the stream went down are asked: so an order that opened and ended meanwhile (a take-profit
-// the exchange made at its entry's fill, an order of another program on the account) is learned with its `created`
-// first, and each fill, of an order known or not, is told at its own price and quantity; a part fill of an order
-// that stays open too. Elsewhere the open orders alone are asked, and one WARN per symbol names the span whose
-// orders that opened and ended cannot be learned. A copy-trading follower's trader tells only of the orders it
-// placed (`OutageScope::own`).
+// The symbols asked are the trader's own and those of every order it knows or is sending (`OutageScope::symbols`
+// alone with `only_symbols`). Where the market's client tells the account's order activity
+// (`UnifiedRestClient::tells_order_activity`), each symbol's open orders, order history and executions since the
+// stream went down are asked: so an order that opened and ended meanwhile (a take-profit the exchange made at its
+// entry's fill, an order of another program on the account) is learned with its `created` first, and each execution
+// not delivered yet (by its id: the ledger's `KnownOrder::fill_ids`), of an order known or not, is told at its own
+// price and quantity; a part fill of an order that stays open too, and an order the executions alone name. Elsewhere
+// the open orders alone are asked, and one WARN per symbol names the span whose orders that opened and ended cannot
+// be learned. A copy-trading follower's trader tells only of the orders it placed and the exits the exchange made of
+// them (`OutageScope::own`): an exit it did not know is its own when its record names one of its orders as its
+// parent, and its executions with it; executions that name no client order id, of an order no list names, wait for
+// its record as lists that disagree do, and are left alone if none names it.
+//
+// Where the answers disagree (an order's figures tell more filled than its executions, an execution of an order no
+// list names, a known unfinished order that no answer names: Bybit's history may lag behind its executions), the
+// symbol is read again after `recheck_wait`, up to `rechecks` times, before anything of such an order is told; then
+// what no execution explains is told as one fill known only from the order's figures, with a WARN.
 //
 // An order the trader knew as unfinished that the answers do not list ended while the stream was down: where the
 // market's client can ask one order (`UnifiedRestClient::looks_up_orders`), it is asked by its id, and what the
 // exchange tells is delivered late and booked (an INFO line names it). Where the exchange cannot tell (the market's
-// client cannot ask, or the exchange no longer knows the order), a WARN says so, naming it with the account's
-// position in its symbol, and so does one whose lookup failed (with the failure); the ledger then forgets it, so a
-// later report of it is delivered. An order being sent and not listed is asked by its client order id too: one that
-// filled meanwhile is delivered as the exchange tells it; one the exchange does not know may not be placed yet, and
-// its answer says what became of it, unless its answer will never come (MaybeSent): then it is forgotten.
+// client cannot ask, or the exchange no longer knows the order, and no execution names it), a WARN says so, naming it
+// with the account's position in its symbol; the ledger then forgets it, so a later report of it is delivered. One
+// whose lookup failed is named in a WARN with the failure and stays known: its symbol is unread. An order being sent
+// and not listed is asked by its client order id too: one that filled meanwhile is delivered as the exchange tells
+// it; one the exchange does not know may not be placed yet, and its answer says what became of it, unless its answer
+// will never come (MaybeSent): then it is forgotten.
 //
 // Every query is read record by record: a record that does not read is named in a WARN and costs only itself. A
 // query refused for the exchange's rate limit is asked again once the limit allows (the wait the exchange names,
-// else 1 s, doubling), up to five times. A symbol whose answers cannot be had gets a WARN naming its orders and the
-// span whose changes may be missing.
+// else 1 s, doubling), up to `rate_limit_retries` times. A symbol whose answers cannot be had is unread
+// (`Reconciliation::unread`): a WARN names its orders and the span whose changes may be missing and says it is asked
+// again every `recovery_retry_period`; the caller asks it again so (`retry`: its failures are INFO lines, its success
+// one too).
 //
 // The same open-order query is what the trader learns its account from as its order stream first opens: what each
 // open order of its symbols has filled already is not the run's (learn_open_orders).
@@ -55,23 +67,43 @@ struct OutageScope {
     bool hedge_mode = false;
     // Begins each line: empty for a run's own account; a copy-trading follower's names its user id.
     std::string account;
-    // A copy-trading follower's orders: the only ones it tells of (none: every order of the account).
+    // A copy-trading follower's orders and their exits: the only ones it tells of (none: every order of the account).
     std::shared_ptr<OwnOrders> own;
-    // The first wait before a query refused for the rate limit is asked again, when the exchange names none.
+    // The first wait before a query refused for the rate limit is asked again, when the exchange names none, and
+    // how many more times it is asked.
     std::chrono::milliseconds rate_limit_wait{1000};
+    int rate_limit_retries = 5;
+    // While the lists disagree, how long before a symbol's answers are read again, and how many more times.
+    std::chrono::milliseconds recheck_wait{2000};
+    int rechecks = 3;
+    // How often a symbol whose answers could not be read is asked again (what the WARN says).
+    std::chrono::milliseconds recovery_retry_period{std::chrono::minutes(1)};
+    // A later read of what an earlier one could not: its failures are INFO lines, its success one too.
+    bool retry = false;
+    // Only `symbols` are asked (not also those of every order the ledger holds).
+    bool only_symbols = false;
 };
 
-// The updates to deliver, in the order they happened (each one still subject to the ledger's test for news).
-platform::async::Awaitable<std::vector<zq_core::domain::UnifiedOrderUpdate>> reconcile_orders(
+// "order ex-2 (client order id c-2)": how the recovery's lines name an order.
+std::string order_text(const zq_core::domain::UnifiedOrderUpdate& order);
+
+struct Reconciliation {
+    // The updates to deliver, in the order they happened (each one still subject to the ledger's test for news).
+    std::vector<zq_core::domain::UnifiedOrderUpdate> updates;
+    // The symbols whose answers could not be read (or an order of which could not be asked): to be asked again.
+    std::vector<zq_core::domain::CurrencyPair> unread;
+};
+
+platform::async::Awaitable<Reconciliation> reconcile_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
     OutageScope scope);
 
 // For each of `symbols`, what each open order of the account has filled so far (quantity and value), kept in
-// `booked` as filled before the trader watched the account: a later update of such an order counts only what it
-// fills beyond that. An order that has filled something is named at INFO. A symbol whose open orders cannot be read
+// `booked` and `ledger` as filled before the trader watched the account: a later update of such an order counts only
+// what it fills beyond that. An order that has filled something is named at INFO. A symbol whose open orders cannot be read
 // gives the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
-    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked,
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked, OrderLedger& ledger,
     std::vector<zq_core::domain::CurrencyPair> symbols, std::string account = {});
 
 }  // namespace kestrelon::trader

@@ -16,38 +16,45 @@ void OwnOrders::unsent(const std::string& client_order_id) {
     orders_.erase(client_order_id);
 }
 
-Whose OwnOrders::whose(const zq_core::domain::UnifiedOrderUpdate& update) {
-    const bool finished = is_finished(update.status);
-    const std::string& client_id = update.client_order_id;
-    const std::string& exchange_id = update.exchange_order_id;
+bool OwnOrders::owns_locked(const std::string& client_order_id, const std::string& exchange_order_id,
+                            const std::optional<zq_core::domain::ExchangeExit>& exit_of) const {
+    if (!client_order_id.empty() && orders_.contains(client_order_id)) return true;
+    if (exchange_order_id.empty()) return false;
+    if (exits_.contains(exchange_order_id)) return true;
+    return exit_of && !exit_of->parent_client_order_id.empty() && orders_.contains(exit_of->parent_client_order_id);
+}
+
+Whose OwnOrders::note(const std::string& client_order_id, const std::string& exchange_order_id,
+                      const std::optional<zq_core::domain::ExchangeExit>& exit_of, bool finished) {
     std::lock_guard lock(mutex_);
-    if (!client_id.empty() && orders_.contains(client_id)) {
-        if (finished) orders_.put(client_id, true, true);
+    if (!client_order_id.empty() && orders_.contains(client_order_id)) {
+        if (finished) orders_.put(client_order_id, true, true);
         return Whose::Own;
     }
-    const bool exit_of_own = update.exit_of && !update.exit_of->parent_client_order_id.empty() &&
-                             orders_.contains(update.exit_of->parent_client_order_id);
-    if (!exchange_id.empty() && (exit_of_own || exits_.contains(exchange_id))) {
-        exits_.put(exchange_id, true, finished);
+    const std::string& key = exchange_order_id.empty() ? client_order_id : exchange_order_id;
+    if (owns_locked(client_order_id, exchange_order_id, exit_of)) {
+        exits_.put(exchange_order_id, true, finished);
+        others_.erase(key);  // an execution of it may have come before the update that named its parent
         return Whose::Own;
     }
-    const std::string& key = order_key(update);
     if (key.empty()) return Whose::OtherFirstSeen;
     const bool seen = others_.contains(key);
     others_.put(key, true, finished);
     return seen ? Whose::Other : Whose::OtherFirstSeen;
 }
 
-bool OwnOrders::placed(const std::string& client_order_id) const {
-    if (client_order_id.empty()) return false;
-    std::lock_guard lock(mutex_);
-    return orders_.contains(client_order_id);
+Whose OwnOrders::whose(const zq_core::domain::UnifiedOrderUpdate& update) {
+    return note(update.client_order_id, update.exchange_order_id, update.exit_of, is_finished(update.status));
 }
 
-bool OwnOrders::owns(const std::string& client_order_id, const std::string& exchange_order_id) const {
+Whose OwnOrders::whose(const zq_core::domain::UnifiedFill& fill) {
+    return note(fill.client_order_id.value, fill.exchange_order_id.value, std::nullopt, false);
+}
+
+bool OwnOrders::owns(const std::string& client_order_id, const std::string& exchange_order_id,
+                     const std::optional<zq_core::domain::ExchangeExit>& exit_of) const {
     std::lock_guard lock(mutex_);
-    if (!client_order_id.empty() && orders_.contains(client_order_id)) return true;
-    return !exchange_order_id.empty() && exits_.contains(exchange_order_id);
+    return owns_locked(client_order_id, exchange_order_id, exit_of);
 }
 
 bool OwnOrders::sent_exits() const {

@@ -2,13 +2,15 @@
 
 // The orders a copy-trading follower's trader placed itself, by client order id, and the exits the exchange made of
 // their fills (a take-profit or stop-loss is an order of its own, with no client order id: it is known by the parent
-// its record names, then by its exchange id): the only orders of its account whose updates it delivers and whose
-// fills it books. The account is the user's: what the user buys by hand, or another program places there (and the
-// exits the exchange makes of those), is not the follower's position, and no close of the follower may sell it.
+// its record names, then by its exchange id, which its executions name too): the only orders of its account whose
+// updates and fills it delivers and books. The account is the user's: what the user buys by hand, or another program
+// places there (and the exits the exchange makes of those), is not the follower's position, and no close of the
+// follower may sell it.
 //
 //     OwnOrders own;
 //     own.sending(id);                          // before each placement goes out
 //     switch (own.whose(update)) { ... }        // an update of one of them, or of another order (first seen, or not)
+//     if (own.owns(client_id, exchange_id, record.exit_of)) ...   // the same asked of a REST record, noting nothing
 //
 // Every unfinished order is kept, and the last `finished_kept` finished ones, so that a late repeat of a finished
 // order's update is still known as the follower's. Safe to use from several tasks at once.
@@ -16,9 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "kestrelon/trader/order_table.h"
+#include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_update.h"
 
 namespace kestrelon::trader {
@@ -40,15 +44,24 @@ public:
     // Whose order `update` is. An exit the exchange made of an order of its own (`exit_of` naming that order as its
     // parent) is its own from then on, by its exchange id. One that has ended counts towards the bound.
     Whose whose(const zq_core::domain::UnifiedOrderUpdate& update);
-    // Whether the order of this client order id is one this trader placed.
-    bool placed(const std::string& client_order_id) const;
-    // Whether the order of these ids (an exit has only its exchange id) is one of the follower's: one it placed, or
-    // an exit the exchange made of one of those.
-    bool owns(const std::string& client_order_id, const std::string& exchange_order_id) const;
+    // Whose order the execution `fill` is of: an exit's execution names the exit's own exchange id (and no client
+    // order id), so it is the follower's once an update or record of the exit has named its parent.
+    Whose whose(const zq_core::domain::UnifiedFill& fill);
+    // Whether the order of these ids (an exit has only its exchange id) is one of the follower's: one it placed, an
+    // exit the exchange made of one of those that it knows already, or one whose record names such a parent
+    // (`exit_of`). Notes nothing: what it delivers of the order is noted by `whose`.
+    bool owns(const std::string& client_order_id, const std::string& exchange_order_id,
+              const std::optional<zq_core::domain::ExchangeExit>& exit_of = std::nullopt) const;
     // Whether this trader has sent an order carrying a take-profit or stop-loss.
     bool sent_exits() const;
 
 private:
+    // Whose the order of these ids is, noted: an exit of its own by its exchange id, another order as seen.
+    Whose note(const std::string& client_order_id, const std::string& exchange_order_id,
+               const std::optional<zq_core::domain::ExchangeExit>& exit_of, bool finished);
+    bool owns_locked(const std::string& client_order_id, const std::string& exchange_order_id,
+                     const std::optional<zq_core::domain::ExchangeExit>& exit_of) const;
+
     mutable std::mutex mutex_;
     OrderTable<bool> orders_;  // by client order id
     OrderTable<bool> exits_;   // by exchange order id

@@ -55,6 +55,7 @@ public:
     using ListenerOver<UnifiedOrderUpdateListener, Client>::ListenerOver;
     OrderUpdateStart unified_order_update_listener() const override { return start(this->client_); }
     platform::async::StopToken ended() const override { return this->client_.ws_client()->ended(); }
+    bool tells_fills() const override { return zq_core::client::ws::tells_fills(this->client_.market()); }
 };
 
 // The listener of an order stream on the kit (zq_core/client/ws/order_stream.h), its client opened by

@@ -47,6 +47,8 @@ public:
     // Fires once the stream has ended for good (its receiver dropped, or its connection given up) and its
     // connections are closed; the listener object may be gone by then.
     virtual platform::async::StopToken ended() const = 0;
+    // Whether the stream tells every fill as an execution of its own beside its order pushes.
+    virtual bool tells_fills() const { return false; }
 };
 
 }  // namespace ri_vevizidav::client

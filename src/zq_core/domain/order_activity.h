@@ -9,6 +9,7 @@
 
 #include "platform/text/datetime.h"
 #include "platform/text/debug.h"
+#include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/order_vocabulary.h"
@@ -16,6 +17,15 @@
 namespace zq_core::domain {
 
 using UtcTime = platform::text::UtcTime;
+
+// An exit the exchange made of another order's fill (its take-profit or stop-loss: an order of its own, with its
+// own exchange id and no client order id), as its record tells it.
+struct ExchangeExit {
+    std::string kind;                    // the exchange's own name: "PartialTakeProfit", "StopLoss", ...
+    std::string parent_client_order_id;  // the order it was made from, by its client order id; empty: not named
+
+    friend bool operator==(const ExchangeExit&, const ExchangeExit&) = default;
+};
 
 // An order as read back from the exchange: the unified fields without the raw record, price and quantity known.
 struct UnifiedGetOrder {
@@ -33,6 +43,8 @@ struct UnifiedGetOrder {
     std::optional<double> filled_quantity;
     std::optional<double> filled_value;
     std::optional<double> average_price;
+    // Set for an exit the exchange made of another order's fill.
+    std::optional<ExchangeExit> exit_of;
 
     friend bool operator==(const UnifiedGetOrder&, const UnifiedGetOrder&) = default;
 };
@@ -48,7 +60,8 @@ struct UnifiedOrderState {
     friend bool operator==(const UnifiedOrderState&, const UnifiedOrderState&) = default;
 };
 
-// One fill of an order, as the exchange's list of the account's fills tells it: its quantity at its own price.
+// One fill of an order (one execution of the exchange), as the exchange's list of the account's fills or its stream
+// tells it: its quantity at its own price, known by the exchange's id of the execution.
 struct UnifiedFill {
     ExchangeOrderId exchange_order_id;
     ClientOrderId client_order_id;
@@ -57,6 +70,15 @@ struct UnifiedFill {
     double quantity = 0.0;
     std::optional<double> value;  // in the quote currency, in the base coin for inverse contracts
     UtcTime time{};
+    // What the fill tells of its order, where the exchange's record does: an order known by its fills alone is told
+    // from them. Its side, type, quantity and price, and what it left unfilled.
+    std::optional<OrderSide> side;
+    std::optional<OrderType> order_type;
+    std::optional<double> order_quantity;
+    std::optional<double> order_price;
+    std::optional<double> leaves_quantity;
+    // The order's symbol, where the fill comes on its own (a stream's push); the REST answers are asked per symbol.
+    std::optional<CurrencyPair> symbol;
 
     friend bool operator==(const UnifiedFill&, const UnifiedFill&) = default;
 };
@@ -85,6 +107,16 @@ struct UnifiedOrderActivity {
 }  // namespace zq_core::domain
 
 template <>
+struct platform::text::Debug<zq_core::domain::ExchangeExit> {
+    static void write(std::string& out, const zq_core::domain::ExchangeExit& e) {
+        DebugStruct(out, "ExchangeExit")
+            .field("kind", e.kind)
+            .field("parent_client_order_id", e.parent_client_order_id)
+            .finish();
+    }
+};
+
+template <>
 struct platform::text::Debug<zq_core::domain::UnifiedGetOrder> {
     static void write(std::string& out, const zq_core::domain::UnifiedGetOrder& o) {
         DebugStruct(out, "UnifiedGetOrder")
@@ -101,6 +133,7 @@ struct platform::text::Debug<zq_core::domain::UnifiedGetOrder> {
             .field("filled_quantity", o.filled_quantity)
             .field("filled_value", o.filled_value)
             .field("average_price", o.average_price)
+            .field("exit_of", o.exit_of)
             .finish();
     }
 };

@@ -13,20 +13,12 @@
 #include "platform/text/debug_containers.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_vocabulary.h"
 
 namespace zq_core::domain {
 
 using UtcTime = platform::text::UtcTime;
-
-// An exit the exchange made of another order's fill (its take-profit or stop-loss: an order of its own, with its
-// own exchange id and no client order id), as its record tells it.
-struct ExchangeExit {
-    std::string kind;                    // the exchange's own name: "PartialTakeProfit", "StopLoss", ...
-    std::string parent_client_order_id;  // the order it was made from, by its client order id; empty: not named
-
-    friend bool operator==(const ExchangeExit&, const ExchangeExit&) = default;
-};
 
 // One change of an order's state.
 struct UnifiedOrderUpdate {
@@ -52,6 +44,12 @@ struct UnifiedOrderUpdate {
     std::optional<double> filled_value;
     // Set for an exit the exchange made of another order's fill.
     std::optional<ExchangeExit> exit_of;
+    // The exchange's id of the one execution whose fill this update reports (Bybit's execId): each is delivered once,
+    // whichever way it came. Empty for an update that reports no fill, or one told by the order's figures alone.
+    std::string fill_id;
+    // The fill this update reports is known only from the order's cumulative figures (no execution the exchange
+    // listed explains it): its price is the average of that part.
+    bool fill_from_totals = false;
 
     friend bool operator==(const UnifiedOrderUpdate&, const UnifiedOrderUpdate&) = default;
 };
@@ -65,21 +63,13 @@ struct UnifiedOrderUpdates {
     // With `resumed`: when the stream last heard from the exchange before it went down (this machine's clock),
     // where the stream knows it; what changed from then on was not pushed.
     std::optional<UtcTime> down_since;
+    // The fills of one push of the stream's executions (each its own update once delivered), in order.
+    std::vector<UnifiedFill> fills;
 
     friend bool operator==(const UnifiedOrderUpdates&, const UnifiedOrderUpdates&) = default;
 };
 
 }  // namespace zq_core::domain
-
-template <>
-struct platform::text::Debug<zq_core::domain::ExchangeExit> {
-    static void write(std::string& out, const zq_core::domain::ExchangeExit& e) {
-        DebugStruct(out, "ExchangeExit")
-            .field("kind", e.kind)
-            .field("parent_client_order_id", e.parent_client_order_id)
-            .finish();
-    }
-};
 
 template <>
 struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
@@ -103,6 +93,8 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
             .field("is_hedge_mode", u.is_hedge_mode)
             .field("filled_value", u.filled_value)
             .field("exit_of", u.exit_of)
+            .field("fill_id", u.fill_id)
+            .field("fill_from_totals", u.fill_from_totals)
             .finish();
     }
 };
@@ -114,6 +106,7 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdates> {
             .field("updates", u.updates)
             .field("resumed", u.resumed)
             .field("down_since", u.down_since)
+            .field("fills", u.fills.size())
             .finish();
     }
 };

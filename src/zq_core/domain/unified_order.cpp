@@ -17,7 +17,8 @@ UnifiedGetOrder to_unified_get_order(const UnifiedOrderFields& order) {
                            order.is_reduce_only,
                            order.filled_quantity,
                            order.filled_value,
-                           order.average_price};
+                           order.average_price,
+                           order.exit_of};
 }
 
 UnifiedOrderState to_unified_order_state(const UnifiedOrderFields& order) {
@@ -53,7 +54,8 @@ void write_unified_fields(platform::text::DebugStruct& out, const UnifiedOrderFi
         .field("filled_quantity", order.filled_quantity)
         .field("filled_value", order.filled_value)
         .field("average_price", order.average_price)
-        .field("status", order.status);
+        .field("status", order.status)
+        .field("exit_of", order.exit_of);
 }
 
 }  // namespace zq_core::domain

@@ -45,6 +45,9 @@ struct UnifiedOrderFields {
     // When it was created and last changed, where the exchange's record tells it (an order query's).
     std::optional<UtcTime> created_time;
     std::optional<UtcTime> updated_time;
+    // Set for an exit the exchange made of another order's fill, where the exchange's record tells it (an order
+    // query's).
+    std::optional<ExchangeExit> exit_of;
 
     friend bool operator==(const UnifiedOrderFields&, const UnifiedOrderFields&) = default;
 };

@@ -1,6 +1,7 @@
 #include "support/bybit_stand_in.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -117,6 +118,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         std::string qty;
         std::string value;
         std::uint64_t time_ms = 0;
+        std::string stop_order_type;  // an exit's kind ("PartialTakeProfit", ...); empty for other orders
     };
     // A placement held back: acted on only once it is let land.
     struct HeldPlacement {
@@ -142,11 +144,27 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     std::set<std::string> holding;      // accounts whose next placement is held
     std::vector<HeldPlacement> held;
     std::uint64_t next_id = 1;
-    std::function<void(const std::string&, std::string)> order_pushes;  // (account, order message), when set
+    std::function<void(const std::string&, std::string)> order_pushes;      // (account, order message), when set
+    std::function<void(const std::string&, std::string)> execution_pushes;  // (account, execution message)
     // What a change made besides (the exits of a fill, an exit deactivated by its sibling's fill): pushed after it.
     std::vector<Order> follow_ups;
     std::string fill_price = "27000";
     std::uint64_t next_push = 1;
+    // A fill made as a request arrives, before it is answered (`trade_on_next_request`).
+    struct FillOnRequest {
+        std::string path;
+        std::string account;
+        std::string order;
+        std::string quantity;
+        std::string price;
+    };
+    std::vector<FillOnRequest> fills_on_request;
+    // Answers held on their way out (`hold_next_answer`): the paths armed, the answers waiting, the releases so far.
+    std::mutex held_mutex;
+    std::condition_variable held_released;
+    std::vector<std::string> held_paths;
+    std::size_t answers_held = 0;
+    std::size_t releases = 0;
 
     // The time of a change: the wall clock's milliseconds, each later than the one before, so that changes made one
     // after another are told apart and ordered by their times as they happened.
@@ -175,7 +193,8 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         const Decimal leaves = decimal(o.qty).checked_sub(filled).value_or(Decimal());
         executions.push_back(Execution{"exec-" + std::to_string(next_id++), o.category, o.account, o.symbol, o.id,
                                        o.link_id, o.side, o.type, o.price, o.qty, leaves.normalize().to_string(), price,
-                                       quantity, value, o.updated_ms});
+                                       quantity, value, o.updated_ms, o.stop_order_type});
+        if (execution_pushes) execution_pushes(o.account, execution_push(executions.back()));
         if (leaves > Decimal()) {
             o.status = "PartiallyFilled";
             for (auto& open : orders) {
@@ -246,6 +265,17 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         if (o.filled == "0") fields["avgPrice"] = json::Value(std::string());
         json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
                                     {"topic", json::Value("order")},
+                                    {"creationTime", json::Value(zq_core::utils::now_millis())},
+                                    {"data", json::Value(json::Value::Array{std::move(record)})}};
+        return json::to_string(json::Value(std::move(message)));
+    }
+
+    // One execution message of the private stream ("topic" "execution") for `e`.
+    std::string execution_push(const Execution& e) {
+        json::Value record = execution_json(e);
+        (*record.if_object())["category"] = json::Value(e.category);
+        json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
+                                    {"topic", json::Value("execution")},
                                     {"creationTime", json::Value(zq_core::utils::now_millis())},
                                     {"data", json::Value(json::Value::Array{std::move(record)})}};
         return json::to_string(json::Value(std::move(message)));
@@ -338,6 +368,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     }
 
     json::Value execution_json(const Execution& e) const {
+        const std::string stop_type = e.stop_order_type.empty() ? "UNKNOWN" : e.stop_order_type;
         json::Value::Object out{{"symbol", json::Value(e.symbol)},
                                 {"orderType", json::Value(e.order_type)},
                                 {"underlyingPrice", json::Value("")},
@@ -345,7 +376,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                                 {"side", json::Value(e.side)},
                                 {"indexPrice", json::Value("")},
                                 {"orderId", json::Value(e.order_id)},
-                                {"stopOrderType", json::Value("UNKNOWN")},
+                                {"stopOrderType", json::Value(stop_type)},
                                 {"leavesQty", json::Value(e.leaves_qty)},
                                 {"execTime", json::Value(std::to_string(e.time_ms))},
                                 {"feeCurrency", json::Value("")},
@@ -671,7 +702,22 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         return nullptr;
     }
 
+    // The answer to `request`, held back first when its path is armed.
     ScriptedResponse answer(const RecordedRequest& request) {
+        ScriptedResponse response = answer_now(request);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        std::unique_lock lock(held_mutex);
+        const auto armed = std::find(held_paths.begin(), held_paths.end(), path);
+        if (armed == held_paths.end()) return response;
+        held_paths.erase(armed);
+        ++answers_held;
+        const std::size_t seen = releases;
+        held_released.wait(lock, [&] { return releases > seen; });
+        --answers_held;
+        return response;
+    }
+
+    ScriptedResponse answer_now(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
         const std::string path = request.target.substr(0, request.target.find('?'));
         // Market data is public: Bybit serves it to unsigned requests (the local trader has no key).
@@ -684,6 +730,19 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         const auto due = [this](BybitFailure& f) {
             return (f.account.empty() || f.account == account) && counted_down(f);
         };
+        if (signature_ok(request)) {
+            for (auto planned = fills_on_request.begin(); planned != fills_on_request.end(); ++planned) {
+                if (planned->path != path || planned->account != account) continue;
+                const FillOnRequest made = *planned;
+                fills_on_request.erase(planned);
+                if (Order* open = open_order_of(made.account, made.order)) {
+                    const Order filled = fill(*open, made.quantity, made.price);
+                    if (order_pushes) order_pushes(filled.account, order_push(filled));
+                    push_follow_ups();
+                }
+                break;
+            }
+        }
         if (auto failure = failures.take(path, due)) {
             BybitFailure& f = *failure;
             ScriptedResponse response = f.raw_body ? ScriptedResponse{} : error_envelope(f.ret_code, f.ret_msg);
@@ -830,7 +889,14 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
     answer_with(state_);
 }
 
-BybitStandIn::~BybitStandIn() = default;
+BybitStandIn::~BybitStandIn() {
+    // No answer is left waiting on the server's thread, which the server joins as it ends.
+    {
+        std::lock_guard lock(state_->held_mutex);
+        state_->held_paths.clear();
+    }
+    release_held_answers();
+}
 
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);
@@ -854,6 +920,11 @@ void BybitStandIn::report_account_orders(std::function<void(const std::string&, 
     std::lock_guard lock(state_->mutex);
     state_->order_pushes = std::move(pushes);
     state_->fill_price = std::move(fill_price);
+}
+
+void BybitStandIn::report_executions(std::function<void(const std::string& api_key, std::string message)> pushes) {
+    std::lock_guard lock(state_->mutex);
+    state_->execution_pushes = std::move(pushes);
 }
 
 void BybitStandIn::set_result(std::string path, std::string result_json) {
@@ -952,6 +1023,31 @@ bool BybitStandIn::trade(const std::string& api_key, const std::string& order, c
     if (state_->order_pushes) state_->order_pushes(filled.account, state_->order_push(filled));
     state_->push_follow_ups();
     return true;
+}
+
+void BybitStandIn::trade_on_next_request(std::string path, std::string api_key, std::string order, std::string quantity,
+                                         std::string price) {
+    std::lock_guard lock(state_->mutex);
+    state_->fills_on_request.push_back(
+        {std::move(path), std::move(api_key), std::move(order), std::move(quantity), std::move(price)});
+}
+
+void BybitStandIn::hold_next_answer(std::string path) {
+    std::lock_guard lock(state_->held_mutex);
+    state_->held_paths.push_back(std::move(path));
+}
+
+std::size_t BybitStandIn::answers_held() const {
+    std::lock_guard lock(state_->held_mutex);
+    return state_->answers_held;
+}
+
+void BybitStandIn::release_held_answers() {
+    {
+        std::lock_guard lock(state_->held_mutex);
+        ++state_->releases;
+    }
+    state_->held_released.notify_all();
 }
 
 void BybitStandIn::clear_orders() {

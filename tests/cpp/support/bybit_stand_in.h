@@ -81,6 +81,9 @@ public:
     // The same, with the API key of the account each message belongs to.
     void report_account_orders(std::function<void(const std::string& api_key, std::string message)> pushes,
                                std::string fill_price = "27000");
+    // Reports every fill (a market order's at its placement, `trade`'s) as the private stream's execution message
+    // too, with the API key of its account, handed to `pushes` before the order message of the fill.
+    void report_executions(std::function<void(const std::string& api_key, std::string message)> pushes);
     // Replaces the "result" object served on a GET path ("/v5/position/list", "/v5/account/wallet-balance",
     // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers").
     void set_result(std::string path, std::string result_json);
@@ -113,6 +116,16 @@ public:
     // is not open.
     bool trade(const std::string& api_key, const std::string& order, const std::string& quantity,
                const std::string& price);
+
+    // When the account's next request on `path` arrives, its open `order` fills `quantity` at `price` (as `trade`
+    // does) before the request is answered: a fill between two queries of a client.
+    void trade_on_next_request(std::string path, std::string api_key, std::string order, std::string quantity,
+                               std::string price);
+    // The next answer on `path` is made as usual, then held back until `release_held_answers`; `answers_held`: how
+    // many are waiting now. The account's orders can change meanwhile: the answer tells what was before.
+    void hold_next_answer(std::string path);
+    std::size_t answers_held() const;
+    void release_held_answers();
 
     // The next placement of the account `api_key` is held back: not acted on, and never answered (its client gives
     // up), until `land_held_placements` places it (reported as any other placement); how many landed.

@@ -93,16 +93,21 @@ struct BybitPrivateStandIn::State {
             }
             connection.push(reply("auth", valid && !plan.refuse_login, conn_id));
         } else if (*name == "subscribe") {
+            bool executions_alone = true;
             if (const json::Value* args = request->find("args"); args != nullptr && args->if_array()) {
                 std::lock_guard lock(mutex);
                 for (const auto& topic : *args->if_array()) {
-                    if (const auto* text = topic.if_string()) logins[connection.id].topics.push_back(*text);
+                    if (const auto* text = topic.if_string()) {
+                        logins[connection.id].topics.push_back(*text);
+                        executions_alone = executions_alone && text->starts_with("execution");
+                    }
                 }
             }
             if (plan.subscription_reply_delay > std::chrono::milliseconds::zero())
                 connection.act(BybitWsAction::wait(plan.subscription_reply_delay));
             connection.push(reply("subscribe", !plan.refuse_subscription, conn_id));
-            connection.after_subscription();
+            // An order stream subscribes its executions before its orders: the plan follows the orders'.
+            if (!executions_alone) connection.after_subscription();
         } else if (*name == "unsubscribe") {
             connection.push(reply("unsubscribe", true, conn_id));
         } else if (*name == "ping" && plan.answer_pings) {

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     }
     const auto position = support::read_fixture("bybit/v5/ws/private/position.push.json");
     const auto wallet = support::read_fixture("bybit/v5/ws/private/wallet.push.json");
+    const auto execution = support::read_fixture("bybit/v5/ws/private/execution.push.json");
     auto fill = support::read_fixture("bybit/v5/ws/private/order.push.json");
     const auto replace = [](std::string& text, std::string_view from, const std::string& to) {
         const auto at = text.find(from);
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
         return true;
     };
     // The recorded fill of an option order, made a fill of a BTCUSDT order.
-    if (!position || !wallet || !fill ||
+    if (!position || !wallet || !fill || !execution ||
         !replace(*fill, R"("symbol": "ETH-30DEC22-1400-C")", R"("symbol": "BTCUSDT")") ||
         !replace(*fill, R"("category": "option")", R"("category": "linear")")) {
         std::fprintf(stderr, "the order, position and wallet push fixtures are missing\n");
@@ -132,6 +133,10 @@ int main(int argc, char** argv) {
             stream.publish("wallet", *wallet, account);
         },
         fill_price);
+    rest.report_executions([&](const std::string& account, std::string message) {
+        stream.publish("execution", message, account);
+        if (repeat_pushes) stream.publish("execution", message, account);
+    });
     std::printf("{\"rest\": \"%s\", \"stream\": \"%s\", \"ca\": \"%s\"}\n", rest.origin().c_str(), stream.url().c_str(),
                 ca.ca_file().c_str());
     std::fflush(stdout);
@@ -263,6 +268,20 @@ int main(int argc, char** argv) {
                 const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                     std::chrono::system_clock::now().time_since_epoch());
                 replace(message, R"("orderLinkId": "")", "\"orderLinkId\": \"" + std::to_string(now.count()) + "\"");
+                // Its execution first, as Bybit pushes a fill: the same order, its one fill of 1 at 75.
+                std::string executed = *execution;
+                replace(executed, R"("orderId": "9aac161b-8ed6-450d-9cab-c5cc67c21784")",
+                        R"("orderId": "fill-)" + std::to_string(fills_pushed) + "\"");
+                replace(executed, R"("execId": "0ab1bdf7-4219-438b-b30a-32ec863018f7")",
+                        R"("execId": "fill-exec-)" + std::to_string(fills_pushed) + "\"");
+                replace(executed, R"("orderLinkId": "")", "\"orderLinkId\": \"" + std::to_string(now.count()) + "\"");
+                for (const auto& [from, to] : {std::pair{R"("execPrice": "95900.1")", R"("execPrice": "75")"},
+                                               std::pair{R"("execQty": "0.5")", R"("execQty": "1")"},
+                                               std::pair{R"("execValue": "47950.05")", R"("execValue": "75")"},
+                                               std::pair{R"("orderQty": "0.5")", R"("orderQty": "1")"}}) {
+                    replace(executed, from, to);
+                }
+                stream.publish("execution", executed, key);
                 stream.publish("order", message, key);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }

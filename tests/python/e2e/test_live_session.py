@@ -260,9 +260,10 @@ def test_live_testnet_run_through_the_management_service(stand_ins, tmp_path):
 
 
 # A LiveTestnet run on a scripted private stream: after the first candle the test pushes an order's life as Bybit
-# may send it. The order of 0.06 fills in three parts, the first with no "cumExecValue" (beside an unreadable record of
-# another order in the same push), the second with it empty, the third with it; then an older partial arrives after
-# the fill. The strategy prints every update and trade it gets and the position after each trade.
+# may send it. The order of 0.06 fills in three parts, each an execution of its own beside the order's push, the first
+# push with no "cumExecValue" (beside an unreadable record of another order in the same push), the second with it
+# empty, the third with it; then an older partial arrives after the fill. The strategy prints every update and trade
+# it gets and the position after each trade.
 SCRIPTED_RUN = PRELUDE + textwrap.dedent("""
     class Strategy(Quiet):
         started = False
@@ -300,6 +301,16 @@ def order_message(*records, push_id="scripted"):
     return {"id": push_id, "topic": "order.linear", "creationTime": 1672364262474, "data": list(records)}
 
 
+def execution_message(order_id, exec_id, quantity, price, time, order_quantity="0.06", leaves="", link=""):
+    """Bybit's execution push of one fill of the linear BTCUSDT buy `order_id` (the recorded push, edited)."""
+    recorded = json.loads((FIXTURES / "bybit/v5/ws/private/execution.push.json").read_text())
+    value = f"{float(quantity) * float(price):.10g}"
+    record = dict(recorded["data"][0], orderId=order_id, orderLinkId=link, execId=exec_id, execQty=quantity,
+                  execPrice=price, execValue=value, orderQty=order_quantity, orderPrice="26500", orderType="Limit",
+                  side="Buy", leavesQty=leaves, execTime=str(time))
+    return dict(recorded, data=[record])
+
+
 def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
 
@@ -307,8 +318,11 @@ def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, 
         unreadable = scripted_order("other-1", "PartiallyFilled", "0.01 BTC", 2000)  # its filled quantity no number
         for message in (
                 order_message(scripted_order("x-1", "New", "0", 1000, average="")),
+                execution_message("x-1", "e-1", "0.02", "26000", 2000, leaves="0.04"),
                 order_message(scripted_order("x-1", "PartiallyFilled", "0.02", 2000, value=None), unreadable),
                 order_message(scripted_order("x-1", "PartiallyFilled", "0.04", 3000, average="26100")),
+                execution_message("x-1", "e-2", "0.02", "26200", 3000, leaves="0.02"),
+                execution_message("x-1", "e-3", "0.02", "26100", 4000, leaves="0"),
                 order_message(scripted_order("x-1", "Filled", "0.06", 4000, value="1566", average="26100")),
                 order_message(scripted_order("x-1", "PartiallyFilled", "0.004", 1500, value="104")),
                 order_message(scripted_order("marker-1", "New", "0", 5000, average=""))):
@@ -327,8 +341,7 @@ def test_every_fill_of_a_push_reaches_the_strategy_once_and_in_order(stand_ins, 
         'order update x-1 "partially_filled" 0.04 0.02',
         'order update x-1 "filled" 0.06 0.0',
     ], lines
-    # Each part priced by what it adds to the order's filled value: the average price times the filled quantity
-    # stands for a value that is missing or empty (0.02 at 26000, then 0.04 at 26100: 0.02 at 26200).
+    # Each part at the price of its execution, whichever of the execution and the order's push came first.
     assert [line for line in lines if line.startswith("trade")] == [
         "trade 0.02 26000.0", "trade 0.02 26200.0", "trade 0.02 26100.0"], lines
     assert "held 0.06" in lines, lines
@@ -357,9 +370,11 @@ def test_a_live_run_counts_only_what_fills_after_it_started_and_sets_impossible_
 
     def push_the_rest(process, bybit, lines):
         for record in (rest_of(cumExecQty="NaN"), rest_of(orderStatus="PartiallyFilled", cumExecQty="-0.001"),
-                       rest_of(cumExecQty="0.02"), rest_of(cumExecValue="-1"), rest_of(),
-                       scripted_order("marker-1", "New", "0", 5000, average="")):
+                       rest_of(cumExecQty="0.02"), rest_of(cumExecValue="-1"), rest_of()):
             bybit["push"](KEY, order_message(record))
+        bybit["push"](KEY, execution_message("x-9", "e-9", "0.006", "25950", 4000, order_quantity="0.01", leaves="0",
+                                             link="run-a-1"))
+        bybit["push"](KEY, order_message(scripted_order("marker-1", "New", "0", 5000, average="")))
         read_until(process, lines, lambda lines: "held at" in " ".join(lines))
 
     returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, while_trading=push_the_rest,
@@ -933,7 +948,8 @@ def trader_process(stand_ins, tmp_path, text, log):
 @pytest.mark.parametrize("exchange_forgot", [False, True], ids=["learned", "exchange-forgot"])
 def test_trader_learns_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path, exchange_forgot):
     """Learned: the order's creation and fill are delivered once, with no WARN; where the exchange no longer lists the
-    order (neither among its recent orders nor in their history), the WARN names it."""
+    order (neither among its recent orders nor in their history), its execution still tells the fill, and it is
+    delivered from it, after the lists had their while to agree."""
     log = tmp_path / "session.log"
     lines = []
     with trader_process(stand_ins, tmp_path, LOST_FILL, log) as (process, bybit):
@@ -944,30 +960,26 @@ def test_trader_learns_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path
         if exchange_forgot:
             bybit["forget"](True)
         bybit["accept_stream"]()
-        if exchange_forgot:
-            wait_for(lambda: "(client order id lost-1) of BTC/USDT ended while the order stream was down" in
-                     log.read_text(), "the WARN naming the lost order")
-        else:
-            read_until(process, lines, lambda lines: any(line.startswith("update lost-1") for line in lines), log)
+        read_until(process, lines, lambda lines: any(line.startswith('update lost-1 "filled"') for line in lines),
+                   log)
         (tmp_path / "done").write_text("")
         assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
         lines += process.stdout.read().splitlines()
     err = log.read_text()
-    named = [line for line in err.splitlines() if "lost-1" in line and "ended while" in line]
+    told = "ended while" if not exchange_forgot else "is known by its executions alone"
+    named = [line for line in err.splitlines() if "lost-1" in line and told in line]
     assert len(named) == 1, err[-4000:]
+    assert named[0].startswith("INFO kestrelon.trader.exchange_trader The order "), named
     if exchange_forgot:
-        assert named[0].startswith("WARNING kestrelon.trader.exchange_trader The order "), named
-        assert "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT position " \
-            "now: " in named[0], named
-        assert not [line for line in lines if line.startswith("update lost-1")], lines
+        assert named[0].endswith(" (client order id lost-1) of BTC/USDT is known by its executions alone (no list of "
+                                 "orders names it yet): Filled with 0.01 filled, as they tell; delivered now"), named
     else:
-        assert named[0].startswith("INFO kestrelon.trader.exchange_trader The order "), named
         assert named[0].endswith(" (client order id lost-1) of BTC/USDT ended while the order stream was down: "
                                  "Filled with 0.01 filled, as REST tells; delivered now"), named
-        assert "cannot be learned" not in err, err[-4000:]
-        # Its push announcing it was lost too: it is announced first, as the stream would have.
-        assert [line for line in lines if line.startswith("update lost-1")] == [
-            'update lost-1 "created" 0.0 0.0', 'update lost-1 "filled" 0.01 27000.5'], lines
+    assert "cannot be learned" not in err, err[-4000:]
+    # Its push announcing it was lost too: it is announced first, as the stream would have.
+    assert [line for line in lines if line.startswith("update lost-1")] == [
+        'update lost-1 "created" 0.0 0.0', 'update lost-1 "filled" 0.01 27000.5'], lines
     assert SECRET not in err
 
 

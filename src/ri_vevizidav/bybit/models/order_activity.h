@@ -5,9 +5,11 @@
 // ("/v5/order/realtime", "/v5/order/history": GetOrderData records, order.h) and the fills ("/v5/execution/list").
 //
 // An execution record needs what a fill is: its symbol, order id and client order id, side, fill id, price,
-// quantity, value, type and time (numbers as JSON numbers or their texts); its other keys are not read.
+// quantity, value, type and time (numbers as JSON numbers or their texts); what it tells of its order (type,
+// quantity, price, what is left unfilled) is read where present ("" reads as absent); its other keys are not read.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/json/extern_reader.h"
@@ -38,6 +40,11 @@ struct Execution {
     double exec_value = 0.0;
     std::string exec_type;  // "Trade", "AdlTrade", "BustTrade", "BlockTrade"; "Funding", "Settle", ... are no fills
     std::uint64_t exec_time = 0;
+    // What the fill tells of its order (absent or "" where the record leaves it out).
+    std::string order_type;
+    std::optional<double> order_qty;
+    std::optional<double> order_price;
+    std::optional<double> leaves_qty;
 
     friend bool operator==(const Execution&, const Execution&) = default;
 };
@@ -65,6 +72,7 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Execution> {
     using T = ri_vevizidav::bybit::models::Execution;
     using StringOrFloat = zq_core::utils::StringOrFloat;
     using StringOrU64 = zq_core::utils::StringOrU64;
+    using StringOrFloatOpt = zq_core::utils::StringOrFloatOpt;
     static constexpr auto description = json::record<T>(
         "Execution", json::field(&T::symbol, "symbol"), json::field(&T::order_id, "order_id", "orderId"),
         json::field(&T::order_link_id, "order_link_id", "orderLinkId"), json::field(&T::side, "side"),
@@ -73,7 +81,11 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Execution> {
         json::field(&T::exec_qty, "exec_qty", "execQty").with<StringOrFloat>(),
         json::field(&T::exec_value, "exec_value", "execValue").with<StringOrFloat>(),
         json::field(&T::exec_type, "exec_type", "execType"),
-        json::field(&T::exec_time, "exec_time", "execTime").with<StringOrU64>());
+        json::field(&T::exec_time, "exec_time", "execTime").with<StringOrU64>(),
+        json::field(&T::order_type, "order_type", "orderType").defaulted(),
+        json::field(&T::order_qty, "order_qty", "orderQty").with<StringOrFloatOpt>().defaulted(),
+        json::field(&T::order_price, "order_price", "orderPrice").with<StringOrFloatOpt>().defaulted(),
+        json::field(&T::leaves_qty, "leaves_qty", "leavesQty").with<StringOrFloatOpt>().defaulted());
 };
 
 template <>

@@ -1,6 +1,9 @@
 #include "ri_vevizidav/bybit/models/order_conversion.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/models/batch_outcome.h"
@@ -55,6 +58,11 @@ UnifiedOrder<GetOrderResult> from_entry(const GetOrderData& entry, Exchange exch
     order.updated_time = time_of_millis(entry.updated_time);
     return order;
 }
+
+// The stop order types of the exits Bybit makes of an order's fill or of a position: orders of their own, under
+// ids of their own and no client order id.
+constexpr std::string_view kExitKinds[] = {"TakeProfit", "StopLoss", "PartialTakeProfit", "PartialStopLoss",
+                                           "TrailingStop"};
 
 template <class Entry>
 std::vector<BatchOrderOutcome<Entry>> batch_outcomes(const std::vector<Entry>& entries,
@@ -160,29 +168,46 @@ std::expected<void, GeneralError> add_order_states(const OrderPage& page,
     return {};
 }
 
-namespace {
-
-// The kinds of execution that are fills of an order (a funding payment or a settlement is none).
-bool fills_an_order(std::string_view exec_type) {
+bool fill_of_an_order(std::string_view exec_type) {
     return exec_type == "Trade" || exec_type == "AdlTrade" || exec_type == "BustTrade" || exec_type == "BlockTrade";
 }
 
-}  // namespace
+std::optional<zq_core::domain::ExchangeExit> exit_of(std::string_view stop_order_type,
+                                                     std::string_view parent_order_link_id) {
+    if (std::ranges::find(kExitKinds, stop_order_type) == std::end(kExitKinds)) return std::nullopt;
+    return zq_core::domain::ExchangeExit{std::string(stop_order_type), std::string(parent_order_link_id)};
+}
+
+std::optional<zq_core::domain::OrderType> fill_order_type(std::string_view text) {
+    if (text == "Market") return zq_core::domain::OrderType::market();
+    if (text == "Limit") return zq_core::domain::OrderType::limit();
+    return std::nullopt;
+}
 
 void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFill>& fills,
                std::vector<zq_core::domain::UnreadOrderRecord>& unread) {
     for (const auto& record : page.list.unread) unread.push_back({record.text_member("orderId"), record.reason()});
     for (const Execution& execution : page.list) {
-        if (!fills_an_order(execution.exec_type) || execution.order_id.empty()) continue;
+        if (!fill_of_an_order(execution.exec_type) || execution.order_id.empty()) continue;
         const auto time = time_of_millis(execution.exec_time);
         if (!time) {
             unread.push_back(
                 {execution.order_id, "`execTime`: " + std::to_string(execution.exec_time) + " is no time of a fill"});
             continue;
         }
-        fills.push_back(zq_core::domain::UnifiedFill{
-            ExchangeOrderId(execution.order_id), ClientOrderId(execution.order_link_id), execution.exec_id,
-            execution.exec_price, execution.exec_qty, execution.exec_value, *time});
+        zq_core::domain::UnifiedFill fill{ExchangeOrderId(execution.order_id),
+                                          ClientOrderId(execution.order_link_id),
+                                          execution.exec_id,
+                                          execution.exec_price,
+                                          execution.exec_qty,
+                                          execution.exec_value,
+                                          *time};
+        fill.side = execution.side;
+        fill.order_type = fill_order_type(execution.order_type);
+        fill.order_quantity = execution.order_qty;
+        fill.order_price = execution.order_price;
+        fill.leaves_quantity = execution.leaves_qty;
+        fills.push_back(std::move(fill));
     }
 }
 

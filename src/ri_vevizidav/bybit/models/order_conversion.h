@@ -69,6 +69,20 @@ std::expected<void, zq_core::domain::GeneralError> add_order_states(
 void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFill>& fills,
                std::vector<zq_core::domain::UnreadOrderRecord>& unread);
 
+// Whether an execution of this kind fills an order ("Trade", "AdlTrade", "BustTrade", "BlockTrade"; a funding
+// payment or a settlement does not).
+bool fill_of_an_order(std::string_view exec_type);
+
+// What an order record tells of the exit Bybit made of another order's fill or of a position: for the stop order
+// types TakeProfit, StopLoss, PartialTakeProfit, PartialStopLoss and TrailingStop, that kind and the client order id
+// the record names as its parent ("parentOrderLinkId"; empty when it names none); none for another order. The
+// stream's order records and the REST ones are read alike.
+std::optional<zq_core::domain::ExchangeExit> exit_of(std::string_view stop_order_type,
+                                                     std::string_view parent_order_link_id);
+
+// The order type an execution names ("Market", "Limit"); none for the others ("UNKNOWN", "").
+std::optional<zq_core::domain::OrderType> fill_order_type(std::string_view text);
+
 // A record's time in milliseconds since the epoch; none for 0 (Bybit's "" or "0") or one out of range.
 std::optional<zq_core::domain::UtcTime> time_of_millis(std::uint64_t millis);
 

@@ -1,7 +1,5 @@
 #include "ri_vevizidav/bybit/models/stream_order_conversion.h"
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -29,31 +27,73 @@ std::expected<zq_core::domain::UtcTime, GeneralError> time_of(std::uint64_t mill
     return zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(millis));
 }
 
-// The stop order types of the exits Bybit makes of an order's fill or of a position: orders of their own, under
-// ids of their own and no client order id.
-constexpr std::string_view kExitKinds[] = {"TakeProfit", "StopLoss", "PartialTakeProfit", "PartialStopLoss",
-                                           "TrailingStop"};
+// The stream's market of a record of `category` (none: the stream's own), or why it is not the stream's.
+std::expected<void, GeneralError> of_market(const std::string& category, Exchange market, std::string_view what) {
+    const auto exchange =
+        category.empty() ? std::expected<Exchange, GeneralError>(market) : exchange_of_category(category);
+    if (!exchange) return std::unexpected(exchange.error());
+    // Another market's record is not this stream's to book, even where its symbol names one of the market's.
+    if (*exchange != market) {
+        const bool vowel = std::string_view("aeiou").find(category.front()) != std::string_view::npos;
+        return std::unexpected(GeneralError((vowel ? "an " : "a ") + category + " " + std::string(what) + " on the " +
+                                            platform::text::display(market) + " order stream"));
+    }
+    return {};
+}
 
-bool is_exit_kind(std::string_view stop_order_type) {
-    return std::ranges::find(kExitKinds, stop_order_type) != std::end(kExitKinds);
+// The pair of `symbol` on `market`: its information's, an option's base and option name (5JAN24-40000-P).
+std::expected<zq_core::domain::CurrencyPair, GeneralError> pair_of(const std::string& symbol, Exchange market,
+                                                                   const SymbolInfoMap& symbols,
+                                                                   const SymbolInfoByPair& own_symbols) {
+    const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(symbol, symbols, own_symbols);
+    if (info == nullptr) return std::unexpected(GeneralError("no symbol information for " + symbol));
+    if (market != exchanges::BybitOption) return info->symbol;
+    if (!info->option_info) return std::unexpected(GeneralError("no option data for " + symbol));
+    const auto& option = *info->option_info;
+    return zq_core::domain::CurrencyPair(info->symbol.base, option_delivery_date(option.delivery_time) + "-" +
+                                                                platform::text::float_display(option.price) + "-" +
+                                                                zq_core::domain::option_letter(option.option_type));
 }
 
 }  // namespace
+
+std::expected<std::optional<zq_core::domain::UnifiedFill>, GeneralError> to_fill(const StreamExecution& execution,
+                                                                                 Exchange market,
+                                                                                 const SymbolInfoMap& symbols,
+                                                                                 const SymbolInfoByPair& own_symbols) {
+    if (auto ours = of_market(execution.category, market, "execution"); !ours) {
+        return std::unexpected(std::move(ours.error()));
+    }
+    if (!fill_of_an_order(execution.execType) || execution.orderId.empty()) return std::nullopt;
+    auto pair = pair_of(execution.symbol, market, symbols, own_symbols);
+    if (!pair) return std::unexpected(std::move(pair.error()));
+    const auto time = time_of_millis(execution.execTime);
+    if (!time)
+        return std::unexpected(
+            GeneralError("`execTime`: " + std::to_string(execution.execTime) + " is no time of a fill"));
+    const auto side = zq_core::domain::order_side_from_text(execution.side);
+    zq_core::domain::UnifiedFill fill{zq_core::domain::ExchangeOrderId(execution.orderId),
+                                      zq_core::domain::ClientOrderId(execution.orderLinkId),
+                                      execution.execId,
+                                      execution.execPrice,
+                                      execution.execQty,
+                                      execution.execValue,
+                                      *time};
+    fill.side = side;
+    fill.order_type = fill_order_type(execution.orderType);
+    fill.order_quantity = execution.orderQty;
+    fill.order_price = execution.orderPrice;
+    fill.leaves_quantity = execution.leavesQty;
+    fill.symbol = std::move(*pair);
+    return fill;
+}
 
 std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update(const StreamOrder& order,
                                                                                  Exchange market,
                                                                                  const SymbolInfoMap& symbols,
                                                                                  const SymbolInfoByPair& own_symbols) {
     // Without a category the order is of the stream's market.
-    const auto exchange =
-        order.category.empty() ? std::expected<Exchange, GeneralError>(market) : exchange_of_category(order.category);
-    if (!exchange) return std::unexpected(exchange.error());
-    // Another market's order is not this stream's to book, even where its symbol names one of the market's.
-    if (*exchange != market) {
-        const bool vowel = std::string_view("aeiou").find(order.category.front()) != std::string_view::npos;
-        return std::unexpected(GeneralError((vowel ? "an " : "a ") + order.category + " order on the " +
-                                            platform::text::display(market) + " order stream"));
-    }
+    if (auto ours = of_market(order.category, market, "order"); !ours) return std::unexpected(std::move(ours.error()));
     if (order.orderType == StreamOrderType::UNKNOWN) return std::unexpected(GeneralError("order type UNKNOWN"));
     const bool market_order = order.orderType == StreamOrderType::Market;
     if (order.positionIdx > 2) {
@@ -61,18 +101,11 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     }
     const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(order.symbol, symbols, own_symbols);
     if (info == nullptr) return std::unexpected(GeneralError("no symbol information for " + order.symbol));
+    auto pair = pair_of(order.symbol, market, symbols, own_symbols);
+    if (!pair) return std::unexpected(std::move(pair.error()));
 
     zq_core::domain::UnifiedOrderUpdate update;
-    if (market == exchanges::BybitOption) {
-        if (!info->option_info) return std::unexpected(GeneralError("no option data for " + order.symbol));
-        const auto& option = *info->option_info;
-        update.symbol =
-            zq_core::domain::CurrencyPair(info->symbol.base, option_delivery_date(option.delivery_time) + "-" +
-                                                                 platform::text::float_display(option.price) + "-" +
-                                                                 zq_core::domain::option_letter(option.option_type));
-    } else {
-        update.symbol = info->symbol;
-    }
+    update.symbol = std::move(*pair);
 
     const double price = order.avgPrice && *order.avgPrice > 0 ? *order.avgPrice : order.price.value_or(0.0);
     update.order_type = market_order ? zq_core::domain::OrderType::market() : zq_core::domain::OrderType::limit();
@@ -118,9 +151,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     update.exchange = market;
     update.is_reduce_only = order.reduceOnly;
     update.is_hedge_mode = order.positionIdx != 0;
-    if (is_exit_kind(order.stopOrderType)) {
-        update.exit_of = zq_core::domain::ExchangeExit{order.stopOrderType, order.parentOrderLinkId};
-    }
+    update.exit_of = exit_of(order.stopOrderType, order.parentOrderLinkId);
     return update;
 }
 

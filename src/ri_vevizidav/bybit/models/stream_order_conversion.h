@@ -3,8 +3,10 @@
 // An order record of Bybit's private order stream as the unified order update the traders work with.
 
 #include <expected>
+#include <optional>
 #include <unordered_map>
 
+#include "ri_vevizidav/bybit/models/stream_execution.h"
 #include "ri_vevizidav/bybit/models/stream_order.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "zq_core/domain/general_error.h"
@@ -24,11 +26,17 @@ using SymbolInfoByPair = std::unordered_map<zq_core::domain::CurrencyPair, zq_co
 // is "cumExecValue", none where the record has none (the trader then prices the fill by the average price); a spot
 // market buy's quantity (quote currency) becomes base units at that price, cut to the symbol's quantity precision;
 // an option's pair is its base and the option name (5JAN24-40000-P). An exit Bybit made of another order's fill or
-// of a position (`stopOrderType` TakeProfit, StopLoss, PartialTakeProfit, PartialStopLoss or TrailingStop) carries
-// that kind and the client order id its record names as its parent ("parentOrderLinkId"; empty when it names none)
-// in `exit_of`. Fails, naming why, also for a record without
-// symbol information, an UNKNOWN order type, a position index above 2, a category other than spot, linear, inverse
-// or option, an option without option data, or a spot market buy without a price.
+// of a position carries its kind and its parent in `exit_of`, read as the REST records read it (exit_of,
+// order_conversion.h). Fails, naming why, also for a record without symbol information, an UNKNOWN order type, a
+// position index above 2, a category other than spot, linear, inverse or option, an option without option data, or
+// a spot market buy without a price.
+// The fill of one execution record of `market`'s stream (symbol found as for to_order_update); none for an
+// execution that fills no order (a funding payment, a settlement). Fails, naming why, for a record of another
+// market, without symbol information or without a time.
+std::expected<std::optional<zq_core::domain::UnifiedFill>, zq_core::domain::GeneralError> to_fill(
+    const StreamExecution& execution, zq_core::domain::Exchange market, const SymbolInfoMap& symbols,
+    const SymbolInfoByPair& own_symbols = {});
+
 std::expected<zq_core::domain::UnifiedOrderUpdate, zq_core::domain::GeneralError> to_order_update(
     const StreamOrder& order, zq_core::domain::Exchange market, const SymbolInfoMap& symbols,
     const SymbolInfoByPair& own_symbols = {});

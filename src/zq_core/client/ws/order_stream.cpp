@@ -1,5 +1,6 @@
 #include "zq_core/client/ws/order_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/net/http/endpoint_overrides.h"
@@ -22,12 +23,13 @@ std::string refused_by(std::string_view what, std::string_view exchange, std::st
 
 OrderStreamReading::OrderStreamReading(std::string target, const std::string& endpoint,
                                        std::string_view reconnect_target, std::string_view stream_target,
-                                       std::string line_prefix)
+                                       std::string line_prefix, std::size_t topics)
     : target_(std::move(target)),
       shown_(shown_stream_address(endpoint)),
       line_prefix_(std::move(line_prefix)),
       reconnect_target_(reconnect_target),
-      stream_target_(stream_target) {}
+      stream_target_(stream_target),
+      topics_(std::max<std::size_t>(topics, 1)) {}
 
 void OrderStreamReading::heard() { frame_before_ = std::exchange(latest_frame_, utils::now_utc()); }
 
@@ -44,11 +46,17 @@ std::optional<domain::UnifiedOrderUpdates> OrderStreamReading::answered(OrderStr
     KN_LOG_DEBUG(target_, "Received operation websocket response: {}", shown);
     if (answer == OrderStreamAnswer::Login) {
         unread_frames_ = 0;
+        confirmed_ = 0;
         // The first login after the topic was confirmed opens a new connection: the last one went down after the
         // frame before this answer. Later logins (attempts refused meanwhile) leave that time as it is.
         if (std::exchange(subscribed_, false)) down_since_ = frame_before_;
     }
     if (refused || answer != OrderStreamAnswer::Subscription) return std::nullopt;
+    // A connection's first confirmation marks it up (what it pushes may follow at once); those of its other topics
+    // say nothing more.
+    const bool first_of_connection = confirmed_ == 0;
+    if (++confirmed_ >= topics_) confirmed_ = 0;
+    if (!first_of_connection) return std::nullopt;
     // A venue without a login: the connection that went down sent the frame before this answer last.
     if (std::exchange(subscribed_, true)) down_since_ = frame_before_;
     if (++subscriptions_ == 1) return std::nullopt;
@@ -116,12 +124,12 @@ StreamSettings logging_reconnections(StreamSettings settings, const std::string&
 }
 
 platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_order_topic(
-    std::shared_ptr<WsExchangeClient> ws, std::string client_id, domain::SubscriptionMessage entry,
+    std::shared_ptr<WsExchangeClient> ws, std::string client_id, std::vector<domain::SubscriptionMessage> entries,
     std::string_view target,
     std::function<std::optional<domain::UnifiedOrderUpdates>(const platform::net::ws::Message&)> read,
     std::size_t capacity) {
-    TopicListener<domain::UnifiedOrderUpdates> listener{
-        std::move(client_id), target, "order", {std::move(entry)}, std::move(read)};
+    TopicListener<domain::UnifiedOrderUpdates> listener{std::move(client_id), target, "order", std::move(entries),
+                                                        std::move(read)};
     listener.own_lines = false;
     listener.releases = false;
     return listen_topic<domain::UnifiedOrderUpdates>(std::move(ws), std::move(listener), capacity);

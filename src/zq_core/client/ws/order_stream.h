@@ -104,9 +104,10 @@ class OrderStreamReading {
 public:
     // `target`: where the reading's lines go (the consumer's, else the market's listener target); `endpoint`: the
     // client's address; `reconnect_target`: the reconnection lines'; `stream_target`: the lines of frames that do
-    // not read; `line_prefix`: what begins the reconnection line (the consumer's context's).
+    // not read; `line_prefix`: what begins the reconnection line (the consumer's context's); `topics`: how many
+    // topics each connection subscribes.
     OrderStreamReading(std::string target, const std::string& endpoint, std::string_view reconnect_target,
-                       std::string_view stream_target, std::string line_prefix = {});
+                       std::string_view stream_target, std::string line_prefix = {}, std::size_t topics = 1);
 
     // A frame has arrived (before it is read): the connection was up until now.
     void heard();
@@ -115,7 +116,8 @@ public:
     std::nullopt_t unread_frame(std::string_view error, std::string_view reason);
 
     // An answer (`shown`: its debug form), refused or not. The login's answer starts the count of unread frames
-    // again; a confirmed subscription after the first gives the `resumed` mark.
+    // again; the first confirmation of each connection after the first connection's gives the `resumed` mark (the
+    // confirmations of its other topics say nothing more).
     std::optional<domain::UnifiedOrderUpdates> answered(OrderStreamAnswer answer, bool refused, std::string_view shown);
 
     // The updates of a push's records: `convert` gives a record's update or the error whose `message()` says why
@@ -123,23 +125,41 @@ public:
     template <class Record, class Id, class Convert>
     std::optional<domain::UnifiedOrderUpdates> updates(const platform::json::PartialList<Record>& records,
                                                        std::string_view id_member, Id id, Convert convert) {
-        domain::UnifiedOrderUpdates updates;
-        for (const auto& unread : records.unread) skipped(unread_order_id(unread, id_member), unread.reason());
-        for (const Record& record : records) {
-            auto update = convert(record);
-            if (!update) {
-                skipped(std::invoke(id, record), update.error().message());
-                continue;
-            }
-            updates.updates.push_back(std::move(*update));
-        }
-        if (updates.updates.empty()) return std::nullopt;
-        return updates;
+        return read(records, id_member, id, convert,
+                    [](domain::UnifiedOrderUpdates& out, auto update) { out.updates.push_back(std::move(update)); });
+    }
+
+    // The fills of an execution push's records, read as `updates` reads an order push's: `convert` gives a record's
+    // fill, none for a record that fills no order, or the error whose `message()` says why not.
+    template <class Record, class Id, class Convert>
+    std::optional<domain::UnifiedOrderUpdates> fills(const platform::json::PartialList<Record>& records,
+                                                     std::string_view id_member, Id id, Convert convert) {
+        return read(records, id_member, id, convert, [](domain::UnifiedOrderUpdates& out, auto fill) {
+            if (fill) out.fills.push_back(std::move(*fill));
+        });
     }
 
     const std::string& target() const { return target_; }
 
 private:
+    // What a push's records give, each converted record handed to `take`; nothing for a push that gives nothing.
+    template <class Record, class Id, class Convert, class Take>
+    std::optional<domain::UnifiedOrderUpdates> read(const platform::json::PartialList<Record>& records,
+                                                    std::string_view id_member, Id id, Convert& convert, Take take) {
+        domain::UnifiedOrderUpdates out;
+        for (const auto& unread : records.unread) skipped(unread_order_id(unread, id_member), unread.reason());
+        for (const Record& record : records) {
+            auto converted = convert(record);
+            if (!converted) {
+                skipped(std::invoke(id, record), converted.error().message());
+                continue;
+            }
+            take(out, std::move(*converted));
+        }
+        if (out.updates.empty() && out.fills.empty()) return std::nullopt;
+        return out;
+    }
+
     void skipped(std::string_view id, std::string_view why) const;
     static std::string unread_order_id(const platform::json::UnreadElement& unread, std::string_view id_member);
 
@@ -149,7 +169,9 @@ private:
     std::string_view reconnect_target_;
     std::string_view stream_target_;
     int unread_frames_ = 0;          // frames of the connection that did not read
-    std::size_t subscriptions_ = 0;  // confirmations of the order topic seen
+    std::size_t topics_ = 1;         // the topics each connection subscribes
+    std::size_t confirmed_ = 0;      // the current connection's topics confirmed so far
+    std::size_t subscriptions_ = 0;  // connections confirmed
     // When the latest frame arrived, and the one before it: at a login's answer, the one before is the last frame of
     // the connection that went down.
     std::optional<domain::UtcTime> latest_frame_;
@@ -215,6 +237,28 @@ struct OrderStreamRows {
     }
 };
 
+// Whether a market's order stream subscribes the market's executions too (its row names an `execution_topic`,
+// "execution.linear"): every fill then comes as an execution of its own, with the exchange's id.
+template <class Market>
+bool tells_fills(const Market& market) {
+    if constexpr (requires { market.execution_topic; }) {
+        return !market.execution_topic.empty();
+    } else {
+        return false;
+    }
+}
+
+// The topics a market's order stream holds: its execution topic where it has one, then its order topic.
+template <class Market>
+std::vector<domain::SubscriptionMessage> order_stream_topics(const Market& market) {
+    std::vector<domain::SubscriptionMessage> topics;
+    if constexpr (requires { market.execution_topic; }) {
+        if (!market.execution_topic.empty()) topics.push_back({std::string(market.execution_topic), {}, {}});
+    }
+    topics.push_back({std::string(market.order_topic), {}, {}});
+    return topics;
+}
+
 // The client of the order stream whose rows are `rows`.
 template <const auto& rows>
 using OrderStreamOf = OrderStreamClient<typename std::remove_cvref_t<decltype(rows)>::Client>;
@@ -228,10 +272,10 @@ StreamSettings logging_reconnections(StreamSettings settings, const std::string&
 
 using OrderTopicReceiver = platform::async::QueueReceiver<domain::UnifiedOrderUpdates>;
 
-// Subscribes `entry` on `ws` and starts the listener whose items `read` gives (at most `capacity` waiting), under
+// Subscribes `entries` on `ws` and starts the listener whose items `read` gives (at most `capacity` waiting), under
 // the client's id. Fails with the subscription's error.
 platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_order_topic(
-    std::shared_ptr<WsExchangeClient> ws, std::string client_id, domain::SubscriptionMessage entry,
+    std::shared_ptr<WsExchangeClient> ws, std::string client_id, std::vector<domain::SubscriptionMessage> entries,
     std::string_view target,
     std::function<std::optional<domain::UnifiedOrderUpdates>(const platform::net::ws::Message&)> read,
     std::size_t capacity);
@@ -245,7 +289,8 @@ public:
         : rows_(&rows),
           reading_(client.context()->log_target.empty() ? std::string(client.market().order_listener_target)
                                                         : client.context()->log_target,
-                   client.endpoint(), rows.reconnect_target, rows.stream_target, client.context()->line_prefix),
+                   client.endpoint(), rows.reconnect_target, rows.stream_target, client.context()->line_prefix,
+                   order_stream_topics(client.market()).size()),
           market_(client.exchange()),
           symbols_(client.unified_symbol_info()),
           context_(client.context()) {}
@@ -292,7 +337,7 @@ platform::async::Awaitable<std::expected<OrderTopicReceiver, domain::GeneralErro
     auto reader =
         std::make_shared<OrderFrameReader<typename std::remove_cvref_t<decltype(rows)>::Client>>(rows, client);
     auto listening = listen_order_topic(
-        client.ws_client(), client.client_id(), {std::string(client.market().order_topic), {}, {}},
+        client.ws_client(), client.client_id(), order_stream_topics(client.market()),
         client.market().order_listener_target,
         [reader](const platform::net::ws::Message& frame) { return (*reader)(frame); }, order_stream_capacity);
     auto listened = co_await std::move(listening);

@@ -5,7 +5,7 @@
 
 #include <mutex>
 #include <shared_mutex>
-#include <unordered_set>
+#include <algorithm>
 #include <vector>
 
 #include "zq_core/domain/subscription_message.h"
@@ -16,16 +16,16 @@ class SubscriptionSet {
 public:
     bool contains(const domain::SubscriptionMessage& entry) const {
         std::shared_lock lock(mutex_);
-        return entries_.contains(entry);
+        return std::ranges::find(entries_, entry) != entries_.end();
     }
     // Inserting an entry equal to a recorded one leaves the set unchanged.
     void insert(domain::SubscriptionMessage entry) {
         std::unique_lock lock(mutex_);
-        entries_.insert(std::move(entry));
+        if (std::ranges::find(entries_, entry) == entries_.end()) entries_.push_back(std::move(entry));
     }
     void erase(const domain::SubscriptionMessage& entry) {
         std::unique_lock lock(mutex_);
-        entries_.erase(entry);
+        std::erase(entries_, entry);
     }
     std::vector<domain::SubscriptionMessage> snapshot() const {
         std::shared_lock lock(mutex_);
@@ -38,7 +38,8 @@ public:
 
 private:
     mutable std::shared_mutex mutex_;
-    std::unordered_set<domain::SubscriptionMessage> entries_;
+    // In the order they were subscribed: a new connection subscribes them again in that order.
+    std::vector<domain::SubscriptionMessage> entries_;
 };
 
 }  // namespace zq_core::client::ws

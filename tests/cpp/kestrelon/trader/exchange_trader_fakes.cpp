@@ -219,6 +219,7 @@ public:
 
     // Once the trader has dropped the receiver (and the listener is gone).
     platform::async::StopToken ended() const override { return ending_.released; }
+    bool tells_fills() const override { return fakes_->stream_tells_fills; }
 
     platform::async::Awaitable<
         kestrelon::trader::AccessResult<platform::async::QueueReceiver<kestrelon::trader::OrderBatch>>>

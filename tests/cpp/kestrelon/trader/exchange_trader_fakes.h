@@ -80,6 +80,8 @@ struct AccountFakes {
     platform::async::TaskHandle push_watch;  // holds a copy of `push` until the trader drops the stream
     std::vector<std::pair<Exchange, zq_core::domain::Environment>> connections;
     std::optional<GeneralError> refuse_stream;
+    // Whether the stream tells every fill as an execution of its own (the test pushes them as `OrderBatch::fills`).
+    bool stream_tells_fills = false;
     // What the trader lent the last order stream's reading.
     zq_core::domain::OrderStreamContext stream_context;
     std::atomic<int> streams_alive{0};

@@ -266,5 +266,61 @@ TEST_F(OutageTest, AnActivityThatCannotBeReadIsNamedWithTheOrdersAndTheSpan) {
         << capture->dump();
 }
 
+// A stream that tells every fill as an execution: each execution is one update and one trade at its price, whether
+// it comes before or after the order's push, which adds nothing; a push whose executions do not come within the wait
+// has its symbol asked over REST, and what no execution explains is one fill at its average, said at WARN.
+TEST_F(OutageTest, OnAStreamOfExecutionsEachFillIsOneUpdateWhicheverComesFirst) {
+    fakes->stream_tells_fills = true;
+    ExchangeTraderOptions options;
+    options.fill_wait = 50ms;
+    options.recheck_wait = 10ms;
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+    place_and_report(*trader, *updates, {"ex-1", "ex-2"});
+    const auto push_fills = [&](std::vector<UnifiedFill> fills) {
+        ASSERT_TRUE(fakes->push->send(OrderBatch{{}, false, std::nullopt, std::move(fills)}).has_value());
+    };
+    const auto order_push = [](const std::string& id, OrderStatus status, double filled, double value) {
+        auto update = order_in(id, status, filled);
+        update.size = 0.01;
+        update.remain_size = 0.01 - filled;
+        update.price = value / filled;
+        update.filled_value = value;
+        return update;
+    };
+    // The push first, then its execution; then an execution first, then its push.
+    push({order_push("ex-1", OrderStatus::PartiallyFilled, 0.004, 104)});
+    push_fills({fill_of("ex-1", 0.004, 26000, 5)});
+    push_fills({fill_of("ex-1", 0.006, 25950, 6)});
+    push({order_push("ex-1", OrderStatus::Filled, 0.01, 259.7)});
+    // A push whose execution never comes: REST lists none either.
+    UnifiedOrderActivity activity;
+    activity.open = {state_of("ex-2", OrderStatus::PartiallyFilled, 0.003, 78, 0, 7)};
+    fakes->activity = activity;
+    push({order_push("ex-2", OrderStatus::PartiallyFilled, 0.003, 78)});
+
+    const auto told = deliveries(*trader, *updates, 3);
+    EXPECT_EQ(steps_of(told), (std::vector<std::string>{"ex-1 PartiallyFilled 0.004", "ex-1 Filled 0.01",
+                                                        "ex-2 PartiallyFilled 0.003"}));
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[0].fill_id, "fill-ex-1-5");
+    EXPECT_EQ(told[1].fill_id, "fill-ex-1-6");
+    EXPECT_TRUE(told[2].fill_from_totals);
+    EXPECT_EQ(trades_of(*trades, 3),
+              (std::vector<std::pair<double, double>>{{0.004, 26000}, {0.006, 25950}, {0.003, 26000}}));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .contains = "The order ex-2 (client order id client-ex-2) of BTC/USDT has filled "
+                                             "0.003 that no execution the exchange lists explains"}))
+        << capture->dump();
+    // Nothing more: the next update is a marker's.
+    push({order_in("ex-9", OrderStatus::Created)});
+    auto next = next_of(*updates);
+    ASSERT_TRUE(next.has_value());
+    EXPECT_EQ(next->exchange_order_id, "ex-9");
+}
+
 }  // namespace
 }  // namespace kestrelon::trader::exchange_trader_test

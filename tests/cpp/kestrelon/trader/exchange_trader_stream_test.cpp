@@ -440,7 +440,7 @@ TEST_F(ExchangeTraderTest, AnOrderThatEndedWhileTheStreamWasDownIsAskedByItsIdAn
                                                      "order stream was down: what it filled could not be asked over "
                                                      "REST (An error occurred while calling the exchange's rest API: "
                                                      "order query unavailable) (the account's BTC/USDT position "
-                                                     "now: no position)"}))
+                                                     "now: no position); asked again every 60s until it is read"}))
         << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .contains = "ex-4 (client order id client-ex-4) of BTC/USDT ended while the order "

@@ -51,8 +51,10 @@ UnifiedFill fill(double quantity, double price, int time) {
                        at(time)};
 }
 
-// What the stream last delivered of "o-1": `status` with `filled` filled.
-KnownOrder known(OrderStatus status, double filled, bool reported = true) {
+// What the stream last delivered of "o-1": `status` with `filled` filled (of which the executions `ids`; the rest
+// came without an execution's id).
+KnownOrder known(OrderStatus status, double filled, bool reported = true, std::vector<std::string> ids = {},
+                 double named = 0) {
     UnifiedOrderUpdate last;
     last.symbol = CurrencyPair("BTC", "USDT");
     last.exchange = exchanges::BybitLinear;
@@ -63,7 +65,10 @@ KnownOrder known(OrderStatus status, double filled, bool reported = true) {
     last.status = status;
     last.filled_size = filled;
     last.updated_time = at(-60);
-    return KnownOrder{last, reported};
+    KnownOrder out{last, reported};
+    out.fill_ids = std::move(ids);
+    out.unnamed = filled - named;
+    return out;
 }
 
 // "<status> <filled> <value> @<price> t<seconds>" of each update.
@@ -97,11 +102,30 @@ TEST(OrderCatchUp, TellsWhatAnOrderDidAsTheLostPushesWouldHave) {
           state(OrderStatus::PartiallyFilled, 0.004, 104),
           {fill(0.004, 26000, 4)}},
          {"Created 0 - @26000 t0", "PartiallyFilled 0.004 104 @26000 t4"}},
-        {"fills the stream had told already give nothing; the rest is counted back from the totals",
-         {known(OrderStatus::PartiallyFilled, 0.004),
+        {"an execution delivered already (its id) gives nothing; the next one adds to what was delivered",
+         {known(OrderStatus::PartiallyFilled, 0.004, true, {"f-1"}, 0.004),
           state(OrderStatus::Filled, 0.01, 259.7),
           {fill(0.004, 26000, 1), fill(0.006, 25950, 6)}},
          {"Filled 0.01 259.7 @25970 t6"}},
+        {"what a stream that names no executions delivered explains the oldest ones",
+         {known(OrderStatus::PartiallyFilled, 0.004),
+          state(OrderStatus::Filled, 0.01, 259.7),
+          {fill(0.006, 25950, 6), fill(0.004, 26000, 1)}},
+         {"Filled 0.01 259.7 @25970 t6"}},
+        {"a fill while the answers were read: the open orders tell less than the executions, and take nothing back",
+         {known(OrderStatus::Created, 0),
+          state(OrderStatus::PartiallyFilled, 0.004, 104),
+          {fill(0.003, 25950, 11), fill(0.004, 26000, 3)}},
+         {"PartiallyFilled 0.004 104 @26000 t3", "PartiallyFilled 0.007 181.85 @25978.571428571428 t11"}},
+        {"two fills while the answers were read: each at its own price",
+         {known(OrderStatus::Created, 0),
+          state(OrderStatus::PartiallyFilled, 0.004, 104),
+          {fill(0.002, 25900, 13), fill(0.002, 26100, 12), fill(0.004, 26000, 3)}},
+         {"PartiallyFilled 0.004 104 @26000 t3", "PartiallyFilled 0.006 156.2 @26033.333333333332 t12",
+          "PartiallyFilled 0.008 208 @26000 t13"}},
+        {"an order no list names yet, known by its executions alone",
+         {std::nullopt, std::nullopt, {fill(0.01, 25990, 4)}},
+         {"Created 0 - @25990 t4", "Filled 0.01 259.9 @25990 t4"}},
         {"a part fill, then cancelled: the fill, then the end",
          {known(OrderStatus::Created, 0),
           state(OrderStatus::PartiallyFilledCancelled, 0.004, 104),
@@ -114,14 +138,37 @@ TEST(OrderCatchUp, TellsWhatAnOrderDidAsTheLostPushesWouldHave) {
         {"a conditional order never seen, not triggered: announced as it is",
          {std::nullopt, state(OrderStatus::Untriggered, 0, 0), {}},
          {"Untriggered 0 - @26000 t0"}},
-        {"fills missing from the list: the first one listed carries the rest of what filled",
-         {known(OrderStatus::Created, 0), state(OrderStatus::Filled, 0.01, 259.7), {fill(0.006, 25950, 8)}},
-         {"Filled 0.01 259.7 @25970 t8"}},
+        {"the history tells more than the executions: the parts they give, then the rest at its average",
+         {known(OrderStatus::Created, 0), state(OrderStatus::Filled, 0.01, 259.7), {fill(0.004, 26000, 8)}},
+         {"PartiallyFilled 0.004 104 @26000 t8", "Filled 0.01 259.7 @25970 t9"}},
     };
     for (const Case& c : cases) {
         const CatchUpContext context{CurrencyPair("BTC", "USDT"), exchanges::BybitLinear, false, at(100)};
-        EXPECT_EQ(told(catch_up(c.picture, context)), c.expected) << c.name;
+        EXPECT_EQ(told(catch_up(c.picture, context).updates), c.expected) << c.name;
     }
+}
+
+// Where the lists disagree (the figures tell more than the executions, or no list names the order), nothing of the
+// order is told unless asked to settle; the part no execution explains is marked as known only from the figures.
+TEST(OrderCatchUp, ListsThatDisagreeAreToldOnlyWhenSettled) {
+    const CatchUpContext context{CurrencyPair("BTC", "USDT"), exchanges::BybitLinear, false, at(100)};
+    const OrderPicture behind{
+        known(OrderStatus::Created, 0), state(OrderStatus::Filled, 0.01, 259.7), {fill(0.004, 26000, 8)}};
+    const CaughtUp waiting = catch_up(behind, context, false);
+    EXPECT_TRUE(waiting.disagrees);
+    EXPECT_TRUE(waiting.updates.empty());
+    const CaughtUp settled = catch_up(behind, context, true);
+    ASSERT_EQ(settled.updates.size(), 2u);
+    EXPECT_EQ(settled.updates[0].fill_id, "f-8");
+    EXPECT_FALSE(settled.updates[0].fill_from_totals);
+    EXPECT_TRUE(settled.updates[1].fill_id.empty());
+    EXPECT_TRUE(settled.updates[1].fill_from_totals);
+    EXPECT_TRUE(catch_up({std::nullopt, std::nullopt, {fill(0.01, 25990, 4)}}, context, false).disagrees);
+    EXPECT_FALSE(
+        catch_up(
+            {known(OrderStatus::Created, 0), state(OrderStatus::PartiallyFilled, 0.004, 104), {fill(0.004, 26000, 3)}},
+            context, false)
+            .disagrees);
 }
 
 // Several orders' updates in the order they happened; an order's own updates keep their order, and on equal times

@@ -1,5 +1,5 @@
-// Bybit's order stream through the listener factory, against the loopback stand-ins: login and subscription first on
-// every connection and answered before it counts, the updates in order and the resumption marked after a drop or a
+// Bybit's order stream through the listener factory, against the loopback stand-ins: login and subscriptions (the
+// executions', the orders') first on every connection and answered before it counts, the updates in order and the resumption marked after a drop or a
 // close, refused attempts with growing waits, refused or unanswered logins and subscriptions, silence, records that
 // do not convert or read, pings, and secrets kept out of the log.
 
@@ -37,6 +37,7 @@ constexpr const char* secret = "factory-secret";
 constexpr const char* reconnect_target = "bybit::ws::client::private";
 constexpr const char* stream_target = "bybit::ws::client";
 constexpr const char* subscription = R"({"args":["order.linear"],"op":"subscribe"})";
+constexpr const char* executions = R"({"args":["execution.linear"],"op":"subscribe"})";
 
 // An order push of BTCUSDT whose order id is `id` (the recorded push, made linear).
 std::string order_push(const std::string& recorded, const std::string& id, const std::string& symbol = "BTCUSDT") {
@@ -142,10 +143,13 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
     std::vector<std::string> logins;
     for (std::size_t c = first; c < first + 3; ++c) {
         const auto texts = client_texts(c);
-        ASSERT_GE(texts.size(), 2u);
-        // The login first, with Bybit's number form of the expiry, then the subscription; each once.
+        ASSERT_GE(texts.size(), 3u);
+        // The login first, with Bybit's number form of the expiry, then the subscriptions of the executions and the
+        // orders; each once.
         EXPECT_TRUE(texts[0].starts_with(R"({"args":["factory-key",1)")) << texts[0];
-        EXPECT_EQ(texts[1], subscription);
+        EXPECT_EQ(texts[1], executions);
+        EXPECT_EQ(texts[2], subscription);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), executions), 1);
         EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
                                 [](const std::string& t) { return t.find(R"("op":"auth")") != std::string::npos; }),
                   1);
@@ -434,6 +438,45 @@ TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreA
         return std::find(pongs.begin(), pongs.end(), "abc") != pongs.end() &&
                std::find(pongs.begin(), pongs.end(), "") != pongs.end();
     }));
+}
+
+// An execution push gives the fills of its records that fill an order, each with the exchange's id, its price,
+// quantity, value and time and what it tells of its order; one of another market, or of no fill (a funding
+// payment), gives none; the listener tells that its stream carries the fills.
+TEST_F(BybitOrderStreamTest, AnExecutionPushGivesItsFillsByTheirIds) {
+    KN_LOAD_FIXTURE(recorded, "bybit/v5/ws/private/execution.push.json");
+    stream.plan({.after_subscription = {
+                     BybitWsAction::push(support::with_member(*recorded, {"data", "0", "category"}, "\"spot\"")),
+                     BybitWsAction::push(support::with_member(*recorded, {"data", "0", "execType"}, "\"Funding\"")),
+                     BybitWsAction::push(*recorded),
+                 }});
+    auto credentials = ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", secret);
+    auto listener = run(create_order_update_listener(std::move(credentials), std::nullopt, retry, {}, std::nullopt,
+                                                     cache, {"test::consumer", std::nullopt, {}}));
+    ASSERT_TRUE(listener.has_value()) << listener.error().to_string();
+    EXPECT_TRUE((*listener)->tells_fills());
+    auto updates = run((*listener)->unified_order_update_listener());
+    ASSERT_TRUE(updates.has_value()) << updates.error().message();
+    const auto batch = next(*updates, "the execution");
+    EXPECT_TRUE(batch.updates.empty());
+    ASSERT_EQ(batch.fills.size(), 1u);
+    const UnifiedFill& fill = batch.fills[0];
+    EXPECT_EQ(fill.fill_id, "0ab1bdf7-4219-438b-b30a-32ec863018f7");
+    EXPECT_EQ(fill.exchange_order_id.value, "9aac161b-8ed6-450d-9cab-c5cc67c21784");
+    EXPECT_EQ(fill.symbol, CurrencyPair("BTC", "USDT"));
+    EXPECT_EQ(fill.side, OrderSide::Sell);
+    EXPECT_EQ(fill.order_type, OrderType::market());
+    EXPECT_EQ(fill.price, 95900.1);
+    EXPECT_EQ(fill.quantity, 0.5);
+    EXPECT_EQ(fill.value, 47950.05);
+    EXPECT_EQ(fill.order_quantity, 0.5);
+    EXPECT_EQ(fill.leaves_quantity, 0.0);
+    EXPECT_EQ(fill.time, UtcTime(std::chrono::milliseconds(1746270400353)));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "test::consumer",
+                                 .message = "Order update of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: a "
+                                            "spot execution on the bybit_linear order stream"}))
+        << capture->dump();
 }
 
 TEST_F(BybitOrderStreamTest, ARecordThatDoesNotReadCostsOnlyItselfAndAFilledValueMayBeLeftOut) {

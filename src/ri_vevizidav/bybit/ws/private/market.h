@@ -39,8 +39,10 @@ struct PrivateMarket {
     std::string_view wallet_listener_target;
     std::string_view unified_position_target;
     std::string_view unified_wallet_target;
-    // The order stream: its topic ("order.linear") and its listener's log target.
+    // The order stream: its topic ("order.linear"), the topic of its executions ("execution.linear": every fill with
+    // the exchange's id) and its listener's log target.
     std::string_view order_topic;
+    std::string_view execution_topic;
     std::string_view order_listener_target;
 
     // Texts of the unified listeners' events, after "[<client id>]": the end of the raw position stream, and for

@@ -40,7 +40,14 @@ std::optional<UnifiedOrderUpdates> read_frame(const net::Message& frame, OrderSt
         return reading.answered(kind, operation->refused(),
                                 kind == OrderStreamAnswer::Heartbeat ? "" : models::operation_text(*operation));
     }
-    const auto* orders = std::get_if<models::OrderPush>(&std::get<models::StreamPush>(*parsed));
+    const auto& push = std::get<models::StreamPush>(*parsed);
+    if (const auto* executions = std::get_if<models::ExecutionPush>(&push)) {
+        return reading.fills(executions->data, "orderId", &models::StreamExecution::orderId,
+                             [&](const models::StreamExecution& execution) {
+                                 return models::to_fill(execution, market, symbols, context.own_symbols);
+                             });
+    }
+    const auto* orders = std::get_if<models::OrderPush>(&push);
     if (orders == nullptr) return std::nullopt;
     return reading.updates(orders->data, "orderId", &models::StreamOrder::orderId,
                            [&](const models::StreamOrder& order) {

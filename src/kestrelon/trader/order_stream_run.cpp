@@ -1,0 +1,405 @@
+#include "kestrelon/trader/order_stream_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/this_coro.hpp>
+#include <fmt/format.h>
+
+#include "kestrelon/trader/log_targets.h"
+#include "kestrelon/trader/order_catch_up.h"
+#include "kestrelon/trader/order_table.h"
+#include "kestrelon/trader/own_orders.h"
+#include "platform/async/task.h"
+#include "platform/async/time.h"
+#include "platform/log/log.h"
+#include "platform/text/debug.h"
+#include "platform/text/display.h"
+#include "platform/text/duration.h"
+#include "platform/text/float.h"
+#include "zq_core/utils/decimal.h"
+#include "zq_core/utils/time.h"
+
+namespace kestrelon::trader {
+
+namespace {
+
+using platform::async::Clock;
+using platform::async::QueueReceiver;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::OrderTypeKind;
+using zq_core::domain::UnifiedFill;
+using zq_core::domain::UnifiedOrderUpdate;
+using zq_core::domain::UtcTime;
+using zq_core::utils::Decimal;
+
+// How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
+// ahead of this machine's by as much (Bybit refuses requests stamped more than 1 s ahead of its own). What was
+// delivered already is no news, so asking from earlier costs nothing.
+constexpr std::chrono::seconds kOutageClockMargin{5};
+
+Decimal decimal_or_zero(double value) { return Decimal::from_f64(value).value_or(Decimal()); }
+
+// Why the update's fill figures cannot be what the order did, or none: a filled quantity that is not a finite number
+// from 0 to the order's quantity, a filled value that is not a finite number of 0 or more. A spot market buy's
+// quantity is bounded from below only: it was ordered in the quote currency, and its size in the base coin is that
+// amount over the price, cut to the symbol's step.
+std::optional<std::string> impossible_fill(const UnifiedOrderUpdate& update) {
+    const bool quote_sized = zq_core::domain::is_spot(update.exchange) &&
+                             update.order_type.kind == OrderTypeKind::Market &&
+                             update.side == zq_core::domain::OrderSide::Buy;
+    const double filled = update.filled_size;
+    if (!std::isfinite(filled) || filled < 0.0 || (!quote_sized && filled > update.size)) {
+        return fmt::format("its filled quantity {} is not a number from 0 to the order's quantity {}",
+                           platform::text::float_display(filled), platform::text::float_display(update.size));
+    }
+    if (update.filled_value && (!std::isfinite(*update.filled_value) || *update.filled_value < 0.0)) {
+        return fmt::format("its filled value {} is not a finite number of 0 or more",
+                           platform::text::float_display(*update.filled_value));
+    }
+    return std::nullopt;
+}
+
+// Says that a copy-trading follower's trader leaves an update or execution of another order of its account alone:
+// at INFO for the first of each order, at DEBUG after. An exit the exchange made whose record names no parent, on the
+// account of a follower that has sent take-profits or stop-losses, may be one of its own: said at WARN.
+void left_alone(const std::string& order_id, const std::optional<zq_core::domain::ExchangeExit>& exit_of, Whose whose,
+                const OwnOrders& own, std::string_view account) {
+    platform::log::Level level =
+        whose == Whose::OtherFirstSeen ? platform::log::Level::Info : platform::log::Level::Debug;
+    if (!exit_of) {
+        KN_LOG(level, exchange_trader_log_target,
+               "{}Order update of order {} left alone: the follower did not place it", account, order_id);
+        return;
+    }
+    if (!exit_of->parent_client_order_id.empty()) {
+        KN_LOG(level, exchange_trader_log_target,
+               "{}Order update of order {} left alone: the exchange made it ({}) of order {}, which the follower did "
+               "not place",
+               account, order_id, exit_of->kind, exit_of->parent_client_order_id);
+        return;
+    }
+    if (whose == Whose::OtherFirstSeen && own.sent_exits()) level = platform::log::Level::Warn;
+    KN_LOG(level, exchange_trader_log_target,
+           "{}Order update of order {} left alone: the exchange made it ({}) of an order its record does not name, so "
+           "it cannot be told for an exit of the follower's copies; its fills are not the follower's",
+           account, order_id, exit_of->kind);
+}
+
+// Whether the order of `update` is the trader's to deliver: every order of the account; for a copy-trading follower's
+// trader (`scope.own`), the orders it placed and the exits the exchange made of them (the others are left alone).
+bool ours(const OutageScope& scope, const UnifiedOrderUpdate& update) {
+    if (!scope.own) return true;
+    const Whose whose = scope.own->whose(update);
+    if (whose == Whose::Own) return true;
+    left_alone(update.exchange_order_id, update.exit_of, whose, *scope.own, scope.account);
+    return false;
+}
+
+// The same for an execution: an exit's names the exit by its exchange id alone.
+bool ours(const OutageScope& scope, const UnifiedFill& fill) {
+    if (!scope.own) return true;
+    const Whose whose = scope.own->whose(fill);
+    if (whose == Whose::Own) return true;
+    const std::string& order_id =
+        fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
+    left_alone(order_id, std::nullopt, whose, *scope.own, scope.account);
+    return false;
+}
+
+}  // namespace
+
+platform::async::Awaitable<void> deliver_update(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger,
+                                                const OutageScope& scope, UnifiedOrderUpdate update) {
+    if (!ours(scope, update)) co_return;
+    if (auto impossible = impossible_fill(update)) {
+        KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
+                    *impossible);
+        co_return;
+    }
+    switch (ledger.admit(update)) {
+        case Admission::News: break;
+        case Admission::Repeat:
+            KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
+                         update.exchange_order_id);
+            co_return;
+        case Admission::Stale:
+            KN_LOG_DEBUG(exchange_trader_log_target,
+                         "Order update of order {} skipped: it is older than the last one delivered ({} with {} "
+                         "filled)",
+                         update.exchange_order_id, platform::text::debug_arg(update.status),
+                         platform::text::float_display(update.filled_size));
+            co_return;
+    }
+    auto sending = tx.wait_and_send(std::move(update));
+    if (auto sent = co_await std::move(sending); !sent) {
+        KN_LOG_DEBUG(exchange_trader_log_target,
+                     "Order update of order {} not forwarded: nobody receives them any more",
+                     sent.error().value.exchange_order_id);
+    }
+}
+
+namespace {
+
+class StreamRun {
+public:
+    StreamRun(EventChannel<UnifiedOrderUpdate> tx, SharedRestClient rest, std::shared_ptr<OrderLedger> ledger,
+              OrderStreamSettings settings)
+        : tx_(std::move(tx)), rest_(std::move(rest)), ledger_(std::move(ledger)), settings_(std::move(settings)) {}
+
+    platform::async::Awaitable<void> run(QueueReceiver<OrderBatch> stream) {
+        UtcTime heard = settings_.scope.since;  // when the stream last delivered something
+        for (;;) {
+            std::optional<std::expected<OrderBatch, platform::async::QueueRecvError>> batch;
+            if (const auto due = next_due()) {
+                const auto wait = std::max<Clock::duration>(*due - Clock::now(), Clock::duration::zero());
+                auto pulling = platform::async::timeout(wait, stream.recv());
+                auto pulled = co_await std::move(pulling);
+                if (!pulled) {
+                    co_await on_due();
+                    continue;
+                }
+                batch = std::move(*pulled);
+            } else {
+                auto pulling = stream.recv();
+                batch = co_await std::move(pulling);
+            }
+            const UtcTime arrived = zq_core::utils::now_utc();
+            if (!*batch) {
+                // At a shutdown as asked (Ctrl-C) the stream's own tasks end with every other: that is no failure.
+                const auto executor = co_await boost::asio::this_coro::executor;
+                if (platform::async::is_shutting_down(executor)) {
+                    KN_LOG_INFO(exchange_trader_log_target, "The private order stream has ended: shutting down");
+                } else {
+                    KN_LOG_ERROR(exchange_trader_log_target, "The private order stream has ended: {}",
+                                 batch->error().display());
+                }
+                co_return;
+            }
+            OrderBatch& items = **batch;
+            if (items.resumed) {
+                const UtcTime since =
+                    std::max(items.down_since.value_or(heard) - kOutageClockMargin, settings_.scope.since);
+                co_await recover(settings_.scope.symbols, since, false, false);
+            }
+            for (UnifiedFill& fill : items.fills) co_await on_fill(std::move(fill));
+            for (UnifiedOrderUpdate& update : items.updates) co_await on_order(std::move(update));
+            heard = arrived;
+        }
+    }
+
+private:
+    // An order push that tells more filled than its delivered executions, waiting for those that explain it.
+    struct Held {
+        UnifiedOrderUpdate update;
+        Clock::time_point deadline;
+        bool asked = false;  // its symbol was asked over REST since
+    };
+
+    platform::async::Awaitable<void> publish(UnifiedOrderUpdate update) {
+        co_await deliver_update(tx_, *ledger_, settings_.scope, std::move(update));
+    }
+
+    // What the ledger knows the trader delivered of the order of `key`; none for an order it has reported nothing of.
+    std::optional<KnownOrder> delivered(const std::string& key) const {
+        auto known = ledger_->find(key);
+        if (!known || !known->reported) return std::nullopt;
+        return known;
+    }
+
+    // One execution of the stream: its update, unless it was delivered already; an order push it explains follows.
+    platform::async::Awaitable<void> on_fill(UnifiedFill fill) {
+        if (!ours(settings_.scope, fill)) co_return;
+        const std::string key =
+            fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
+        auto known = ledger_->find(key);
+        if (known && known->delivered(fill.fill_id)) {
+            KN_LOG_DEBUG(exchange_trader_log_target, "Fill {} of order {} skipped: it was delivered already",
+                         fill.fill_id, key);
+            co_return;
+        }
+        const std::optional<CurrencyPair> symbol =
+            known ? std::optional<CurrencyPair>(known->last.symbol) : fill.symbol;
+        if (!symbol) co_return;
+        const CatchUpContext context{*symbol, rest_->exchange(), settings_.scope.hedge_mode, zq_core::utils::now_utc()};
+        CaughtUp caught = catch_up(OrderPicture{std::move(known), std::nullopt, {std::move(fill)}}, context);
+        for (UnifiedOrderUpdate& update : caught.updates) co_await publish(std::move(update));
+        co_await release_explained(key);
+    }
+
+    // One order push. Without the stream's executions its figures are delivered as they are; with them, it waits
+    // until they explain what it tells filled.
+    platform::async::Awaitable<void> on_order(UnifiedOrderUpdate update) {
+        if (!settings_.tells_fills) {
+            co_await publish(std::move(update));
+            co_return;
+        }
+        if (!ours(settings_.scope, update)) co_return;
+        if (auto impossible = impossible_fill(update)) {
+            KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
+                        *impossible);
+            co_return;
+        }
+        const std::string key = order_key(update);
+        const auto known = delivered(key);
+        const Decimal explained = known ? decimal_or_zero(known->last.filled_size) : Decimal();
+        const Decimal told = decimal_or_zero(update.filled_size);
+        if (told > explained) {
+            auto [held, fresh] = held_.try_emplace(key, Held{update, Clock::now() + settings_.fill_wait});
+            if (!fresh) held->second.update = std::move(update);  // the newer push; the wait goes on
+            co_return;
+        }
+        if (told < explained) {
+            KN_LOG_DEBUG(exchange_trader_log_target,
+                         "Order update of order {} skipped: its executions delivered tell more filled",
+                         update.exchange_order_id);
+            co_return;
+        }
+        if (const auto held = held_.find(key);
+            held != held_.end() && !(decimal_or_zero(held->second.update.filled_size) > told)) {
+            held_.erase(held);
+        }
+        if (known && !explained.is_zero()) {
+            // The figures of what was delivered: the same fills, priced as they were.
+            if (known->last.filled_value) update.filled_value = known->last.filled_value;
+            update.price = known->last.price;
+        }
+        co_await publish(std::move(update));
+    }
+
+    // The push held for the order of `key`, once what was delivered explains it.
+    platform::async::Awaitable<void> release_explained(const std::string& key) {
+        const auto held = held_.find(key);
+        if (held == held_.end()) co_return;
+        const auto known = delivered(key);
+        const Decimal explained = known ? decimal_or_zero(known->last.filled_size) : Decimal();
+        if (decimal_or_zero(held->second.update.filled_size) > explained) co_return;
+        UnifiedOrderUpdate update = std::move(held->second.update);
+        held_.erase(held);
+        co_await on_order(std::move(update));
+    }
+
+    // A held push whose symbol was read and whose executions no list names: its figures are told as they are, the
+    // part no execution explains known only as their average.
+    platform::async::Awaitable<void> settle(const std::string& key) {
+        const auto held = held_.find(key);
+        if (held == held_.end()) co_return;
+        UnifiedOrderUpdate update = std::move(held->second.update);
+        held_.erase(held);
+        const auto known = delivered(key);
+        const double before = known ? known->last.filled_size : 0.0;
+        KN_LOG_WARN(exchange_trader_log_target,
+                    "{}The {} of {} has filled {} that no execution of the stream or of REST explains: told as "
+                    "one fill at the average price of that part, not at the prices it traded at",
+                    settings_.scope.account, order_text(update), platform::text::display(update.symbol),
+                    platform::text::float_display(zq_core::utils::decimal_difference(update.filled_size, before)));
+        update.fill_from_totals = true;
+        co_await publish(std::move(update));
+    }
+
+    std::optional<Clock::time_point> next_due() const {
+        std::optional<Clock::time_point> due;
+        if (!unread_.empty()) due = retry_at_;
+        for (const auto& [key, held] : held_) {
+            if (!held.asked && (!due || held.deadline < *due)) due = held.deadline;
+        }
+        return due;
+    }
+
+    // The holds whose wait is over ask their symbols; the symbols that could not be read are asked again when due.
+    platform::async::Awaitable<void> on_due() {
+        const auto now = Clock::now();
+        std::vector<CurrencyPair> symbols;
+        std::optional<UtcTime> since;
+        for (auto& [key, held] : held_) {
+            if (held.asked || held.deadline > now) continue;
+            held.asked = true;
+            if (std::ranges::find(symbols, held.update.symbol) == symbols.end()) symbols.push_back(held.update.symbol);
+            const UtcTime at = std::min(held.update.updated_time, zq_core::utils::now_utc()) - kOutageClockMargin;
+            since = since ? std::min(*since, at) : at;
+        }
+        if (!symbols.empty()) {
+            KN_LOG_INFO(exchange_trader_log_target,
+                        "{}The order stream told fills whose executions it has not pushed within {}: they are asked "
+                        "over REST",
+                        settings_.scope.account, platform::text::duration_debug(settings_.fill_wait));
+            co_await recover(symbols, std::max(*since, settings_.scope.since), false, true);
+        }
+        if (!unread_.empty() && retry_at_ <= Clock::now()) {
+            co_await recover(unread_, unread_since_, true, true);
+        }
+    }
+
+    // What changed on the orders of `symbols` (with `only`; else also those of every order the ledger holds) since
+    // `since`, delivered; what could not be read is asked again later. Then the holds it explains are released, and
+    // those asked whose symbol was read are settled.
+    platform::async::Awaitable<void> recover(std::vector<CurrencyPair> symbols, UtcTime since, bool retry, bool only) {
+        OutageScope scope = settings_.scope;
+        scope.symbols = std::move(symbols);
+        scope.only_symbols = only;
+        scope.retry = retry;
+        if (retry) scope.rate_limit_retries = 0;  // the slower pace is the retry
+        if (!unread_.empty() && !retry) {
+            // Asked anyway: from when the earlier recovery could not read on.
+            for (const CurrencyPair& symbol : unread_) {
+                if (std::ranges::find(scope.symbols, symbol) == scope.symbols.end()) scope.symbols.push_back(symbol);
+            }
+            since = std::min(since, unread_since_);
+        }
+        scope.since = since;
+        const std::vector<CurrencyPair> asked = scope.symbols;
+        auto reconciling = reconcile_orders(rest_, ledger_, scope);
+        Reconciliation recovered = co_await std::move(reconciling);
+        for (UnifiedOrderUpdate& update : recovered.updates) co_await publish(std::move(update));
+        // The symbols still unread keep the earliest time they are asked from.
+        const bool was_unread = !unread_.empty();
+        std::erase_if(unread_, [&](const CurrencyPair& symbol) {
+            return (!only || std::ranges::find(asked, symbol) != asked.end()) &&
+                   std::ranges::find(recovered.unread, symbol) == recovered.unread.end();
+        });
+        for (const CurrencyPair& symbol : recovered.unread) {
+            if (std::ranges::find(unread_, symbol) == unread_.end()) unread_.push_back(symbol);
+        }
+        if (unread_.empty()) {
+            unread_since_ = UtcTime{};
+        } else {
+            unread_since_ = was_unread ? std::min(unread_since_, since) : since;
+            retry_at_ = Clock::now() + settings_.scope.recovery_retry_period;
+        }
+        std::vector<std::string> keys;
+        for (const auto& [key, held] : held_) keys.push_back(key);
+        for (const std::string& key : keys) co_await release_explained(key);
+        keys.clear();
+        for (const auto& [key, held] : held_) {
+            if (held.asked && std::ranges::find(unread_, held.update.symbol) == unread_.end()) keys.push_back(key);
+        }
+        for (const std::string& key : keys) co_await settle(key);
+    }
+
+    EventChannel<UnifiedOrderUpdate> tx_;
+    SharedRestClient rest_;
+    std::shared_ptr<OrderLedger> ledger_;
+    OrderStreamSettings settings_;
+    std::map<std::string, Held> held_;  // by order key
+    // The symbols whose answers could not be read, asked again at `retry_at_` from `unread_since_` on.
+    std::vector<CurrencyPair> unread_;
+    UtcTime unread_since_{};
+    Clock::time_point retry_at_{};
+};
+
+}  // namespace
+
+platform::async::Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
+                                                  SharedRestClient rest, std::shared_ptr<OrderLedger> ledger,
+                                                  OrderStreamSettings settings) {
+    StreamRun run(std::move(tx), std::move(rest), std::move(ledger), std::move(settings));
+    co_await run.run(std::move(stream));
+}
+
+}  // namespace kestrelon::trader

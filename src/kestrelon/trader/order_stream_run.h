@@ -1,0 +1,60 @@
+#pragma once
+
+// The task that turns an account's order stream into the trader's order updates, each change of an order once, and
+// each fill (one execution of the exchange, known by its id) once, at its own price, in the order it happened,
+// whichever way it is learnt: the stream's pushes, or REST after an outage (order_reconciliation.h). Every exchange
+// trader runs it, a run's, a Python `Trader`'s and a copy-trading follower's alike (whose `scope.own` names the
+// only orders it delivers: those it placed and the exits the exchange made of them, their executions included; the
+// first update or execution of each other order is said to be left alone at INFO, the later ones at DEBUG).
+//
+//     spawn(run_order_stream(std::move(stream), channel, rest, ledger, settings));
+//
+// - Where the stream tells the executions (`tells_fills`: Bybit's "execution" topic beside its "order" topic), the
+//   fills come from them alone: each execution not delivered yet is one update (PartiallyFilled, Filled for the one
+//   that fills the order) carrying what the order has filled with it. An order push tells the order's status and
+//   terms; it is delivered with the figures its delivered executions add up to. One that tells more filled than that
+//   waits for the executions that explain it (they come as pushes of their own, in either order), at most
+//   `fill_wait`: then the order's symbol is asked over REST as after an outage, which delivers the executions the
+//   exchange lists, and what none explains as one fill known only from the order's figures (with a WARN).
+// - Where it does not (a stream of order pushes alone), each push is delivered with its own figures, and the
+//   trader books what each adds (BookedFills).
+// - After the stream was down (its `resumed` mark), what changed meanwhile is asked over REST and delivered first.
+//   A symbol whose answers could not be read is asked again every `scope.recovery_retry_period` (one try each, the
+//   stream's pushes delivered meanwhile) until it is read; an INFO line says when it is.
+// - An update whose fill figures cannot be the order's is set aside with a WARN; one nobody subscribes to any more is
+//   noted at DEBUG. The task ends with the stream, logging why (INFO at a shutdown as asked, else ERROR).
+// Log target "kestrelon::trader::exchange_trader".
+
+#include <chrono>
+#include <memory>
+
+#include "kestrelon/trader/exchange_access.h"
+#include "kestrelon/trader/order_ledger.h"
+#include "kestrelon/trader/order_reconciliation.h"
+#include "kestrelon/trader/trader_events.h"
+#include "platform/async/queue.h"
+
+namespace kestrelon::trader {
+
+struct OrderStreamSettings {
+    // What the trader knows of its account (its `since`: when it began watching it; nothing earlier is asked).
+    OutageScope scope;
+    // The stream tells every fill as an execution of its own.
+    bool tells_fills = false;
+    // How long an order push waits for the executions that explain its figures before they are asked over REST.
+    std::chrono::milliseconds fill_wait{std::chrono::seconds(5)};
+};
+
+platform::async::Awaitable<void> run_order_stream(platform::async::QueueReceiver<OrderBatch> stream,
+                                                  EventChannel<zq_core::domain::UnifiedOrderUpdate> tx,
+                                                  SharedRestClient rest, std::shared_ptr<OrderLedger> ledger,
+                                                  OrderStreamSettings settings);
+
+// Delivers one update on `tx` as the task does (a follower's own orders alone, an update whose fill figures cannot be
+// the order's set aside, each change once by `ledger`), for what a trader learns of an order outside the task
+// (ExchangeTrader::follow_order).
+platform::async::Awaitable<void> deliver_update(EventChannel<zq_core::domain::UnifiedOrderUpdate>& tx,
+                                                OrderLedger& ledger, const OutageScope& scope,
+                                                zq_core::domain::UnifiedOrderUpdate update);
+
+}  // namespace kestrelon::trader

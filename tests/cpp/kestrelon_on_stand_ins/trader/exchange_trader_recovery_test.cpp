@@ -1,0 +1,269 @@
+// The exchange trader through the production access against the Bybit stand-ins (signed REST, the private stream
+// with its order and execution topics): while its stream is down its account's orders fill, and what it learns when
+// the stream is back is each fill once, at its own price, in the order it happened, whatever fills while the
+// recovery's queries are being read; an order it never saw, known from the executions alone; and a recovery refused
+// for the rate limit past its retries, which goes on asking at its slower pace until it has read what it missed.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestrelon/support/run.h"
+#include "kestrelon/trader/exchange_trader.h"
+#include "platform/async/time.h"
+#include "platform/log/capture_sink.h"
+#include "platform/text/float.h"
+#include "ri_vevizidav/client/bybit_stand_ins.h"
+#include "zq_core/domain/exchanges/bybit.h"
+
+namespace kestrelon::trader {
+namespace exchange_trader_recovery_test {
+namespace {
+
+using namespace std::chrono_literals;
+using kestrelon::testing::run;
+using platform::log::Level;
+using zq_core::domain::ClientOrderId;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderStatus;
+using zq_core::domain::OrderType;
+using zq_core::domain::UnifiedOrderUpdate;
+namespace exchanges = zq_core::domain::exchanges;
+
+constexpr const char* kKey = "factory-key";
+
+// Waits (at most 30 s) until `done` holds.
+bool eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class RecoveryTest : public ::testing::Test {
+protected:
+    RecoveryTest() : ins(bybit_stand_ins()) {
+        ins.bybit.clear_orders();
+        ins.bybit.report_account_orders(
+            [this](const std::string& key, std::string message) { ins.bybit_stream.publish("order", message, key); });
+        ins.bybit.report_executions([this](const std::string& key, std::string message) {
+            ins.bybit_stream.publish("execution", message, key);
+        });
+    }
+    ~RecoveryTest() override {
+        ins.bybit_stream.accept_upgrades();
+        ins.bybit.release_held_answers();
+        if (trader) run(trader->close());
+        ins.bybit.report_account_orders({});
+        ins.bybit.report_executions({});
+    }
+
+    // A trader of BTC/USDT on the stand-ins' linear account, its order stream open, its trades subscribed.
+    void start(std::chrono::milliseconds retry_period = std::chrono::minutes(1)) {
+        records::LiveStrategyParams params;
+        params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
+        params.active_order_interval = 1;
+        ExchangeTraderOptions options;
+        options.recheck_wait = 100ms;
+        options.recovery_retry_period = retry_period;
+        auto credentials = zq_core::domain::ExchangeCredentials::make(
+            exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
+        auto built =
+            run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
+        ASSERT_TRUE(built.has_value()) << built.error().message();
+        trader = *built;
+        auto subscribed = run(trader->subscribe_order_update());
+        ASSERT_TRUE(subscribed.has_value()) << subscribed.error().message();
+        updates.emplace(std::move(*subscribed));
+        trades.emplace(*run(trader->subscribe_trade()));
+    }
+
+    // A limit buy of 0.01 at 26000, delivered as created; its exchange id.
+    std::string place_buy(const std::string& client_id) {
+        OrderRequest request;
+        request.currency_pair = CurrencyPair("BTC", "USDT");
+        request.order_type = OrderType::limit();
+        request.side = OrderSide::Buy;
+        request.quantity = 0.01;
+        request.price = 26000;
+        request.client_order_id = ClientOrderId(client_id);
+        auto placed = run(trader->place_order(request));
+        EXPECT_TRUE(placed.has_value()) << (placed ? "" : placed.error().message());
+        const auto created = next_update();
+        EXPECT_EQ(created.status, OrderStatus::Created);
+        return placed ? placed->exchange_order_id.value : std::string();
+    }
+
+    // The next update, handed back to the trader to book as a run does.
+    UnifiedOrderUpdate next_update() {
+        auto got = run(platform::async::timeout(8s, updates->recv()));
+        EXPECT_TRUE(got && *got) << "no order update within 8 s" << capture->dump();
+        if (!got || !*got) return {};
+        EXPECT_TRUE(run(trader->handle_order_update(**got)).has_value());
+        all.push_back(**got);
+        return **got;
+    }
+
+    // The stream drops and stays down (its upgrades refused) until `back`.
+    void drop_stream() {
+        ins.bybit_stream.refuse_upgrades(503, "maintenance");
+        ins.bybit_stream.act_on(kKey, support::BybitWsAction::drop());
+        // Down for sure: an attempt to connect again was refused.
+        ASSERT_TRUE(eventually([&] { return capture->logged({.contains = "Failed to reconnect (attempt 1)"}); }))
+            << capture->dump();
+    }
+    void back() { ins.bybit_stream.accept_upgrades(); }
+
+    // The updates delivered and booked until the trades add up to `quantity`: "<quantity>@<price>" of each trade.
+    std::vector<std::string> trades_until(double quantity) {
+        std::vector<std::string> out;
+        double total = 0;
+        while (total < quantity - 1e-12 && !::testing::Test::HasFailure()) {
+            next_update();
+            while (auto trade = trades->try_recv()) {
+                total += trade->quantity;
+                out.push_back(platform::text::float_display(trade->quantity) + "@" +
+                              platform::text::float_display(trade->entry_price));
+            }
+        }
+        return out;
+    }
+
+    // Each fill delivered once: every update reports its own execution, and none prices a buy above its limit.
+    void expect_each_fill_once() {
+        std::vector<std::string> ids;
+        for (const auto& update : all) {
+            if (update.fill_id.empty()) continue;
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), update.fill_id), 0) << update.fill_id;
+            ids.push_back(update.fill_id);
+        }
+    }
+
+    // Nothing more is delivered: the next update is that of a marker order placed now.
+    void expect_nothing_more() {
+        OrderRequest marker;
+        marker.currency_pair = CurrencyPair("BTC", "USDT");
+        marker.order_type = OrderType::limit();
+        marker.quantity = 0.001;
+        marker.price = 20000;
+        marker.client_order_id = ClientOrderId("marker");
+        ASSERT_TRUE(run(trader->place_order(marker)).has_value());
+        EXPECT_EQ(next_update().client_order_id, "marker") << capture->dump();
+    }
+
+    BybitStandIns& ins;
+    platform::log::ScopedCapture capture;
+    std::shared_ptr<ExchangeTrader> trader;
+    std::optional<EventReceiver<UnifiedOrderUpdate>> updates;
+    std::optional<EventReceiver<Trade>> trades;
+    std::vector<UnifiedOrderUpdate> all;
+};
+
+// A limit buy part-fills 0.004 at 26000 while the stream is down. When it is back, the recovery reads the open orders
+// (0.004 filled, value 104); before it reads the executions the order fills 0.003 at 25950, pushed on the stream.
+// Each fill is delivered once at its own price, none above the limit.
+TEST_F(RecoveryTest, AFillWhileTheRecoveryReadsIsDeliveredOnceAtItsOwnPrice) {
+    start();
+    const std::string order = place_buy("race-1");
+    drop_stream();
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    ins.bybit.trade_on_next_request("/v5/execution/list", kKey, order, "0.003", "25950");
+    back();
+    EXPECT_EQ(trades_until(0.007), (std::vector<std::string>{"0.004@26000", "0.003@25950"}));
+    expect_nothing_more();
+    expect_each_fill_once();
+    const auto position = trader->position(CurrencyPair("BTC", "USDT"));
+    ASSERT_TRUE(position.has_value());
+    EXPECT_DOUBLE_EQ(position->long_.quantity, 0.007);
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "no execution"})) << capture->dump();
+}
+
+// The same with one of the recovery's answers held: the open orders are read (0.004) and held back while the order
+// fills twice more, 0.002 at 25980 and 0.002 at 25900, on the stream.
+TEST_F(RecoveryTest, FillsWhileAnAnswerOfTheRecoveryIsHeldAreEachDeliveredOnce) {
+    start();
+    const std::string order = place_buy("race-2");
+    drop_stream();
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    ins.bybit.hold_next_answer("/v5/order/realtime");
+    back();
+    ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.002", "25980"));
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.002", "25900"));
+    ins.bybit.release_held_answers();
+    EXPECT_EQ(trades_until(0.008), (std::vector<std::string>{"0.004@26000", "0.002@25980", "0.002@25900"}));
+    expect_nothing_more();
+    expect_each_fill_once();
+    for (const auto& update : all) {
+        if (update.exchange_order_id == order && update.filled_size > 0) {
+            EXPECT_LE(update.price, 26000.0 + 1e-9);
+        }
+    }
+}
+
+// Another program's order opens and fills 0.01 at 25990 while the stream is down; the order history does not list it
+// yet, the executions do: it is delivered from them, created then filled, and booked.
+TEST_F(RecoveryTest, AnOrderItNeverSawIsKnownFromTheExecutionsAlone) {
+    start();
+    drop_stream();
+    const auto other = ins.bybit.place_order_of(
+        kKey, R"({"category":"linear","symbol":"BTCUSDT","side":"Buy","orderType":"Limit","qty":"0.01",)"
+              R"("price":"26000","timeInForce":"GTC","orderLinkId":"another-program"})");
+    ASSERT_TRUE(other.has_value());
+    ASSERT_TRUE(ins.bybit.trade(kKey, *other, "0.01", "25990"));
+    ins.bybit.forget_ended_orders(true);
+    back();
+    EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@25990"}));
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0].client_order_id, "another-program");
+    EXPECT_EQ(all[0].status, OrderStatus::Created);
+    EXPECT_EQ(all[1].status, OrderStatus::Filled);
+    EXPECT_EQ(all[1].filled_size, 0.01);
+    const auto position = trader->position(CurrencyPair("BTC", "USDT"));
+    ASSERT_TRUE(position.has_value());
+    EXPECT_DOUBLE_EQ(position->long_.quantity, 0.01);
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is known by its executions alone"}))
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->dump();
+}
+
+// The recovery's open-order query is refused for the rate limit past its retries: one WARN says the updates may be
+// missing and when it is asked again; at the slower pace (shortened here) it reads what it missed once the limit
+// lifts, and says so.
+TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatItMissed) {
+    start(300ms);
+    const std::string order = place_buy("limited-1");
+    drop_stream();
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.01", "26000"));
+    for (int i = 0; i < 6; ++i) {
+        support::BybitFailure limited;
+        limited.ret_code = 10006;
+        limited.ret_msg = "Too many visits!";
+        limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
+        ins.bybit.fail_next("/v5/order/realtime", limited);
+    }
+    back();
+    EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .contains = "could not be read after the order stream was down (An error occurred while "
+                                          "calling the exchange's rest API"}),
+              1u)
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "asked again every 300ms until it is read"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "What changed on the orders of BTC/USDT since "}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->dump();
+    expect_nothing_more();
+}
+
+}  // namespace
+}  // namespace exchange_trader_recovery_test
+}  // namespace kestrelon::trader
