@@ -541,6 +541,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         o.price = item.find("price") ? scalar_text(item, "price") : "0";
         o.qty = scalar_text(item, "qty");
         o.tif = scalar_text(item, "timeInForce");
+        if (o.tif.empty()) o.tif = o.type == "Market" ? "IOC" : "GTC";  // Bybit's own when a placement names none
         o.reduce_only = scalar_text(item, "reduceOnly") == "true";
         if (item.find("triggerPrice")) {
             o.trigger_price = scalar_text(item, "triggerPrice");

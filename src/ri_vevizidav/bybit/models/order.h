@@ -3,7 +3,8 @@
 // Bybit's answers about single orders: the acknowledgements of placing, amending and cancelling one order
 // (the order id Bybit gave and the client's own id), and the order query ("/v5/order/realtime"), whose result
 // holds the category, the cursor of the next page and the orders. Every key is required; in GetOrderData
-// also where the value may be none (an empty text gives none, a missing key fails).
+// also where the value may be none (an empty text gives none, a missing key fails), except "parentOrderLinkId",
+// which only an exit's record needs.
 
 #include <cstdint>
 #include <optional>
@@ -65,6 +66,9 @@ struct GetOrderData {
     zq_core::domain::TimeInForce time_in_force = zq_core::domain::TimeInForce::GTC;
     zq_core::domain::OrderType order_type;
     std::string stop_order_type;
+    // An exit Bybit made of another order's fill (`stop_order_type` PartialTakeProfit, ...): that order's client
+    // order id, where the record names it.
+    std::string parent_order_link_id;
     std::optional<double> order_iv;
     std::optional<double> trigger_price;
     std::optional<double> take_profit;
@@ -142,6 +146,7 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetOrderData> {
         json::field(&T::time_in_force, "time_in_force", "timeInForce"),
         json::field(&T::order_type, "order_type", "orderType"),
         json::field(&T::stop_order_type, "stop_order_type", "stopOrderType"),
+        json::field(&T::parent_order_link_id, "parent_order_link_id", "parentOrderLinkId").tolerant(),
         json::field(&T::order_iv, "order_iv", "orderIv").with<StringOrFloatOpt>(),
         json::field(&T::trigger_price, "trigger_price", "triggerPrice").with<OptionalFromStr>(),
         json::field(&T::take_profit, "take_profit", "takeProfit").with<OptionalFromStr>(),

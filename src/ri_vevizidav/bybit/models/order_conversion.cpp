@@ -56,6 +56,7 @@ UnifiedOrder<GetOrderResult> from_entry(const GetOrderData& entry, Exchange exch
     order.status = zq_core::domain::order_status_from_text(entry.order_status);
     order.created_time = time_of_millis(entry.created_time);
     order.updated_time = time_of_millis(entry.updated_time);
+    order.exit_of = exit_of(entry.stop_order_type, entry.parent_order_link_id);
     return order;
 }
 

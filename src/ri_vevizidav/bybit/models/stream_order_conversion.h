@@ -17,6 +17,13 @@ namespace ri_vevizidav::bybit::models {
 // A caller's symbol information by pair.
 using SymbolInfoByPair = std::unordered_map<zq_core::domain::CurrencyPair, zq_core::domain::UnifiedSymbolInfo>;
 
+// The fill of one execution record of `market`'s stream (symbol found as for to_order_update); none for an
+// execution that fills no order (a funding payment, a settlement). Fails, naming why, for a record of another
+// market, without symbol information or without a time.
+std::expected<std::optional<zq_core::domain::UnifiedFill>, zq_core::domain::GeneralError> to_fill(
+    const StreamExecution& execution, zq_core::domain::Exchange market, const SymbolInfoMap& symbols,
+    const SymbolInfoByPair& own_symbols = {});
+
 // The update of one order record of `market`'s order stream. A record without a category is of that market; one
 // of another category ("spot" on the linear stream) fails, as its order is not the market's, whatever its symbol
 // names ("a spot order on the bybit_linear order stream"). The symbol information is the entry of the record's
@@ -30,13 +37,6 @@ using SymbolInfoByPair = std::unordered_map<zq_core::domain::CurrencyPair, zq_co
 // order_conversion.h). Fails, naming why, also for a record without symbol information, an UNKNOWN order type, a
 // position index above 2, a category other than spot, linear, inverse or option, an option without option data, or
 // a spot market buy without a price.
-// The fill of one execution record of `market`'s stream (symbol found as for to_order_update); none for an
-// execution that fills no order (a funding payment, a settlement). Fails, naming why, for a record of another
-// market, without symbol information or without a time.
-std::expected<std::optional<zq_core::domain::UnifiedFill>, zq_core::domain::GeneralError> to_fill(
-    const StreamExecution& execution, zq_core::domain::Exchange market, const SymbolInfoMap& symbols,
-    const SymbolInfoByPair& own_symbols = {});
-
 std::expected<zq_core::domain::UnifiedOrderUpdate, zq_core::domain::GeneralError> to_order_update(
     const StreamOrder& order, zq_core::domain::Exchange market, const SymbolInfoMap& symbols,
     const SymbolInfoByPair& own_symbols = {});

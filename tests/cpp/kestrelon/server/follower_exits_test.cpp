@@ -2,7 +2,9 @@
 // (orders of their own, with their own ids, no client order id and the parent named) and pushes them on the
 // follower's stream, read and converted as the trader's order stream reads Bybit's pushes: the exits of the copies
 // are the follower's (their fills booked and told to the leader, the stop cancelling those that rest, a deletion
-// too), the user's own stay the user's, and the stop's close is followed to its fill whatever its answer.
+// too), the user's own stay the user's, and the stop's close is followed to its fill whatever its answer. Each
+// case runs on a stream of order pushes alone and on one that tells every fill as an execution of its own too (an
+// exit's execution names the exit's own order, not its parent), and an outage's changes are learnt over REST.
 
 #include <gtest/gtest.h>
 
@@ -39,11 +41,14 @@ namespace json = platform::json;
 const CurrencyPair kBtc("BTC", "USDT");
 constexpr const char* kKey = "test-key";
 
-class FollowerExitsTest : public ExchangeTraderTest {
+// Whether the stream tells the executions too.
+class FollowerExitsTest : public ExchangeTraderTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         ExchangeTraderTest::SetUp();
         bybit.report_orders([this](std::string message) { pushed(message); });
+        fakes->stream_tells_fills = GetParam();
+        if (GetParam()) bybit.report_executions([this](const std::string&, std::string message) { pushed(message); });
         const auto params = follower_params("auth0|user0");
         auto access = kestrelon::testing::fake_access(fakes);
         auto rest = client();
@@ -51,7 +56,9 @@ protected:
                                     zq_core::domain::SharedCache) -> Awaitable<AccessResult<SharedRestClient>> {
             co_return rest;
         };
-        auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access));
+        ExchangeTraderOptions options;
+        options.recheck_wait = 100ms;  // lists that disagree after an outage are read again soon
+        auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access, options));
         ASSERT_TRUE(made) << made.error().message();
         trader = *made;
         auto strategy = run(strategy::LiveStrategy::create(trader, params));
@@ -97,6 +104,17 @@ protected:
         auto read = ri_vevizidav::bybit::models::parse_stream_message(message);
         ASSERT_TRUE(read.has_value()) << message;
         const auto& push = std::get<ri_vevizidav::bybit::models::StreamPush>(*read);
+        if (const auto* executions = std::get_if<ri_vevizidav::bybit::models::ExecutionPush>(&push)) {
+            OrderBatch batch;
+            for (const auto& record : executions->data) {
+                auto fill = ri_vevizidav::bybit::models::to_fill(record, exchanges::BybitLinear, fakes->symbols);
+                ASSERT_TRUE(fill.has_value()) << fill.error().message();
+                if (*fill) batch.fills.push_back(**fill);
+            }
+            std::lock_guard lock(fakes->mutex);
+            if (!stream_down && fakes->push) (void)fakes->push->send(std::move(batch));
+            return;
+        }
         const auto& orders = std::get<ri_vevizidav::bybit::models::OrderPush>(push);
         std::vector<UnifiedOrderUpdate> updates;
         for (const auto& record : orders.data) {
@@ -109,10 +127,27 @@ protected:
         if (!stream_down && fakes->push) (void)fakes->push->send(OrderBatch{std::move(updates), false});
     }
 
+    // The stream is up again after an outage: what changed meanwhile is asked over REST.
+    void resume() {
+        std::lock_guard lock(fakes->mutex);
+        stream_down = false;
+        ASSERT_TRUE(fakes->push);
+        (void)fakes->push->send(OrderBatch{{}, true});
+    }
+
     void publish(runtime::StrategyRequest request) { ASSERT_TRUE(leader->send(std::move(request))); }
-    void open(std::optional<double> take_profit = std::nullopt, std::optional<double> stop_loss = std::nullopt) {
-        publish(runtime::request::Open{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, std::nullopt, take_profit,
+    // The leader's buy of 0.01: at the market, or resting at `limit`.
+    void open(std::optional<double> take_profit = std::nullopt, std::optional<double> stop_loss = std::nullopt,
+              std::optional<double> limit = std::nullopt) {
+        publish(runtime::request::Open{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, limit, take_profit,
                                        stop_loss, kBtc});
+    }
+    void close(double quantity) {
+        publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, quantity, kBtc});
+    }
+    double long_held() {
+        const auto position = trader->position(kBtc);
+        return position ? position->long_.quantity : -1;
     }
     void stop() {
         follower->record_drawdown(0.5);
@@ -127,11 +162,14 @@ protected:
             if (const auto* trade = std::get_if<runtime::copy_trade::Trade>(&**event)) return trade->data;
         }
     }
-    void expect_trade(OrderSide side, double quantity) {
+    void expect_trade(OrderSide side, double quantity, std::optional<double> price = std::nullopt) {
         const auto trade = next_trade();
         ASSERT_TRUE(trade) << capture->dump();
         EXPECT_EQ(trade->side, side);
         EXPECT_EQ(trade->quantity, quantity);
+        if (price) {
+            EXPECT_EQ(trade->entry_price, *price);
+        }
     }
 
     // The placements' bodies, oldest first.
@@ -206,7 +244,7 @@ protected:
 // The copy's take-profit fills: its fill is the follower's, and reaches the leader; the follower then holds nothing,
 // so the leader's next close sends only what the next copy holds. The user's own order and its exits are left
 // alone. The stop cancels the copies' exits that still rest and sends what the copies hold, never the user's 0.3.
-TEST_F(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUsers) {
+TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUsers) {
     const auto hand_exits = hand_order_with_exits();
     ASSERT_EQ(hand_exits.size(), 2u);
     EXPECT_TRUE(eventually([&] {
@@ -260,7 +298,7 @@ TEST_F(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUs
 // The stop's close is followed to its fill whatever its answer: one whose placement went unanswered (it may have
 // been sent) by its client order id, on the stream once it lands; the fill is booked and reaches the leader, and
 // nothing says the close failed.
-TEST_F(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentIsBookedOnceItFills) {
+TEST_P(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentIsBookedOnceItFills) {
     open(31000, 24000);
     expect_trade(OrderSide::Buy, 0.01);
     bybit.hold_next_placement(kKey);
@@ -278,8 +316,8 @@ TEST_F(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentIsBookedOnceItFills) {
 }
 
 // A stop while the follower's stream is down (its pushes lost): what its cancels and its close did is asked over
-// REST; the close's fill is booked and reaches the leader, the exits' ends are known.
-TEST_F(FollowerExitsTest, AStopDuringTheStreamsOutageLearnsWhatItsOrdersDidOverRest) {
+// REST; the close's fill is booked and reaches the leader, known by its execution, the exits' ends are known.
+TEST_P(FollowerExitsTest, AStopDuringTheStreamsOutageLearnsWhatItsOrdersDidOverRest) {
     open(31000, 24000);
     expect_trade(OrderSide::Buy, 0.01);
     const auto exits = exits_of_last_copy();
@@ -291,12 +329,13 @@ TEST_F(FollowerExitsTest, AStopDuringTheStreamsOutageLearnsWhatItsOrdersDidOverR
         << capture->dump();
     EXPECT_EQ(bybit.open_order_count(), 0u);
     EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "that no execution the exchange lists explains"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
 // A deletion cancels the exits the exchange made of the copies, which would otherwise sell from the account once
 // nothing counts the copies any more; the copies' position and the user's own exits stay.
-TEST_F(FollowerExitsTest, ADeletionCancelsTheExitsOfTheCopiesAndNothingElse) {
+TEST_P(FollowerExitsTest, ADeletionCancelsTheExitsOfTheCopiesAndNothingElse) {
     const auto hand_exits = hand_order_with_exits();
     open(31000, 24000);
     expect_trade(OrderSide::Buy, 0.01);
@@ -315,6 +354,86 @@ TEST_F(FollowerExitsTest, ADeletionCancelsTheExitsOfTheCopiesAndNothingElse) {
     EXPECT_EQ(bybit.open_order_count(), hand_exits.size());
     EXPECT_EQ(placements().size(), placed);  // nothing closed
 }
+
+// The user's own take-profit fills, then the copy's: the copy's exit's fill (whose execution, like that of the user's
+// exit, names only the exit's own order) is booked in the follower's position and reaches the leader once, at its
+// price; the user's is left alone, and nothing of it reaches the leader.
+TEST_P(FollowerExitsTest, AnExitsFillIsTheFollowersOnceAndTheUsersExitsFillIsLeftAlone) {
+    const auto hand_exits = hand_order_with_exits();
+    ASSERT_EQ(hand_exits.size(), 2u);
+    open(30000, 25000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    ASSERT_TRUE(bybit.trade(kKey, hand_exits[0], "0.3", "30000"));
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30100"));
+    expect_trade(OrderSide::Sell, 0.01, 30100);
+    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    // The next trade the leader is told is the next copy's: neither the user's fill nor the exit's again.
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    EXPECT_TRUE(eventually([&] { return long_held() == 0.01; }));
+    EXPECT_TRUE(capture->logged({.contains = "Order update of order " + hand_exits[0] + " left alone"}))
+        << capture->dump();
+    // The exit's fill came as the stream told it, its execution the follower's: nothing of it was left alone or had
+    // to be asked over REST.
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"}))
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+}
+
+// The copy rests; while the follower's stream is down it fills and ends, and the order lists no longer name it
+// (Bybit lists an ended order for a while only): the executions do. When the stream is back its fill is booked in
+// the follower's position and reaches the leader, once: the leader's next close sends what the copy holds.
+TEST_P(FollowerExitsTest, ACopyEndedInAnOutageThatNoListNamesIsKnownByItsExecutions) {
+    open(std::nullopt, std::nullopt, 26000);
+    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
+    const std::string copy = text(placements().back(), "orderLinkId");
+    stream_down = true;
+    ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "25990"); }));
+    bybit.forget_ended_orders(true);
+    resume();
+    expect_trade(OrderSide::Buy, 0.01, 25990);
+    EXPECT_TRUE(eventually([&] { return long_held() == 0.01; }));
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is known by its executions alone"}))
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->dump();
+    close(0.02);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(text(placements().back(), "qty"), "0.01");
+    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+}
+
+// The copy rests with a take-profit and a stop-loss; while the follower's stream is down it fills, the exchange makes
+// its exits, and the take-profit fills (the stop-loss is deactivated): no push of the exits reached the follower.
+// Their records name the copy as their parent: when the stream is back they are the follower's, both fills reach the
+// leader, and the follower holds nothing, so the leader's next close sends only what the next copy holds.
+TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentItsRecordNames) {
+    open(30000, 25000, 26000);
+    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
+    const std::string copy = text(placements().back(), "orderLinkId");
+    stream_down = true;
+    ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30000"));
+    resume();
+    expect_trade(OrderSide::Buy, 0.01, 26000);
+    expect_trade(OrderSide::Sell, 0.01, 30000);
+    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    close(0.02);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(text(placements().back(), "qty"), "0.01");
+    EXPECT_FALSE(capture->logged({.contains = "left alone"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "WithExecutions" : "OfOrderPushesAlone");
+});
 
 }  // namespace
 }  // namespace server_follower_exits_test

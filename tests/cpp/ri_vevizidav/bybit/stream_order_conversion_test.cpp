@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/json.h"
+#include "ri_vevizidav/bybit/models/order_activity.h"
+#include "ri_vevizidav/bybit/models/order_conversion.h"
+#include "ri_vevizidav/bybit/models/response.h"
 #include "ri_vevizidav/bybit/models/stream_message.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
@@ -182,9 +186,11 @@ TEST(OrderUpdateConversion, ARecordMissingOrMisreadingOneKeyLosesItsFillOnlyWhen
 }
 
 // An exit Bybit made of another order's fill (an order of its own: its own id, no client order id) carries its kind
-// and the parent its record names; a conditional order of the account's own, and any other record, is no exit.
-TEST(OrderUpdateConversion, AnExitBybitMadeCarriesItsKindAndTheParentItsRecordNames) {
+// and the parent its record names, whether the stream pushes its record or REST lists it (the open orders, the order
+// history: what a recovery reads); a conditional order of the account's own, and any other record, is no exit.
+TEST(OrderUpdateConversion, AnExitBybitMadeCarriesItsKindAndTheParentItsRecordNamesOnTheStreamAndOverRest) {
     KN_LOAD_FIXTURE(text, "bybit/v5/ws/private/order.push.json");
+    KN_LOAD_FIXTURE(listed, "bybit/v5/order/realtime.response.json");
     const SymbolInfoMap by_name{
         {"ETH-30DEC22-1400-C", option_info("ETH", 1672387200000, 1400, zq_core::domain::OptionType::Call)}};
     struct Case {
@@ -216,6 +222,21 @@ TEST(OrderUpdateConversion, AnExitBybitMadeCarriesItsKindAndTheParentItsRecordNa
         ASSERT_TRUE(update.has_value()) << update.error().message();
         EXPECT_EQ(update->exit_of, c.exit);
         EXPECT_EQ(update->client_order_id, "");
+
+        std::string page = support::with_member(*listed, {"result", "list", "0", "stopOrderType"},
+                                                "\"" + std::string(c.stop_order_type) + "\"");
+        if (c.parent) {
+            page = support::with_member(page, {"result", "list", "0", "parentOrderLinkId"},
+                                        "\"" + std::string(*c.parent) + "\"");
+        }
+        const auto read = platform::json::from_str<Response<OrderPage>>(page);
+        ASSERT_TRUE(read.has_value()) << read.error().message();
+        std::vector<zq_core::domain::UnifiedOrderState> states;
+        std::vector<zq_core::domain::UnreadOrderRecord> unread;
+        ASSERT_TRUE(add_order_states(read->result, states, unread).has_value());
+        ASSERT_EQ(states.size(), 1U);
+        EXPECT_TRUE(unread.empty());
+        EXPECT_EQ(states[0].order.exit_of, c.exit);
     }
 }
 
