@@ -316,8 +316,8 @@ std::optional<zq_core::domain::GeneralError> write_failure(
     const std::expected<statistics::RecordsWritten, zq_core::domain::GeneralError>& written) {
     if (!written) return written.error();
     if (!written->shared_failure) return std::nullopt;
-    return zq_core::domain::GeneralError(*written->shared_failure + "; the run's records are in " +
-                                         written->own_file + " beside it");
+    return zq_core::domain::GeneralError(*written->shared_failure + "; the run's records are in " + written->own_file +
+                                         " beside it");
 }
 
 }  // namespace
@@ -338,8 +338,7 @@ Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
     }
     if (written) {
         KN_LOG_WARN(log_target, "[Runtime] The backtest failed after {} finished pass(es): {} holds their records",
-                    *finished,
-                    written->shared ? std::string(statistics::performance_file_name) : written->own_file);
+                    *finished, written->shared ? std::string(statistics::performance_file_name) : written->own_file);
     }
     if (failure) {
         KN_LOG_ERROR(log_target, "[Runtime] Failed to write the records of the {} finished pass(es): {}", *finished,

@@ -66,6 +66,10 @@ std::uint64_t candle_close(std::uint64_t start, zq_core::domain::Interval interv
 std::uint64_t candles_in_span(std::uint64_t first, zq_core::domain::Interval interval, std::int64_t start_ms,
                               std::int64_t end_ms);
 
+// The first candle of a span from `start_ms` on the grid of a series whose candle starts at `first` (in the span): the
+// one the start falls in, or the first one after it.
+std::uint64_t first_in_span(std::uint64_t first, zq_core::domain::Interval interval, std::int64_t start_ms);
+
 // Every row of every topic (candle topics, then data topics, each in its configured order), ordered by the
 // moment it is delivered; at equal moments candles before data rows, shorter intervals first, then the gathered
 // order. The rows move out of `data_map` into the replay; a topic configured twice shares them. Fails when a
@@ -76,8 +80,9 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
 // A topic's history split at the backtest's span [start_ms, end_ms). The service answers a data topic's history
 // without a range (its latest rows), and a candle topic's as a count of candles back from the end, which reaches
 // before the start where the series misses candles in the span. A candle belongs to the span unless it closed by
-// its start (one the start falls in has not: it is replayed at its close); a data row from its start on. Rows from
-// the end on lie in the backtest's future and are dropped (a WARN line says how many). Rows whose "start" does not
+// its start (one the start falls in has not: it is replayed at its close); a data row from its start on. A candle
+// that closes after the end and a data row from the end on lie in the backtest's future and are dropped (a WARN line
+// says how many). Rows whose "start" does not
 // read stay in `span`, for the replay's order to refuse. A candle topic's rows come checked (history_checks.h: oldest
 // first, one per start): its split is found by bisection, reading a few starts rather than every one.
 struct SpanRows {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/process/fork.h"
 #include "platform/process/os_error.h"
 
 namespace kestrelon::statistics {
@@ -228,8 +230,7 @@ bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) 
 // Whether "performance.json" (`shared`, described by `status`) is some records' only copy: the only name of its file,
 // and no other records file of the directory holds the same bytes (as a copy made where the file system takes no
 // second name does).
-bool only_copy(const std::filesystem::path& directory, const std::filesystem::path& shared,
-               const struct stat& status) {
+bool only_copy(const std::filesystem::path& directory, const std::filesystem::path& shared, const struct stat& status) {
     if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return false;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
@@ -246,6 +247,38 @@ bool only_copy(const std::filesystem::path& directory, const std::filesystem::pa
 }
 
 std::atomic<unsigned> run_count{0};
+
+// Writers in this process take turns at "performance.json" (a POSIX lock is the process's: its threads do not exclude
+// each other by it). A child forked while a writer held it starts with it free.
+std::mutex shared_turns;
+void renew_shared_turns() noexcept { platform::process::renew(shared_turns); }
+[[maybe_unused]] const bool shared_turns_fork_step = (platform::process::on_fork_child(&renew_shared_turns), true);
+
+// The turn of one writer at a directory's "performance.json", among the writers of every process: an exclusive POSIX
+// lock on ".performance.json.lock", which the kernel lets go when its process ends however it ends, and which a
+// forked child does not inherit. Where the file system takes no lock, the writer goes without (its steps never
+// remove another run's only copy; a race only risks keeping a file under a second kept name).
+class SharedTurn {
+public:
+    explicit SharedTurn(const std::filesystem::path& directory) : turns_(shared_turns) {
+        const std::string lock = (directory / ("." + std::string(performance_file_name) + ".lock")).string();
+        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ < 0) return;
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        while (::fcntl(fd_, F_SETLKW, &whole) != 0 && errno == EINTR) {}
+    }
+    SharedTurn(const SharedTurn&) = delete;
+    SharedTurn& operator=(const SharedTurn&) = delete;
+    ~SharedTurn() {
+        if (fd_ >= 0) ::close(fd_);  // and with it the lock
+    }
+
+private:
+    std::lock_guard<std::mutex> turns_;
+    int fd_ = -1;
+};
 
 // The directory as a run names it: absolute, or for a working directory that has been removed, as the system
 // still names it ("/home/you/run (deleted)").
@@ -300,6 +333,8 @@ std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace
     RecordsWritten written;
     written.own_file = own->name;
     const std::filesystem::path shared = directory / performance_file_name;
+    // Between the look at "performance.json" and its replacement no other writer replaces it.
+    const SharedTurn turn(directory);
     const auto shared_failure = [&](int error) {
         written.shared_failure = write_failure(shared, os_error(error)).message();
         return written;

@@ -18,7 +18,9 @@
 // The records are written into a hidden temporary beside "performance.json" (".performance.json.q3ZkT0"), synced,
 // given the run's own name, then renamed over "performance.json": a reader never sees a half-written file. Its writer
 // holds an exclusive flock on it until then; the kernel lets the lock go when the writer's process ends however it
-// ends, so a temporary nobody holds is a killed writer's, and the next write in the directory removes it.
+// ends, so a temporary nobody holds is a killed writer's, and the next write in the directory removes it. Writers
+// take turns at "performance.json" (a lock on the hidden ".performance.json.lock", which stays), so that none
+// replaces it between another's look at it and that one's replacement.
 //
 //     auto place = records_place();                       // at the run's start: fails when the directory can't
 //     auto written = write_run_records(*place, records);  // take files, naming it; at its end
@@ -81,7 +83,10 @@ bool is_records_temporary(std::string_view name);
 template <>
 struct platform::text::Debug<kestrelon::statistics::RecordsPlace> {
     static void write(std::string& out, const kestrelon::statistics::RecordsPlace& p) {
-        DebugStruct(out, "RecordsPlace").field("directory", p.directory.string()).field("own_name", p.own_name).finish();
+        DebugStruct(out, "RecordsPlace")
+            .field("directory", p.directory.string())
+            .field("own_name", p.own_name)
+            .finish();
     }
 };
 

@@ -1,6 +1,8 @@
 """A permutation run: `continue_permutations` from `on_backtest_complete` replays the same candles on a fresh
 account, and "performance.json" holds one record per permutation."""
 
+import os
+
 import pytest
 
 from kestrelon import models as m
@@ -206,7 +208,10 @@ async def test_a_failed_run_keeps_the_passes_it_finished(stand_ins, scripted_mar
     records = read_performance(run_dir)
     assert [r["id"] for r in records] == kept  # the pass that failed has no record
     assert [t["side"] for t in records[0]["trades"]["BTC/USDT"]] == ["Buy", "Sell"]
-    assert [p.name for p in run_dir.iterdir()] == ["performance.json"]  # no temporary left
+    # The run's own file and performance.json, one file; the writers' lock, and no temporary left.
+    names = sorted(p.name for p in run_dir.iterdir())
+    assert len(names) == 3 and names[0] == ".performance.json.lock" and names[2] == "performance.json", names
+    assert names[1].startswith("performance-") and os.path.samefile(run_dir / names[1], run_dir / "performance.json")
 
 
 class TidiesUpAtTheEnd(Permuting):

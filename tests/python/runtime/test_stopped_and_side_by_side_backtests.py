@@ -248,7 +248,9 @@ def records_files(directory):
 
 
 def assert_no_hidden_file_left(directory):
-    assert not [p.name for p in directory.iterdir() if p.name.startswith(".performance")]
+    """No temporary outlives its writer (the writers' lock stays)."""
+    assert not [p.name for p in directory.iterdir()
+                if p.name.startswith(".performance") and p.name != ".performance.json.lock"]
 
 
 @pytest.mark.parametrize("case", SIDE_BY_SIDE)

@@ -104,8 +104,8 @@ TEST(PerformanceTest, AFileOfManyPiecesHoldsExactlyTheRecordsText) {
     const std::string expected = performance_json(records);
     EXPECT_GT(expected.size(), 2'000'000u);
     EXPECT_EQ(text.str(), expected);
-    // Its two names, and nothing else.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 2);
+    // Its two names and the writers' lock, and nothing else.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 3);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ namespace statistics_records_files_test {
 namespace {
 
 std::vector<Performance> records_of(const std::string& id) {
-    auto record = Performance::create(id, std::nullopt, {"candles-1m-BTC/USDT-bybit_linear"},
-                                      platform::text::UtcTime{}, platform::text::UtcTime{}, 1000.0);
+    auto record = Performance::create(id, std::nullopt, {"candles-1m-BTC/USDT-bybit_linear"}, platform::text::UtcTime{},
+                                      platform::text::UtcTime{}, 1000.0);
     EXPECT_TRUE(record);
     return {*record};
 }
@@ -50,13 +50,17 @@ void write_text(const std::filesystem::path& file, const std::string& text) {
     std::fclose(opened);
 }
 
-std::set<std::string> names_in(const std::filesystem::path& directory) {
+// The names of a directory; without the hidden ones, but for `hidden`.
+std::set<std::string> names_in(const std::filesystem::path& directory, bool hidden = false) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.insert(entry.path().filename().string());
+        std::string name = entry.path().filename().string();
+        if (hidden || !name.starts_with(".")) names.insert(std::move(name));
     }
     return names;
 }
+
+constexpr const char* kLock = ".performance.json.lock";  // the writers' turns at performance.json
 
 RecordsWritten written_by(const RecordsPlace& place, const std::string& id) {
     auto written = write_run_records(place, records_of(id));
@@ -76,9 +80,8 @@ TEST(RecordsFiles, EveryRunKeepsItsOwnFileAndPerformanceJsonIsTheLastWritersFile
     // The same name again (a run of another process namespace with the same pid, started in the same second).
     EXPECT_EQ(written_by(a, "a again").own_file, "performance-a-2.json");
 
-    EXPECT_EQ(names_in(cwd.path()),
-              (std::set<std::string>{"performance-a.json", "performance-b.json", "performance-a-2.json",
-                                     "performance.json"}));
+    EXPECT_EQ(names_in(cwd.path(), true), (std::set<std::string>{"performance-a.json", "performance-b.json",
+                                                                 "performance-a-2.json", "performance.json", kLock}));
     EXPECT_EQ(text_of("performance-a.json"), performance_json(records_of("a")));
     EXPECT_EQ(text_of("performance-b.json"), performance_json(records_of("b")));
     EXPECT_EQ(text_of("performance-a-2.json"), performance_json(records_of("a again")));
@@ -128,8 +131,8 @@ TEST(RecordsFiles, AnOnlyCopyInPerformanceJsonIsKeptBeforeItIsReplaced) {
 // The hidden files other than the records files.
 std::set<std::string> hidden_files(const std::filesystem::path& directory) {
     std::set<std::string> names;
-    for (const auto& name : names_in(directory)) {
-        if (name.starts_with(".")) names.insert(name);
+    for (const auto& name : names_in(directory, true)) {
+        if (name.starts_with(".") && name != kLock) names.insert(name);
     }
     return names;
 }
@@ -225,8 +228,9 @@ TEST(RecordsFiles, ADirectoryThatCannotTakeTheRecordsFailsNamingIt) {
         std::filesystem::remove("gone");
         auto place = records_place("gone");
         ASSERT_FALSE(place);
-        EXPECT_EQ(place.error(), "The working directory " + here +
-                                     "/gone cannot take the backtest's records: No such file or directory (os error 2)");
+        EXPECT_EQ(place.error(),
+                  "The working directory " + here +
+                      "/gone cannot take the backtest's records: No such file or directory (os error 2)");
     }
     {
         std::filesystem::create_directory("removed");
@@ -243,8 +247,8 @@ TEST(RecordsFiles, ADirectoryThatCannotTakeTheRecordsFailsNamingIt) {
         const kestrelon::testing::FileSizeLimit full(0);  // not even the run's name fits
         auto place = records_place();
         ASSERT_FALSE(place);
-        EXPECT_EQ(place.error(),
-                  "The working directory " + here + " cannot take the backtest's records: File too large (os error 27)");
+        EXPECT_EQ(place.error(), "The working directory " + here +
+                                     " cannot take the backtest's records: File too large (os error 27)");
     }
     EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
 }

@@ -168,7 +168,8 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     const statistics::CandleCoverage candles{{"candles-1m-BTC/USDT-bybit_linear", 59, 60, "60000", "3600000"}};
     auto written = strategy->write_backtest_result({cwd.path(), "performance-golden.json"}, candles);
     ASSERT_TRUE(written) << written.error().message();
-    EXPECT_EQ(*written, (statistics::RecordsWritten{"performance-golden.json", true, false, std::nullopt, std::nullopt}));
+    EXPECT_EQ(*written,
+              (statistics::RecordsWritten{"performance-golden.json", true, false, std::nullopt, std::nullopt}));
 
     const auto text_of = [&](const char* name) {
         std::ifstream file(cwd.path() / name, std::ios::binary);
@@ -190,8 +191,8 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
         R"("candles":{"candles-1m-BTC/USDT-bybit_linear":{"replayed":59,"in_span":60,"from":"60000","to":"3600000"}}}])";
     EXPECT_EQ(text_of("performance-golden.json"), expected);
     EXPECT_EQ(text_of("performance.json"), expected);
-    // Only the two names of the file are left behind, no temporary.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 2);
+    // Only the two names of the file are left behind, and the writers' lock; no temporary.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 3);
 }
 
 // However the write of the run's own file fails, the error names the file and the file system's reason, and no
@@ -207,7 +208,8 @@ TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
         std::string error;
     };
     const Case cases[] = {
-        {here / "gone", RLIM_INFINITY, here.string() + "/gone/performance-x.json: No such file or directory (os error 2)"},
+        {here / "gone", RLIM_INFINITY,
+         here.string() + "/gone/performance-x.json: No such file or directory (os error 2)"},
         {here, 1, here.string() + "/performance-x.json: File too large (os error 27)"},  // as a full disk fails a write
     };
     for (const Case& c : cases) {
@@ -228,7 +230,8 @@ TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
     EXPECT_EQ(result->shared_failure, "Failed to write the backtest's records to " + here.string() +
                                           "/performance.json: Is a directory (os error 21)");
     EXPECT_TRUE(std::filesystem::is_regular_file("performance-x.json"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(here), std::filesystem::directory_iterator{}), 2);
+    EXPECT_TRUE(std::filesystem::is_regular_file(".performance.json.lock"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(here), std::filesystem::directory_iterator{}), 3);
 }
 
 TEST_F(BacktestStrategyTest, APermutationIdOfTheRunIsRefusedNamingIt) {
