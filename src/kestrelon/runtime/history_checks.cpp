@@ -309,6 +309,9 @@ public:
             const auto first = name_.find('-');
             written_ = name_.substr(first + 1, name_.find('-', first + 1) - first - 1);
             ends_ = *interval != Interval::Tick;
+            if (ends_ && *interval != Interval::OneMonth) {
+                end_after_ = static_cast<std::uint64_t>(zq_core::domain::interval_length(*interval).count()) - 1;
+            }
         }
         if (auto symbol = datasource::currency_pair_from_topic(name_)) {
             if (const auto found = precisions.find(*symbol); found != precisions.end()) {
@@ -345,7 +348,10 @@ public:
         }
         auto fault = candle_fault(texts, tick_);
         if (!fault && interval_) fault = grid_fault(*start, *interval_, written_);
-        if (!fault && ends_ && present(texts[kEnd])) fault = end_fault(*start, texts[kEnd], *interval_, written_);
+        if (!fault && ends_ && present(texts[kEnd]) &&
+            !(end_after_ && decimal_digits(texts[kEnd]) == *start + end_after_)) {
+            fault = end_fault(*start, texts[kEnd], *interval_, written_);
+        }
         if (fault) {
             read.fault = Fault{0, start_text(*start), std::move(*fault)};
             return false;
@@ -410,6 +416,8 @@ private:
     std::optional<Interval> interval_;
     std::string written_;  // the interval as the topic writes it ("1m")
     bool ends_ = false;    // its candles' "end" is checked: every interval but tick
+    // How long after its start a candle ends, when every candle of the interval is as long (not for months); 0: none.
+    std::uint64_t end_after_ = 0;
     std::optional<PriceTick> tick_;
     CandlePlaces places_{kCandleKeys};
     Read read_;

@@ -84,7 +84,12 @@ async def test_a_row_that_is_no_candle_fails_the_run_before_anything_is_replayed
 ], ids=["a start off the grid", "prices the tick cuts to 0", "a negative start", "a start with a fraction"])
 async def test_a_candle_off_its_grid_or_below_its_tick_fails_the_run(stand_ins, served_market, run_dir, fields, row,
                                                                    fault):
-    served_market(lambda topic, rows, warm_up: rows if warm_up else changed(rows, 5, **fields))
+    await assert_refused(served_market, lambda rows: changed(rows, 5, **fields), row, fault)
+
+
+async def assert_refused(served_market, edit, row, fault):
+    """The span's rows as `edit(rows)` gives them fail the run before anything is replayed, naming the row and fault."""
+    served_market(lambda topic, rows, warm_up: rows if warm_up else edit(rows))
     strategy = Windows()
     with pytest.raises(Exception) as error:
         await run_backtest(backtest_config(10), strategy)
@@ -162,13 +167,7 @@ async def test_each_candle_is_replayed_once_and_never_an_update_of_the_open_cand
 ], ids=["5m rows mixed into a 1m answer", "a higher close before the true row"])
 async def test_rows_of_one_start_that_differ_fail_the_run_naming_the_start_and_the_field(stand_ins, served_market,
                                                                                         run_dir, serve, row, fault):
-    served_market(lambda topic, rows, warm_up: rows if warm_up else serve(rows))
-    strategy = Windows()
-    with pytest.raises(Exception) as error:
-        await run_backtest(backtest_config(10), strategy)
-    assert str(error.value) == (f"An error occurred while executing the runtime: Failed to read the history of {KEY} "
-                                f"row {row}: {fault}")
-    assert strategy.windows == {}
+    await assert_refused(served_market, serve, row, fault)
 
 
 async def test_a_data_row_sent_twice_is_delivered_once_and_rows_of_one_start_that_differ_each(
