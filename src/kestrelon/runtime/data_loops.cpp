@@ -13,6 +13,7 @@
 #include "kestrelon/runtime/replay_order.h"
 #include "kestrelon/runtime/row_window.h"
 #include "kestrelon/statistics/performance.h"
+#include "kestrelon/statistics/records_files.h"
 #include "platform/async/race.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
@@ -293,56 +294,55 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
     }
 }
 
-// Where the run's records go: "performance.json", or with another run going on in the directory, its own file beside
-// it (said at WARN).
-std::string records_file(const std::shared_ptr<statistics::BacktestPresence>& presence) {
-    if (!presence) return std::string(statistics::performance_file_name);
-    std::string file = presence->records_file().string();
-    if (file != statistics::performance_file_name) {
+// Says what a run's write left in its directory: its own file at INFO, and at WARN what "performance.json" held
+// as the only copy of some records, kept under a name of its own before this run's replaced it.
+void say_where_records_went(const statistics::RecordsWritten& written) {
+    if (written.kept) {
         KN_LOG_WARN(log_target,
-                    "[Runtime] Another backtest is going on in this directory: this run writes its records to {} "
-                    "instead of {}",
-                    file, statistics::performance_file_name);
+                    "[Runtime] {} held records that no other file holds (written by an earlier version, or made by "
+                    "hand): they are kept as {}",
+                    statistics::performance_file_name, *written.kept);
     }
-    return file;
+    if (!written.shared) {
+        KN_LOG_INFO(log_target, "[Runtime] Wrote the backtest's records to {}", written.own_file);
+        return;
+    }
+    KN_LOG_INFO(log_target, "[Runtime] Wrote the backtest's records to {}; {} is {}", written.own_file,
+                statistics::performance_file_name, written.shared_is_copy ? "a copy of it" : "the same file");
 }
 
-// The run is done with the directory (BacktestPresence::leave): when its records went to its own file and no other
-// run goes there any more, "performance.json" is made a copy of them.
-void leave_directory(statistics::BacktestPresence& presence, const std::string& file, bool written) {
-    auto left = presence.leave(written && file != statistics::performance_file_name);
-    if (!left) {
-        KN_LOG_ERROR(log_target, "[Runtime] {} holds this run's records, but they could not be copied to {}: {}", file,
-                     statistics::performance_file_name, left.error().message());
-    } else if (*left) {
-        KN_LOG_WARN(log_target,
-                    "[Runtime] No other backtest is going on in this directory any more: {} holds this run's records "
-                    "too (a copy of {})",
-                    statistics::performance_file_name, file);
-    }
+// The write's failure, if any: the own file's, or, the records being in the own file, that of "performance.json".
+std::optional<zq_core::domain::GeneralError> write_failure(
+    const std::expected<statistics::RecordsWritten, zq_core::domain::GeneralError>& written) {
+    if (!written) return written.error();
+    if (!written->shared_failure) return std::nullopt;
+    return zq_core::domain::GeneralError(*written->shared_failure + "; the run's records are in " + written->own_file +
+                                         " beside it");
 }
 
 }  // namespace
 
 Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
-                                             const std::shared_ptr<statistics::BacktestPresence>& presence,
+                                             const std::optional<statistics::RecordsPlace>& place,
                                              const statistics::CandleCoverage& candles,
                                              std::optional<std::size_t> finished) {
-    std::string file = records_file(presence);
-    // Written where the run started, whatever the working directory is now.
-    auto writing = request_write_backtest_result(send, presence ? presence->location(file).string() : file, candles);
+    auto where = place ? std::expected<statistics::RecordsPlace, std::string>(*place) : statistics::records_place();
+    if (!where) co_return std::unexpected(RuntimeError(std::move(where.error())));
+    auto writing = request_write_backtest_result(send, std::move(*where), candles);
     auto written = co_await std::move(writing);
-    if (presence) leave_directory(*presence, file, written.has_value());
+    if (written) say_where_records_went(*written);
+    const auto failure = write_failure(written);
     if (!finished) {
-        if (!written) co_return std::unexpected(std::move(written.error()));
+        if (failure) co_return std::unexpected(RuntimeError(failure->message()));
         co_return RuntimeResult<void>{};
     }
     if (written) {
         KN_LOG_WARN(log_target, "[Runtime] The backtest failed after {} finished pass(es): {} holds their records",
-                    *finished, file);
-    } else {
+                    *finished, written->shared ? std::string(statistics::performance_file_name) : written->own_file);
+    }
+    if (failure) {
         KN_LOG_ERROR(log_target, "[Runtime] Failed to write the records of the {} finished pass(es): {}", *finished,
-                     written.error().message());
+                     failure->message());
     }
     co_return RuntimeResult<void>{};
 }
@@ -380,11 +380,11 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
     auto passed = co_await std::move(passing);
     if (passed) {
         progress->ended = true;
-        co_return co_await write_records(send, context.presence, progress->candles);
+        co_return co_await write_records(send, context.records, progress->candles);
     }
     // A run that fails after finishing passes still leaves their records: the error is raised all the same.
     if (progress->finished > 0) {
-        (void)co_await write_records(send, context.presence, progress->candles, progress->finished);
+        (void)co_await write_records(send, context.records, progress->candles, progress->finished);
     }
     co_return std::move(passed);
 }

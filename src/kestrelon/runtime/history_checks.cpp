@@ -66,8 +66,9 @@ std::string stretch_end(const std::string& topic, std::uint64_t last_start) {
 }
 
 // The fields a candle is read by, in key order (RowPlaces finds them once for each set of keys the rows come with).
-constexpr std::array<std::string_view, 7> kCandleKeys{"close", "confirm", "high", "low", "open", "start", "volume"};
-enum CandleKey : std::size_t { kClose, kConfirm, kHigh, kLow, kOpen, kStart, kVolume };
+constexpr std::array<std::string_view, 8> kCandleKeys{"close", "confirm", "end",   "high",
+                                                      "low",   "open",    "start", "volume"};
+enum CandleKey : std::size_t { kClose, kConfirm, kEnd, kHigh, kLow, kOpen, kStart, kVolume };
 using CandlePlaces = utils::RowPlaces<kCandleKeys.size()>;
 // A field's text, or a null view when the row has no such field.
 using CandleTexts = std::array<std::string_view, kCandleKeys.size()>;
@@ -78,8 +79,8 @@ CandleTexts candle_texts(CandlePlaces& places, const utils::DataRow& row) {
     const auto text = [&](std::size_t k) {
         return at[k] == CandlePlaces::kNone ? std::string_view() : row.value_at(at[k]);
     };
-    static_assert(std::tuple_size_v<CandleTexts> == 7);
-    return {text(0), text(1), text(2), text(3), text(4), text(5), text(6)};  // each set once, none zeroed first
+    static_assert(std::tuple_size_v<CandleTexts> == 8);
+    return {text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7)};  // each set once, none zeroed
 }
 
 // The smallest step of a symbol's prices: the simulator cuts every price to `decimals` places.
@@ -162,6 +163,46 @@ std::optional<std::string> grid_fault(std::uint64_t start, Interval interval, st
     }
 }
 
+// Why a candle of `interval` (written `written`) that starts at `start` cannot have the "end" `text`: a candle ends a
+// millisecond before its close, so a row of another interval (a 5m row in a 1m answer) is no candle of the topic.
+std::optional<std::string> end_fault(std::uint64_t start, std::string_view text, Interval interval,
+                                     std::string_view written) {
+    const std::uint64_t end = candle_close(start, interval) - 1;
+    if (const auto read = start_from(text); read && *read == end) return std::nullopt;
+    return fmt::format("\"end\" is {}, where a {} candle of this start ends at \"{}\" (its start + {} − 1 ms)",
+                       quoted(text), written, end, written);
+}
+
+// Where two rows differ: the first field, in key order, that one lacks or that holds another value (a number written
+// two ways, "1.5" and "1.50", is one value); none when they are the same row.
+std::optional<std::string> first_difference(const utils::DataRow& first, const utils::DataRow& later) {
+    const auto same_value = [](std::string_view a, std::string_view b) {
+        if (a == b) return true;
+        const auto x = zq_core::utils::parse_float_text(a);
+        const auto y = zq_core::utils::parse_float_text(b);
+        return x && y && std::isfinite(*x) && *x == *y;
+    };
+    auto a = first.begin();
+    auto b = later.begin();
+    while (a != first.end() || b != later.end()) {
+        if (b == later.end() || (a != first.end() && (*a).first < (*b).first)) {
+            return fmt::format("\"{}\" is {} in the first row of this start and missing in a later one", (*a).first,
+                               quoted((*a).second));
+        }
+        if (a == first.end() || (*b).first < (*a).first) {
+            return fmt::format("\"{}\" is missing in the first row of this start and {} in a later one", (*b).first,
+                               quoted((*b).second));
+        }
+        if (!same_value((*a).second, (*b).second)) {
+            return fmt::format("\"{}\" is {} in the first row of this start and {} in a later one", (*a).first,
+                               quoted((*a).second), quoted((*b).second));
+        }
+        ++a;
+        ++b;
+    }
+    return std::nullopt;
+}
+
 // What a "start" that does not read is: `Received NaN time in data: "start" is "-5", below 0 (...)`.
 std::string start_value_fault(std::string_view value) {
     std::string_view what = "not a number";
@@ -184,24 +225,66 @@ std::string start_value_fault(std::string_view value) {
         quoted(value), what);
 }
 
-// Orders the candles by start and keeps the first of each start, counting those left out. `starts` are the rows'.
-void keep_one_per_start(std::vector<utils::DataRow>& rows, const std::vector<std::uint64_t>& starts,
-                        std::size_t& repeated) {
+// Two rows of one start that differ: the start and where they differ.
+struct Conflict {
+    std::uint64_t start = 0;
+    std::string difference;
+};
+
+// Whether two rows hold the same fields with the same texts, and which comes first in an order of rows by content.
+bool same_row(const utils::DataRow& a, const utils::DataRow& b) { return std::ranges::equal(a, b); }
+bool before_by_content(const utils::DataRow& a, const utils::DataRow& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// Leaves out the rows that repeat an earlier row of the same start, counting them; `starts` are the rows'. Candles
+// (`one_per_start`) are ordered by start, and two of one start that differ in any value are a conflict: which of them
+// is the candle cannot be told. Data rows keep the order they came in; only an exact repeat of an earlier row of its
+// start is left out, and rows of one start that differ are each kept (a data topic may have several events at one
+// moment).
+std::optional<Conflict> leave_out_repeats(std::vector<utils::DataRow>& rows, const std::vector<std::uint64_t>& starts,
+                                          bool one_per_start, std::size_t& repeated) {
     // The usual answer is in order already, one row per start.
-    if (std::adjacent_find(starts.begin(), starts.end(), std::greater_equal<>()) == starts.end()) return;
+    if (std::adjacent_find(starts.begin(), starts.end(), std::greater_equal<>()) == starts.end()) return std::nullopt;
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return starts[a] < starts[b]; });
+    std::vector<bool> left_out(rows.size(), false);
+    for (auto group = order.begin(); group != order.end();) {
+        const auto next = std::find_if(group, order.end(), [&](std::size_t i) { return starts[i] != starts[*group]; });
+        if (one_per_start) {
+            // The first row of a start is the candle only when every later one repeats it.
+            for (auto i = group + 1; i != next; ++i) {
+                if (auto difference = first_difference(rows[*group], rows[*i])) {
+                    return Conflict{starts[*i], std::move(*difference)};
+                }
+                left_out[*i] = true;
+            }
+        } else if (next - group > 1) {
+            // Ordered by content, the answer's order kept among equal rows: a repeat follows the row it repeats.
+            std::vector<std::size_t> same(group, next);
+            std::stable_sort(same.begin(), same.end(),
+                             [&](std::size_t a, std::size_t b) { return before_by_content(rows[a], rows[b]); });
+            for (std::size_t i = 1; i < same.size(); ++i) {
+                if (same_row(rows[same[i - 1]], rows[same[i]])) left_out[same[i]] = true;
+            }
+        }
+        group = next;
+    }
     std::vector<utils::DataRow> kept;
     kept.reserve(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i != 0 && starts[order[i]] == starts[order[i - 1]]) {
-            ++repeated;
-            continue;
+    if (one_per_start) {
+        for (const std::size_t i : order) {
+            if (!left_out[i]) kept.push_back(std::move(rows[i]));
         }
-        kept.push_back(std::move(rows[order[i]]));
+    } else {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!left_out[i]) kept.push_back(std::move(rows[i]));
+        }
     }
+    repeated += rows.size() - kept.size();
     rows = std::move(kept);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -225,6 +308,10 @@ public:
             interval_ = *interval;
             const auto first = name_.find('-');
             written_ = name_.substr(first + 1, name_.find('-', first + 1) - first - 1);
+            ends_ = *interval != Interval::Tick;
+            if (ends_ && *interval != Interval::OneMonth) {
+                end_after_ = static_cast<std::uint64_t>(zq_core::domain::interval_length(*interval).count()) - 1;
+            }
         }
         if (auto symbol = datasource::currency_pair_from_topic(name_)) {
             if (const auto found = precisions.find(*symbol); found != precisions.end()) {
@@ -251,20 +338,25 @@ public:
             read.fault = Fault{read.seen, {}, std::move(fault)};
             return false;
         }
-        if (!candles_) return true;
+        if (!candles_) {
+            follow_order(*start);
+            return true;
+        }
         if (texts[kConfirm] == "false") {
             ++read.open;
             return false;
         }
         auto fault = candle_fault(texts, tick_);
         if (!fault && interval_) fault = grid_fault(*start, *interval_, written_);
+        if (!fault && ends_ && present(texts[kEnd]) &&
+            !(end_after_ && decimal_digits(texts[kEnd]) == *start + end_after_)) {
+            fault = end_fault(*start, texts[kEnd], *interval_, written_);
+        }
         if (fault) {
             read.fault = Fault{0, start_text(*start), std::move(*fault)};
             return false;
         }
-        if (read.kept > 0 && *start <= read.last_start) read.in_order = false;
-        read.last_start = *start;
-        ++read.kept;
+        follow_order(*start);
         return true;
     }
 
@@ -287,13 +379,22 @@ public:
             std::vector<std::uint64_t> starts;
             starts.reserve(rows.size());
             for (const auto& row : rows) starts.push_back(start_of(row).value_or(0));  // kept rows' starts read
-            keep_one_per_start(rows, starts, out.repeated);
+            if (auto conflict = leave_out_repeats(rows, starts, candles_, out.repeated)) {
+                return std::unexpected(no_candle(name_, start_text(conflict->start), conflict->difference));
+            }
         }
         out.rows = std::move(rows);
         return out;
     }
 
 private:
+    // A row of `start` is kept: whether the rows kept so far each start after the one before.
+    void follow_order(std::uint64_t start) {
+        if (read_.kept > 0 && start <= read_.last_start) read_.in_order = false;
+        read_.last_start = start;
+        ++read_.kept;
+    }
+
     struct Fault {
         std::size_t place = 0;  // the row's place in the answer when its start is the fault, else 0
         std::string row;        // else its start
@@ -303,9 +404,9 @@ private:
     struct Read {
         bool through = false;  // rows went through `keep`
         std::size_t seen = 0;  // rows of the answer
-        std::size_t kept = 0;  // candles kept
+        std::size_t kept = 0;  // rows kept
         std::size_t open = 0;  // updates of the open candle left out
-        bool in_order = true;  // each candle kept starts after the one before
+        bool in_order = true;  // each row kept starts after the one before
         std::uint64_t last_start = 0;
         std::optional<Fault> fault;  // the first row that is no candle
     };
@@ -314,6 +415,9 @@ private:
     bool candles_ = false;
     std::optional<Interval> interval_;
     std::string written_;  // the interval as the topic writes it ("1m")
+    bool ends_ = false;    // its candles' "end" is checked: every interval but tick
+    // How long after its start a candle ends, when every candle of the interval is as long (not for months); 0: none.
+    std::uint64_t end_after_ = 0;
     std::optional<PriceTick> tick_;
     CandlePlaces places_{kCandleKeys};
     Read read_;
@@ -370,7 +474,10 @@ void keep_history_before(CheckedHistory& history, const std::string& topic, std:
 void log_left_out(const std::string& topic, const CheckedHistory& history, std::string_view what,
                   platform::log::Level level) {
     std::vector<std::string> parts;
-    if (history.repeated > 0) parts.push_back(fmt::format("{} repeating an earlier candle's start", history.repeated));
+    if (history.repeated > 0) {
+        parts.push_back(fmt::format("{} repeating an earlier {}", history.repeated,
+                                    is_candle_topic(topic) ? "candle's start" : "row"));
+    }
     if (history.open > 0) {
         parts.push_back(counted(history.open, "update", "updates") + " of the open candle (\"confirm\": \"false\")");
     }
@@ -411,16 +518,57 @@ std::optional<SpanCoverage> span_coverage(const std::vector<utils::DataRow>& row
     return SpanCoverage{*first, *last, candles_in_span(*first, interval, start_ms, end_ms)};
 }
 
+std::optional<MissingStretches> missing_stretches(const std::vector<utils::DataRow>& rows, Interval interval,
+                                                  std::int64_t start_ms, std::int64_t end_ms) {
+    if (rows.empty() || interval == Interval::Tick) return std::nullopt;
+    const std::uint64_t to = end_ms < 0 ? 0 : static_cast<std::uint64_t>(end_ms);
+    MissingStretches missing;
+    const auto gap = [&](std::uint64_t first, std::uint64_t before) {
+        if (missing.count++ == 0) missing.first = {first, before};
+    };
+    const auto first_start = start_of(rows.front());
+    if (!first_start) return std::nullopt;
+    std::uint64_t expected = first_in_span(*first_start, interval, start_ms);
+    for (const auto& row : rows) {
+        const auto at = start_of(row);
+        if (!at) return std::nullopt;
+        if (*at > expected) gap(expected, *at);
+        expected = candle_close(*at, interval);
+    }
+    // The candles after the last one that close by the span's end.
+    std::uint64_t after = expected;
+    if (interval != Interval::OneMonth) {
+        const auto length = static_cast<std::uint64_t>(zq_core::domain::interval_length(interval).count());
+        if (to > after) after += (to - after) / length * length;
+    } else {
+        while (candle_close(after, interval) <= to) after = candle_close(after, interval);
+    }
+    if (after > expected) gap(expected, after);
+    if (missing.count == 0) return std::nullopt;
+    return missing;
+}
+
 void warn_short_span(const std::string& topic, const std::vector<utils::DataRow>& rows, UtcTime start, UtcTime end) {
     const auto interval = datasource::interval_from_topic(topic);
     if (!interval) return;
-    const auto covered = span_coverage(rows, *interval, epoch_millis(start), epoch_millis(end));
+    const std::int64_t start_ms = epoch_millis(start);
+    const std::int64_t end_ms = epoch_millis(end);
+    const auto covered = span_coverage(rows, *interval, start_ms, end_ms);
     if (!covered || rows.size() >= covered->in_span) return;
+    std::string stretches;
+    if (const auto missing = missing_stretches(rows, *interval, start_ms, end_ms)) {
+        const auto [first, before] = missing->first;
+        stretches = missing->count == 1 ? fmt::format("; 1 stretch is missing, from {} to before {}", start_text(first),
+                                                      start_text(before))
+                                        : fmt::format("; {} stretches are missing, the first from {} to before {}",
+                                                      missing->count, start_text(first), start_text(before));
+    }
     KN_LOG_WARN(log_target,
-                "[Runtime] {} has {} of the {} candles from {} to before {} (they run from {} {}): the backtest "
+                "[Runtime] {} has {} of the {} candles from {} to before {} (they run from {} {}{}): the backtest "
                 "replays only those",
                 shown_topic(topic), rows.size(), covered->in_span, platform::text::debug_arg(start),
-                platform::text::debug_arg(end), start_text(covered->first), stretch_end(topic, covered->last));
+                platform::text::debug_arg(end), start_text(covered->first), stretch_end(topic, covered->last),
+                stretches);
 }
 
 void warn_empty_span(const std::string& topic, UtcTime start, UtcTime end) {

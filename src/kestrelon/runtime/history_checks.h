@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kestrelon/datasource/history_rows.h"
@@ -107,8 +108,19 @@ struct SpanCoverage {
 std::optional<SpanCoverage> span_coverage(const std::vector<utils::DataRow>& rows, zq_core::domain::Interval interval,
                                           std::int64_t start_ms, std::int64_t end_ms);
 
+// The stretches of the span [start_ms, end_ms) that a candle topic's rows in it (oldest first, one per start, on their
+// grid) miss: how many, and the first one's start and the close of its last candle. None when they miss none (or a
+// start does not read).
+struct MissingStretches {
+    std::size_t count = 0;
+    std::pair<std::uint64_t, std::uint64_t> first;  // [from, before), milliseconds since the Unix epoch
+};
+std::optional<MissingStretches> missing_stretches(const std::vector<utils::DataRow>& rows,
+                                                  zq_core::domain::Interval interval, std::int64_t start_ms,
+                                                  std::int64_t end_ms);
+
 // Says at WARN that a candle topic's rows in the span (oldest first, at least one) are fewer than the candles the
-// span holds on their grid, with the span and the stretch they cover.
+// span holds on their grid, with the span, the stretch they cover, and how many stretches they miss and the first.
 void warn_short_span(const std::string& topic, const std::vector<utils::DataRow>& rows, platform::text::UtcTime start,
                      platform::text::UtcTime end);
 

@@ -17,7 +17,7 @@
 #include "kestrelon/runtime/runtime_handler.h"
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/runtime/topic_buffers.h"
-#include "kestrelon/statistics/backtest_presence.h"
+#include "kestrelon/statistics/records_files.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/mutex.h"
@@ -112,9 +112,9 @@ struct DataLoopContext {
     // A backtest's trader's clock, which the replay moves (trader/market_clock.h); none when it keeps none.
     std::shared_ptr<trader::MarketClock> market_clock;
     std::shared_ptr<StrategySeat> seat;  // backtests: the run's request for another permutation
-    // Backtests: the run's mark in the working directory, which tells where its records go; none writes
-    // "performance.json".
-    std::shared_ptr<statistics::BacktestPresence> presence;
+    // Backtests: where the run's records go (its working directory at its start and its own file's name); none:
+    // the working directory at the write.
+    std::optional<statistics::RecordsPlace> records;
     // What the history's prices are checked by: the trader's symbols' price precisions.
     PricePrecisions price_precisions;
 };
@@ -140,13 +140,14 @@ struct BacktestProgress {
 Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params,
                                                std::shared_ptr<BacktestProgress> progress);
 
-// Has the strategy write the records of a backtest's passes to the run's file (`records_file`), each with `candles`:
-// the records of every pass of a backtest that reached its end, or those of the `finished` passes of one that did
-// not (then the WARN "[Runtime] The backtest failed after 3 finished pass(es): performance.json holds their
-// records", or the ERROR of the failed write, is logged and the write's own failure is not returned). Then the run
-// leaves the directory (BacktestPresence::leave); a copy of its own file as "performance.json" is said at WARN.
+// Has the strategy write the records of a backtest's passes to the run's files at `place` (its own file and
+// "performance.json", statistics/records_files.h), each with `candles`: the records of every pass of a backtest that
+// reached its end, or those of the `finished` passes of one that did not (then the WARN "[Runtime] The backtest
+// failed after 3 finished pass(es): performance.json holds their records", or the ERROR of the failed write, is
+// logged and the write's own failure is not returned). Where the records went is said at INFO; a failure to make
+// "performance.json" hold them fails the run all the same, naming the own file that holds them.
 Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
-                                             const std::shared_ptr<statistics::BacktestPresence>& presence,
+                                             const std::optional<statistics::RecordsPlace>& place,
                                              const statistics::CandleCoverage& candles,
                                              std::optional<std::size_t> finished = std::nullopt);
 

@@ -98,6 +98,17 @@ std::uint64_t candles_in_span(std::uint64_t first, Interval interval, std::int64
     return count;
 }
 
+std::uint64_t first_in_span(std::uint64_t first, Interval interval, std::int64_t start_ms) {
+    const std::uint64_t from = start_ms < 0 ? 0 : static_cast<std::uint64_t>(start_ms);
+    if (interval != Interval::OneMonth) {
+        const std::uint64_t length = interval_millis(interval);
+        return first > from ? first - std::min(first, (first - from + length - 1) / length * length) : first;
+    }
+    std::uint64_t at = first;
+    while (at > from) at -= std::min(at, calendar_month_millis(at - 1));
+    return at;
+}
+
 std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row, utils::RowPlaces<1>& start_place) {
     const std::string_view text = start_place.value(row, 0);
     return start_from(text.data() == nullptr ? std::nullopt : std::optional<std::string_view>(text));
@@ -207,9 +218,14 @@ SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, 
         if (!interval) return !at_or_after(start, start_ms);
         return start_ms >= 0 && candle_close(start, *interval) <= static_cast<std::uint64_t>(start_ms);
     };
-    // A row whose start does not read is neither.
+    // A candle that closes after the span's end has not closed by then, as a data row from the end on: both lie in
+    // the backtest's future. A row whose start does not read is neither.
     using Start = std::expected<std::uint64_t, RuntimeError>;
-    const auto in_future = [&](const Start& start) { return start && at_or_after(*start, end_ms); };
+    const auto in_future = [&](const Start& start) {
+        if (!start) return false;
+        if (!interval) return at_or_after(*start, end_ms);
+        return end_ms < 0 || candle_close(*start, *interval) > static_cast<std::uint64_t>(end_ms);
+    };
     const auto known_before = [&](const Start& start) { return start && known_by_start(*start); };
     SpanRows split;
     std::size_t future = 0;
@@ -239,9 +255,8 @@ SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, 
     }
     if (future > 0) {
         KN_LOG_WARN(log_target,
-                    "[Runtime] Dropped {} rows of {} that start at or after the end of the backtest: they lie in its "
-                    "future",
-                    future, platform::text::debug_arg(topic));
+                    "[Runtime] Dropped {} rows of {} that {} the end of the backtest: they lie in its future", future,
+                    platform::text::debug_arg(topic), interval ? "close after" : "start at or after");
     }
     return split;
 }

@@ -8,7 +8,9 @@
 // The trader is fed every candle in the same order; its market only moves forward (a coarser candle whose finer
 // candles it has had brings only its close, trader/market_clock.h).
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <string>
@@ -37,21 +39,59 @@ std::expected<std::uint64_t, RuntimeError> start_of(const utils::DataRow& row, u
 inline utils::RowPlaces<1> start_place() { return utils::RowPlaces<1>({"start"}); }
 
 namespace detail {
-std::expected<std::uint64_t, RuntimeError> start_from_text(std::optional<std::string_view> text);
+// The number the eight digits of `word` (the text's bytes, the first in the lowest) write; `digits` is cleared when a
+// byte is no digit: each byte's high half 3, and adding 6 leaves it 3. Three multiplications combine the digits.
+[[gnu::always_inline]] inline std::uint64_t eight_digits(std::uint64_t word, bool& digits) {
+    digits = digits && (((word & 0xF0F0F0F0F0F0F0F0) | (((word + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+                        0x3333333333333333);
+    word -= 0x3030303030303030;
+    word = word * 10 + (word >> 8);  // pairs of digits in every other byte
+    return static_cast<std::uint32_t>(((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+                                       ((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+                                      32);
 }
-// The same from the text of a row's "start" (none when the row has none). The usual text, up to 19 digits, is read
-// here: every row's start is read several times between its download and its replay.
-inline std::expected<std::uint64_t, RuntimeError> start_from(std::optional<std::string_view> text) {
+}  // namespace detail
+
+// The number a text of 1 to 19 decimal digits (no sign, no blank) writes; none for any other text. A row's times are
+// 13 digits, read eight at a time: the last eight in one word, those before them in another read from the text's
+// start and shifted so that zeros lead. Always inlined, as its callers are: the history check reads two per row, and
+// GCC would call them.
+[[gnu::always_inline]] inline std::optional<std::uint64_t> decimal_digits(std::string_view text) {
+    static_assert(std::endian::native == std::endian::little, "eight digits are read as a little-endian word");
     constexpr std::size_t kSafeDigits = 19;  // no such text overflows
-    if (text && !text->empty() && text->size() <= kSafeDigits) {
-        std::uint64_t value = 0;
-        bool digits = true;
-        for (const char c : *text) {
+    const std::size_t size = text.size();
+    bool digits = true;
+    std::uint64_t value = 0;
+    if (size > 8 && size <= 16) {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, text.data(), sizeof head);
+        std::memcpy(&tail, text.data() + size - 8, sizeof tail);
+        const std::size_t shift = 8 * (16 - size);  // the bytes of the tail that the head word holds too
+        if (shift != 0) head = (head << shift) | (0x3030303030303030 >> (64 - shift));
+        value = detail::eight_digits(head, digits) * 100'000'000 + detail::eight_digits(tail, digits);
+    } else if (size == 0 || size > kSafeDigits) {
+        return std::nullopt;
+    } else {
+        for (const char c : text) {
             const auto digit = static_cast<unsigned>(c - '0');
             digits = digits && digit < 10;
             value = value * 10 + digit;
         }
-        if (digits) return value;
+    }
+    if (!digits) return std::nullopt;
+    return value;
+}
+
+namespace detail {
+std::expected<std::uint64_t, RuntimeError> start_from_text(std::optional<std::string_view> text);
+}
+// The same from the text of a row's "start" (none when the row has none). The usual text, up to 19 digits, is read
+// here: every row's start is read several times between its download and its replay.
+[[gnu::always_inline]] inline std::expected<std::uint64_t, RuntimeError> start_from(
+    std::optional<std::string_view> text) {
+    if (text) {
+        if (const auto value = decimal_digits(*text)) return *value;
     }
     return detail::start_from_text(text);
 }
@@ -66,6 +106,10 @@ std::uint64_t candle_close(std::uint64_t start, zq_core::domain::Interval interv
 std::uint64_t candles_in_span(std::uint64_t first, zq_core::domain::Interval interval, std::int64_t start_ms,
                               std::int64_t end_ms);
 
+// The first candle of a span from `start_ms` on the grid of a series whose candle starts at `first` (in the span): the
+// one the start falls in, or the first one after it.
+std::uint64_t first_in_span(std::uint64_t first, zq_core::domain::Interval interval, std::int64_t start_ms);
+
 // Every row of every topic (candle topics, then data topics, each in its configured order), ordered by the
 // moment it is delivered; at equal moments candles before data rows, shorter intervals first, then the gathered
 // order. The rows move out of `data_map` into the replay; a topic configured twice shares them. Fails when a
@@ -76,8 +120,9 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
 // A topic's history split at the backtest's span [start_ms, end_ms). The service answers a data topic's history
 // without a range (its latest rows), and a candle topic's as a count of candles back from the end, which reaches
 // before the start where the series misses candles in the span. A candle belongs to the span unless it closed by
-// its start (one the start falls in has not: it is replayed at its close); a data row from its start on. Rows from
-// the end on lie in the backtest's future and are dropped (a WARN line says how many). Rows whose "start" does not
+// its start (one the start falls in has not: it is replayed at its close); a data row from its start on. A candle
+// that closes after the end and a data row from the end on lie in the backtest's future and are dropped (a WARN line
+// says how many). Rows whose "start" does not
 // read stay in `span`, for the replay's order to refuse. A candle topic's rows come checked (history_checks.h: oldest
 // first, one per start): its split is found by bisection, reading a few starts rather than every one.
 struct SpanRows {

@@ -80,11 +80,11 @@ Awaitable<RuntimeResult<CopyTradeFeed>> start_copy_trading(platform::async::Exec
 // (the stop may have cut their write short); any other did not reach its end (`stopped`), and the records of its
 // finished passes are written, as when a pass fails.
 Awaitable<RuntimeResult<void>> end_stopped_backtest(const SendStrategyRequest& send,
-                                                    std::shared_ptr<statistics::BacktestPresence> presence,
+                                                    const std::optional<statistics::RecordsPlace>& place,
                                                     std::shared_ptr<BacktestProgress> progress, bool& stopped) {
-    if (progress->ended) co_return co_await write_records(send, presence, progress->candles);
+    if (progress->ended) co_return co_await write_records(send, place, progress->candles);
     stopped = true;
-    if (progress->finished > 0) (void)co_await write_records(send, presence, progress->candles, progress->finished);
+    if (progress->finished > 0) (void)co_await write_records(send, place, progress->candles, progress->finished);
     co_return RuntimeResult<void>{};
 }
 
@@ -93,13 +93,13 @@ Awaitable<RuntimeResult<void>> end_stopped_backtest(const SendStrategyRequest& s
 Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceivers receivers,
                                             records::BacktestStrategyParams params, StopReceiver& stop, bool& stopped) {
     const SendStrategyRequest send = context.send;
-    const auto presence = context.presence;
+    const auto place = context.records;
     auto progress = std::make_shared<BacktestProgress>();
     auto stop_wait = stop_fired(stop);
     if (context.trader_events) {
         auto replay = backtest_replay(std::move(context), std::move(params), progress);
         auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay));
-        if (outcome.index() == 0) co_return co_await end_stopped_backtest(send, presence, progress, stopped);
+        if (outcome.index() == 0) co_return co_await end_stopped_backtest(send, place, progress, stopped);
         co_return outcome_of(outcome);
     }
     const RuntimeHandlerHandle handler = context.handler;
@@ -112,7 +112,7 @@ Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceive
     auto active = active_order_loop(std::move(receivers.active_orders), handler, send, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active));
-    if (outcome.index() == 0) co_return co_await end_stopped_backtest(send, presence, progress, stopped);
+    if (outcome.index() == 0) co_return co_await end_stopped_backtest(send, place, progress, stopped);
     co_return outcome_of(outcome);
 }
 
@@ -189,13 +189,13 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
         co_return failure<void>(std::string(kBacktestSpanError));
     }
     if (trader_closed_) co_return failure<void>(std::string(kLiveRunEnded));
-    // A backtest marks itself in the working directory for as long as it goes, so that a run beside it never
-    // writes over its records; a directory that cannot take the mark cannot take the records either, which the run
-    // says before it downloads or replays anything.
-    std::shared_ptr<statistics::BacktestPresence> presence;
+    // A backtest's records go to the working directory it starts in, under a name of the run's own; a directory
+    // that cannot take them says so before anything is downloaded or replayed.
+    std::optional<statistics::RecordsPlace> records;
     if (backtest) {
-        presence = std::make_shared<statistics::BacktestPresence>();
-        if (presence->failure()) co_return failure<void>(*presence->failure());
+        auto place = statistics::records_place();
+        if (!place) co_return failure<void>(std::move(place.error()));
+        records = std::move(*place);
     }
     KN_LOG_INFO(log_target, "Starting {} Runtime on {}...", mode_name(mode()),
                 platform::text::display_arg(exchange_of(params_)));
@@ -230,7 +230,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
     std::optional<TaskHandle> server;  // Live runs only
 
     bool stopped = false;  // a backtest was stopped before its end
-    auto running = run(send, stops, server, presence, stopped);
+    auto running = run(send, stops, server, std::move(records), stopped);
     RuntimeResult<void> result = co_await std::move(running);
     // A signal or a cancellation that stopped a backtest before its end is its result: nothing says it ended.
     if (result && stopped) {
@@ -260,7 +260,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
 
 Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& stops,
                                             std::optional<TaskHandle>& server,
-                                            std::shared_ptr<statistics::BacktestPresence> presence, bool& stopped) {
+                                            std::optional<statistics::RecordsPlace> records, bool& stopped) {
     const RuntimeMode mode = this->mode();
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     auto executor = co_await platform::async::asio::this_coro::executor;
@@ -312,7 +312,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     if (backtest) {
         context.trader_events = std::move(backtest_events);
         context.market_clock = market_clock_;
-        context.presence = std::move(presence);
+        context.records = std::move(records);
         auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, stops.runtime, stopped);
         co_return co_await std::move(running);
     }

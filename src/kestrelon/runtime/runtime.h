@@ -34,7 +34,7 @@
 #include "kestrelon/runtime/runtime_params.h"
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/runtime/strategy_channel.h"
-#include "kestrelon/statistics/backtest_presence.h"
+#include "kestrelon/statistics/records_files.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/mutex.h"
@@ -106,11 +106,11 @@ private:
     // Spawns a run's strategy-request task over the seat (logged at INFO).
     detail::RunRequests serve_requests(platform::async::Executor executor);
     // `start` from the copy-trading server on: the loops of the mode until they end. A Live run's server task is
-    // left in `server`; a backtest writes its records where `presence` says, and sets `stopped` when its stop came
+    // left in `server`; a backtest writes its records at `records`, and sets `stopped` when its stop came
     // before its end.
     Awaitable<RuntimeResult<void>> run(SendStrategyRequest send, RunStops& stops,
                                        std::optional<platform::async::TaskHandle>& server,
-                                       std::shared_ptr<statistics::BacktestPresence> presence, bool& stopped);
+                                       std::optional<statistics::RecordsPlace> records, bool& stopped);
 
     RuntimeParams params_;
     RuntimeHandlerHandle handler_;

@@ -234,7 +234,7 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     co_return response::ContinuePermutation{r.id, to_void_response(result)};
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::WriteBacktestResult r) {
-    co_return response::WriteBacktestResult{r.id, to_void_response(strategy.write_backtest_result(r.file, r.candles))};
+    co_return response::WriteBacktestResult{r.id, to_response(strategy.write_backtest_result(r.place, r.candles))};
 }
 
 // The answer refusing one of the strategy's own requests with `text`, in its own answer variant; none for the
@@ -441,10 +441,15 @@ Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_update_bac
     return answered_without_error(send, std::move(request));
 }
 
-Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_write_backtest_result(
-    const SendStrategyRequest& send, std::string file, statistics::CandleCoverage candles) {
-    StrategyRequest request{request::WriteBacktestResult{Uuid::new_v4(), std::move(file), std::move(candles)}};
-    return answered_without_error(send, std::move(request));
+Awaitable<std::expected<statistics::RecordsWritten, zq_core::domain::GeneralError>> request_write_backtest_result(
+    const SendStrategyRequest& send, statistics::RecordsPlace place, statistics::CandleCoverage candles) {
+    StrategyRequest request{request::WriteBacktestResult{Uuid::new_v4(), std::move(place), std::move(candles)}};
+    auto asking = ask(send, std::move(request));
+    auto answer = co_await std::move(asking);
+    if (!answer) co_return std::unexpected(zq_core::domain::GeneralError(answer.error().display()));
+    auto& written = std::get<response::WriteBacktestResult>(*answer).response;
+    if (!written) co_return std::unexpected(zq_core::domain::GeneralError(std::move(written.error())));
+    co_return std::move(*written);
 }
 
 }  // namespace kestrelon::runtime

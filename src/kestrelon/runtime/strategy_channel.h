@@ -194,12 +194,12 @@ Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared
 Awaitable<RequestResult<void>> request_update(const SendStrategyRequest& send, utils::DataRow row, CurrencyPair symbol);
 // The log line of an `Update` whose answer holds an error.
 void log_update_failure(const std::string& error);
-// `UpdateBacktestPerformance` and `WriteBacktestResult` (of the records to `file`): fail with the transport's error
-// or with the strategy's error text inside the answer.
+// `UpdateBacktestPerformance` and `WriteBacktestResult` (of the records to the run's files at `place`, answering what
+// the write left there): fail with the transport's error or with the strategy's error text inside the answer.
 Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_update_backtest_performance(
     const SendStrategyRequest& send);
-Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_write_backtest_result(
-    const SendStrategyRequest& send, std::string file, statistics::CandleCoverage candles = {});
+Awaitable<std::expected<statistics::RecordsWritten, zq_core::domain::GeneralError>> request_write_backtest_result(
+    const SendStrategyRequest& send, statistics::RecordsPlace place, statistics::CandleCoverage candles = {});
 
 }  // namespace kestrelon::runtime
 

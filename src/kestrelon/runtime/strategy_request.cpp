@@ -72,7 +72,7 @@ void Debug<kestrelon::runtime::StrategyRequest>::write(std::string& out,
             } else if constexpr (std::is_same_v<T, request::ContinuePermutation>) {
                 s.field("permutation_id", r.permutation_id).field("permutation_params", r.permutation_params);
             } else if constexpr (std::is_same_v<T, request::WriteBacktestResult>) {
-                s.field("file", r.file);
+                s.field("place", r.place);
             }
         },
         request);

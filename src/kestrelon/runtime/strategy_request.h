@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "kestrelon/statistics/performance.h"
+#include "kestrelon/statistics/records_files.h"
 #include "kestrelon/trader/order.h"
 #include "kestrelon/trader/trade.h"
 #include "kestrelon/utils/data_row.h"
@@ -87,7 +88,7 @@ struct ContinuePermutation {
 };
 struct WriteBacktestResult {
     Uuid id;
-    std::string file;                    // where the records go: "performance.json", or the run's own file beside it
+    statistics::RecordsPlace place;      // where the records go (statistics/records_files.h)
     statistics::CandleCoverage candles;  // what the replay had of each candle topic; not part of the debug form
 };
 
@@ -166,7 +167,7 @@ struct UpdateBacktestPerformance {
 };
 struct WriteBacktestResult {
     Uuid id;
-    ResponseResult<void> response;
+    ResponseResult<statistics::RecordsWritten> response;
 };
 
 }  // namespace response

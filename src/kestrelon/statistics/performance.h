@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,28 +74,6 @@ struct Performance {
 // The exact text of "performance.json": one compact JSON array of the records, in order, no trailing newline.
 std::string performance_json(std::span<const Performance> records);
 void write_performance_json(platform::json::Output& out, std::span<const Performance> records);
-
-// Writes the records' text to `path` as it is produced, a piece at a time (never whole in memory), into a
-// temporary file in the same directory that is then renamed over it, so that a reader never sees a half-written
-// file and a failed write leaves any earlier file untouched. Fails naming the file (made absolute) and the file
-// system's error: "Failed to write the backtest's records to /home/you/run/performance.json: Permission denied (os
-// error 13)".
-//
-// The temporary is "." + the file's name + "." + six random letters and digits (".performance.json.q3ZkT0"), and
-// its writer holds an exclusive flock on it until it is renamed into place or removed: the kernel lets the lock go
-// when the writer's process ends however it ends, so a temporary nobody holds is a killed writer's, left for the
-// next run that looks at the directory to remove (BacktestPresence).
-std::expected<void, GeneralError> write_performance_file(const std::filesystem::path& path,
-                                                         std::span<const Performance> records);
-// Makes `path` a copy of the records file `from`, written the way write_performance_file writes (a locked temporary
-// renamed over it). Fails as it does, naming `path`.
-std::expected<void, GeneralError> copy_performance_file(const std::filesystem::path& from,
-                                                        const std::filesystem::path& path);
-// Writes the whole of `text` at the descriptor `fd`; the error number of a failed write, 0 once written.
-int write_whole(int fd, std::string_view text);
-// Whether a file name is that of a records file's temporary: of "performance.json" or of a run's own
-// "performance-<...>.json".
-bool is_records_temporary(std::string_view name);
 
 // JSON codecs of the per-symbol maps: an object whose member names are the symbols written base/quote.
 struct IntervalsByPairCodec {

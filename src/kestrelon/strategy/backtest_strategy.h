@@ -64,11 +64,11 @@ public:
     // record of the run has already is refused, naming it.
     StrategyResult<void> continue_permutation(std::string permutation_id,
                                               std::optional<std::string> permutation_params) override;
-    // Writes the records of the finished passes to `file` ("performance.json" in the working directory, or the run's
-    // own file beside it; replacing it at once, never leaving it half-written): at the end of a run all of them;
-    // after a failure or a stop, a record appended for a pass that did not reach its end is left out.
-    StrategyResult<void> write_backtest_result(const std::filesystem::path& file,
-                                               const statistics::CandleCoverage& candles) override;
+    // Writes the records of the finished passes to the run's own file and "performance.json" at `place`
+    // (statistics::write_run_records): at the end of a run all of them; after a failure or a stop, a record appended
+    // for a pass that did not reach its end is left out.
+    StrategyResult<statistics::RecordsWritten> write_backtest_result(
+        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) override;
 
     const StatefulTrader& trader() const override { return *trader_; }
     StatefulTrader& trader_mut() override { return *trader_; }

@@ -115,8 +115,8 @@ StrategyResult<void> LiveStrategy::continue_permutation(std::string, std::option
     return std::unexpected(StrategyError(std::string(no_permutations)));
 }
 
-StrategyResult<void> LiveStrategy::write_backtest_result(const std::filesystem::path&,
-                                                         const statistics::CandleCoverage&) {
+StrategyResult<statistics::RecordsWritten> LiveStrategy::write_backtest_result(const statistics::RecordsPlace&,
+                                                                               const statistics::CandleCoverage&) {
     return std::unexpected(StrategyError(std::string(no_backtest_performance)));
 }
 

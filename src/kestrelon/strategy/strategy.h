@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "kestrelon/statistics/records_files.h"
 #include "kestrelon/trader/order.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/trade.h"
@@ -124,10 +125,10 @@ public:
     virtual StrategyResult<void> update_backtest_performance() = 0;
     virtual StrategyResult<void> continue_permutation(std::string permutation_id,
                                                       std::optional<std::string> permutation_params) = 0;
-    // Writes the records of the finished passes to `file`, each with `candles`, what the replay had of each candle
-    // topic.
-    virtual StrategyResult<void> write_backtest_result(const std::filesystem::path& file,
-                                                       const statistics::CandleCoverage& candles) = 0;
+    // Writes the records of the finished passes to the run's files at `place` (statistics/records_files.h), each
+    // with `candles`, what the replay had of each candle topic; answers what it left there.
+    virtual StrategyResult<statistics::RecordsWritten> write_backtest_result(
+        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) = 0;
 
     virtual const StatefulTrader& trader() const = 0;
     virtual StatefulTrader& trader_mut() = 0;

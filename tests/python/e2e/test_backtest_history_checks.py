@@ -84,7 +84,12 @@ async def test_a_row_that_is_no_candle_fails_the_run_before_anything_is_replayed
 ], ids=["a start off the grid", "prices the tick cuts to 0", "a negative start", "a start with a fraction"])
 async def test_a_candle_off_its_grid_or_below_its_tick_fails_the_run(stand_ins, served_market, run_dir, fields, row,
                                                                    fault):
-    served_market(lambda topic, rows, warm_up: rows if warm_up else changed(rows, 5, **fields))
+    await assert_refused(served_market, lambda rows: changed(rows, 5, **fields), row, fault)
+
+
+async def assert_refused(served_market, edit, row, fault):
+    """The span's rows as `edit(rows)` gives them fail the run before anything is replayed, naming the row and fault."""
+    served_market(lambda topic, rows, warm_up: rows if warm_up else edit(rows))
     strategy = Windows()
     with pytest.raises(Exception) as error:
         await run_backtest(backtest_config(10), strategy)
@@ -144,8 +149,47 @@ async def test_each_candle_is_replayed_once_and_never_an_update_of_the_open_cand
     assert (f"[Runtime] Left out 6 rows of the history of {KEY} for the backtest's span: 4 repeating an earlier "
             'candle\'s start, 2 updates of the open candle ("confirm": "false")') in warnings
     assert (f"[Runtime] {KEY} has 9 of the 10 candles from 2024-03-01T00:00:00Z to before 2024-03-01T00:10:00Z "
-            "(they run from 2024-03-01T00:00:00Z to before 2024-03-01T00:09:00Z): the backtest replays only those"
-            ) in warnings
+            "(they run from 2024-03-01T00:00:00Z to before 2024-03-01T00:09:00Z; 1 stretch is missing, from "
+            "2024-03-01T00:09:00Z to before 2024-03-01T00:10:00Z): the backtest replays only those") in warnings
+
+
+@pytest.mark.parametrize("serve, row, fault", [
+    # A merge by start of the 1m and 5m series: each 5m row just before the 1m row of its start.
+    (lambda rows: [r for row in rows for r in (
+        [{**row, "end": str(int(row["start"]) + 5 * MINUTE_MS - 1), "high": "104.00"}] if minute_of(row) % 5 == 0
+        else []) + [row]],
+     "2024-03-01T00:00:00Z", f'"end" is "{T0_MS + 5 * MINUTE_MS - 1}", where a 1m candle of this start ends at '
+     f'"{T0_MS + MINUTE_MS - 1}" (its start + 1m − 1 ms)'),
+    # A second row of 00:06 with a 3 % higher close, sent before the true one.
+    (lambda rows: [r for row in rows for r in (
+        [{**row, "high": "103.00", "close": "103.00"}] if minute_of(row) == 6 else []) + [row]],
+     "2024-03-01T00:06:00Z", '"close" is "103.00" in the first row of this start and "100.00" in a later one'),
+], ids=["5m rows mixed into a 1m answer", "a higher close before the true row"])
+async def test_rows_of_one_start_that_differ_fail_the_run_naming_the_start_and_the_field(stand_ins, served_market,
+                                                                                        run_dir, serve, row, fault):
+    await assert_refused(served_market, serve, row, fault)
+
+
+async def test_a_data_row_sent_twice_is_delivered_once_and_rows_of_one_start_that_differ_each(
+        stand_ins, served_market, run_dir, monkeypatch, caplog):
+    served_market(lambda topic, rows, warm_up: rows)
+    row = lambda minute, value: {"start": str(T0_MS + minute * MINUTE_MS), "value": value, "volume": "1"}  # noqa: E731
+    monkeypatch.setattr(stand_ins.market_data, "data_history",
+                        lambda topic: [row(2, "0.1"), row(4, "0.2"), row(2, "0.1"), row(4, "0.3"), row(4, "0.2")])
+
+    class Data(Quiet):
+        def __init__(self):
+            self.values = []
+
+        async def on_datasource_interval(self, trader, topic, data):
+            self.values.append(data[topic][-1]["value"])
+
+    strategy = Data()
+    with caplog.at_level(logging.WARNING, logger="kestrelon"):
+        await run_backtest(backtest_config(10, data_topics=[DATA_TOPIC]), strategy)
+    assert strategy.values == ["0.1", "0.2", "0.3"]
+    assert (f"[Runtime] Left out 2 rows of the history of {DATA_TOPIC} for the backtest's span: 2 repeating an "
+            "earlier row") in warnings_of(caplog)
 
 
 def hourly_data_before_t0(topic):
@@ -155,8 +199,14 @@ def hourly_data_before_t0(topic):
 SHORT = [
     ("the span capped to its last half", [KEY], [], lambda topic, rows, warm_up: rows if warm_up else rows[5:],
      [f"[Runtime] {KEY} has 5 of the 10 candles from 2024-03-01T00:00:00Z to before 2024-03-01T00:10:00Z (they run "
-      "from 2024-03-01T00:05:00Z to before 2024-03-01T00:10:00Z): the backtest replays only those"],
+      "from 2024-03-01T00:05:00Z to before 2024-03-01T00:10:00Z; 1 stretch is missing, from 2024-03-01T00:00:00Z to "
+      "before 2024-03-01T00:05:00Z): the backtest replays only those"],
      {KEY: [-4, -3, -2, -1, 5]}),
+    ("a span with two gaps", [KEY], [], lambda topic, rows, warm_up: rows if warm_up else rows[:3] + rows[5:8],
+     [f"[Runtime] {KEY} has 6 of the 10 candles from 2024-03-01T00:00:00Z to before 2024-03-01T00:10:00Z (they run "
+      "from 2024-03-01T00:00:00Z to before 2024-03-01T00:08:00Z; 2 stretches are missing, the first from "
+      "2024-03-01T00:03:00Z to before 2024-03-01T00:05:00Z): the backtest replays only those"],
+     {KEY: [-4, -3, -2, -1, 0]}),
     ("a warm-up of 3 candles of 5", [KEY], [], lambda topic, rows, warm_up: rows[-3:] if warm_up else rows,
      [f"[Runtime] The warm-up of {KEY} has 3 of the 5 candles asked for (data_count), from 2024-02-29T23:57:00Z to "
       "before 2024-03-01T00:00:00Z: its window starts with those"],

@@ -149,7 +149,7 @@ class BothExits(Quiet):
 
 @pytest.mark.parametrize("hedge_mode", [False, True], ids=["one-way", "hedge"])
 async def test_a_candle_reaching_both_exits_fills_the_stop_loss_and_cancels_the_take_profit(
-        stand_ins, scripted_market, hedge_mode):
+        stand_ins, scripted_market, run_dir, hedge_mode):
     scripted_market(BOTH_EXITS)
     strategy = BothExits()
     await run_backtest(backtest_config(len(BOTH_EXITS), hedge_mode=hedge_mode), strategy)

@@ -1,12 +1,18 @@
 """A permutation run: `continue_permutations` from `on_backtest_complete` replays the same candles on a fresh
 account, and "performance.json" holds one record per permutation."""
 
+import ast
+import inspect
+import os
+import re
+
 import pytest
 
-from kestrelon import models as m
+from kestrelon import models as m, runtime
 
 from e2e_support import BTC, MINUTE_MS, T0_MS, Quiet, backtest_config, candle_index, read_performance, run_backtest
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 SCRIPT = [(100, 101, 99, 100)] * 3 + [(100, 104, 99, 104)] * 3 + [(104, 105, 103, 104)] * 2
 
 
@@ -206,7 +212,10 @@ async def test_a_failed_run_keeps_the_passes_it_finished(stand_ins, scripted_mar
     records = read_performance(run_dir)
     assert [r["id"] for r in records] == kept  # the pass that failed has no record
     assert [t["side"] for t in records[0]["trades"]["BTC/USDT"]] == ["Buy", "Sell"]
-    assert [p.name for p in run_dir.iterdir()] == ["performance.json"]  # no temporary left
+    # The run's own file and performance.json, one file; the writers' lock, and no temporary left.
+    names = sorted(p.name for p in run_dir.iterdir())
+    assert len(names) == 3 and names[0] == ".performance.json.lock" and names[2] == "performance.json", names
+    assert names[1].startswith("performance-") and os.path.samefile(run_dir / names[1], run_dir / "performance.json")
 
 
 class TidiesUpAtTheEnd(Permuting):
@@ -295,3 +304,37 @@ async def test_a_permutation_id_is_a_str_or_none_for_a_random_one(stand_ins, scr
     assert numbered.refusal == ("argument 'permutation_id': 'int' object cannot be converted to 'PyString': a "
                                 "permutation id is a str (str(n) for a number), or None for a random UUID")
     assert [r["id"] for r in read_performance(run_dir)] == ["base"]
+
+
+def readme_continue_permutations():
+    """The keywords of `continue_permutations` as the README's table writes its call, and its positional example."""
+    text = open(os.path.join(ROOT, "README.md"), encoding="utf-8").read()
+    row = next(line for line in text.splitlines() if line.startswith("| `await trader.continue_permutations("))
+    call = ast.parse(row.split("`")[1].removeprefix("await "), mode="eval").body
+    example = re.search(r"`(continue_permutations\([^`]*\))`", row.split("|")[2]).group(1)
+    return [keyword.arg for keyword in call.keywords], ast.literal_eval("(" + example.split("(", 1)[1][:-1] + ",)")
+
+
+class AsTheReadmeWrites(Quiet):
+    """Asks for a second pass with the README's keywords, and a third with its positional example."""
+
+    def __init__(self, keywords, example):
+        self.keywords, self.example, self.completions = keywords, example, 0
+
+    async def on_backtest_complete(self, trader):
+        self.completions += 1
+        if self.completions == 1:
+            await trader.continue_permutations(**dict(zip(self.keywords, ["second", {"fast": 5}])))
+        elif self.completions == 2:
+            await trader.continue_permutations(*self.example)
+
+
+async def test_continue_permutations_as_the_readme_writes_it(stand_ins, scripted_market, run_dir):
+    keywords, example = readme_continue_permutations()
+    assert keywords == list(inspect.signature(runtime.StrategyTrader.continue_permutations).parameters)[1:]
+    scripted_market(SCRIPT)
+    strategy = AsTheReadmeWrites(keywords, example)
+    await run_backtest(backtest_config(len(SCRIPT)), strategy)
+    assert strategy.completions == 3
+    assert [(r["id"], r["params"]) for r in read_performance(run_dir)] == [
+        ("default_permutation", None), ("second", "{'fast': 5}"), (example[0], str(example[1]))]

@@ -53,8 +53,8 @@ async def test_a_series_missing_candles_replays_the_span_only_and_in_order(stand
     assert not [message for message in caplog.messages if "has no candle" in message]  # it has some
     # The gap is said: of the ten candles that close in the span, seven came.
     assert ("[Runtime] candles-1m-BTC/USDT-bybit_linear has 7 of the 10 candles from 2024-03-01T00:00:00Z to before "
-            "2024-03-01T00:10:30Z (they run from 2024-03-01T00:00:00Z to before 2024-03-01T00:10:00Z): the backtest "
-            "replays only those") in [r.getMessage() for r in caplog.records if r.levelno == logging.WARNING]
+            "2024-03-01T00:10:30Z (they run from 2024-03-01T00:00:00Z to before 2024-03-01T00:10:00Z; 1 stretch is "
+            "missing, from 2024-03-01T00:03:00Z to before 2024-03-01T00:06:00Z): the backtest replays only those") in [r.getMessage() for r in caplog.records if r.levelno == logging.WARNING]
 
 
 async def test_a_span_without_candles_is_said_at_warning(stand_ins, scripted_market, run_dir, caplog):

@@ -18,7 +18,7 @@ def config(**kwargs):
 
 
 @pytest.fixture
-def generated_candles():
+def generated_candles(run_dir):
     _testing.use_test_services(20)
     yield
     _testing.use_test_services(None)

@@ -183,8 +183,8 @@ async def test_cancelling_a_start_that_failed_leaves_the_run_alone(stand_ins, ru
 
 
 def test_a_start_never_awaited_holds_nothing(stand_ins, run_dir):
-    """A forgotten `await`: Python's warning, and the loop closes with nothing of a run left, so that the next run
-    in the directory writes performance.json, as a run alone does."""
+    """A forgotten `await`: Python's warning, and the loop closes with nothing of a run left: nothing in the directory
+    until a run writes its records."""
     strategy = Slow(0)
 
     async def forgotten():
@@ -203,7 +203,9 @@ def test_a_start_never_awaited_holds_nothing(stand_ins, run_dir):
         await asyncio.wait_for(rt.start(), 30)
 
     asyncio.run(run_again())
-    assert strategy.completed == 2 and sorted(os.listdir(".")) == ["performance.json"]
+    names = sorted(os.listdir("."))
+    assert strategy.completed == 2 and len(names) == 4, names  # the writers' lock, two runs' own files, the shared
+    assert names[0] == ".performance.json.lock" and names[-1] == "performance.json", names
 
 
 class Sleeping(Slow):

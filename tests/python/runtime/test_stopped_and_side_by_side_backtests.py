@@ -20,12 +20,12 @@ PRELUDE = textwrap.dedent("""
     _testing.use_test_services(200)
     UTC = dt.timezone.utc
 
-    def config(capital=1000.0):
+    def config(capital=1000.0, name="default_permutation"):
         return m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [],
                                ["candles-1m-BTC/USDT-bybit_linear"], False, 1,
                                start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
                                end_time=dt.datetime(2024, 1, 1, tzinfo=UTC) + dt.timedelta(hours=3, minutes=20),
-                               data_count=3, initial_capital=capital)
+                               data_count=3, initial_capital=capital, permutation_id=name)
 
     class Strategy:
         # Buys on every twentieth candle; `complete` is awaited at the end of each pass.
@@ -47,8 +47,8 @@ PRELUDE = textwrap.dedent("""
             self.passes, self.candles = self.passes + 1, 0
             if self.complete: await self.complete(self, trader)
 
-    async def backtest(strategy, capital=1000.0):
-        rt = await runtime.Runtime.connect(config(capital), strategy)
+    async def backtest(strategy, capital=1000.0, name="default_permutation"):
+        rt = await runtime.Runtime.connect(config(capital, name), strategy)
         await rt.start()
     """)
 
@@ -241,35 +241,31 @@ SIDE_BY_SIDE = {
 }
 
 
+def records_files(directory):
+    """The records files of a directory by name, each file's records, and the names of the run's own files."""
+    files = {p.name: json.loads(p.read_text()) for p in directory.glob("performance*.json")}
+    return files, sorted(name for name in files if name != "performance.json")
+
+
+def assert_no_hidden_file_left(directory):
+    """No temporary outlives its writer (the writers' lock stays)."""
+    assert not [p.name for p in directory.iterdir()
+                if p.name.startswith(".performance") and p.name != ".performance.json.lock"]
+
+
 @pytest.mark.parametrize("case", SIDE_BY_SIDE)
 def test_backtests_side_by_side_keep_each_others_records(tmp_path, case):
     returncode, stdout, stderr = run_script(tmp_path, PRELUDE + textwrap.dedent(SIDE_BY_SIDE[case]))
     assert returncode == 0, stderr[-3000:]
-    files = sorted(p.name for p in tmp_path.glob("performance*.json"))
-    texts = {name: (tmp_path / name).read_text() for name in files}
-    records = {name: json.loads(text) for name, text in texts.items()}
-    assert all(len(r) == 1 for r in records.values()), records
-    own_files = [name for name in files if name != "performance.json"]
-    # performance.json is the last run's: written there, or a copy of its own file once no other run went on.
-    assert "performance.json" in files, (files, stderr[-3000:])
-    copied = [name for name in own_files if texts[name] == texts["performance.json"]]
-    distinct = own_files if copied else files
-    capitals = sorted(records[name][0]["initial_capital"] for name in distinct)
-    if case == "one run alone":
-        assert files == ["performance.json"] and capitals == [1000.0]
-        assert "Another backtest" not in stderr
-    else:
-        assert capitals == [1000.0, 2000.0], (files, stderr[-3000:])
-        assert own_files, files
-        if copied:
-            assert (f"WARNING kestrelon.runtime [Runtime] No other backtest is going on in this directory any more: "
-                    f"performance.json holds this run's records too (a copy of {copied[0]})") in stderr, stderr[-3000:]
-    for name in own_files:
-        assert name.startswith("performance-")
-        assert (f"WARNING kestrelon.runtime [Runtime] Another backtest is going on in this directory: this run writes "
-                f"its records to {name} instead of performance.json") in stderr, stderr[-3000:]
-    # No marker outlives its run.
-    assert not [p.name for p in tmp_path.iterdir() if p.name.startswith(".performance.json.")]
+    files, own_files = records_files(tmp_path)
+    # Every run has its records in a file of its own; performance.json is the last one's, the same file.
+    capitals = sorted(files[name][0]["initial_capital"] for name in own_files)
+    assert capitals == ([1000.0] if case == "one run alone" else [1000.0, 2000.0]), (files, stderr[-3000:])
+    assert all(name.startswith("performance-") and len(files[name]) == 1 for name in own_files), own_files
+    shared = os.stat(tmp_path / "performance.json")
+    assert [name for name in own_files if os.path.samestat(os.stat(tmp_path / name), shared)], own_files
+    assert "WARNING" not in stderr.replace("WARNING kestrelon.runtime Strategy request channel closed", ""), stderr
+    assert_no_hidden_file_left(tmp_path)
 
 
 # Rounds of a Pool of 8 in one directory, as a sweep runs them; in each round the workers end together (a barrier at
@@ -299,10 +295,86 @@ def test_after_rounds_of_a_pool_performance_json_is_the_last_rounds(tmp_path):
     assert returncode == 0, stderr[-3000:]
     assert [line for line in stdout.splitlines() if line.startswith("round")] == [
         f"round {round} True" for round in range(5)], (stdout, stderr[-3000:])
-    # Every run kept its records: 40 runs, each in its own file or in performance.json.
-    own_files = list(tmp_path.glob("performance-*.json"))
-    assert len(own_files) >= 35, [p.name for p in own_files]
-    assert not [p.name for p in tmp_path.iterdir() if p.name.startswith(".performance.json.")]
+    # Every run kept its records in its own file: 40 runs, 40 capitals.
+    files, own_files = records_files(tmp_path)
+    assert sorted(files[name][0]["initial_capital"] for name in own_files) == sorted(
+        1000.0 * (round + 1) + worker for round in range(5) for worker in range(8))
+    assert_no_hidden_file_left(tmp_path)
+
+
+# A sweep of 24 sets through a Pool of 4 in one directory, round after round, as researchers run it: the sets end
+# in whatever order the workers take them, alone or beside others. After each round, every set of it has its record
+# in a file of the folder.
+POOL_SWEEP = PRELUDE + textwrap.dedent("""
+    import glob, json
+    def work(name):
+        asyncio.run(backtest(Strategy(), name=name))
+        return name
+    if __name__ == "__main__":
+        context = multiprocessing.get_context(sys.argv[1])
+        with context.Pool(4) as pool:
+            for round in range(3):
+                names = [f"round{round}-set{i}" for i in range(24)]
+                assert sorted(pool.map(work, names)) == sorted(names)
+                kept = {record["id"] for file in glob.glob("performance*.json") for record in json.load(open(file))}
+                print("round", round, "missing", sorted(set(names) - kept), flush=True)
+    """)
+
+
+@pytest.mark.parametrize("start_method", ["spawn", "fork"])
+def test_a_pool_sweep_in_one_folder_keeps_every_sets_records(tmp_path, start_method):
+    returncode, stdout, stderr = run_script(tmp_path, POOL_SWEEP, start_method)
+    assert returncode == 0, stderr[-3000:]
+    assert [line for line in stdout.splitlines() if line.startswith("round")] == [
+        f"round {round} missing []" for round in range(3)], (stdout, stderr[-3000:])
+    files, own_files = records_files(tmp_path)
+    # Each set once among the runs' own files; performance.json is one of them under a second name.
+    assert sorted(files[name][0]["id"] for name in own_files) == sorted(
+        f"round{round}-set{i}" for round in range(3) for i in range(24))
+    assert files["performance.json"][0]["id"].startswith("round2-")
+    assert_no_hidden_file_left(tmp_path)
+
+
+# One run of a three-process sequence: `name` is its record's id; with "wait", it prints "waiting" at the end of its
+# pass and goes on once a line comes on its standard input.
+ONE_OF_THREE = PRELUDE + textwrap.dedent("""
+    async def hold(strategy, trader):
+        print("waiting", flush=True)
+        await asyncio.get_running_loop().run_in_executor(None, sys.stdin.readline)
+    asyncio.run(backtest(Strategy(complete=hold if sys.argv[2:] == ["wait"] else None), name=sys.argv[1]))
+    print("done", flush=True)
+    """)
+
+
+def test_a_run_that_ended_alone_keeps_its_records_when_later_runs_overlap(tmp_path):
+    """A ends while no other run goes; then B and C go together, and B ends while C still goes."""
+    script = tmp_path / "one_of_three.py"
+    script.write_text(ONE_OF_THREE)
+
+    def start(*args):
+        return subprocess.Popen([sys.executable, str(script), *args], cwd=tmp_path, text=True,
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def finish(process):
+        stdout, stderr = process.communicate(timeout=180)
+        assert process.returncode == 0 and stdout.splitlines()[-1] == "done", stderr[-3000:]
+
+    finish(start("A"))
+    c = start("C", "wait")
+    try:
+        assert c.stdout.readline() == "waiting\n"  # C's pass has ended; its records are not written yet
+        finish(start("B"))
+        c.stdin.write("go\n")
+        c.stdin.flush()
+        finish(c)
+    finally:
+        if c.poll() is None:
+            c.kill()
+            c.communicate()
+    files, own_files = records_files(tmp_path)
+    assert sorted(files[name][0]["id"] for name in own_files) == ["A", "B", "C"], files
+    assert files["performance.json"][0]["id"] == "C"
+    assert_no_hidden_file_left(tmp_path)
 
 
 # Backtests in threads of one process, each with an asyncio.run of its own (a thread pool's sweep): each writes its
@@ -324,8 +396,8 @@ THREADS = PRELUDE + textwrap.dedent("""
 def test_backtests_in_threads_leave_no_task_behind(tmp_path):
     returncode, stdout, stderr = run_script(tmp_path, THREADS)
     assert returncode == 0 and "ran 8" in stdout, stderr[-3000:]
-    # (A run that finds no other going writes performance.json, over what an earlier one wrote there.)
-    records = [json.loads(p.read_text()) for p in tmp_path.glob("performance*.json")]
-    assert records and all(len(r) == 1 and r[0]["trades"]["BTC/USDT"] for r in records), records
+    files, own_files = records_files(tmp_path)
+    assert sorted(files[name][0]["initial_capital"] for name in own_files) == [1000.0 * (i + 1) for i in range(8)]
+    assert all(len(r) == 1 and r[0]["trades"]["BTC/USDT"] for r in files.values()), files
     assert "Exception ignored" not in stderr and "Task was destroyed" not in stderr, stderr[-3000:]
     assert "Traceback" not in stderr, stderr[-3000:]

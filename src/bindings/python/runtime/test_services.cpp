@@ -138,9 +138,10 @@ public:
                                               std::optional<std::string> permutation_params) override {
         return inner_->continue_permutation(std::move(permutation_id), std::move(permutation_params));
     }
-    StrategyResult<void> write_backtest_result(const std::filesystem::path& file,
-                                               const kestrelon::statistics::CandleCoverage& candles) override {
-        return inner_->write_backtest_result(file, candles);
+    StrategyResult<kestrelon::statistics::RecordsWritten> write_backtest_result(
+        const kestrelon::statistics::RecordsPlace& place,
+        const kestrelon::statistics::CandleCoverage& candles) override {
+        return inner_->write_backtest_result(place, candles);
     }
     const StatefulTrader& trader() const override { return inner_->trader(); }
     StatefulTrader& trader_mut() override { return inner_->trader_mut(); }

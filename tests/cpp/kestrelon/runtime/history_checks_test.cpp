@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kestrelon/datasource/history.h"
+#include "kestrelon/runtime/replay_order.h"
 
 namespace kestrelon::runtime {
 namespace history_checks_test {
@@ -137,6 +138,126 @@ TEST(HistoryChecks, AStartThatDoesNotReadSaysWhatItIs) {
     }
 }
 
+utils::DataRow with(utils::DataRow row, std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+    for (const auto& [key, value] : fields) row[key] = value;
+    return row;
+}
+
+// Rows of one start are one candle only when every later one repeats the first (a number may be written two ways):
+// one that differs in any value, or whose "end" is not its start + the interval − 1 ms (a row of another interval),
+// fails the run naming the row's start and the field; an exact repeat is left out and counted.
+TEST(HistoryChecks, RowsOfOneStartThatDifferAreAConflictAndARepeatIsLeftOut) {
+    const auto at = [](std::uint64_t minute) { return kMonday + minute * kMinute; };
+    const auto one_minute = [&](std::uint64_t minute) {
+        return with(candle(at(minute)), {{"end", std::to_string(at(minute) + kMinute - 1)}});
+    };
+    // What a merge by start of the 1m and the 5m series sends: each 5m row just before the 1m row of its start.
+    const auto five_minutes = [&](std::uint64_t minute) {
+        return with(candle(at(minute)), {{"end", std::to_string(at(minute) + 5 * kMinute - 1)}, {"high", "104"}});
+    };
+    struct Case {
+        std::string name;
+        std::vector<utils::DataRow> rows;
+        std::string fault;  // empty: checked, with `kept` rows and `repeated` left out
+        std::size_t kept = 0;
+        std::size_t repeated = 0;
+    };
+    const std::vector<Case> cases = {
+        {"5m rows mixed in",
+         {five_minutes(0), one_minute(0), one_minute(1), five_minutes(5), one_minute(5)},
+         "row 2024-01-01T00:00:00Z: \"end\" is \"1704067499999\", where a 1m candle of this start ends at "
+         "\"1704067259999\" (its start + 1m − 1 ms)"},
+        {"a higher close sent before the true one",
+         {one_minute(5), with(one_minute(6), {{"close", "101"}}), one_minute(6), one_minute(7)},
+         "row 2024-01-01T00:06:00Z: \"close\" is \"101\" in the first row of this start and \"100\" in a later one"},
+        {"a field one row lacks",
+         {one_minute(6), candle(at(6))},
+         "row 2024-01-01T00:06:00Z: \"end\" is \"1704067619999\" in the first row of this start and missing in a "
+         "later one"},
+        {"a field only a later row has",
+         {one_minute(6), with(one_minute(6), {{"turnover", "10"}})},
+         "row 2024-01-01T00:06:00Z: \"turnover\" is missing in the first row of this start and \"10\" in a later one"},
+        {"exact repeats, out of order",
+         {one_minute(2), one_minute(0), one_minute(2), one_minute(1), one_minute(0)},
+         "",
+         3,
+         2},
+        {"a number written two ways", {one_minute(0), with(one_minute(0), {{"close", "100.00"}})}, "", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto checked = check_history(topic_of("1m"), c.rows);
+        if (!c.fault.empty()) {
+            ASSERT_FALSE(checked);
+            EXPECT_EQ(checked.error().message(),
+                      "Failed to read the history of candles-1m-BTC/USDT-bybit_linear " + c.fault);
+            continue;
+        }
+        ASSERT_TRUE(checked) << checked.error().message();
+        EXPECT_EQ(checked->rows.size(), c.kept);
+        EXPECT_EQ(checked->repeated, c.repeated);
+        for (std::size_t i = 1; i < checked->rows.size(); ++i) {
+            EXPECT_LT(*start_of(checked->rows[i - 1]), *start_of(checked->rows[i]));
+        }
+    }
+    // A month's candle ends a millisecond before the next month; a tick row's "end" is its own.
+    const std::uint64_t february = kMonday + 31 * kDay;
+    const std::uint64_t march = february + 29 * kDay;  // 2024 is a leap year
+    EXPECT_TRUE(check_history(topic_of("1M"), {with(candle(february), {{"end", std::to_string(march - 1)}})}));
+    const auto thirty_days =
+        check_history(topic_of("1M"), {with(candle(february), {{"end", std::to_string(february + 30 * kDay - 1)}})});
+    ASSERT_FALSE(thirty_days);
+    EXPECT_THAT(thirty_days.error().message(), EndsWith("where a 1M candle of this start ends at \"" +
+                                                        std::to_string(march - 1) + "\" (its start + 1M − 1 ms)"));
+    EXPECT_TRUE(check_history(topic_of("tick"), {with(candle(kMonday + 17), {{"end", "12"}})}));
+}
+
+// A data row sent twice is left out like a candle; rows of one start that differ are each kept (a data topic may
+// have several events at one moment), all in the order they came.
+TEST(HistoryChecks, ADataRowSentTwiceIsLeftOutAndDifferentRowsOfOneStartStay) {
+    const auto row = [](std::uint64_t minute, const char* value) {
+        return utils::DataRow{{"start", std::to_string(kMonday + minute * kMinute)}, {"value", value}};
+    };
+    const auto checked = check_history("funding|BTCUSDT|bybit|Normalized",
+                                       {row(2, "a"), row(1, "b"), row(2, "c"), row(2, "a"), row(1, "b"), row(3, "d")});
+    ASSERT_TRUE(checked) << checked.error().message();
+    EXPECT_EQ(checked->rows, (std::vector<utils::DataRow>{row(2, "a"), row(1, "b"), row(2, "c"), row(3, "d")}));
+    EXPECT_EQ(checked->repeated, 2u);
+}
+
+// The stretches a candle topic's span misses: the first one named, and how many there are, at its start, between two
+// candles and at its end.
+TEST(HistoryChecks, TheMissingStretchesOfASpanAreCountedAndTheFirstNamed) {
+    const auto rows_at = [](std::initializer_list<std::uint64_t> minutes) {
+        std::vector<utils::DataRow> rows;
+        for (const auto minute : minutes) rows.push_back(candle(kMonday + minute * kMinute));
+        return rows;
+    };
+    const auto start = static_cast<std::int64_t>(kMonday);
+    const auto end = static_cast<std::int64_t>(kMonday + 10 * kMinute);
+    using Interval = zq_core::domain::Interval;
+    EXPECT_FALSE(missing_stretches(rows_at({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), Interval::OneMinute, start, end));
+    auto missing = missing_stretches(rows_at({2, 3, 6, 7}), Interval::OneMinute, start, end);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->count, 3u);  // 00:00–00:02, 00:04–00:06, 00:08–00:10
+    EXPECT_EQ(missing->first, std::pair(kMonday, kMonday + 2 * kMinute));
+    missing = missing_stretches(rows_at({0, 1, 2, 5, 6, 7, 8, 9}), Interval::OneMinute, start + 30'000, end);
+    ASSERT_TRUE(missing);  // a start inside a candle leaves that candle in the span
+    EXPECT_EQ(missing->count, 1u);
+    EXPECT_EQ(missing->first, std::pair(kMonday + 3 * kMinute, kMonday + 5 * kMinute));
+    // Months: January 2024 to June; the candles of February and of April to May missing.
+    const std::uint64_t january = kMonday;
+    const std::uint64_t february = january + 31 * kDay;
+    const std::uint64_t march = february + 29 * kDay;
+    const std::uint64_t april = march + 31 * kDay;
+    const std::uint64_t june = april + 30 * kDay + 31 * kDay;
+    missing = missing_stretches({candle(january), candle(march)}, Interval::OneMonth,
+                                static_cast<std::int64_t>(january), static_cast<std::int64_t>(june));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->count, 2u);
+    EXPECT_EQ(missing->first, std::pair(february, march));
+}
+
 // The rows a reader hands to the checks as it reads them come out as the same rows checked whole: the candles in
 // order, one per start, without the open candle's updates, the counts of what was left out, and the same fault.
 TEST(HistoryChecks, RowsCheckedAsTheyAreReadAreTheRowsCheckedWhole) {
@@ -156,6 +277,9 @@ TEST(HistoryChecks, RowsCheckedAsTheyAreReadAreTheRowsCheckedWhole) {
             R"("volume":"1"},{"start":"x"}]})",
         // a start that does not read: its place counts every row of the list
         "{\"" + topic + "\":[" + row(0) + R"(,{"start":"-5"},)" + row(1) + "]}",
+        // two rows of one start that differ
+        "{\"" + topic + "\":[" + row(1) + "," + row(0) + "," + row(1).replace(row(1).find("\"101\""), 5, "\"102\"") +
+            "]}",
     };
     for (const auto& body : bodies) {
         SCOPED_TRACE(body);

@@ -4,6 +4,12 @@
 
 #include "kestrelon/runtime/replay_order.h"
 
+#include <charconv>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace kestrelon::runtime {
 namespace runtime_replay_order_test {
 namespace {
@@ -20,6 +26,46 @@ struct Case {
     std::vector<std::pair<std::string, std::vector<std::int64_t>>> data;
     std::vector<std::string> order;  // "<topic>@<start>"
 };
+
+// A row's times are read a word at a time: every text of 1 to 19 digits reads as std::from_chars reads it, and any
+// other text (a byte just outside '0'–'9' anywhere in it, a blank, a sign, 20 digits) reads as none.
+TEST(ReplayOrder, DecimalDigitsReadAsFromCharsReadsThem) {
+    const auto reference = [](std::string_view text) -> std::optional<std::uint64_t> {
+        std::uint64_t value = 0;
+        if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    std::vector<std::string> texts = {"0",
+                                      "7",
+                                      "12345678",
+                                      "123456789",
+                                      "1704067200000",
+                                      "00000001",
+                                      "9999999999999999999",
+                                      "18446744073709551615",
+                                      "",
+                                      "-5",
+                                      "1704067200000 ",
+                                      " 1704067200000",
+                                      "1e12"};
+    for (std::size_t at = 0; at < 13; ++at) {
+        for (const char odd : {'/', ':', '\0', '\xFA', '\xB0'}) {
+            std::string text = "1704067259999";
+            text[at] = odd;
+            texts.push_back(text);
+        }
+    }
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 20'000; ++i) {
+        std::string text(1 + random() % 19, '0');
+        for (char& c : text) c = static_cast<char>('0' + random() % 10);
+        texts.push_back(text);
+    }
+    for (const auto& text : texts) EXPECT_EQ(decimal_digits(text), reference(text)) << text;
+}
 
 TEST(ReplayOrder, EveryRowComesAtTheMomentItBecameKnown) {
     const std::string m1 = "candles-1m-BTC/USDT-x|N", m5 = "candles-5m-BTC/USDT-x|N", d1 = "candles-1d-BTC/USDT-x|N";
@@ -149,6 +195,13 @@ TEST(ReplayOrder, AHistorySplitsAtTheSpan) {
          3 * kMinute,
          {0, kMinute},
          {2 * kMinute}},
+        {"a candle that closes after an end off the grid lies in the future",
+         m1,
+         {0, kMinute, 2 * kMinute},
+         0,
+         2 * kMinute + 30'000,
+         {},
+         {0, kMinute}},
         {"all before", m1, {0, kMinute}, 5 * kMinute, 6 * kMinute, {0, kMinute}, {}},
         {"all in the future", m1, {5 * kMinute, 6 * kMinute}, 0, 5 * kMinute, {}, {}},
         {"a start before the epoch", m1, {0, kMinute}, -kMinute, 2 * kMinute, {}, {0, kMinute}},

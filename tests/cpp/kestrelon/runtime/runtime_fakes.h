@@ -208,13 +208,13 @@ public:
         if (permutation_error) return std::unexpected(GeneralError(*permutation_error));
         return {};
     }
-    strategy::StrategyResult<void> write_backtest_result(const std::filesystem::path& file,
-                                                         const statistics::CandleCoverage& candles) override {
+    strategy::StrategyResult<statistics::RecordsWritten> write_backtest_result(
+        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) override {
         journal_->add("write_backtest_result");
-        written_file = file;
+        written_place = place;
         written_candles = candles;
         if (write_error) return std::unexpected(GeneralError(*write_error));
-        return {};
+        return statistics::RecordsWritten{place.own_name, true, false, std::nullopt, std::nullopt};
     }
     const trader::StatefulTrader& trader() const override { return *trader_; }
     trader::StatefulTrader& trader_mut() override { return *trader_; }
@@ -227,7 +227,7 @@ public:
     bool fail_update = false;
     std::optional<std::string> performance_error;
     std::optional<std::string> write_error;
-    std::filesystem::path written_file;          // the file of the last write_backtest_result
+    statistics::RecordsPlace written_place;      // the place of the last write_backtest_result
     statistics::CandleCoverage written_candles;  // and what it was told of the candles replayed
     std::optional<std::string> permutation_error;
 

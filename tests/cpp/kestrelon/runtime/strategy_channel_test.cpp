@@ -68,7 +68,7 @@ TEST(StrategyChannel, AnswersCarryTheRequestIdAndTheSameNamedVariant) {
         {request::GetCurrentPrice{Uuid::new_v4(), kPair}, "GetCurrentPrice"},
         {request::UpdateBacktestPerformance{Uuid::new_v4()}, "UpdateBacktestPerformance"},
         {request::ContinuePermutation{Uuid::new_v4(), "p2", std::nullopt}, "ContinuePermutation"},
-        {request::WriteBacktestResult{Uuid::new_v4(), "performance.json"}, "WriteBacktestResult"},
+        {request::WriteBacktestResult{Uuid::new_v4(), {"/run", "performance-x.json"}}, "WriteBacktestResult"},
         {request::Open{Uuid::new_v4(), OrderSide::Buy, 0.0, std::nullopt, std::nullopt, std::nullopt, kPair}, "Open"},
     };
     for (auto& c : cases) {
@@ -383,7 +383,7 @@ TEST(StrategyChannel, RuntimeRequestsReportAnswerErrorsAsTheDecisionsSay) {
     EXPECT_TRUE(capture->logged({.level = Level::Error, .message = "Failed to update the strategy: update refused"}));
     auto performance = run(request_update_backtest_performance(served.send));
     EXPECT_TRUE(performance);
-    auto written = run(request_write_backtest_result(served.send, "performance.json"));
+    auto written = run(request_write_backtest_result(served.send, {"/run", "performance-x.json"}));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().message(), "Failed to write performance.json");
 }

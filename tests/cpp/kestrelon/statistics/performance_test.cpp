@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kestrelon/statistics/performance.h"
+#include "kestrelon/statistics/records_files.h"
 #include "kestrelon/support/working_directory.h"
 
 namespace kestrelon::statistics {
@@ -96,14 +97,15 @@ TEST(PerformanceTest, AFileOfManyPiecesHoldsExactlyTheRecordsText) {
         }
         records.push_back(std::move(*record));
     }
-    ASSERT_TRUE(write_performance_file("performance.json", records));
+    ASSERT_TRUE(write_run_records({cwd.path(), "performance-x.json"}, records));
     std::ifstream file(cwd.path() / "performance.json", std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     const std::string expected = performance_json(records);
     EXPECT_GT(expected.size(), 2'000'000u);
     EXPECT_EQ(text.str(), expected);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);
+    // Its two names and the writers' lock, and nothing else.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 3);
 }
 
 }  // namespace

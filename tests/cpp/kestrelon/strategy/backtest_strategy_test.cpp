@@ -126,7 +126,7 @@ TEST_F(BacktestStrategyTest, BrokenGuaranteesFailInsteadOfAborting) {
               "Performance is guaranteed to be present during Backtest");
 
     BacktestStrategy over_exchange(std::make_shared<FakeTrader>(false), params);
-    EXPECT_EQ(over_exchange.write_backtest_result("performance.json", {}).error().message(),
+    EXPECT_EQ(over_exchange.write_backtest_result({"/run", "performance-x.json"}, {}).error().message(),
               "BacktestStrategy must hold a LocalTrader");
 }
 
@@ -166,11 +166,17 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     ASSERT_TRUE(strategy->update_backtest_performance());
     // What the replay had of the candles goes into every record: 59 of the hour's 60 one-minute candles.
     const statistics::CandleCoverage candles{{"candles-1m-BTC/USDT-bybit_linear", 59, 60, "60000", "3600000"}};
-    ASSERT_TRUE(strategy->write_backtest_result("performance.json", candles));
+    auto written = strategy->write_backtest_result({cwd.path(), "performance-golden.json"}, candles);
+    ASSERT_TRUE(written) << written.error().message();
+    EXPECT_EQ(*written,
+              (statistics::RecordsWritten{"performance-golden.json", true, false, std::nullopt, std::nullopt}));
 
-    std::ifstream file(cwd.path() / "performance.json", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
+    const auto text_of = [&](const char* name) {
+        std::ifstream file(cwd.path() / name, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
     const std::string expected =
         R"([{"id":"default_permutation","params":null,"symbols":["BTC/USDT"],"initial_capital":10000.0,)"
         R"("intervals":{"BTC/USDT":["OneMinute","FiveMinute"]},)"
@@ -183,39 +189,49 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
         R"("intervals":{"BTC/USDT":["OneMinute","FiveMinute"]},"trades":{"BTC/USDT":[]},)"
         R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha",)"
         R"("candles":{"candles-1m-BTC/USDT-bybit_linear":{"replayed":59,"in_span":60,"from":"60000","to":"3600000"}}}])";
-    EXPECT_EQ(text.str(), expected);
-    // Only the file itself is left behind, no temporary.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 1);
+    EXPECT_EQ(text_of("performance-golden.json"), expected);
+    EXPECT_EQ(text_of("performance.json"), expected);
+    // Only the two names of the file are left behind, and the writers' lock; no temporary.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 3);
 }
 
-// However the write fails, the error names the file and the file system's reason, and no temporary is left.
+// However the write of the run's own file fails, the error names the file and the file system's reason, and no
+// temporary is left; "performance.json" that cannot be replaced leaves the records in the own file, saying why.
 TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
     WorkingDirectory cwd;
-    const std::string here = cwd.path().string();
-    std::filesystem::create_directory("performance.json");  // cannot be replaced by a file
+    const std::filesystem::path here = cwd.path();
     std::filesystem::create_directory("gone");
     std::filesystem::remove("gone");
     struct Case {
-        const char* file;
+        std::filesystem::path directory;
         rlim_t size_limit;
         std::string error;
     };
     const Case cases[] = {
-        {"performance.json", RLIM_INFINITY, here + "/performance.json: Is a directory (os error 21)"},
-        {"gone/performance.json", RLIM_INFINITY,
-         here + "/gone/performance.json: No such file or directory (os error 2)"},
-        {"other.json", 1, here + "/other.json: File too large (os error 27)"},  // as a full disk fails a write
+        {here / "gone", RLIM_INFINITY,
+         here.string() + "/gone/performance-x.json: No such file or directory (os error 2)"},
+        {here, 1, here.string() + "/performance-x.json: File too large (os error 27)"},  // as a full disk fails a write
     };
     for (const Case& c : cases) {
         std::optional<testing::FileSizeLimit> limit;
         if (c.size_limit != RLIM_INFINITY) limit.emplace(c.size_limit);
-        auto result = strategy->write_backtest_result(c.file, {});
+        auto result = strategy->write_backtest_result({c.directory, "performance-x.json"}, {});
         limit.reset();
-        ASSERT_FALSE(result) << c.file;
+        ASSERT_FALSE(result) << c.error;
         EXPECT_EQ(result.error().message(), "Failed to write the backtest's records to " + c.error);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}),
-                  1);
+        EXPECT_TRUE(std::filesystem::is_empty(here));
     }
+
+    std::filesystem::create_directory("performance.json");  // cannot be replaced by a file
+    auto result = strategy->write_backtest_result({here, "performance-x.json"}, {});
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(result->own_file, "performance-x.json");
+    EXPECT_FALSE(result->shared);
+    EXPECT_EQ(result->shared_failure, "Failed to write the backtest's records to " + here.string() +
+                                          "/performance.json: Is a directory (os error 21)");
+    EXPECT_TRUE(std::filesystem::is_regular_file("performance-x.json"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(".performance.json.lock"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(here), std::filesystem::directory_iterator{}), 3);
 }
 
 TEST_F(BacktestStrategyTest, APermutationIdOfTheRunIsRefusedNamingIt) {

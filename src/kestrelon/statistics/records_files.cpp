@@ -1,0 +1,383 @@
+#include "kestrelon/statistics/records_files.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/process/fork.h"
+#include "platform/process/os_error.h"
+
+namespace kestrelon::statistics {
+
+namespace {
+
+using zq_core::domain::GeneralError;
+
+// How much of the file's text is held before it is written out.
+constexpr std::size_t file_piece = 64 * 1024;
+// The random part of a temporary's name, as mkostemp makes it.
+constexpr std::size_t random_length = 6;
+// Names tried for one file before the directory is taken to refuse them all.
+constexpr int names_tried = 1000;
+
+// Writes the whole of `text` at the descriptor `fd`; the error number of a failed write, 0 once written.
+int write_whole(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// The text the file system gives for an error number: "Permission denied (os error 13)".
+std::string os_error(int error) { return platform::process::os_error_text(error); }
+
+GeneralError write_failure(const std::filesystem::path& file, const std::string& cause) {
+    return GeneralError("Failed to write the backtest's records to " + file.string() + ": " + cause);
+}
+
+// A temporary beside the records files, locked by its writer: removed unless it was renamed into place, then closed
+// (and with it the lock).
+struct TemporaryFile {
+    int fd = -1;
+    std::string path;
+    bool committed = false;
+
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!committed && !path.empty()) ::unlink(path.c_str());
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool same_file(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Creates a temporary of "performance.json" in `directory` and takes its lock; the error number of what failed, 0
+// once made. A run cleaning the directory may find the file in the moment before the lock is taken and remove it as a
+// dead writer's; the lock counts only while the name still leads to the locked file, else another name is tried.
+// Where the file system takes no flock at all, the file is written unlocked (a run looking there cannot lock it
+// either, so it leaves the file alone).
+int create_locked(const std::filesystem::path& directory, TemporaryFile& temporary) {
+    const std::string pattern =
+        (directory / ("." + std::string(performance_file_name) + "." + std::string(random_length, 'X'))).string();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = pattern;
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return errno;
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if ((locked && same_file(fd, name)) || (!locked && errno != EWOULDBLOCK)) {
+            temporary.fd = fd;
+            temporary.path = std::move(name);
+            ::fchmod(fd, 0644);
+            return 0;
+        }
+        ::close(fd);  // the cleaning run that holds it, or has removed it, is done with it
+    }
+    return EWOULDBLOCK;
+}
+
+// Writes the records' text at `fd` a piece at a time as it is produced, synced; the error number of what failed.
+int fill(int fd, std::span<const Performance> records) {
+    int failure = 0;
+    const auto write_all = [&](std::string_view text) {
+        if (failure == 0) failure = write_whole(fd, text);
+    };
+    std::string piece;
+    piece.reserve(file_piece + file_piece / 4);
+    platform::json::Output out(piece, write_all, file_piece);
+    write_performance_json(out, records);
+    out.flush();
+    if (failure != 0) return failure;
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Whether the temporary under `path` belongs to a writer still writing: its lock is held. One nobody holds is a dead
+// writer's and is removed; one that is gone already counts as gone.
+bool held(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool going = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        going = errno == EWOULDBLOCK;
+    } else {
+        ::unlink(path.c_str());
+    }
+    ::close(fd);
+    return going;
+}
+
+void remove_dead_temporaries(const std::filesystem::path& directory) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        if (is_records_temporary(entry.path().filename().string())) (void)held(entry.path());
+    }
+}
+
+// The moment as "20261228T035345Z".
+std::string compact_utc(std::time_t moment) {
+    std::tm parts{};
+    ::gmtime_r(&moment, &parts);
+    std::array<char, 20> text{};
+    const std::size_t length = std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &parts);
+    return std::string(text.data(), length);
+}
+
+// The `attempt`th name of a file named `name` ("x.json", "x-2.json", ...).
+std::string numbered(std::string_view name, int attempt) {
+    if (attempt == 1) return std::string(name);
+    const std::string_view stem = name.substr(0, name.size() - std::string_view(".json").size());
+    return std::string(stem) + "-" + std::to_string(attempt) + ".json";
+}
+
+// Whether a failed link(2) says the file system takes no second name for a file (FAT, some shares).
+bool no_second_names(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
+// A second name for the file `from`, in `directory`: the first of `name`, its numbered forms, that no file has,
+// made without replacing anything. Where the file system takes no second name, `from` is renamed there instead
+// (`moved`). A name that already leads to `from`'s file is taken as it is.
+struct Named {
+    std::string name;
+    bool moved = false;
+};
+std::expected<Named, int> name_file(const std::string& from, const std::filesystem::path& directory,
+                                    std::string_view name) {
+    struct stat source {};
+    const bool known = ::lstat(from.c_str(), &source) == 0;
+    for (int attempt = 1; attempt <= names_tried; ++attempt) {
+        std::string candidate = numbered(name, attempt);
+        const std::string to = (directory / candidate).string();
+        if (::link(from.c_str(), to.c_str()) == 0) return Named{std::move(candidate), false};
+        const int error = errno;
+        if (error == EEXIST) {
+            struct stat there {};
+            if (known && ::lstat(to.c_str(), &there) == 0 && there.st_dev == source.st_dev &&
+                there.st_ino == source.st_ino) {
+                return Named{std::move(candidate), false};
+            }
+            continue;
+        }
+        if (!no_second_names(error)) return std::unexpected(error);
+        // The name is taken first, by a file of our own, which the rename then replaces.
+        const int reserved = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (reserved < 0) {
+            if (errno == EEXIST) continue;
+            return std::unexpected(errno);
+        }
+        ::close(reserved);
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            const int cause = errno;
+            ::unlink(to.c_str());
+            return std::unexpected(cause);
+        }
+        return Named{std::move(candidate), true};
+    }
+    return std::unexpected(EEXIST);
+}
+
+// Reads up to `size` bytes at `fd` into `into`, fewer only at the end of the file; -1 on an error.
+ssize_t read_piece(int fd, char* into, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, into + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Whether the files under `a` and `b` hold the same bytes.
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const int first = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int second = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = first >= 0 && second >= 0;
+    std::string one(file_piece, '\0');
+    std::string other(file_piece, '\0');
+    while (same) {
+        const ssize_t n = read_piece(first, one.data(), one.size());
+        const ssize_t m = read_piece(second, other.data(), other.size());
+        same = n >= 0 && n == m && std::equal(one.begin(), one.begin() + std::max<ssize_t>(n, 0), other.begin());
+        if (n <= 0) break;
+    }
+    if (first >= 0) ::close(first);
+    if (second >= 0) ::close(second);
+    return same;
+}
+
+// Whether "performance.json" (`shared`, described by `status`) is some records' only copy: the only name of its file,
+// and no other records file of the directory holds the same bytes (as a copy made where the file system takes no
+// second name does).
+bool only_copy(const std::filesystem::path& directory, const std::filesystem::path& shared, const struct stat& status) {
+    if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("performance-") || !name.ends_with(".json")) continue;
+        std::error_code unknown;
+        if (!entry.is_regular_file(unknown) ||
+            entry.file_size(unknown) != static_cast<std::uintmax_t>(status.st_size)) {
+            continue;
+        }
+        if (same_bytes(shared, entry.path())) return false;
+    }
+    return true;
+}
+
+std::atomic<unsigned> run_count{0};
+
+// Writers in this process take turns at "performance.json" (a POSIX lock is the process's: its threads do not exclude
+// each other by it). A child forked while a writer held it starts with it free.
+std::mutex shared_turns;
+void renew_shared_turns() noexcept { platform::process::renew(shared_turns); }
+[[maybe_unused]] const bool shared_turns_fork_step = (platform::process::on_fork_child(&renew_shared_turns), true);
+
+// The turn of one writer at a directory's "performance.json", among the writers of every process: an exclusive POSIX
+// lock on ".performance.json.lock", which the kernel lets go when its process ends however it ends, and which a
+// forked child does not inherit. Where the file system takes no lock, the writer goes without (its steps never
+// remove another run's only copy; a race only risks keeping a file under a second kept name).
+class SharedTurn {
+public:
+    explicit SharedTurn(const std::filesystem::path& directory) : turns_(shared_turns) {
+        const std::string lock = (directory / ("." + std::string(performance_file_name) + ".lock")).string();
+        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ < 0) return;
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        while (::fcntl(fd_, F_SETLKW, &whole) != 0 && errno == EINTR) {}
+    }
+    SharedTurn(const SharedTurn&) = delete;
+    SharedTurn& operator=(const SharedTurn&) = delete;
+    ~SharedTurn() {
+        if (fd_ >= 0) ::close(fd_);  // and with it the lock
+    }
+
+private:
+    std::lock_guard<std::mutex> turns_;
+    int fd_ = -1;
+};
+
+// The directory as a run names it: absolute, or for a working directory that has been removed, as the system
+// still names it ("/home/you/run (deleted)").
+std::string directory_name(const std::filesystem::path& directory, const std::filesystem::path& absolute) {
+    if (!absolute.empty()) return absolute.string();
+    if (directory == ".") {
+        std::error_code error;
+        const auto named = std::filesystem::read_symlink("/proc/self/cwd", error);
+        if (!error) return named.string();
+    }
+    return directory.string();
+}
+
+}  // namespace
+
+std::expected<RecordsPlace, std::string> records_place(const std::filesystem::path& directory) {
+    const std::string run = std::to_string(::getpid()) + "-" + std::to_string(run_count.fetch_add(1) + 1);
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    RecordsPlace place{{}, "performance-" + compact_utc(now) + "-" + run + ".json"};
+
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(directory, error).lexically_normal();
+    if (error) absolute.clear();
+    if (!absolute.has_filename()) absolute = absolute.parent_path();  // "/home/you/run/" of "."
+    int cause = absolute.empty() ? error.value() : 0;
+    if (cause == 0) {
+        // A temporary with the run's name in it, written and removed: what the records will need.
+        TemporaryFile probe;
+        cause = create_locked(absolute, probe);
+        if (cause == 0) cause = write_whole(probe.fd, run + "\n");
+    }
+    if (cause != 0) {
+        return std::unexpected("The working directory " + directory_name(directory, absolute) +
+                               " cannot take the backtest's records: " + os_error(cause));
+    }
+    place.directory = std::move(absolute);
+    return place;
+}
+
+std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace& place,
+                                                              std::span<const Performance> records) {
+    const std::filesystem::path& directory = place.directory;
+    remove_dead_temporaries(directory);
+    TemporaryFile temporary;
+    int failure = create_locked(directory, temporary);
+    if (failure == 0) failure = fill(temporary.fd, records);
+    if (failure != 0) return std::unexpected(write_failure(directory / place.own_name, os_error(failure)));
+    auto own = name_file(temporary.path, directory, place.own_name);
+    if (!own) return std::unexpected(write_failure(directory / place.own_name, os_error(own.error())));
+    temporary.committed = own->moved;
+
+    RecordsWritten written;
+    written.own_file = own->name;
+    const std::filesystem::path shared = directory / performance_file_name;
+    // Between the look at "performance.json" and its replacement no other writer replaces it.
+    const SharedTurn turn(directory);
+    const auto shared_failure = [&](int error) {
+        written.shared_failure = write_failure(shared, os_error(error)).message();
+        return written;
+    };
+    // What "performance.json" holds that no other file does is kept before it is replaced.
+    struct stat status {};
+    if (::lstat(shared.c_str(), &status) == 0 && only_copy(directory, shared, status)) {
+        const std::string earlier = "performance-" + compact_utc(status.st_mtim.tv_sec) + "-earlier.json";
+        auto kept = name_file(shared.string(), directory, earlier);
+        if (!kept) return shared_failure(kept.error());
+        written.kept = kept->name;
+    }
+    if (!own->moved) {
+        // The temporary is a second name of the own file: renamed, it is "performance.json".
+        if (::rename(temporary.path.c_str(), shared.c_str()) != 0) return shared_failure(errno);
+        temporary.committed = true;
+        written.shared = true;
+        return written;
+    }
+    // No second names here: "performance.json" is a copy, written as the own file was.
+    TemporaryFile copy;
+    failure = create_locked(directory, copy);
+    if (failure == 0) failure = fill(copy.fd, records);
+    if (failure == 0 && ::rename(copy.path.c_str(), shared.c_str()) != 0) failure = errno;
+    if (failure != 0) return shared_failure(failure);
+    copy.committed = true;
+    written.shared = true;
+    written.shared_is_copy = true;
+    return written;
+}
+
+bool is_records_temporary(std::string_view name) {
+    // "." + name + "." + random part
+    if (name.size() < random_length + 3 || name.front() != '.' || name[name.size() - random_length - 1] != '.') {
+        return false;
+    }
+    const std::string_view random = name.substr(name.size() - random_length);
+    const bool random_like = std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+    const std::string_view file = name.substr(1, name.size() - random_length - 2);
+    return random_like &&
+           (file == performance_file_name || (file.starts_with("performance-") && file.ends_with(".json")));
+}
+
+}  // namespace kestrelon::statistics

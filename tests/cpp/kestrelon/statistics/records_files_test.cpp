@@ -1,0 +1,258 @@
+// The files backtests leave their records in, in a working directory many runs share: every run's records stay in a
+// file of its own, "performance.json" is the last writer's, and nothing that is a run's only copy is replaced.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kestrelon/statistics/performance.h"
+#include "kestrelon/statistics/records_files.h"
+#include "kestrelon/support/file_size_limit.h"
+#include "kestrelon/support/working_directory.h"
+
+namespace kestrelon::statistics {
+namespace statistics_records_files_test {
+namespace {
+
+std::vector<Performance> records_of(const std::string& id) {
+    auto record = Performance::create(id, std::nullopt, {"candles-1m-BTC/USDT-bybit_linear"}, platform::text::UtcTime{},
+                                      platform::text::UtcTime{}, 1000.0);
+    EXPECT_TRUE(record);
+    return {*record};
+}
+
+std::string text_of(const std::filesystem::path& file) {
+    std::string text;
+    if (FILE* opened = std::fopen(file.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(opened)) != EOF;) text.push_back(static_cast<char>(c));
+        std::fclose(opened);
+    }
+    return text;
+}
+
+void write_text(const std::filesystem::path& file, const std::string& text) {
+    FILE* opened = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(opened, nullptr);
+    std::fputs(text.c_str(), opened);
+    std::fclose(opened);
+}
+
+// The names of a directory; without the hidden ones, but for `hidden`.
+std::set<std::string> names_in(const std::filesystem::path& directory, bool hidden = false) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        std::string name = entry.path().filename().string();
+        if (hidden || !name.starts_with(".")) names.insert(std::move(name));
+    }
+    return names;
+}
+
+constexpr const char* kLock = ".performance.json.lock";  // the writers' turns at performance.json
+
+RecordsWritten written_by(const RecordsPlace& place, const std::string& id) {
+    auto written = write_run_records(place, records_of(id));
+    EXPECT_TRUE(written) << written.error().message();
+    return written ? *written : RecordsWritten{};
+}
+
+// Runs one after another and side by side alike: each run's own file keeps its records, "performance.json" is the
+// last writer's (the same file as its own), and an own file of the same name as another run's gets a number.
+TEST(RecordsFiles, EveryRunKeepsItsOwnFileAndPerformanceJsonIsTheLastWritersFile) {
+    kestrelon::testing::WorkingDirectory cwd;
+    const RecordsPlace a{cwd.path(), "performance-a.json"};
+    const RecordsPlace b{cwd.path(), "performance-b.json"};
+    EXPECT_EQ(written_by(a, "a"), (RecordsWritten{"performance-a.json", true, false, std::nullopt, std::nullopt}));
+    EXPECT_EQ(text_of("performance.json"), performance_json(records_of("a")));
+    EXPECT_EQ(written_by(b, "b").own_file, "performance-b.json");
+    // The same name again (a run of another process namespace with the same pid, started in the same second).
+    EXPECT_EQ(written_by(a, "a again").own_file, "performance-a-2.json");
+
+    EXPECT_EQ(names_in(cwd.path(), true), (std::set<std::string>{"performance-a.json", "performance-b.json",
+                                                                 "performance-a-2.json", "performance.json", kLock}));
+    EXPECT_EQ(text_of("performance-a.json"), performance_json(records_of("a")));
+    EXPECT_EQ(text_of("performance-b.json"), performance_json(records_of("b")));
+    EXPECT_EQ(text_of("performance-a-2.json"), performance_json(records_of("a again")));
+    EXPECT_EQ(text_of("performance.json"), performance_json(records_of("a again")));
+    struct stat shared {};
+    struct stat own {};
+    ASSERT_EQ(::stat("performance.json", &shared), 0);
+    ASSERT_EQ(::stat("performance-a-2.json", &own), 0);
+    EXPECT_EQ(shared.st_ino, own.st_ino);  // one file, two names: no second copy of the records
+    EXPECT_EQ(shared.st_nlink, 2u);
+}
+
+// "performance.json" that is a file's only name (an earlier version's, or made by hand; or left after its run's own
+// file went) is kept under a name of its own before it is replaced; one whose bytes another records file holds (a
+// copy, where the file system takes no second name) is replaced as it is.
+TEST(RecordsFiles, AnOnlyCopyInPerformanceJsonIsKeptBeforeItIsReplaced) {
+    kestrelon::testing::WorkingDirectory cwd;
+    write_text("performance.json", "[\"an earlier version's\"]");
+    struct stat earlier {};
+    ASSERT_EQ(::stat("performance.json", &earlier), 0);
+    std::array<char, 20> moment{};
+    std::tm parts{};
+    ::gmtime_r(&earlier.st_mtim.tv_sec, &parts);
+    std::strftime(moment.data(), moment.size(), "%Y%m%dT%H%M%SZ", &parts);
+    const std::string kept = "performance-" + std::string(moment.data()) + "-earlier.json";
+
+    auto written = written_by({cwd.path(), "performance-a.json"}, "a");
+    EXPECT_EQ(written.kept, kept);
+    EXPECT_EQ(text_of(kept), "[\"an earlier version's\"]");
+    EXPECT_EQ(text_of("performance.json"), performance_json(records_of("a")));
+
+    // Its own file removed, performance.json is a's only copy: the next writer keeps it.
+    std::filesystem::remove("performance-a.json");
+    written = written_by({cwd.path(), "performance-b.json"}, "b");
+    ASSERT_TRUE(written.kept);
+    EXPECT_EQ(text_of(*written.kept), performance_json(records_of("a")));
+
+    // A copy of a records file is no only copy.
+    std::filesystem::remove("performance.json");
+    std::filesystem::copy_file("performance-b.json", "performance.json");
+    written = written_by({cwd.path(), "performance-c.json"}, "c");
+    EXPECT_FALSE(written.kept);
+    // The earlier version's and a's, each kept; b's and c's own files; performance.json.
+    EXPECT_EQ(names_in(cwd.path()).size(), 5u);
+}
+
+// The hidden files other than the records files.
+std::set<std::string> hidden_files(const std::filesystem::path& directory) {
+    std::set<std::string> names;
+    for (const auto& name : names_in(directory, true)) {
+        if (name.starts_with(".") && name != kLock) names.insert(name);
+    }
+    return names;
+}
+
+void touch(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+}
+
+// A writer killed while it writes its records leaves its hidden temporary behind: the next write in the directory
+// removes it (and a killed older writer's, of its own records file), but never one a live writer holds, nor other
+// hidden files.
+TEST(RecordsFiles, AKilledWritersTemporaryIsRemovedAndALiveWritersIsKept) {
+    kestrelon::testing::WorkingDirectory cwd;
+    const auto records = records_of("base");
+    const RecordsPlace place{cwd.path(), "performance-writer.json"};
+    // The child's file-size limit of one byte raises SIGXFSZ at its second write, and the handler stops the child
+    // right there: it holds its temporary, mid-write, until it is killed.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        struct sigaction stop {};
+        stop.sa_handler = [](int) { ::raise(SIGSTOP); };
+        ::sigaction(SIGXFSZ, &stop, nullptr);
+        const rlimit one_byte{1, 1};
+        ::setrlimit(RLIMIT_FSIZE, &one_byte);
+        (void)write_run_records(place, records);
+        ::_exit(0);
+    }
+    struct ReapAtExit {  // a failed assertion leaves no stopped child behind
+        pid_t pid;
+        ~ReapAtExit() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{writer};
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, WUNTRACED), writer);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const auto writing = hidden_files(cwd.path());
+    ASSERT_EQ(writing.size(), 1u);
+    ASSERT_TRUE(writing.begin()->starts_with(".performance.json."));
+    ASSERT_TRUE(is_records_temporary(*writing.begin()));
+
+    // Unlocked: an older writer's temporary of its own records file goes; names that only look alike stay.
+    touch(".performance-20261228T035345Z-4812-1.json.Ab12Cd");
+    const std::set<std::string> others{".notes.json.Ab12Cd", ".performance.json.Ab12C", ".performance.json.Ab-2Cd",
+                                       ".performance.txt.Ab12Cd"};
+    for (const auto& name : others) touch(name);
+    auto expected = others;
+    expected.insert(*writing.begin());
+    written_by({cwd.path(), "performance-a.json"}, "a");
+    EXPECT_EQ(hidden_files(cwd.path()), expected);  // the writer still lives: its file stays
+
+    ASSERT_EQ(::kill(writer, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    reap.pid = 0;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    written_by({cwd.path(), "performance-b.json"}, "b");
+    expected.erase(*writing.begin());
+    EXPECT_EQ(hidden_files(cwd.path()), expected);
+    EXPECT_FALSE(std::filesystem::exists("performance-writer.json"));
+}
+
+// The place is the directory as it was at the run's start, absolute: the records go there whatever the working
+// directory is when they are written.
+TEST(RecordsFiles, ThePlaceIsTheStartingDirectoryNamedAbsolute) {
+    kestrelon::testing::WorkingDirectory cwd;
+    std::filesystem::create_directory("elsewhere");
+    auto here = records_place();
+    auto there = records_place("elsewhere");
+    ASSERT_TRUE(here && there);
+    EXPECT_EQ(here->directory, cwd.path());
+    EXPECT_EQ(there->directory, cwd.path() / "elsewhere");
+    EXPECT_TRUE(here->own_name.starts_with("performance-") && here->own_name.ends_with(".json")) << here->own_name;
+    EXPECT_NE(here->own_name, there->own_name);  // each run its own number
+    std::filesystem::current_path("elsewhere");
+    written_by(*here, "here");
+    std::filesystem::current_path(cwd.path());
+    EXPECT_EQ(names_in(cwd.path()), (std::set<std::string>{"elsewhere", here->own_name, "performance.json"}));
+    EXPECT_TRUE(std::filesystem::is_empty("elsewhere"));
+}
+
+// A directory that cannot take a file cannot take the run's records: the run learns it at its start, with the
+// directory named, and nothing is left behind.
+TEST(RecordsFiles, ADirectoryThatCannotTakeTheRecordsFailsNamingIt) {
+    kestrelon::testing::WorkingDirectory cwd;
+    const std::string here = cwd.path().string();
+    {
+        std::filesystem::create_directory("gone");
+        std::filesystem::remove("gone");
+        auto place = records_place("gone");
+        ASSERT_FALSE(place);
+        EXPECT_EQ(place.error(),
+                  "The working directory " + here +
+                      "/gone cannot take the backtest's records: No such file or directory (os error 2)");
+    }
+    {
+        std::filesystem::create_directory("removed");
+        std::filesystem::current_path("removed");
+        std::filesystem::remove(cwd.path() / "removed");
+        auto place = records_place();  // the working directory itself is gone
+        std::filesystem::current_path(cwd.path());
+        ASSERT_FALSE(place);
+        EXPECT_EQ(place.error(), "The working directory " + here +
+                                     "/removed (deleted) cannot take the backtest's records: No such file or "
+                                     "directory (os error 2)");
+    }
+    {
+        const kestrelon::testing::FileSizeLimit full(0);  // not even the run's name fits
+        auto place = records_place();
+        ASSERT_FALSE(place);
+        EXPECT_EQ(place.error(), "The working directory " + here +
+                                     " cannot take the backtest's records: File too large (os error 27)");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
+}
+
+}  // namespace
+}  // namespace statistics_records_files_test
+}  // namespace kestrelon::statistics
