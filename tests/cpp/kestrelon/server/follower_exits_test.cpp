@@ -377,8 +377,7 @@ TEST_P(FollowerExitsTest, AnExitsFillIsTheFollowersOnceAndTheUsersExitsFillIsLef
         << capture->dump();
     // The exit's fill came as the stream told it, its execution the follower's: nothing of it was left alone or had
     // to be asked over REST.
-    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"}))
-        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
