@@ -162,8 +162,11 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
         auto listed = co_await account_->get_open_orders(symbol, std::nullopt);
         if (!listed) co_return text_error<std::vector<OpenOrder>>(listed.error());
         for (const auto& order : *listed) {
-            // The account's other orders are the user's: the follower's stop leaves them as they are.
-            if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value)) continue;
+            // The account's other orders are the user's: the follower's stop leaves them as they are. An exit made
+            // of a copy while the stream was down is known by the parent its record names.
+            if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value, order.exit_of)) {
+                continue;
+            }
             open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty()});
         }
     }

@@ -656,8 +656,9 @@ TraderResult<Position> ExchangeTrader::position(const CurrencyPair& symbol) cons
     return position_of(state_, symbol);
 }
 
-bool ExchangeTrader::books_order(const std::string& client_order_id, const std::string& exchange_order_id) const {
-    return !inner_->own_orders || inner_->own_orders->owns(client_order_id, exchange_order_id);
+bool ExchangeTrader::books_order(const std::string& client_order_id, const std::string& exchange_order_id,
+                                 const std::optional<zq_core::domain::ExchangeExit>& exit_of) const {
+    return !inner_->own_orders || inner_->own_orders->owns(client_order_id, exchange_order_id, exit_of);
 }
 
 Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::domain::OrderId order,
@@ -716,7 +717,7 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
 }
 
 Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUpdate update) {
-    if (!books_order(update.client_order_id, update.exchange_order_id)) {
+    if (!books_order(update.client_order_id, update.exchange_order_id, update.exit_of)) {
         KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} not booked: the follower did not place it",
                      update.exchange_order_id);
         co_return TraderResult<void>{};

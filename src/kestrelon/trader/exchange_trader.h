@@ -119,7 +119,8 @@ public:
     // Every order of the account for a run's trader; for a copy-trading follower's (`follower_user_id` set), only
     // the orders it placed itself and the exits the exchange made of their fills: the account's other orders are the
     // user's, not the follower's.
-    bool books_order(const std::string& client_order_id, const std::string& exchange_order_id) const override;
+    bool books_order(const std::string& client_order_id, const std::string& exchange_order_id,
+                     const std::optional<zq_core::domain::ExchangeExit>& exit_of) const override;
 
     // Asks the order over REST (`get_order`, by either id) and delivers what the exchange tells as the order stream
     // would have, after what the trader delivered of it already (order_catch_up.h): each change once, an older

@@ -131,10 +131,12 @@ public:
 
     // Whether the trader books the fills of its account's order of these ids: every one for a run's trader; for a
     // copy-trading follower's, only those it placed itself and the exits the exchange made of them (an exit has no
-    // client order id: it is known by its exchange id).
-    virtual bool books_order(const std::string& client_order_id, const std::string& exchange_order_id) const {
+    // client order id: it is known by its exchange id, or by the parent its record names, `exit_of`).
+    virtual bool books_order(const std::string& client_order_id, const std::string& exchange_order_id,
+                             const std::optional<zq_core::domain::ExchangeExit>& exit_of) const {
         (void)client_order_id;
         (void)exchange_order_id;
+        (void)exit_of;
         return true;
     }
 

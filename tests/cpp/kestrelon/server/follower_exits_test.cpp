@@ -430,6 +430,27 @@ TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentI
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
+// The copy rests with exits; while the follower's stream is down it fills and the exchange makes its exits, then the
+// follower stops before the stream is back: the stop's list of the account's open orders names the exits' parent,
+// the copy, so both are cancelled; the user's own exits stay.
+TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileByTheParentTheirRecordsName) {
+    const auto hand_exits = hand_order_with_exits();
+    ASSERT_EQ(hand_exits.size(), 2u);
+    open(30000, 25000, 26000);
+    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
+    const std::string copy = text(placements().back(), "orderLinkId");
+    stream_down = true;
+    ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    stop();
+    for (const auto& id : exits) {
+        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id << capture->dump();
+    }
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 2u; })) << capture->dump();  // the user's
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "WithExecutions" : "OfOrderPushesAlone");
 });

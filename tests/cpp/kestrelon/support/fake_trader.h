@@ -117,7 +117,9 @@ public:
     }
     bool is_local() const override { return local_; }
     // The orders it books: every one unless `books` says otherwise (a copy-trading follower's trader books its own).
-    bool books_order(const std::string& client_order_id, const std::string& exchange_order_id) const override {
+    bool books_order(const std::string& client_order_id, const std::string& exchange_order_id,
+                     const std::optional<zq_core::domain::ExchangeExit>& exit_of) const override {
+        (void)exit_of;
         return !books || books(client_order_id, exchange_order_id);
     }
     std::function<bool(const std::string& client_order_id, const std::string& exchange_order_id)> books;

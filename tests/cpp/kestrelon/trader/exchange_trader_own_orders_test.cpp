@@ -36,7 +36,7 @@ TEST_F(ExchangeTraderTest, AnUpdateHandedToAFollowersTraderBooksNothingOfAnOrder
         "an update handed to a follower's trader of an order the follower did not place books nothing";
     for (const auto& other : others) {
         SCOPED_TRACE(other.exchange_order_id + " " + platform::text::debug(other.status));
-        EXPECT_FALSE(trader->books_order(other.client_order_id, other.exchange_order_id)) << rule;
+        EXPECT_FALSE(trader->books_order(other.client_order_id, other.exchange_order_id, other.exit_of)) << rule;
         ASSERT_TRUE(run(trader->handle_order_update(other)).has_value());
         auto position = trader->position(kBtc);
         ASSERT_TRUE(position.has_value());
@@ -54,7 +54,7 @@ TEST_F(ExchangeTraderTest, AnUpdateHandedToAFollowersTraderBooksNothingOfAnOrder
     request.price = 27000;
     request.client_order_id = zq_core::domain::ClientOrderId("client-own");
     ASSERT_TRUE(run(trader->place_order(request)).has_value());
-    ASSERT_TRUE(trader->books_order("client-own", "ex-1"));
+    ASSERT_TRUE(trader->books_order("client-own", "ex-1", std::nullopt));
     ASSERT_TRUE(
         run(trader->handle_order_update(account_order("ex-1", "client-own", OrderStatus::Filled, 0.5))).has_value());
     auto trade = next_of(*trades);
