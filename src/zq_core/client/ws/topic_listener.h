@@ -106,8 +106,9 @@ platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listen
                         platform::text::debug_arg(*item));
         }
         if (auto sent = co_await sender.send(std::move(*item)); !sent) {
-            KN_LOG_WARN(listener.log_target, "[{}]: Failed to forward {} response to downstream receivers: {}",
-                        listener.client_id, listener.noun, sent.error().display());
+            // Only a closed channel refuses: its consumer has left (a trader closing), which run_topic sees next.
+            KN_LOG_DEBUG(listener.log_target, "[{}]: {} response not forwarded: its receiver has closed ({})",
+                         listener.client_id, listener.noun, sent.error().display());
         }
     }
 }
@@ -142,8 +143,9 @@ platform::async::Awaitable<void> convert_all(const UnifiedListener<Raw, T>& list
         auto list = co_await listener.convert(*item);
         if (!list) continue;
         if (auto sent = co_await sender.send(std::move(*list)); !sent) {
-            KN_LOG_WARN(listener.log_target, "[{}]: Failed to forward {} response to downstream receivers: {}",
-                        listener.client_id, listener.noun, sent.error().display());
+            // As in forward_topic: the consumer has left, which run_unified sees next.
+            KN_LOG_DEBUG(listener.log_target, "[{}]: {} response not forwarded: its receiver has closed ({})",
+                         listener.client_id, listener.noun, sent.error().display());
         }
     }
 }

@@ -50,7 +50,7 @@ struct PrivateMarket {
     std::string_view listener_target;  // the raw listener's
     std::string_view unified_target;
     std::string_view noun;          // the raw listener's lines: "Received <noun> response: .."
-    std::string_view unified_noun;  // the unified listener's: "Failed to forward <noun> response .."
+    std::string_view unified_noun;  // the unified listener's: "<noun> response not forwarded: .."
     // The unified listener's text after "[<client id>" when the raw listener has ended.
     std::string_view stream_ended;
 };
