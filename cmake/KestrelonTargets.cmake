@@ -53,6 +53,11 @@ foreach(dir IN LISTS kn_exchange_dirs)
   endif()
 endforeach()
 
+# The headers whose direct includers batch apart (kn_unity_batches): the adapters' order record, which every
+# exchange's conversions and operations and their tests build or read, beside files of theirs that do not
+# (docs/exchanges.md, "The headers whose edit rebuilds most of the tree").
+set(KN_UNITY_APART_HEADERS "zq_core/domain/unified_order.h")
+
 # Compiles the target in batches (CMake's unity build): `size` of its files, in the order of its sources, form one
 # unit (0: all of them). In a batch a file is no longer the main file, so GCC warns when a type of its anonymous
 # namespace is part of a type with linkage (a coroutine's frame, a trait specialised for it); each batch is compiled
@@ -61,11 +66,18 @@ endforeach()
 # tests: a file named after its exchange, `<exchange>.cpp` or `<exchange>_*.cpp`) batches each exchange's files
 # apart from the others': a new exchange's files make batches of their own and move no other file's batch, whatever
 # its name sorts before. A shared file added still moves the later shared batches.
+# In a target of batches (`size` above 0), the files that include one of KN_UNITY_APART_HEADERS themselves batch
+# among each other, apart from the rest of their group (still in path order): an edit of such a header then
+# recompiles the files that use it and none of their neighbours. Which files include one is read when the build is
+# configured; a file that starts or stops including one changes its batch at the next configuration (a file added,
+# a CMake file changed), and until then only costs the neighbours it keeps.
 function(kn_unity_batches name size)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   get_target_property(sources ${name} SOURCES)
   get_target_property(source_dir ${name} SOURCE_DIR)
+  list(TRANSFORM KN_UNITY_APART_HEADERS REPLACE "\\." "\\\\." OUTPUT_VARIABLE apart)
+  list(JOIN apart "|" apart)
   set(groups)
   foreach(source IN LISTS sources)
     get_filename_component(stem "${source}" NAME_WE)
@@ -76,6 +88,12 @@ function(kn_unity_batches name size)
         set(group ${prefix})
       endif()
       get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+      if(size GREATER 0 AND apart)
+        file(STRINGS "${source}" includes_apart REGEX "^#include \"(${apart})\"")
+        if(includes_apart)
+          string(APPEND group "_apart")
+        endif()
+      endif()
       list(APPEND kn_group_${group} "${source}")
       if(NOT group IN_LIST groups)
         list(APPEND groups ${group})

@@ -22,7 +22,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/market_data.h"
-#include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -37,28 +37,22 @@ public:
     // The market's contract list, fetched again.
     Task<models::SymbolInfoList> fetch_symbol_info() const { return get_symbol_info(connection_, market()); }
 
-    Task<models::PlacedUnifiedOrder> place_order(zq_core::domain::OrderRequest request) const {
-        return gateio::place_order(view(), std::move(request));
-    }
+    // The order operations, defined in futures_client.cpp: a unit that includes this header only to name the
+    // client does not build the order record (unified_order_fwd.h).
+    Task<models::PlacedUnifiedOrder> place_order(zq_core::domain::OrderRequest request) const;
     Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(
         std::vector<zq_core::domain::OrderRequest> requests) const {
         return gateio::place_batch_order(view(), std::move(requests));
     }
     Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> replace_order(
-        zq_core::domain::ReplaceOrderRequest request) const {
-        return gateio::replace_order(view(), std::move(request));
-    }
+        zq_core::domain::ReplaceOrderRequest request) const;
     Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
-        zq_core::domain::CancelOrderRequest request) const {
-        return gateio::cancel_order(view(), std::move(request));
-    }
+        zq_core::domain::CancelOrderRequest request) const;
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
         return gateio::cancel_all_orders(view(), std::move(symbol), std::move(extra_params));
     }
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-        return gateio::get_open_orders(view(), std::move(symbol), std::move(extra_params));
-    }
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // Every position the account holds; the arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(std::optional<zq_core::domain::CurrencyPair>,
                                                                            std::optional<ExtraParams>) const {

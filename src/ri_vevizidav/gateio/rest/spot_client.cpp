@@ -2,6 +2,7 @@
 
 #include "ri_vevizidav/gateio/rest/market_client.h"
 #include "zq_core/client/rest/unsupported_operation.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -18,6 +19,26 @@ Task<SpotClient> SpotClient::open(const SpotMarket& market, zq_core::domain::Sha
 Result<SpotClient::SymbolInfoMap> SpotClient::find_symbol_info(
     const std::optional<zq_core::domain::CurrencyPair>& symbol, const std::optional<ExtraParams>&) const {
     return zq_core::client::rest::listed_symbol(unified_symbol_info_, symbol, market_->exchange);
+}
+
+Task<zq_core::domain::UnifiedOrder<models::spot::CreateOrderResult>> SpotClient::place_order(
+    zq_core::domain::OrderRequest request) const {
+    return place_spot_order(view(), std::move(request));
+}
+
+Task<zq_core::domain::UnifiedOrder<models::spot::CreateOrderResult>> SpotClient::replace_order(
+    zq_core::domain::ReplaceOrderRequest request) const {
+    return replace_spot_order(view(), std::move(request));
+}
+
+Task<zq_core::domain::UnifiedOrder<models::spot::CancelOrderResult>> SpotClient::cancel_order(
+    zq_core::domain::CancelOrderRequest request) const {
+    return cancel_spot_order(view(), std::move(request));
+}
+
+Task<std::vector<zq_core::domain::UnifiedOrder<models::spot::GetOrderResult>>> SpotClient::get_open_orders(
+    std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    return get_open_spot_orders(view(), std::move(symbol), std::move(extra_params));
 }
 
 Task<zq_core::domain::UnifiedOrderBookSnapshot> SpotClient::get_order_book_snapshot(

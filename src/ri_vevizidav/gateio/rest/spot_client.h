@@ -27,6 +27,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/market_data.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -48,22 +49,18 @@ public:
     // The currency-pair list, fetched again.
     Task<models::spot::SymbolInfoList> fetch_symbol_info() const { return get_currency_pairs(connection_); }
 
+    // The order operations, defined in spot_client.cpp: a unit that includes this header only to name the client
+    // does not build the order record (unified_order_fwd.h).
     Task<zq_core::domain::UnifiedOrder<models::spot::CreateOrderResult>> place_order(
-        zq_core::domain::OrderRequest request) const {
-        return place_spot_order(view(), std::move(request));
-    }
+        zq_core::domain::OrderRequest request) const;
     Task<BatchOutcomes<models::spot::CreateOrderResult>> place_batch_order(
         std::vector<zq_core::domain::OrderRequest> requests) const {
         return place_spot_batch_order(view(), std::move(requests));
     }
     Task<zq_core::domain::UnifiedOrder<models::spot::CreateOrderResult>> replace_order(
-        zq_core::domain::ReplaceOrderRequest request) const {
-        return replace_spot_order(view(), std::move(request));
-    }
+        zq_core::domain::ReplaceOrderRequest request) const;
     Task<zq_core::domain::UnifiedOrder<models::spot::CancelOrderResult>> cancel_order(
-        zq_core::domain::CancelOrderRequest request) const {
-        return cancel_spot_order(view(), std::move(request));
-    }
+        zq_core::domain::CancelOrderRequest request) const;
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
         return cancel_all_spot_orders(view(), std::move(symbol), std::move(extra_params));
     }
@@ -72,9 +69,7 @@ public:
         return cancel_spot_batch_order(view(), std::move(requests));
     }
     Task<std::vector<zq_core::domain::UnifiedOrder<models::spot::GetOrderResult>>> get_open_orders(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-        return get_open_spot_orders(view(), std::move(symbol), std::move(extra_params));
-    }
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // The cross-margin account's balances, tagged with the market's Exchange value; the arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(std::optional<std::vector<std::string>>,
                                                                            std::optional<ExtraParams>) const {

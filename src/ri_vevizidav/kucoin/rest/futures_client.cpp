@@ -50,6 +50,22 @@ Result<models::futures::SymbolInfoMap> FuturesClient::find_symbol_info(const std
     return one;
 }
 
+Task<zq_core::domain::UnifiedOrder<models::futures::CreateOrderResult>> FuturesClient::place_order(
+    zq_core::domain::OrderRequest request) const {
+    return place_futures_order(*connection_, symbol_info_, std::move(request));
+}
+
+Task<zq_core::domain::UnifiedOrder<models::futures::CancelOrderResult>> FuturesClient::cancel_order(
+    zq_core::domain::CancelOrderRequest request) const {
+    return cancel_futures_order(*connection_, symbol_info_, std::move(request));
+}
+
+Task<std::vector<zq_core::domain::UnifiedOrder<models::futures::GetOrderResult>>> FuturesClient::get_open_orders(
+    std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    return get_open_futures_orders(*connection_, symbol_info_, lots_, std::move(symbol), std::move(extra_params),
+                                   max_open_order_pages_);
+}
+
 Task<void> FuturesClient::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams>) const {
     co_return co_await cancel_all_futures_orders(*connection_, symbol_info_, symbol);
 }

@@ -28,6 +28,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -74,21 +75,16 @@ public:
         const std::optional<zq_core::domain::CurrencyPair>& symbol,
         const std::optional<ExtraParams>& extra_params = std::nullopt) const;
 
+    // The order operations are defined in futures_client.cpp: a unit that includes this header only to name the
+    // client does not build the order record (unified_order_fwd.h).
     Task<zq_core::domain::UnifiedOrder<models::futures::CreateOrderResult>> place_order(
-        zq_core::domain::OrderRequest request) const {
-        return place_futures_order(*connection_, symbol_info_, std::move(request));
-    }
+        zq_core::domain::OrderRequest request) const;
     Task<zq_core::domain::UnifiedOrder<models::futures::CancelOrderResult>> cancel_order(
-        zq_core::domain::CancelOrderRequest request) const {
-        return cancel_futures_order(*connection_, symbol_info_, std::move(request));
-    }
+        zq_core::domain::CancelOrderRequest request) const;
     // `extra_params` is not read.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     Task<std::vector<zq_core::domain::UnifiedOrder<models::futures::GetOrderResult>>> get_open_orders(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-        return get_open_futures_orders(*connection_, symbol_info_, lots_, std::move(symbol), std::move(extra_params),
-                                       max_open_order_pages_);
-    }
+        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // `extra_params` is not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> currencies, std::optional<ExtraParams> extra_params) const;

@@ -21,7 +21,7 @@ namespace {
 
 using Members = json::Value::Object;
 
-void put(Members& members, std::string_view key, json::Value value) {
+void put_futures(Members& members, std::string_view key, json::Value value) {
     members.insert_or_assign(std::string(key), std::move(value));
 }
 
@@ -37,42 +37,43 @@ std::optional<double> whole_lots(double quantity, double per_lot) {
 }
 
 // The extras copied after their check, in the order they are read.
-enum class ExtraRule : std::uint8_t { Copied, Direction, PriceType, Flag };
+enum class FuturesExtraRule : std::uint8_t { Copied, Direction, PriceType, Flag };
 
-struct ExtraKey {
+struct FuturesExtraKey {
     std::string_view key;
-    ExtraRule rule;
+    FuturesExtraRule rule;
 };
 
-constexpr ExtraKey extra_keys[] = {
-    {"remark", ExtraRule::Copied},    {"stop", ExtraRule::Direction},  {"stopPriceType", ExtraRule::PriceType},
-    {"stopPrice", ExtraRule::Copied}, {"closeOrder", ExtraRule::Flag}, {"forceHold", ExtraRule::Flag},
+constexpr FuturesExtraKey futures_extra_keys[] = {
+    {"remark", FuturesExtraRule::Copied},           {"stop", FuturesExtraRule::Direction},
+    {"stopPriceType", FuturesExtraRule::PriceType}, {"stopPrice", FuturesExtraRule::Copied},
+    {"closeOrder", FuturesExtraRule::Flag},         {"forceHold", FuturesExtraRule::Flag},
 };
 
-Result<void> add_extras(Members& members, const zq_core::domain::ExtraParams& extras) {
-    for (const ExtraKey& extra : extra_keys) {
+Result<void> add_futures_extras(Members& members, const zq_core::domain::ExtraParams& extras) {
+    for (const FuturesExtraKey& extra : futures_extra_keys) {
         const auto found = extras.find(std::string(extra.key));
         if (found == extras.end()) continue;
         const std::string& value = found->second;
         switch (extra.rule) {
-            case ExtraRule::Copied: break;
-            case ExtraRule::Direction:
+            case FuturesExtraRule::Copied: break;
+            case FuturesExtraRule::Direction:
                 if (value != "down" && value != "up") {
                     return std::unexpected(
                         GeneralError("Either down or up. Requires stopPrice and stopPriceType to be defined "));
                 }
                 break;
-            case ExtraRule::PriceType:
+            case FuturesExtraRule::PriceType:
                 if (value != "TP" && value != "IP" && value != "MP") {
                     return std::unexpected(
                         GeneralError("Either TP, IP or MP, Need to be defined if stop is specified."));
                 }
                 break;
-            case ExtraRule::Flag:
+            case FuturesExtraRule::Flag:
                 if (value != "true" && value != "false") return std::unexpected(unreadable_flag(extra.key, value));
                 break;
         }
-        put(members, extra.key, json::Value(value));
+        put_futures(members, extra.key, json::Value(value));
     }
     return {};
 }
@@ -119,29 +120,30 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     entry.client_oid =
         zq_core::domain::client_order_id_or_made_up(request.client_order_id, client_order_ids, market.exchange).value;
     Members& members = entry.members;
-    put(members, "symbol", json::Value(contract->symbol));
-    put(members, "clientOid", json::Value(entry.client_oid));
-    put(members, "size", json::Value(static_cast<std::int64_t>(*lots)));
+    put_futures(members, "symbol", json::Value(contract->symbol));
+    put_futures(members, "clientOid", json::Value(entry.client_oid));
+    put_futures(members, "size", json::Value(static_cast<std::int64_t>(*lots)));
     if (kind == OrderTypeKind::Limit || kind == OrderTypeKind::StopLimit || kind == OrderTypeKind::LimitMaker) {
-        put(members, "price", json::Value(request.price));
+        put_futures(members, "price", json::Value(request.price));
     }
     if (kind == OrderTypeKind::StopMarket || kind == OrderTypeKind::StopLimit) {
-        put(members, "stop", json::Value(zq_core::domain::to_string(request.order_type.trigger_direction)));
-        put(members, "stopPrice", json::Value(request.order_type.trigger_price));
-        put(members, "stopPriceType", json::Value(kind == OrderTypeKind::StopMarket ? "MP" : "IP"));
+        put_futures(members, "stop", json::Value(zq_core::domain::to_string(request.order_type.trigger_direction)));
+        put_futures(members, "stopPrice", json::Value(request.order_type.trigger_price));
+        put_futures(members, "stopPriceType", json::Value(kind == OrderTypeKind::StopMarket ? "MP" : "IP"));
     }
-    put(members, "side", json::Value(zq_core::domain::to_exchange_string(request.side, market.exchange)));
+    put_futures(members, "side", json::Value(zq_core::domain::to_exchange_string(request.side, market.exchange)));
     const zq_core::domain::OrderType sent_type =
         kind == OrderTypeKind::LimitMaker ? zq_core::domain::OrderType::limit() : request.order_type;
-    put(members, "type", json::Value(zq_core::domain::to_exchange_string(sent_type, market.exchange)));
-    if (request.reduce_only) put(members, "reduceOnly", json::Value("true"));
+    put_futures(members, "type", json::Value(zq_core::domain::to_exchange_string(sent_type, market.exchange)));
+    if (request.reduce_only) put_futures(members, "reduceOnly", json::Value("true"));
     if (request.post_only || kind == OrderTypeKind::LimitMaker || request.time_in_force == TimeInForce::PostOnly) {
-        put(members, "postOnly", json::Value("true"));
+        put_futures(members, "postOnly", json::Value("true"));
     } else {
-        put(members, "timeInForce", json::Value(request.time_in_force == TimeInForce::IOC ? "IOC" : "GTC"));
+        put_futures(members, "timeInForce", json::Value(request.time_in_force == TimeInForce::IOC ? "IOC" : "GTC"));
     }
-    put(members, "leverage", json::Value(request.extra_params->at("leverage")));
-    if (auto extras = add_extras(members, *request.extra_params); !extras) return std::unexpected(extras.error());
+    put_futures(members, "leverage", json::Value(request.extra_params->at("leverage")));
+    if (auto extras = add_futures_extras(members, *request.extra_params); !extras)
+        return std::unexpected(extras.error());
     return entry;
 }
 
