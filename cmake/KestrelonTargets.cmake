@@ -54,9 +54,10 @@ foreach(dir IN LISTS kn_exchange_dirs)
 endforeach()
 
 # The headers whose direct includers batch apart (kn_unity_batches): the adapters' order record, which every
-# exchange's conversions and operations and their tests build or read, beside files of theirs that do not
-# (docs/exchanges.md, "The headers whose edit rebuilds most of the tree").
-set(KN_UNITY_APART_HEADERS "zq_core/domain/unified_order.h")
+# exchange's conversions and operations and their tests build or read, beside files of theirs that do not, and the
+# unified adapter, which awaits it for the tests that wrap a market client themselves (docs/exchanges.md, "The
+# headers whose edit rebuilds most of the tree").
+set(KN_UNITY_APART_HEADERS "zq_core/domain/unified_order.h" "ri_vevizidav/client/unified_adapter.h")
 
 # Compiles the target in batches (CMake's unity build): `size` of its files, in the order of its sources, form one
 # unit (0: all of them). In a batch a file is no longer the main file, so GCC warns when a type of its anonymous
