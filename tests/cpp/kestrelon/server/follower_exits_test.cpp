@@ -432,8 +432,9 @@ TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentI
 
 // The copy rests with exits; while the follower's stream is down it fills and the exchange makes its exits, then the
 // follower stops before the stream is back: the stop's list of the account's open orders names the exits' parent,
-// the copy, so both are cancelled; the user's own exits stay.
-TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileByTheParentTheirRecordsName) {
+// the copy, so both are cancelled; the copy, no longer listed, is asked of the exchange, so its fill is booked and
+// reaches the leader before the stop closes what it holds. The user's own exits and 0.3 stay.
+TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileAndClosesTheCopyThatFilledUnseen) {
     const auto hand_exits = hand_order_with_exits();
     ASSERT_EQ(hand_exits.size(), 2u);
     open(30000, 25000, 26000);
@@ -444,11 +445,17 @@ TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileByTheParent
     const auto exits = exits_of_last_copy();
     ASSERT_EQ(exits.size(), 2u);
     stop();
+    expect_trade(OrderSide::Buy, 0.01, 26000);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(text(placements().back(), "qty"), "0.01");
     for (const auto& id : exits) {
         EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id << capture->dump();
     }
     EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 2u; })) << capture->dump();  // the user's
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "before its position is closed"}))
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {
