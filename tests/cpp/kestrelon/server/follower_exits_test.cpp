@@ -215,6 +215,18 @@ protected:
         return status;
     }
 
+    // The leader's buy of 0.01 resting at 26000 with a take-profit of 30000 and a stop-loss of 25000, whose copy fills
+    // while the follower's stream is down (nothing of it or of the exits made of it reaches the follower); the exits'
+    // exchange ids.
+    std::vector<std::string> copy_with_exits_filled_unseen() {
+        open(30000, 25000, 26000);
+        EXPECT_TRUE(eventually([&] { return placements().size() == 1; }));
+        const std::string copy = text(placements().back(), "orderLinkId");
+        stream_down = true;
+        EXPECT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
+        return exits_of_last_copy();
+    }
+
     // The user's own buy of 0.3 by hand, with a take-profit: its exits are the user's.
     std::vector<std::string> hand_order_with_exits() {
         EXPECT_TRUE(bybit.place_order_of(kKey, R"({"category":"linear","symbol":"BTCUSDT","side":"Buy",)"
@@ -409,12 +421,7 @@ TEST_P(FollowerExitsTest, ACopyEndedInAnOutageThatNoListNamesIsKnownByItsExecuti
 // Their records name the copy as their parent: when the stream is back they are the follower's, both fills reach the
 // leader, and the follower holds nothing, so the leader's next close sends only what the next copy holds.
 TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentItsRecordNames) {
-    open(30000, 25000, 26000);
-    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
-    const std::string copy = text(placements().back(), "orderLinkId");
-    stream_down = true;
-    ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
-    const auto exits = exits_of_last_copy();
+    const auto exits = copy_with_exits_filled_unseen();
     ASSERT_EQ(exits.size(), 2u);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30000"));
     resume();
@@ -437,12 +444,7 @@ TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentI
 TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileAndClosesTheCopyThatFilledUnseen) {
     const auto hand_exits = hand_order_with_exits();
     ASSERT_EQ(hand_exits.size(), 2u);
-    open(30000, 25000, 26000);
-    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
-    const std::string copy = text(placements().back(), "orderLinkId");
-    stream_down = true;
-    ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
-    const auto exits = exits_of_last_copy();
+    const auto exits = copy_with_exits_filled_unseen();
     ASSERT_EQ(exits.size(), 2u);
     stop();
     expect_trade(OrderSide::Buy, 0.01, 26000);
