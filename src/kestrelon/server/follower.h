@@ -45,6 +45,14 @@ struct ClosingOrder {
     std::optional<std::string> unanswered;
 };
 
+// An order of the follower's own that its trader believes unfinished, by the ids it knows of it (a placement whose
+// answer has not come has no exchange id yet).
+struct UnfinishedOrder {
+    std::string exchange_order_id;
+    std::string client_order_id;
+    zq_core::domain::CurrencyPair symbol;
+};
+
 struct OpenPosition {
     zq_core::domain::CurrencyPair symbol;
     zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;  // the position's side
@@ -82,6 +90,10 @@ public:
     virtual Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
+    // The follower's own orders its trader believes unfinished: those the exchange no longer lists as open ended
+    // without its order stream telling it (an outage), and are asked with follow_order. None for a follower that
+    // keeps no such record.
+    virtual std::vector<UnfinishedOrder> unfinished_orders() const { return {}; }
     // Closes what the copies hold of the position as the leader's close does: one reduce-only market order of at
     // most that. A placement that may have been sent is no failure: the order is followed by its client order id.
     virtual Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) = 0;

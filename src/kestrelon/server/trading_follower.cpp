@@ -173,6 +173,15 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
     co_return open;
 }
 
+std::vector<UnfinishedOrder> TradingFollower::unfinished_orders() const {
+    std::vector<UnfinishedOrder> orders;
+    for (const auto& order : trader_->unfinished_orders()) {
+        if (!trader_->books_order(order.client_order_id, order.exchange_order_id, order.exit_of)) continue;
+        orders.push_back({order.exchange_order_id, order.client_order_id, order.symbol});
+    }
+    return orders;
+}
+
 Awaitable<FollowerResult<std::vector<OpenPosition>>> TradingFollower::open_positions(
     std::vector<zq_core::domain::CurrencyPair> symbols) {
     std::vector<OpenPosition> open;

@@ -49,6 +49,8 @@ public:
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
+    // The trader's unfinished orders that it books (RuntimeTrader::unfinished_orders).
+    std::vector<UnfinishedOrder> unfinished_orders() const override;
     Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) override;
     // The trader's follow_order (ExchangeTrader::follow_order).
     Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,

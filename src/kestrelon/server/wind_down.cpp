@@ -1,6 +1,7 @@
 #include "kestrelon/server/wind_down.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,15 +48,23 @@ std::string shown_ids(const std::vector<Followed>& orders) {
     return platform::text::debug(ids);
 }
 
+// The ends the follower's order-update loop has handled since the wind-down began.
+using Handled = std::vector<OrderEnd>;
+
 // Until the order-update loop has handled the end of each of `pending` (those it has are taken out), for at most
-// `limit`; true once none is left.
-Awaitable<bool> handled_within(FollowerEntry& entry, std::vector<Followed>& pending,
+// `limit`; true once none is left. Every end read is kept in `handled`, so that a later wait finds the ends that came
+// while it did not read.
+Awaitable<bool> handled_within(FollowerEntry& entry, std::vector<Followed>& pending, Handled& handled,
                                std::chrono::steady_clock::duration limit) {
+    for (const OrderEnd& end : handled) {
+        std::erase_if(pending, [&](const Followed& order) { return order.ended_by(end); });
+    }
     auto reading = [&]() -> Awaitable<void> {
         while (!pending.empty()) {
             auto next = co_await entry.handled.second.recv();
             if (!next) co_return;
             std::erase_if(pending, [&](const Followed& order) { return order.ended_by(*next); });
+            handled.push_back(std::move(*next));
         }
     };
     auto read_all = reading();
@@ -77,9 +86,9 @@ std::string told_text(const FollowerResult<trader::FollowedOrder>& told) {
 
 // Waits for the ends of `pending`; what the stream has not told within `limit` is asked of the exchange, whose
 // answers reach the order updates as the stream's would, up to kEndLookups times.
-Awaitable<void> await_ends(FollowerEntry& entry, std::vector<Followed> pending,
+Awaitable<void> await_ends(FollowerEntry& entry, std::vector<Followed> pending, Handled& handled,
                            std::chrono::steady_clock::duration limit) {
-    if (co_await handled_within(entry, pending, limit)) co_return;
+    if (co_await handled_within(entry, pending, handled, limit)) co_return;
     KN_LOG_INFO(log_target,
                 "{}The order stream of the stopped follower told no end of orders {} within {}: they are asked of the "
                 "exchange",
@@ -89,7 +98,7 @@ Awaitable<void> await_ends(FollowerEntry& entry, std::vector<Followed> pending,
             auto told = co_await entry.follower->follow_order(order.id(), order.symbol);
             order.told = told_text(told);
         }
-        if (co_await handled_within(entry, pending, limit)) co_return;
+        if (co_await handled_within(entry, pending, handled, limit)) co_return;
     }
     std::ranges::sort(pending, {}, &Followed::shown);
     std::string told;
@@ -100,28 +109,62 @@ Awaitable<void> await_ends(FollowerEntry& entry, std::vector<Followed> pending,
                 entry.prefix, shown_ids(pending), platform::text::duration_debug(limit), kEndLookups, told);
 }
 
-// Cancels the stopped follower's own open orders and closes what its copies hold on the symbols it traded; the
-// orders it cancels and places are added to `acted_on`.
-Awaitable<void> cancel_and_close(FollowerEntry& entry, std::vector<Followed>& acted_on) {
+// Cancels the stopped follower's own open orders on the symbols it traded; the orders it cancels are added to
+// `acted_on`. The orders listed, none when the list failed.
+Awaitable<std::optional<std::vector<OpenOrder>>> cancel_open_orders(FollowerEntry& entry,
+                                                                    std::vector<Followed>& acted_on) {
     const std::string& prefix = entry.prefix;
     auto orders = co_await entry.follower->open_orders(entry.symbols);
     if (!orders) {
         KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
                      orders.error());
-    } else {
-        for (auto& order : *orders) {
-            const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
-            const std::string_view what = order.exit ? "the exit " : "order ";
-            auto cancelled = co_await entry.follower->cancel_order(order);
-            if (cancelled) {
-                KN_LOG_INFO(log_target, "{}Cancelled {}{} of the stopped follower", prefix, what, shown);
-                acted_on.push_back(Followed{order.order_id, {}, order.symbol, {}});
-            } else {
-                KN_LOG_ERROR(log_target, "{}Failed to cancel {}{} of the stopped follower: {}", prefix, what, shown,
-                             cancelled.error());
-            }
+        co_return std::nullopt;
+    }
+    for (auto& order : *orders) {
+        const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
+        const std::string_view what = order.exit ? "the exit " : "order ";
+        auto cancelled = co_await entry.follower->cancel_order(order);
+        if (cancelled) {
+            KN_LOG_INFO(log_target, "{}Cancelled {}{} of the stopped follower", prefix, what, shown);
+            acted_on.push_back(Followed{order.order_id, {}, order.symbol, {}});
+        } else {
+            KN_LOG_ERROR(log_target, "{}Failed to cancel {}{} of the stopped follower: {}", prefix, what, shown,
+                         cancelled.error());
         }
     }
+    co_return std::move(*orders);
+}
+
+// The follower's orders its trader believes unfinished that the account no longer lists as open (`listed`) ended
+// without its order stream telling it (their pushes lost in an outage): each is asked of the exchange, and what is
+// told waited for (at most `limit`) until the order-update loop has booked it, so that the close sends what the copies
+// hold with those fills. Not under the follower's lock: the loop takes it to book them.
+Awaitable<void> learn_unseen_ends(FollowerEntry& entry, const std::vector<OpenOrder>& listed, Handled& handled,
+                                  std::chrono::steady_clock::duration limit) {
+    std::vector<Followed> unseen;
+    for (const UnfinishedOrder& order : entry.follower->unfinished_orders()) {
+        const bool open = std::ranges::any_of(listed, [&](const OpenOrder& open_order) {
+            return !order.exchange_order_id.empty() && open_order.order_id == order.exchange_order_id;
+        });
+        if (!open) unseen.push_back(Followed{order.exchange_order_id, order.client_order_id, order.symbol, {}});
+    }
+    if (unseen.empty()) co_return;
+    KN_LOG_INFO(log_target,
+                "{}The orders {} of the stopped follower are no longer open on the account, though its order stream "
+                "told no end of them: they are asked of the exchange before its position is closed",
+                entry.prefix, shown_ids(unseen));
+    std::vector<Followed> told_ended;
+    for (Followed& order : unseen) {
+        auto told = co_await entry.follower->follow_order(order.id(), order.symbol);
+        if (told && *told == trader::FollowedOrder::Ended) told_ended.push_back(order);
+    }
+    (void)co_await handled_within(entry, told_ended, handled, limit);
+}
+
+// Closes what the stopped follower's copies hold on the symbols it traded; the orders it places are added to
+// `acted_on`.
+Awaitable<void> close_positions(FollowerEntry& entry, std::vector<Followed>& acted_on) {
+    const std::string& prefix = entry.prefix;
     auto positions = co_await entry.follower->open_positions(entry.symbols);
     if (!positions) {
         KN_LOG_ERROR(log_target, "{}Failed to list the open positions of the stopped follower: {}", prefix,
@@ -157,11 +200,18 @@ Awaitable<void> cancel_and_close(FollowerEntry& entry, std::vector<Followed>& ac
 Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::steady_clock::duration limit) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
         std::vector<Followed> acted_on;
+        Handled handled;
+        std::optional<std::vector<OpenOrder>> listed;
         {
             auto guard = co_await entry->lock.lock();
-            co_await cancel_and_close(*entry, acted_on);
+            listed = co_await cancel_open_orders(*entry, acted_on);
         }
-        co_await await_ends(*entry, std::move(acted_on), limit);
+        if (listed) co_await learn_unseen_ends(*entry, *listed, handled, limit);
+        {
+            auto guard = co_await entry->lock.lock();
+            co_await close_positions(*entry, acted_on);
+        }
+        co_await await_ends(*entry, std::move(acted_on), handled, limit);
     });
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
 }

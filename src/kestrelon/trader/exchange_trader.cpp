@@ -656,6 +656,12 @@ TraderResult<Position> ExchangeTrader::position(const CurrencyPair& symbol) cons
     return position_of(state_, symbol);
 }
 
+std::vector<UnifiedOrderUpdate> ExchangeTrader::unfinished_orders() const {
+    std::vector<UnifiedOrderUpdate> orders;
+    for (auto& known : inner_->ledger->unfinished()) orders.push_back(std::move(known.last));
+    return orders;
+}
+
 bool ExchangeTrader::books_order(const std::string& client_order_id, const std::string& exchange_order_id,
                                  const std::optional<zq_core::domain::ExchangeExit>& exit_of) const {
     return !inner_->own_orders || inner_->own_orders->owns(client_order_id, exchange_order_id, exit_of);

@@ -128,6 +128,8 @@ public:
     // (`get_order_activity`), each once at its own price. Fails when the market's client cannot ask one order, when
     // the trader is closed, and with the REST failure.
     Awaitable<TraderResult<FollowedOrder>> follow_order(zq_core::domain::OrderId order, CurrencyPair symbol) override;
+    // What its order ledger holds unfinished (OrderLedger::unfinished).
+    std::vector<zq_core::domain::UnifiedOrderUpdate> unfinished_orders() const override;
 
     // Checks the update's status and books the trade it reports (published on the trade channel without waiting:
     // the caller may be a subscriber of it). The update itself is not published again. An update of an order the

@@ -140,6 +140,10 @@ public:
         return true;
     }
 
+    // The orders the trader believes unfinished (open, or being sent), as last delivered or placed: what it expects
+    // to still rest on the account. Empty for a trader that keeps no such record (a backtest's).
+    virtual std::vector<zq_core::domain::UnifiedOrderUpdate> unfinished_orders() const { return {}; }
+
     // Asks the exchange what became of the order `order` (by its client order id, or its exchange id) of `symbol`,
     // one whose end the order stream has not told (the stream was down, or the order's placement answer did not
     // read), and delivers what the exchange tells as that order's updates on the trader's order channel, as its

@@ -217,7 +217,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     // trigger (Untriggered), their parent named by its client order id. Kept for the pushes after the fill's.
     void make_exits(const Order& parent) {
         const bool buy = parent.side == "Buy";
-        const bool partial = parent.tpsl_mode == "Partial" || parent.tpsl_mode == "partial";
+        const bool partial = parent.tpsl_mode == "Partial";  // Bybit's spelling
         std::vector<Order> made;
         for (const auto& [price, kind, rises] :
              {std::tuple{parent.take_profit, "TakeProfit", buy}, std::tuple{parent.stop_loss, "StopLoss", !buy}}) {

@@ -95,11 +95,30 @@ async def test_orders_of_every_kind_placed_together_give_the_same_performance_ev
     assert len(record["trades"]["BTC/USDT"]) > 30
 
 
+class Strays(list):
+    """The tasks a strategy leaves running, each held until a later handler call has begun (so that the call it was
+    made in has surely ended, however slow the machine) or the run has ended (`release`)."""
+
+    def __init__(self):
+        super().__init__()
+        self.gates = []
+
+    def gate(self):
+        gate = asyncio.Event()
+        self.gates.append(gate)
+        return gate
+
+    def release(self):
+        for gate in self.gates:
+            gate.set()
+
+
 def fire_and_forget_strategy(outcomes, strays):
-    """On each candle: a task left running that buys a millisecond later (fire and forget), and a buy awaited
-    within the handler through a task of its own and `gather`, which lets the loop run the tasks left earlier."""
-    async def later(trader, symbol):
-        await asyncio.sleep(0.001)
+    """On each candle: a task left running that buys once a later call has begun (fire and forget), and a buy
+    awaited within the handler through a task of its own and `gather`, which lets the loop run the tasks left
+    earlier."""
+    async def later(trader, symbol, gate):
+        await gate.wait()
         try:
             await trader.open(symbol, m.OrderSide.Buy, 0.01)
             outcomes.append("placed")
@@ -107,23 +126,24 @@ def fire_and_forget_strategy(outcomes, strays):
             outcomes.append(str(error))
 
     async def on_candle(trader, key, symbol, history):
-        strays.append(asyncio.create_task(later(trader, symbol)))
+        strays.release()
+        strays.append(asyncio.create_task(later(trader, symbol, strays.gate())))
         await asyncio.gather(asyncio.create_task(trader.open(symbol, m.OrderSide.Buy, 0.02)))
 
     return Recorder(on_candle_closed=on_candle)
 
 
 class LeavingTasks(Recorder):
-    """On each candle: a task left running that buys a millisecond later, and a buy of the handler's own made within
-    the call, which finishes without waiting. Here `on_candle_closed` is a plain function that makes the call and
-    returns its coroutine; `CoroutineLeavingTasks` has a coroutine function."""
+    """On each candle: a task left running that buys once a later call has begun, and a buy of the handler's own made
+    within the call, which finishes without waiting. Here `on_candle_closed` is a plain function that makes the call
+    and returns its coroutine; `CoroutineLeavingTasks` has a coroutine function."""
 
     def __init__(self, outcomes, strays):
         super().__init__()
         self.outcomes, self.strays = outcomes, strays
 
-    async def later(self, trader, symbol):
-        await asyncio.sleep(0.001)
+    async def later(self, trader, symbol, gate):
+        await gate.wait()
         try:
             await trader.open(symbol, m.OrderSide.Buy, 0.01)
             self.outcomes.append("placed")
@@ -131,13 +151,15 @@ class LeavingTasks(Recorder):
             self.outcomes.append(str(error))
 
     def on_candle_closed(self, trader, key, symbol, history):
-        self.strays.append(asyncio.ensure_future(self.later(trader, symbol)))
+        self.strays.release()
+        self.strays.append(asyncio.ensure_future(self.later(trader, symbol, self.strays.gate())))
         return trader.open(symbol, m.OrderSide.Buy, 0.02)
 
 
 class CoroutineLeavingTasks(LeavingTasks):
     async def on_candle_closed(self, trader, key, symbol, history):
-        self.strays.append(asyncio.create_task(self.later(trader, symbol)))
+        self.strays.release()
+        self.strays.append(asyncio.create_task(self.later(trader, symbol, self.strays.gate())))
         await trader.open(symbol, m.OrderSide.Buy, 0.02)
 
 
@@ -149,8 +171,9 @@ class CoroutineLeavingTasks(LeavingTasks):
 async def test_a_trader_call_from_a_task_that_outlived_its_handler_call_is_refused(stand_ins, run_dir, make):
     files, refused = [], []
     for _ in range(2):
-        outcomes, strays = [], []
+        outcomes, strays = [], Strays()
         await run(make(outcomes, strays))
+        strays.release()
         await asyncio.gather(*strays)
         files.append((run_dir / "performance.json").read_text())
         refused.append(outcomes)

@@ -1,5 +1,9 @@
 #include "ri_vevizidav/bybit/rest/order_body.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
@@ -102,6 +106,16 @@ std::string time_in_force(const Market& market, const OrderRequest& request) {
     return zq_core::domain::to_exchange_string(request.time_in_force, market.exchange);
 }
 
+// Bybit's spelling of a take-profit and stop-loss mode, "Full" or "Partial", whatever the case it is given in (the
+// strategies write "partial"); another text as it is, for Bybit to judge.
+std::string tpsl_mode_text(const std::string& value) {
+    auto lower = value;
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "full") return "Full";
+    if (lower == "partial") return "Partial";
+    return value;
+}
+
 }  // namespace
 
 Result<void> put_order_extra(const Market& market, json::Value::Object& body, const std::string& key,
@@ -125,6 +139,8 @@ Result<void> put_order_extra(const Market& market, json::Value::Object& body, co
         auto number = parse_float_text(value);
         if (!number) return failure(number.error());
         body[key] = market.numeric_tp_sl ? json::Value(*number) : json::Value(float_text(*number));
+    } else if (key == "tpslMode") {
+        body[key] = json::Value(tpsl_mode_text(value));
     } else if (key == "closeOnTrigger" || key == "mmp") {
         auto flag = parse_bool_text(value);
         if (!flag) return failure(flag.error());

@@ -56,8 +56,8 @@ Result<platform::json::Value::Object> order_item(const Market& market, const zq_
                                                  std::optional<std::string>* referer);
 
 // One extra parameter of a placement into `body`: "triggerDirection" (1 or 2) as a number, "takeProfit" and
-// "stopLoss" as numbers or number texts, "closeOnTrigger" and "mmp" ("true"/"false") in the market's form; any
-// other key as text. A value that does not read fails with "Unable to parse <key> value: ...".
+// "stopLoss" as numbers or number texts, "closeOnTrigger" and "mmp" ("true"/"false") in the market's form,
+// "tpslMode" in Bybit's spelling ("Full", "Partial", whatever the case given); any other key as text. A value that does not read fails with "Unable to parse <key> value: ...".
 Result<void> put_order_extra(const Market& market, platform::json::Value::Object& body, const std::string& key,
                              const std::string& value);
 

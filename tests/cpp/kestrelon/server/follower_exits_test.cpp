@@ -215,6 +215,18 @@ protected:
         return status;
     }
 
+    // The leader's buy of 0.01 resting at 26000 with a take-profit of 30000 and a stop-loss of 25000, whose copy fills
+    // while the follower's stream is down (nothing of it or of the exits made of it reaches the follower); the exits'
+    // exchange ids.
+    std::vector<std::string> copy_with_exits_filled_unseen() {
+        open(30000, 25000, 26000);
+        EXPECT_TRUE(eventually([&] { return placements().size() == 1; }));
+        const std::string copy = text(placements().back(), "orderLinkId");
+        stream_down = true;
+        EXPECT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
+        return exits_of_last_copy();
+    }
+
     // The user's own buy of 0.3 by hand, with a take-profit: its exits are the user's.
     std::vector<std::string> hand_order_with_exits() {
         EXPECT_TRUE(bybit.place_order_of(kKey, R"({"category":"linear","symbol":"BTCUSDT","side":"Buy",)"
@@ -409,12 +421,7 @@ TEST_P(FollowerExitsTest, ACopyEndedInAnOutageThatNoListNamesIsKnownByItsExecuti
 // Their records name the copy as their parent: when the stream is back they are the follower's, both fills reach the
 // leader, and the follower holds nothing, so the leader's next close sends only what the next copy holds.
 TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentItsRecordNames) {
-    open(30000, 25000, 26000);
-    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
-    const std::string copy = text(placements().back(), "orderLinkId");
-    stream_down = true;
-    ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
-    const auto exits = exits_of_last_copy();
+    const auto exits = copy_with_exits_filled_unseen();
     ASSERT_EQ(exits.size(), 2u);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30000"));
     resume();
@@ -432,23 +439,25 @@ TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentI
 
 // The copy rests with exits; while the follower's stream is down it fills and the exchange makes its exits, then the
 // follower stops before the stream is back: the stop's list of the account's open orders names the exits' parent,
-// the copy, so both are cancelled; the user's own exits stay.
-TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileByTheParentTheirRecordsName) {
+// the copy, so both are cancelled; the copy, no longer listed, is asked of the exchange, so its fill is booked and
+// reaches the leader before the stop closes what it holds. The user's own exits and 0.3 stay.
+TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileAndClosesTheCopyThatFilledUnseen) {
     const auto hand_exits = hand_order_with_exits();
     ASSERT_EQ(hand_exits.size(), 2u);
-    open(30000, 25000, 26000);
-    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
-    const std::string copy = text(placements().back(), "orderLinkId");
-    stream_down = true;
-    ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
-    const auto exits = exits_of_last_copy();
+    const auto exits = copy_with_exits_filled_unseen();
     ASSERT_EQ(exits.size(), 2u);
     stop();
+    expect_trade(OrderSide::Buy, 0.01, 26000);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(text(placements().back(), "qty"), "0.01");
     for (const auto& id : exits) {
         EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id << capture->dump();
     }
     EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 2u; })) << capture->dump();  // the user's
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "before its position is closed"}))
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {

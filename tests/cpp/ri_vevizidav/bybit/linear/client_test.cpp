@@ -77,7 +77,7 @@ TEST_F(LinearClientTest, PlaceOrderSendsTheSignedKeyOrderedBody) {
     auto client = build();
     ASSERT_TRUE(client);
     OrderRequest request = limit_buy(0.0123);
-    request.extra_params = ExtraParams{{"Referer", "broker-7"}, {"takeProfit", "27000.50"}};
+    request.extra_params = ExtraParams{{"Referer", "broker-7"}, {"takeProfit", "27000.50"}, {"tpslMode", "partial"}};
     auto placed = run([&] { return client->place_order(request); });
     ASSERT_TRUE(placed) << placed.error().message();
     EXPECT_EQ(placed->client_order_id.value, "my-1");
@@ -89,7 +89,7 @@ TEST_F(LinearClientTest, PlaceOrderSendsTheSignedKeyOrderedBody) {
     EXPECT_EQ(sent[0].body,
               R"({"category":"linear","orderLinkId":"my-1","orderType":"Limit","positionIdx":"0","price":"25000",)"
               R"("qty":"0.012","reduceOnly":false,"side":"Buy","symbol":"BTCUSDT","takeProfit":"27000.5",)"
-              R"("timeInForce":"GTC"})");
+              R"("timeInForce":"GTC","tpslMode":"Partial"})");
     bool referer = false;
     for (const auto& [name, value] : sent[0].headers) referer |= (name == "Referer" && value == "broker-7");
     EXPECT_TRUE(referer);
