@@ -708,14 +708,9 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
     OutageScope scope;
     scope.own = inner_->own_orders;
     scope.account = inner_->account_prefix;
-    for (UnifiedOrderUpdate& step : catch_up(picture, context).updates) {
-        if (step.fill_from_totals) {
-            KN_LOG_WARN(exchange_trader_log_target,
-                        "{}The {} of {} has filled {} with a part that no execution the exchange lists explains: "
-                        "that part is told as one fill at its average price, not at the prices it traded at",
-                        inner_->account_prefix, order_text(step), platform::text::display(symbol),
-                        platform::text::float_display(step.filled_size));
-        }
+    CaughtUp caught = catch_up(picture, context);
+    warn_if_filled_from_totals(caught.updates, picture, inner_->account_prefix, platform::text::display(symbol));
+    for (UnifiedOrderUpdate& step : caught.updates) {
         co_await deliver_update(inner_->order_updates, *inner_->ledger, scope, std::move(step));
     }
     const bool ended = state.status && is_finished(*state.status);

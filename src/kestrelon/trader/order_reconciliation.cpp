@@ -298,6 +298,23 @@ std::string part_price_text(const std::vector<UnifiedOrderUpdate>& updates, cons
     return "unknown";
 }
 
+}  // namespace
+
+void warn_if_filled_from_totals(const std::vector<UnifiedOrderUpdate>& updates, const OrderPicture& picture,
+                                std::string_view account, const std::string& symbol_text) {
+    if (updates.empty() || !updates.back().fill_from_totals) return;
+    const UnifiedOrderUpdate& last = updates.back();
+    KN_LOG_WARN(exchange_trader_log_target,
+                "{}The {} of {} has filled {} that no execution the exchange lists explains: told as one fill at the "
+                "average price of that part, {}, not at the prices it traded at",
+                account, order_text(last), symbol_text,
+                platform::text::float_display(
+                    decimal_difference(last.filled_size, update_before(updates, picture).filled_size)),
+                part_price_text(updates, picture));
+}
+
+namespace {
+
 // What changed on the orders of `symbol` while the stream was down, as updates; read again after a while while the
 // lists disagree (an execution of an order no list names, figures that the executions do not explain, a known order
 // that no answer names: Bybit's order history may lag behind its executions), up to `scope.rechecks` times.
@@ -414,15 +431,7 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
                             account, order_text(last), symbol_text, zq_core::domain::name(last.status),
                             platform::text::float_display(last.filled_size));
             }
-            if (last.fill_from_totals) {
-                KN_LOG_WARN(exchange_trader_log_target,
-                            "{}The {} of {} has filled {} that no execution the exchange lists explains: told as one "
-                            "fill at the average price of that part, {}, not at the prices it traded at",
-                            account, order_text(last), symbol_text,
-                            platform::text::float_display(decimal_difference(
-                                last.filled_size, update_before(caught.updates, picture).filled_size)),
-                            part_price_text(caught.updates, picture));
-            }
+            warn_if_filled_from_totals(caught.updates, picture, account, symbol_text);
             out.per_order.push_back(std::move(caught.updates));
         }
         if (!disagree || settle) {
