@@ -649,6 +649,20 @@ TEST_F(HubTest, AStopAndTheFillsOfItsClosesReachTheLeader) {
     EXPECT_FALSE(capture.sink().logged({.contains = "are not known"})) << capture.sink().dump();
 }
 
+// An update of the follower's copy `id` (exchange id "ex-<id>") of 2 BTC/USDT on `side`, `filled` of it.
+zq_core::domain::UnifiedOrderUpdate copy_update(const std::string& id, OrderSide side,
+                                                zq_core::domain::OrderStatus status, double filled) {
+    zq_core::domain::UnifiedOrderUpdate update;
+    update.symbol = kBtc;
+    update.side = side;
+    update.exchange_order_id = "ex-" + id;
+    update.client_order_id = id;
+    update.size = 2;
+    update.filled_size = filled;
+    update.status = status;
+    return update;
+}
+
 // A copy that fills after the leader's close of its side (the copy was still resting) stays on the follower: what
 // it fills beyond the close is told once.
 TEST_F(HubTest, ACopyThatFillsAfterTheLeadersCloseIsToldOnce) {
@@ -659,15 +673,7 @@ TEST_F(HubTest, ACopyThatFillsAfterTheLeadersCloseIsToldOnce) {
     publish(order(OrderSide::Buy, 100, {}));
     ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; }));
     const auto copy_in = [](zq_core::domain::OrderStatus status, double filled) {
-        zq_core::domain::UnifiedOrderUpdate update;
-        update.symbol = kBtc;
-        update.side = OrderSide::Buy;
-        update.exchange_order_id = "ex-copy-1";
-        update.client_order_id = "copy-1";
-        update.size = 2;
-        update.filled_size = filled;
-        update.status = status;
-        return update;
+        return copy_update("copy-1", OrderSide::Buy, status, filled);
     };
     ASSERT_TRUE(follower->order_updates.send(copy_in(zq_core::domain::OrderStatus::PartiallyFilled, 0.5)));
     ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 1; }));
@@ -698,25 +704,15 @@ TEST_F(HubTest, ALeadersCloseOfOneSideIsNoCloseOfACopyOfTheOther) {
     publish(order(OrderSide::Buy, 100, {}));   // copy-1
     publish(order(OrderSide::Sell, 120, {}));  // copy-2
     ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 2; }));
-    const auto copy_in = [](std::string id, OrderSide side, zq_core::domain::OrderStatus status, double filled) {
-        zq_core::domain::UnifiedOrderUpdate update;
-        update.symbol = kBtc;
-        update.side = side;
-        update.exchange_order_id = "ex-" + id;
-        update.client_order_id = id;
-        update.size = 2;
-        update.filled_size = filled;
-        update.status = status;
-        return update;
-    };
     using zq_core::domain::OrderStatus;
-    ASSERT_TRUE(follower->order_updates.send(copy_in("copy-1", OrderSide::Buy, OrderStatus::PartiallyFilled, 0.5)));
-    ASSERT_TRUE(follower->order_updates.send(copy_in("copy-2", OrderSide::Sell, OrderStatus::PartiallyFilled, 0.5)));
+    ASSERT_TRUE(follower->order_updates.send(copy_update("copy-1", OrderSide::Buy, OrderStatus::PartiallyFilled, 0.5)));
+    ASSERT_TRUE(
+        follower->order_updates.send(copy_update("copy-2", OrderSide::Sell, OrderStatus::PartiallyFilled, 0.5)));
     ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 2; }));
     publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Sell, 2, kBtc});  // its short
     ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 3; }));
-    ASSERT_TRUE(follower->order_updates.send(copy_in("copy-1", OrderSide::Buy, OrderStatus::Filled, 2)));
-    ASSERT_TRUE(follower->order_updates.send(copy_in("copy-2", OrderSide::Sell, OrderStatus::Filled, 2)));
+    ASSERT_TRUE(follower->order_updates.send(copy_update("copy-1", OrderSide::Buy, OrderStatus::Filled, 2)));
+    ASSERT_TRUE(follower->order_updates.send(copy_update("copy-2", OrderSide::Sell, OrderStatus::Filled, 2)));
     ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 4; }));
     EXPECT_FALSE(capture.sink().logged({.level = platform::log::Level::Warn, .contains = "The copy copy-1 "}))
         << "a leader's close of its short is no close of the follower's buy copy-1: what copy-1 fills after it is "
