@@ -1,5 +1,5 @@
-"""The linear instruments the Bybit stand-in (tests/fakes/bybit.py) lists, as Bybit lists them: a module of its own,
-free of third-party imports, so that code that only needs the instruments' rules (the candles' ticks,
+"""The linear and spot instruments the Bybit stand-in (tests/fakes/bybit.py) lists, as Bybit lists them: a module of
+its own, free of third-party imports, so that code that only needs the instruments' rules (the candles' ticks,
 tests/fakes/candles.py) runs in any Python environment."""
 
 from __future__ import annotations
@@ -43,3 +43,37 @@ def instrument(base: str, price_scale: str, tick: str, min_price: str, max_price
 
 def default_instruments() -> list[dict[str, Any]]:
     return [instrument(*row, symbol_id=index + 1) for index, row in enumerate(_LISTED)]
+
+
+# One spot instrument as Bybit lists it (its documented example's fields): a market buy is an amount of the quote coin
+# within the order-amount range ("minOrderAmt" to "maxOrderAmt"), every other order a quantity of the base coin.
+_SPOT_TEMPLATE: dict[str, Any] = {
+    "symbol": "BTCUSDT", "symbolId": 1, "baseCoin": "BTC", "quoteCoin": "USDT", "innovation": "0", "status": "Trading",
+    "marginTrading": "utaOnly", "stTag": "0",
+    "lotSizeFilter": {"basePrecision": "0.000001", "quotePrecision": "0.00000001", "minOrderQty": "0.000048",
+                      "maxOrderQty": "71.73956243", "minOrderAmt": "1", "maxOrderAmt": "2000000",
+                      "maxLimitOrderQty": "71.73956243", "maxMarketOrderQty": "35.86978121",
+                      "postOnlyMaxLimitOrderSize": "60000"},
+    "priceFilter": {"tickSize": "0.01"},
+    "riskParameters": {"priceLimitRatioX": "0.005", "priceLimitRatioY": "0.01"}, "symbolType": "",
+}
+
+# (base, tick size, base precision, min qty, max qty, min amount, max amount)
+_SPOT_LISTED = [
+    ("BTC", "0.01", "0.000001", "0.000048", "71.73956243", "1", "2000000"),
+    ("ETH", "0.01", "0.00001", "0.0001", "1000", "1", "2000000"),
+]
+
+
+def spot_instrument(base: str, tick: str, base_precision: str, min_qty: str, max_qty: str, min_amt: str,
+                    max_amt: str, symbol_id: int) -> dict[str, Any]:
+    entry = copy.deepcopy(_SPOT_TEMPLATE)
+    entry.update(symbol=f"{base}USDT", symbolId=symbol_id, baseCoin=base)
+    entry["priceFilter"].update(tickSize=tick)
+    entry["lotSizeFilter"].update(basePrecision=base_precision, minOrderQty=min_qty, maxOrderQty=max_qty,
+                                  maxLimitOrderQty=max_qty, minOrderAmt=min_amt, maxOrderAmt=max_amt)
+    return entry
+
+
+def default_spot_instruments() -> list[dict[str, Any]]:
+    return [spot_instrument(*row, symbol_id=index + 1) for index, row in enumerate(_SPOT_LISTED)]

@@ -245,8 +245,8 @@ namespace {
 Awaitable<TraderResult<std::shared_ptr<const LinearAccount>>> open_linear_account(
     const ExchangeAccess& access, const ExchangeCredentials& credential, const zq_core::domain::SharedCache& cache) {
     if (credential.exchange() != exchanges::BybitLinear) {
-        KN_LOG_WARN(exchange_trader_log_target,
-                    "Exchange selected is not supported as of now, defaulting to UnifiedRestClient");
+        KN_LOG_DEBUG(exchange_trader_log_target, "{} is traded through its unified REST client",
+                     account_text(credential));
         co_return std::shared_ptr<const LinearAccount>();
     }
     auto building = access.linear_account(credential, cache);
@@ -446,6 +446,11 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
     const auto market = state_.market.find(request.currency_pair);
     if (info == state_.symbol_info.end() || market == state_.market.end()) {
         co_return std::unexpected(GeneralError(not_built_with("Order", request.currency_pair)));
+    }
+    // A market order is priced at the run's current price, as the local trader prices it: the estimate of what it
+    // costs, which a market that takes a market buy as an amount of the quote coin (Bybit spot) sends.
+    if (request.order_type.kind == OrderTypeKind::Market && !(request.price > 0.0)) {
+        if (const auto current = known_price(request.currency_pair)) request.price = *current;
     }
     if (auto ready = ready_to_send(request, &info->second); !ready) co_return std::unexpected(std::move(ready.error()));
     auto code = broker_code();

@@ -83,6 +83,8 @@ UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, co
     base.status = status;
     base.filled_size = filled.to_f64();
     base.filled_value = value ? std::optional<double>(value->to_f64()) : std::nullopt;
+    // A filled order's size is what it filled: an estimate (a spot market buy's, in the base coin) gives way to it.
+    if (status == OrderStatus::Filled && !filled.is_zero()) base.size = base.filled_size;
     base.remain_size = base.filled_size < base.size ? decimal_difference(base.size, base.filled_size) : 0.0;
     if (!(average && *average > 0.0) && value && !filled.is_zero() && !value->is_zero()) {
         average = fill_price(base.filled_size, *value, zq_core::domain::is_inverse(base.exchange));

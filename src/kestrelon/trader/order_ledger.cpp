@@ -45,17 +45,6 @@ bool same_state(const UnifiedOrderUpdate& a, const UnifiedOrderUpdate& b) {
 
 }  // namespace
 
-bool is_finished(OrderStatus status) {
-    switch (status) {
-        case OrderStatus::Filled:
-        case OrderStatus::Cancelled:
-        case OrderStatus::PartiallyFilledCancelled:
-        case OrderStatus::Rejected:
-        case OrderStatus::Deactivated: return true;
-        default: return false;
-    }
-}
-
 void OrderLedger::start() {
     std::lock_guard lock(mutex_);
     started_ = true;

@@ -180,7 +180,6 @@ zq_core::domain::UnifiedOrderUpdate as_placed(const zq_core::domain::OrderReques
                                               const zq_core::domain::OrderResponse& response,
                                               zq_core::domain::Exchange exchange);
 
-// Whether an order of this status can change no more.
-bool is_finished(zq_core::domain::OrderStatus status);
+using zq_core::domain::is_finished;
 
 }  // namespace kestrelon::trader

@@ -162,6 +162,17 @@ std::string_view name(OrderStatus status) { return name_at(kStatusNames, static_
 
 std::optional<OrderStatus> order_status_from_text(std::string_view text) { return find_described<OrderStatus>(text); }
 
+bool is_finished(OrderStatus status) {
+    switch (status) {
+        case OrderStatus::Filled:
+        case OrderStatus::Cancelled:
+        case OrderStatus::PartiallyFilledCancelled:
+        case OrderStatus::Rejected:
+        case OrderStatus::Deactivated: return true;
+        default: return false;
+    }
+}
+
 // ---- TimeInForce ----
 
 std::string_view name(TimeInForce tif) { return name_at(kTifNames, static_cast<std::size_t>(tif)); }

@@ -109,6 +109,8 @@ enum class OrderStatus : std::uint8_t {
 
 std::string_view name(OrderStatus status);
 std::optional<OrderStatus> order_status_from_text(std::string_view text);
+// Whether an order of this status can change no more (filled, cancelled, rejected, deactivated).
+bool is_finished(OrderStatus status);
 
 // ---- TimeInForce ---------------------------------------------------------------------------------------------
 

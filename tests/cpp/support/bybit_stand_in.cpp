@@ -100,6 +100,11 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         std::string stop_order_type;
         std::string parent_link_id;
         std::string sibling;
+        // A spot order's "lastPriceOnCreated": the market's price (the fill price) as it was placed.
+        std::string last_price;
+        // A spot market buy: "qty" is an amount of the quote coin, and what it buys is cut to this base precision.
+        bool in_quote = false;
+        std::string base_precision;
     };
     // One fill of an order, as "/v5/execution/list" lists it.
     struct Execution {
@@ -190,7 +195,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         o.filled = filled.normalize().to_string();
         o.avg_price = text_of(decimal(o.value).checked_div(filled));
         o.updated_ms = stamp();
-        const Decimal leaves = decimal(o.qty).checked_sub(filled).value_or(Decimal());
+        const Decimal leaves = leaves_of(o, price);
         executions.push_back(Execution{"exec-" + std::to_string(next_id++), o.category, o.account, o.symbol, o.id,
                                        o.link_id, o.side, o.type, o.price, o.qty, leaves.normalize().to_string(), price,
                                        quantity, value, o.updated_ms, o.stop_order_type});
@@ -212,6 +217,23 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         return filled_order;
     }
 
+    // What is left of the order: of its quantity, or of a spot market buy's amount the part that still buys a step
+    // of the base coin at `price` (nothing once less is left, as Bybit ends such an order).
+    static Decimal leaves_of(const Order& o, const std::string& price) {
+        if (!o.in_quote) return decimal(o.qty).checked_sub(decimal(o.filled)).value_or(Decimal());
+        const Decimal unspent = decimal(o.qty).checked_sub(decimal(o.value)).value_or(Decimal());
+        const Decimal step = decimal(o.base_precision).checked_mul(decimal(price)).value_or(Decimal());
+        return unspent < step || unspent.is_sign_negative() ? Decimal() : unspent;
+    }
+
+    // What a spot market buy's amount buys at `price`, cut to the base precision.
+    static std::string bought_with(const Order& o, const std::string& price) {
+        const Decimal step = decimal(o.base_precision);
+        const auto units = decimal(o.qty).checked_div(decimal(price)).value_or(Decimal());
+        const auto steps = step.is_zero() ? units : units.checked_div(step).value_or(Decimal()).trunc();
+        return text_of(step.is_zero() ? steps : steps.checked_mul(step).value_or(Decimal()));
+    }
+
     // The exits Bybit makes of a filled order that carried a take-profit or stop-loss: orders of their own (ids of
     // their own, no client order id), reduce-only market orders of its quantity on the other side, waiting for their
     // trigger (Untriggered), their parent named by its client order id. Kept for the pushes after the fill's.
@@ -227,7 +249,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             exit.symbol = parent.symbol;
             exit.side = buy ? "Sell" : "Buy";
             exit.type = "Market";
-            exit.qty = parent.qty;
+            exit.qty = parent.in_quote ? parent.filled : parent.qty;
             exit.tif = "IOC";
             exit.reduce_only = true;
             exit.category = parent.category;
@@ -296,7 +318,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         if (!order_pushes) return;
         order_pushes(o.account, order_push(o));
         if (o.type != "Market" || !o.trigger_price.empty()) return;
-        order_pushes(o.account, order_push(fill(o, o.qty, fill_price)));
+        order_pushes(o.account, order_push(fill(o, o.in_quote ? bought_with(o, fill_price) : o.qty, fill_price)));
         push_follow_ups();
     }
 
@@ -341,8 +363,11 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             {"rejectReason", json::Value("EC_NoError")},
             {"avgPrice", json::Value(o.avg_price)},
             {"leavesQty", json::Value(o.status == "Filled" ? std::string("0")
+                                      : o.in_quote         ? text_of(decimal(o.qty).checked_sub(decimal(o.value)))
                                                            : text_of(decimal(o.qty).checked_sub(decimal(o.filled))))},
-            {"leavesValue", json::Value("0")},
+            {"leavesValue",
+             json::Value(o.in_quote && o.status != "Filled" ? text_of(decimal(o.qty).checked_sub(decimal(o.value)))
+                                                            : std::string("0"))},
             {"cumExecQty", json::Value(o.filled)},
             {"cumExecValue", json::Value(o.value)},
             {"cumExecFee", json::Value("0")},
@@ -357,7 +382,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             {"slTriggerBy", json::Value("")},
             {"triggerDirection", json::Value(o.trigger_direction)},
             {"triggerBy", json::Value("")},
-            {"lastPriceOnCreated", json::Value("")},
+            {"lastPriceOnCreated", json::Value(o.last_price)},
             {"closeOnTrigger", json::Value(false)},
             {"smpType", json::Value("None")},
             {"smpGroup", json::Value(0)},
@@ -516,9 +541,32 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         return std::nullopt;
     }
 
+    const BybitInstrument* instrument_of(const std::string& symbol, const std::string& category) const {
+        const auto found = std::find_if(instruments.begin(), instruments.end(),
+                                        [&](const auto& i) { return i.symbol == symbol && i.category == category; });
+        return found == instruments.end() ? nullptr : &*found;
+    }
+
     bool known(const std::string& symbol, const std::string& category) const {
-        return std::any_of(instruments.begin(), instruments.end(),
-                           [&](const auto& i) { return i.symbol == symbol && i.category == category; });
+        return instrument_of(symbol, category) != nullptr;
+    }
+
+    // Bybit spot's refusal of a placement outside the instrument's limits, as it answers it: a market buy's amount
+    // of the quote coin within the order-amount limits, any other order's quantity within the order-quantity ones.
+    std::optional<ScriptedResponse> spot_refusal(const json::Value& body) const {
+        const BybitInstrument* in = instrument_of(scalar_text(body, "symbol"), "spot");
+        if (in == nullptr) return std::nullopt;
+        const bool amount = scalar_text(body, "side") == "Buy" && scalar_text(body, "orderType") == "Market";
+        const Decimal qty = decimal(scalar_text(body, "qty"));
+        const Decimal low = decimal(amount ? in->min_amt : in->min_qty);
+        const Decimal high = decimal(amount ? in->max_amt : in->max_qty);
+        if (qty < low)
+            return error_envelope(amount ? 170140 : 170136, amount ? "Order value exceeded lower limit."
+                                                                   : "Order quantity exceeded lower limit.");
+        if (qty > high)
+            return error_envelope(
+                170136, amount ? "Order value exceeded upper limit." : "Order quantity exceeded upper limit.");
+        return std::nullopt;
     }
 
     Order* find_order(const json::Value& item) {
@@ -552,6 +600,11 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         o.tpsl_mode = scalar_text(item, "tpslMode");
         o.category = category;
         o.account = account;
+        if (category == "spot") {
+            o.last_price = fill_price;
+            o.in_quote = o.side == "Buy" && o.type == "Market";
+            if (const BybitInstrument* in = instrument_of(o.symbol, category)) o.base_precision = in->base_precision;
+        }
         o.created_ms = stamp();
         o.updated_ms = o.created_ms;
         orders.push_back(o);
@@ -766,6 +819,9 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         if (path == "/v5/order/create") {
             if (!known(scalar_text(body, "symbol"), category))
                 return error_envelope(10001, "params error: symbol invalid");
+            if (category == "spot") {
+                if (auto refused = spot_refusal(body)) return std::move(*refused);
+            }
             if (holding.erase(account) > 0) {
                 held.push_back(HeldPlacement{body, category, account});
                 return with_fault(bybit_envelope(json::Value::Object{}), AnswerFault::Late);

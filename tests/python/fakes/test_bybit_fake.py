@@ -49,7 +49,8 @@ async def test_cursor_paging_walks_the_whole_list_once(fake):
     ({"category": "linear", "limit": "0"}, 10001, None),
     ({"category": "linear", "limit": "1001"}, 10001, None),
     ({"category": "linear", "cursor": "garbage!"}, 10001, None),
-    ({"category": "spot"}, 10001, None),
+    ({"category": "spot"}, 0, ["BTCUSDT", "ETHUSDT"]),
+    ({"category": "option"}, 10001, None),
     ({}, 10001, None),
 ])
 async def test_filters_and_refusals(fake, query, ret_code, listed):
@@ -57,3 +58,12 @@ async def test_filters_and_refusals(fake, query, ret_code, listed):
     assert body["retCode"] == ret_code
     if listed is not None:
         assert [entry["symbol"] for entry in body["result"]["list"]] == listed
+
+
+async def test_the_spot_instruments_carry_an_order_amount_range(fake):
+    body = await fake(category="spot", symbol="BTCUSDT")
+    assert body["result"]["category"] == "spot"
+    [btc] = body["result"]["list"]
+    lot = btc["lotSizeFilter"]
+    assert (lot["minOrderAmt"], lot["maxOrderAmt"]) == ("1", "2000000")
+    assert (lot["minOrderQty"], lot["maxOrderQty"], lot["basePrecision"]) == ("0.000048", "71.73956243", "0.000001")

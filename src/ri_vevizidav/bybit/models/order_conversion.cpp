@@ -8,6 +8,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/models/batch_outcome.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
+#include "ri_vevizidav/bybit/models/spot_market_buy.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
@@ -41,6 +42,21 @@ UnifiedOrder<Orig> with_ids(const std::string& order_id, const std::string& orde
     return order;
 }
 
+// The order's size in the base coin: a spot market buy's amount of the quote coin becomes what it bought and, until
+// it has ended, what the rest buys at its average price (else its price, else the last price as it was created); 0
+// while that cannot be said.
+double quantity_of(const GetOrderData& entry, Exchange exchange) {
+    const bool market_order = entry.order_type.kind == zq_core::domain::OrderTypeKind::Market;
+    if (!ordered_in_quote(exchange == exchanges::BybitSpot, entry.side, market_order)) return entry.qty;
+    double price = entry.avg_price.value_or(0.0);
+    if (!(price > 0.0)) price = entry.price;
+    if (!(price > 0.0)) price = entry.last_price_on_created.value_or(0.0);
+    const auto status = zq_core::domain::order_status_from_text(entry.order_status);
+    return spot_buy_size({entry.qty, entry.cum_exec_qty.value_or(0.0), entry.cum_exec_value, price,
+                          status && zq_core::domain::is_finished(*status), std::nullopt})
+        .value_or(0.0);
+}
+
 UnifiedOrder<GetOrderResult> from_entry(const GetOrderData& entry, Exchange exchange, const GetOrderResult& result) {
     auto order = with_ids(entry.order_id, entry.order_link_id, exchange, result);
     order.symbol = entry.symbol;
@@ -48,7 +64,7 @@ UnifiedOrder<GetOrderResult> from_entry(const GetOrderData& entry, Exchange exch
     order.side = entry.side;
     order.order_type = entry.order_type;
     order.price = entry.price;
-    order.quantity = entry.qty;
+    order.quantity = quantity_of(entry, exchange);
     order.is_reduce_only = entry.reduce_only;
     order.filled_quantity = entry.cum_exec_qty;
     order.filled_value = entry.cum_exec_value;
@@ -208,6 +224,9 @@ void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFi
         fill.order_quantity = execution.order_qty;
         fill.order_price = execution.order_price;
         fill.leaves_quantity = execution.leaves_qty;
+        if (ordered_in_quote(page.category == "spot", fill.side, execution.order_type == "Market")) {
+            order_in_base_coin(fill, std::nullopt);
+        }
         fills.push_back(std::move(fill));
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "ri_vevizidav/bybit/models/order_conversion.h"
+#include "ri_vevizidav/bybit/models/spot_market_buy.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/order_stream_context.h"
 #include "zq_core/utils/decimal.h"
@@ -84,6 +85,10 @@ std::expected<std::optional<zq_core::domain::UnifiedFill>, GeneralError> to_fill
     fill.order_quantity = execution.orderQty;
     fill.order_price = execution.orderPrice;
     fill.leaves_quantity = execution.leavesQty;
+    if (ordered_in_quote(market == exchanges::BybitSpot, side, execution.orderType == "Market")) {
+        const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(execution.symbol, symbols, own_symbols);
+        order_in_base_coin(fill, info ? std::optional<std::uint32_t>(info->quantity_precision) : std::nullopt);
+    }
     fill.symbol = std::move(*pair);
     return fill;
 }
@@ -132,10 +137,17 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     // A spot buy's quantity is in quote currency when it is a market order: without its type it has no unit.
     if (spot_buy && !order.orderType) return std::unexpected(GeneralError("missing or unreadable field `orderType`"));
     if (spot_buy && market_order) {
-        // A spot market buy is ordered in quote currency.
-        if (!(price > 0)) return std::unexpected(GeneralError("spot market buy without a price"));
-        auto base_units = zq_core::utils::truncate_to_precision(order.qty / price, info->quantity_precision);
-        if (!base_units) return std::unexpected(GeneralError("spot market buy size out of range"));
+        // Ordered as an amount of the quote coin: its size in the base coin is what it bought, and until it has
+        // ended what the rest of its amount buys at its average price (or the last price as it was created).
+        SpotBuyFigures figures{order.qty,
+                               order.cumExecQty,
+                               order.cumExecValue,
+                               price,
+                               is_finished(order.orderStatus),
+                               info->quantity_precision};
+        if (!(figures.price > 0)) figures.price = order.lastPriceOnCreated.value_or(0.0);
+        const auto base_units = spot_buy_size(figures);
+        if (!base_units) return std::unexpected(GeneralError("spot market buy without a price"));
         size = *base_units;
     }
     if (order.cumExecQty > 0 && !(price > 0)) {

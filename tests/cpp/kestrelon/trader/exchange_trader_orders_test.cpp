@@ -80,6 +80,33 @@ TEST_F(ExchangeTraderTest, PlacementCutsToPrecisionAndAlwaysCarriesIdAndBrokerCo
     ::unsetenv("BYBIT_BROKER_CODE");
 }
 
+// A market order goes out priced at the run's current price once a candle has given one (as the local trader prices
+// it): the estimate a market that takes a market buy as an amount of the quote coin needs. One with a price of its own
+// keeps it.
+TEST_F(ExchangeTraderTest, AMarketOrderGoesOutPricedAtTheCurrentPrice) {
+    auto trader = built();
+    ASSERT_TRUE(trader);
+    zq_core::domain::OrderRequest request;
+    request.currency_pair = CurrencyPair("BTC", "USDT");
+    request.order_type = OrderType::market();
+    request.quantity = 0.004;
+    ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    EXPECT_EQ(fakes->placed.back().price, 0.0);  // no price known yet
+
+    const utils::DataRow candle{{"start", "1700000000000"}, {"close", "18906.8"}, {"volume", "3"}};
+    ASSERT_TRUE(run(trader->update(candle, CurrencyPair("BTC", "USDT"))).has_value());
+    ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    EXPECT_EQ(fakes->placed.back().price, 18906.8);
+    EXPECT_EQ(fakes->placed.back().quantity, 0.004);
+    request.price = 19000;
+    ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    EXPECT_EQ(fakes->placed.back().price, 19000);
+    request.order_type = OrderType::limit();
+    request.price = 18000;
+    ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    EXPECT_EQ(fakes->placed.back().price, 18000);
+}
+
 TEST_F(ExchangeTraderTest, PlacementRefusedBeforeSendingForUnknownSymbolOrUnsendableBrokerCode) {
     auto trader = built();
     ASSERT_TRUE(trader);

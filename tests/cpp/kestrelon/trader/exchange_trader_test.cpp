@@ -129,10 +129,12 @@ TEST_F(ExchangeTraderTest, OtherMarketsUseTheUnifiedClientAlone) {
     fakes->symbols.emplace("BTCUSD", info("BTC", "USD", 0, 1));
     auto trader = built(params_with({"candles-1m-BTC/USD-bybit_inverse"}), exchanges::BybitInverse);
     ASSERT_TRUE(trader);
-    EXPECT_EQ(
-        capture->count({.level = Level::Warn,
-                        .message = "Exchange selected is not supported as of now, defaulting to UnifiedRestClient"}),
-        1U);
+    // Said at DEBUG only: the market is supported, with the client every market has.
+    EXPECT_EQ(capture->count({.level = Level::Debug,
+                              .message = "bybit_inverse(testnet) is traded through its unified REST client"}),
+              1U)
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
     EXPECT_EQ(fakes->linear_accounts, 0U);
     EXPECT_TRUE(fakes->position_asks.empty());
     EXPECT_FALSE(trader->is_unified_account());

@@ -197,6 +197,29 @@ TEST(BybitOrderConversion, OrderQueries) {
         ended.list[0].order_status = text;
         EXPECT_EQ((*to_unified_orders(ended))[0].status, status) << text;
     }
+    // A spot market buy's "qty" is an amount of USDT: its quantity is in the base coin, what it bought once it has
+    // ended, until then that and what the rest of the amount buys at its average price; 0 while nothing says.
+    struct Spot {
+        const char* status;
+        double filled, value, average, quantity;
+    };
+    for (const auto& [status, filled, value, average, quantity] :
+         {Spot{"Filled", 0.0039, 99.4, 25487.18, 0.0039}, Spot{"PartiallyFilled", 0.002, 50, 25000, 0.004},
+          Spot{"New", 0, 0, 0, 0}}) {
+        GetOrderResult spot = read->result;
+        spot.category = "spot";
+        GetOrderData& entry = spot.list[0];
+        entry.side = OrderSide::Buy;
+        entry.order_type = OrderType::market();
+        entry.qty = 100;
+        entry.price = 0;
+        entry.order_status = status;
+        entry.cum_exec_qty = filled;
+        entry.cum_exec_value = value;
+        entry.avg_price = average;
+        entry.last_price_on_created.reset();
+        EXPECT_EQ((*to_unified_orders(spot))[0].quantity, quantity) << status;
+    }
 }
 
 TEST(BybitOrderConversion, BatchEntriesCarryTheirOwnOutcome) {

@@ -15,6 +15,7 @@
 #include "ri_vevizidav/bybit/models/order_activity.h"
 #include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "ri_vevizidav/bybit/models/response.h"
+#include "ri_vevizidav/bybit/models/stream_execution.h"
 #include "ri_vevizidav/bybit/models/stream_message.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
@@ -323,6 +324,56 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
              EXPECT_DOUBLE_EQ(u.remain_size, 0);
          },
          exchanges::BybitSpot},
+        // A spot market buy's "qty" is an amount of USDT: its size is in the base coin, what it bought once it has
+        // ended, until then that and what the rest of the amount buys at its average (or the last price as created).
+        {"spot market buy filled: what it bought",
+         [](StreamOrder& o) {
+             o.category = "spot";
+             o.symbol = "SPOTUSDT";
+             o.orderType = StreamOrderType::Market;
+             o.orderStatus = OrderStatus::Filled;
+             o.qty = 100;
+             o.cumExecQty = 0.0039;
+             o.cumExecValue = 99.4;
+             o.avgPrice = 25487.18;
+         },
+         [](const U& u) {
+             EXPECT_EQ(u.size, 0.0039);
+             EXPECT_EQ(u.remain_size, 0);
+         },
+         exchanges::BybitSpot},
+        {"spot market buy part filled: the rest at its average",
+         [](StreamOrder& o) {
+             o.category = "spot";
+             o.symbol = "SPOTUSDT";
+             o.orderType = StreamOrderType::Market;
+             o.orderStatus = OrderStatus::PartiallyFilled;
+             o.qty = 100;
+             o.cumExecQty = 0.002;
+             o.cumExecValue = 50;
+             o.avgPrice = 25000;
+         },
+         [](const U& u) {
+             EXPECT_EQ(u.size, 0.004);
+             EXPECT_EQ(u.filled_size, 0.002);
+             EXPECT_EQ(u.remain_size, 0.002);
+         },
+         exchanges::BybitSpot},
+        {"new spot market buy at the last price as created, cut to the quantity precision",
+         [](StreamOrder& o) {
+             o.category = "spot";
+             o.symbol = "SPOTUSDT";
+             o.orderType = StreamOrderType::Market;
+             o.qty = 100;
+             o.price = 0;
+             o.cumExecQty = 0;
+             o.lastPriceOnCreated = 30000;
+         },
+         [](const U& u) {
+             EXPECT_EQ(u.size, 0.0033);
+             EXPECT_EQ(u.remain_size, 0.0033);
+         },
+         exchanges::BybitSpot},
         {"spot market sell keeps its quantity",
          [](StreamOrder& o) {
              o.category = "spot";
@@ -372,6 +423,7 @@ TEST(OrderUpdateConversion, UnconvertibleRecordsSayWhy) {
              o.category = "spot";
              o.orderType = StreamOrderType::Market;
              o.price = 0;
+             o.cumExecQty = 0;
          },
          "spot market buy without a price", exchanges::BybitSpot},
     };
@@ -419,6 +471,58 @@ TEST(OrderUpdateConversion, ARecordOfAnotherMarketIsSetAsideWhateverItsSymbol) {
             ASSERT_TRUE(without.has_value()) << without.error().message();
             EXPECT_EQ(without->exchange, market);
         }
+    }
+}
+
+// An execution of a spot market buy tells its order in USDT ("orderQty" the amount, "leavesQty" what is left of it):
+// the order it tells of is in the base coin, what the fill bought and what the rest buys at the fill's price, and of
+// what is left only whether anything is. A sell's and a linear buy's figures are as the record gives them.
+TEST(OrderUpdateConversion, ASpotMarketBuysExecutionTellsItsOrderInTheBaseCoin) {
+    const SymbolInfoMap by_name{{"BTCUSDT", info(CurrencyPair("BTC", "USDT"), 6)}};
+    StreamExecution execution;
+    execution.category = "spot";
+    execution.symbol = "BTCUSDT";
+    execution.execId = "e-1";
+    execution.execType = "Trade";
+    execution.orderId = "ex-1";
+    execution.orderType = "Market";
+    execution.side = "Buy";
+    execution.execTime = 1700000000000;
+    execution.orderQty = 100;
+    execution.execQty = 0.002;
+    execution.execPrice = 25000;
+    execution.execValue = 50;
+    execution.leavesQty = 50;
+    struct Case {
+        std::string name;
+        std::function<void(StreamExecution&)> change;
+        std::optional<double> order_quantity;
+        std::optional<double> leaves;
+        Exchange market = exchanges::BybitSpot;
+    };
+    const Case cases[] = {
+        {"the first part of a buy", [](StreamExecution&) {}, 0.004, std::nullopt},
+        {"a buy's last part",
+         [](StreamExecution& e) {
+             e.execQty = 0.0039;
+             e.execPrice = 25641.02;
+             e.execValue = 99.999978;
+             e.leavesQty = 0;
+         },
+         0.0039, 0.0},
+        {"a sell", [](StreamExecution& e) { e.side = "Sell"; }, 100, 50},
+        {"a linear buy", [](StreamExecution& e) { e.category = "linear"; }, 100, 50, exchanges::BybitLinear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamExecution record = execution;
+        c.change(record);
+        auto fill = to_fill(record, c.market, by_name);
+        ASSERT_TRUE(fill.has_value()) << fill.error().message();
+        ASSERT_TRUE(fill->has_value());
+        EXPECT_EQ((*fill)->quantity, record.execQty);
+        EXPECT_EQ((*fill)->order_quantity, c.order_quantity);
+        EXPECT_EQ((*fill)->leaves_quantity, c.leaves);
     }
 }
 

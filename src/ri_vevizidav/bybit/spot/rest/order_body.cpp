@@ -6,6 +6,7 @@
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/rest/connection.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 
@@ -29,7 +30,8 @@ Result<std::string> order_type_text(const zq_core::domain::OrderType& type) {
         case OrderTypeKind::StopLimit: return std::string("Limit");
         default: break;
     }
-    return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(type.kind))));
+    return std::unexpected(zq_core::domain::refused_before_sending("Invalid order type: " +
+                                                                   std::string(zq_core::domain::name(type.kind))));
 }
 
 GeneralError quantity_error(double quantity, const models::GetSpotLotSizeFilter& lot) {
@@ -44,7 +46,7 @@ GeneralError quantity_error(double quantity, const models::GetSpotLotSizeFilter&
     message.append(", and: ");
     platform::text::write_float_debug(message, lot.max_order_amt);
     message.push_back(' ');
-    return GeneralError(std::move(message));
+    return zq_core::domain::refused_before_sending(std::move(message));
 }
 
 // `value` cut toward zero to the decimals of `step`.
@@ -62,6 +64,13 @@ Result<std::string> quantity_text(const models::GetSpotLotSizeFilter& lot, const
     if (market_buy) {
         const double price =
             request.order_type.kind == OrderTypeKind::StopMarket ? request.order_type.trigger_price : request.price;
+        // Without a price the amount would be nothing whatever the quantity: say what is missing.
+        if (!(std::isfinite(price) && price > 0.0)) {
+            std::string reason = "A market buy goes out as an amount of " + request.currency_pair.quote +
+                                 " (quantity x price): its price must be a finite number above zero, got ";
+            platform::text::write_float_debug(reason, price);
+            return std::unexpected(zq_core::domain::refused_before_sending(std::move(reason)));
+        }
         const double amount = request.quantity * price;
         if (!std::isfinite(amount)) return std::unexpected(quantity_error(request.quantity, lot));
         auto cut = truncated(amount, lot.quote_precision);
@@ -103,8 +112,8 @@ Result<SpotOrder> spot_order(const bybit::rest::Market& market, const SpotInstru
     std::string symbol = request.currency_pair.to_symbol();
     const auto instrument = instruments.find(symbol);
     if (instrument == instruments.end()) {
-        return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_before_sending("This currency pair is invalid: " +
+                                                                       platform::text::debug(request.currency_pair)));
     }
     const bool as_market = *type == "Market";
     auto qty = quantity_text(instrument->second.lot_size_filter, request, as_market && request.side == OrderSide::Buy);

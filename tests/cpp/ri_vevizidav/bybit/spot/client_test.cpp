@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/spotmargin/rest/client.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
@@ -153,30 +154,44 @@ TEST_F(SpotClientTest, RefusalsSendNothing) {
     const std::string bounds =
         ", limit quantity must be within: 4.8e-5, and: 71.73956243 or market quantity must be within: 1.0, and: "
         "2000000.0 ";
-    const std::vector<std::pair<OrderRequest, std::string>> orders = {
+    // The checks of the order's terms are marked as refusals before sending; a parameter that does not read is not.
+    struct Refusal {
+        OrderRequest request;
+        std::string message;
+        bool marked = true;
+    };
+    const std::vector<Refusal> orders = {
         {with([](OrderRequest& r) { r.currency_pair = CurrencyPair("btc", "USDT"); }),
          R"(This currency pair is invalid: CurrencyPair { base: "btc", quote: "USDT" })"},
         {with([](OrderRequest& r) { r.quantity = 0.00001; }), "The quantity is invalid: 1e-5" + bounds},
+        // A market buy's amount (0.00003 x 30000 = 0.9 USDT) is checked against the amount range.
+        {with([](OrderRequest& r) {
+             r.order_type = OrderType::market();
+             r.quantity = 0.00003;
+         }),
+         "The quantity is invalid: 3e-5" + bounds},
         {with([](OrderRequest& r) {
              r.order_type = OrderType::market();
              r.price = 0;
          }),
-         "The quantity is invalid: 0.5" + bounds},
+         "A market buy goes out as an amount of USDT (quantity x price): its price must be a finite number above "
+         "zero, got 0.0"},
         {with([](OrderRequest& r) { r.order_type = OrderType::limit_maker(); }), "Invalid order type: LimitMaker"},
         {with([](OrderRequest& r) { r.order_type = OrderType::block_trade(); }), "Invalid order type: BlockTrade"},
         {with([](OrderRequest& r) {
              r.extra_params = ExtraParams{{"auto_repay", "TRUE"}};
          }),
-         R"(Unable to parse isLeverage value: TRUE, error: provided string was not `true` or `false`)"},
+         R"(Unable to parse isLeverage value: TRUE, error: provided string was not `true` or `false`)", false},
         {with([](OrderRequest& r) {
              r.extra_params = ExtraParams{{"triggerDirection", "3"}};
          }),
-         R"(Unable to parse triggerDirection value: 3, error: value must be 1 or 2)"},
+         R"(Unable to parse triggerDirection value: 3, error: value must be 1 or 2)", false},
     };
-    for (const auto& [request, message] : orders) {
+    for (const auto& [request, message, marked] : orders) {
         auto placed = run([&] { return client->place_order(request); });
         ASSERT_FALSE(placed);
         EXPECT_EQ(placed.error().message(), message);
+        EXPECT_EQ(zq_core::domain::is_refused_before_sending(placed.error()), marked) << message;
     }
     // A replacement checks the new order before it cancels the old one.
     bybit.add_open_orders("BTCUSDT", 1, "spot");

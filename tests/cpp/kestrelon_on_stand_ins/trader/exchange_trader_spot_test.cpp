@@ -1,0 +1,216 @@
+// A spot trader through the production access against the Bybit stand-ins (signed REST, the private stream with its
+// order and execution topics), whose BTCUSDT spot instrument takes a market buy as an amount of USDT within an amount
+// range: a run's market buy goes out priced at its current price and fills, and every size its updates give is in
+// BTC, also for a market buy known first by its executions; a market sell and a limit buy go out in BTC as before.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "kestrelon/support/run.h"
+#include "kestrelon/trader/exchange_trader.h"
+#include "platform/async/time.h"
+#include "platform/json/free_value.h"
+#include "platform/log/capture_sink.h"
+#include "ri_vevizidav/client/bybit_stand_ins.h"
+#include "support/request_parts.h"
+#include "zq_core/domain/exchanges/bybit.h"
+
+namespace kestrelon::trader {
+namespace exchange_trader_spot_test {
+namespace {
+
+using namespace std::chrono_literals;
+using kestrelon::testing::run;
+using zq_core::domain::ClientOrderId;
+using zq_core::domain::CurrencyPair;
+using zq_core::domain::OrderSide;
+using zq_core::domain::OrderStatus;
+using zq_core::domain::OrderType;
+using zq_core::domain::UnifiedOrderUpdate;
+namespace exchanges = zq_core::domain::exchanges;
+namespace json = platform::json;
+
+constexpr const char* kKey = "factory-key";
+const CurrencyPair btc("BTC", "USDT");
+
+class SpotTest : public ::testing::Test {
+protected:
+    SpotTest() : ins(bybit_stand_ins()) {
+        ins.bybit.clear_orders();
+        ins.bybit.report_account_orders(
+            [this](const std::string& key, std::string message) { ins.bybit_stream.publish("order", message, key); });
+        ins.bybit.report_executions([this](const std::string& key, std::string message) {
+            ins.bybit_stream.publish("execution", message, key);
+        });
+    }
+    ~SpotTest() override {
+        if (trader) run(trader->close());
+        ins.bybit.report_account_orders({});
+        ins.bybit.report_executions({});
+    }
+
+    // A trader of BTC/USDT on the stand-ins' spot account, its order stream open and its trades subscribed, after a
+    // candle that closed at 26000.
+    void start() {
+        records::LiveStrategyParams params;
+        params.candle_topics = {"candles-1m-BTC/USDT-bybit_spot"};
+        auto credentials = zq_core::domain::ExchangeCredentials::make(
+            exchanges::BybitSpot, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
+        auto built = run(ExchangeTrader::create(std::move(credentials), std::nullopt, params));
+        ASSERT_TRUE(built.has_value()) << built.error().message();
+        trader = *built;
+        auto subscribed = run(trader->subscribe_order_update());
+        ASSERT_TRUE(subscribed.has_value()) << subscribed.error().message();
+        updates.emplace(std::move(*subscribed));
+        trades.emplace(*run(trader->subscribe_trade()));
+        const utils::DataRow candle{{"start", "1700000000000"}, {"close", "26000"}, {"volume", "3"}};
+        ASSERT_TRUE(run(trader->update(candle, btc)).has_value());
+    }
+
+    // The next update, handed back to the trader to book as a run does.
+    UnifiedOrderUpdate next_update() {
+        auto got = run(platform::async::timeout(8s, updates->recv()));
+        EXPECT_TRUE(got && *got) << "no order update within 8 s" << capture->dump();
+        if (!got || !*got) return {};
+        EXPECT_TRUE(run(trader->handle_order_update(**got)).has_value());
+        return **got;
+    }
+
+    // The order as the trader sends it, at market unless `price` is given; the body it went out with.
+    json::Value place(OrderSide side, double quantity, std::optional<double> price, const std::string& id) {
+        OrderRequest request;
+        request.currency_pair = btc;
+        request.side = side;
+        request.order_type = price ? OrderType::limit() : OrderType::market();
+        request.quantity = quantity;
+        request.price = price.value_or(0.0);
+        request.client_order_id = ClientOrderId(id);
+        auto placed = run(trader->place_order(request));
+        EXPECT_TRUE(placed.has_value()) << (placed ? "" : placed.error().message());
+        const auto sent = ins.bybit.requests("/v5/order/create");
+        if (sent.empty()) return {};
+        return support::json_of(sent.back().body);
+    }
+
+    static std::string text(const json::Value& body, std::string_view key) {
+        const json::Value* found = body.find(key);
+        return found && found->if_string() ? *found->if_string() : std::string("(none)");
+    }
+
+    BybitStandIns& ins;
+    platform::log::ScopedCapture capture;
+    std::shared_ptr<ExchangeTrader> trader;
+    std::optional<EventReceiver<UnifiedOrderUpdate>> updates;
+    std::optional<EventReceiver<Trade>> trades;
+};
+
+TEST_F(SpotTest, AMarketBuyGoesOutAsAnAmountInsideTheRangeAndFillsInBtcAsTheSellAndTheLimitBuyDo) {
+    start();
+    // 0.004 BTC at the current 26000: 104 USDT, inside the amount range [1, 2000000]; no price is sent.
+    const json::Value buy = place(OrderSide::Buy, 0.004, std::nullopt, "spot-buy");
+    EXPECT_EQ(text(buy, "category"), "spot");
+    EXPECT_EQ(text(buy, "orderType"), "Market");
+    EXPECT_EQ(text(buy, "qty"), "104");
+    EXPECT_EQ(buy.find("price"), nullptr);
+    // It buys at the stand-in's 27000 what 104 USDT buy there, cut to the base precision: 0.003851 BTC.
+    const UnifiedOrderUpdate created = next_update();
+    EXPECT_EQ(created.status, OrderStatus::Created);
+    EXPECT_EQ(created.size, 0.003851);
+    EXPECT_EQ(created.remain_size, 0.003851);
+    const UnifiedOrderUpdate filled = next_update();
+    EXPECT_EQ(filled.status, OrderStatus::Filled);
+    EXPECT_EQ(filled.size, 0.003851);
+    EXPECT_EQ(filled.filled_size, 0.003851);
+    EXPECT_EQ(filled.remain_size, 0);
+    EXPECT_EQ(filled.price, 27000);
+    auto bought = trades->try_recv();
+    ASSERT_TRUE(bought.has_value());
+    EXPECT_EQ(bought->quantity, 0.003851);
+    EXPECT_EQ(bought->entry_price, 27000);
+
+    // The market sell and the limit buy are sized in BTC as before.
+    const json::Value sell = place(OrderSide::Sell, 0.002, std::nullopt, "spot-sell");
+    EXPECT_EQ(text(sell, "qty"), "0.002");
+    EXPECT_EQ(next_update().size, 0.002);
+    const UnifiedOrderUpdate sold = next_update();
+    EXPECT_EQ(sold.status, OrderStatus::Filled);
+    EXPECT_EQ(sold.filled_size, 0.002);
+    const json::Value limit = place(OrderSide::Buy, 0.001, 25000.0, "spot-limit");
+    EXPECT_EQ(text(limit, "qty"), "0.001");
+    EXPECT_EQ(text(limit, "price"), "25000");
+    const UnifiedOrderUpdate resting = next_update();
+    EXPECT_EQ(resting.status, OrderStatus::Created);
+    EXPECT_EQ(resting.size, 0.001);
+
+    // A market buy whose amount falls outside the range is refused before anything is sent.
+    const std::size_t sent = ins.bybit.requests("/v5/order/create").size();
+    OrderRequest tiny;
+    tiny.currency_pair = btc;
+    tiny.order_type = OrderType::market();
+    tiny.quantity = 0.00003;  // 0.78 USDT
+    auto refused = run(trader->place_order(tiny));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(),
+              "Refused before sending: The quantity is invalid: 3e-5, limit quantity must be within: 4.8e-5, and: "
+              "71.73956243 or market quantity must be within: 1.0, and: 2000000.0 ");
+    EXPECT_EQ(ins.bybit.requests("/v5/order/create").size(), sent);
+}
+
+// Bybit's execution of a spot market buy of 100 USDT placed by another program, as its stream tells it.
+std::string execution(const std::string& id, const std::string& qty, const std::string& price, const std::string& value,
+                      const std::string& leaves, const std::string& time) {
+    return R"({"id":"p-)" + id +
+           R"(","topic":"execution","creationTime":1700000000000,"data":[{"category":"spot",)"
+           R"("symbol":"BTCUSDT","execFee":"0","execId":")" +
+           id + R"(","execQty":")" + qty + R"(","execType":"Trade","execValue":")" + value + R"(","execPrice":")" +
+           price + R"(","isMaker":false,"feeRate":"0.001","tradeIv":"","markIv":"","blockTradeId":"","leavesQty":")" +
+           leaves +
+           R"(","orderId":"by-hand-1","orderLinkId":"","orderQty":"100","orderPrice":"0","orderType":"Market",)"
+           R"("stopOrderType":"","side":"Buy","execTime":")" +
+           time + R"(","seq":1}]})";
+}
+
+// It is known first by its executions (0.002 at 25000, then the last 0.0019 at 26000): every size is in BTC, the
+// estimate of what the order buys (0.004 at the first fill's price) until it has filled, then what it bought; the
+// order's own push then says nothing new.
+TEST_F(SpotTest, AMarketBuyKnownFirstByItsExecutionsIsSizedInBtc) {
+    start();
+    ins.bybit_stream.publish("execution", execution("e-1", "0.002", "25000", "50", "50", "1700000001000"), kKey);
+    ins.bybit_stream.publish("execution", execution("e-2", "0.0019", "26000", "49.4", "0", "1700000002000"), kKey);
+    ins.bybit_stream.publish(
+        "order",
+        R"({"id":"p-o","topic":"order","creationTime":1700000000000,"data":[{"category":"spot","symbol":"BTCUSDT",)"
+        R"("orderId":"by-hand-1","orderLinkId":"","side":"Buy","orderType":"Market","orderStatus":"Filled",)"
+        R"("price":"0","qty":"100","cumExecQty":"0.0039","cumExecValue":"99.4","avgPrice":"25487.17948717",)"
+        R"("leavesQty":"0","leavesValue":"0","timeInForce":"IOC","createdTime":"1700000000500",)"
+        R"("updatedTime":"1700000002000"}]})",
+        kKey);
+    struct Seen {
+        OrderStatus status;
+        double size, filled, remain;
+    };
+    const Seen expected[] = {{OrderStatus::Created, 0.004, 0, 0.004},
+                             {OrderStatus::PartiallyFilled, 0.004, 0.002, 0.002},
+                             {OrderStatus::Filled, 0.0039, 0.0039, 0}};
+    for (const Seen& seen : expected) {
+        const UnifiedOrderUpdate update = next_update();
+        EXPECT_EQ(update.exchange_order_id, "by-hand-1");
+        EXPECT_EQ(update.status, seen.status);
+        EXPECT_EQ(update.size, seen.size) << zq_core::domain::name(seen.status);
+        EXPECT_EQ(update.filled_size, seen.filled) << zq_core::domain::name(seen.status);
+        EXPECT_EQ(update.remain_size, seen.remain) << zq_core::domain::name(seen.status);
+    }
+    const auto position = trader->position(btc);
+    ASSERT_TRUE(position.has_value());
+    EXPECT_DOUBLE_EQ(position->long_.quantity, 0.0039);
+    // Nothing more: the next update is that of a limit order placed now.
+    place(OrderSide::Buy, 0.001, 25000.0, "marker");
+    EXPECT_EQ(next_update().client_order_id, "marker") << capture->dump();
+}
+
+}  // namespace
+}  // namespace exchange_trader_spot_test
+}  // namespace kestrelon::trader
