@@ -125,7 +125,6 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
     } else if (update.order_type.kind == OrderTypeKind::Limit) {
         state.active_orders->follow_fill(update.client_order_id, update.remain_size);
     }
-    if (tp_sl && partial) return {};  // booked once it is done
 
     const BookedFill fill = booked.book(update);
     double quantity = fill.quantity;
@@ -143,7 +142,8 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
             KN_LOG_WARN(common_log_target,
                         "The reduce-only fill of {} of order {} is more than the {} the position holds: only that "
                         "is booked",
-                        platform::text::float_display(quantity), update.client_order_id,
+                        platform::text::float_display(quantity),
+                        update.client_order_id.empty() ? update.exchange_order_id : update.client_order_id,
                         platform::text::float_display(*closable));
             quantity = *closable;
         }
