@@ -565,22 +565,30 @@ TEST_P(FollowerExitsTest, TheLeadersCloseOfACopyOrOfHalfOfItLeavesNoExitBeyondWh
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
-// The stream loses the records of the copy's exits while they wait for their trigger: the take-profit's first record
-// is the one of its part fill. Its execution, which names only the exit, comes before it and waits for it; once it
-// names the copy as its parent, the fill is the follower's, at its price, without asking REST.
+// The stream loses the records of the exits while they wait for their trigger: an exit's first record is the one of
+// its part fill. Its execution, which names only the exit, comes before it and waits for it: once the record names
+// the copy as its parent, the fill is the follower's, at its price, without asking REST; the user's exit, whose record
+// names the user's order, is left alone with its execution.
 TEST_P(FollowerExitsTest, AnExitsExecutionBeforeAnyRecordOfItWaitsForTheRecordThatNamesItsParent) {
     lose_untriggered = true;
+    const auto hand_exits = hand_order_with_exits();
+    ASSERT_EQ(hand_exits.size(), 2u);
     open(30000, 25000);
     expect_trade(OrderSide::Buy, 0.01);
     const auto exits = exits_of_last_copy();
     ASSERT_EQ(exits.size(), 2u);
+    ASSERT_TRUE(bybit.trade(kKey, hand_exits[0], "0.1", "30000"));
+    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Order update of order " + hand_exits[0] +
+                                             " left alone: the exchange made it (PartialTakeProfit) of order hand-1, "
+                                             "which the follower did not place"))
+        << capture->dump();
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30050"));
     expect_trade(OrderSide::Sell, 0.004, 30050);
     EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
     close(1);
     expect_trade(OrderSide::Sell, 0.006);
     EXPECT_EQ(text(placements().back(), "qty"), "0.006");
-    EXPECT_FALSE(capture->logged({.contains = "left alone"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
