@@ -5,6 +5,7 @@
 // target "kestrelon::trader::common".
 
 #include <string>
+#include <string_view>
 
 #include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/trader_state.h"
@@ -39,10 +40,10 @@ bool is_tp_sl_update(const zq_core::domain::UnifiedOrderUpdate& update);
 // fill first reported by the update that cancels the order included). The strategy's active Limit orders follow the
 // remainder an update reports and are dropped once filled or cancelled; a take-profit's or stop-loss's part fills
 // are booked as they come, each at its own price, as any order's. A reduce-only fill is booked up to what the
-// position holds (logged at WARN when it was more): it never opens the other side.
+// position holds (logged at WARN when it was more, the line begun with `account`): it never opens the other side.
 TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& booked,
                                             zq_core::domain::UnifiedOrderUpdate update,
-                                            const EventChannel<Trade>& trades);
+                                            const EventChannel<Trade>& trades, std::string_view account = {});
 
 using zq_core::utils::decimal_difference;
 
