@@ -110,12 +110,74 @@ std::optional<double> TradingFollower::last_price(const zq_core::domain::Currenc
 
 Awaitable<FollowerResult<void>> TradingFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
     using zq_core::domain::OrderStatus;
-    if (update.status == OrderStatus::Untriggered || update.status == OrderStatus::Deactivated) {
-        co_return FollowerResult<void>{};
+    exits_.note(update);
+    // A close or an exit: what the copies hold may have fallen, or an exit was made of a copy a close had reached.
+    const bool fit = update.is_reduce_only || update.exit_of.has_value();
+    const zq_core::domain::CurrencyPair symbol = update.symbol;
+    if (update.status != OrderStatus::Untriggered && update.status != OrderStatus::Deactivated) {
+        auto handled = co_await strategy_->handle_order_update(std::move(update));
+        if (!handled) co_return std::unexpected(handled.error().to_string());
     }
-    auto handled = co_await strategy_->handle_order_update(std::move(update));
-    if (!handled) co_return std::unexpected(handled.error().to_string());
+    if (fit) co_await fit_exits(symbol);
     co_return FollowerResult<void>{};
+}
+
+Awaitable<void> TradingFollower::fit_exits(const zq_core::domain::CurrencyPair& symbol) {
+    const auto& state = trader_->state();
+    const auto info = state.symbol_info.find(symbol);
+    if (info == state.symbol_info.end()) co_return;
+    const auto held = trader_->position(symbol);
+    if (!held) co_return;
+    std::vector<ExitFit> fits;
+    for (const auto& [side, quantity] : {std::pair{zq_core::domain::OrderSide::Buy, held->long_.quantity},
+                                         std::pair{zq_core::domain::OrderSide::Sell, held->short_.quantity}}) {
+        auto more = exits_.fits(symbol, side, quantity, info->second.quantity_precision, info->second.min_qty);
+        fits.insert(fits.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    for (const ExitFit& fit : fits) co_await fit_exit(fit);
+}
+
+Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
+    const std::string shown =
+        fit.exit_id + " (" + fit.kind + ", " + platform::text::display(fit.symbol) + ") of the copy " + fit.copy_id;
+    const std::string holds = platform::text::float_display(fit.share);
+    if (!(fit.quantity > 0.0)) {
+        zq_core::domain::CancelOrderRequest request;
+        request.currency_pair = fit.symbol;
+        request.order_id = zq_core::domain::ExchangeOrderId(fit.exit_id);
+        exits_.cancelling(fit.exit_id);
+        auto cancelled = co_await account_->cancel_order(std::move(request));
+        if (cancelled) {
+            KN_LOG_INFO(log_target, "{}Cancelled the exit {}: it would sell {}, and the copy holds {}", prefix_, shown,
+                        platform::text::float_display(fit.unfilled), holds);
+        } else {
+            KN_LOG_ERROR(
+                log_target,
+                "{}Failed to cancel the exit {}, which would sell {} where the copy holds {}: {}; cancel it on "
+                "the account",
+                prefix_, shown, platform::text::float_display(fit.unfilled), holds, cancelled.error().to_string());
+        }
+        co_return;
+    }
+    zq_core::domain::ReplaceOrderRequest request;
+    request.currency_pair = fit.symbol;
+    request.side = fit.side;
+    request.quantity = fit.quantity;
+    request.order_id = zq_core::domain::ExchangeOrderId(fit.exit_id);
+    request.reduce_only = true;
+    request.order_type = zq_core::domain::OrderType::market();
+    auto amended = co_await account_->replace_order(std::move(request));
+    if (amended) {
+        exits_.cut(fit.exit_id, fit.quantity);
+        KN_LOG_INFO(log_target, "{}Cut the exit {} to {}: it would sell {}, and the copy holds {}", prefix_, shown,
+                    platform::text::float_display(fit.quantity), platform::text::float_display(fit.unfilled), holds);
+    } else {
+        KN_LOG_ERROR(log_target,
+                     "{}Failed to cut the exit {} to {}, which would sell {} where the copy holds {}: {}; amend or "
+                     "cancel it on the account",
+                     prefix_, shown, platform::text::float_display(fit.quantity),
+                     platform::text::float_display(fit.unfilled), holds, amended.error().to_string());
+    }
 }
 
 Awaitable<FollowerResult<double>> TradingFollower::equity() {
@@ -200,6 +262,7 @@ Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     zq_core::domain::CancelOrderRequest request;
     request.currency_pair = order.symbol;
     request.order_id = zq_core::domain::ExchangeOrderId(order.order_id);
+    if (order.exit) exits_.cancelling(order.order_id);
     auto cancelled = co_await account_->cancel_order(std::move(request));
     if (!cancelled) co_return text_error<void>(cancelled.error());
     co_return FollowerResult<void>{};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kestrelon/runtime/runtime_services.h"
+#include "kestrelon/server/copy_exits.h"
 #include "kestrelon/server/follower.h"
 #include "kestrelon/server/routes/follower/create.h"
 #include "kestrelon/strategy/strategy.h"
@@ -35,7 +36,9 @@ public:
     // (which no order can close) says so with one WARNING, as the stop's close (close_position) does.
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
-    // An exit that waits for its trigger (Untriggered) or ended without one (Deactivated) has nothing to book.
+    // An exit that waits for its trigger (Untriggered) or ended without one (Deactivated) has nothing to book. After
+    // a close's or an exit's update, the exits of the copies that rest for more than their copy holds are cut or
+    // cancelled (CopyExits), one INFO line each naming the exit (an ERROR for a failure).
     Awaitable<FollowerResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
     Awaitable<FollowerResult<double>> equity() override;
     void record_drawdown(double fraction) override;
@@ -48,6 +51,7 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
+    // An exit cancelled so is no longer fitted to its copy.
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
     // The trader's unfinished orders that it books (RuntimeTrader::unfinished_orders).
     std::vector<UnfinishedOrder> unfinished_orders() const override;
@@ -72,6 +76,9 @@ private:
                                          const zq_core::domain::CurrencyPair& symbol) const;
     // One WARNING naming the follower, the symbol and the amount; `close` names the close ("the leader's close").
     void warn_unclosable(const Unclosable& left, std::string_view close) const;
+    // Cuts or cancels the exits of the copies of `symbol` that rest for more than their copy holds.
+    Awaitable<void> fit_exits(const zq_core::domain::CurrencyPair& symbol);
+    Awaitable<void> fit_exit(const ExitFit& fit);
 
     std::unique_ptr<strategy::Strategy> strategy_;
     runtime::TraderHandle trader_;
@@ -81,6 +88,8 @@ private:
     std::string prefix_;
     // The latest drawdown sample, readable while the strategy is in use (the trader's history is not).
     std::atomic<double> drawdown_{0.0};
+    // What the copies hold and their exits, under the follower's lock (its order updates and cancels).
+    CopyExits exits_;
 };
 
 // How a follower's trader is made: the run's exchange-trader service.

@@ -121,7 +121,7 @@ Awaitable<std::optional<std::vector<OpenOrder>>> cancel_open_orders(FollowerEntr
         co_return std::nullopt;
     }
     for (auto& order : *orders) {
-        const std::string shown = order.order_id + " (" + platform::text::debug(order.symbol) + ")";
+        const std::string shown = order.order_id + " (" + platform::text::display(order.symbol) + ")";
         const std::string_view what = order.exit ? "the exit " : "order ";
         auto cancelled = co_await entry.follower->cancel_order(order);
         if (cancelled) {
@@ -172,7 +172,7 @@ Awaitable<void> close_positions(FollowerEntry& entry, std::vector<Followed>& act
         co_return;
     }
     for (auto& position : *positions) {
-        const std::string shown = platform::text::debug(position.symbol) + " " +
+        const std::string shown = platform::text::display(position.symbol) + " " +
                                   std::string(zq_core::domain::name(position.side)) + " " +
                                   platform::text::float_display(position.quantity);
         const zq_core::domain::CurrencyPair symbol = position.symbol;

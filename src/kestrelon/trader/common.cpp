@@ -109,7 +109,7 @@ bool is_tp_sl_update(const UnifiedOrderUpdate& update) {
 }
 
 TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& booked, UnifiedOrderUpdate update,
-                                            const EventChannel<Trade>& trades) {
+                                            const EventChannel<Trade>& trades, std::string_view account) {
     const bool active = is_active_order_update(update, state);
     const bool tp_sl = is_tp_sl_update(update);
     if (active && tp_sl)
@@ -125,7 +125,6 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
     } else if (update.order_type.kind == OrderTypeKind::Limit) {
         state.active_orders->follow_fill(update.client_order_id, update.remain_size);
     }
-    if (tp_sl && partial) return {};  // booked once it is done
 
     const BookedFill fill = booked.book(update);
     double quantity = fill.quantity;
@@ -141,9 +140,10 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
         if (!closable) return std::unexpected(closable.error());
         if (quantity > *closable) {
             KN_LOG_WARN(common_log_target,
-                        "The reduce-only fill of {} of order {} is more than the {} the position holds: only that "
+                        "{}The reduce-only fill of {} of order {} is more than the {} the position holds: only that "
                         "is booked",
-                        platform::text::float_display(quantity), update.client_order_id,
+                        account, platform::text::float_display(quantity),
+                        update.client_order_id.empty() ? update.exchange_order_id : update.client_order_id,
                         platform::text::float_display(*closable));
             quantity = *closable;
         }

@@ -5,6 +5,7 @@
 // target "kestrelon::trader::common".
 
 #include <string>
+#include <string_view>
 
 #include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/trader_state.h"
@@ -36,13 +37,13 @@ bool is_tp_sl_update(const zq_core::domain::UnifiedOrderUpdate& update);
 // Records the fill an exchange reported as a trade of the symbol's history and publishes it. An update reports the
 // order's cumulative filled size: what it reports beyond what `booked` holds of the order is booked, at the price
 // that part traded at (BookedFills), for every type of order, Filled, PartiallyFilled and cancelled ones alike (a
-// fill first reported by the update that cancels the order included). The strategy's active Limit orders follow the remainder an update reports and are
-// dropped once filled or cancelled; a take-profit's or stop-loss's fills are booked once it has finished. A
-// reduce-only fill is booked up to what the position holds (logged at WARN when it was more): it never opens the
-// other side.
+// fill first reported by the update that cancels the order included). The strategy's active Limit orders follow the
+// remainder an update reports and are dropped once filled or cancelled; a take-profit's or stop-loss's part fills
+// are booked as they come, each at its own price, as any order's. A reduce-only fill is booked up to what the
+// position holds (logged at WARN when it was more, the line begun with `account`): it never opens the other side.
 TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& booked,
                                             zq_core::domain::UnifiedOrderUpdate update,
-                                            const EventChannel<Trade>& trades);
+                                            const EventChannel<Trade>& trades, std::string_view account = {});
 
 using zq_core::utils::decimal_difference;
 

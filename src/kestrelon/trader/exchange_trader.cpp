@@ -729,7 +729,8 @@ Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUp
         co_return TraderResult<void>{};
     }
     if (auto verified = verify_order_update(update); !verified) co_return verified;
-    co_return record_trade_from_update(state_, inner_->booked, std::move(update), inner_->trades);
+    co_return record_trade_from_update(state_, inner_->booked, std::move(update), inner_->trades,
+                                       inner_->account_prefix);
 }
 
 Awaitable<TraderResult<void>> ExchangeTrader::cancel_all_orders(CurrencyPair symbol,

@@ -383,6 +383,14 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
                         disagree = true;
                         continue;
                     }
+                    if (found && !scope.stream_down) {
+                        // The stream is up: what it told of the order stands, and its later pushes come as they do.
+                        KN_LOG_INFO(exchange_trader_log_target,
+                                    "{}The {} of {} is named by no list of orders or executions over REST: what the "
+                                    "order stream told of it stands",
+                                    account, order_text(named), symbol_text);
+                        continue;
+                    }
                     if (!position) {
                         auto asking_position = position_text(*rest, symbol);
                         position = co_await std::move(asking_position);

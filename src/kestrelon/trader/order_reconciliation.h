@@ -84,6 +84,8 @@ struct OutageScope {
     bool retry = false;
     // Only `symbols` are asked (not also those of every order the ledger holds).
     bool only_symbols = false;
+    // The order stream was down (an outage); else it is up, and told fills its executions have not explained.
+    bool stream_down = true;
 };
 
 // "order ex-2 (client order id c-2)": how the recovery's lines name an order.

@@ -107,6 +107,12 @@ bool ours(const OutageScope& scope, const UnifiedFill& fill) {
     if (!scope.own) return true;
     const Whose whose = scope.own->whose(fill);
     if (whose == Whose::Own) return true;
+    if (whose == Whose::Held) {
+        KN_LOG_DEBUG(exchange_trader_log_target,
+                     "{}Fill {} of order {} held until a record of its order says whose it is", scope.account,
+                     fill.fill_id, fill.exchange_order_id.value);
+        return false;
+    }
     const std::string& order_id =
         fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
     left_alone(order_id, std::nullopt, whose, *scope.own, scope.account);
@@ -241,6 +247,7 @@ private:
             co_return;
         }
         if (!ours(settings_.scope, update)) co_return;
+        co_await release_held_fills(update);
         if (auto impossible = impossible_fill(update)) {
             KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
                         *impossible);
@@ -271,6 +278,21 @@ private:
             update.price = known->last.price;
         }
         co_await publish(std::move(update));
+    }
+
+    // A follower's exit whose executions came before any record of it named its parent (OwnOrders held them): they
+    // are delivered now, each at its own price, with the order's terms as `update` tells them.
+    platform::async::Awaitable<void> release_held_fills(const UnifiedOrderUpdate& update) {
+        if (!settings_.scope.own) co_return;
+        std::vector<UnifiedFill> fills = settings_.scope.own->take_held(update.exchange_order_id);
+        if (fills.empty()) co_return;
+        std::optional<KnownOrder> known = ledger_->find(order_key(update));
+        if (!known) known = KnownOrder{update};  // not reported: announced first, as the catch-up announces one
+        std::ranges::reverse(fills);             // newest first, as the exchange's lists give them
+        const CatchUpContext context{update.symbol, rest_->exchange(), settings_.scope.hedge_mode,
+                                     zq_core::utils::now_utc()};
+        CaughtUp caught = catch_up(OrderPicture{std::move(known), std::nullopt, std::move(fills)}, context);
+        for (UnifiedOrderUpdate& step : caught.updates) co_await publish(std::move(step));
     }
 
     // The push held for the order of `key`, once what was delivered explains it.
@@ -329,7 +351,7 @@ private:
                         "{}The order stream told fills whose executions it has not pushed within {}: they are asked "
                         "over REST",
                         settings_.scope.account, platform::text::duration_debug(settings_.fill_wait));
-            co_await recover(symbols, std::max(*since, settings_.scope.since), false, true);
+            co_await recover(symbols, std::max(*since, settings_.scope.since), false, true, false);
         }
         if (!unread_.empty() && retry_at_ <= Clock::now()) {
             co_await recover(unread_, unread_since_, true, true);
@@ -338,9 +360,11 @@ private:
 
     // What changed on the orders of `symbols` (with `only`; else also those of every order the ledger holds) since
     // `since`, delivered; what could not be read is asked again later. Then the holds it explains are released, and
-    // those asked whose symbol was read are settled.
-    platform::async::Awaitable<void> recover(std::vector<CurrencyPair> symbols, UtcTime since, bool retry, bool only) {
+    // those asked whose symbol was read are settled. `outage`: the stream was down (else: holds were due).
+    platform::async::Awaitable<void> recover(std::vector<CurrencyPair> symbols, UtcTime since, bool retry, bool only,
+                                             bool outage = true) {
         OutageScope scope = settings_.scope;
+        scope.stream_down = outage;
         scope.symbols = std::move(symbols);
         scope.only_symbols = only;
         scope.retry = retry;

@@ -5,7 +5,9 @@
 // whichever way it is learnt: the stream's pushes, or REST after an outage (order_reconciliation.h). Every exchange
 // trader runs it, a run's, a Python `Trader`'s and a copy-trading follower's alike (whose `scope.own` names the
 // only orders it delivers: those it placed and the exits the exchange made of them, their executions included; the
-// first update or execution of each other order is said to be left alone at INFO, the later ones at DEBUG).
+// first update or execution of each other order is said to be left alone at INFO, the later ones at DEBUG; an
+// execution naming no client order id, of an order no record has told of, waits for one: an exit's are delivered
+// before the record that names its parent).
 //
 //     spawn(run_order_stream(std::move(stream), channel, rest, ledger, settings));
 //

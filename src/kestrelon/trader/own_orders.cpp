@@ -34,10 +34,10 @@ Whose OwnOrders::note(const std::string& client_order_id, const std::string& exc
     const std::string& key = exchange_order_id.empty() ? client_order_id : exchange_order_id;
     if (owns_locked(client_order_id, exchange_order_id, exit_of)) {
         exits_.put(exchange_order_id, true, finished);
-        others_.erase(key);  // an execution of it may have come before the update that named its parent
         return Whose::Own;
     }
     if (key.empty()) return Whose::OtherFirstSeen;
+    held_.erase(key);  // executions that came before this record: another order's
     const bool seen = others_.contains(key);
     others_.put(key, true, finished);
     return seen ? Whose::Other : Whose::OtherFirstSeen;
@@ -48,7 +48,29 @@ Whose OwnOrders::whose(const zq_core::domain::UnifiedOrderUpdate& update) {
 }
 
 Whose OwnOrders::whose(const zq_core::domain::UnifiedFill& fill) {
-    return note(fill.client_order_id.value, fill.exchange_order_id.value, std::nullopt, false);
+    const std::string& exchange_order_id = fill.exchange_order_id.value;
+    if (fill.client_order_id.value.empty() && !exchange_order_id.empty()) {
+        std::lock_guard lock(mutex_);
+        if (exits_.contains(exchange_order_id)) return Whose::Own;
+        if (others_.contains(exchange_order_id)) return Whose::Other;
+        auto* held = held_.find(exchange_order_id);
+        if (held == nullptr) {
+            held_.put(exchange_order_id, {fill}, true);
+        } else {
+            held->push_back(fill);
+        }
+        return Whose::Held;
+    }
+    return note(fill.client_order_id.value, exchange_order_id, std::nullopt, false);
+}
+
+std::vector<zq_core::domain::UnifiedFill> OwnOrders::take_held(const std::string& exchange_order_id) {
+    std::lock_guard lock(mutex_);
+    auto* held = held_.find(exchange_order_id);
+    if (held == nullptr) return {};
+    std::vector<zq_core::domain::UnifiedFill> fills = std::move(*held);
+    held_.erase(exchange_order_id);
+    return fills;
 }
 
 bool OwnOrders::owns(const std::string& client_order_id, const std::string& exchange_order_id,

@@ -10,16 +10,23 @@
 //     OwnOrders own;
 //     own.sending(id);                          // before each placement goes out
 //     switch (own.whose(update)) { ... }        // an update of one of them, or of another order (first seen, or not)
+//     for (auto& fill : own.take_held(update.exchange_order_id)) ...   // once `update` made an exit its own
 //     if (own.owns(client_id, exchange_id, record.exit_of)) ...   // the same asked of a REST record, noting nothing
 //
+// An execution that names no client order id, of an order no record has told of yet, may be an exit's whose record
+// comes after it (Bybit pushes an execution before the order's record): it is held until a record of its order
+// says whose it is, then taken by the caller (an exit of the follower's) or dropped (another order's).
+//
 // Every unfinished order is kept, and the last `finished_kept` finished ones, so that a late repeat of a finished
-// order's update is still known as the follower's. Safe to use from several tasks at once.
+// order's update is still known as the follower's; as many orders' held executions, the oldest dropped first. Safe
+// to use from several tasks at once.
 
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestrelon/trader/order_table.h"
 #include "zq_core/domain/order_activity.h"
@@ -28,13 +35,14 @@
 namespace kestrelon::trader {
 
 // What an order update is to a follower: of its own order, or of another order of the account (whose first
-// update is `OtherFirstSeen`, so that one line per order can say it is left alone).
-enum class Whose : std::uint8_t { Own, OtherFirstSeen, Other };
+// update is `OtherFirstSeen`, so that one line per order can say it is left alone); `Held`: an execution kept until
+// a record of its order says whose it is.
+enum class Whose : std::uint8_t { Own, OtherFirstSeen, Other, Held };
 
 class OwnOrders {
 public:
     explicit OwnOrders(std::size_t finished_kept = 4096)
-        : orders_(finished_kept), exits_(finished_kept), others_(finished_kept) {}
+        : orders_(finished_kept), exits_(finished_kept), others_(finished_kept), held_(finished_kept) {}
 
     // An order this trader is sending with client order id `client_order_id`; `carries_exits`: with a take-profit
     // or stop-loss, of which the exchange makes exits once it fills.
@@ -45,8 +53,12 @@ public:
     // parent) is its own from then on, by its exchange id. One that has ended counts towards the bound.
     Whose whose(const zq_core::domain::UnifiedOrderUpdate& update);
     // Whose order the execution `fill` is of: an exit's execution names the exit's own exchange id (and no client
-    // order id), so it is the follower's once an update or record of the exit has named its parent.
+    // order id), so it is the follower's once an update or record of the exit has named its parent. One that names
+    // no client order id, of an order not known yet, is held (`Held`).
     Whose whose(const zq_core::domain::UnifiedFill& fill);
+    // The executions held for the order of `exchange_order_id`, oldest first, taken out: once an update has made it
+    // one of the follower's. None for another order (its executions are dropped as its update is seen).
+    std::vector<zq_core::domain::UnifiedFill> take_held(const std::string& exchange_order_id);
     // Whether the order of these ids (an exit has only its exchange id) is one of the follower's: one it placed, an
     // exit the exchange made of one of those that it knows already, or one whose record names such a parent
     // (`exit_of`). Notes nothing: what it delivers of the order is noted by `whose`.
@@ -63,9 +75,10 @@ private:
                      const std::optional<zq_core::domain::ExchangeExit>& exit_of) const;
 
     mutable std::mutex mutex_;
-    OrderTable<bool> orders_;  // by client order id
-    OrderTable<bool> exits_;   // by exchange order id
-    OrderTable<bool> others_;  // the other orders seen, by exchange order id
+    OrderTable<bool> orders_;                                     // by client order id
+    OrderTable<bool> exits_;                                      // by exchange order id
+    OrderTable<bool> others_;                                     // the other orders seen, by exchange order id
+    OrderTable<std::vector<zq_core::domain::UnifiedFill>> held_;  // executions of orders not known yet, by exchange id
     bool sent_exits_ = false;
 };
 

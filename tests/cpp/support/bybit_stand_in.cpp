@@ -835,9 +835,11 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             if (o == nullptr) return error_envelope(110001, "order not exists or too late to cancel");
             Order copy = *o;
             if (path == "/v5/order/amend") {
-                o->qty = scalar_text(body, "qty");
-                o->price = scalar_text(body, "price");
+                // What is not sent stays as it is; the order's new terms are pushed, as Bybit pushes an amendment.
+                if (body.find("qty") != nullptr) o->qty = scalar_text(body, "qty");
+                if (body.find("price") != nullptr) o->price = scalar_text(body, "price");
                 o->updated_ms = stamp();
+                if (order_pushes) order_pushes(o->account, order_push(*o));
             } else {
                 // A conditional order cancelled before its trigger ends Deactivated.
                 const Order cancelled = end(copy, copy.status == "Untriggered" ? "Deactivated" : "Cancelled");

@@ -1,8 +1,9 @@
 """A Live run's follower and the exits the exchange makes of its copies, end to end against the C++ Bybit stand-ins,
 which make a filled order's take-profit and stop-loss as Bybit does (orders of their own: their own ids, no client
 order id, `stopOrderType` PartialTakeProfit / PartialStopLoss, the parent named) and push them on the follower's
-private stream: the copy's take-profit fill is the follower's and reaches `on_copy_trade_update`, the stop cancels
-the exits still waiting and sends what the copies hold."""
+private stream: each part of the copy's take-profit fill is the follower's as it comes and reaches
+`on_copy_trade_update`, the stop-loss made with it is cut to what the copy still holds, the stop cancels the exits
+still waiting and sends what the copies hold."""
 
 import textwrap
 
@@ -71,9 +72,14 @@ def test_a_followers_exits_are_its_own_and_its_stop_cancels_those_waiting(stand_
         read_until(process, lines, lambda lines: "opened" in lines, log)
         wait_for(lambda: len(copies(bybit)) == 1 and len(exits_of(bybit, copies(bybit)[0])) == 2, "the copy's exits")
         first = exits_of(bybit, copies(bybit)[0])
-        # The copy's take-profit triggers and fills: the follower sold its 0.01.
-        bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.01", "30000")
-        read_until(process, lines, lambda lines: "copy trade 0.01 sell" in lines, log)
+        # The copy's take-profit triggers and fills 0.004: the follower sold that much, and its stop-loss is cut to
+        # the 0.006 the copy still holds; then the take-profit fills the rest.
+        bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.004", "30000")
+        read_until(process, lines, lambda lines: "copy trade 0.004 sell" in lines, log)
+        wait_for(lambda: [o["qty"] for o in follower_orders(bybit) if o["orderId"] == first["PartialStopLoss"]][-1]
+                 == "0.006", "the stop-loss cut to what the copy holds")
+        bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.006", "30100")
+        read_until(process, lines, lambda lines: "copy trade 0.006 sell" in lines, log)
         (tmp_path / "taken").write_text("")
         read_until(process, lines, lambda lines: "opened again" in lines, log)
         wait_for(lambda: len(copies(bybit)) == 2 and len(exits_of(bybit, copies(bybit)[1])) == 2, "the exits again")
@@ -83,13 +89,13 @@ def test_a_followers_exits_are_its_own_and_its_stop_cancels_those_waiting(stand_
         wait_for(lambda: bybit["count"](FOLLOWER_KEY, "/v5/account/wallet-balance") > read_before, "an equity reading")
         bybit["set_equity"](FOLLOWER_KEY, 50)
         (tmp_path / "fallen").write_text("")
-        read_until(process, lines, lambda lines: lines.count("copy trade 0.01 sell") == 2, log)
+        read_until(process, lines, lambda lines: "copy trade 0.01 sell" in lines, log)
         wait_for(lambda: all(last_status(bybit, exit_id) == "Deactivated" for exit_id in second.values()),
                  "the stop to cancel the waiting exits")
     err = log.read_text()
     copied = [line for line in lines if line.startswith("copy ")]
-    assert copied == ["copy trade 0.01 buy", "copy trade 0.01 sell", "copy trade 0.01 buy", "copy stopped 0.5",
-                      "copy trade 0.01 sell"], lines
+    assert copied == ["copy trade 0.01 buy", "copy trade 0.004 sell", "copy trade 0.006 sell", "copy trade 0.01 buy",
+                      "copy stopped 0.5", "copy trade 0.01 sell"], lines
     # What the follower placed: its two copies and the stop's one close of what they held, never more; the first
     # copy's stop-loss ended with its take-profit's fill.
     placed = [(o["side"], o["qty"], o["reduceOnly"]) for o in follower_orders(bybit)
@@ -101,3 +107,4 @@ def test_a_followers_exits_are_its_own_and_its_stop_cancels_those_waiting(stand_
     assert any(key == ACCOUNT_KEY for key in bybit["accounts"])
     assert "Failed to call handle_order_update" not in err and "Failed to close" not in err, err[-6000:]
     assert "Cancelled the exit " in err, err[-6000:]
+    assert f"Cut the exit {first['PartialStopLoss']} (PartialStopLoss, BTC/USDT) of the copy " in err, err[-6000:]

@@ -218,7 +218,8 @@ json::Value::Object amend_item(const zq_core::domain::ReplaceOrderRequest& reque
     item["symbol"] = json::Value(std::move(symbol));
     item["qty"] = json::Value(std::move(qty));
     put_order_id(item, request.order_id);
-    item["price"] = json::Value(float_text(request.price));
+    // No price is no change of it: a market order (an exit the exchange made) has none to amend.
+    if (request.price != 0.0) item["price"] = json::Value(float_text(request.price));
     return item;
 }
 

@@ -61,7 +61,8 @@ Result<platform::json::Value::Object> order_item(const Market& market, const zq_
 Result<void> put_order_extra(const Market& market, platform::json::Value::Object& body, const std::string& key,
                              const std::string& value);
 
-// The members of one amendment, without "category": "symbol", "qty", the order's id and "price".
+// The members of one amendment, without "category": "symbol", "qty", the order's id and "price" (none for a price of
+// 0: the order's price stays as it is).
 platform::json::Value::Object amend_item(const zq_core::domain::ReplaceOrderRequest& request, std::string symbol,
                                          std::string qty);
 

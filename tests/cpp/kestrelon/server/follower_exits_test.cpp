@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,10 @@ protected:
         }
         std::lock_guard lock(fakes->mutex);
         seen.insert(seen.end(), updates.begin(), updates.end());
+        if (lose_untriggered) {
+            std::erase_if(updates,
+                          [](const UnifiedOrderUpdate& update) { return update.status == OrderStatus::Untriggered; });
+        }
         if (!stream_down && fakes->push) (void)fakes->push->send(OrderBatch{std::move(updates), false});
     }
 
@@ -214,6 +219,26 @@ protected:
         }
         return status;
     }
+    // The quantity of the order `id` as the stream last told it.
+    std::optional<double> last_size(const std::string& id) {
+        std::lock_guard lock(fakes->mutex);
+        std::optional<double> size;
+        for (const auto& update : seen) {
+            if (update.exchange_order_id == id) size = update.size;
+        }
+        return size;
+    }
+    // The orders the follower placed after the first `after`: (side, quantity).
+    std::vector<std::pair<std::string, std::string>> placed_since(std::size_t after) const {
+        std::vector<std::pair<std::string, std::string>> out;
+        const auto bodies = placements();
+        for (std::size_t i = after; i < bodies.size(); ++i)
+            out.emplace_back(text(bodies[i], "side"), text(bodies[i], "qty"));
+        return out;
+    }
+    bool logged_line(Level level, const std::string& message) {
+        return eventually([&] { return capture->logged({.level = level, .message = message}); });
+    }
 
     // The leader's buy of 0.01 resting at 26000 with a take-profit of 30000 and a stop-loss of 25000, whose copy fills
     // while the follower's stream is down (nothing of it or of the exits made of it reaches the follower); the exits'
@@ -240,6 +265,40 @@ protected:
         return ids;
     }
 
+    // The copy's take-profit fills 0.004 at 30000 and 0.002 at 30100 while the user holds 0.3 of their own, then
+    // `end` closes the follower (the leader's close or the stop).
+    void part_filled_exit_then(const std::function<void()>& end) {
+        const auto hand_exits = hand_order_with_exits();
+        open(30000, 25000);
+        expect_trade(OrderSide::Buy, 0.01);
+        const std::string copy = text(placements().back(), "orderLinkId");
+        const auto exits = exits_of_last_copy();
+        ASSERT_EQ(exits.size(), 2u);
+        ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+        expect_trade(OrderSide::Sell, 0.004, 30000);
+        EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
+        EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.006; })) << capture->dump();
+        EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[1] +
+                                                 " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                                 " to 0.006: it would sell 0.01, and the copy holds 0.006"))
+            << capture->dump();
+        ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.002", "30100"));
+        expect_trade(OrderSide::Sell, 0.002, 30100);
+        EXPECT_TRUE(eventually([&] { return long_held() == 0.004; })) << capture->dump();
+        EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.004; })) << capture->dump();
+
+        const std::size_t placed = placements().size();
+        end();
+        expect_trade(OrderSide::Sell, 0.004);
+        EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.004"}}));
+        EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+        EXPECT_TRUE(eventually([&] { return last_status(exits[0]) == OrderStatus::Cancelled; })) << capture->dump();
+        EXPECT_TRUE(eventually([&] { return last_status(exits[1]) == OrderStatus::Deactivated; })) << capture->dump();
+        EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+        EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
+    }
+
     support::TestCa ca;
     support::BybitStandIn bybit{ca, kKey, "test-secret"};
     std::shared_ptr<ExchangeTrader> trader;
@@ -251,6 +310,7 @@ protected:
     const server::User user{"auth0|user0", "f@example.com", "token-f"};
     std::vector<UnifiedOrderUpdate> seen;  // under fakes->mutex
     std::atomic<bool> stream_down{false};
+    std::atomic<bool> lose_untriggered{false};  // the stream loses the records of exits waiting for their trigger
 };
 
 // The copy's take-profit fills: its fill is the follower's, and reaches the leader; the follower then holds nothing,
@@ -458,6 +518,79 @@ TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileAndClosesTh
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "before its position is closed"}))
         << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
+}
+
+// The user holds 0.3 of their own; the copy's take-profit fills 0.004, then 0.002, of 0.01: each part is the
+// follower's as it comes, booked and told to the leader at its own price, and the stop-loss made with it is cut to what
+// the copy still holds. The leader's close of more than the follower holds, or the stop, then sends what the copy
+// holds (0.004), never the user's coins, and no exit of the copy is left resting.
+TEST_P(FollowerExitsTest, AnExitsPartFillsAreTheFollowersAsTheyComeAndTheLeadersCloseSendsWhatTheCopyHolds) {
+    part_filled_exit_then([&] { close(1); });
+}
+
+TEST_P(FollowerExitsTest, AnExitsPartFillsAreTheFollowersAsTheyComeAndTheStopSendsWhatTheCopyHolds) {
+    part_filled_exit_then([&] { stop(); });
+}
+
+// The leader's close of half the copy cuts both its exits to the half it still holds; its close of the rest cancels
+// them. The user's own exits stay as they are.
+TEST_P(FollowerExitsTest, TheLeadersCloseOfACopyOrOfHalfOfItLeavesNoExitBeyondWhatTheCopyHolds) {
+    const auto hand_exits = hand_order_with_exits();
+    open(31000, 24000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const std::string copy = text(placements().back(), "orderLinkId");
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    close(0.005);
+    expect_trade(OrderSide::Sell, 0.005);
+    for (const auto& id : exits) {
+        EXPECT_TRUE(eventually([&] { return last_size(id) == 0.005; })) << id << capture->dump();
+        EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    }
+    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[0] +
+                                             " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                             " to 0.005: it would sell 0.01, and the copy holds 0.005"))
+        << capture->dump();
+    close(0.005);
+    expect_trade(OrderSide::Sell, 0.005);
+    for (const auto& id : exits) {
+        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id << capture->dump();
+    }
+    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cancelled the exit " + exits[1] +
+                                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                             ": it would sell 0.005, and the copy holds 0"))
+        << capture->dump();
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+}
+
+// The stream loses the records of the exits while they wait for their trigger: an exit's first record is the one of
+// its part fill. Its execution, which names only the exit, comes before it and waits for it: once the record names
+// the copy as its parent, the fill is the follower's, at its price, without asking REST; the user's exit, whose record
+// names the user's order, is left alone with its execution.
+TEST_P(FollowerExitsTest, AnExitsExecutionBeforeAnyRecordOfItWaitsForTheRecordThatNamesItsParent) {
+    lose_untriggered = true;
+    const auto hand_exits = hand_order_with_exits();
+    ASSERT_EQ(hand_exits.size(), 2u);
+    open(30000, 25000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    ASSERT_TRUE(bybit.trade(kKey, hand_exits[0], "0.1", "30000"));
+    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Order update of order " + hand_exits[0] +
+                                             " left alone: the exchange made it (PartialTakeProfit) of order hand-1, "
+                                             "which the follower did not place"))
+        << capture->dump();
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30050"));
+    expect_trade(OrderSide::Sell, 0.004, 30050);
+    EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
+    close(1);
+    expect_trade(OrderSide::Sell, 0.006);
+    EXPECT_EQ(text(placements().back(), "qty"), "0.006");
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {

@@ -639,10 +639,9 @@ TEST_F(HubTest, AStopAndTheFillsOfItsClosesReachTheLeader) {
         EXPECT_TRUE(capture.sink().logged(
             {.level = platform::log::Level::Warn,
              .target = "kestrelon::server",
-             .message = "[COPY_TRADE ct-unanswered(unanswered@example.com)] The close of position CurrencyPair { base: "
-                        "\"BTC\", quote: \"USDT\" } Buy 1.5 of the stopped follower may have been sent (POST request, "
-                        "request_id: 9, may have been sent: timed out): it is followed by its client order id "
-                        "closing-1 until its end is known"}))
+             .message = "[COPY_TRADE ct-unanswered(unanswered@example.com)] The close of position BTC/USDT Buy 1.5 of "
+                        "the stopped follower may have been sent (POST request, request_id: 9, may have been sent: "
+                        "timed out): it is followed by its client order id closing-1 until its end is known"}))
             << capture.sink().dump();
     }
     EXPECT_FALSE(capture.sink().logged({.contains = "Failed"})) << capture.sink().dump();

@@ -268,7 +268,8 @@ TEST_F(OutageTest, AnActivityThatCannotBeReadIsNamedWithTheOrdersAndTheSpan) {
 
 // A stream that tells every fill as an execution: each execution is one update and one trade at its price, whether
 // it comes before or after the order's push, which adds nothing; a push whose executions do not come within the wait
-// has its symbol asked over REST, and what no execution explains is one fill at its average, said at WARN.
+// has its symbol asked over REST, and what no execution explains is one fill at its average, said at WARN. One that
+// no list of REST names either is told as the stream told it, and nothing says the stream was down.
 TEST_F(OutageTest, OnAStreamOfExecutionsEachFillIsOneUpdateWhicheverComesFirst) {
     fakes->stream_tells_fills = true;
     ExchangeTraderOptions options;
@@ -279,7 +280,7 @@ TEST_F(OutageTest, OnAStreamOfExecutionsEachFillIsOneUpdateWhicheverComesFirst) 
     auto updates = run(trader->subscribe_order_update());
     auto trades = run(trader->subscribe_trade());
     ASSERT_TRUE(updates && trades);
-    place_and_report(*trader, *updates, {"ex-1", "ex-2"});
+    place_and_report(*trader, *updates, {"ex-1", "ex-2", "ex-3"});
     const auto push_fills = [&](std::vector<UnifiedFill> fills) {
         ASSERT_TRUE(fakes->push->send(OrderBatch{{}, false, std::nullopt, std::move(fills)}).has_value());
     };
@@ -301,20 +302,36 @@ TEST_F(OutageTest, OnAStreamOfExecutionsEachFillIsOneUpdateWhicheverComesFirst) 
     activity.open = {state_of("ex-2", OrderStatus::PartiallyFilled, 0.003, 78, 0, 7)};
     fakes->activity = activity;
     push({order_push("ex-2", OrderStatus::PartiallyFilled, 0.003, 78)});
+    // One that no list names at all (Bybit's lists may lag behind its pushes).
+    push({order_push("ex-3", OrderStatus::PartiallyFilled, 0.002, 52)});
 
-    const auto told = deliveries(*trader, *updates, 3);
+    auto told = deliveries(*trader, *updates, 4);
+    std::ranges::stable_sort(told, {}, &UnifiedOrderUpdate::exchange_order_id);
     EXPECT_EQ(steps_of(told), (std::vector<std::string>{"ex-1 PartiallyFilled 0.004", "ex-1 Filled 0.01",
-                                                        "ex-2 PartiallyFilled 0.003"}));
-    ASSERT_EQ(told.size(), 3u);
+                                                        "ex-2 PartiallyFilled 0.003", "ex-3 PartiallyFilled 0.002"}));
+    ASSERT_EQ(told.size(), 4u);
     EXPECT_EQ(told[0].fill_id, "fill-ex-1-5");
     EXPECT_EQ(told[1].fill_id, "fill-ex-1-6");
     EXPECT_TRUE(told[2].fill_from_totals);
-    EXPECT_EQ(trades_of(*trades, 3),
-              (std::vector<std::pair<double, double>>{{0.004, 26000}, {0.006, 25950}, {0.003, 26000}}));
+    EXPECT_TRUE(told[3].fill_from_totals);
+    auto booked = trades_of(*trades, 4);
+    std::ranges::sort(booked);
+    EXPECT_EQ(booked,
+              (std::vector<std::pair<double, double>>{{0.002, 26000}, {0.003, 26000}, {0.004, 26000}, {0.006, 25950}}));
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .contains = "The order ex-2 (client order id client-ex-2) of BTC/USDT has filled "
                                              "0.003 that no execution the exchange lists explains"}))
         << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .message = "The order ex-3 (client order id client-ex-3) of BTC/USDT is named by no "
+                                            "list of orders or executions over REST: what the order stream told of "
+                                            "it stands"}))
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .contains = "The order ex-3 (client order id client-ex-3) of BTC/USDT has filled "
+                                             "0.002 that no execution of the stream or of REST explains"}))
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "while the order stream was down"})) << capture->dump();
     // Nothing more: the next update is a marker's.
     push({order_in("ex-9", OrderStatus::Created)});
     auto next = next_of(*updates);

@@ -128,14 +128,14 @@ TEST_F(ExchangeTraderTest, EachUpdateBooksWhatItAddsToTheOrdersFills) {
          false,
          1.0,
          {{S::PartiallyFilled, 0.2}, {S::Filled, 0.5}},
-         {0.5},
+         {0.2, 0.3},
          0.5},
         {"reduce-only filled in part, then cancelled",
          OrderType::limit(),
          false,
          1.0,
          {{S::PartiallyFilled, 0.2}, {S::PartiallyFilledCancelled, 0.3}},
-         {0.3},
+         {0.2, 0.1},
          0.7},
     };
     const CurrencyPair btc("BTC", "USDT");
