@@ -219,12 +219,13 @@ StrategyResult<void> BacktestStrategy::continue_permutation(std::string permutat
 }
 
 StrategyResult<statistics::RecordsWritten> BacktestStrategy::write_backtest_result(
-    const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) {
+    const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles,
+    const statistics::RunStopped& stopped) {
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
     for (auto& record : local->permutations) record.candles = candles;  // every pass replays the same candles
     const std::span<const statistics::Performance> records = local->permutations;
-    return statistics::write_run_records(place, records.first(std::min(finished_records_, records.size())));
+    return statistics::write_run_records(place, records.first(std::min(finished_records_, records.size())), stopped);
 }
 
 }  // namespace kestrelon::strategy

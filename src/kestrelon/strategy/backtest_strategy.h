@@ -67,8 +67,9 @@ public:
     // Writes the records of the finished passes to the run's own file and "performance.json" at `place`
     // (statistics::write_run_records): at the end of a run all of them; after a failure or a stop, a record appended
     // for a pass that did not reach its end is left out.
-    StrategyResult<statistics::RecordsWritten> write_backtest_result(
-        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) override;
+    StrategyResult<statistics::RecordsWritten> write_backtest_result(const statistics::RecordsPlace& place,
+                                                                     const statistics::CandleCoverage& candles,
+                                                                     const statistics::RunStopped& stopped) override;
 
     const StatefulTrader& trader() const override { return *trader_; }
     StatefulTrader& trader_mut() override { return *trader_; }

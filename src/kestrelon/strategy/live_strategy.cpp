@@ -116,7 +116,8 @@ StrategyResult<void> LiveStrategy::continue_permutation(std::string, std::option
 }
 
 StrategyResult<statistics::RecordsWritten> LiveStrategy::write_backtest_result(const statistics::RecordsPlace&,
-                                                                               const statistics::CandleCoverage&) {
+                                                                               const statistics::CandleCoverage&,
+                                                                               const statistics::RunStopped&) {
     return std::unexpected(StrategyError(std::string(no_backtest_performance)));
 }
 

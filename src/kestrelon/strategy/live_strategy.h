@@ -45,8 +45,9 @@ public:
     StrategyResult<void> update_backtest_performance() override;
     StrategyResult<void> continue_permutation(std::string permutation_id,
                                               std::optional<std::string> permutation_params) override;
-    StrategyResult<statistics::RecordsWritten> write_backtest_result(
-        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) override;
+    StrategyResult<statistics::RecordsWritten> write_backtest_result(const statistics::RecordsPlace& place,
+                                                                     const statistics::CandleCoverage& candles,
+                                                                     const statistics::RunStopped& stopped) override;
 
     const StatefulTrader& trader() const override { return *trader_; }
     StatefulTrader& trader_mut() override { return *trader_; }
