@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kestrelon/records/strategy_params.h"
+#include "kestrelon/strategy/common.h"
 #include "kestrelon/strategy/strategy.h"
 
 namespace kestrelon::strategy {
@@ -83,7 +84,8 @@ private:
     std::shared_ptr<StatefulTrader> trader_;
     NotificationHandle notification_;
     BacktestStrategyParams params_;
-    std::size_t finished_records_ = 0;  // the leading records of the trader's permutations whose pass has ended
+    std::size_t finished_records_ = 0;    // the leading records of the trader's permutations whose pass has ended
+    common::UnpricedSaid unpriced_said_;  // in this run
 };
 
 }  // namespace kestrelon::strategy

@@ -91,7 +91,7 @@ Awaitable<StrategyResult<void>> LiveStrategy::close(OrderSide side, double quant
 }
 
 Answer<double> LiveStrategy::get_current_price(const CurrencyPair& symbol) {
-    return common::get_current_price(*this, symbol);
+    return common::get_current_price(*this, symbol, unpriced_said_);
 }
 
 Awaitable<StrategyResult<double>> LiveStrategy::get_current_available_balance(CurrencyPair symbol) {

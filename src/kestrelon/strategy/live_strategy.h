@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "kestrelon/records/strategy_params.h"
+#include "kestrelon/strategy/common.h"
 #include "kestrelon/strategy/strategy.h"
 
 namespace kestrelon::strategy {
@@ -60,6 +61,7 @@ private:
     std::shared_ptr<StatefulTrader> trader_;
     NotificationHandle notification_;
     LiveStrategyParams params_;
+    common::UnpricedSaid unpriced_said_;
 };
 
 }  // namespace kestrelon::strategy
