@@ -109,7 +109,7 @@ TEST(RecordsFiles, EveryRunKeepsItsOwnFileAndPerformanceJsonIsACopyOfTheLastWrit
 
 // "performance.json" that is a file's only name (an earlier version's, or made by hand; or left after its run's own
 // file went) is kept under a name of its own before it is replaced; one whose bytes another records file holds (a
-// copy, where the file system takes no second name) is replaced as it is.
+// copy, as every run makes it) is replaced as it is.
 TEST(RecordsFiles, AnOnlyCopyInPerformanceJsonIsKeptBeforeItIsReplaced) {
     kestrelon::testing::WorkingDirectory cwd;
     write_text("performance.json", "[\"an earlier version's\"]");
