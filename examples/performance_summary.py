@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Reads the "performance.json" a backtest wrote and prints, per permutation and symbol, its trades, realised
-profit and loss, drawdown and final balance.
+"""Reads the records files a backtest wrote ("performance.json", or a run's own "performance-*.json") and prints,
+per permutation, its trades, realised profit and loss, drawdown and final balance.
 
-    python3 examples/performance_summary.py [performance.json]
+    python3 examples/performance_summary.py [performance.json ...]
+    python3 examples/performance_summary.py performance-*.json    # a sweep's runs, each file in turn
 
-The file holds one record per permutation: its id and parameters, the initial capital, the backtest range and,
+Each file holds one record per permutation: its id and parameters, the initial capital, the backtest range and,
 per symbol ("BTC/USDT"), the executed trades in order ({"quantity", "side", "price", "time", "trade_type"}). The
 backtest charges no fees, so the figures follow from the trades alone. A trade's "time" is the start of the candle it
 filled on, which happened at that candle's close: the drawdown takes the closing trades of all symbols in the order
-of those closes (a 1h candle's fill of 10:00 after the 1m fills of 10:05 and 10:59, it happened at 11:00). Each symbol's trades are booked on a long
-and a short leg, which covers both position modes: an "Open" trade adds to the leg of its side, a "Close" trade
+of those closes (a 1h candle's fill of 10:00 after the 1m fills of 10:05 and 10:59, it happened at 11:00). A fill at
+a coarser candle's later close (a month closing between two weekly closes) has its "time" at the symbol's latest
+finer candle and says when it happened in "filled_at", which the drawdown takes instead. Each symbol's trades are
+booked on a long and a short leg, which covers both position modes: an "Open" trade adds to the leg of its side, a "Close" trade
 reduces the leg it trades against (a Sell the long leg, a Buy the short one), realising profit or loss against
 that leg's average price, and what it trades beyond that leg (a one-way position reversed in one fill) opens its
 own side. A file written before trades carried "trade_type" is read as one-way: a trade against the open
@@ -54,6 +57,13 @@ def fill_interval(record, symbol):
 NOISE = 1e-9
 
 
+def trade_moment(trade, interval):
+    """When a trade happened: its "filled_at" if it has one, else the close of the candle its "time" names."""
+    if "filled_at" in trade:
+        return int(trade["filled_at"])
+    return fill_moment(int(trade["time"]), interval)
+
+
 def replay_trades(trades, interval="Tick"):
     """Books the trades of one symbol, whose fills happen on candles of `interval`; returns ((moment, PnL) of each
     closing trade, closing trades won, the legs still open as {"long" or "short": (quantity, average price)})."""
@@ -69,7 +79,7 @@ def replay_trades(trades, interval="Tick"):
             if abs(pnl) <= NOISE * abs(price) * closed:
                 pnl = 0.0
             wins += pnl > 0
-            steps.append((fill_moment(int(trade["time"]), interval), pnl))
+            steps.append((trade_moment(trade, interval), pnl))
             against[0] -= closed
             if against[0] <= 1e-12:
                 against[:] = [0.0, 0.0]
@@ -95,8 +105,8 @@ def summarize(record):
             open_positions[symbol] = {leg: {"quantity": quantity, "avg_price": average}
                                       for leg, (quantity, average) in open_legs.items()}
     # Drawdown of the realised balance, closing trades of all symbols in the order they happened (each at its
-    # candle's close; a symbol's own trades as listed): the largest fall from the highest balance before it, and
-    # that fall as a share of that peak.
+    # candle's close, or at its "filled_at"; a symbol's own trades as listed): the largest fall from the highest
+    # balance before it, and that fall as a share of that peak.
     balance = peak = capital
     drawdown = drawdown_share = 0.0
     for _, pnl in sorted(steps, key=lambda step: step[0]):
@@ -138,13 +148,18 @@ def format_summary(summary):
     return "\n".join(lines)
 
 
-def main(path="performance.json"):
-    with open(path) as file:
-        records = json.load(file)
-    for record in records:
-        print(format_summary(summarize(record)))
+def main(*paths):
+    """Summarises every record of each file (performance.json without one), each file under its name when there
+    are several."""
+    for number, path in enumerate(paths or ("performance.json",)):
+        with open(path) as file:
+            records = json.load(file)
+        if len(paths) > 1:
+            print(("\n" if number else "") + f"== {path}")
+        for record in records:
+            print(format_summary(summarize(record)))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:2]))
+    sys.exit(main(*sys.argv[1:]))

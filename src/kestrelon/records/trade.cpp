@@ -13,4 +13,12 @@ void MillisText::write(platform::json::Output& out, const platform::text::UtcTim
     out.string(std::to_string(unix_millis(time)));
 }
 
+void MillisText::write(platform::json::Output& out, const std::optional<platform::text::UtcTime>& time) {
+    if (time) {
+        write(out, *time);
+    } else {
+        out.null();
+    }
+}
+
 }  // namespace kestrelon::records

@@ -4,6 +4,7 @@
 // records it. A record only: what traders compute from trades (positions, profits) is kestrelon/trader/trade.h.
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/json/json.h"
 #include "platform/text/datetime.h"
@@ -19,6 +20,9 @@ struct Trade {
     double entry_price = 0.0;  // execution price
     platform::text::UtcTime entry_time{};
     TradeType trade_type = TradeType::Open;  // Open adds to a position, Close reduces one (and may open the rest)
+    // When a backtest's fill at a coarser candle's later close happened: that close. Its `entry_time` names the
+    // symbol's latest finer candle, so that the symbol's trades stay in the order they happened; none for any other.
+    std::optional<platform::text::UtcTime> filled_at;
 
     friend bool operator==(const Trade&, const Trade&) = default;
 };
@@ -29,6 +33,7 @@ std::int64_t unix_millis(platform::text::UtcTime time);
 // JSON codec writing an instant as its milliseconds since the Unix epoch in decimal digits, quoted ("1500").
 struct MillisText {
     static void write(platform::json::Output& out, const platform::text::UtcTime& time);
+    static void write(platform::json::Output& out, const std::optional<platform::text::UtcTime>& time);
 };
 
 }  // namespace kestrelon::records
@@ -41,7 +46,8 @@ struct platform::json::Describe<kestrelon::records::TradeType> {
 };
 
 // Written into "performance.json" as {"quantity":1.0,"side":"Buy","price":100.0,"time":"1500","trade_type":"Open"};
-// the trade type tells which leg a hedge-mode fill belongs to (files written before it was have none).
+// the trade type tells which leg a hedge-mode fill belongs to (files written before it was have none). A fill at a
+// coarser candle's later close adds "filled_at", that close ("3600000").
 template <>
 struct platform::json::Describe<kestrelon::records::Trade> {
     using T = kestrelon::records::Trade;
@@ -49,5 +55,6 @@ struct platform::json::Describe<kestrelon::records::Trade> {
         json::record<T>("Trade", json::field(&T::quantity, "quantity"), json::field(&T::side, "side"),
                         json::field(&T::entry_price, "entry_price", "price"),
                         json::field(&T::entry_time, "entry_time", "time").with<kestrelon::records::MillisText>(),
-                        json::field(&T::trade_type, "trade_type").defaulted());
+                        json::field(&T::trade_type, "trade_type").defaulted(),
+                        json::field(&T::filled_at, "filled_at").with<kestrelon::records::MillisText>().skip_if_none());
 };

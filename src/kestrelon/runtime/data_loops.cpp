@@ -63,13 +63,20 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<H
 }
 
 // The one topic's rows of a history answer, checked by `checks` (history_checks.h), which the answer's rows went
-// through as they were read; what was left out is said at WARN.
+// through as they were read, and against the run's warm-up answer of the topic (`warm_up`), if any; what was left out
+// is said at WARN.
 std::expected<std::vector<utils::DataRow>, RuntimeError> checked_rows(
-    std::expected<HistoricalData, MarketDataError> fetched, const std::string& topic, HistoryChecks& checks) {
+    std::expected<HistoricalData, MarketDataError> fetched, const std::string& topic, HistoryChecks& checks,
+    const std::vector<utils::DataRow>* warm_up = nullptr) {
     auto rows = rows_of(std::move(fetched), topic);
     if (!rows) return std::unexpected(std::move(rows.error()));
     auto checked = checks.result(topic, std::move(*rows));
     if (!checked) return std::unexpected(std::move(checked.error()));
+    if (warm_up) {
+        if (auto compared = compare_with_warm_up(topic, checked->rows, *warm_up); !compared) {
+            return std::unexpected(std::move(compared.error()));
+        }
+    }
     log_left_out(topic, *checked, "the backtest's span", platform::log::Level::Warn);
     return std::move(checked->rows);
 }
@@ -120,7 +127,10 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
         auto fetching = context.market_data->fetch_historical_candles(
             std::move(topics), static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), start, context.api_key,
             context.api_secret, checks);
-        auto rows = checked_rows(co_await std::move(fetching), topic, *checks);
+        const auto& answers = context.topic_buffers->warm_up_answers;
+        const auto warm_up = answers.find(topic);
+        auto rows = checked_rows(co_await std::move(fetching), topic, *checks,
+                                 warm_up == answers.end() ? nullptr : &warm_up->second);
         if (!rows) co_return std::unexpected(std::move(rows.error()));
         auto split = split_at_span(std::move(*rows), start_ms, end, topic);
         if (!split.before.empty()) {
@@ -295,7 +305,8 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
 }
 
 // Says what a run's write left in its directory: its own file at INFO, and at WARN what "performance.json" held
-// as the only copy of some records, kept under a name of its own before this run's replaced it.
+// as the only copy of some records, kept under a name of its own before this run's replaced it, and a
+// "performance.json" left as it was because the run was stopped while it waited for its turn.
 void say_where_records_went(const statistics::RecordsWritten& written) {
     if (written.kept) {
         KN_LOG_WARN(log_target,
@@ -303,12 +314,17 @@ void say_where_records_went(const statistics::RecordsWritten& written) {
                     "hand): they are kept as {}",
                     statistics::performance_file_name, *written.kept);
     }
+    if (written.shared_left) {
+        KN_LOG_WARN(log_target, "[Runtime] Wrote the backtest's records to {}; {} was left as it was: {}",
+                    written.own_file, statistics::performance_file_name, *written.shared_left);
+        return;
+    }
     if (!written.shared) {
         KN_LOG_INFO(log_target, "[Runtime] Wrote the backtest's records to {}", written.own_file);
         return;
     }
-    KN_LOG_INFO(log_target, "[Runtime] Wrote the backtest's records to {}; {} is {}", written.own_file,
-                statistics::performance_file_name, written.shared_is_copy ? "a copy of it" : "the same file");
+    KN_LOG_INFO(log_target, "[Runtime] Wrote the backtest's records to {}; {} is a copy of it", written.own_file,
+                statistics::performance_file_name);
 }
 
 // The write's failure, if any: the own file's, or, the records being in the own file, that of "performance.json".
@@ -325,10 +341,10 @@ std::optional<zq_core::domain::GeneralError> write_failure(
 Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
                                              const std::optional<statistics::RecordsPlace>& place,
                                              const statistics::CandleCoverage& candles,
-                                             std::optional<std::size_t> finished) {
+                                             std::optional<std::size_t> finished, statistics::RunStopped stopped) {
     auto where = place ? std::expected<statistics::RecordsPlace, std::string>(*place) : statistics::records_place();
     if (!where) co_return std::unexpected(RuntimeError(std::move(where.error())));
-    auto writing = request_write_backtest_result(send, std::move(*where), candles);
+    auto writing = request_write_backtest_result(send, std::move(*where), candles, std::move(stopped));
     auto written = co_await std::move(writing);
     if (written) say_where_records_went(*written);
     const auto failure = write_failure(written);
@@ -378,14 +394,7 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
 
     auto passing = replay_passes(context, replay, progress->finished);
     auto passed = co_await std::move(passing);
-    if (passed) {
-        progress->ended = true;
-        co_return co_await write_records(send, context.records, progress->candles);
-    }
-    // A run that fails after finishing passes still leaves their records: the error is raised all the same.
-    if (progress->finished > 0) {
-        (void)co_await write_records(send, context.records, progress->candles, progress->finished);
-    }
+    if (passed) progress->ended = true;
     co_return std::move(passed);
 }
 

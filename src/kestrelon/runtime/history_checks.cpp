@@ -173,29 +173,49 @@ std::optional<std::string> end_fault(std::uint64_t start, std::string_view text,
                        quoted(text), written, end, written);
 }
 
-// Where two rows differ: the first field, in key order, that one lacks or that holds another value (a number written
-// two ways, "1.5" and "1.50", is one value); none when they are the same row.
-std::optional<std::string> first_difference(const utils::DataRow& first, const utils::DataRow& later) {
-    const auto same_value = [](std::string_view a, std::string_view b) {
-        if (a == b) return true;
-        const auto x = zq_core::utils::parse_float_text(a);
-        const auto y = zq_core::utils::parse_float_text(b);
-        return x && y && std::isfinite(*x) && *x == *y;
-    };
+// A row's value as rows are compared by: a finite number by its value (a number written two ways, "1.5" and "1.50",
+// is one value), any other text by its text. Numbers order before texts.
+struct RowValue {
+    std::optional<double> number;
+    std::string_view text;
+
+    explicit RowValue(std::string_view value) : text(value) {
+        if (const auto read = zq_core::utils::parse_float_text(value); read && std::isfinite(*read)) number = *read;
+    }
+    bool operator==(const RowValue& other) const {
+        return number ? other.number && *number == *other.number : !other.number && text == other.text;
+    }
+    bool operator<(const RowValue& other) const {
+        if (number && other.number) return *number < *other.number;
+        if (number || other.number) return number.has_value();
+        return text < other.text;
+    }
+};
+
+// How the two rows a difference is of are named: the first and a later row of one answer, or two answers.
+struct RowNames {
+    std::string_view first = "the first row of this start";
+    std::string_view later = "a later one";
+};
+
+// Where two rows differ: the first field, in key order, that one lacks or that holds another value (see `RowValue`);
+// none when they are the same row.
+std::optional<std::string> first_difference(const utils::DataRow& first, const utils::DataRow& later,
+                                            RowNames names = {}) {
     auto a = first.begin();
     auto b = later.begin();
     while (a != first.end() || b != later.end()) {
         if (b == later.end() || (a != first.end() && (*a).first < (*b).first)) {
-            return fmt::format("\"{}\" is {} in the first row of this start and missing in a later one", (*a).first,
-                               quoted((*a).second));
+            return fmt::format("\"{}\" is {} in {} and missing in {}", (*a).first, quoted((*a).second), names.first,
+                               names.later);
         }
         if (a == first.end() || (*b).first < (*a).first) {
-            return fmt::format("\"{}\" is missing in the first row of this start and {} in a later one", (*b).first,
-                               quoted((*b).second));
+            return fmt::format("\"{}\" is missing in {} and {} in {}", (*b).first, names.first, quoted((*b).second),
+                               names.later);
         }
-        if (!same_value((*a).second, (*b).second)) {
-            return fmt::format("\"{}\" is {} in the first row of this start and {} in a later one", (*a).first,
-                               quoted((*a).second), quoted((*b).second));
+        if ((*a).second != (*b).second && !(RowValue((*a).second) == RowValue((*b).second))) {
+            return fmt::format("\"{}\" is {} in {} and {} in {}", (*a).first, quoted((*a).second), names.first,
+                               quoted((*b).second), names.later);
         }
         ++a;
         ++b;
@@ -231,17 +251,21 @@ struct Conflict {
     std::string difference;
 };
 
-// Whether two rows hold the same fields with the same texts, and which comes first in an order of rows by content.
-bool same_row(const utils::DataRow& a, const utils::DataRow& b) { return std::ranges::equal(a, b); }
+// Whether two rows hold the same fields with the same values (see `RowValue`), and which comes first in an order of
+// rows by content in which rows of the same values are neighbours.
+bool same_row(const utils::DataRow& a, const utils::DataRow& b) { return !first_difference(a, b); }
 bool before_by_content(const utils::DataRow& a, const utils::DataRow& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        if (x.first != y.first) return x.first < y.first;
+        return RowValue(x.second) < RowValue(y.second);
+    });
 }
 
 // Leaves out the rows that repeat an earlier row of the same start, counting them; `starts` are the rows'. Candles
 // (`one_per_start`) are ordered by start, and two of one start that differ in any value are a conflict: which of them
-// is the candle cannot be told. Data rows keep the order they came in; only an exact repeat of an earlier row of its
-// start is left out, and rows of one start that differ are each kept (a data topic may have several events at one
-// moment).
+// is the candle cannot be told. Data rows keep the order they came in; only a repeat of an earlier row of its start
+// (the same values, as candles are compared) is left out, and rows of one start that differ are each kept (a data
+// topic may have several events at one moment).
 std::optional<Conflict> leave_out_repeats(std::vector<utils::DataRow>& rows, const std::vector<std::uint64_t>& starts,
                                           bool one_per_start, std::size_t& repeated) {
     // The usual answer is in order already, one row per start.
@@ -469,6 +493,24 @@ void keep_history_before(CheckedHistory& history, const std::string& topic, std:
     });
     history.not_history += static_cast<std::size_t>(rows.end() - first_in_span);
     rows.erase(first_in_span, rows.end());
+}
+
+RuntimeResult<void> compare_with_warm_up(const std::string& topic, const std::vector<utils::DataRow>& span,
+                                         const std::vector<utils::DataRow>& warm_up) {
+    if (warm_up.empty() || span.empty()) return {};
+    const auto start = [](const utils::DataRow& row) { return start_of(row).value_or(0); };  // checked rows' read
+    const std::uint64_t last_warm_up = start(warm_up.back());
+    auto other = warm_up.begin();
+    // The usual span answer starts after the warm-up's last candle: nothing to compare.
+    for (auto row = span.begin(); row != span.end() && start(*row) <= last_warm_up; ++row) {
+        const std::uint64_t at = start(*row);
+        other = std::partition_point(other, warm_up.end(), [&](const utils::DataRow& r) { return start(r) < at; });
+        if (other == warm_up.end() || start(*other) != at) continue;
+        if (auto difference = first_difference(*other, *row, {"the warm-up's answer", "the span's answer"})) {
+            return std::unexpected(no_candle(topic, start_text(at), *difference));
+        }
+    }
+    return {};
 }
 
 void log_left_out(const std::string& topic, const CheckedHistory& history, std::string_view what,

@@ -90,6 +90,14 @@ private:
 // at its close).
 void keep_history_before(CheckedHistory& history, const std::string& topic, std::int64_t start_ms);
 
+// Rows of one topic and start are one candle whichever of a backtest's answers holds them: a start that a candle
+// topic's span answer (`span`, checked, oldest first) and its warm-up answer (`warm_up`, likewise) both hold with
+// another value fails naming both ("Failed to read the history of <topic> row <start>: "close" is "100.00" in the
+// warm-up's answer and "101.00" in the span's answer"). One they hold alike is left out of one of them as before: the
+// warm-up's copy of a candle that closes after the start, the span's of one before it.
+RuntimeResult<void> compare_with_warm_up(const std::string& topic, const std::vector<utils::DataRow>& span,
+                                         const std::vector<utils::DataRow>& warm_up);
+
 // Says, at `level`, what `check_history` left out of `what` ("the warm-up", "the backtest's span"), if anything.
 void log_left_out(const std::string& topic, const CheckedHistory& history, std::string_view what,
                   platform::log::Level level);

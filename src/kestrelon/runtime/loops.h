@@ -135,8 +135,9 @@ struct BacktestProgress {
     statistics::CandleCoverage candles;  // what the replay has of each candle topic, once downloaded
 };
 
-// The backtest: fetches the history of every topic, replays it in time order once per permutation, and has
-// the strategy write its result, counting its passes in `progress`.
+// The backtest: fetches the history of every topic and replays it in time order once per permutation, counting its
+// passes in `progress`. Its records are written by the run once the replay has ended or been stopped
+// (`write_records`), never within it: a stop that comes while they are written does not write them again.
 Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records::BacktestStrategyParams params,
                                                std::shared_ptr<BacktestProgress> progress);
 
@@ -145,10 +146,12 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
 // reached its end, or those of the `finished` passes of one that did not (then the WARN "[Runtime] The backtest
 // failed after 3 finished pass(es): performance.json holds their records", or the ERROR of the failed write, is
 // logged and the write's own failure is not returned). Where the records went is said at INFO; a failure to make
-// "performance.json" hold them fails the run all the same, naming the own file that holds them.
+// "performance.json" hold them fails the run all the same, naming the own file that holds them. Once `stopped` says
+// so, the write waits no more for its turn at "performance.json" (said at WARN).
 Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
                                              const std::optional<statistics::RecordsPlace>& place,
                                              const statistics::CandleCoverage& candles,
-                                             std::optional<std::size_t> finished = std::nullopt);
+                                             std::optional<std::size_t> finished = std::nullopt,
+                                             statistics::RunStopped stopped = {});
 
 }  // namespace kestrelon::runtime

@@ -76,22 +76,28 @@ Awaitable<RuntimeResult<CopyTradeFeed>> start_copy_trading(platform::async::Exec
     co_return updates;
 }
 
-// A backtest whose stop came before its replay ended: one whose passes had all ended writes its records all the same
-// (the stop may have cut their write short); any other did not reach its end (`stopped`), and the records of its
-// finished passes are written, as when a pass fails.
-Awaitable<RuntimeResult<void>> end_stopped_backtest(const SendStrategyRequest& send,
-                                                    const std::optional<statistics::RecordsPlace>& place,
-                                                    std::shared_ptr<BacktestProgress> progress, bool& stopped) {
-    if (progress->ended) co_return co_await write_records(send, place, progress->candles);
-    stopped = true;
-    if (progress->finished > 0) (void)co_await write_records(send, place, progress->candles, progress->finished);
-    co_return RuntimeResult<void>{};
+// The end of a backtest whose replay ended (`replayed`) or was stopped (none): its records are written here, once,
+// after the race that ran the replay, so that nothing stops the write half way and no stop writes them again. A run
+// whose passes had all ended writes them all, whenever the stop came; one stopped before (`stopped`) or failing
+// writes those of its finished passes, as a failing pass does.
+Awaitable<RuntimeResult<void>> end_backtest(const SendStrategyRequest& send,
+                                            const std::optional<statistics::RecordsPlace>& place,
+                                            const std::shared_ptr<BacktestProgress>& progress,
+                                            std::optional<RuntimeResult<void>> replayed,
+                                            const statistics::RunStopped& run_stopped, bool& stopped) {
+    if (progress->ended) co_return co_await write_records(send, place, progress->candles, std::nullopt, run_stopped);
+    if (!replayed) stopped = true;
+    if (progress->finished > 0) {
+        (void)co_await write_records(send, place, progress->candles, progress->finished, run_stopped);
+    }
+    co_return replayed ? std::move(*replayed) : RuntimeResult<void>{};
 }
 
-// A backtest until its replay or one of its loops ends, or `stop` fires (see `end_stopped_backtest`). A replay that
-// delivers the trader's events itself (`context.trader_events`) runs alone.
+// A backtest until its replay or one of its loops ends, or `stop` fires (see `end_backtest`). A replay that delivers
+// the trader's events itself (`context.trader_events`) runs alone.
 Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceivers receivers,
-                                            records::BacktestStrategyParams params, StopReceiver& stop, bool& stopped) {
+                                            records::BacktestStrategyParams params, StopReceiver& stop,
+                                            statistics::RunStopped run_stopped, bool& stopped) {
     const SendStrategyRequest send = context.send;
     const auto place = context.records;
     auto progress = std::make_shared<BacktestProgress>();
@@ -99,8 +105,9 @@ Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceive
     if (context.trader_events) {
         auto replay = backtest_replay(std::move(context), std::move(params), progress);
         auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay));
-        if (outcome.index() == 0) co_return co_await end_stopped_backtest(send, place, progress, stopped);
-        co_return outcome_of(outcome);
+        std::optional<RuntimeResult<void>> replayed;
+        if (outcome.index() == 1) replayed = std::move(std::get<1>(outcome));
+        co_return co_await end_backtest(send, place, progress, std::move(replayed), run_stopped, stopped);
     }
     const RuntimeHandlerHandle handler = context.handler;
     const auto limit = context.handler_timeout;
@@ -112,8 +119,10 @@ Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceive
     auto active = active_order_loop(std::move(receivers.active_orders), handler, send, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active));
-    if (outcome.index() == 0) co_return co_await end_stopped_backtest(send, place, progress, stopped);
-    co_return outcome_of(outcome);
+    if (outcome.index() > 1) co_return outcome_of(outcome);  // a loop that failed
+    std::optional<RuntimeResult<void>> replayed;
+    if (outcome.index() == 1) replayed = std::move(std::get<1>(outcome));
+    co_return co_await end_backtest(send, place, progress, std::move(replayed), run_stopped, stopped);
 }
 
 // A live run (Live, LiveTestnet or Paper) until the market-data stream or one of the loops ends, or `stop` fires.
@@ -230,7 +239,11 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
     std::optional<TaskHandle> server;  // Live runs only
 
     bool stopped = false;  // a backtest was stopped before its end
-    auto running = run(send, stops, server, std::move(records), stopped);
+    // Asked on the writer's thread while a backtest's write waits for its turn at "performance.json".
+    statistics::RunStopped run_stopped = [own, interrupted] {
+        return own->fired() || (interrupted && interrupted->fired());
+    };
+    auto running = run(send, stops, server, std::move(records), std::move(run_stopped), stopped);
     RuntimeResult<void> result = co_await std::move(running);
     // A signal or a cancellation that stopped a backtest before its end is its result: nothing says it ended.
     if (result && stopped) {
@@ -260,7 +273,8 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
 
 Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& stops,
                                             std::optional<TaskHandle>& server,
-                                            std::optional<statistics::RecordsPlace> records, bool& stopped) {
+                                            std::optional<statistics::RecordsPlace> records,
+                                            statistics::RunStopped run_stopped, bool& stopped) {
     const RuntimeMode mode = this->mode();
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     auto executor = co_await platform::async::asio::this_coro::executor;
@@ -313,7 +327,8 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
         context.trader_events = std::move(backtest_events);
         context.market_clock = market_clock_;
         context.records = std::move(records);
-        auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, stops.runtime, stopped);
+        auto running = run_backtest(std::move(context), std::move(receivers), backtest->params, stops.runtime,
+                                    std::move(run_stopped), stopped);
         co_return co_await std::move(running);
     }
     auto running = run_live(std::move(context), std::move(receivers), *live, mode, stops.runtime);

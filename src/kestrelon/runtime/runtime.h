@@ -106,11 +106,12 @@ private:
     // Spawns a run's strategy-request task over the seat (logged at INFO).
     detail::RunRequests serve_requests(platform::async::Executor executor);
     // `start` from the copy-trading server on: the loops of the mode until they end. A Live run's server task is
-    // left in `server`; a backtest writes its records at `records`, and sets `stopped` when its stop came
-    // before its end.
+    // left in `server`; a backtest writes its records at `records` (its wait for the turn at "performance.json"
+    // ending once `run_stopped` says so), and sets `stopped` when its stop came before its end.
     Awaitable<RuntimeResult<void>> run(SendStrategyRequest send, RunStops& stops,
                                        std::optional<platform::async::TaskHandle>& server,
-                                       std::optional<statistics::RecordsPlace> records, bool& stopped);
+                                       std::optional<statistics::RecordsPlace> records,
+                                       statistics::RunStopped run_stopped, bool& stopped);
 
     RuntimeParams params_;
     RuntimeHandlerHandle handler_;

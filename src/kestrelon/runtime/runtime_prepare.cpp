@@ -42,7 +42,10 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
         if (found == buffers->buffers.end()) continue;
         auto history = checks->result(topic, std::move(rows));
         if (!history) co_return std::unexpected(std::move(history.error()));
-        if (start) keep_history_before(*history, topic, epoch_millis(*start));
+        if (start) {
+            buffers->warm_up_answers[topic] = history->rows;
+            keep_history_before(*history, topic, epoch_millis(*start));
+        }
         // A backtest's result depends on what was left out; a live run's warm-up only precedes the stream.
         log_left_out(topic, *history, "the warm-up",
                      backtest ? platform::log::Level::Warn : platform::log::Level::Info);

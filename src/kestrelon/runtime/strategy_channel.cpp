@@ -234,7 +234,8 @@ Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::
     co_return response::ContinuePermutation{r.id, to_void_response(result)};
 }
 Awaitable<StrategyResponse> dispatch_one(strategy::Strategy& strategy, request::WriteBacktestResult r) {
-    co_return response::WriteBacktestResult{r.id, to_response(strategy.write_backtest_result(r.place, r.candles))};
+    co_return response::WriteBacktestResult{r.id,
+                                            to_response(strategy.write_backtest_result(r.place, r.candles, r.stopped))};
 }
 
 // The answer refusing one of the strategy's own requests with `text`, in its own answer variant; none for the
@@ -442,8 +443,10 @@ Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_update_bac
 }
 
 Awaitable<std::expected<statistics::RecordsWritten, zq_core::domain::GeneralError>> request_write_backtest_result(
-    const SendStrategyRequest& send, statistics::RecordsPlace place, statistics::CandleCoverage candles) {
-    StrategyRequest request{request::WriteBacktestResult{Uuid::new_v4(), std::move(place), std::move(candles)}};
+    const SendStrategyRequest& send, statistics::RecordsPlace place, statistics::CandleCoverage candles,
+    statistics::RunStopped stopped) {
+    StrategyRequest request{
+        request::WriteBacktestResult{Uuid::new_v4(), std::move(place), std::move(candles), std::move(stopped)}};
     auto asking = ask(send, std::move(request));
     auto answer = co_await std::move(asking);
     if (!answer) co_return std::unexpected(zq_core::domain::GeneralError(answer.error().display()));

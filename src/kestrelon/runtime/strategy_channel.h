@@ -199,7 +199,8 @@ void log_update_failure(const std::string& error);
 Awaitable<std::expected<void, zq_core::domain::GeneralError>> request_update_backtest_performance(
     const SendStrategyRequest& send);
 Awaitable<std::expected<statistics::RecordsWritten, zq_core::domain::GeneralError>> request_write_backtest_result(
-    const SendStrategyRequest& send, statistics::RecordsPlace place, statistics::CandleCoverage candles = {});
+    const SendStrategyRequest& send, statistics::RecordsPlace place, statistics::CandleCoverage candles = {},
+    statistics::RunStopped stopped = {});
 
 }  // namespace kestrelon::runtime
 

@@ -90,6 +90,7 @@ struct WriteBacktestResult {
     Uuid id;
     statistics::RecordsPlace place;      // where the records go (statistics/records_files.h)
     statistics::CandleCoverage candles;  // what the replay had of each candle topic; not part of the debug form
+    statistics::RunStopped stopped;      // whether the run was stopped: it ends the wait for the turn; not either
 };
 
 }  // namespace request

@@ -5,6 +5,8 @@
 // "|"-separated piece ("candles-1m-BTC/USDT-bybit_linear|Normalized" -> "candles-1m-BTC/USDT-bybit_linear").
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,9 @@ bool is_candle_topic(std::string_view topic);
 struct TopicBuffers {
     platform::async::AsyncMutex mutex;  // guards `buffers`
     utils::RingBuffers buffers;         // buffer key -> the latest rows, oldest first
+    // A backtest's candle topics: the warm-up answer's candles, checked, oldest first (those that close after the
+    // start too), which the span's answer is compared with.
+    std::map<std::string, std::vector<utils::DataRow>, std::less<>> warm_up_answers;
 };
 
 using SharedTopicBuffers = std::shared_ptr<TopicBuffers>;

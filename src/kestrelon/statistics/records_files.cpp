@@ -9,12 +9,15 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/log/log.h"
 #include "platform/process/fork.h"
 #include "platform/process/os_error.h"
 
@@ -23,6 +26,9 @@ namespace kestrelon::statistics {
 namespace {
 
 using zq_core::domain::GeneralError;
+
+// The lines of a write are the run's: said as its other lines about its records are.
+constexpr std::string_view log_target = "kestrelon::runtime";
 
 // How much of the file's text is held before it is written out.
 constexpr std::size_t file_piece = 64 * 1024;
@@ -111,6 +117,44 @@ int fill(int fd, std::span<const Performance> records) {
     out.flush();
     if (failure != 0) return failure;
     return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+// Copies the whole file at `from` (from its first byte) to `to`, synced; the error number of what failed. The kernel
+// copies it where it can; a file system that cannot copy between files is read and written a piece at a time.
+int copy_whole(int from, int to) {
+    struct stat source {};
+    if (::fstat(from, &source) != 0) return errno;
+    auto left = static_cast<std::size_t>(source.st_size);
+    off_t in = 0;
+    bool kernel = true;
+    std::string piece;
+    while (left > 0) {
+        if (kernel) {
+            const ssize_t n = ::copy_file_range(from, &in, to, nullptr, left, 0);
+            if (n > 0) {
+                left -= static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+                errno != EPERM) {
+                return errno;
+            }
+            kernel = false;  // and on with what is left, by hand
+            piece.resize(file_piece);
+        }
+        const ssize_t n = ::pread(from, piece.data(), std::min(left, piece.size()), in);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;  // the file shrank under us: nobody but its writer writes it
+        if (const int failure = write_whole(to, std::string_view(piece.data(), static_cast<std::size_t>(n)));
+            failure != 0) {
+            return failure;
+        }
+        in += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return ::fsync(to) == 0 ? 0 : errno;
 }
 
 // Whether the temporary under `path` belongs to a writer still writing: its lock is held. One nobody holds is a dead
@@ -227,11 +271,28 @@ bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) 
     return same;
 }
 
+// Whether a file of `status` under `path` holds nothing: empty, or blanks only (as `echo > performance.json` leaves
+// it).
+bool holds_nothing(const std::filesystem::path& path, const struct stat& status) {
+    constexpr off_t kShort = 4096;
+    if (status.st_size == 0) return true;
+    if (status.st_size > kShort) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    const ssize_t n = read_piece(fd, text.data(), text.size());
+    ::close(fd);
+    if (n < 0) return false;
+    text.resize(static_cast<std::size_t>(n));
+    return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 // Whether "performance.json" (`shared`, described by `status`) is some records' only copy: the only name of its file,
-// and no other records file of the directory holds the same bytes (as a copy made where the file system takes no
-// second name does).
+// holding something, and no other records file of the directory holds the same bytes (as the copy of a run's own
+// file that it is made does). The files of its size are compared newest first: the copy's file is one of the latest.
 bool only_copy(const std::filesystem::path& directory, const std::filesystem::path& shared, const struct stat& status) {
-    if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return false;
+    if (!S_ISREG(status.st_mode) || status.st_nlink > 1 || holds_nothing(shared, status)) return false;
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> alike;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
         const std::string name = entry.path().filename().string();
@@ -241,9 +302,10 @@ bool only_copy(const std::filesystem::path& directory, const std::filesystem::pa
             entry.file_size(unknown) != static_cast<std::uintmax_t>(status.st_size)) {
             continue;
         }
-        if (same_bytes(shared, entry.path())) return false;
+        alike.emplace_back(entry.last_write_time(unknown), entry.path());
     }
-    return true;
+    std::ranges::sort(alike, std::greater<>{}, [](const auto& file) { return file.first; });
+    return std::ranges::none_of(alike, [&](const auto& file) { return same_bytes(shared, file.second); });
 }
 
 std::atomic<unsigned> run_count{0};
@@ -254,29 +316,101 @@ std::mutex shared_turns;
 void renew_shared_turns() noexcept { platform::process::renew(shared_turns); }
 [[maybe_unused]] const bool shared_turns_fork_step = (platform::process::on_fork_child(&renew_shared_turns), true);
 
+// Who holds the lock of `fd` that this process cannot take, as far as it can be learned: "process 4812 (python3)";
+// "a process of another PID namespace" where the kernel names none.
+std::string lock_holder(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return "another process";
+    if (probe.l_pid <= 0) return "a process of another PID namespace";
+    std::string holder = "process " + std::to_string(probe.l_pid);
+    if (const int comm = ::open(("/proc/" + std::to_string(probe.l_pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+        comm >= 0) {
+        std::array<char, 64> name{};
+        const ssize_t n = read_piece(comm, name.data(), name.size());
+        ::close(comm);
+        std::string_view command(name.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+        while (!command.empty() && command.back() == '\n') command.remove_suffix(1);
+        if (!command.empty()) holder += " (" + std::string(command) + ")";
+    }
+    return holder;
+}
+
 // The turn of one writer at a directory's "performance.json", among the writers of every process: an exclusive POSIX
 // lock on ".performance.json.lock", which the kernel lets go when its process ends however it ends, and which a
 // forked child does not inherit. Where the file system takes no lock, the writer goes without (its steps never
-// remove another run's only copy; a race only risks keeping a file under a second kept name).
+// remove another run's only copy; a race only risks keeping a file under a second kept name). The writer looks
+// again and again, so that a stop of its run (`stopped`) ends the wait: a holder may never let go (a process
+// suspended by Ctrl-Z, a debugger, a paused container). A wait of more than `turn_patience_seconds` is said once.
 class SharedTurn {
 public:
-    explicit SharedTurn(const std::filesystem::path& directory) : turns_(shared_turns) {
-        const std::string lock = (directory / ("." + std::string(performance_file_name) + ".lock")).string();
-        fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd_ < 0) return;
+    SharedTurn(const std::filesystem::path& directory, const std::string& own_file, const RunStopped& stopped)
+        : lock_(directory / ("." + std::string(performance_file_name) + ".lock")),
+          own_file_(own_file),
+          stopped_(stopped),
+          begun_(std::chrono::steady_clock::now()) {
+        while (!shared_turns.try_lock()) {
+            if (!wait([] { return "another run of this process (" + std::to_string(::getpid()) + ")"; })) return;
+        }
+        mutex_held_ = true;
+        fd_ = ::open(lock_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd_ < 0) {
+            taken_ = true;
+            return;
+        }
         struct flock whole {};
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;
-        while (::fcntl(fd_, F_SETLKW, &whole) != 0 && errno == EINTR) {}
+        for (;;) {
+            if (::fcntl(fd_, F_SETLK, &whole) == 0) break;
+            if (errno == EINTR) continue;
+            if (errno != EACCES && errno != EAGAIN) break;  // no locks here
+            if (!wait([this] { return lock_holder(fd_); })) return;
+        }
+        taken_ = true;
     }
     SharedTurn(const SharedTurn&) = delete;
     SharedTurn& operator=(const SharedTurn&) = delete;
     ~SharedTurn() {
         if (fd_ >= 0) ::close(fd_);  // and with it the lock
+        if (mutex_held_) shared_turns.unlock();
     }
 
+    // Whether this writer has the turn; else the stop ended its wait (`left`).
+    [[nodiscard]] bool taken() const { return taken_; }
+    [[nodiscard]] const std::string& left() const { return left_; }
+
 private:
-    std::lock_guard<std::mutex> turns_;
+    // One pause in the wait for `holder()`'s turn to end, unless the run has been stopped: false then.
+    template <class Holder>
+    bool wait(const Holder& holder) {
+        if (stopped_ && stopped_()) {
+            left_ = "the run was stopped while " + holder() + " held the turn at " + lock_.string();
+            return false;
+        }
+        const auto waited = std::chrono::steady_clock::now() - begun_;
+        if (!said_ && waited >= std::chrono::seconds(turn_patience_seconds)) {
+            said_ = true;
+            KN_LOG_WARN(log_target,
+                        "[Runtime] Waiting for the turn at {} to make {} hold the backtest's records: {} holds it "
+                        "(for {} s now). The records are in {} already; a stop ends the wait",
+                        lock_.string(), performance_file_name, holder(), turn_patience_seconds, own_file_);
+        }
+        std::this_thread::sleep_for(pause_);
+        pause_ = std::min(pause_ * 2, std::chrono::milliseconds(50));
+        return true;
+    }
+
+    std::filesystem::path lock_;
+    const std::string& own_file_;
+    const RunStopped& stopped_;
+    std::chrono::steady_clock::time_point begun_;
+    std::chrono::milliseconds pause_{1};
+    bool said_ = false;
+    bool mutex_held_ = false;
+    bool taken_ = false;
+    std::string left_;
     int fd_ = -1;
 };
 
@@ -319,7 +453,8 @@ std::expected<RecordsPlace, std::string> records_place(const std::filesystem::pa
 }
 
 std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace& place,
-                                                              std::span<const Performance> records) {
+                                                              std::span<const Performance> records,
+                                                              const RunStopped& stopped) {
     const std::filesystem::path& directory = place.directory;
     remove_dead_temporaries(directory);
     TemporaryFile temporary;
@@ -328,17 +463,28 @@ std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace
     if (failure != 0) return std::unexpected(write_failure(directory / place.own_name, os_error(failure)));
     auto own = name_file(temporary.path, directory, place.own_name);
     if (!own) return std::unexpected(write_failure(directory / place.own_name, os_error(own.error())));
-    temporary.committed = own->moved;
+    // The own file has its name: the temporary's is let go (its descriptor still reads the file for the copy).
+    if (!own->moved) ::unlink(temporary.path.c_str());
+    temporary.committed = true;
 
     RecordsWritten written;
     written.own_file = own->name;
     const std::filesystem::path shared = directory / performance_file_name;
-    // Between the look at "performance.json" and its replacement no other writer replaces it.
-    const SharedTurn turn(directory);
     const auto shared_failure = [&](int error) {
         written.shared_failure = write_failure(shared, os_error(error)).message();
         return written;
     };
+    // "performance.json" is a copy, a file of its own: editing it changes no run's own file.
+    TemporaryFile copy;
+    failure = create_locked(directory, copy);
+    if (failure == 0) failure = copy_whole(temporary.fd, copy.fd);
+    if (failure != 0) return shared_failure(failure);
+    // Between the look at "performance.json" and its replacement no other writer replaces it.
+    const SharedTurn turn(directory, written.own_file, stopped);
+    if (!turn.taken()) {
+        written.shared_left = turn.left();
+        return written;
+    }
     // What "performance.json" holds that no other file does is kept before it is replaced.
     struct stat status {};
     if (::lstat(shared.c_str(), &status) == 0 && only_copy(directory, shared, status)) {
@@ -347,22 +493,9 @@ std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace
         if (!kept) return shared_failure(kept.error());
         written.kept = kept->name;
     }
-    if (!own->moved) {
-        // The temporary is a second name of the own file: renamed, it is "performance.json".
-        if (::rename(temporary.path.c_str(), shared.c_str()) != 0) return shared_failure(errno);
-        temporary.committed = true;
-        written.shared = true;
-        return written;
-    }
-    // No second names here: "performance.json" is a copy, written as the own file was.
-    TemporaryFile copy;
-    failure = create_locked(directory, copy);
-    if (failure == 0) failure = fill(copy.fd, records);
-    if (failure == 0 && ::rename(copy.path.c_str(), shared.c_str()) != 0) failure = errno;
-    if (failure != 0) return shared_failure(failure);
+    if (::rename(copy.path.c_str(), shared.c_str()) != 0) return shared_failure(errno);
     copy.committed = true;
     written.shared = true;
-    written.shared_is_copy = true;
     return written;
 }
 

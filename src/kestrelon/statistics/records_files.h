@@ -5,28 +5,32 @@
 //
 // Every run writes its records to a file of its own, "performance-<start>-<pid>-<n>.json", a name no other run's
 // file has: it is made without replacing anything (a file of that name already there, a run of another process
-// namespace with the same process id, gets "-2" before ".json", and so on). "performance.json" is then made the same
-// file under a second name (a hard link; a copy where the file system takes none), replacing what it named before.
-// So the last run to write leaves its records in "performance.json", and no run removes or replaces a file that is
-// another run's only copy of its records:
+// namespace with the same process id, gets "-2" before ".json", and so on). "performance.json" is then replaced by a
+// copy of it, a file of its own, so that editing one never changes the other. So the last run to write leaves its
+// records in "performance.json", and no run removes or replaces a file that is another run's only copy of its
+// records:
 // - a run's own file is never removed nor replaced by any run;
-// - "performance.json" is replaced only when it is a second name of a file (an earlier run's own file holds the
-//   same records). One that is a file's only name (written by an earlier version, made or edited by hand, or left
-//   after its run's own file was removed) is first kept under a name of its own, "performance-<its modification
-//   time>-earlier.json", as a second name of the same file, so that replacing it loses nothing.
+// - "performance.json" is replaced only when another records file of the directory holds the same bytes (or another
+//   name leads to its file, as an earlier version made it), or when it holds nothing (empty, or blanks only). One
+//   that is some records' only copy (written by an earlier version, made or edited by hand, or left after its run's
+//   own file was removed) is first kept under a name of its own, "performance-<its modification time>-earlier.json",
+//   as a second name of the same file, so that replacing it loses nothing.
 //
-// The records are written into a hidden temporary beside "performance.json" (".performance.json.q3ZkT0"), synced,
-// given the run's own name, then renamed over "performance.json": a reader never sees a half-written file. Its writer
-// holds an exclusive flock on it until then; the kernel lets the lock go when the writer's process ends however it
-// ends, so a temporary nobody holds is a killed writer's, and the next write in the directory removes it. Writers
-// take turns at "performance.json" (a lock on the hidden ".performance.json.lock", which stays), so that none
-// replaces it between another's look at it and that one's replacement.
+// The records are written into a hidden temporary beside "performance.json" (".performance.json.q3ZkT0"), synced and
+// given the run's own name; the copy is written the same way and renamed over "performance.json": a reader never sees
+// a half-written file. Its writer holds an exclusive flock on a temporary until then; the kernel lets the lock go when
+// the writer's process ends however it ends, so a temporary nobody holds is a killed writer's, and the next write in
+// the directory removes it. Writers take turns at "performance.json" (a lock on the hidden ".performance.json.lock",
+// which stays), so that none replaces it between another's look at it and that one's replacement. A writer that waits
+// for its turn longer than a few seconds says so once, naming the lock and its holder; a stop of the run ends the
+// wait, its records being in its own file already.
 //
-//     auto place = records_place();                       // at the run's start: fails when the directory can't
-//     auto written = write_run_records(*place, records);  // take files, naming it; at its end
+//     auto place = records_place();  // at the run's start: fails naming a directory that can't take files
+//     auto written = write_run_records(*place, records, stopped);  // at its end
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,25 +59,34 @@ std::expected<RecordsPlace, std::string> records_place(const std::filesystem::pa
 // What a run's write left in its directory.
 struct RecordsWritten {
     std::string own_file;  // the run's own file, by its name in the directory
-    // "performance.json" holds the records too: a second name of the own file, or a copy of it (`shared_is_copy`,
-    // where the file system takes no second name).
-    bool shared = false;
-    bool shared_is_copy = false;
+    bool shared = false;   // "performance.json" holds the records too: a copy of the own file
     // What "performance.json" held as the only copy of some records, kept under this name before it was replaced.
     std::optional<std::string> kept;
     // Why "performance.json" does not hold the records, naming it: "Failed to write the backtest's records to
     // /home/you/run/performance.json: Is a directory (os error 21)".
     std::optional<std::string> shared_failure;
+    // Why "performance.json" was left as it was, a stop having ended the wait for the turn: "the run was stopped
+    // while process 4812 (python3) held the turn at /home/you/run/.performance.json.lock".
+    std::optional<std::string> shared_left;
 
     friend bool operator==(const RecordsWritten&, const RecordsWritten&) = default;
 };
 
+// Whether the run that writes has been stopped (a signal, a cancelled start): asked on the writer's thread while it
+// waits for its turn at "performance.json". None: never.
+using RunStopped = std::function<bool()>;
+
+// How long a writer waits for its turn at "performance.json" before it says so (once, at WARN).
+inline constexpr int turn_patience_seconds = 3;
+
 // Writes the records to the run's own file and makes "performance.json" hold them too (see above). Fails only when
 // the own file could not be written, naming it and the file system's error ("Failed to write the backtest's records
 // to /home/you/run/performance-20261228T035345Z-4812-1.json: No space left on device (os error 28)"); nothing is
-// left behind then. The text is written as it is produced, a piece at a time, never whole in memory.
+// left behind then. The text is written as it is produced, a piece at a time, never whole in memory. Once `stopped`
+// says so, the writer waits no more for its turn: "performance.json" is left as it was (`shared_left`).
 std::expected<RecordsWritten, zq_core::domain::GeneralError> write_run_records(const RecordsPlace& place,
-                                                                               std::span<const Performance> records);
+                                                                               std::span<const Performance> records,
+                                                                               const RunStopped& stopped = {});
 
 // Whether a file name is that of a records temporary: "." + a records file's name + "." + six letters and digits.
 bool is_records_temporary(std::string_view name);
@@ -96,9 +109,9 @@ struct platform::text::Debug<kestrelon::statistics::RecordsWritten> {
         DebugStruct(out, "RecordsWritten")
             .field("own_file", w.own_file)
             .field("shared", w.shared)
-            .field("shared_is_copy", w.shared_is_copy)
             .field("kept", w.kept)
             .field("shared_failure", w.shared_failure)
+            .field("shared_left", w.shared_left)
             .finish();
     }
 };

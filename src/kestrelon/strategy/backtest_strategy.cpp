@@ -155,7 +155,7 @@ Answer<double> BacktestStrategy::get_current_price(const CurrencyPair& symbol) {
         KN_LOG_ERROR(backtest_log_target, "{}", failure);
         return Answer<double>{0.0, std::move(failure)};
     }
-    return common::known_price(*this, symbol);
+    return common::known_price(*this, symbol, unpriced_said_);
 }
 
 Awaitable<StrategyResult<double>> BacktestStrategy::get_current_available_balance(CurrencyPair symbol) {
@@ -219,12 +219,14 @@ StrategyResult<void> BacktestStrategy::continue_permutation(std::string permutat
 }
 
 StrategyResult<statistics::RecordsWritten> BacktestStrategy::write_backtest_result(
-    const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) {
+    const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles,
+    const statistics::RunStopped& stopped) {
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
+    unpriced_said_.clear();                                             // the run is over: the next one says its own
     for (auto& record : local->permutations) record.candles = candles;  // every pass replays the same candles
     const std::span<const statistics::Performance> records = local->permutations;
-    return statistics::write_run_records(place, records.first(std::min(finished_records_, records.size())));
+    return statistics::write_run_records(place, records.first(std::min(finished_records_, records.size())), stopped);
 }
 
 }  // namespace kestrelon::strategy

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kestrelon/records/strategy_params.h"
+#include "kestrelon/strategy/common.h"
 #include "kestrelon/strategy/strategy.h"
 
 namespace kestrelon::strategy {
@@ -67,8 +68,9 @@ public:
     // Writes the records of the finished passes to the run's own file and "performance.json" at `place`
     // (statistics::write_run_records): at the end of a run all of them; after a failure or a stop, a record appended
     // for a pass that did not reach its end is left out.
-    StrategyResult<statistics::RecordsWritten> write_backtest_result(
-        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) override;
+    StrategyResult<statistics::RecordsWritten> write_backtest_result(const statistics::RecordsPlace& place,
+                                                                     const statistics::CandleCoverage& candles,
+                                                                     const statistics::RunStopped& stopped) override;
 
     const StatefulTrader& trader() const override { return *trader_; }
     StatefulTrader& trader_mut() override { return *trader_; }
@@ -82,7 +84,8 @@ private:
     std::shared_ptr<StatefulTrader> trader_;
     NotificationHandle notification_;
     BacktestStrategyParams params_;
-    std::size_t finished_records_ = 0;  // the leading records of the trader's permutations whose pass has ended
+    std::size_t finished_records_ = 0;    // the leading records of the trader's permutations whose pass has ended
+    common::UnpricedSaid unpriced_said_;  // in this run
 };
 
 }  // namespace kestrelon::strategy

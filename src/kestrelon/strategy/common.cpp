@@ -198,7 +198,7 @@ std::string untraded_symbol_text(const CurrencyPair& symbol) {
            ": only the symbols of its candle topics have a price.";
 }
 
-Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol) {
+Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol, UnpricedSaid& said) {
     const auto& market = strategy.trader().state().market;
     const auto found = market.find(symbol);
     if (found == market.end()) {
@@ -206,14 +206,14 @@ Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& s
         KN_LOG_ERROR(log_target, "{}", failure);
         return Answer<double>{0.0, std::move(failure)};
     }
-    return known_price(strategy, symbol);
+    return known_price(strategy, symbol, said);
 }
 
-Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol) {
+Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol, UnpricedSaid& said) {
     if (const auto price = strategy.trader().known_price(symbol)) return Answer<double>{*price, std::nullopt};
     std::string failure =
         "No price of " + platform::text::display(symbol) + " is known yet: none of its candles has closed";
-    KN_LOG_ERROR(log_target, "{}", failure);
+    if (said.insert(symbol).second) KN_LOG_ERROR(log_target, "{}", failure);
     return Answer<double>{0.0, std::move(failure)};
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kestrelon/strategy/strategy.h"
@@ -61,12 +62,17 @@ Awaitable<StrategyResult<OrderResponse>> limit_order(Strategy& strategy, OrderPa
 // the symbol's last price (on every trader).
 Awaitable<StrategyResult<OrderResponse>> stop_order(Strategy& strategy, OrderParams params);
 
+// The symbols of which a strategy has said already that no price is known yet: a strategy that asks on every candle
+// while one is missing would otherwise bury its log in one line repeated.
+using UnpricedSaid = std::unordered_set<CurrencyPair>;
+
 // The symbol's latest close known (below). A symbol without market data (one the run does not trade), or of which
 // no price is known yet, gives 0.0 and logs the failure, which the answer carries.
-Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol);
+Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol, UnpricedSaid& said);
 // The latest close known of a symbol the run trades (`StatefulTrader::known_price`); while none is known, 0.0 and
-// the failure, logged: "No price of ETH/USDT is known yet: none of its candles has closed".
-Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol);
+// the failure, logged the first time for the symbol (`said`): "No price of ETH/USDT is known yet: none of its candles
+// has closed".
+Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol, UnpricedSaid& said);
 
 // The trader's balance available for new orders, asked for one of the run's symbols; any other is refused, logged,
 // before the trader is asked, in a backtest as in a live run, as an order of it is: "Balance refused: ETH/USDT is

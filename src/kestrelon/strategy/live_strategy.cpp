@@ -91,7 +91,7 @@ Awaitable<StrategyResult<void>> LiveStrategy::close(OrderSide side, double quant
 }
 
 Answer<double> LiveStrategy::get_current_price(const CurrencyPair& symbol) {
-    return common::get_current_price(*this, symbol);
+    return common::get_current_price(*this, symbol, unpriced_said_);
 }
 
 Awaitable<StrategyResult<double>> LiveStrategy::get_current_available_balance(CurrencyPair symbol) {
@@ -116,7 +116,8 @@ StrategyResult<void> LiveStrategy::continue_permutation(std::string, std::option
 }
 
 StrategyResult<statistics::RecordsWritten> LiveStrategy::write_backtest_result(const statistics::RecordsPlace&,
-                                                                               const statistics::CandleCoverage&) {
+                                                                               const statistics::CandleCoverage&,
+                                                                               const statistics::RunStopped&) {
     return std::unexpected(StrategyError(std::string(no_backtest_performance)));
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "kestrelon/records/strategy_params.h"
+#include "kestrelon/strategy/common.h"
 #include "kestrelon/strategy/strategy.h"
 
 namespace kestrelon::strategy {
@@ -45,8 +46,9 @@ public:
     StrategyResult<void> update_backtest_performance() override;
     StrategyResult<void> continue_permutation(std::string permutation_id,
                                               std::optional<std::string> permutation_params) override;
-    StrategyResult<statistics::RecordsWritten> write_backtest_result(
-        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) override;
+    StrategyResult<statistics::RecordsWritten> write_backtest_result(const statistics::RecordsPlace& place,
+                                                                     const statistics::CandleCoverage& candles,
+                                                                     const statistics::RunStopped& stopped) override;
 
     const StatefulTrader& trader() const override { return *trader_; }
     StatefulTrader& trader_mut() override { return *trader_; }
@@ -59,6 +61,7 @@ private:
     std::shared_ptr<StatefulTrader> trader_;
     NotificationHandle notification_;
     LiveStrategyParams params_;
+    common::UnpricedSaid unpriced_said_;
 };
 
 }  // namespace kestrelon::strategy

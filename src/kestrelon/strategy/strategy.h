@@ -126,9 +126,11 @@ public:
     virtual StrategyResult<void> continue_permutation(std::string permutation_id,
                                                       std::optional<std::string> permutation_params) = 0;
     // Writes the records of the finished passes to the run's files at `place` (statistics/records_files.h), each
-    // with `candles`, what the replay had of each candle topic; answers what it left there.
-    virtual StrategyResult<statistics::RecordsWritten> write_backtest_result(
-        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) = 0;
+    // with `candles`, what the replay had of each candle topic; answers what it left there. Once `stopped` says so,
+    // the write waits no more for its turn at "performance.json".
+    virtual StrategyResult<statistics::RecordsWritten> write_backtest_result(const statistics::RecordsPlace& place,
+                                                                             const statistics::CandleCoverage& candles,
+                                                                             const statistics::RunStopped& stopped) = 0;
 
     virtual const StatefulTrader& trader() const = 0;
     virtual StatefulTrader& trader_mut() = 0;

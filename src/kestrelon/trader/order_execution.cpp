@@ -204,7 +204,11 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
         UnifiedOrderUpdate update = entry_update(context, *entry, total, inside, now);
         left = update.remain_size;
         const double against = position_against(context, symbol, side);
-        if (auto done = execute_pending_orders(state, pool, update, context.trades); !done) return done;
+        std::optional<UtcTime> filled_at;
+        if (fills_on == FillsOn::LaterClose && candle->second.later_close) {
+            filled_at = candle->second.later_close->closed_at;
+        }
+        if (auto done = execute_pending_orders(state, pool, update, context.trades, filled_at); !done) return done;
         volume_left = std::max(0.0, decimal_difference(volume_left, quantity));
         publish(context, std::move(update));
         settle_fill(context, pool, id, quantity, against);

@@ -1,5 +1,6 @@
 #include "kestrelon/trader/order_placement.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "kestrelon/trader/log_targets.h"
@@ -23,9 +24,16 @@ using zq_core::domain::UnifiedOrderUpdate;
 
 std::string client_order_id_debug(const std::string& id) { return platform::text::debug(ClientOrderId(id)); }
 
-// Why an order for a symbol without a known price is refused, and from where on one is taken.
-std::string no_price_yet(const CurrencyPair& symbol) {
+// Why an order for a symbol without a known price is refused, and from where on one is taken: before the replay
+// (`on_init`), or during it (`replaying`: a candle of some symbol has closed), for a symbol without a warm-up candle.
+std::string no_price_yet(const CurrencyPair& symbol, bool replaying) {
     const std::string name = platform::text::display(symbol);
+    if (replaying) {
+        return "No last price available for " + name +
+               ": none of its candles has been replayed yet, and the run has "
+               "no warm-up candle of it (data_count 0, or a series that begins later); orders are taken from the "
+               "close of its first candle on";
+    }
     return "No last price available for " + name +
            ": none of its candles has been replayed yet (on_init runs before the warm-up); orders are taken from the "
            "replay's first handler call on, or, without a warm-up candle of " +
@@ -112,7 +120,11 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     }
     // The latest close known: the warm-up's for a symbol whose first candle is still to come.
     const std::optional<double> last_price = known_price(state, context.clock, symbol);
-    if (!last_price || *last_price == 0.0) return std::unexpected(TraderError(no_price_yet(symbol)));
+    if (!last_price || *last_price == 0.0) {
+        const bool replaying =
+            std::ranges::any_of(state.market, [](const auto& entry) { return entry.second.candle.has_value(); });
+        return std::unexpected(TraderError(no_price_yet(symbol, replaying)));
+    }
     const auto info = state.symbol_info.find(symbol);
     const auto pool = context.local.order_pools.find(symbol);
     if (info == state.symbol_info.end() || pool == context.local.order_pools.end()) {

@@ -96,7 +96,7 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
 
 TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const std::string& id,
                                const UnifiedOrderUpdate& update, TradeHistory& history, const MarketData& market,
-                               const TradeSender& trades) {
+                               const TradeSender& trades, std::optional<platform::text::UtcTime> filled_at) {
     const double already = filled_quantity(entry);
     const double quantity = decimal_difference(update.filled_size, already);
     if (!(quantity > 0.0)) return {};  // nothing filled since the entry's last fill
@@ -130,8 +130,9 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     // The trade is a Close when it closed some of a position (a one-way fill may close and open the rest), as the
     // money above says: the entry's booking stage was decided before other fills could move the position.
     const bool open = entry.is_open();
-    const Trade trade{quantity, update.side, price, market.current_time,
-                      closed > 0.0 ? TradeType::Close : TradeType::Open};
+    const Trade trade{
+        quantity, update.side, price, market.current_time, closed > 0.0 ? TradeType::Close : TradeType::Open,
+        filled_at};
     history.push_back(trade);
     entry.trades.push_back(trade);
     if (trades.receiver_count() > 0) {
@@ -195,7 +196,7 @@ TraderResult<double> closable_quantity(const TraderState& state, const CurrencyP
 }
 
 TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, const UnifiedOrderUpdate& update,
-                                          const TradeSender& trades) {
+                                          const TradeSender& trades, std::optional<platform::text::UtcTime> filled_at) {
     const auto market = state.market.find(update.symbol);
     if (market == state.market.end()) {
         return std::unexpected(
@@ -212,7 +213,8 @@ TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, c
     OrderPoolState* entry = pool.find(update.client_order_id);
     if (entry == nullptr) return book(state, pool, update, history->second, market->second);
     if (entry->is_filled()) return {};  // final: a late update changes nothing
-    return record_fill(state, *entry, update.client_order_id, update, history->second, market->second, trades);
+    return record_fill(state, *entry, update.client_order_id, update, history->second, market->second, trades,
+                       filled_at);
 }
 
 bool remove_unfilled(TraderState& state, OrderPool& pool, const std::string& client_order_id) {

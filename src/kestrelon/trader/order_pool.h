@@ -4,6 +4,7 @@
 // recording fills (by increment) with the money they move, and taking entries out of the pool. The rules are
 // written down in docs/local-trader.md. Log target "kestrelon::trader::local_trader".
 
+#include <optional>
 #include <string>
 
 #include "kestrelon/trader/order.h"
@@ -31,9 +32,11 @@ TraderResult<double> closable_quantity(const TraderState& state, const CurrencyP
 // Books the update's order when its client order id is not in the pool; otherwise records the fill it
 // reports (its `filled_size` beyond what the entry already filled), moves the money and the entry's stage and
 // publishes the trade. Fails only for a refused reduce-only order, a symbol without market data or history,
-// or a value with no decimal form; nothing is changed then.
+// or a value with no decimal form; nothing is changed then. `filled_at`: the moment of a fill at a coarser candle's
+// later close, which its trade keeps.
 TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool,
-                                          const zq_core::domain::UnifiedOrderUpdate& update, const TradeSender& trades);
+                                          const zq_core::domain::UnifiedOrderUpdate& update, const TradeSender& trades,
+                                          std::optional<platform::text::UtcTime> filled_at = std::nullopt);
 
 // Takes the entry out of the pool with whatever it did not fill: its reservation goes back to the balance and its
 // active order goes too. False when the pool has no such entry. (Announcing it is the caller's: see cancel_booked.)

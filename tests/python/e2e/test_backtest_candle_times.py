@@ -144,6 +144,9 @@ async def test_a_month_closing_between_two_weekly_closes_is_the_price_and_fills_
     assert [trade["price"] for trade in trades] == [price for _, _, price in strategy.trades]
     times = [int(trade["time"]) for trade in trades]
     assert times == sorted(times)
+    # The fills at a month's close say when they happened; their "time" names the latest week, as the others' do.
+    assert [trade.get("filled_at") for trade in trades] == [None, str(ms(MONTHS[4])), None, str(ms(MONTHS[5]))]
+    assert times[1] == ms(dt.datetime(2024, 1, 22, tzinfo=UTC))  # the week that closed last before 02-01
 
 
 # --- a start inside a candle ----------------------------------------------------------------------------------

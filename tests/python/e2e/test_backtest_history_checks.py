@@ -170,12 +170,63 @@ async def test_rows_of_one_start_that_differ_fail_the_run_naming_the_start_and_t
     await assert_refused(served_market, serve, row, fault)
 
 
+def moved(row, minutes):
+    """The row as the candle `minutes` later."""
+    start = int(row["start"]) + minutes * MINUTE_MS
+    return {**row, "start": str(start), "end": str(start + MINUTE_MS - 1)}
+
+
+def higher(row):
+    return {**row, "high": "101.00", "close": "101.00"}
+
+
+# (the warm-up's answer, the span's answer) from the rows each would be, and the start and fault that refuse the run
+ACROSS_ANSWERS = {
+    # A span answer that reaches back into the warm-up (as for a series missing candles in the span).
+    "a span answer repeating the warm-up's candles": (
+        lambda warm: warm, lambda warm, rows: warm[-3:] + rows, None, None),
+    "a span answer with another close for a warm-up candle": (
+        lambda warm: warm, lambda warm, rows: [warm[-3], higher(warm[-2]), warm[-1]] + rows,
+        "2024-02-29T23:58:00Z", '"close" is "100.00" in the warm-up\'s answer and "101.00" in the span\'s answer'),
+    # A warm-up answer that reaches into the span: its candle of the start is the span's, with another close.
+    "a warm-up answer with another close for the span's first candle": (
+        lambda warm: warm + [higher(moved(warm[-1], 1))], lambda warm, rows: rows,
+        "2024-03-01T00:00:00Z", '"close" is "101.00" in the warm-up\'s answer and "100.00" in the span\'s answer'),
+}
+
+
+@pytest.mark.parametrize("case", ACROSS_ANSWERS)
+async def test_a_candle_is_one_fact_across_the_warm_up_and_the_span_answers(served_market, run_dir, case):
+    warm_edit, span_edit, row, fault = ACROSS_ANSWERS[case]
+    answered = {}
+
+    def serve(topic, rows, warm_up):
+        if warm_up:
+            answered["warm-up"] = rows
+            return warm_edit(rows)
+        return span_edit(answered["warm-up"], rows)
+
+    served_market(serve)
+    strategy = Windows()
+    if fault is None:
+        await run_backtest(backtest_config(10), strategy)
+        assert strategy.windows[KEY][0] == [-4, -3, -2, -1, 0]
+        assert [window[-1] for window in strategy.windows[KEY]] == list(range(10))
+        return
+    with pytest.raises(Exception) as error:
+        await run_backtest(backtest_config(10), strategy)
+    assert str(error.value) == (f"An error occurred while executing the runtime: Failed to read the history of {KEY} "
+                                f"row {row}: {fault}")
+    assert strategy.windows == {}
+
+
 async def test_a_data_row_sent_twice_is_delivered_once_and_rows_of_one_start_that_differ_each(
         stand_ins, served_market, run_dir, monkeypatch, caplog):
     served_market(lambda topic, rows, warm_up: rows)
+    # "0.10" repeats "0.1": a number written two ways is one value, as in candles.
     row = lambda minute, value: {"start": str(T0_MS + minute * MINUTE_MS), "value": value, "volume": "1"}  # noqa: E731
     monkeypatch.setattr(stand_ins.market_data, "data_history",
-                        lambda topic: [row(2, "0.1"), row(4, "0.2"), row(2, "0.1"), row(4, "0.3"), row(4, "0.2")])
+                        lambda topic: [row(2, "0.1"), row(4, "0.2"), row(2, "0.10"), row(4, "0.3"), row(4, "0.2")])
 
     class Data(Quiet):
         def __init__(self):

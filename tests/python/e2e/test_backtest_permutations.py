@@ -212,10 +212,11 @@ async def test_a_failed_run_keeps_the_passes_it_finished(stand_ins, scripted_mar
     records = read_performance(run_dir)
     assert [r["id"] for r in records] == kept  # the pass that failed has no record
     assert [t["side"] for t in records[0]["trades"]["BTC/USDT"]] == ["Buy", "Sell"]
-    # The run's own file and performance.json, one file; the writers' lock, and no temporary left.
+    # The run's own file and performance.json, a copy of it; the writers' lock, and no temporary left.
     names = sorted(p.name for p in run_dir.iterdir())
     assert len(names) == 3 and names[0] == ".performance.json.lock" and names[2] == "performance.json", names
-    assert names[1].startswith("performance-") and os.path.samefile(run_dir / names[1], run_dir / "performance.json")
+    assert names[1].startswith("performance-")
+    assert (run_dir / names[1]).read_bytes() == (run_dir / "performance.json").read_bytes()
 
 
 class TidiesUpAtTheEnd(Permuting):

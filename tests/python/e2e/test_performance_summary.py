@@ -2,6 +2,8 @@
 same calls leave two legs open in hedge mode and net out in one-way mode, and the summary's realised profit and
 open positions follow the account in both."""
 
+import datetime as dt
+import json
 import os
 import sys
 
@@ -126,3 +128,38 @@ def test_the_drawdown_takes_the_closes_of_all_symbols_in_the_order_they_happened
     assert summary["max_drawdown"] == pytest.approx(80.0)
     assert summary["realised_pnl"] == pytest.approx(-50.0)
     assert performance_summary.fill_moment(ten, "OneMonth") - ten == 31 * 24 * hour  # 1970-01-01: January
+
+
+def test_a_fill_at_a_coarser_candles_later_close_counts_when_it_happened():
+    # BTC's day closed at 01-01 00:00 with a loss of 50; its "time" is BTC's latest minute, 12-30 12:00. ETH's gain
+    # and loss came before that close: as they happened the largest fall is 80, by "time" it would be 50.
+    minute = 60_000
+    ts = lambda text: int(dt.datetime.fromisoformat(text).timestamp() * 1000)  # noqa: E731
+
+    def trade(side, price, time, trade_type, **more):
+        return {"quantity": 1.0, "side": side, "price": price, "time": str(time), "trade_type": trade_type, **more}
+
+    record = {"id": "p", "initial_capital": 1000.0,
+              "intervals": {"BTC/USDT": ["OneMinute", "OneDay"], "ETH/USDT": ["OneMinute"]},
+              "trades": {"BTC/USDT": [trade("Buy", 100.0, ts("2023-12-30T11:00+00:00"), "Open"),
+                                      trade("Sell", 50.0, ts("2023-12-30T12:00+00:00"), "Close",
+                                            filled_at=str(ts("2024-01-01T00:00+00:00")))],
+                         "ETH/USDT": [trade("Buy", 100.0, ts("2023-12-31T10:00+00:00"), "Open"),
+                                      trade("Sell", 130.0, ts("2023-12-31T10:05+00:00"), "Close"),
+                                      trade("Buy", 100.0, ts("2023-12-31T11:00+00:00"), "Open"),
+                                      trade("Sell", 70.0, ts("2023-12-31T11:00+00:00") + minute, "Close")]}}
+    summary = performance_summary.summarize(record)
+    assert summary["max_drawdown"] == pytest.approx(80.0)
+    assert summary["realised_pnl"] == pytest.approx(-50.0)
+
+
+def test_several_files_are_each_summarised_under_their_names(tmp_path, capsys):
+    names = []
+    for capital in (1000.0, 2000.0):
+        path = tmp_path / f"performance-{int(capital)}.json"
+        path.write_text(json.dumps([{"id": f"run-{int(capital)}", "initial_capital": capital, "trades": {}}]))
+        names.append(str(path))
+    assert performance_summary.main(*names) == 0
+    printed = capsys.readouterr().out
+    assert [line for line in printed.splitlines() if line.startswith(("==", "permutation"))] == [
+        f"== {names[0]}", "permutation run-1000", f"== {names[1]}", "permutation run-2000"]

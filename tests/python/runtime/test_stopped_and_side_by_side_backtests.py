@@ -2,6 +2,8 @@
 working directory keep each other's records. Each case runs in a fresh interpreter on generated candles, with a
 time limit that fails the test instead of hanging it."""
 
+import fcntl
+import glob
 import json
 import os
 import signal
@@ -82,9 +84,10 @@ STOPS = {
 }
 
 
-def run_script(tmp_path, text, *args, until_line=None, then=None):
-    """Runs the script; with `until_line`, `then(process)` once it has printed that line. The exit status, what it
-    printed and what it logged."""
+def run_script(tmp_path, text, *args, until_line=None, then=None, when=None):
+    """Runs the script; with `until_line`, `then(process)` once it has printed that line; with `when`, once
+    `when(process)` has returned. The exit status, what it printed and what it logged (less what `when` read of
+    it)."""
     script = tmp_path / "script.py"
     script.write_text(text)
     # A session of its own, so that a hung run and its children all go at the time limit.
@@ -97,6 +100,9 @@ def run_script(tmp_path, text, *args, until_line=None, then=None):
                 line = process.stdout.readline()
                 assert line, f"the script ended before printing {until_line!r}: {printed}"
                 printed.append(line.strip())
+            then(process)
+        if when is not None:
+            when(process)
             then(process)
         stdout, stderr = process.communicate(timeout=180)
     except subprocess.TimeoutExpired:
@@ -258,12 +264,12 @@ def test_backtests_side_by_side_keep_each_others_records(tmp_path, case):
     returncode, stdout, stderr = run_script(tmp_path, PRELUDE + textwrap.dedent(SIDE_BY_SIDE[case]))
     assert returncode == 0, stderr[-3000:]
     files, own_files = records_files(tmp_path)
-    # Every run has its records in a file of its own; performance.json is the last one's, the same file.
+    # Every run has its records in a file of its own; performance.json is a copy of the last one's.
     capitals = sorted(files[name][0]["initial_capital"] for name in own_files)
     assert capitals == ([1000.0] if case == "one run alone" else [1000.0, 2000.0]), (files, stderr[-3000:])
     assert all(name.startswith("performance-") and len(files[name]) == 1 for name in own_files), own_files
-    shared = os.stat(tmp_path / "performance.json")
-    assert [name for name in own_files if os.path.samestat(os.stat(tmp_path / name), shared)], own_files
+    shared = (tmp_path / "performance.json").read_bytes()
+    assert [name for name in own_files if (tmp_path / name).read_bytes() == shared], own_files
     assert "WARNING" not in stderr.replace("WARNING kestrelon.runtime Strategy request channel closed", ""), stderr
     assert_no_hidden_file_left(tmp_path)
 
@@ -328,7 +334,7 @@ def test_a_pool_sweep_in_one_folder_keeps_every_sets_records(tmp_path, start_met
     assert [line for line in stdout.splitlines() if line.startswith("round")] == [
         f"round {round} missing []" for round in range(3)], (stdout, stderr[-3000:])
     files, own_files = records_files(tmp_path)
-    # Each set once among the runs' own files; performance.json is one of them under a second name.
+    # Each set once among the runs' own files; performance.json is a copy of one of them.
     assert sorted(files[name][0]["id"] for name in own_files) == sorted(
         f"round{round}-set{i}" for round in range(3) for i in range(24))
     assert files["performance.json"][0]["id"].startswith("round2-")
@@ -401,3 +407,144 @@ def test_backtests_in_threads_leave_no_task_behind(tmp_path):
     assert all(len(r) == 1 and r[0]["trades"]["BTC/USDT"] for r in files.values()), files
     assert "Exception ignored" not in stderr and "Task was destroyed" not in stderr, stderr[-3000:]
     assert "Traceback" not in stderr, stderr[-3000:]
+
+
+def wait_for(condition, what, limit=120):
+    """Looks until `condition()` holds, failing after `limit` seconds."""
+    deadline = time.monotonic() + limit
+    while not condition():
+        assert time.monotonic() < deadline, f"no {what} after {limit} s"
+        time.sleep(0.01)
+
+
+def temporaries(directory):
+    return [name for name in os.listdir(directory)
+            if name.startswith(".performance") and name != ".performance.json.lock"]
+
+
+def held_turn(directory):
+    """The writers' turn at performance.json in `directory`, taken by this process: its descriptor."""
+    fd = os.open(directory / ".performance.json.lock", os.O_RDWR | os.O_CREAT, 0o644)
+    fcntl.lockf(fd, fcntl.LOCK_EX)
+    return fd
+
+
+def ids_by_glob(directory):
+    """The records' ids of the runs' own files, as a sweep reads them."""
+    return sorted(record["id"] for name in glob.glob(str(directory / "performance-*.json"))
+                  for record in json.load(open(name)))
+
+
+# A three-pass run, its start() awaited as a task; with "cancel" the task is cancelled once the run's temporary is
+# there (its own file named, its copy for performance.json being written or waiting for the turn).
+THREE_PASSES = PRELUDE + textwrap.dedent("""
+    import os
+    async def next_pass(strategy, trader):
+        if strategy.passes < 3:
+            await trader.continue_permutations(f"pass-{strategy.passes + 1}", {"n": strategy.passes})
+    def writing():
+        names = os.listdir()
+        return (any(n.startswith("performance-") for n in names) and
+                any(n.startswith(".performance.json.") and n != ".performance.json.lock" for n in names))
+    async def main(how):
+        rt = await runtime.Runtime.connect(config(), Strategy(complete=next_pass))
+        if how != "cancel":
+            await rt.start()
+            print("start returned", flush=True)
+            return
+        task = asyncio.ensure_future(rt.start())
+        while not writing() and not task.done():
+            await asyncio.sleep(0.01)
+        task.cancel()
+        try:
+            await task
+        except asyncio.CancelledError:
+            print("start cancelled", flush=True)
+    asyncio.run(main(sys.argv[1]))
+    """)
+
+STOPS_IN_THE_WRITE = {
+    "SIGTERM": signal.SIGTERM,
+    "Ctrl-C": signal.SIGINT,
+    "a cancelled start() task": None,
+}
+
+
+@pytest.mark.parametrize("case", STOPS_IN_THE_WRITE)
+def test_a_stop_while_the_records_are_written_writes_them_once(tmp_path, case):
+    """The turn at performance.json is held here, so the run's write stops there with its temporary in the folder:
+    the stop writes nothing again, ends the wait, and leaves the records in the run's own file alone."""
+    signum = STOPS_IN_THE_WRITE[case]
+    turn = held_turn(tmp_path)
+    try:
+        def writing(process):
+            wait_for(lambda: temporaries(tmp_path) and glob.glob(str(tmp_path / "performance-*.json")),
+                     "temporary beside the run's own file")
+
+        if signum is None:
+            returncode, stdout, stderr = run_script(tmp_path, THREE_PASSES, "cancel")
+        else:
+            returncode, stdout, stderr = run_script(tmp_path, THREE_PASSES, "wait", when=writing,
+                                                    then=lambda process: process.send_signal(signum))
+    finally:
+        os.close(turn)
+    if signum == signal.SIGTERM:
+        assert returncode == -signal.SIGTERM and "start" not in stdout, (returncode, stdout, stderr[-3000:])
+    elif signum == signal.SIGINT:
+        assert returncode != 0 and "KeyboardInterrupt" in stderr, stderr[-3000:]
+    else:
+        assert returncode == 0 and stdout.split() == ["start", "cancelled"], (stdout, stderr[-3000:])
+    [own] = [p.name for p in tmp_path.glob("performance-*.json")]
+    assert ids_by_glob(tmp_path) == ["default_permutation", "pass-2", "pass-3"], stderr[-3000:]
+    assert not (tmp_path / "performance.json").exists()
+    assert (f"WARNING kestrelon.runtime [Runtime] Wrote the backtest's records to {own}; performance.json was left as "
+            f"it was: the run was stopped while process {os.getpid()} (") in stderr, stderr[-3000:]
+    assert f") held the turn at {tmp_path}/.performance.json.lock" in stderr
+    assert "finished pass(es)" not in stderr  # every pass had ended: the run's records are all written
+    assert_no_hidden_file_left(tmp_path)
+
+
+HOLDER = textwrap.dedent("""
+    import fcntl, os, signal, sys
+    fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o644)
+    fcntl.lockf(fd, fcntl.LOCK_EX)
+    print("held", flush=True)
+    os.kill(os.getpid(), signal.SIGSTOP)
+    """)
+
+WAITING_LINE = "WARNING kestrelon.runtime [Runtime] Waiting for the turn at "
+
+
+def test_a_run_waiting_for_a_turn_a_stopped_process_holds_says_so_once_and_sigterm_ends_it(tmp_path):
+    holder = subprocess.Popen([sys.executable, "-c", HOLDER, str(tmp_path / ".performance.json.lock")], text=True,
+                              stdout=subprocess.PIPE)
+    read, sent = [], []
+    try:
+        assert holder.stdout.readline() == "held\n"
+
+        def waiting(process):
+            while not read or not read[-1].startswith(WAITING_LINE):
+                line = process.stderr.readline()
+                assert line, f"the run ended without waiting: {read}"
+                read.append(line.rstrip("\n"))
+
+        def terminate(process):
+            sent.append(time.monotonic())
+            process.send_signal(signal.SIGTERM)
+
+        returncode, stdout, stderr = run_script(tmp_path, THREE_PASSES, "wait", when=waiting, then=terminate)
+        took = time.monotonic() - sent[0]
+    finally:
+        holder.kill()
+        holder.communicate()
+    logged = "\n".join(read) + "\n" + stderr
+    [own] = [p.name for p in tmp_path.glob("performance-*.json")]
+    assert read[-1] == (f"{WAITING_LINE}{tmp_path}/.performance.json.lock to make performance.json hold the "
+                        f"backtest's records: process {holder.pid} ({read[-1].split(' (')[1].split(')')[0]}) holds "
+                        f"it (for 3 s now). The records are in {own} already; a stop ends the wait"), read[-1]
+    assert logged.count(WAITING_LINE) == 1
+    assert returncode == -signal.SIGTERM, (returncode, logged[-3000:])
+    assert took < 30, took  # what waited without limit there must not: a generous bound for a busy machine
+    assert ids_by_glob(tmp_path) == ["default_permutation", "pass-2", "pass-3"]
+    assert not (tmp_path / "performance.json").exists()
+    assert_no_hidden_file_left(tmp_path)

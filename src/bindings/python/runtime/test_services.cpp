@@ -139,9 +139,9 @@ public:
         return inner_->continue_permutation(std::move(permutation_id), std::move(permutation_params));
     }
     StrategyResult<kestrelon::statistics::RecordsWritten> write_backtest_result(
-        const kestrelon::statistics::RecordsPlace& place,
-        const kestrelon::statistics::CandleCoverage& candles) override {
-        return inner_->write_backtest_result(place, candles);
+        const kestrelon::statistics::RecordsPlace& place, const kestrelon::statistics::CandleCoverage& candles,
+        const kestrelon::statistics::RunStopped& stopped) override {
+        return inner_->write_backtest_result(place, candles, stopped);
     }
     const StatefulTrader& trader() const override { return inner_->trader(); }
     StatefulTrader& trader_mut() override { return inner_->trader_mut(); }

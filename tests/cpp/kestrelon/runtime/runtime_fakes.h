@@ -209,12 +209,13 @@ public:
         return {};
     }
     strategy::StrategyResult<statistics::RecordsWritten> write_backtest_result(
-        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles) override {
+        const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles,
+        const statistics::RunStopped&) override {
         journal_->add("write_backtest_result");
         written_place = place;
         written_candles = candles;
         if (write_error) return std::unexpected(GeneralError(*write_error));
-        return statistics::RecordsWritten{place.own_name, true, false, std::nullopt, std::nullopt};
+        return statistics::RecordsWritten{place.own_name, true, std::nullopt, std::nullopt, std::nullopt};
     }
     const trader::StatefulTrader& trader() const override { return *trader_; }
     trader::StatefulTrader& trader_mut() override { return *trader_; }

@@ -1,5 +1,6 @@
 // The files backtests leave their records in, in a working directory many runs share: every run's records stay in a
-// file of its own, "performance.json" is the last writer's, and nothing that is a run's only copy is replaced.
+// file of its own, "performance.json" is a copy of the last writer's, and nothing that is a run's only copy is
+// replaced.
 
 #include <gtest/gtest.h>
 
@@ -68,13 +69,14 @@ RecordsWritten written_by(const RecordsPlace& place, const std::string& id) {
     return written ? *written : RecordsWritten{};
 }
 
-// Runs one after another and side by side alike: each run's own file keeps its records, "performance.json" is the
-// last writer's (the same file as its own), and an own file of the same name as another run's gets a number.
-TEST(RecordsFiles, EveryRunKeepsItsOwnFileAndPerformanceJsonIsTheLastWritersFile) {
+// Runs one after another and side by side alike: each run's own file keeps its records, "performance.json" is a copy
+// of the last writer's, and an own file of the same name as another run's gets a number.
+TEST(RecordsFiles, EveryRunKeepsItsOwnFileAndPerformanceJsonIsACopyOfTheLastWritersFile) {
     kestrelon::testing::WorkingDirectory cwd;
     const RecordsPlace a{cwd.path(), "performance-a.json"};
     const RecordsPlace b{cwd.path(), "performance-b.json"};
-    EXPECT_EQ(written_by(a, "a"), (RecordsWritten{"performance-a.json", true, false, std::nullopt, std::nullopt}));
+    EXPECT_EQ(written_by(a, "a"),
+              (RecordsWritten{"performance-a.json", true, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(text_of("performance.json"), performance_json(records_of("a")));
     EXPECT_EQ(written_by(b, "b").own_file, "performance-b.json");
     // The same name again (a run of another process namespace with the same pid, started in the same second).
@@ -90,13 +92,24 @@ TEST(RecordsFiles, EveryRunKeepsItsOwnFileAndPerformanceJsonIsTheLastWritersFile
     struct stat own {};
     ASSERT_EQ(::stat("performance.json", &shared), 0);
     ASSERT_EQ(::stat("performance-a-2.json", &own), 0);
-    EXPECT_EQ(shared.st_ino, own.st_ino);  // one file, two names: no second copy of the records
-    EXPECT_EQ(shared.st_nlink, 2u);
+    EXPECT_NE(shared.st_ino, own.st_ino);  // a file of its own
+    EXPECT_EQ(shared.st_nlink, 1u);
+    EXPECT_EQ(own.st_nlink, 1u);
+
+    // Edited in place ("reset performance.json before a run"), performance.json changes no run's own file; emptied
+    // or left with blanks it holds nothing, and the next run replaces it without keeping it.
+    for (const std::string reset : {"", "\n"}) {
+        write_text("performance.json", reset);
+        EXPECT_EQ(text_of("performance-a-2.json"), performance_json(records_of("a again")));
+        const auto written = written_by(b, "b " + std::to_string(reset.size()));
+        EXPECT_FALSE(written.kept);
+        EXPECT_EQ(text_of("performance.json"), text_of(cwd.path() / written.own_file));
+    }
 }
 
 // "performance.json" that is a file's only name (an earlier version's, or made by hand; or left after its run's own
 // file went) is kept under a name of its own before it is replaced; one whose bytes another records file holds (a
-// copy, where the file system takes no second name) is replaced as it is.
+// copy, as every run makes it) is replaced as it is.
 TEST(RecordsFiles, AnOnlyCopyInPerformanceJsonIsKeptBeforeItIsReplaced) {
     kestrelon::testing::WorkingDirectory cwd;
     write_text("performance.json", "[\"an earlier version's\"]");
@@ -126,6 +139,65 @@ TEST(RecordsFiles, AnOnlyCopyInPerformanceJsonIsKeptBeforeItIsReplaced) {
     EXPECT_FALSE(written.kept);
     // The earlier version's and a's, each kept; b's and c's own files; performance.json.
     EXPECT_EQ(names_in(cwd.path()).size(), 5u);
+}
+
+// A writer whose turn at performance.json a stopped process holds (Ctrl-Z, a debugger, a paused container): its
+// records are in its own file already, and once its run is stopped it waits no more, leaving performance.json as it
+// was and saying why, the holder named. Once the holder has gone the turn is the next writer's.
+TEST(RecordsFiles, AStopEndsTheWaitForTheTurnThatAStoppedProcessHolds) {
+    kestrelon::testing::WorkingDirectory cwd;
+    write_text("performance.json", "[\"kept as it is\"]");
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(kLock, O_RDWR | O_CREAT, 0644);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (fd < 0 || ::fcntl(fd, F_SETLK, &whole) != 0) ::_exit(1);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    struct ReapAtExit {
+        pid_t pid;
+        ~ReapAtExit() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{holder};
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));  // it holds the lock
+
+    std::string command = text_of("/proc/" + std::to_string(holder) + "/comm");
+    if (!command.empty() && command.back() == '\n') command.pop_back();
+    const std::string named = "process " + std::to_string(holder) + " (" + command + ")";
+
+    // The run is stopped after the writer has looked a few times (or at once).
+    for (const int looks : {0, 3}) {
+        int asked = 0;
+        const RunStopped stopped = [&] { return ++asked > looks; };
+        const std::string own = "performance-stopped-" + std::to_string(looks) + ".json";
+        auto written = write_run_records({cwd.path(), own}, records_of("stopped"), stopped);
+        ASSERT_TRUE(written) << written.error().message();
+        EXPECT_EQ(*written, (RecordsWritten{own, false, std::nullopt, std::nullopt,
+                                            "the run was stopped while " + named + " held the turn at " +
+                                                (cwd.path() / kLock).string()}));
+        EXPECT_EQ(text_of(own), performance_json(records_of("stopped")));
+        EXPECT_EQ(asked, looks + 1);
+    }
+    EXPECT_EQ(text_of("performance.json"), "[\"kept as it is\"]");
+    EXPECT_EQ(
+        names_in(cwd.path(), true),
+        (std::set<std::string>{"performance-stopped-0.json", "performance-stopped-3.json", "performance.json", kLock}));
+
+    ASSERT_EQ(::kill(holder, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    reap.pid = 0;
+    const auto written = written_by({cwd.path(), "performance-next.json"}, "next");
+    EXPECT_TRUE(written.shared && written.kept);  // the hand-made performance.json is kept before it is replaced
+    EXPECT_EQ(text_of("performance.json"), performance_json(records_of("next")));
 }
 
 // The hidden files other than the records files.

@@ -126,7 +126,7 @@ TEST_F(BacktestStrategyTest, BrokenGuaranteesFailInsteadOfAborting) {
               "Performance is guaranteed to be present during Backtest");
 
     BacktestStrategy over_exchange(std::make_shared<FakeTrader>(false), params);
-    EXPECT_EQ(over_exchange.write_backtest_result({"/run", "performance-x.json"}, {}).error().message(),
+    EXPECT_EQ(over_exchange.write_backtest_result({"/run", "performance-x.json"}, {}, {}).error().message(),
               "BacktestStrategy must hold a LocalTrader");
 }
 
@@ -166,10 +166,10 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     ASSERT_TRUE(strategy->update_backtest_performance());
     // What the replay had of the candles goes into every record: 59 of the hour's 60 one-minute candles.
     const statistics::CandleCoverage candles{{"candles-1m-BTC/USDT-bybit_linear", 59, 60, "60000", "3600000"}};
-    auto written = strategy->write_backtest_result({cwd.path(), "performance-golden.json"}, candles);
+    auto written = strategy->write_backtest_result({cwd.path(), "performance-golden.json"}, candles, {});
     ASSERT_TRUE(written) << written.error().message();
     EXPECT_EQ(*written,
-              (statistics::RecordsWritten{"performance-golden.json", true, false, std::nullopt, std::nullopt}));
+              (statistics::RecordsWritten{"performance-golden.json", true, std::nullopt, std::nullopt, std::nullopt}));
 
     const auto text_of = [&](const char* name) {
         std::ifstream file(cwd.path() / name, std::ios::binary);
@@ -191,7 +191,7 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
         R"("candles":{"candles-1m-BTC/USDT-bybit_linear":{"replayed":59,"in_span":60,"from":"60000","to":"3600000"}}}])";
     EXPECT_EQ(text_of("performance-golden.json"), expected);
     EXPECT_EQ(text_of("performance.json"), expected);
-    // Only the two names of the file are left behind, and the writers' lock; no temporary.
+    // Only the own file and its copy are left behind, and the writers' lock; no temporary.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cwd.path()), std::filesystem::directory_iterator{}), 3);
 }
 
@@ -215,7 +215,7 @@ TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
     for (const Case& c : cases) {
         std::optional<testing::FileSizeLimit> limit;
         if (c.size_limit != RLIM_INFINITY) limit.emplace(c.size_limit);
-        auto result = strategy->write_backtest_result({c.directory, "performance-x.json"}, {});
+        auto result = strategy->write_backtest_result({c.directory, "performance-x.json"}, {}, {});
         limit.reset();
         ASSERT_FALSE(result) << c.error;
         EXPECT_EQ(result.error().message(), "Failed to write the backtest's records to " + c.error);
@@ -223,7 +223,7 @@ TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
     }
 
     std::filesystem::create_directory("performance.json");  // cannot be replaced by a file
-    auto result = strategy->write_backtest_result({here, "performance-x.json"}, {});
+    auto result = strategy->write_backtest_result({here, "performance-x.json"}, {}, {});
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->own_file, "performance-x.json");
     EXPECT_FALSE(result->shared);

@@ -43,7 +43,7 @@ TEST(LiveStrategyTest, RefusesTheBacktestOperations) {
     auto strategy = LiveStrategy::new_with_notification(std::make_shared<FakeTrader>(false), nullptr, live_params());
     EXPECT_EQ(strategy->update_backtest_performance().error().message(),
               "Backtest performance is not supported in LiveTrade");
-    EXPECT_EQ(strategy->write_backtest_result({"/run", "performance-x.json"}, {}).error().message(),
+    EXPECT_EQ(strategy->write_backtest_result({"/run", "performance-x.json"}, {}, {}).error().message(),
               "Backtest performance is not supported in LiveTrade");
     EXPECT_EQ(strategy->continue_permutation("p", std::nullopt).error().message(),
               "Permutations are not supported in LiveTrade");

@@ -239,14 +239,15 @@ TEST_F(OrderModuleTest, OrdersForASymbolWithoutMarketDataFailInsteadOfAborting) 
     EXPECT_FALSE(run(common::stop_order(*strategy, stop)));
     EXPECT_TRUE(trader->placed.empty());
 
-    const auto price = common::get_current_price(*strategy, eth);
+    common::UnpricedSaid said;
+    const auto price = common::get_current_price(*strategy, eth, said);
     EXPECT_EQ(price.value, 0.0);
     const std::string untraded =
         "This run does not trade ETH/USDT: only the symbols of its candle topics have a price.";
     EXPECT_EQ(price.failure, std::optional<std::string>(untraded));
     EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::strategy::common", .message = untraded}),
               1u);
-    EXPECT_EQ(common::get_current_price(*strategy, btc).value, 100.0);
+    EXPECT_EQ(common::get_current_price(*strategy, btc, said).value, 100.0);
 }
 
 TEST_F(OrderModuleTest, OpenWithALimitRecordsAnActiveOrderOnlyWhenAccepted) {
