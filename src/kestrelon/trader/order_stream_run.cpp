@@ -123,8 +123,11 @@ platform::async::Awaitable<void> deliver_update(EventChannel<UnifiedOrderUpdate>
                     *impossible);
         co_return;
     }
-    switch (ledger.admit(update)) {
-        case Admission::News: break;
+    std::optional<UnifiedOrderUpdate> before;
+    switch (ledger.admit(update, &before)) {
+        case Admission::News:
+            if (update.fill_from_totals) warn_filled_from_totals(update, before, scope.account);
+            break;
         case Admission::Repeat:
             KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
                          update.exchange_order_id);
@@ -252,7 +255,16 @@ private:
         const Decimal told = decimal_or_zero(update.filled_size);
         if (told > explained) {
             auto [held, fresh] = held_.try_emplace(key, Held{update, Clock::now() + settings_.fill_wait});
-            if (!fresh) held->second.update = std::move(update);  // the newer push; the wait goes on
+            if (fresh) co_return;
+            // The newer push replaces the one held (the wait goes on); an older one never does.
+            UnifiedOrderUpdate& kept = held->second.update;
+            if (update.updated_time < kept.updated_time || told < decimal_or_zero(kept.filled_size)) {
+                KN_LOG_DEBUG(exchange_trader_log_target,
+                             "Order update of order {} skipped: it is older than the one waiting for its executions",
+                             update.exchange_order_id);
+                co_return;
+            }
+            kept = std::move(update);
             co_return;
         }
         if (told < explained) {
@@ -292,13 +304,6 @@ private:
         if (held == held_.end()) co_return;
         UnifiedOrderUpdate update = std::move(held->second.update);
         held_.erase(held);
-        const auto known = delivered(key);
-        const double before = known ? known->last.filled_size : 0.0;
-        KN_LOG_WARN(exchange_trader_log_target,
-                    "{}The {} of {} has filled {} that no execution of the stream or of REST explains: told as "
-                    "one fill at the average price of that part, not at the prices it traded at",
-                    settings_.scope.account, order_text(update), platform::text::display(update.symbol),
-                    platform::text::float_display(zq_core::utils::decimal_difference(update.filled_size, before)));
         update.fill_from_totals = true;
         co_await publish(std::move(update));
     }
