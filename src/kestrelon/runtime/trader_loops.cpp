@@ -135,9 +135,13 @@ Awaitable<RuntimeResult<void>> trade_loop(trader::EventReceiver<records::Trade> 
             co_return std::unexpected(
                 channel_failure("Channel for trades from exchange has been closed unexpectedly: ", next.error()));
         }
+        // The turn, from when the update that booked the trade has returned from its handler until on_trade has:
+        // the next update is booked only then, so position() in on_trade counts this trade and none after it.
+        platform::async::AsyncMutexGuard holding;
         if (turn) {
             auto taking = turn->lock();
-            auto taken = co_await std::move(taking);  // the update being delivered has reached its handler
+            auto taken = co_await std::move(taking);
+            holding = std::move(taken);
         }
         log_trader_event(*next, flavor);
         auto call = call_handler(handler->on_trade(send, std::move(*next)), handler_timeout, "on_trade");
