@@ -84,6 +84,7 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
 // A Live run's fills: the strategy books each fill's trade while it handles the update (as the exchange trader
 // does), and the handlers are slow. A burst ten times the channels' capacity arrives whole, each update reaching
 // `on_order_update` (recorded as the handler returns) before its trade reaches `on_trade`.
+// Each update of a burst reaches its handler before its trade does, and its trade before the next update is booked.
 TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
     platform::log::ScopedCapture capture;
     constexpr int kFills = 40;
@@ -137,6 +138,10 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
         EXPECT_LT(update, booked) << "fill " << i;
         if (i > 1) {
             EXPECT_LT(at("on_order_update:c" + std::to_string(i - 1)), update);
+        }
+        // The next fill is booked once this trade's handler has returned: what on_trade reads counts none after it.
+        if (i < kFills) {
+            EXPECT_LT(booked, at("handle_order_update:c" + std::to_string(i + 1))) << "fill " << i;
         }
     }
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
