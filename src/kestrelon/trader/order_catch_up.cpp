@@ -84,7 +84,10 @@ UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, co
     base.status = status;
     base.filled_size = filled.to_f64();
     base.filled_value = value ? std::optional<double>(value->to_f64()) : std::nullopt;
-    base.remain_size = base.filled_size < base.size ? decimal_difference(base.size, base.filled_size) : 0.0;
+    // A filled order has nothing left, whatever quantity it was amended to.
+    base.remain_size = status != OrderStatus::Filled && base.filled_size < base.size
+                           ? decimal_difference(base.size, base.filled_size)
+                           : 0.0;
     if (!(average && *average > 0.0) && value && !filled.is_zero() && !value->is_zero()) {
         average = fill_price(base.filled_size, *value, zq_core::domain::is_inverse(base.exchange));
     }
@@ -210,6 +213,8 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
     }
 
     if (!state) return out;
+    // The order's quantity now (an amendment after its executions).
+    if (state->order.quantity > 0.0) base.size = state->order.quantity;
     const UtcTime at = state->updated_time.value_or(fills.empty() ? context.now : fills.back().time);
     if (total && *total > filled) {
         // What no execution explains: one fill known only from the order's figures, at the average of that part.
