@@ -450,6 +450,7 @@ TEST_F(ExecutionsTest, AnOrdersFillsAreAllItsExecutionsAndItEndsWhenTheyAddUp) {
         {"the middle one's push lost, REST listing it", {{{e1}, {}}, {{e3}, {}}, {{}, {filled}}}, listed},
         {"before their order's push", {{{e2}, {}}, {{e3}, {}}, {{e1}, {}}, {{}, {partly, filled}}}, {}},
         {"with no order push", {{{e1}, {}}, {{e3}, {}}, {{e2}, {}}}, {}},
+        {"the middle one and the order's pushes lost, REST listing it", {{{e1}, {}}, {{e3}, {}}}, listed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
