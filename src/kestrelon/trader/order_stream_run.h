@@ -17,7 +17,9 @@
 //   their own, in any order), at most `fill_wait`: then the order's symbol is asked over REST as after an outage,
 //   which delivers the executions the exchange lists, and what none explains as one fill known only from the
 //   order's figures (with a WARN, written as it is delivered). A later push replaces the one waiting; an older one
-//   (an earlier update time, less filled) never does.
+//   (an earlier update time, less filled) never does. An execution that tells its order filled more than was
+//   delivered (its quantity less what it left) has the executions between waited for and asked so too, where no
+//   push waits; nothing is told from its word alone.
 // - Where it does not (a stream of order pushes alone), each push is delivered with its own figures, and the
 //   trader books what each adds (BookedFills).
 // - After the stream was down (its `resumed` mark), what changed meanwhile is asked over REST and delivered first.
