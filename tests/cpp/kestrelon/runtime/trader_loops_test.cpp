@@ -107,11 +107,9 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
     auto handler = std::make_shared<FakeHandler>(journal);
     handler->order_update_delay = 2ms;
     handler->trade_delay = 1ms;
-    auto turn = std::make_shared<FillTurn>();
+    auto turn = std::make_shared<FillTurn>(FillTurn{trades.subscribe()});
     auto order_loop = platform::async::spawn_owned(
         executor, order_update_loop(updates.subscribe(), handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
-    auto trade = platform::async::spawn_owned(
-        executor, trade_loop(trades.subscribe(), handler, send, LoopFlavor::Live, 10s, turn), "trades");
 
     auto burst = [](trader::EventChannel<UnifiedOrderUpdate> updates) -> Awaitable<void> {
         for (int i = 1; i <= kFills; ++i) {
@@ -148,9 +146,7 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
 
     // Nothing of this run outlives the test: the loops end, then the strategy's task with its last sender.
     order_loop.abort();
-    trade.abort();
     run(order_loop.join());
-    run(trade.join());
     send.reset();
     EXPECT_TRUE(run(shutdown_rx.recv()).has_value());
 }
