@@ -209,7 +209,8 @@ BENCHMARK(BM_MirroredOrder)
 
 // Ten accounts on the Bybit stand-ins (signed REST API and private stream, TLS), Bybit's origins pointed
 // at them for the whole process. Each order placed counts as an arrival when the stand-in takes it; its updates
-// ("New", then "Filled") go out on the private stream of the account that placed it, as Bybit reports them.
+// ("New", then "Filled") and its execution go out on the private stream of the account that placed it, as Bybit
+// reports them.
 struct BybitAccounts {
     static constexpr std::size_t kAccounts = 10;
 
@@ -227,6 +228,10 @@ struct BybitAccounts {
             if (message.find(R"("orderStatus":"New")") != std::string::npos) arrivals.arrived();
             stream.publish("order", message, api_key);
         });
+        // Each fill as its execution too, as Bybit pushes it: a follower's trader waits for the execution of what
+        // an order push tells filled.
+        rest.report_executions(
+            [this](const std::string& api_key, std::string message) { stream.publish("execution", message, api_key); });
         const std::string stream_origin = stream.url().substr(0, stream.url().find("/v5/"));
         const std::string overrides =
             "https://api.bybit.com=" + rest.origin() + ",wss://stream.bybit.com=" + stream_origin;

@@ -20,7 +20,6 @@
 #include "kestrelon/statistics/records_files.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "platform/async/broadcast.h"
-#include "platform/async/mutex.h"
 
 namespace kestrelon::runtime {
 
@@ -30,14 +29,17 @@ enum class LoopFlavor { Backtest, Live };
 // The default time limit of a handler call.
 inline constexpr std::chrono::seconds kHandlerTimeout{60};
 
-// Keeps each fill's trade behind the fill's order update in the Live and LiveTestnet runs, whose trades are booked
-// by the strategy's HandleOrderUpdate: the order-update loop holds the turn from taking an update until its
-// `on_order_update` has returned, and the trade loop takes the turn (and gives it back at once) before each
-// `on_trade`. Fair, so the trade loop goes before the order-update loop's next update.
-using FillTurn = platform::async::FairAsyncMutex;
+// Keeps each fill's trade between the fill's order update and the next one in the Live and LiveTestnet runs, whose
+// trades are booked by the strategy's HandleOrderUpdate: the order-update loop takes the trades that booking
+// published (`trades`, the run's trade channel) to `on_trade` once the update's `on_order_update` has returned, and
+// books the next update only then, so `position()` read in `on_trade` counts that trade and none after it. The
+// trade loop is then given a channel that stays silent.
+struct FillTurn {
+    trader::EventReceiver<records::Trade> trades;
+};
 
 // Order updates to `on_order_update`. With `notify_strategy` (Live and LiveTestnet) each update first goes to
-// the strategy as a HandleOrderUpdate request, whose failure is only logged. Each loop waits for its handler at
+// the strategy as a HandleOrderUpdate request, whose failure is only logged; with `turn`, its trades follow. Each loop waits for its handler at
 // most `handler_timeout` (see call_handler). Every loop reads the trader's own channel: a slow handler slows the
 // trader's events down, and nothing is lost. With `turn`, see FillTurn.
 Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
@@ -45,11 +47,10 @@ Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::
                                                  LoopFlavor flavor, bool notify_strategy,
                                                  platform::async::Duration handler_timeout = kHandlerTimeout,
                                                  std::shared_ptr<FillTurn> turn = nullptr);
-// Trades to `on_trade`; with `turn`, see FillTurn.
+// Trades to `on_trade`.
 Awaitable<RuntimeResult<void>> trade_loop(trader::EventReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,
                                           SendStrategyRequest send, LoopFlavor flavor,
-                                          platform::async::Duration handler_timeout = kHandlerTimeout,
-                                          std::shared_ptr<FillTurn> turn = nullptr);
+                                          platform::async::Duration handler_timeout = kHandlerTimeout);
 // Equity and available balance to `on_market_update`.
 Awaitable<RuntimeResult<void>> market_update_loop(trader::EventReceiver<trader::MarketUpdate> receiver,
                                                   RuntimeHandlerHandle handler, SendStrategyRequest send,

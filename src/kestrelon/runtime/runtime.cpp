@@ -135,13 +135,19 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
     std::vector<std::string> topics = params.candle_topics;
     topics.insert(topics.end(), params.datasource_topics.begin(), params.datasource_topics.end());
     auto data = market_data_loop(std::move(context), std::move(topics));
-    // Live and LiveTestnet book each fill's trade in the HandleOrderUpdate of its update: its on_trade waits for
-    // the update's on_order_update.
+    // Live and LiveTestnet book each fill's trade in the HandleOrderUpdate of its update: the order-update loop
+    // hands it to on_trade after the update's on_order_update (FillTurn), and the trade loop reads a channel that
+    // stays silent (held open here for as long as the loops run).
     const bool notify_strategy = mode != RuntimeMode::Paper;
-    auto turn = notify_strategy ? std::make_shared<FillTurn>() : nullptr;
+    trader::EventChannel<records::Trade> silent(1);
+    std::shared_ptr<FillTurn> turn;
+    if (notify_strategy) {
+        turn = std::make_shared<FillTurn>(FillTurn{std::move(receivers.trades)});
+        receivers.trades = silent.subscribe();
+    }
     auto order_loop = order_update_loop(std::move(receivers.order_updates), handler, send, LoopFlavor::Live,
                                         notify_strategy, limit, turn);
-    auto trade = trade_loop(std::move(receivers.trades), handler, send, LoopFlavor::Live, limit, turn);
+    auto trade = trade_loop(std::move(receivers.trades), handler, send, LoopFlavor::Live, limit);
     auto market = market_update_loop(std::move(receivers.market_updates), handler, send, LoopFlavor::Live, limit);
     auto active = active_order_loop(std::move(receivers.active_orders), handler, send, limit);
     if (!receivers.copy_trades) {

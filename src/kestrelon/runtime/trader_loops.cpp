@@ -107,12 +107,6 @@ Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::
             co_return std::unexpected(channel_failure(
                 "Channel for order updates from exchange had been closed unexpectedly: ", next.error()));
         }
-        platform::async::AsyncMutexGuard holding;  // the turn, until the handler has returned
-        if (turn) {
-            auto taking = turn->lock();
-            auto taken = co_await std::move(taking);
-            holding = std::move(taken);
-        }
         log_trader_event(*next, flavor);
         if (notify_strategy) {
             StrategyRequest request{request::HandleOrderUpdate{Uuid::new_v4(), *next}};
@@ -123,21 +117,25 @@ Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::
         auto call = call_handler(handler->on_order_update(send, std::move(*next)), handler_timeout, "on_order_update");
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
+        if (!turn) continue;
+        // The trades its booking published, before the next update is booked.
+        while (auto trade = turn->trades.try_recv()) {
+            log_trader_event(*trade, flavor);
+            auto trading = call_handler(handler->on_trade(send, std::move(*trade)), handler_timeout, "on_trade");
+            auto traded = co_await std::move(trading);
+            if (!traded) co_return std::unexpected(std::move(traded.error()));
+        }
     }
 }
 
 Awaitable<RuntimeResult<void>> trade_loop(trader::EventReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,
                                           SendStrategyRequest send, LoopFlavor flavor,
-                                          platform::async::Duration handler_timeout, std::shared_ptr<FillTurn> turn) {
+                                          platform::async::Duration handler_timeout) {
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             co_return std::unexpected(
                 channel_failure("Channel for trades from exchange has been closed unexpectedly: ", next.error()));
-        }
-        if (turn) {
-            auto taking = turn->lock();
-            auto taken = co_await std::move(taking);  // the update being delivered has reached its handler
         }
         log_trader_event(*next, flavor);
         auto call = call_handler(handler->on_trade(send, std::move(*next)), handler_timeout, "on_trade");

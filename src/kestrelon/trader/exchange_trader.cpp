@@ -565,16 +565,8 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
                         "the trader's are not converted: {}",
                         listed.error().to_string());
         }
-        // What the account's open orders have filled so far is not this trader's to count: learnt before the
-        // stream opens, so that every fill after it is counted by the updates that follow. An outage's changes are
-        // asked from then on.
+        // An outage's changes are asked from now on.
         const UtcTime watched_since = zq_core::utils::now_utc();
-        auto learning =
-            learn_open_orders(rest_, inner_->booked, *inner_->ledger, state_.symbols, inner_->account_prefix);
-        if (auto failed = co_await std::move(learning)) {
-            utils::log_error_text(*failed);
-            co_return std::unexpected(GeneralError(std::move(*failed)));
-        }
         auto making = inner_->access.order_listener(credential_, inner_->cache, std::move(context));
         auto listener = co_await std::move(making);
         if (!listener) co_return std::unexpected(std::move(listener.error()));
@@ -582,6 +574,15 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         auto starting = (*listener)->start();
         auto stream = co_await std::move(starting);
         if (!stream) co_return std::unexpected(std::move(stream.error()));
+        // What the account's open orders have filled so far is not this trader's to count: read once the stream is
+        // subscribed, so that every fill after the read is pushed (the pushes wait meanwhile), and an execution
+        // the read counts, pushed or listed later, is not counted again. A failure closes the stream.
+        auto learning =
+            learn_open_orders(rest_, inner_->booked, *inner_->ledger, state_.symbols, inner_->account_prefix);
+        if (auto failed = co_await std::move(learning)) {
+            utils::log_error_text(*failed);
+            co_return std::unexpected(GeneralError(std::move(*failed)));
+        }
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
         OrderStreamSettings settings;
@@ -714,7 +715,6 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
     scope.own = inner_->own_orders;
     scope.account = inner_->account_prefix;
     CaughtUp caught = catch_up(picture, context);
-    warn_if_filled_from_totals(caught.updates, picture, inner_->account_prefix, platform::text::display(symbol));
     for (UnifiedOrderUpdate& step : caught.updates) {
         co_await deliver_update(inner_->order_updates, *inner_->ledger, scope, std::move(step));
     }
@@ -729,6 +729,17 @@ Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUp
         co_return TraderResult<void>{};
     }
     if (auto verified = verify_order_update(update); !verified) co_return verified;
+    if (!state_.trades.contains(update.symbol)) {
+        // Another symbol's order of the account: its updates are delivered, but its fills are no trade of this
+        // trader (a trade names no symbol, and the positions are those of the trader's symbols).
+        if (update.filled_size > 0.0) {
+            KN_LOG_INFO(exchange_trader_log_target,
+                        "{}The fill of order {} of {} is not booked: {} is not a symbol this trader was built with",
+                        inner_->account_prefix, update.exchange_order_id, platform::text::display(update.symbol),
+                        platform::text::display(update.symbol));
+        }
+        co_return TraderResult<void>{};
+    }
     co_return record_trade_from_update(state_, inner_->booked, std::move(update), inner_->trades,
                                        inner_->account_prefix);
 }

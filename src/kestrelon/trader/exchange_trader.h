@@ -89,9 +89,10 @@ public:
 
     // The first call opens the account's private order stream (Bybit spot, linear, inverse and option only) and
     // returns once the exchange has confirmed its login and subscription (its refusal is the error); every call
-    // gets a receiver of the updates converted from then on. Before it opens, the open orders of the trader's
-    // symbols are asked: what they have filled already is not booked, only what they fill from then on (a failure
-    // to read them is the error). Each change of an order is published once, and each fill once, by the exchange's
+    // gets a receiver of the updates converted from then on. Once it is subscribed, the open orders of the trader's
+    // symbols are asked: what they have filled by then is not booked, only what they fill after (an execution
+    // that figure counts is not booked again when it is pushed or listed later; a failure to read them is the
+    // error). Each change of an order is published once, and each fill once, by the exchange's
     // id of its execution, whichever way it came: a push the exchange sends again is skipped, and one whose filled
     // quantity or value cannot be the order's is set aside with a WARN. After the stream was down, what changed on
     // the account's orders meanwhile is asked over REST and delivered first, in the order it happened; what could
@@ -133,7 +134,8 @@ public:
     std::vector<zq_core::domain::UnifiedOrderUpdate> unfinished_orders() const override;
 
     // Checks the update's status and books the trade it reports (published on the trade channel without waiting:
-    // the caller may be a subscriber of it). The update itself is not published again. An update of an order the
+    // the caller may be a subscriber of it). The update itself is not published again. An update of a symbol the
+    // trader was not built with books nothing (an INFO line says so for one that tells a fill). An update of an order the
     // trader does not book (books_order) is left alone, noted at DEBUG: the order stream delivers none, and one
     // handed in from elsewhere books nothing either.
     Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;

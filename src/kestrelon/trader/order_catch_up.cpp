@@ -66,7 +66,8 @@ UnifiedOrderUpdate from_fill(const UnifiedFill& fill, const CatchUpContext& cont
     update.client_order_id = fill.client_order_id.value;
     update.order_time = fill.time;
     update.updated_time = fill.time;
-    update.size = fill.order_quantity.value_or(fill.quantity);
+    // Without the order's quantity, at least what it filled with this fill and what it left.
+    update.size = fill.order_quantity.value_or(fill.quantity + fill.leaves_quantity.value_or(0.0));
     update.remain_size = update.size;
     update.price = fill.order_price.value_or(fill.price);
     update.status = OrderStatus::Created;
@@ -85,7 +86,10 @@ UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, co
     base.filled_value = value ? std::optional<double>(value->to_f64()) : std::nullopt;
     // A filled order's size is what it filled: an estimate (a spot market buy's, in the base coin) gives way to it.
     if (status == OrderStatus::Filled && !filled.is_zero()) base.size = base.filled_size;
-    base.remain_size = base.filled_size < base.size ? decimal_difference(base.size, base.filled_size) : 0.0;
+    // A filled order has nothing left, whatever quantity it was amended to.
+    base.remain_size = status != OrderStatus::Filled && base.filled_size < base.size
+                           ? decimal_difference(base.size, base.filled_size)
+                           : 0.0;
     if (!(average && *average > 0.0) && value && !filled.is_zero() && !value->is_zero()) {
         average = fill_price(base.filled_size, *value, zq_core::domain::is_inverse(base.exchange));
     }
@@ -105,12 +109,15 @@ std::optional<Decimal> value_of(const UnifiedFill& fill, bool inverse) {
 }
 
 // The fills not delivered yet, oldest first (the lists give the newest first: equal times keep their listed order
-// reversed), less the oldest ones that what was delivered without an execution's id explains.
+// reversed), less those the trader's first read of the order counts and the oldest ones that what was delivered
+// without an execution's id explains.
 std::vector<UnifiedFill> undelivered(const OrderPicture& picture) {
     std::vector<UnifiedFill> fills(picture.fills.rbegin(), picture.fills.rend());
     std::ranges::stable_sort(fills, {}, &UnifiedFill::time);
     if (!picture.known) return fills;
-    std::erase_if(fills, [&](const UnifiedFill& fill) { return picture.known->delivered(fill.fill_id); });
+    std::erase_if(fills, [&](const UnifiedFill& fill) {
+        return picture.known->delivered(fill.fill_id) || picture.known->counted_by_read(fill);
+    });
     Decimal unnamed = decimal_or_zero(picture.known->unnamed);
     std::size_t explained = 0;
     for (; explained < fills.size(); ++explained) {
@@ -156,8 +163,10 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
     Decimal explained = filled;
     for (const UnifiedFill& fill : fills)
         explained = explained.checked_add(decimal_or_zero(fill.quantity)).value_or(explained);
-    const std::optional<Decimal> total =
+    std::optional<Decimal> total =
         state && state->order.filled_quantity ? decimal_of(*state->order.filled_quantity) : std::nullopt;
+    // A filled order without its figure has filled its quantity.
+    if (!total && state && state->status == OrderStatus::Filled) total = decimal_of(base.size);
     const bool disagrees = !state || (total && *total > explained);
     if (disagrees && !settle) return {{}, true};
 
@@ -190,11 +199,15 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
         add(std::move(created), at);
     }
 
-    const auto size = decimal_of(base.size);
     for (const UnifiedFill& fill : fills) {
         filled = filled.checked_add(decimal_or_zero(fill.quantity)).value_or(filled);
         value = sum_of(value, value_of(fill, inverse));
-        const bool fills_it = (size && !(filled < *size)) || (fill.leaves_quantity && *fill.leaves_quantity == 0.0);
+        // The order's quantity as the execution tells it (after an amendment, the amended one).
+        if (fill.order_quantity && *fill.order_quantity > 0.0) base.size = *fill.order_quantity;
+        // Filled once its delivered executions add up to its quantity: an execution that left nothing is the
+        // order's last, but one that became known earlier (a late push, a list that lags) is still to come.
+        const auto size = decimal_of(base.size);
+        const bool fills_it = size && !(filled < *size);
         UnifiedOrderUpdate update =
             with_fills(base, filled, value, fills_it ? OrderStatus::Filled : OrderStatus::PartiallyFilled, order_price);
         update.fill_id = fill.fill_id;
@@ -202,6 +215,8 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
     }
 
     if (!state) return out;
+    // The order's quantity now (an amendment after its executions).
+    if (state->order.quantity > 0.0) base.size = state->order.quantity;
     const UtcTime at = state->updated_time.value_or(fills.empty() ? context.now : fills.back().time);
     if (total && *total > filled) {
         // What no execution explains: one fill known only from the order's figures, at the average of that part.

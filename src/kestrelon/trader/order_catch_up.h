@@ -7,10 +7,11 @@
 // - An order the stream never told of (none known, or the trader's own placement whose push was lost) is announced
 //   first: Created at its creation (Untriggered for a conditional order that has not triggered). One known by its
 //   fills alone (the order lists do not name it yet) is made from what its fills tell of it.
-// - Each execution not delivered yet is one update, PartiallyFilled (Filled for the one that fills the order),
-//   carrying what the order has filled so far and for what value: what was delivered plus that execution. An
-//   execution delivered already (by its id) gives nothing; neither do the oldest undelivered ones that a part
-//   delivered without an execution's id (KnownOrder::unnamed) explains.
+// - Each execution not delivered yet is one update, PartiallyFilled (Filled once the delivered executions add up to
+//   the order's quantity, whichever of them became known last), carrying what the order has filled so far and for
+//   what value: what was delivered plus that execution. An execution delivered already (by its id) gives nothing;
+//   neither does one the trader's first read of the order counts (KnownOrder::counted_by_read), nor the oldest
+//   undelivered ones that a part delivered without an execution's id (KnownOrder::unnamed) explains.
 // - The order's cumulative figures only say how much no execution explains yet. An answer that tells less filled
 //   than the executions do is older than them and takes nothing back. Where it tells more, the lists disagree
 //   (`disagrees`): unless asked to settle, nothing of the order is told, so that the caller asks again; settled, the

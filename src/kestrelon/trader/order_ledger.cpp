@@ -63,11 +63,25 @@ bool KnownOrder::delivered(const std::string& fill_id) const {
     return !fill_id.empty() && std::ranges::find(fill_ids, fill_id) != fill_ids.end();
 }
 
-Admission OrderLedger::admit(const UnifiedOrderUpdate& update) {
+bool KnownOrder::counted_by_read(const zq_core::domain::UnifiedFill& fill) const {
+    if (!(read_filled > 0.0)) return false;
+    if (fill.order_quantity && fill.leaves_quantity) {
+        const auto ordered = Decimal::from_f64(*fill.order_quantity);
+        const auto left = Decimal::from_f64(*fill.leaves_quantity);
+        const auto read = Decimal::from_f64(read_filled);
+        if (ordered && left && read) {
+            if (const auto after = ordered->checked_sub(*left)) return !(*after > *read);
+        }
+    }
+    return fill.time <= read_at;
+}
+
+Admission OrderLedger::admit(const UnifiedOrderUpdate& update, std::optional<UnifiedOrderUpdate>* delivered_before) {
     const std::string& key = order_key(update);
     std::lock_guard lock(mutex_);
     KnownOrder recorded{update, true};
     double before = 0.0;
+    std::optional<UnifiedOrderUpdate> last;
     if (const KnownOrder* known = orders_.find(key)) {
         if (known->reported) {
             if (known->delivered(update.fill_id)) return Admission::Repeat;
@@ -75,10 +89,14 @@ Admission OrderLedger::admit(const UnifiedOrderUpdate& update) {
             if (is_finished(known->last.status) || update.filled_size < known->last.filled_size)
                 return Admission::Stale;
             before = known->last.filled_size;
+            last = known->last;
         }
         recorded.fill_ids = known->fill_ids;
         recorded.unnamed = known->unnamed;
+        recorded.read_filled = known->read_filled;
+        recorded.read_at = known->read_at;
     }
+    if (delivered_before != nullptr) *delivered_before = std::move(last);
     if (!update.fill_id.empty()) {
         recorded.fill_ids.push_back(update.fill_id);
     } else if (update.filled_size > before) {
@@ -95,7 +113,10 @@ void OrderLedger::filled_before(const UnifiedOrderUpdate& listed) {
     if (key.empty() || !(listed.filled_size > 0.0)) return;
     std::lock_guard lock(mutex_);
     if (orders_.contains(key)) return;
-    record(key, KnownOrder{listed, true});
+    KnownOrder read{listed, true};
+    read.read_filled = listed.filled_size;
+    read.read_at = listed.updated_time;
+    record(key, std::move(read));
 }
 
 void OrderLedger::sending(UnifiedOrderUpdate as_sent) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "kestrelon/trader/order_table.h"
+#include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/order_update.h"
 #include "zq_core/domain/order_response.h"
@@ -48,8 +49,15 @@ struct KnownOrder {
     // naming it (a stream that names none, a part known only from the order's figures): the oldest executions not
     // delivered by id explain it, when a list names them later.
     double unnamed = 0.0;
+    // What the order had filled when the trader read its account's open orders as the stream opened, and the time
+    // of that read (0: not read so): the executions that figure counts are not the trader's to deliver.
+    double read_filled = 0.0;
+    zq_core::domain::UtcTime read_at{};
 
     bool delivered(const std::string& fill_id) const;
+    // Whether the read's figure counts `fill`: what the order had filled after it (its quantity less what it left,
+    // where the execution tells both) is within that figure; else it executed before the read.
+    bool counted_by_read(const zq_core::domain::UnifiedFill& fill) const;
 };
 
 // What an order update is to the ledger.
@@ -73,10 +81,13 @@ public:
     // same push again; an amendment changes size or price); stale when it reports less filled than the last
     // delivered update, or comes after one that ended the order (filled, cancelled, rejected, deactivated); news
     // otherwise, and then recorded (with its execution). What the trader placed itself is no delivered update.
-    Admission admit(const zq_core::domain::UnifiedOrderUpdate& update);
+    // `before`, when given, receives the order's last delivered update before a news (none: nothing delivered).
+    Admission admit(const zq_core::domain::UnifiedOrderUpdate& update,
+                    std::optional<zq_core::domain::UnifiedOrderUpdate>* before = nullptr);
 
-    // An open order of the account that had filled `listed`'s figures before the trader watched it: taken as
-    // delivered, so that the fills that follow add to it. An order known already is left as it is.
+    // An open order of the account that had filled `listed`'s figures when the trader read it (at `listed`'s
+    // updated time): taken as delivered, so that the fills that follow add to it, and the executions that figure
+    // counts are not delivered again. An order known already is left as it is.
     void filled_before(const zq_core::domain::UnifiedOrderUpdate& listed);
 
     // An order this trader is sending (with a client order id), until its answer: `placed` or `unsent`. Should the

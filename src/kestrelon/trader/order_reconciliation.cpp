@@ -272,45 +272,29 @@ struct SymbolRecovery {
     bool unread = false;
 };
 
-// What the order had filled before the last of `updates`: the update before it, else what was delivered of it.
-UnifiedOrderUpdate update_before(const std::vector<UnifiedOrderUpdate>& updates, const OrderPicture& picture) {
-    if (updates.size() > 1) return updates[updates.size() - 2];
-    if (picture.known && picture.known->reported) return picture.known->last;
+}  // namespace
+
+void warn_filled_from_totals(const UnifiedOrderUpdate& update, const std::optional<UnifiedOrderUpdate>& before,
+                             std::string_view account) {
     UnifiedOrderUpdate none;
     none.filled_value = 0.0;
-    return none;
-}
-
-// The price of what the last of `updates` adds to the order's fills, as its figures tell it ("unknown" without them).
-std::string part_price_text(const std::vector<UnifiedOrderUpdate>& updates, const OrderPicture& picture) {
-    const UnifiedOrderUpdate& last = updates.back();
-    const UnifiedOrderUpdate before = update_before(updates, picture);
-    const auto value = filled_value_of(last);
-    const auto value_before = filled_value_of(before);
+    const UnifiedOrderUpdate& earlier = before ? *before : none;
+    std::string price = "unknown";
+    const auto value = filled_value_of(update);
+    const auto value_before = filled_value_of(earlier);
+    const double quantity = decimal_difference(update.filled_size, earlier.filled_size);
     if (value && value_before) {
         if (auto part = value->checked_sub(*value_before)) {
-            const double quantity = decimal_difference(last.filled_size, before.filled_size);
-            if (auto price = fill_price(quantity, *part, zq_core::domain::is_inverse(last.exchange))) {
-                return platform::text::float_display(*price);
+            if (auto average = fill_price(quantity, *part, zq_core::domain::is_inverse(update.exchange))) {
+                price = platform::text::float_display(*average);
             }
         }
     }
-    return "unknown";
-}
-
-}  // namespace
-
-void warn_if_filled_from_totals(const std::vector<UnifiedOrderUpdate>& updates, const OrderPicture& picture,
-                                std::string_view account, const std::string& symbol_text) {
-    if (updates.empty() || !updates.back().fill_from_totals) return;
-    const UnifiedOrderUpdate& last = updates.back();
     KN_LOG_WARN(exchange_trader_log_target,
                 "{}The {} of {} has filled {} that no execution the exchange lists explains: told as one fill at the "
                 "average price of that part, {}, not at the prices it traded at",
-                account, order_text(last), symbol_text,
-                platform::text::float_display(
-                    decimal_difference(last.filled_size, update_before(updates, picture).filled_size)),
-                part_price_text(updates, picture));
+                account, order_text(update), platform::text::display(update.symbol),
+                platform::text::float_display(quantity), price);
 }
 
 namespace {
@@ -439,7 +423,6 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
                             account, order_text(last), symbol_text, zq_core::domain::name(last.status),
                             platform::text::float_display(last.filled_size));
             }
-            warn_if_filled_from_totals(caught.updates, picture, account, symbol_text);
             out.per_order.push_back(std::move(caught.updates));
         }
         if (!disagree || settle) {
@@ -509,9 +492,11 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             co_return "Failed to read the open orders of " + symbol_text +
                 " as the order stream opened: " + open.error().to_string();
         }
+        const UtcTime read_at = zq_core::utils::now_utc();
         for (const UnifiedGetOrder& entry : *open) {
             if (!entry.filled_quantity || !(*entry.filled_quantity > 0.0)) continue;
             UnifiedOrderUpdate before;
+            before.updated_time = read_at;
             before.symbol = symbol;
             before.exchange = exchange;
             before.exchange_order_id = entry.exchange_order_id.value;

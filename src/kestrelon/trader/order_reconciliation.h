@@ -91,11 +91,12 @@ struct OutageScope {
 // "order ex-2 (client order id c-2)": how the recovery's lines name an order.
 std::string order_text(const zq_core::domain::UnifiedOrderUpdate& order);
 
-// Says at WARN, when the last of one order's caught-up `updates` tells a part of its fill from the order's figures
-// (no execution the exchange lists explains it), how much that part is and its average price. `account` begins the
-// line, `symbol_text` names the order's symbol.
-void warn_if_filled_from_totals(const std::vector<zq_core::domain::UnifiedOrderUpdate>& updates,
-                                const OrderPicture& picture, std::string_view account, const std::string& symbol_text);
+// Says at WARN that `update` tells a part of its order's fill from the order's figures (no execution the exchange
+// lists explains it): how much beyond `before` (the order's last delivered update; none: nothing delivered) and at
+// what average price. Written as such an update is delivered, and only then. `account` begins the line.
+void warn_filled_from_totals(const zq_core::domain::UnifiedOrderUpdate& update,
+                             const std::optional<zq_core::domain::UnifiedOrderUpdate>& before,
+                             std::string_view account);
 
 struct Reconciliation {
     // The updates to deliver, in the order they happened (each one still subject to the ledger's test for news).

@@ -129,8 +129,11 @@ platform::async::Awaitable<void> deliver_update(EventChannel<UnifiedOrderUpdate>
                     *impossible);
         co_return;
     }
-    switch (ledger.admit(update)) {
-        case Admission::News: break;
+    std::optional<UnifiedOrderUpdate> before;
+    switch (ledger.admit(update, &before)) {
+        case Admission::News:
+            if (update.fill_from_totals) warn_filled_from_totals(update, before, scope.account);
+            break;
         case Admission::Repeat:
             KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
                          update.exchange_order_id);
@@ -202,10 +205,13 @@ public:
 
 private:
     // An order push that tells more filled than its delivered executions, waiting for those that explain it.
+    // Or no push: what an execution tells its order had filled after it (its quantity less what it left), beyond
+    // what was delivered (`expected`), which only asks the executions over REST once the wait is over.
     struct Held {
         UnifiedOrderUpdate update;
         Clock::time_point deadline;
         bool asked = false;  // its symbol was asked over REST since
+        bool expected = false;
     };
 
     platform::async::Awaitable<void> publish(UnifiedOrderUpdate update) {
@@ -234,9 +240,28 @@ private:
             known ? std::optional<CurrencyPair>(known->last.symbol) : fill.symbol;
         if (!symbol) co_return;
         const CatchUpContext context{*symbol, rest_->exchange(), settings_.scope.hedge_mode, zq_core::utils::now_utc()};
+        const std::optional<double> after =
+            fill.order_quantity && fill.leaves_quantity
+                ? std::optional<double>(zq_core::utils::decimal_difference(*fill.order_quantity, *fill.leaves_quantity))
+                : std::nullopt;
         CaughtUp caught = catch_up(OrderPicture{std::move(known), std::nullopt, {std::move(fill)}}, context);
         for (UnifiedOrderUpdate& update : caught.updates) co_await publish(std::move(update));
         co_await release_explained(key);
+        if (after) expect_executions(key, *after);
+    }
+
+    // An execution told that its order had filled `after`: where that is more than was delivered and no push waits,
+    // the executions between are waited for as a push's are, and then asked over REST.
+    void expect_executions(const std::string& key, double after) {
+        if (held_.contains(key)) return;
+        const auto known = delivered(key);
+        if (!known || is_finished(known->last.status) ||
+            !(decimal_or_zero(after) > decimal_or_zero(known->last.filled_size)))
+            return;
+        UnifiedOrderUpdate expected = known->last;
+        expected.filled_size = after;
+        expected.filled_value.reset();
+        held_.emplace(key, Held{std::move(expected), Clock::now() + settings_.fill_wait, false, true});
     }
 
     // One order push. Without the stream's executions its figures are delivered as they are; with them, it waits
@@ -259,7 +284,18 @@ private:
         const Decimal told = decimal_or_zero(update.filled_size);
         if (told > explained) {
             auto [held, fresh] = held_.try_emplace(key, Held{update, Clock::now() + settings_.fill_wait});
-            if (!fresh) held->second.update = std::move(update);  // the newer push; the wait goes on
+            if (fresh) co_return;
+            // The newer push replaces the one held (the wait goes on); an older one never does.
+            UnifiedOrderUpdate& kept = held->second.update;
+            if (held->second.expected) {
+                held->second.expected = false;  // the order's own push, whatever an execution told
+            } else if (update.updated_time < kept.updated_time || told < decimal_or_zero(kept.filled_size)) {
+                KN_LOG_DEBUG(exchange_trader_log_target,
+                             "Order update of order {} skipped: it is older than the one waiting for its executions",
+                             update.exchange_order_id);
+                co_return;
+            }
+            kept = std::move(update);
             co_return;
         }
         if (told < explained) {
@@ -303,8 +339,9 @@ private:
         const Decimal explained = known ? decimal_or_zero(known->last.filled_size) : Decimal();
         if (decimal_or_zero(held->second.update.filled_size) > explained) co_return;
         UnifiedOrderUpdate update = std::move(held->second.update);
+        const bool expected = held->second.expected;
         held_.erase(held);
-        co_await on_order(std::move(update));
+        if (!expected) co_await on_order(std::move(update));
     }
 
     // A held push whose symbol was read and whose executions no list names: its figures are told as they are, the
@@ -313,14 +350,15 @@ private:
         const auto held = held_.find(key);
         if (held == held_.end()) co_return;
         UnifiedOrderUpdate update = std::move(held->second.update);
+        const bool expected = held->second.expected;
         held_.erase(held);
-        const auto known = delivered(key);
-        const double before = known ? known->last.filled_size : 0.0;
-        KN_LOG_WARN(exchange_trader_log_target,
-                    "{}The {} of {} has filled {} that no execution of the stream or of REST explains: told as "
-                    "one fill at the average price of that part, not at the prices it traded at",
-                    settings_.scope.account, order_text(update), platform::text::display(update.symbol),
-                    platform::text::float_display(zq_core::utils::decimal_difference(update.filled_size, before)));
+        if (expected) {
+            // No push told it: what REST told of the order is all there is to tell.
+            KN_LOG_DEBUG(exchange_trader_log_target,
+                         "The executions of order {} that its last one told of are not listed: nothing more is told",
+                         update.exchange_order_id);
+            co_return;
+        }
         update.fill_from_totals = true;
         co_await publish(std::move(update));
     }

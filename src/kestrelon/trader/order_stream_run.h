@@ -12,12 +12,16 @@
 //     spawn(run_order_stream(std::move(stream), channel, rest, ledger, settings));
 //
 // - Where the stream tells the executions (`tells_fills`: Bybit's "execution" topic beside its "order" topic), the
-//   fills come from them alone: each execution not delivered yet is one update (PartiallyFilled, Filled for the one
-//   that fills the order) carrying what the order has filled with it. An order push tells the order's status and
-//   terms; it is delivered with the figures its delivered executions add up to. One that tells more filled than that
-//   waits for the executions that explain it (they come as pushes of their own, in either order), at most
-//   `fill_wait`: then the order's symbol is asked over REST as after an outage, which delivers the executions the
-//   exchange lists, and what none explains as one fill known only from the order's figures (with a WARN).
+//   fills come from them alone: each execution not delivered yet is one update (PartiallyFilled, Filled once the
+//   delivered ones add up to the order's quantity, whichever came last) carrying what the order has filled with it.
+//   An order push tells the order's status and terms; it is delivered with the figures its delivered executions add
+//   up to. One that tells more filled than that waits for the executions that explain it (they come as pushes of
+//   their own, in any order), at most `fill_wait`: then the order's symbol is asked over REST as after an outage,
+//   which delivers the executions the exchange lists, and what none explains as one fill known only from the
+//   order's figures (with a WARN, written as it is delivered). A later push replaces the one waiting; an older one
+//   (an earlier update time, less filled) never does. An execution that tells its order filled more than was
+//   delivered (its quantity less what it left) has the executions between waited for and asked so too, where no
+//   push waits; nothing is told from its word alone.
 // - Where it does not (a stream of order pushes alone), each push is delivered with its own figures, and the
 //   trader books what each adds (BookedFills).
 // - After the stream was down (its `resumed` mark), what changed meanwhile is asked over REST and delivered first.

@@ -57,6 +57,8 @@ void TradeHistory::Fold::add(const Trade& trade) {
             net.quantity = -*rest;
             net_side = trade.side;
             net.price = *price;
+        } else if (rest->is_zero()) {
+            net = Leg{};  // closed: no price of a position that is gone
         } else {
             net.quantity = *rest;
         }
@@ -72,8 +74,8 @@ void TradeHistory::Fold::add(const Trade& trade) {
             Leg& closed = buy ? short_leg : long_leg;
             if (auto rest = closed.quantity.checked_sub(*quantity); !rest) {
                 hedge_error = fold::failure(rest.error());
-            } else if (rest->is_sign_negative() && !rest->is_zero()) {
-                closed = Leg{};
+            } else if (rest->is_sign_negative() || rest->is_zero()) {
+                closed = Leg{};  // flat: no price of a leg that is gone
             } else {
                 closed.quantity = *rest;
             }

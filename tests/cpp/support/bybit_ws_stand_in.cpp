@@ -17,9 +17,10 @@ using platform::net::ws::Message;
 namespace {
 
 // `{"success":..,"ret_msg":..,"op":..,"conn_id":..}`, as Bybit answers a request.
-std::string reply(std::string_view op, bool success, std::string_view conn_id) {
+std::string reply(std::string_view op, bool success, std::string_view conn_id,
+                  std::string_view refusal = "Request not authorized") {
     json::Value::Object body{{"success", json::Value(success)},
-                             {"ret_msg", json::Value(success ? "" : "Request not authorized")},
+                             {"ret_msg", json::Value(success ? "" : std::string(refusal))},
                              {"op", json::Value(std::string(op))},
                              {"conn_id", json::Value(std::string(conn_id))}};
     return json::to_string(json::Value(std::move(body)));
@@ -94,14 +95,22 @@ struct BybitPrivateStandIn::State {
             connection.push(reply("auth", valid && !plan.refuse_login, conn_id));
         } else if (*name == "subscribe") {
             bool executions_alone = true;
+            std::vector<std::string> topics;
             if (const json::Value* args = request->find("args"); args != nullptr && args->if_array()) {
-                std::lock_guard lock(mutex);
                 for (const auto& topic : *args->if_array()) {
                     if (const auto* text = topic.if_string()) {
-                        logins[connection.id].topics.push_back(*text);
+                        topics.push_back(*text);
                         executions_alone = executions_alone && text->starts_with("execution");
                     }
                 }
+            }
+            if (executions_alone && !topics.empty() && plan.refuse_executions) {
+                connection.push(reply("subscribe", false, conn_id, "Invalid topic: " + topics.front()));
+                return;
+            }
+            {
+                std::lock_guard lock(mutex);
+                for (std::string& topic : topics) logins[connection.id].topics.push_back(std::move(topic));
             }
             if (plan.subscription_reply_delay > std::chrono::milliseconds::zero())
                 connection.act(BybitWsAction::wait(plan.subscription_reply_delay));

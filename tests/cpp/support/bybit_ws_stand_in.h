@@ -34,6 +34,8 @@ using BybitWsFrame = StreamFrame;
 struct BybitWsPlan {
     bool refuse_login = false;  // answer the login with success false even when it is right
     bool refuse_subscription = false;
+    // Refuses a subscription of executions alone ("Invalid topic: execution.linear"), which then pushes nothing.
+    bool refuse_executions = false;
     std::chrono::milliseconds subscription_reply_delay{0};  // how long the subscription's answer is held back
     bool answer_pings = true;
     std::vector<BybitWsAction> after_subscription;

@@ -68,10 +68,12 @@ std::expected<std::optional<zq_core::domain::UnifiedFill>, GeneralError> to_fill
     if (!fill_of_an_order(execution.execType) || execution.orderId.empty()) return std::nullopt;
     auto pair = pair_of(execution.symbol, market, symbols, own_symbols);
     if (!pair) return std::unexpected(std::move(pair.error()));
-    const auto time = time_of_millis(execution.execTime);
+    // Without its time, a fill is taken as of its arrival.
+    const auto time = execution.execTime ? time_of_millis(*execution.execTime)
+                                         : std::optional<zq_core::domain::UtcTime>(zq_core::utils::now_utc());
     if (!time)
         return std::unexpected(
-            GeneralError("`execTime`: " + std::to_string(execution.execTime) + " is no time of a fill"));
+            GeneralError("`execTime`: " + std::to_string(*execution.execTime) + " is no time of a fill"));
     const auto side = zq_core::domain::order_side_from_text(execution.side);
     zq_core::domain::UnifiedFill fill{zq_core::domain::ExchangeOrderId(execution.orderId),
                                       zq_core::domain::ClientOrderId(execution.orderLinkId),
@@ -83,7 +85,7 @@ std::expected<std::optional<zq_core::domain::UnifiedFill>, GeneralError> to_fill
     fill.side = side;
     fill.order_type = fill_order_type(execution.orderType);
     fill.order_quantity = execution.orderQty;
-    fill.order_price = execution.orderPrice;
+    if (execution.orderPrice && *execution.orderPrice > 0.0) fill.order_price = execution.orderPrice;
     fill.leaves_quantity = execution.leavesQty;
     if (ordered_in_quote(market == exchanges::BybitSpot, side, execution.orderType == "Market")) {
         const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(execution.symbol, symbols, own_symbols);

@@ -48,6 +48,10 @@ const zq_core::client::ws::StreamLines order_stream_lines{
     .unsubscribed = {},
     .closed = closed,
     .close_failed = closed,
+    .refused_at_reconnect = {Level::Warn, order_stream_target,
+                             "The order stream's subscription of {1} was refused by Bybit as it reconnected ({2}): it "
+                             "goes on with the order records, and the fills they tell that no execution explains are "
+                             "asked over REST; {1} is asked again at each reconnection"},
 };
 
 }  // namespace ri_vevizidav::bybit::ws

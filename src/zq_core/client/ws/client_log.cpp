@@ -56,6 +56,9 @@ const StreamLines exchange_client_lines{
     .unsubscribed = {Level::Info, log_target, "[{0}]: Successfully unsubscribed from topic '{1}'."},
     .closed = {Level::Warn, log_target, "[{0}]: Websocket stream closed successfully"},
     .close_failed = {Level::Error, log_target, "[{0}]: Failed to close websocket stream: {1}"},
+    .refused_at_reconnect = {Level::Warn, log_target,
+                             "[{0}] Topic '{1}' was refused by the exchange on a new connection ({2}): the stream goes "
+                             "on without it, and asks it again at each connection"},
 };
 
 void log_sending(const std::string& client_id, const WsOutboundMessage& item, const WsMessageBuilder& builder) {

@@ -52,7 +52,9 @@ SharedFn<void()> login_routine(std::string id, platform::async::UnboundedSender<
                          "\"SendError(..)\"");
         }
         for (auto& entry : subscriptions->snapshot()) {
-            if (login.send(WsOutboundMessage::subscription(builder->build_subscribe_message(entry), entry))) {
+            auto item = WsOutboundMessage::subscription(builder->build_subscribe_message(entry), entry);
+            item.may_be_refused = subscriptions->refusal_allowed(entry);
+            if (login.send(std::move(item))) {
                 log_line(builder->log_lines().resubscribing, id, platform::text::debug(entry));
             } else {
                 KN_LOG_ERROR(log_target, "[{}] (establish) Error sending subscription message: {}", id,

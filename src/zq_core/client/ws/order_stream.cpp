@@ -64,8 +64,8 @@ std::optional<domain::UnifiedOrderUpdates> OrderStreamReading::answered(OrderStr
     return domain::UnifiedOrderUpdates{{}, true, down_since_};
 }
 
-void OrderStreamReading::skipped(std::string_view id, std::string_view why) const {
-    KN_LOG_WARN(target_, "Order update of order {} skipped: {}", id, why);
+void OrderStreamReading::skipped(std::string_view what, std::string_view id, std::string_view why) const {
+    KN_LOG_WARN(target_, "{} of order {} skipped: {}", what, id, why);
 }
 
 std::string OrderStreamReading::unread_order_id(const platform::json::UnreadElement& unread,

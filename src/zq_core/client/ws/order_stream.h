@@ -24,7 +24,8 @@
 // `OrderStreamListener<order_stream>` (ri_vevizidav/client/listener_adapter.h).
 //
 // - The reading: every record of a push that does not read or does not convert is logged at WARN under the
-//   reading's target ("Order update of order <id> skipped: <why>"; a record without an id is named by its place:
+//   reading's target ("Order update of order <id> skipped: <why>", an execution's "Execution of order <id> skipped:
+//   <why>"; a record without an id is named by its place:
 //   "(record 2 of its push, no order id)") and the others go on; a push none of whose records converts gives
 //   nothing. A frame that does not read is logged at WARN under the stream's target ("Failed to deserialize
 //   message (skipped <n>): <error>", then "Message not read: <reason>"); n counts the connection's, from its login.
@@ -38,7 +39,8 @@
 // - `resumed`: every confirmation of the order topic after the first (the stream was down and is subscribed
 //   again) is an item of its own with `resumed` set and no update, in order with the pushes, right after
 //   "Reconnected to <address>...": what was pushed while the stream was down is lost, so the consumer asks what
-//   changed on its orders then. Its `down_since` is when the last frame of the connection that went down arrived
+//   changed on its orders then. A reconnection on which the exchange refuses the execution topic goes on with the
+//   order topic alone (said once, the rows' `refused_at_reconnect` line), and asks the executions again at the next. Its `down_since` is when the last frame of the connection that went down arrived
 //   (a stalled connection's silence began then), by this machine's clock.
 // - The listener holds the topic until the connection closes (no unsubscription goes out) and writes no line of
 //   its own: the reading's are the stream's. A failed opening or subscription fails with the rows' text: the order
@@ -125,16 +127,17 @@ public:
     template <class Record, class Id, class Convert>
     std::optional<domain::UnifiedOrderUpdates> updates(const platform::json::PartialList<Record>& records,
                                                        std::string_view id_member, Id id, Convert convert) {
-        return read(records, id_member, id, convert,
+        return read(records, "Order update", id_member, id, convert,
                     [](domain::UnifiedOrderUpdates& out, auto update) { out.updates.push_back(std::move(update)); });
     }
 
     // The fills of an execution push's records, read as `updates` reads an order push's: `convert` gives a record's
-    // fill, none for a record that fills no order, or the error whose `message()` says why not.
+    // fill, none for a record that fills no order, or the error whose `message()` says why not. A record set aside
+    // is said as an execution's ("Execution of order <id> skipped: <why>").
     template <class Record, class Id, class Convert>
     std::optional<domain::UnifiedOrderUpdates> fills(const platform::json::PartialList<Record>& records,
                                                      std::string_view id_member, Id id, Convert convert) {
-        return read(records, id_member, id, convert, [](domain::UnifiedOrderUpdates& out, auto fill) {
+        return read(records, "Execution", id_member, id, convert, [](domain::UnifiedOrderUpdates& out, auto fill) {
             if (fill) out.fills.push_back(std::move(*fill));
         });
     }
@@ -145,13 +148,14 @@ private:
     // What a push's records give, each converted record handed to `take`; nothing for a push that gives nothing.
     template <class Record, class Id, class Convert, class Take>
     std::optional<domain::UnifiedOrderUpdates> read(const platform::json::PartialList<Record>& records,
-                                                    std::string_view id_member, Id id, Convert& convert, Take take) {
+                                                    std::string_view what, std::string_view id_member, Id id,
+                                                    Convert& convert, Take take) {
         domain::UnifiedOrderUpdates out;
-        for (const auto& unread : records.unread) skipped(unread_order_id(unread, id_member), unread.reason());
+        for (const auto& unread : records.unread) skipped(what, unread_order_id(unread, id_member), unread.reason());
         for (const Record& record : records) {
             auto converted = convert(record);
             if (!converted) {
-                skipped(std::invoke(id, record), converted.error().message());
+                skipped(what, std::invoke(id, record), converted.error().message());
                 continue;
             }
             take(out, std::move(*converted));
@@ -160,7 +164,8 @@ private:
         return out;
     }
 
-    void skipped(std::string_view id, std::string_view why) const;
+    // "<what> of order <id> skipped: <why>" ("Order update", "Execution").
+    void skipped(std::string_view what, std::string_view id, std::string_view why) const;
     static std::string unread_order_id(const platform::json::UnreadElement& unread, std::string_view id_member);
 
     std::string target_;
@@ -344,6 +349,11 @@ platform::async::Awaitable<std::expected<OrderTopicReceiver, domain::GeneralErro
     if (!listened) {
         co_return std::unexpected(
             domain::GeneralError(rows.failed(listened.error(), client.ws_client()->retry_config().timeout)));
+    }
+    // The order records alone still tell each order's fills (what no execution explains is asked over REST): a
+    // reconnection whose execution topic is refused goes on without it.
+    for (const domain::SubscriptionMessage& topic : order_stream_topics(client.market())) {
+        if (topic.topic != client.market().order_topic) client.ws_client()->subscriptions->allow_refusal(topic);
     }
     co_return std::move(*listened);
 }

@@ -24,6 +24,8 @@ struct WsOutboundMessage {
     std::shared_ptr<const void> receipt;
     // The entry a subscription or unsubscription is sent for (its confirmation is read against it).
     domain::SubscriptionMessage entry;
+    // A subscription whose refusal leaves the connection up (SubscriptionSet::allow_refusal).
+    bool may_be_refused = false;
 
     static WsOutboundMessage heartbeat(platform::net::ws::Message m) { return {Kind::Heartbeat, std::move(m)}; }
     static WsOutboundMessage authentication(platform::net::ws::Message m) {

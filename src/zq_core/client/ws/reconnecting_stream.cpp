@@ -101,6 +101,17 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::answer(const Connect
             case Confirmation::Kind::Confirmed: co_return std::expected<void, WsError>{};
             case Confirmation::Kind::Refused: {
                 const auto& lines = args_.builder->log_lines();
+                if (!login && item.may_be_refused) {
+                    // The connection goes on without this topic; its refusal is no frame of the stream's, and is
+                    // said once.
+                    if (kept != nullptr) kept->pop_back();
+                    if (std::ranges::find(refused_topics_, item.entry.topic) == refused_topics_.end()) {
+                        refused_topics_.push_back(item.entry.topic);
+                        log_prefixed_line(args_.line_prefix, lines.refused_at_reconnect, args_.client_id,
+                                          item.entry.topic, verdict.text);
+                    }
+                    co_return std::expected<void, WsError>{};
+                }
                 log_prefixed_line(args_.line_prefix, login ? lines.login_refused : lines.subscription_refused,
                                   args_.client_id, verdict.text);
                 const std::string text =

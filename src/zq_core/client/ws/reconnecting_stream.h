@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/async/mutex.h"
@@ -101,6 +102,8 @@ private:
     static constexpr std::size_t batch_size = 64;
     // The connection whose drop ended the last batch, replaced before the next one; touched by next_batch() only.
     std::optional<std::uint64_t> dropped_;
+    // The topics whose allowed refusal was said already; touched by the openings only, one at a time.
+    std::vector<std::string> refused_topics_;
 
     mutable std::mutex mutex_;
     Current current_;

@@ -72,6 +72,9 @@ struct StreamLines {
     // The client closed the stream: {1} the error of a failed close.
     StreamLine closed;
     StreamLine close_failed;
+    // A recorded entry whose refusal leaves the connection up was refused on a new connection, the first time:
+    // {1} the topic, {2} the exchange's text. The stream goes on without it (asked again at each connection).
+    StreamLine refused_at_reconnect;
 };
 
 // The framework's own lines, under its target "zq_core::client::ws::exchange_client".

@@ -35,11 +35,22 @@ public:
         std::shared_lock lock(mutex_);
         return entries_.size();
     }
+    // Marks a recorded entry as one whose refusal on a new connection leaves that connection up without it (the
+    // other entries are confirmed as ever); it is asked again on each new connection.
+    void allow_refusal(const domain::SubscriptionMessage& entry) {
+        std::unique_lock lock(mutex_);
+        if (std::ranges::find(may_be_refused_, entry) == may_be_refused_.end()) may_be_refused_.push_back(entry);
+    }
+    bool refusal_allowed(const domain::SubscriptionMessage& entry) const {
+        std::shared_lock lock(mutex_);
+        return std::ranges::find(may_be_refused_, entry) != may_be_refused_.end();
+    }
 
 private:
     mutable std::shared_mutex mutex_;
     // In the order they were subscribed: a new connection subscribes them again in that order.
     std::vector<domain::SubscriptionMessage> entries_;
+    std::vector<domain::SubscriptionMessage> may_be_refused_;
 };
 
 }  // namespace zq_core::client::ws

@@ -84,6 +84,7 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
 // A Live run's fills: the strategy books each fill's trade while it handles the update (as the exchange trader
 // does), and the handlers are slow. A burst ten times the channels' capacity arrives whole, each update reaching
 // `on_order_update` (recorded as the handler returns) before its trade reaches `on_trade`.
+// Each update of a burst reaches its handler before its trade does, and its trade before the next update is booked.
 TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
     platform::log::ScopedCapture capture;
     constexpr int kFills = 40;
@@ -106,11 +107,9 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
     auto handler = std::make_shared<FakeHandler>(journal);
     handler->order_update_delay = 2ms;
     handler->trade_delay = 1ms;
-    auto turn = std::make_shared<FillTurn>();
+    auto turn = std::make_shared<FillTurn>(FillTurn{trades.subscribe()});
     auto order_loop = platform::async::spawn_owned(
         executor, order_update_loop(updates.subscribe(), handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
-    auto trade = platform::async::spawn_owned(
-        executor, trade_loop(trades.subscribe(), handler, send, LoopFlavor::Live, 10s, turn), "trades");
 
     auto burst = [](trader::EventChannel<UnifiedOrderUpdate> updates) -> Awaitable<void> {
         for (int i = 1; i <= kFills; ++i) {
@@ -138,14 +137,16 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
         if (i > 1) {
             EXPECT_LT(at("on_order_update:c" + std::to_string(i - 1)), update);
         }
+        // The next fill is booked once this trade's handler has returned: what on_trade reads counts none after it.
+        if (i < kFills) {
+            EXPECT_LT(booked, at("handle_order_update:c" + std::to_string(i + 1))) << "fill " << i;
+        }
     }
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 
     // Nothing of this run outlives the test: the loops end, then the strategy's task with its last sender.
     order_loop.abort();
-    trade.abort();
     run(order_loop.join());
-    run(trade.join());
     send.reset();
     EXPECT_TRUE(run(shutdown_rx.recv()).has_value());
 }

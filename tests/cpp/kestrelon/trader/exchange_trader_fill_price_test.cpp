@@ -209,17 +209,17 @@ TEST_F(ExchangeTraderTest, WhatAnOpenOrderFilledBeforeTheStreamOpenedIsNotCounte
         run(trader->close());
     }
 
-    // Open orders that cannot be read: the subscription fails saying so, and opens no stream.
+    // Open orders that cannot be read (they are read once the stream is subscribed): the subscription fails saying
+    // so, and the stream it opened is closed again.
     auto trader = built();
     ASSERT_TRUE(trader);
     fakes->refuse_next_request = GeneralError("open orders unavailable");
-    const std::size_t connections = fakes->connections.size();
     auto refused = run(trader->subscribe_order_update());
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(),
               "Failed to read the open orders of BTC/USDT as the order stream opened: An error occurred while calling "
               "the exchange's rest API: open orders unavailable");
-    EXPECT_EQ(fakes->connections.size(), connections);
+    EXPECT_TRUE(eventually([&] { return fakes->streams_alive == 0; }));
 }
 
 TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded) {

@@ -2,7 +2,11 @@
 // the account's order activity (open orders, order history and fills since the outage began): each change of the
 // account's orders once, each fill at its own price, in the order they happened.
 
+#include <algorithm>
+#include <future>
+
 #include "exchange_trader_fixture.h"
+#include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader::exchange_trader_test {
 namespace {
@@ -266,6 +270,33 @@ TEST_F(OutageTest, AnActivityThatCannotBeReadIsNamedWithTheOrdersAndTheSpan) {
         << capture->dump();
 }
 
+// A recovery whose answers cannot be had keeps asking at its slower pace, also when its later tries fail too: one
+// WARN, an INFO line per failed try, and what it missed is delivered once it reads.
+TEST_F(OutageTest, ARecoveryWhoseRetriesFailTooKeepsAskingUntilItReads) {
+    ExchangeTraderOptions options;
+    options.recovery_retry_period = 20ms;
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    ASSERT_TRUE(updates.has_value());
+    place_and_report(*trader, *updates, {"ex-1"});
+    UnifiedOrderActivity activity;
+    activity.changed = {state_of("ex-1", OrderStatus::Filled, 0.01, 260, 0, 10)};
+    activity.fills = {fill_of("ex-1", 0.01, 26000, 10)};
+    fakes->activity = activity;
+    fakes->refuse_activity = {GeneralError("history unavailable"), GeneralError("history unavailable"),
+                              GeneralError("history unavailable")};
+    resume_after(at(0));
+    auto recovered = deliveries(*trader, *updates, 1);
+    EXPECT_EQ(steps_of(recovered), (std::vector<std::string>{"ex-1 Filled 0.01"}));
+    EXPECT_EQ(fakes->activity_asks.size(), 4u);
+    EXPECT_EQ(capture->count({.level = Level::Warn, .contains = "could not be read after the order stream was down"}),
+              1u)
+        << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "still could not be read"}), 2u) << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->dump();
+}
+
 // A stream that tells every fill as an execution: each execution is one update and one trade at its price, whether
 // it comes before or after the order's push, which adds nothing; a push whose executions do not come within the wait
 // has its symbol asked over REST, and what no execution explains is one fill at its average, said at WARN. One that
@@ -337,6 +368,228 @@ TEST_F(OutageTest, OnAStreamOfExecutionsEachFillIsOneUpdateWhicheverComesFirst) 
     auto next = next_of(*updates);
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->exchange_order_id, "ex-9");
+}
+
+// Execution `n` ("e<n>") of order ex-1 of 0.01 at 26000 as Bybit's stream tells it: `quantity` at `price`, leaving
+// `leaves` of the order unfilled, executed at `time`.
+UnifiedFill execution(int n, double quantity, double price, double leaves, int time) {
+    UnifiedFill fill = fill_of("ex-1", quantity, price, time);
+    fill.fill_id = "e" + std::to_string(n);
+    fill.order_quantity = 0.01;
+    fill.order_price = 26000;
+    fill.leaves_quantity = leaves;
+    fill.side = zq_core::domain::OrderSide::Buy;
+    fill.symbol = CurrencyPair("BTC", "USDT");
+    return fill;
+}
+
+// A limit buy of 0.01 at 26000 executes e1 0.004 at 26000 (leaving 0.006), e2 0.003 at 25900 (0.003) and e3 0.003 at
+// 25800 (0): its executions.
+const UnifiedFill e1 = execution(1, 0.004, 26000, 0.006, 5);
+const UnifiedFill e2 = execution(2, 0.003, 25900, 0.003, 6);
+const UnifiedFill e3 = execution(3, 0.003, 25800, 0, 7);
+
+// What the stream pushes, one batch at a time: executions or order pushes.
+struct Pushed {
+    std::vector<UnifiedFill> fills;
+    std::vector<UnifiedOrderUpdate> orders;
+};
+
+class ExecutionsTest : public OutageTest {
+protected:
+    // A trader on a stream of executions, its order ex-1 placed and reported open.
+    void start(bool place = true) {
+        fakes->stream_tells_fills = true;
+        ExchangeTraderOptions options;
+        options.fill_wait = 50ms;
+        options.recheck_wait = 10ms;
+        trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
+        ASSERT_TRUE(trader);
+        auto subscribed = run(trader->subscribe_order_update());
+        auto subscribed_trades = run(trader->subscribe_trade());
+        ASSERT_TRUE(subscribed && subscribed_trades);
+        updates.emplace(std::move(*subscribed));
+        trades.emplace(std::move(*subscribed_trades));
+        if (place) place_and_report(*trader, *updates, {"ex-1"});
+    }
+
+    // Order ex-1's push: `status` with `filled` filled for `value`.
+    static UnifiedOrderUpdate order_push(OrderStatus status, double filled, double value, int time) {
+        UnifiedOrderUpdate update = order_in("ex-1", status, filled);
+        update.size = 0.01;
+        update.remain_size = zq_core::utils::decimal_difference(0.01, filled);
+        update.price = value / filled;
+        update.filled_value = value;
+        update.updated_time = at(time);
+        return update;
+    }
+
+    void send(const Pushed& pushed) {
+        ASSERT_TRUE(fakes->push->send(OrderBatch{pushed.orders, false, std::nullopt, pushed.fills}).has_value());
+    }
+
+    // The updates delivered (each booked) up to the one that ends ex-1, and then none but a marker's.
+    std::vector<UnifiedOrderUpdate> until_filled() {
+        std::vector<UnifiedOrderUpdate> out;
+        while (out.empty() || out.back().status != OrderStatus::Filled) {
+            auto got = deliveries(*trader, *updates, 1);
+            if (got.empty()) break;
+            out.push_back(got[0]);
+        }
+        push({order_in("ex-9", OrderStatus::Created)});
+        auto next = next_of(*updates);
+        EXPECT_TRUE(next && next->exchange_order_id == "ex-9") << "more was delivered after the order's end";
+        return out;
+    }
+
+    std::shared_ptr<ExchangeTrader> trader;
+    std::optional<EventReceiver<UnifiedOrderUpdate>> updates;
+    std::optional<EventReceiver<Trade>> trades;
+};
+
+// However its executions become known (late, reordered, in one push, listed by REST alone, before its order's push
+// or with none), each is delivered once at its price, and the order ends `filled` once they add up to 0.01: never on
+// the one that left nothing, and never with a remainder.
+TEST_F(ExecutionsTest, AnOrdersFillsAreAllItsExecutionsAndItEndsWhenTheyAddUp) {
+    const auto partly = order_push(OrderStatus::PartiallyFilled, 0.004, 104, 5);
+    const auto filled = order_push(OrderStatus::Filled, 0.01, 259.1, 7);
+    UnifiedOrderActivity listed;
+    listed.changed = {state_of("ex-1", OrderStatus::Filled, 0.01, 259.1, 0, 7)};
+    listed.fills = {e3, e2, e1};
+    struct Case {
+        const char* what;
+        std::vector<Pushed> pushes;
+        std::optional<UnifiedOrderActivity> rest;
+    };
+    const std::vector<Case> cases{
+        {"the middle one a second late", {{{}, {partly}}, {{e1}, {}}, {{e3}, {}}, {{}, {filled}}, {{e2}, {}}}, {}},
+        {"the last two in one push, reversed", {{{e1}, {}}, {{e3, e2}, {}}, {{}, {filled}}}, {}},
+        {"the middle one's push lost, REST listing it", {{{e1}, {}}, {{e3}, {}}, {{}, {filled}}}, listed},
+        {"before their order's push", {{{e2}, {}}, {{e3}, {}}, {{e1}, {}}, {{}, {partly, filled}}}, {}},
+        {"with no order push", {{{e1}, {}}, {{e3}, {}}, {{e2}, {}}}, {}},
+        {"the middle one and the order's pushes lost, REST listing it", {{{e1}, {}}, {{e3}, {}}}, listed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes = std::make_shared<AccountFakes>();
+        SetUp();
+        capture->clear();
+        start();
+        if (HasFatalFailure()) return;
+        if (c.rest) fakes->activity = *c.rest;
+        for (const Pushed& pushed : c.pushes) send(pushed);
+        const auto told = until_filled();
+        std::vector<std::string> ids;
+        for (const auto& update : told) {
+            if (!update.fill_id.empty()) ids.push_back(update.fill_id);
+            EXPECT_FALSE(update.fill_from_totals);
+        }
+        std::ranges::sort(ids);
+        EXPECT_EQ(ids, (std::vector<std::string>{"e1", "e2", "e3"}));
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back().filled_size, 0.01);
+        EXPECT_EQ(told.back().remain_size, 0.0);
+        std::vector<std::pair<double, double>> booked = trades_of(*trades, 3);
+        std::ranges::sort(booked);
+        EXPECT_EQ(booked, (std::vector<std::pair<double, double>>{{0.003, 25800}, {0.003, 25900}, {0.004, 26000}}));
+        const auto position = trader->position(CurrencyPair("BTC", "USDT"));
+        ASSERT_TRUE(position.has_value());
+        EXPECT_DOUBLE_EQ(position->long_.quantity, 0.01);
+        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+        run(trader->close());
+    }
+}
+
+// A push that waits for its executions is never replaced by an older one: with no execution anywhere, a Filled
+// push and then an older PartiallyFilled one give `filled`, told from the order's figures once REST lists none, and
+// its WARN is written as it is delivered.
+TEST_F(ExecutionsTest, AHeldPushIsNeverReplacedByAnOlderOne) {
+    start();
+    UnifiedOrderActivity none;
+    none.changed = {state_of("ex-1", OrderStatus::Filled, 0.01, 259.1, 0, 7)};
+    fakes->activity = none;
+    send({{}, {order_push(OrderStatus::Filled, 0.01, 259.1, 7)}});
+    send({{}, {order_push(OrderStatus::PartiallyFilled, 0.004, 104, 5)}});
+    const auto told = until_filled();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].fill_from_totals);
+    EXPECT_EQ(trades_of(*trades, 1), (std::vector<std::pair<double, double>>{{0.01, 25910}}));
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .contains = "The order ex-1 (client order id client-ex-1) of BTC/USDT has filled 0.01 "
+                                          "that no execution the exchange lists explains: told as one fill at the "
+                                          "average price of that part, 25910"}),
+              1u)
+        << capture->dump();
+}
+
+// A run started after another: the open order had filled 0.007 (e1 and e2) when it read it. Those executions pushed
+// again (by their figures, or by their time before the read where they tell no figures) are not booked again; the
+// last one is, and the order ends filled.
+TEST_F(ExecutionsTest, ARestartBooksOnlyWhatItsReadDidNotCount) {
+    fakes->open_orders.assign(1, {});
+    auto& open = fakes->open_orders[0];
+    open.exchange_order_id = ExchangeOrderId("ex-1");
+    open.client_order_id = ClientOrderId("client-ex-1");
+    open.side = zq_core::domain::OrderSide::Buy;
+    open.order_type = OrderType::limit();
+    open.price = 26000;
+    open.quantity = 0.01;
+    open.filled_quantity = 0.007;
+    open.filled_value = 181.7;
+    start(false);
+    UnifiedFill e2_untold = e2;
+    e2_untold.order_quantity.reset();
+    e2_untold.leaves_quantity.reset();
+    e2_untold.time = at(-3600);
+    send({{e2}, {}});
+    send({{e2_untold}, {}});
+    send({{e3}, {}});
+    send({{}, {order_push(OrderStatus::Filled, 0.01, 259.1, 7)}});
+    const auto told = until_filled();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].fill_id, "e3");
+    EXPECT_EQ(told[0].filled_size, 0.01);
+    EXPECT_EQ(trades_of(*trades, 1), (std::vector<std::pair<double, double>>{{0.003, 25800}}));
+    const auto position = trader->position(CurrencyPair("BTC", "USDT"));
+    ASSERT_TRUE(position.has_value());
+    EXPECT_DOUBLE_EQ(position->long_.quantity, 0.003);
+    EXPECT_DOUBLE_EQ(position->long_.avg_price, 25800);
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+}
+
+// The open orders are read once the stream is subscribed: an execution pushed while the read is being answered, and
+// not counted by it, is delivered.
+TEST_F(ExecutionsTest, AFillWhileTheStartReadsIsLearned) {
+    fakes->stream_tells_fills = true;
+    platform::async::StopSource listing;
+    fakes->hold_open_orders = listing.token();
+    fakes->open_orders.assign(1, {});
+    auto& open = fakes->open_orders[0];
+    open.exchange_order_id = ExchangeOrderId("ex-1");
+    open.client_order_id = ClientOrderId("client-ex-1");
+    open.quantity = 0.01;
+    open.price = 26000;
+    open.filled_quantity = 0.007;
+    open.filled_value = 181.7;
+    trader = built();
+    ASSERT_TRUE(trader);
+    auto subscribing =
+        platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(fakes->mutex);
+        return fakes->push.has_value() && !fakes->open_order_asks.empty();
+    }));
+    send({{e3}, {}});
+    listing.fire();
+    ASSERT_EQ(subscribing.wait_for(10s), std::future_status::ready);
+    auto subscribed = subscribing.get();
+    ASSERT_TRUE(subscribed.has_value());
+    updates.emplace(std::move(*subscribed));
+    trades.emplace(*run(trader->subscribe_trade()));
+    const auto told = until_filled();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].fill_id, "e3");
+    EXPECT_EQ(told[0].status, OrderStatus::Filled);
 }
 
 }  // namespace

@@ -186,6 +186,18 @@ TEST_F(TradeHistoryTest, AFillOntoAFlatLegAveragesAsTheFormula) {
     }
 }
 
+// A position closed to nothing has no price left: the net position, and a hedge-mode leg alike.
+TEST_F(TradeHistoryTest, APositionClosedToNothingHasNoPrice) {
+    for (const bool hedge : {false, true}) {
+        TradeHistory history{{0.01, OrderSide::Buy, 26000.0, UtcTime{std::chrono::seconds(1)}, TradeType::Open}};
+        history.push_back({0.01, OrderSide::Sell, 26500.0, UtcTime{std::chrono::seconds(2)}, TradeType::Close});
+        const auto position = history.position(hedge);
+        ASSERT_TRUE(position) << position.error().message();
+        EXPECT_EQ(position->long_, PositionData{}) << (hedge ? "hedge" : "one-way");
+        EXPECT_EQ(position->short_, PositionData{}) << (hedge ? "hedge" : "one-way");
+    }
+}
+
 }  // namespace
 }  // namespace trader_trade_history_test
 }  // namespace kestrelon::trader

@@ -41,9 +41,9 @@ TEST_F(CondenseTest, OneWayNetsAveragesAndFlips) {
         {{t(Buy, 1, 100, 1), t(Buy, 1, 110, 2)}, {Buy, 2, 105}},
         {{t(Buy, 2, 100, 1), t(Sell, 0.5, 120, 2)}, {Buy, 1.5, 100}},
         {{t(Buy, 1, 100, 1), t(Sell, 3, 90, 2)}, {Sell, 2, 90}},
-        {{t(Buy, 1, 100, 1), t(Sell, 1, 90, 2)}, {Buy, 0, 100}},
+        {{t(Buy, 1, 100, 1), t(Sell, 1, 90, 2)}, {Buy, 0, 0}},    // closed: no price left
         {{t(Buy, 0.1, 3, 1), t(Buy, 0.2, 3, 2)}, {Buy, 0.3, 3}},  // decimal, not float, sums
-        {{t(Sell, 1, 90, 2), t(Buy, 1, 100, 1)}, {Buy, 0, 100}},  // condensed in time order
+        {{t(Sell, 1, 90, 2), t(Buy, 1, 100, 1)}, {Buy, 0, 0}},    // condensed in time order
     };
     for (const auto& c : cases) {
         const auto result = condense(c.trades);

@@ -66,13 +66,15 @@ protected:
     }
 
     // A trader of BTC/USDT on the stand-ins' linear account, its order stream open, its trades subscribed.
-    void start(std::chrono::milliseconds retry_period = std::chrono::minutes(1)) {
+    void start(std::chrono::milliseconds retry_period = std::chrono::minutes(1),
+               std::chrono::milliseconds fill_wait = std::chrono::seconds(5)) {
         records::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
         params.active_order_interval = 1;
         ExchangeTraderOptions options;
         options.recheck_wait = 100ms;
         options.recovery_retry_period = retry_period;
+        options.fill_wait = fill_wait;
         auto credentials = zq_core::domain::ExchangeCredentials::make(
             exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
         auto built =
@@ -262,6 +264,30 @@ TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatI
         << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->dump();
     expect_nothing_more();
+}
+
+// Bybit refuses the execution topic as the stream reconnects: the stream goes on with the order topic (said once),
+// and the fills its order records tell are asked over REST, each delivered at its own price.
+TEST_F(RecoveryTest, AnExecutionTopicRefusedAtAReconnectLeavesTheOrderRecords) {
+    start(std::chrono::minutes(1), 200ms);
+    const std::string order = place_buy("refused-1");
+    ins.bybit_stream.plan({.refuse_executions = true});
+    ASSERT_EQ(ins.bybit_stream.act_on(kKey, support::BybitWsAction::drop()), 1u);
+    ASSERT_TRUE(eventually([&] { return capture->logged({.level = Level::Warn, .contains = "Reconnected to"}); }))
+        << capture->dump();
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
+    EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
+    expect_nothing_more();
+    expect_each_fill_once();
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .contains = "The order stream's subscription of execution.linear was refused by Bybit as "
+                                          "it reconnected (Invalid topic: execution.linear): it goes on with the order "
+                                          "records"}),
+              1u)
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "no execution the exchange lists explains"}))
+        << capture->dump();
 }
 
 }  // namespace

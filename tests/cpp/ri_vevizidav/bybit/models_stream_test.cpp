@@ -185,6 +185,42 @@ TEST(BybitStreamMessages, MutatedOrderPush) {
     }
 }
 
+// One change to the recorded execution push: a record without one of its figures reads with what is there; only one
+// that cannot say which order filled, by how much or at what price is set aside.
+TEST(BybitStreamMessages, AnExecutionReadsWithoutItsOptionalFigures) {
+    KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/execution.push.json");
+    const std::vector<Mutation> table{
+        {"no fee", R"("execFee": "26.3725275",)", "", Fate::Read},
+        {"empty fee", R"("execFee": "26.3725275")", R"("execFee": "")", Fate::Read},
+        {"no value", R"("execValue": "47950.05",)", "", Fate::Read},
+        {"empty value", R"("execValue": "47950.05")", R"("execValue": "")", Fate::Read},
+        {"no order quantity", R"("orderQty": "0.5",)", "", Fate::Read},
+        {"no time", R"("execTime": "1746270400353",)", "", Fate::Read},
+        {"empty time", R"("execTime": "1746270400353")", R"("execTime": "")", Fate::Read},
+        {"no quantity left", R"("leavesQty": "0",)", "", Fate::Read},
+        {"empty quantity left", R"("leavesQty": "0")", R"("leavesQty": "")", Fate::Read},
+        {"no fee rate", R"("feeRate": "0.00055",)", "", Fate::Read},
+        {"no client order id", R"("orderLinkId": "",)", "", Fate::Read},
+        {"no sequence", R"("seq": 140612148849382,)", "", Fate::Read},
+        {"no price", R"("execPrice": "95900.1",)", "", Fate::SetAside},
+        {"no quantity", R"("execQty": "0.5",)", "", Fate::SetAside},
+        {"empty quantity", R"("execQty": "0.5")", R"("execQty": "")", Fate::SetAside},
+        {"no order id", R"("orderId": "9aac161b-8ed6-450d-9cab-c5cc67c21784",)", "", Fate::SetAside},
+    };
+    for (const auto& mutation : table) {
+        auto read = parse_stream_message(replaced(*push, mutation.from, mutation.to));
+        ASSERT_TRUE(read.has_value()) << mutation.what;
+        const auto& executions = std::get<ExecutionPush>(std::get<StreamPush>(*read));
+        EXPECT_EQ(executions.data.size(), mutation.fate == Fate::Read ? 1u : 0u) << mutation.what;
+        EXPECT_EQ(executions.data.unread.size(), mutation.fate == Fate::SetAside ? 1u : 0u) << mutation.what;
+    }
+    const auto without_time = parse_stream_message(replaced(*push, R"("execTime": "1746270400353",)", ""));
+    ASSERT_TRUE(without_time.has_value());
+    const StreamExecution& e = std::get<ExecutionPush>(std::get<StreamPush>(*without_time)).data[0];
+    EXPECT_EQ(e.execTime, std::nullopt);
+    EXPECT_EQ(e.execValue, std::optional<double>(47950.05));
+}
+
 TEST(BybitStreamMessages, AnUnreadableRecordCostsOnlyItself) {
     KN_LOAD_FIXTURE(push, "bybit/v5/ws/private/order.push.json");
     // The recorded record, then one whose filled quantity is no number and one without its filled value.

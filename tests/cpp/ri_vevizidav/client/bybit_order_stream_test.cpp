@@ -474,7 +474,7 @@ TEST_F(BybitOrderStreamTest, AnExecutionPushGivesItsFillsByTheirIds) {
     EXPECT_EQ(fill.time, UtcTime(std::chrono::milliseconds(1746270400353)));
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .target = "test::consumer",
-                                 .message = "Order update of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: a "
+                                 .message = "Execution of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: a "
                                             "spot execution on the bybit_linear order stream"}))
         << capture->dump();
 }

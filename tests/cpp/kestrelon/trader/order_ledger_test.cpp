@@ -1,0 +1,82 @@
+#include "kestrelon/trader/order_ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "zq_core/domain/exchanges/bybit.h"
+
+namespace kestrelon::trader {
+namespace order_ledger_test {
+namespace {
+
+using zq_core::domain::OrderStatus;
+using zq_core::domain::UnifiedFill;
+using zq_core::domain::UnifiedOrderUpdate;
+using zq_core::domain::UtcTime;
+
+UtcTime at(int seconds) { return UtcTime(std::chrono::seconds(1'800'000'000 + seconds)); }
+
+// Order "o-1" of 0.01 with `filled` filled, told by the execution `fill_id` (none: by its figures).
+UnifiedOrderUpdate order(OrderStatus status, double filled, std::string fill_id = {}) {
+    UnifiedOrderUpdate update;
+    update.exchange = zq_core::domain::exchanges::BybitLinear;
+    update.exchange_order_id = "o-1";
+    update.size = 0.01;
+    update.filled_size = filled;
+    update.status = status;
+    update.fill_id = std::move(fill_id);
+    return update;
+}
+
+// An update of an execution delivered already is a repeat whatever figures it carries (one made by another path from
+// an older picture of the order tells more filled than the ledger holds); another execution is news, and so is the
+// first news's `before`.
+TEST(OrderLedger, AnExecutionDeliveredAlreadyIsARepeatWhateverItsFigures) {
+    OrderLedger ledger;
+    std::optional<UnifiedOrderUpdate> before;
+    EXPECT_EQ(ledger.admit(order(OrderStatus::PartiallyFilled, 0.004, "e1"), &before), Admission::News);
+    EXPECT_FALSE(before.has_value());
+    EXPECT_EQ(ledger.admit(order(OrderStatus::PartiallyFilled, 0.008, "e1")), Admission::Repeat);
+    EXPECT_EQ(ledger.admit(order(OrderStatus::PartiallyFilled, 0.007, "e2"), &before), Admission::News);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->filled_size, 0.004);
+    EXPECT_EQ(ledger.admit(order(OrderStatus::PartiallyFilled, 0.006)), Admission::Stale);
+    EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e3")), Admission::News);
+    EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e4")), Admission::Stale);
+}
+
+// What an order had filled when the trader read it counts the executions up to that figure: by what the order had
+// filled after each (its quantity less what it left), else by their time.
+TEST(OrderLedger, TheReadsFigureCountsTheExecutionsWithinIt) {
+    OrderLedger ledger;
+    UnifiedOrderUpdate read = order(OrderStatus::PartiallyFilled, 0.007);
+    read.updated_time = at(0);
+    ledger.filled_before(read);
+    const auto known = ledger.find("o-1");
+    ASSERT_TRUE(known.has_value());
+    const auto fill = [](std::optional<double> leaves, int time) {
+        UnifiedFill out;
+        out.quantity = 0.003;
+        out.order_quantity = leaves ? std::optional<double>(0.01) : std::nullopt;
+        out.leaves_quantity = leaves;
+        out.time = at(time);
+        return out;
+    };
+    EXPECT_TRUE(known->counted_by_read(fill(0.003, 10)));  // filled 0.007 after it
+    EXPECT_FALSE(known->counted_by_read(fill(0.0, -10)));  // filled 0.01 after it
+    EXPECT_TRUE(known->counted_by_read(fill(std::nullopt, -1)));
+    EXPECT_FALSE(known->counted_by_read(fill(std::nullopt, 1)));
+    // Its later news keeps the read's figure; an order the trader did not read counts none.
+    EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e3")), Admission::News);
+    EXPECT_TRUE(ledger.find("o-1")->counted_by_read(fill(0.003, 10)));
+    OrderLedger other;
+    other.admit(order(OrderStatus::PartiallyFilled, 0.004, "e1"));
+    EXPECT_FALSE(other.find("o-1")->counted_by_read(fill(0.003, -10)));
+}
+
+}  // namespace
+}  // namespace order_ledger_test
+}  // namespace kestrelon::trader
