@@ -360,7 +360,7 @@ TEST_F(OutageTest, OnAStreamOfExecutionsEachFillIsOneUpdateWhicheverComesFirst) 
         << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .contains = "The order ex-3 (client order id client-ex-3) of BTC/USDT has filled "
-                                             "0.002 that no execution of the stream or of REST explains"}))
+                                             "0.002 that no execution the exchange lists explains"}))
         << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = "while the order stream was down"})) << capture->dump();
     // Nothing more: the next update is a marker's.
