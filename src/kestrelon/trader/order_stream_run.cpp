@@ -239,13 +239,13 @@ private:
         const std::optional<CurrencyPair> symbol =
             known ? std::optional<CurrencyPair>(known->last.symbol) : fill.symbol;
         if (!symbol) co_return;
-        const CatchUpContext context{*symbol, rest_->exchange(), settings_.scope.hedge_mode, zq_core::utils::now_utc()};
         const std::optional<double> after =
             fill.order_quantity && fill.leaves_quantity
                 ? std::optional<double>(zq_core::utils::decimal_difference(*fill.order_quantity, *fill.leaves_quantity))
                 : std::nullopt;
-        CaughtUp caught = catch_up(OrderPicture{std::move(known), std::nullopt, {std::move(fill)}}, context);
-        for (UnifiedOrderUpdate& update : caught.updates) co_await publish(std::move(update));
+        std::vector<UnifiedFill> fills;
+        fills.push_back(std::move(fill));
+        co_await publish_fills(std::move(known), *symbol, std::move(fills));
         co_await release_explained(key);
         if (after) expect_executions(key, *after);
     }
@@ -325,10 +325,15 @@ private:
         std::optional<KnownOrder> known = ledger_->find(order_key(update));
         if (!known) known = KnownOrder{update};  // not reported: announced first, as the catch-up announces one
         std::ranges::reverse(fills);             // newest first, as the exchange's lists give them
-        const CatchUpContext context{update.symbol, rest_->exchange(), settings_.scope.hedge_mode,
-                                     zq_core::utils::now_utc()};
+        co_await publish_fills(std::move(known), update.symbol, std::move(fills));
+    }
+
+    // The updates of `fills` (newest first) not delivered yet of the order `known`, of `symbol`, published.
+    platform::async::Awaitable<void> publish_fills(std::optional<KnownOrder> known, const CurrencyPair& symbol,
+                                                   std::vector<UnifiedFill> fills) {
+        const CatchUpContext context{symbol, rest_->exchange(), settings_.scope.hedge_mode, zq_core::utils::now_utc()};
         CaughtUp caught = catch_up(OrderPicture{std::move(known), std::nullopt, std::move(fills)}, context);
-        for (UnifiedOrderUpdate& step : caught.updates) co_await publish(std::move(step));
+        for (UnifiedOrderUpdate& update : caught.updates) co_await publish(std::move(update));
     }
 
     // The push held for the order of `key`, once what was delivered explains it.
