@@ -38,10 +38,10 @@ struct FillTurn {
     trader::EventReceiver<records::Trade> trades;
 };
 
-// Order updates to `on_order_update`. With `notify_strategy` (Live and LiveTestnet) each update first goes to
-// the strategy as a HandleOrderUpdate request, whose failure is only logged; with `turn`, its trades follow. Each loop waits for its handler at
-// most `handler_timeout` (see call_handler). Every loop reads the trader's own channel: a slow handler slows the
-// trader's events down, and nothing is lost. With `turn`, see FillTurn.
+// Order updates to `on_order_update`. With `notify_strategy` (Live and LiveTestnet) each update first goes to the
+// strategy as a HandleOrderUpdate request, whose failure is only logged; with `turn`, its trades follow. Each loop
+// waits for its handler at most `handler_timeout` (see call_handler). Every loop reads the trader's own channel: a slow
+// handler slows the trader's events down, and nothing is lost. With `turn`, see FillTurn.
 Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  LoopFlavor flavor, bool notify_strategy,

@@ -74,13 +74,13 @@ public:
 
     // The candle moves the symbol's market data and balance point.
     Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
-    // Completes the client order id, prices a market order without a price at the symbol's last close (as the
-    // local trader does; the estimate a market buy sent as an amount of the quote coin needs), cuts quantity and
-    // prices to the symbol's precisions (as the local trader does), sets "Referer" to BYBIT_BROKER_CODE and sends the order once, without the local trader's hints
-    // ("market_price", "stop_price"). Refused before sending ("Refused before sending: ..."): a quantity, price or
-    // trigger that is not a finite number above zero or that the symbol's step cuts to nothing; also a symbol
-    // the trader was not built with and a broker code an HTTP header cannot carry. Publishes nothing: the fill
-    // comes back as an order update.
+    // Completes the client order id, prices a market order without a price at the symbol's last close (as the local
+    // trader does; the estimate a market buy sent as an amount of the quote coin needs), cuts quantity and prices to
+    // the symbol's precisions (as the local trader does), sets "Referer" to BYBIT_BROKER_CODE and sends the order once,
+    // without the local trader's hints ("market_price", "stop_price"). Refused before sending ("Refused before sending:
+    // ..."): a quantity, price or trigger that is not a finite number above zero or that the symbol's step cuts to
+    // nothing; also a symbol the trader was not built with and a broker code an HTTP header cannot carry. Publishes
+    // nothing: the fill comes back as an order update.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) override;
     // The exchange's ids, this trader's exchange and no raw answer. A symbol the trader was not built with is refused
     // before sending ("Cancel refused: ETH/USDT is not a symbol this trader was built with"), as its orders are.
@@ -133,11 +133,11 @@ public:
     // What its order ledger holds unfinished (OrderLedger::unfinished).
     std::vector<zq_core::domain::UnifiedOrderUpdate> unfinished_orders() const override;
 
-    // Checks the update's status and books the trade it reports (published on the trade channel without waiting:
-    // the caller may be a subscriber of it). The update itself is not published again. An update of a symbol the
-    // trader was not built with books nothing (an INFO line says so for one that tells a fill). An update of an order the
-    // trader does not book (books_order) is left alone, noted at DEBUG: the order stream delivers none, and one
-    // handed in from elsewhere books nothing either.
+    // Checks the update's status and books the trade it reports (published on the trade channel without waiting: the
+    // caller may be a subscriber of it). The update itself is not published again. An update of a symbol the trader was
+    // not built with books nothing (an INFO line says so for one that tells a fill). An update of an order the trader
+    // does not book (books_order) is left alone, noted at DEBUG: the order stream delivers none, and one handed in from
+    // elsewhere books nothing either.
     Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) override;
 
     // Direct account access (the Python `Trader`). The order as given, checked and cut as `place_order` checks

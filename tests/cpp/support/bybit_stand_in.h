@@ -70,18 +70,17 @@ public:
     void add_account(std::string api_key, std::string api_secret);
 
     // Reports every order placed ("/v5/order/create"), amended ("/v5/order/amend": its new terms) or cancelled
-    // ("/v5/order/cancel") as the private stream's order messages, handed to `pushes` (e.g.
-    // BybitPrivateStandIn::push): New, then for a market order Filled at once at `fill_price` (it is then no open
-    // order any more); Cancelled (an untriggered conditional order: Deactivated). A spot placement is refused outside
-    // the instrument's limits as Bybit refuses it (170140 below, 170136 above them); a spot market buy's "qty" is an
-    // amount of the quote coin, which buys what it buys at `fill_price` cut to the base precision, its "leavesQty" and
-    // "leavesValue" what is left of the amount (nothing once it buys no step more), and a spot order's
-    // "lastPriceOnCreated" is `fill_price`. An order placed with a "takeProfit" or "stopLoss" makes its exits as Bybit does once it has
-    // filled: orders of their own (their own ids, an empty "orderLinkId", "stopOrderType" PartialTakeProfit or
-    // PartialStopLoss with "tpslMode" Partial, TakeProfit or StopLoss otherwise, "parentOrderLinkId" the filled order's
-    // client order id), reduce-only market orders of its quantity on the other side, pushed Untriggered after the
-    // fill and listed among the open orders; `trade` fills one, whole or in parts (and deactivates the other once
-    // it has filled whole).
+    // ("/v5/order/cancel") as the private stream's order messages, handed to `pushes` (e.g. BybitPrivateStandIn::push):
+    // New, then for a market order Filled at once at `fill_price` (it is then no open order any more); Cancelled (an
+    // untriggered conditional order: Deactivated). A spot placement is refused outside the instrument's limits as Bybit
+    // refuses it (170140 below, 170136 above them); a spot market buy's "qty" is an amount of the quote coin, which
+    // buys what it buys at `fill_price` cut to the base precision, its "leavesQty" and "leavesValue" what is left of
+    // the amount (nothing once it buys no step more), and a spot order's "lastPriceOnCreated" is `fill_price`. An order
+    // placed with a "takeProfit" or "stopLoss" makes its exits as Bybit does once it has filled: orders of their own
+    // (their own ids, an empty "orderLinkId", "stopOrderType" PartialTakeProfit or PartialStopLoss with "tpslMode"
+    // Partial, TakeProfit or StopLoss otherwise, "parentOrderLinkId" the filled order's client order id), reduce-only
+    // market orders of its quantity on the other side, pushed Untriggered after the fill and listed among the open
+    // orders; `trade` fills one, whole or in parts (and deactivates the other once it has filled whole).
     void report_orders(std::function<void(std::string)> pushes, std::string fill_price = "27000");
     // The same, with the API key of the account each message belongs to.
     void report_account_orders(std::function<void(const std::string& api_key, std::string message)> pushes,

@@ -36,12 +36,13 @@
 //   <address>..." once the order topic is confirmed again, both under the rows' `reconnect_target`; the address is
 //   the market's through the endpoint overrides. Each reconnection line, a failed attempt's too, begins with the
 //   consumer's `OrderStreamContext::line_prefix` (whose account it is, of several alike).
-// - `resumed`: every confirmation of the order topic after the first (the stream was down and is subscribed
-//   again) is an item of its own with `resumed` set and no update, in order with the pushes, right after
-//   "Reconnected to <address>...": what was pushed while the stream was down is lost, so the consumer asks what
-//   changed on its orders then. A reconnection on which the exchange refuses the execution topic goes on with the
-//   order topic alone (said once, the rows' `refused_at_reconnect` line), and asks the executions again at the next. Its `down_since` is when the last frame of the connection that went down arrived
-//   (a stalled connection's silence began then), by this machine's clock.
+// - `resumed`: every confirmation of the order topic after the first (the stream was down and is subscribed again) is
+//   an item of its own with `resumed` set and no update, in order with the pushes, right after "Reconnected to
+//   <address>...": what was pushed while the stream was down is lost, so the consumer asks what changed on its orders
+//   then. A reconnection on which the exchange refuses the execution topic goes on with the order topic alone (said
+//   once, the rows' `refused_at_reconnect` line), and asks the executions again at the next. Its `down_since` is when
+//   the last frame of the connection that went down arrived (a stalled connection's silence began then), by this
+//   machine's clock.
 // - The listener holds the topic until the connection closes (no unsubscription goes out) and writes no line of
 //   its own: the reading's are the stream's. A failed opening or subscription fails with the rows' text: the order
 //   stream's own words (order_stream_error) in the rows' `exchange_name`, "Subscription refused by Newex: <text>".
