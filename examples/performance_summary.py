@@ -12,11 +12,11 @@ filled on, which happened at that candle's close: the drawdown takes the closing
 of those closes (a 1h candle's fill of 10:00 after the 1m fills of 10:05 and 10:59, it happened at 11:00). A fill at
 a coarser candle's later close (a month closing between two weekly closes) has its "time" at the symbol's latest
 finer candle and says when it happened in "filled_at", which the drawdown takes instead. Each symbol's trades are
-booked on a long and a short leg, which covers both position modes: an "Open" trade adds to the leg of its side, a "Close" trade
-reduces the leg it trades against (a Sell the long leg, a Buy the short one), realising profit or loss against
-that leg's average price, and what it trades beyond that leg (a one-way position reversed in one fill) opens its
-own side. A file written before trades carried "trade_type" is read as one-way: a trade against the open
-position closes it.
+booked on a long and a short leg, which covers both position modes: an "Open" trade adds to the leg of its side, a
+"Close" trade reduces the leg it trades against (a Sell the long leg, a Buy the short one), realising profit or loss
+against that leg's average price, and what it trades beyond that leg (a one-way position reversed in one fill) opens
+its own side. A file written before trades carried "trade_type" is read as one-way: a trade against the open position
+closes it.
 """
 
 import calendar
