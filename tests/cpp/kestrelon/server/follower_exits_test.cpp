@@ -211,22 +211,23 @@ protected:
         }
         return ids;
     }
-    std::optional<OrderStatus> last_status(const std::string& id) {
+    // The last update the stream told of the order `id`.
+    std::optional<UnifiedOrderUpdate> last_update(const std::string& id) {
         std::lock_guard lock(fakes->mutex);
-        std::optional<OrderStatus> status;
+        std::optional<UnifiedOrderUpdate> last;
         for (const auto& update : seen) {
-            if (update.exchange_order_id == id) status = update.status;
+            if (update.exchange_order_id == id) last = update;
         }
-        return status;
+        return last;
+    }
+    std::optional<OrderStatus> last_status(const std::string& id) {
+        const auto last = last_update(id);
+        return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
     }
     // The quantity of the order `id` as the stream last told it.
     std::optional<double> last_size(const std::string& id) {
-        std::lock_guard lock(fakes->mutex);
-        std::optional<double> size;
-        for (const auto& update : seen) {
-            if (update.exchange_order_id == id) size = update.size;
-        }
-        return size;
+        const auto last = last_update(id);
+        return last ? std::optional<double>(last->size) : std::nullopt;
     }
     // The orders the follower placed after the first `after`: (side, quantity).
     std::vector<std::pair<std::string, std::string>> placed_since(std::size_t after) const {
