@@ -32,18 +32,8 @@ SPOT_RUN = live.PRELUDE + textwrap.dedent("""
                 await trader.open(BTC, m.OrderSide.Buy, 0.001, limit=20000.0)
         async def on_trade(self, trader, trade):
             print("trade", trade.quantity, trade.entry_price, flush=True)
-
-    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitSpot, [], [SPOT_TOPIC], False, 1,
-                             api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
-
-    async def main():
-        rt = await runtime.Runtime.connect(config, Strategy())
-        await rt.start()
-    try:
-        asyncio.run(main())
-    except KeyboardInterrupt:
-        sys.exit(3)
-""")
+""") + live.RUN_WITH_KEYS_FILE.replace(
+    "m.Exchange.BybitLinear, [], [TOPIC]", "m.Exchange.BybitSpot, [], [SPOT_TOPIC]")
 
 
 def spot_keys_file(tmp_path):
