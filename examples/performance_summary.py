@@ -9,26 +9,31 @@ Each file holds one record per permutation: its id and parameters, the initial c
 per symbol ("BTC/USDT"), the executed trades in order ({"quantity", "side", "price", "time", "trade_type"}). The
 backtest charges no fees, so the figures follow from the trades alone. A trade's "time" is the start of the candle it
 filled on, which happened at that candle's close: the drawdown takes the closing trades of all symbols in the order
-of those closes (a 1h candle's fill of 10:00 after the 1m fills of 10:05 and 10:59, it happened at 11:00). A fill at
-a coarser candle's later close (a month closing between two weekly closes) has its "time" at the symbol's latest
-finer candle and says when it happened in "filled_at", which the drawdown takes instead. Each symbol's trades are
-booked on a long and a short leg, which covers both position modes: an "Open" trade adds to the leg of its side, a
-"Close" trade reduces the leg it trades against (a Sell the long leg, a Buy the short one), realising profit or loss
-against that leg's average price, and what it trades beyond that leg (a one-way position reversed in one fill) opens
-its own side. A file written before trades carried "trade_type" is read as one-way: a trade against the open position
-closes it.
+of those closes (a 1h candle's fill of 10:00 after the 1m fills of 10:05 and 10:59, it happened at 11:00). A fill
+that happened at another moment than its "time" plus the symbol's shortest interval (at a coarser candle's later
+close, a month closing between two weekly closes, or on a coarser candle that stands in for missing finer ones) says
+when in "filled_at", which the drawdown takes instead. The closing trades of one moment count together, as one step
+of the balance: the drawdown is measured between moments, never between two fills of one moment, so it does not
+depend on the order the file lists its symbols in. Each symbol's trades are booked on a long and a short leg, which
+covers both position modes: an "Open" trade adds to the leg of its side, a "Close" trade reduces the leg it trades
+against (a Sell the long leg, a Buy the short one), realising profit or loss against that leg's average price, and
+what it trades beyond that leg (a one-way position reversed in one fill) opens its own side. A file written before
+trades carried "trade_type" is read as one-way: a trade against the open position closes it.
 """
 
 import calendar
 import datetime as dt
+import itertools
 import json
+import math
 import sys
 
 OPPOSITE = {"Buy": "Sell", "Sell": "Buy"}
 LEG_NAMES = {"Buy": "long", "Sell": "short"}
 
 MINUTE_MS = 60_000
-INTERVAL_MS = {"Tick": 0, "OneMinute": MINUTE_MS, "ThreeMinute": 3 * MINUTE_MS, "FiveMinute": 5 * MINUTE_MS,
+# A tick row is replayed a minute after its start, as the backtest counts a tick.
+INTERVAL_MS = {"Tick": MINUTE_MS, "OneMinute": MINUTE_MS, "ThreeMinute": 3 * MINUTE_MS, "FiveMinute": 5 * MINUTE_MS,
                "FifteenMinute": 15 * MINUTE_MS, "ThirtyMinute": 30 * MINUTE_MS, "OneHour": 60 * MINUTE_MS,
                "TwoHour": 120 * MINUTE_MS, "FourHour": 240 * MINUTE_MS, "SixHour": 360 * MINUTE_MS,
                "TwelveHour": 720 * MINUTE_MS, "OneDay": 1440 * MINUTE_MS, "ThreeDay": 3 * 1440 * MINUTE_MS,
@@ -105,12 +110,14 @@ def summarize(record):
             open_positions[symbol] = {leg: {"quantity": quantity, "avg_price": average}
                                       for leg, (quantity, average) in open_legs.items()}
     # Drawdown of the realised balance, closing trades of all symbols in the order they happened (each at its
-    # candle's close, or at its "filled_at"; a symbol's own trades as listed): the largest fall from the highest
-    # balance before it, and that fall as a share of that peak.
+    # candle's close, or at its "filled_at"): the largest fall from the highest balance before it, and that fall as a
+    # share of that peak. The closing trades of one moment are one step, their sum exact (math.fsum), so neither the
+    # figure nor its last digits depend on the order of the file's symbols.
     balance = peak = capital
     drawdown = drawdown_share = 0.0
-    for _, pnl in sorted(steps, key=lambda step: step[0]):
-        balance += pnl
+    steps.sort(key=lambda step: step[0])
+    for _, moment in itertools.groupby(steps, key=lambda step: step[0]):
+        balance += math.fsum(pnl for _, pnl in moment)
         peak = max(peak, balance)
         if peak - balance > drawdown:
             drawdown = peak - balance

@@ -101,20 +101,22 @@ def rows_text(series, first: int, count: int) -> bytes:
 
 
 def history_text(series, end_ms: int, count: int):
-    """The JSON texts of the `count` latest closed rows that end at or before end_ms, oldest first, in chunks. A
-    scripted series that misses candles (its `candles_before`) counts back over its gaps, as a service does. A series
-    that serves rows of its own (its `rows_before`: a test's answer, right or wrong) gives them as they are, or None to
-    leave its topic out of the answer."""
+    """The lists a topic's answer holds, each the JSON texts of its rows in chunks: one list of the `count` latest
+    closed rows that end at or before end_ms, oldest first. A scripted series that misses candles (its
+    `candles_before`) counts back over its gaps, as a service does. A series that serves rows of its own (its
+    `rows_before`: a test's answer, right or wrong) gives them as they are, or None to leave its topic out of the
+    answer; a tuple of row lists is that many lists, each under the topic's name (an answer that names it twice)."""
     if hasattr(series, "rows_before"):
         rows = series.rows_before(end_ms, count)
         if rows is None:
             return None
-        return [",".join(json.dumps(row, separators=(",", ":")) for row in rows).encode()]
+        parts = rows if isinstance(rows, tuple) else (rows,)
+        return [[",".join(json.dumps(row, separators=(",", ":")) for row in part).encode()] for part in parts]
     if hasattr(series, "candles_before"):
-        return [",".join(series.rows_json(series.candles_before(end_ms, count))).encode()]
+        return [[",".join(series.rows_json(series.candles_before(end_ms, count))).encode()]]
     first = series.index_of(end_ms) - count
-    return (rows_text(series, first + offset, min(CHUNK_ROWS, count - offset))
-            for offset in range(0, count, CHUNK_ROWS))
+    return [(rows_text(series, first + offset, min(CHUNK_ROWS, count - offset))
+             for offset in range(0, count, CHUNK_ROWS))]
 
 
 class MarketDataFake:
@@ -316,14 +318,13 @@ class MarketDataFake:
         await response.write(b"{")
         answered = 0
         for topic, one in zip(topics, series):
-            chunks = history_text(one, end_ms, count)
-            if chunks is None:
-                continue
-            await response.write((("," if answered else "") + json.dumps(topic) + ":[").encode())
-            answered += 1
-            for chunk, rows in enumerate(chunks):
-                await response.write(b"," + rows if chunk else rows)
-            await response.write(b"]")
+            lists = history_text(one, end_ms, count)
+            for chunks in lists or ():
+                await response.write((("," if answered else "") + json.dumps(topic) + ":[").encode())
+                answered += 1
+                for chunk, rows in enumerate(chunks):
+                    await response.write(b"," + rows if chunk else rows)
+                await response.write(b"]")
         await response.write(b"}")
         await response.write_eof()
         return response

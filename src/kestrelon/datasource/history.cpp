@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kestrelon/datasource/history_rows.h"
 #include "kestrelon/datasource/log_target.h"
@@ -97,9 +99,37 @@ std::string duration_text(std::chrono::milliseconds value) {
     return out;
 }
 
-// A row member whose value is not text: the reader's words, after the answer's address.
-std::string value_fault_text(const std::string& url, const HistoryRowsReader& reader) {
-    return fmt::format("error decoding response body for url ({}): {}", url, reader.value_fault());
+// What the reader names as the answer's fault (a row member whose value is not text, a topic or a row member named
+// twice): its words, after the answer's address.
+std::string fault_text(const std::string& url, std::string_view fault) {
+    return fmt::format("error decoding response body for url ({}): {}", url, fault);
+}
+
+// What an answer the general reader has read names twice, said as the fast reader says it: a topic, or a member of
+// a row. None when it names each once.
+std::optional<std::string> named_twice(platform::json::ValueRef root) {
+    if (!root.is_object()) return std::nullopt;
+    std::vector<std::string_view> topics;
+    for (platform::json::ValueRef topic : root) {
+        if (std::ranges::find(topics, topic.key()) != topics.end()) return topic_named_twice(topic.key());
+        topics.push_back(topic.key());
+        if (!topic.is_array()) continue;
+        std::size_t place = 0;
+        for (platform::json::ValueRef row : topic) {
+            ++place;
+            if (!row.is_object()) continue;
+            std::vector<std::string_view> keys;
+            std::string_view start;
+            std::optional<std::string_view> repeated;
+            for (platform::json::ValueRef member : row) {
+                if (!repeated && std::ranges::find(keys, member.key()) != keys.end()) repeated = member.key();
+                keys.push_back(member.key());
+                if (member.key() == "start" && member.is_string()) start = member.as_string();
+            }
+            if (repeated) return member_named_twice(topic.key(), history_row_name(start, place), *repeated);
+        }
+    }
+    return std::nullopt;
 }
 
 platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::string_view path,
@@ -174,8 +204,8 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
             co_return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
         }
         std::string text;
-        if (!reader.value_fault().empty()) {
-            text = value_fault_text(url, reader);
+        if (!reader.fault().empty()) {
+            text = fault_text(url, reader.fault());
         } else if (!reader.failure_limit().empty()) {
             text = fmt::format("error decoding response body for url ({}): {} at byte {}", url, reader.failure_limit(),
                                reader.failed_at());
@@ -210,8 +240,8 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
     if (!rows_expected) co_return read_history_answer(status, url, other_body);
     HistoricalData rows;
     if (reader.finish(rows)) co_return rows;
-    // A value that is no text in the body's last step: said as in the middle of the body.
-    if (!reader.value_fault().empty()) co_return std::unexpected(GeneralError(value_fault_text(url, reader)));
+    // A fault in the body's last step: said as in the middle of the body.
+    if (!reader.fault().empty()) co_return std::unexpected(GeneralError(fault_text(url, reader.fault())));
     if (check) check->forget();
     co_return read_general_history_answer(status, url, reader.body());
 }
@@ -293,6 +323,7 @@ HistoryResult read_general_history_answer(std::uint16_t status, const std::strin
         std::string text = platform::text::excerpt(error.display());  // it may quote a value of the body
         return std::unexpected(GeneralError::wrap(std::move(error), std::move(text)));
     }
+    if (auto twice = named_twice(root)) return std::unexpected(GeneralError(fault_text(url, *twice)));
     return std::move(*data);
 }
 

@@ -199,6 +199,10 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
             }
             std::string topic(key);
             if (!take(':') || !take('[')) return failed_step();
+            if (out_.contains(topic)) {  // its rows could be either list's, or both: it cannot be read one way
+                fault_ = topic_named_twice(topic);
+                return Step::Failed;
+            }
             held_.clear();
             checking_ = check_ != nullptr && check_->begin(topic);
             topic_ = std::move(topic);
@@ -212,7 +216,7 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
             const bool first = state_ == State::FirstRow;
             const char* const start = at_;
             if (take(']')) {
-                out_.insert_or_assign(std::move(topic_), std::move(rows_));  // a repeated topic: the last one wins
+                out_.emplace(std::move(topic_), std::move(rows_));
                 rows_ = {};
                 state_ = State::AfterTopic;
                 return Step::Done;
@@ -255,8 +259,8 @@ HistoryRowsReader::Step HistoryRowsReader::step() {
 // One row.
 bool HistoryRowsReader::row() {
     if (!take('{')) return false;
+    std::string_view start;  // the row's "start", once read
     if (!take('}')) {
-        std::string_view start;  // the row's "start", once read
         for (;;) {
             std::string_view key;
             if (!text(key)) return false;
@@ -276,10 +280,17 @@ bool HistoryRowsReader::row() {
     }
     ++rows_read_;
     utils::DataRow read = builder_.build();
+    if (const auto repeated = builder_.repeated_key()) {  // which of its values is the row's cannot be told
+        fault_ = member_named_twice(topic_, row_name(start), *repeated);
+        return false;
+    }
     if (!checking_ || check_->keep(read)) rows_.push_back(std::move(read));
     held_.clear();
     return true;
 }
+
+// How a fault names the row being read, whose "start" (when one came) is `start`.
+std::string HistoryRowsReader::row_name(std::string_view start) const { return history_row_name(start, rows_read_); }
 
 // The member `key` of the row being read holds a value that is not text (at `at_`): say so, naming the topic and
 // the row.
@@ -294,19 +305,9 @@ void HistoryRowsReader::not_text(std::string_view key, std::string_view start) {
     } else {
         value = rest.substr(0, rest.find_first_of(",}] \t\r\n"));
     }
-    std::string row;
-    std::uint64_t millis = 0;
-    const auto [end, ec] = std::from_chars(start.data(), start.data() + start.size(), millis);
-    if (!start.empty() && ec == std::errc{} && end == start.data() + start.size() &&
-        millis <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        row = platform::text::format_rfc3339(std::chrono::sys_time<std::chrono::milliseconds>(
-            std::chrono::milliseconds(static_cast<std::int64_t>(millis))));
-    } else {
-        row = std::to_string(rows_read_ + 1);
-    }
-    value_fault_ = "the history of " + topic_ + " row " + row + ": ";
-    platform::text::write_str_debug(value_fault_, key);
-    value_fault_ += " is " + value + ", not a JSON string: every value of a history row must be a JSON string";
+    fault_ = "the history of " + topic_ + " row " + history_row_name(start, rows_read_ + 1) + ": ";
+    platform::text::write_str_debug(fault_, key);
+    fault_ += " is " + value + ", not a JSON string: every value of a history row must be a JSON string";
 }
 
 void HistoryRowsReader::skip_space() {
@@ -370,6 +371,28 @@ bool read_history_rows(std::string_view body, HistoricalData& out, HistoryRowChe
     HistoryRowsReader reader(check);
     reader.add(body);
     return reader.finish(out);
+}
+
+std::string history_row_name(std::string_view start, std::size_t place) {
+    std::uint64_t millis = 0;
+    const auto [end, ec] = std::from_chars(start.data(), start.data() + start.size(), millis);
+    if (!start.empty() && ec == std::errc{} && end == start.data() + start.size() &&
+        millis <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return platform::text::format_rfc3339(std::chrono::sys_time<std::chrono::milliseconds>(
+            std::chrono::milliseconds(static_cast<std::int64_t>(millis))));
+    }
+    return std::to_string(place);
+}
+
+std::string topic_named_twice(std::string_view topic) {
+    return "not a history answer: it names the topic " + std::string(topic) +
+           " twice: a history answer holds each topic once, with all its rows";
+}
+
+std::string member_named_twice(std::string_view topic, std::string_view row, std::string_view key) {
+    std::string text = "the history of " + std::string(topic) + " row " + std::string(row) + ": ";
+    platform::text::write_str_debug(text, key);
+    return text + " is named twice in the row: a history row names each member once";
 }
 
 }  // namespace kestrelon::datasource

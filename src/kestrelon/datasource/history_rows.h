@@ -27,7 +27,7 @@ using utils::HistoricalData;
 class HistoryRowCheck {
 public:
     virtual ~HistoryRowCheck() = default;
-    // A topic's list begins (again, for a topic the answer repeats): false keeps its rows as they come, unchecked.
+    // A topic's list begins: false keeps its rows as they come, unchecked.
     virtual bool begin(std::string_view topic) = 0;
     // The row just read, of the topic begun last: false leaves it out of the answer.
     virtual bool keep(const utils::DataRow& row) = 0;
@@ -35,9 +35,9 @@ public:
     virtual void forget() = 0;
 };
 
-// Reads `{"<topic>": [{"<key>": "<text>", ...}, ...], ...}` (a repeated topic or key keeps its last value).
-// Anything else — a syntax fault, a value that is not text, another shape, an object with an "_error"
-// member — makes `finish` false; the caller then reads `body()` the general way, which names the fault.
+// Reads `{"<topic>": [{"<key>": "<text>", ...}, ...], ...}`. Anything else — a syntax fault, a value that is not text,
+// a topic or a row member named twice, another shape, an object with an "_error" member — makes `finish` false; the
+// caller then says the fault the reader names (`fault`), or reads `body()` the general way, which names the others.
 //
 // Memory stays with the rows: the body's bytes are kept only while they are few (`kKeptBody`), for the
 // general reader; past that, each piece is let go once read. A read fails at the first step that cannot
@@ -75,10 +75,11 @@ public:
     const std::string& failure_bytes() const { return failure_bytes_; }
     // The limit the failed step broke ("a value longer than 65536 bytes"); empty for any other failure.
     const std::string& failure_limit() const { return failure_limit_; }
-    // The row member whose value is not text, when that failed the read: `the history of <topic> row <start>:
-    // "trades" is 17, not a JSON string: ...` (the row's place in its list when no start came before it); empty for
-    // any other failure.
-    const std::string& value_fault() const { return value_fault_; }
+    // What the answer holds that no history answer does, when that failed the read: a row member whose value is not
+    // text (`the history of <topic> row <start>: "trades" is 17, not a JSON string: ...`, the row's place in its list
+    // when no start came before it), a topic the answer names twice or a member a row names twice (see
+    // `topic_named_twice`, `member_named_twice`): what was sent cannot be read one way. Empty for any other failure.
+    const std::string& fault() const { return fault_; }
 
 private:
     enum class State { Open, Key, FirstRow, NextRow, AfterTopic, End, Failed };
@@ -93,6 +94,7 @@ private:
     bool take(char c);
     bool text(std::string_view& out);
     void not_text(std::string_view key, std::string_view start);
+    std::string row_name(std::string_view start) const;
     Step failed_step() const { return starved_ ? Step::Starved : Step::Failed; }
     void fail(const char* base, std::size_t offset, std::size_t size);
 
@@ -103,7 +105,7 @@ private:
     std::size_t failed_at_ = 0;
     std::string failure_bytes_;
     std::string failure_limit_;
-    std::string value_fault_;
+    std::string fault_;
     bool may_be_refusal_ = false;
     std::string carry_;        // the bytes of a step that the last piece cut short
     std::size_t waiting_ = 0;  // of them, the bytes added since the step was last read
@@ -123,5 +125,13 @@ private:
 
 // The whole body at once.
 bool read_history_rows(std::string_view body, HistoricalData& out, HistoryRowCheck* check = nullptr);
+
+// How a fault names a row of a history answer: its "start" in RFC 3339 when it reads as one, else its place in its
+// topic's list (`place`, from 1).
+std::string history_row_name(std::string_view start, std::size_t place);
+// What is said of an answer that names a topic twice ("not a history answer: it names the topic <topic> twice: ..."),
+// and of a row that names a member twice ("the history of <topic> row <row>: "close" is named twice in the row: ...").
+std::string topic_named_twice(std::string_view topic);
+std::string member_named_twice(std::string_view topic, std::string_view row, std::string_view key);
 
 }  // namespace kestrelon::datasource

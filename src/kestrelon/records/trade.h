@@ -20,8 +20,10 @@ struct Trade {
     double entry_price = 0.0;  // execution price
     platform::text::UtcTime entry_time{};
     TradeType trade_type = TradeType::Open;  // Open adds to a position, Close reduces one (and may open the rest)
-    // When a backtest's fill at a coarser candle's later close happened: that close. Its `entry_time` names the
-    // symbol's latest finer candle, so that the symbol's trades stay in the order they happened; none for any other.
+    // When a backtest's fill happened, where that is not the close of a candle of the symbol's shortest interval from
+    // `entry_time` (the start of the candle it is stamped with): a fill at a coarser candle's later close (stamped with
+    // the symbol's latest finer candle, so that its trades stay in the order they happened), or on a coarser candle
+    // that stands in for finer ones the history lacks (at that candle's close). None for any other fill.
     std::optional<platform::text::UtcTime> filled_at;
 
     friend bool operator==(const Trade&, const Trade&) = default;
@@ -46,8 +48,9 @@ struct platform::json::Describe<kestrelon::records::TradeType> {
 };
 
 // Written into "performance.json" as {"quantity":1.0,"side":"Buy","price":100.0,"time":"1500","trade_type":"Open"};
-// the trade type tells which leg a hedge-mode fill belongs to (files written before it was have none). A fill at a
-// coarser candle's later close adds "filled_at", that close ("3600000").
+// the trade type tells which leg a hedge-mode fill belongs to (files written before it was have none). A fill that
+// happened at another moment than its "time" plus the symbol's shortest interval adds "filled_at", that moment
+// ("3600000").
 template <>
 struct platform::json::Describe<kestrelon::records::Trade> {
     using T = kestrelon::records::Trade;

@@ -305,14 +305,20 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
 }
 
 // Says what a run's write left in its directory: its own file at INFO, and at WARN what "performance.json" held
-// as the only copy of some records, kept under a name of its own before this run's replaced it, and a
-// "performance.json" left as it was because the run was stopped while it waited for its turn.
+// as the only copy of some records that no run wrote, kept under a name of its own before this run's replaced it, a
+// "performance.json" replaced without taking turns, and one left as it was because the run was stopped while it
+// waited for its turn.
 void say_where_records_went(const statistics::RecordsWritten& written) {
     if (written.kept) {
         KN_LOG_WARN(log_target,
-                    "[Runtime] {} held records that no other file holds (written by an earlier version, or made by "
-                    "hand): they are kept as {}",
+                    "[Runtime] {} held records that no run wrote there and no other file holds (made or edited by "
+                    "hand, or written by an earlier version of kestrelon): they are kept as {}, which is no run's "
+                    "file (glob(\"performance-*.json\") does not read it)",
                     statistics::performance_file_name, *written.kept);
+    }
+    if (written.unturned) {
+        KN_LOG_WARN(log_target, "[Runtime] {} was replaced without taking turns with the other runs writing there: {}",
+                    statistics::performance_file_name, *written.unturned);
     }
     if (written.shared_left) {
         KN_LOG_WARN(log_target, "[Runtime] Wrote the backtest's records to {}; {} was left as it was: {}",

@@ -18,9 +18,9 @@ namespace kestrelon::runtime {
 
 namespace {
 
+using zq_core::domain::calendar_month_millis;
 using zq_core::domain::Interval;
 
-constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint32_t kNeverRank = std::numeric_limits<std::uint32_t>::max();
 
 ReplayTopic replay_topic(const std::string& name) {
@@ -36,17 +36,6 @@ ReplayTopic replay_topic(const std::string& name) {
         topic.symbol = std::unexpected(RuntimeError("not a candle topic"));
     }
     return topic;
-}
-
-// The length of the calendar month a moment falls in: a month candle of 1 January closes on 1 February.
-std::uint64_t calendar_month_millis(std::uint64_t start) {
-    using namespace std::chrono;
-    const auto since_epoch = milliseconds(static_cast<std::int64_t>(
-        std::min<std::uint64_t>(start, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))));
-    const year_month_day day{floor<days>(sys_time<milliseconds>(since_epoch))};
-    const year_month month = day.year() / day.month();
-    const auto length = sys_days((month + months(1)) / 1) - sys_days(month / 1);
-    return static_cast<std::uint64_t>(duration_cast<milliseconds>(length).count());
 }
 
 std::uint64_t interval_millis(Interval interval) {
@@ -70,12 +59,6 @@ std::expected<DeliveryRule, RuntimeError> delivery_rule(const ReplayTopic& topic
 }
 
 }  // namespace
-
-std::uint64_t candle_close(std::uint64_t start, Interval interval) {
-    const std::uint64_t span =
-        interval == Interval::OneMonth ? calendar_month_millis(start) : interval_millis(interval);
-    return start > kNever - span ? kNever : start + span;
-}
 
 std::uint64_t candles_in_span(std::uint64_t first, Interval interval, std::int64_t start_ms, std::int64_t end_ms) {
     const std::uint64_t from = start_ms < 0 ? 0 : static_cast<std::uint64_t>(start_ms);

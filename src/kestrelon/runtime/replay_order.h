@@ -98,7 +98,7 @@ std::expected<std::uint64_t, RuntimeError> start_from_text(std::optional<std::st
 
 // When a candle of `interval` that starts at `start` (milliseconds since the Unix epoch) closes: its start plus its
 // interval, a month candle at the start of the next calendar month.
-std::uint64_t candle_close(std::uint64_t start, zq_core::domain::Interval interval);
+using zq_core::domain::candle_close;
 
 // How many candles a series whose candle starts at `first` (in the span) has that close after `start_ms` and by
 // `end_ms`: the candles of `interval` on the grid of `first`, which a history without gaps holds (the one the start

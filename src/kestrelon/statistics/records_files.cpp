@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -32,6 +33,8 @@ constexpr std::string_view log_target = "kestrelon::runtime";
 
 // How much of the file's text is held before it is written out.
 constexpr std::size_t file_piece = 64 * 1024;
+// The first part of the name of a file kept as an earlier "performance.json" (see `earlier_name`).
+constexpr std::string_view kept_prefix = "performance.earlier-";
 // The random part of a temporary's name, as mkostemp makes it.
 constexpr std::size_t random_length = 6;
 // Names tried for one file before the directory is taken to refuse them all.
@@ -188,6 +191,10 @@ std::string compact_utc(std::time_t moment) {
     return std::string(text.data(), length);
 }
 
+// The name a "performance.json" that no run wrote is kept under, from its modification time `at`:
+// "performance.earlier-20261228T035345Z.json", which no glob of the runs' files ("performance-*.json") reads.
+std::string earlier_name(std::time_t at) { return std::string(kept_prefix) + compact_utc(at) + ".json"; }
+
 // The `attempt`th name of a file named `name` ("x.json", "x-2.json", ...).
 std::string numbered(std::string_view name, int attempt) {
     if (attempt == 1) return std::string(name);
@@ -288,15 +295,16 @@ bool holds_nothing(const std::filesystem::path& path, const struct stat& status)
 }
 
 // Whether "performance.json" (`shared`, described by `status`) is some records' only copy: the only name of its file,
-// holding something, and no other records file of the directory holds the same bytes (as the copy of a run's own
-// file that it is made does). The files of its size are compared newest first: the copy's file is one of the latest.
+// holding something, and no other records file of the directory (a run's own file, or one kept before) holds the same
+// bytes (as the copy of a run's own file that it is made does). The files of its size are compared newest first: the
+// copy's file is one of the latest.
 bool only_copy(const std::filesystem::path& directory, const std::filesystem::path& shared, const struct stat& status) {
     if (!S_ISREG(status.st_mode) || status.st_nlink > 1 || holds_nothing(shared, status)) return false;
     std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> alike;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
         const std::string name = entry.path().filename().string();
-        if (!name.starts_with("performance-") || !name.ends_with(".json")) continue;
+        if (!(name.starts_with("performance-") || name.starts_with(kept_prefix)) || !name.ends_with(".json")) continue;
         std::error_code unknown;
         if (!entry.is_regular_file(unknown) ||
             entry.file_size(unknown) != static_cast<std::uintmax_t>(status.st_size)) {
@@ -337,16 +345,38 @@ std::string lock_holder(int fd) {
     return holder;
 }
 
+// The lock by which the writers of `directory` take turns at its "performance.json".
+std::filesystem::path lock_path(const std::filesystem::path& directory) {
+    return directory / ("." + std::string(performance_file_name) + ".lock");
+}
+
+// Opens the lock under `lock` (made when missing) to take a turn by it: a descriptor, or -1 with errno set. A lock
+// that is a directory, a link or another user's file does not open.
+int open_lock(const std::filesystem::path& lock) {
+    return ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+// What a writer notes in the lock of the "performance.json" it leaves: which file it is, as it stands then. A later
+// writer finds there the file a run left, unchanged, when it still stands so (an edit changes its size or time, a
+// file put there by hand is another file).
+std::string file_note(const struct stat& status) {
+    return std::string(performance_file_name) + " " + std::to_string(status.st_dev) + " " +
+           std::to_string(status.st_ino) + " " + std::to_string(status.st_size) + " " +
+           std::to_string(status.st_mtim.tv_sec) + " " + std::to_string(status.st_mtim.tv_nsec) + "\n";
+}
+
 // The turn of one writer at a directory's "performance.json", among the writers of every process: an exclusive POSIX
 // lock on ".performance.json.lock", which the kernel lets go when its process ends however it ends, and which a
-// forked child does not inherit. Where the file system takes no lock, the writer goes without (its steps never
-// remove another run's only copy; a race only risks keeping a file under a second kept name). The writer looks
-// again and again, so that a stop of its run (`stopped`) ends the wait: a holder may never let go (a process
-// suspended by Ctrl-Z, a debugger, a paused container). A wait of more than `turn_patience_seconds` is said once.
+// forked child does not inherit. Where the lock does not open or the file system takes no lock, the writer goes
+// without, and says why (`unturned`): its steps never remove another run's only copy; a race only risks keeping a
+// file under a second kept name. The writer looks again and again, so that a stop of its run (`stopped`) ends the
+// wait: a holder may never let go (a process suspended by Ctrl-Z, a debugger, a paused container). A wait of more
+// than `turn_patience_seconds` is said once. The lock also holds the note of the file the last writer left as
+// "performance.json" (`file_note`), read and written only while the turn is held.
 class SharedTurn {
 public:
     SharedTurn(const std::filesystem::path& directory, const std::string& own_file, const RunStopped& stopped)
-        : lock_(directory / ("." + std::string(performance_file_name) + ".lock")),
+        : lock_(lock_path(directory)),
           own_file_(own_file),
           stopped_(stopped),
           begun_(std::chrono::steady_clock::now()) {
@@ -354,8 +384,10 @@ public:
             if (!wait([] { return "another run of this process (" + std::to_string(::getpid()) + ")"; })) return;
         }
         mutex_held_ = true;
-        fd_ = ::open(lock_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        fd_ = open_lock(lock_);
         if (fd_ < 0) {
+            const int error = errno;
+            unturned_ = lock_.string() + " cannot be opened: " + os_error(error);
             taken_ = true;
             return;
         }
@@ -363,9 +395,15 @@ public:
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;
         for (;;) {
-            if (::fcntl(fd_, F_SETLK, &whole) == 0) break;
+            if (::fcntl(fd_, F_SETLK, &whole) == 0) {
+                locked_ = true;
+                break;
+            }
             if (errno == EINTR) continue;
-            if (errno != EACCES && errno != EAGAIN) break;  // no locks here
+            if (const int error = errno; error != EACCES && error != EAGAIN) {
+                unturned_ = "the file system takes no lock on " + lock_.string() + ": " + os_error(error);
+                break;
+            }
             if (!wait([this] { return lock_holder(fd_); })) return;
         }
         taken_ = true;
@@ -377,9 +415,28 @@ public:
         if (mutex_held_) shared_turns.unlock();
     }
 
-    // Whether this writer has the turn; else the stop ended its wait (`left`).
+    // Whether this writer has the turn, or goes without one (`unturned`); else the stop ended its wait (`left`).
     [[nodiscard]] bool taken() const { return taken_; }
     [[nodiscard]] const std::string& left() const { return left_; }
+    [[nodiscard]] const std::optional<std::string>& unturned() const { return unturned_; }
+
+    // Whether "performance.json", as `status` describes it, is the file a run left there, unchanged since.
+    [[nodiscard]] bool left_by_a_run(const struct stat& status) const {
+        if (!locked_) return false;
+        std::array<char, 256> text{};
+        const ssize_t n = ::pread(fd_, text.data(), text.size(), 0);
+        return n > 0 && std::string_view(text.data(), static_cast<std::size_t>(n)) == file_note(status);
+    }
+    // This writer has just left as "performance.json" the file `status` describes.
+    void note(const struct stat& status) const {
+        if (!locked_) return;
+        const std::string text = file_note(status);
+        if (::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
+            (void)::ftruncate(fd_, static_cast<off_t>(text.size()));
+        } else {
+            (void)::ftruncate(fd_, 0);  // a note cut short notes nothing
+        }
+    }
 
 private:
     // One pause in the wait for `holder()`'s turn to end, unless the run has been stopped: false then.
@@ -410,7 +467,9 @@ private:
     bool said_ = false;
     bool mutex_held_ = false;
     bool taken_ = false;
+    bool locked_ = false;
     std::string left_;
+    std::optional<std::string> unturned_;
     int fd_ = -1;
 };
 
@@ -447,6 +506,18 @@ std::expected<RecordsPlace, std::string> records_place(const std::filesystem::pa
     if (cause != 0) {
         return std::unexpected("The working directory " + directory_name(directory, absolute) +
                                " cannot take the backtest's records: " + os_error(cause));
+    }
+    // The lock the run's write takes its turn by at "performance.json": one that does not open (a directory, another
+    // user's file) would leave the runs writing there side by side without turns.
+    const std::filesystem::path lock = lock_path(absolute);
+    const int lock_fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const int lock_error = lock_fd < 0 ? errno : 0;
+    if (lock_fd >= 0) ::close(lock_fd);
+    if (lock_error != 0 && lock_error != ENOENT) {  // one that is not there yet is made by the first write
+        return std::unexpected(
+            "The working directory " + absolute.string() + " cannot take the backtest's records: its lock " +
+            lock.string() + ", by which the runs writing there take turns, cannot be opened: " + os_error(lock_error) +
+            " (remove it: the next run makes it anew)");
     }
     place.directory = std::move(absolute);
     return place;
@@ -485,10 +556,11 @@ std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace
         written.shared_left = turn.left();
         return written;
     }
-    // What "performance.json" holds that no other file does is kept before it is replaced.
+    written.unturned = turn.unturned();
+    // What "performance.json" holds that no run left there and no other file holds is kept before it is replaced.
     struct stat status {};
-    if (::lstat(shared.c_str(), &status) == 0 && only_copy(directory, shared, status)) {
-        const std::string earlier = "performance-" + compact_utc(status.st_mtim.tv_sec) + "-earlier.json";
+    if (::lstat(shared.c_str(), &status) == 0 && !turn.left_by_a_run(status) && only_copy(directory, shared, status)) {
+        const std::string earlier = earlier_name(status.st_mtim.tv_sec);
         auto kept = name_file(shared.string(), directory, earlier);
         if (!kept) return shared_failure(kept.error());
         written.kept = kept->name;
@@ -496,6 +568,7 @@ std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace
     if (::rename(copy.path.c_str(), shared.c_str()) != 0) return shared_failure(errno);
     copy.committed = true;
     written.shared = true;
+    if (struct stat left{}; ::fstat(copy.fd, &left) == 0) turn.note(left);
     return written;
 }
 

@@ -10,11 +10,14 @@
 // records in "performance.json", and no run removes or replaces a file that is another run's only copy of its
 // records:
 // - a run's own file is never removed nor replaced by any run;
-// - "performance.json" is replaced only when another records file of the directory holds the same bytes (or another
-//   name leads to its file, as an earlier version made it), or when it holds nothing (empty, or blanks only). One
-//   that is some records' only copy (written by an earlier version, made or edited by hand, or left after its run's
-//   own file was removed) is first kept under a name of its own, "performance-<its modification time>-earlier.json",
-//   as a second name of the same file, so that replacing it loses nothing.
+// - "performance.json" is replaced only when a run left it there and it is unchanged since (a copy of a run's records,
+//   whose own file may have been removed since: the lock notes the file each writer leaves), when another records
+//   file of the directory holds the same bytes (or another name leads to its file, as an earlier version made it), or
+//   when it holds nothing (empty, or blanks only). One that no run wrote and that is some records' only copy (made
+//   or edited by hand, or written by an earlier version) is first kept under a name of its own,
+//   "performance.earlier-<its modification time>.json", as a second name of the same file, so that replacing it
+//   loses nothing; the name is no run's file, and a sweep's glob of the runs' files ("performance-*.json") does not
+//   read it.
 //
 // The records are written into a hidden temporary beside "performance.json" (".performance.json.q3ZkT0"), synced and
 // given the run's own name; the copy is written the same way and renamed over "performance.json": a reader never sees
@@ -53,14 +56,18 @@ struct RecordsPlace {
 // The place of a run starting now in `directory`. A directory that cannot take a file (read-only, full, removed, not
 // the run's to write to) cannot take the run's records either, and the run learns it at its start, before anything
 // is downloaded or replayed: "The working directory /home/you/run cannot take the backtest's records: Read-only file
-// system (os error 30)" (a removed working directory named as the system names it, "/home/you/run (deleted)").
+// system (os error 30)" (a removed working directory named as the system names it, "/home/you/run (deleted)"); so
+// does one whose lock does not open (a directory, another user's file): "... cannot take the backtest's records: its
+// lock /home/you/run/.performance.json.lock, by which the runs writing there take turns, cannot be opened: Is a
+// directory (os error 21) (remove it: the next run makes it anew)".
 std::expected<RecordsPlace, std::string> records_place(const std::filesystem::path& directory = ".");
 
 // What a run's write left in its directory.
 struct RecordsWritten {
     std::string own_file;  // the run's own file, by its name in the directory
     bool shared = false;   // "performance.json" holds the records too: a copy of the own file
-    // What "performance.json" held as the only copy of some records, kept under this name before it was replaced.
+    // What "performance.json" held as the only copy of some records that no run wrote, kept under this name before it
+    // was replaced.
     std::optional<std::string> kept;
     // Why "performance.json" does not hold the records, naming it: "Failed to write the backtest's records to
     // /home/you/run/performance.json: Is a directory (os error 21)".
@@ -68,6 +75,9 @@ struct RecordsWritten {
     // Why "performance.json" was left as it was, a stop having ended the wait for the turn: "the run was stopped
     // while process 4812 (python3) held the turn at /home/you/run/.performance.json.lock".
     std::optional<std::string> shared_left;
+    // Why "performance.json" was replaced without taking turns with the other runs writing there: "the file system
+    // takes no lock on /home/you/run/.performance.json.lock: No locks available (os error 37)".
+    std::optional<std::string> unturned;
 
     friend bool operator==(const RecordsWritten&, const RecordsWritten&) = default;
 };
@@ -112,6 +122,7 @@ struct platform::text::Debug<kestrelon::statistics::RecordsWritten> {
             .field("kept", w.kept)
             .field("shared_failure", w.shared_failure)
             .field("shared_left", w.shared_left)
+            .field("unturned", w.unturned)
             .finish();
     }
 };

@@ -195,7 +195,7 @@ StrategyResult<void> BacktestStrategy::update_backtest_performance() {
         }
         if (auto pool = local->order_pools.find(symbol); pool != local->order_pools.end()) pool->second.clear();
     }
-    state.available_balances.back().value = params_.initial_capital;
+    trader::set_balance(state, params_.initial_capital);
     finished_records_ = local->permutations.size();
     return {};
 }

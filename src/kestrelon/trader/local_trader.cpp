@@ -143,9 +143,10 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
     state.initial_capital = setup.initial_capital;
     state.hedge_mode = setup.hedge_mode;
     state.available_balances.push_back(ValueWithTime{setup.initial_capital, setup.start});
+    set_balance(state, setup.initial_capital);
 
     OrderPools pools;
-    MarketClock::CandleLengths lengths;
+    MarketClock::ShortestIntervals shortest;
     bool mixed_lengths = false;
     for (const std::string& topic : setup.candle_topics) {
         auto pair = datasource::currency_pair_from_topic(topic);
@@ -153,10 +154,11 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         const CurrencyPair symbol = *pair;
         auto interval = datasource::interval_from_topic(topic);
         if (!interval) co_return std::unexpected(interval.error());
-        const UtcTime::duration length = zq_core::domain::interval_length(*interval);
-        if (auto [known, added] = lengths.try_emplace(symbol, length); !added) {
-            mixed_lengths = mixed_lengths || known->second != length;
-            known->second = std::min(known->second, length);
+        if (auto [known, added] = shortest.try_emplace(symbol, *interval); !added) {
+            const auto length = zq_core::domain::interval_length(*interval);
+            const auto known_length = zq_core::domain::interval_length(known->second);
+            mixed_lengths = mixed_lengths || known_length != length;
+            if (length < known_length) known->second = *interval;
         }
         if (std::find(state.symbols.begin(), state.symbols.end(), symbol) == state.symbols.end()) {
             state.symbols.push_back(symbol);
@@ -198,7 +200,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
             "local trader active orders");
     }
 
-    auto clock = std::make_shared<MarketClock>(setup.start, std::move(lengths), mixed_lengths);
+    auto clock = std::make_shared<MarketClock>(setup.start, std::move(shortest), mixed_lengths);
     co_return std::shared_ptr<LocalTrader>(new LocalTrader(std::move(channels), std::move(clock), std::move(state),
                                                            std::move(pools), std::move(permutations)));
 }

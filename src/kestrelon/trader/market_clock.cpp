@@ -9,8 +9,8 @@
 
 namespace kestrelon::trader {
 
-MarketClock::MarketClock(UtcTime start, CandleLengths lengths, bool mixed_lengths)
-    : moment_(start.time_since_epoch().count()), lengths_(std::move(lengths)), mixed_lengths_(mixed_lengths) {}
+MarketClock::MarketClock(UtcTime start, ShortestIntervals shortest, bool mixed_lengths)
+    : moment_(start.time_since_epoch().count()), shortest_(std::move(shortest)), mixed_lengths_(mixed_lengths) {}
 
 void MarketClock::move_to(UtcTime moment) {
     moment_.store(moment.time_since_epoch().count(), std::memory_order_release);
@@ -24,10 +24,18 @@ void MarketClock::set_warm_up_closes(std::unordered_map<CurrencyPair, double> cl
 
 UtcTime MarketClock::candle_closed(const CurrencyPair& symbol, UtcTime start) {
     if (driven_.load(std::memory_order_acquire)) return now();
-    const auto length = lengths_.find(symbol);
-    const UtcTime close = length == lengths_.end() ? start : start + length->second;
+    const UtcTime close = shortest_close(symbol, start);
     if (close > now()) moment_.store(close.time_since_epoch().count(), std::memory_order_release);
     return close;
+}
+
+UtcTime MarketClock::shortest_close(const CurrencyPair& symbol, UtcTime start) const {
+    const auto shortest = shortest_.find(symbol);
+    if (shortest == shortest_.end()) return start;
+    const auto millis = std::chrono::floor<std::chrono::milliseconds>(start.time_since_epoch());
+    if (millis.count() < 0) return start + zq_core::domain::interval_length(shortest->second);
+    const auto close = zq_core::domain::candle_close(static_cast<std::uint64_t>(millis.count()), shortest->second);
+    return start + (std::chrono::milliseconds(static_cast<std::int64_t>(close)) - millis);
 }
 
 std::optional<double> MarketClock::warm_up_close(const CurrencyPair& symbol) const {

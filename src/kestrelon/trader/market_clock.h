@@ -7,7 +7,7 @@
 // order with the moment it was placed at, and acts with it only on candles that begin at or after that moment;
 // it stamps every candle with the moment it closed at, so that a market order fills at once only at a close of
 // the moment it was placed at. A trader that no replay drives (fed candle by candle, as tests and benchmarks do)
-// keeps time by its candles: each closes at its start plus its symbol's shortest candle interval.
+// keeps time by its candles: each closes at the close of a candle of its symbol's shortest interval from its start.
 //
 // The clock also holds the warm-up's last close of each symbol, the price known of a symbol before its first
 // candle of a pass (see `known_price`).
@@ -24,17 +24,18 @@
 #include "kestrelon/trader/trader_state.h"
 #include "platform/text/datetime.h"
 #include "zq_core/domain/currency_pair.h"
+#include "zq_core/domain/interval.h"
 
 namespace kestrelon::trader {
 
 class MarketClock {
 public:
-    using CandleLengths = std::unordered_map<CurrencyPair, UtcTime::duration>;
+    using ShortestIntervals = std::unordered_map<CurrencyPair, zq_core::domain::Interval>;
 
-    // `start`: the moment before the first candle; `lengths`: each symbol's shortest candle interval, by which a
+    // `start`: the moment before the first candle; `shortest`: each symbol's shortest candle interval, by which a
     // trader no replay drives takes its candles to close; `mixed_lengths`: some symbol has candles of two intervals
     // (only then can a replayed candle be behind its symbol's market, `behind_market`).
-    MarketClock(UtcTime start, CandleLengths lengths, bool mixed_lengths = false);
+    MarketClock(UtcTime start, ShortestIntervals shortest, bool mixed_lengths = false);
 
     // The replay: the rows handled from now on are those of `moment`. From its first call the clock follows the
     // replay alone.
@@ -45,8 +46,12 @@ public:
     // The moment now: what an order placed now is stamped with.
     UtcTime now() const { return UtcTime(UtcTime::duration(moment_.load(std::memory_order_acquire))); }
     // The trader was fed a candle of `symbol` that starts at `start`: the moment it closed at. With a replay the
-    // replay's moment; else its start plus its symbol's interval, which the clock then reaches.
+    // replay's moment; else `shortest_close`, which the clock then reaches.
     UtcTime candle_closed(const CurrencyPair& symbol, UtcTime start);
+    // When a candle of the symbol's shortest interval that starts at `start` closes (a month's at the start of the
+    // next calendar month; `start` itself for a symbol the clock does not know): the moment a reader of the records
+    // takes a fill stamped with that start to have happened at, unless the fill says otherwise.
+    UtcTime shortest_close(const CurrencyPair& symbol, UtcTime start) const;
     // The last close of the symbol's warm-up; none without one, or before the replay first moved the clock.
     std::optional<double> warm_up_close(const CurrencyPair& symbol) const;
     // Whether a replay moves the clock (from its first `move_to` on).
@@ -57,7 +62,7 @@ public:
 private:
     std::atomic<UtcTime::rep> moment_;
     std::atomic<bool> driven_{false};
-    const CandleLengths lengths_;
+    const ShortestIntervals shortest_;
     const bool mixed_lengths_;
     std::unordered_map<CurrencyPair, double> warm_up_closes_;
 };

@@ -204,10 +204,15 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
         UnifiedOrderUpdate update = entry_update(context, *entry, total, inside, now);
         left = update.remain_size;
         const double against = position_against(context, symbol, side);
+        // When the fill happened, where that is not when its trade's stamp says to a reader of the records (the close
+        // of a candle of the symbol's shortest interval from that start): at a coarser candle's later close, or on a
+        // coarser candle that stands in for the finer ones the history lacks.
+        const MarketData& market_now = candle->second;
+        const UtcTime happened = fills_on == FillsOn::LaterClose && market_now.later_close
+                                     ? market_now.later_close->closed_at
+                                     : market_now.closed_at;
         std::optional<UtcTime> filled_at;
-        if (fills_on == FillsOn::LaterClose && candle->second.later_close) {
-            filled_at = candle->second.later_close->closed_at;
-        }
+        if (happened != context.clock.shortest_close(symbol, market_now.current_time)) filled_at = happened;
         if (auto done = execute_pending_orders(state, pool, update, context.trades, filled_at); !done) return done;
         volume_left = std::max(0.0, decimal_difference(volume_left, quantity));
         publish(context, std::move(update));

@@ -89,7 +89,7 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
         return std::unexpected(TraderError("The order value of " + update.client_order_id + " is not a finite number"));
     }
 
-    state.available_balances.back().value -= reserve;
+    add_to_balance(state, -reserve);
     pool.add(update.client_order_id, OrderPoolState{stage, booked_request(update), market.current_time, {}, reserve});
     return {};
 }
@@ -125,7 +125,9 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
         return std::unexpected(TraderError("The fill of " + id + " is not a finite amount"));
     }
     entry.reserved -= release;
-    state.available_balances.back().value += release + credit - cost;
+    add_to_balance(state, release);
+    add_to_balance(state, credit);
+    add_to_balance(state, -cost);
 
     // The trade is a Close when it closed some of a position (a one-way fill may close and open the rest), as the
     // money above says: the entry's booking stage was decided before other fills could move the position.
@@ -220,7 +222,7 @@ TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, c
 bool remove_unfilled(TraderState& state, OrderPool& pool, const std::string& client_order_id) {
     const OrderPoolState* entry = pool.find(client_order_id);
     if (entry == nullptr) return false;
-    if (!state.available_balances.empty()) state.available_balances.back().value += entry->reserved;
+    if (!state.available_balances.empty()) add_to_balance(state, entry->reserved);
     state.active_orders->remove(client_order_id);
     pool.erase(client_order_id);
     return true;

@@ -32,8 +32,8 @@ TraderResult<double> closable_quantity(const TraderState& state, const CurrencyP
 // Books the update's order when its client order id is not in the pool; otherwise records the fill it
 // reports (its `filled_size` beyond what the entry already filled), moves the money and the entry's stage and
 // publishes the trade. Fails only for a refused reduce-only order, a symbol without market data or history,
-// or a value with no decimal form; nothing is changed then. `filled_at`: the moment of a fill at a coarser candle's
-// later close, which its trade keeps.
+// or a value with no decimal form; nothing is changed then. `filled_at`: the moment the fill happened, where that is
+// not the close of a candle of the symbol's shortest interval from its stamp; its trade keeps it.
 TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool,
                                           const zq_core::domain::UnifiedOrderUpdate& update, const TradeSender& trades,
                                           std::optional<platform::text::UtcTime> filled_at = std::nullopt);

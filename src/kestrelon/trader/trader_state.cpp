@@ -4,6 +4,18 @@
 
 namespace kestrelon::trader {
 
+void add_to_balance(TraderState& state, double amount) {
+    double& value = state.available_balances.back().value;
+    if (state.balance_terms.value() != value) state.balance_terms = zq_core::utils::ExactSum(value);  // set directly
+    state.balance_terms.add(amount);
+    value = state.balance_terms.value();
+}
+
+void set_balance(TraderState& state, double value) {
+    state.balance_terms = zq_core::utils::ExactSum(value);
+    state.available_balances.back().value = value;
+}
+
 std::expected<Position, GeneralError> position_of(const TraderState& state, const CurrencyPair& symbol) {
     const auto found = state.trades.find(symbol);
     if (found == state.trades.end()) return std::unexpected(GeneralError(unrecognized_trades_symbol(symbol)));

@@ -24,6 +24,7 @@
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/symbol_info.h"
+#include "zq_core/utils/exact_sum.h"
 
 namespace kestrelon::trader {
 
@@ -39,12 +40,22 @@ struct TraderState {
     // The current balance point, once the trader is set up (one entry: it moves with each candle's time and
     // each booking; nothing reads past points, so none are kept).
     std::vector<ValueWithTime> available_balances;
+    // What the current balance point's value sums since it was last set (`add_to_balance`, `set_balance`).
+    zq_core::utils::ExactSum balance_terms;
     std::vector<ValueWithTime> drawdowns;
     std::unordered_map<CurrencyPair, TradeHistory> trades;  // with each symbol's condensed position
     std::unordered_map<CurrencyPair, MarketData> market;
     SharedActiveOrders active_orders = std::make_shared<ActiveOrders>();  // copies of the handle share the list
     std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> tp_sl_orders;
 };
+
+// Moves the current available balance (the value of the last point of `available_balances`, which must be there) by
+// `amount`. The value is the sum of every amount since the balance was last set, rounded once: the same amounts give
+// the same balance in whatever order they came (the fills of a moment come in the order its candles were fed, which
+// follows the listing of the run's topics). A value set without `set_balance` is taken as the sum so far.
+void add_to_balance(TraderState& state, double amount);
+// Sets the current available balance to `value`, the sum of the amounts to come (the last point must be there).
+void set_balance(TraderState& state, double value);
 
 // The symbol's position computed from the state's trade history. A symbol the trader does not trade fails
 // with the text of `unrecognized_trades_symbol`.

@@ -260,14 +260,20 @@ DataRow DataRowBuilder::build() {
         std::stable_sort(order_.begin(), order_.end(),
                          [&](std::uint32_t a, std::uint32_t b) { return fields_[a].first < fields_[b].first; });
         std::size_t kept = 0;
+        std::size_t given = 0;                      // how often the key of the last kept field came so far
+        std::size_t first_repeat = fields_.size();  // the field where the row first gives a key again
         for (std::size_t i = 0; i < order_.size(); ++i) {
             if (kept != 0 && fields_[order_[kept - 1]].first == fields_[order_[i]].first) {
+                if (++given == 2) first_repeat = std::min<std::size_t>(first_repeat, order_[i]);
                 order_[kept - 1] = order_[i];
             } else {
                 order_[kept++] = order_[i];
+                given = 1;
             }
         }
         order_.resize(kept);
+        repeated_.reset();
+        if (first_repeat < fields_.size()) repeated_ = std::string(fields_[first_repeat].first);
         shape_.clear();
         for (const auto& [key, value] : fields_) {
             const auto size = static_cast<std::uint32_t>(key.size());

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -246,6 +247,10 @@ public:
     void value(std::string_view value) { fields_.back().second = value; }
     // The row of the fields added since the last build.
     DataRow build();
+    // A key that the row built last gave twice (its last value is the row's); none when it gave each key once.
+    std::optional<std::string_view> repeated_key() const {
+        return repeated_ ? std::optional<std::string_view>(*repeated_) : std::nullopt;
+    }
     // Forgets the fields added since the last build (a reader that must read the row again later).
     void discard() {
         fields_.clear();
@@ -259,7 +264,8 @@ private:
     std::string shape_;
     std::size_t shape_matched_ = 0;
     bool same_shape_ = true;
-    std::vector<std::uint32_t> order_;  // the fields of a row of that shape, in key order, repeats dropped
+    std::vector<std::uint32_t> order_;     // the fields of a row of that shape, in key order, repeats dropped
+    std::optional<std::string> repeated_;  // the first key a row of that shape gives twice
     std::vector<DataRow::value_type> entries_;
 };
 

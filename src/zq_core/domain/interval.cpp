@@ -1,6 +1,9 @@
 #include "zq_core/domain/interval.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <limits>
 
 namespace zq_core::domain {
 namespace {
@@ -59,5 +62,22 @@ std::string interval_short_forms() {
 }
 
 std::chrono::milliseconds interval_length(Interval interval) { return std::chrono::milliseconds(row(interval).millis); }
+
+std::uint64_t calendar_month_millis(std::uint64_t at_ms) {
+    using namespace std::chrono;
+    const auto since_epoch = milliseconds(static_cast<std::int64_t>(
+        std::min<std::uint64_t>(at_ms, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))));
+    const year_month_day day{floor<days>(sys_time<milliseconds>(since_epoch))};
+    const year_month month = day.year() / day.month();
+    const auto length = sys_days((month + months(1)) / 1) - sys_days(month / 1);
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(length).count());
+}
+
+std::uint64_t candle_close(std::uint64_t start_ms, Interval interval) {
+    constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t span = interval == Interval::OneMonth ? calendar_month_millis(start_ms)
+                                                              : static_cast<std::uint64_t>(row(interval).millis);
+    return start_ms > kNever - span ? kNever : start_ms + span;
+}
 
 }  // namespace zq_core::domain

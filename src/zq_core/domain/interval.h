@@ -44,6 +44,15 @@ std::string interval_short_forms();
 // The length the backtest divides its time span by; Tick counts as one minute, a month as 30 days.
 std::chrono::milliseconds interval_length(Interval interval);
 
+// The length of the calendar month the moment `at_ms` (milliseconds since the Unix epoch) falls in: a month candle of
+// 1 January closes on 1 February.
+std::uint64_t calendar_month_millis(std::uint64_t at_ms);
+
+// When a candle of `interval` that starts at `start_ms` (milliseconds since the Unix epoch) closes: its start plus its
+// interval (`interval_length`), a month candle at the start of the next calendar month; the largest value when that
+// lies beyond what the type holds.
+std::uint64_t candle_close(std::uint64_t start_ms, Interval interval);
+
 }  // namespace zq_core::domain
 
 template <>

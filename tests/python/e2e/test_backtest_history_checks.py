@@ -111,6 +111,27 @@ async def test_a_row_value_that_is_not_text_names_the_topic_the_row_and_the_memb
                          "JSON string: every value of a history row must be a JSON string"), text
 
 
+@pytest.mark.parametrize("in_warm_up", [False, True], ids=["span", "warm-up"])
+async def test_an_answer_that_names_its_topic_twice_fails_the_run_naming_it(stand_ins, served_market, run_dir,
+                                                                            in_warm_up):
+    # The topic's rows in two lists under its name, the only way to interleave two series' rows in one answer: which
+    # of them, or both, are its history cannot be told, and half of them were once replayed as if that were all.
+    def halves(topic, rows, warm_up):
+        return (rows[:len(rows) // 2], rows[len(rows) // 2:]) if warm_up == in_warm_up else rows
+
+    served_market(halves)
+    strategy = Windows()
+    with pytest.raises(Exception) as error:
+        await run_backtest(backtest_config(10), strategy)
+    text = str(error.value)
+    assert text.startswith("An error occurred while executing the runtime: "), text
+    assert "error decoding response body for url (" in text, text
+    assert text.endswith(f": not a history answer: it names the topic {KEY}|Normalized twice: a history answer holds "
+                         "each topic once, with all its rows"), text
+    assert strategy.windows == {}
+    assert not (run_dir / "performance.json").exists()
+
+
 async def test_each_candle_is_replayed_once_and_never_an_update_of_the_open_candle(stand_ins, served_market, run_dir,
                                                                                   caplog):
     def serve(topic, rows, warm_up):

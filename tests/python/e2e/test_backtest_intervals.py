@@ -2,10 +2,17 @@
 so a 5-minute candle comes after the last 1-minute candle it spans, and an order placed from its handler fills at
 the market of that moment, not at a close still to come."""
 
+import os
+import sys
+
+import pytest
 from kestrelon import models as m
 
 from e2e_support import MINUTE_MS, T0_MS, TOPIC, Quiet, ScriptedSeries, backtest_config, read_performance, \
     run_backtest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "examples"))
+import performance_summary  # noqa: E402
 
 TOPIC_5M = TOPIC.replace("-1m-", "-5m-")
 # One-minute closes rising by 1 from 100: the first 5-minute candle (00:00-00:04:59) closes at 104, the second at
@@ -42,3 +49,44 @@ async def test_a_coarser_candle_arrives_at_its_close_and_its_orders_fill_at_that
     [record] = read_performance(run_dir)
     assert record["trades"] == {"BTC/USDT": [
         {"quantity": 1.0, "side": "Buy", "price": 104.0, "time": str(T0_MS + 4 * MINUTE_MS), "trade_type": "Open"}]}
+
+
+ETH_TOPIC = TOPIC.replace("BTC", "ETH")
+
+
+class StandIn(Quiet):
+    """BTC bought at 00:00 with a stop-loss at 95; ETH bought at 10 (100), sold at 11 (120, +20), bought again and
+    sold at 13 (110, -10)."""
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        if topic == TOPIC_5M:
+            return
+        i = (int(data[topic][-1]["start"]) - T0_MS) // MINUTE_MS
+        if topic == TOPIC and i == 0:
+            await trader.open(symbol, m.OrderSide.Buy, 1.0, stop_loss=95.0)
+        elif topic == ETH_TOPIC and i in (10, 12):
+            await trader.open(symbol, m.OrderSide.Buy, 1.0)
+        elif topic == ETH_TOPIC and i in (11, 13):
+            await trader.close(m.OrderSide.Buy, 1.0, symbol)
+
+
+async def test_a_fill_on_a_coarser_candle_standing_in_for_missing_finer_ones_says_when_it_happened(stand_ins, run_dir,
+                                                                                                 monkeypatch):
+    # BTC's minutes of 00:10 to 00:14 are missing; its 5-minute candle of 00:10 is served and is the only one to reach
+    # the stop-loss: the fill happens at that candle's close, 00:15, after ETH's gain of 00:12 and loss of 00:14.
+    minutes = ScriptedSeries([(100.0,) * 4] * 20, missing=range(10, 15))
+    fives = ScriptedSeries([(100.0,) * 4] * 2 + [(100.0, 100.0, 94.0, 100.0)] + [(100.0,) * 4],
+                           interval_ms=5 * MINUTE_MS)
+    eth = ScriptedSeries([(100.0,) * 4] * 11 + [(120.0,) * 4] * 2 + [(110.0,) * 4] * 7)
+    monkeypatch.setattr(stand_ins.market_data, "series",
+                        lambda topic: eth if "ETH" in topic else fives if "-5m-" in topic else minutes)
+    await run_backtest(backtest_config(20, topics=(TOPIC, TOPIC_5M, ETH_TOPIC)), StandIn())
+
+    [record] = read_performance(run_dir)
+    entry, stop = record["trades"]["BTC/USDT"]
+    assert "filled_at" not in entry  # at its minute's close: its "time" plus a minute
+    assert (stop["price"], stop["time"], stop["filled_at"]) == (95.0, str(T0_MS + 10 * MINUTE_MS),
+                                                                  str(T0_MS + 15 * MINUTE_MS))
+    # In the order the fills happened: +20, -10, -5 from the peak of 1020; placed at 00:11 the BTC loss would come
+    # first and the largest fall be 10.
+    assert performance_summary.summarize(record)["max_drawdown"] == pytest.approx(15.0)

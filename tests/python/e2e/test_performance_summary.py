@@ -10,7 +10,8 @@ import sys
 import pytest
 from kestrelon import models as m
 
-from e2e_support import Quiet, backtest_config, candle_index, read_performance, run_backtest
+from e2e_support import MINUTE_MS, T0_MS, TOPIC, Quiet, ScriptedSeries, backtest_config, candle_index, \
+    read_performance, run_backtest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "examples"))
 import performance_summary  # noqa: E402
@@ -163,3 +164,68 @@ def test_several_files_are_each_summarised_under_their_names(tmp_path, capsys):
     printed = capsys.readouterr().out
     assert [line for line in printed.splitlines() if line.startswith(("==", "permutation"))] == [
         f"== {names[0]}", "permutation run-1000", f"== {names[1]}", "permutation run-2000"]
+
+
+ETH_TOPIC = TOPIC.replace("BTC", "ETH")
+BTC, ETH = m.Symbol("BTC", "USDT"), m.Symbol("ETH", "USDT")
+
+
+def script(prices, candles, length=45):
+    """Flat candles at the price `prices` gives from its minute on, but for `candles` (minute -> open, high, low,
+    close)."""
+    out, price = [], None
+    for minute in range(length):
+        price = prices.get(minute, price)
+        out.append(candles.get(minute, (price,) * 4))
+    return out
+
+
+class OnePortfolio(Quiet):
+    """The same orders whichever topic is listed first, each moment's from its first handler call: ETH bought at 10
+    (1000) and sold at 20 (900, -100); at 20 both bought; at 30 BTC sold (+50), then ETH (-80). At 40 each opens a
+    fraction with a take-profit; both take-profits fill on the candles of 41, in the order those candles are fed."""
+
+    def __init__(self):
+        self.moments, self.balance = set(), None
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        i = (int(data[topic][-1]["start"]) - T0_MS) // MINUTE_MS
+        if i in self.moments:
+            return
+        self.moments.add(i)
+        if i == 10:
+            await trader.open(ETH, m.OrderSide.Buy, 1.0)
+        elif i == 20:
+            await trader.close(m.OrderSide.Buy, 1.0, ETH)
+            await trader.open(ETH, m.OrderSide.Buy, 1.0)
+            await trader.open(BTC, m.OrderSide.Buy, 1.0)
+        elif i == 30:
+            await trader.close(m.OrderSide.Buy, 1.0, BTC)
+            await trader.close(m.OrderSide.Buy, 1.0, ETH)
+        elif i == 40:
+            await trader.open(BTC, m.OrderSide.Buy, 0.1, take_profit=101.2)
+            await trader.open(ETH, m.OrderSide.Buy, 0.3, take_profit=1003.6)
+        elif i == 42:
+            self.balance = await trader.get_current_available_balance(BTC)
+
+
+async def test_two_listings_of_one_portfolio_give_the_same_summary_and_balance(stand_ins, run_dir, monkeypatch):
+    btc = ScriptedSeries(script({0: 100.0, 30: 150.0, 40: 100.1, 42: 101.0}, {41: (100.1, 101.5, 100.0, 101.0)}))
+    eth = ScriptedSeries(script({0: 1000.0, 20: 900.0, 30: 820.0, 40: 1000.3, 42: 1003.0},
+                                {41: (1000.3, 1004.0, 1000.0, 1003.0)}))
+    monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: eth if "ETH" in topic else btc)
+    summaries, balances = [], []
+    for topics in ((TOPIC, ETH_TOPIC), (ETH_TOPIC, TOPIC)):
+        strategy = OnePortfolio()
+        await run_backtest(backtest_config(45, topics=topics), strategy)
+        [record] = read_performance(run_dir)
+        assert list(record["trades"]) == [topic.split("-")[2] for topic in topics]  # listed as configured
+        summaries.append(performance_summary.summarize(record))
+        balances.append(strategy.balance)
+    # The closes of 00:31 count together, 1000 - 100 then +50 - 80 as one step: taken one after the other in the
+    # file's order of symbols, the fall was 130 with BTC listed first and 180 with ETH first.
+    assert summaries[0] == summaries[1]
+    assert summaries[0]["max_drawdown"] == pytest.approx(130.0)
+    # Summed one fill after the other in the order the candles came, the two balances were 1.1e-13 apart.
+    assert balances[0] == balances[1]
+    assert balances[0] == pytest.approx(1000.0 - 100.0 + 50.0 - 80.0 + 0.1 * 1.1 + 0.3 * 3.3)

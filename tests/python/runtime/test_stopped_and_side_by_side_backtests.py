@@ -216,6 +216,35 @@ def test_a_second_ctrl_c_ends_a_replay_at_once(tmp_path, handlers):
     assert took < 20, (took, stderr[-3000:])
 
 
+# A handler that does not let go (a blocking sleep), in its first step or a later one; Ctrl-C twice once it is stuck.
+HUNG_HANDLER = PRELUDE + textwrap.dedent("""
+    import time
+    class Hung(Strategy):
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            self.candles += 1
+            if self.candles == 5:
+                if sys.argv[1] == "later": await asyncio.sleep(0)
+                print("stuck", flush=True)
+                time.sleep(600)
+    asyncio.run(backtest(Hung()))
+    """)
+
+
+@pytest.mark.parametrize("step", ["first", "later"])
+def test_a_second_ctrl_c_against_a_hung_handler_ends_the_run_with_its_interrupt_alone(tmp_path, step):
+    def press_twice(process):
+        process.send_signal(signal.SIGINT)
+        time.sleep(0.3)
+        process.send_signal(signal.SIGINT)
+
+    returncode, stdout, stderr = run_script(tmp_path, HUNG_HANDLER, step, until_line="stuck", then=press_twice)
+    assert returncode != 0 and stderr.rstrip().endswith("KeyboardInterrupt"), stderr[-3000:]
+    # The interrupt ends the handler's task and goes on from the loop: no task left with it unretrieved, no handler
+    # failure said beside it.
+    assert "never retrieved" not in stderr, stderr[-3000:]
+    assert not [line for line in stderr.splitlines() if line.startswith("ERROR")], stderr[-3000:]
+
+
 SIDE_BY_SIDE = {
     "one run alone": """
         asyncio.run(backtest(Strategy()))

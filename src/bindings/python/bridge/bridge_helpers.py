@@ -201,6 +201,13 @@ class HandlerTask(_tasks._PyTask):
             return self._name
         raise AttributeError(name)
 
+    def __del__(self):
+        # A Ctrl-C (or sys.exit()) raised in the handler ends its task and goes on from the loop to whoever runs it,
+        # with its traceback: retrieved here, asyncio does not report it again as an exception nobody retrieved.
+        if self._state == _FINISHED and isinstance(self._exception, (KeyboardInterrupt, SystemExit)):
+            _PyFuture.exception(self)
+        super().__del__()
+
     def _kn_first_step_ended(self, exc):
         """What asyncio's task step does when the coroutine raised `exc` (StopIteration included)."""
         if isinstance(exc, StopIteration):

@@ -35,6 +35,8 @@ std::string exception_display(nb::handle exception) {
 
 HandlerOutcome failed(HandlerOutcome::Kind kind, nb::handle exception) {
     HandlerOutcome outcome{kind, exception_display(exception), {}, std::make_shared<PyRef>(exception)};
+    outcome.stops = PyErr_GivenExceptionMatches(exception.ptr(), PyExc_KeyboardInterrupt) ||
+                    PyErr_GivenExceptionMatches(exception.ptr(), PyExc_SystemExit);
     PyObject* text = PyObject_CallOneArg(traceback_function().ptr(), exception.ptr());
     Py_ssize_t size = 0;
     const char* data = text != nullptr ? PyUnicode_AsUTF8AndSize(text, &size) : nullptr;

@@ -34,6 +34,9 @@ struct HandlerOutcome {
     std::string error;
     std::string traceback;             // CallFailed, AwaitFailed: the Python traceback, as Python prints it
     std::shared_ptr<PyRef> exception;  // CallFailed, AwaitFailed: the exception raised
+    // The exception is a KeyboardInterrupt or SystemExit (Ctrl-C, sys.exit() in the handler): the user's stop, which
+    // goes on from the loop to whoever runs it, and no failure of the handler to report.
+    bool stops = false;
 
     bool ok() const { return kind == Kind::Completed; }
 };

@@ -73,6 +73,7 @@ nb::tuple event_arguments(const kestrelon::trader::TraderEvent& event, ActiveOrd
 }
 
 void log_handler_failure(const char* method, const bridge::HandlerOutcome& outcome) {
+    if (outcome.stops) return;  // raised on from the loop with its traceback: no failure of the handler
     const std::string message =
         std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
     if (outcome.traceback.empty()) {

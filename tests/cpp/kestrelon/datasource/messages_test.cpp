@@ -133,9 +133,9 @@ TEST(DatasourceHistoryAnswer, ErrorBodyFirstThenStatusThenData) {
     EXPECT_EQ(failed.error().get_if<HistoryStatusError>()->status, 503);
 }
 
-TEST(DatasourceHistoryAnswer, KeepsRowOrderAndLaterDuplicates) {
-    auto result = read_history_answer(
-        200, "u", R"({"t":[{"start":"2","close":"1","close":"9"},{"start":"1"}],"empty":[],"t2":[{"a":"b"}]})");
+TEST(DatasourceHistoryAnswer, KeepsRowOrder) {
+    auto result =
+        read_history_answer(200, "u", R"({"t":[{"start":"2","close":"9"},{"start":"1"}],"empty":[],"t2":[{"a":"b"}]})");
     ASSERT_TRUE(result.has_value());
     const auto& rows = result->at("t");
     ASSERT_EQ(rows.size(), 2u);
@@ -146,6 +146,46 @@ TEST(DatasourceHistoryAnswer, KeepsRowOrderAndLaterDuplicates) {
     EXPECT_EQ(result->at("t2")[0].at("a"), "b");
 }
 
+// An answer that names a topic twice (the second list interleaving more rows of it), or a row that names a member
+// twice, can be read more than one way: it is refused naming what it names twice, whether read whole, while it
+// arrives or by the general reader, and whatever the rest of the answer holds.
+TEST(DatasourceHistoryAnswer, ATopicOrAMemberNamedTwiceIsRefused) {
+    const std::string topic_twice =
+        "error decoding response body for url (u): not a history answer: it names the topic t twice: a history "
+        "answer holds each topic once, with all its rows";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"t":[{"start":"1"}],"u":[{"start":"1"}],"t":[{"start":"2"}],"u":[{"start":"2"}]})", topic_twice},
+        {" {\"t\" : [ {\"k\":\"v\"} ] ,\n \"t\":[{\"k\":\"w\"},{}], \"u\":[]}\r\n", topic_twice},
+        {R"({"t":[],"t":[]})", topic_twice},
+        {R"({"t":[{"start":"60000","close":"1","close":"9"}]})",
+         R"(error decoding response body for url (u): the history of t row 1970-01-01T00:01:00Z: "close" is named )"
+         R"(twice in the row: a history row names each member once)"},
+        // Of rows of one shape, each is refused; a row without a start is named by its place.
+        {R"({"t":[{"a":"1"},{"b":"1","a":"2","b":"3","a":"4"}]})",
+         R"(error decoding response body for url (u): the history of t row 2: "b" is named twice in the row: a )"
+         R"(history row names each member once)"},
+        {R"({"t":[{"start":"1","start":"2"}]})",
+         R"(error decoding response body for url (u): the history of t row 1970-01-01T00:00:00.002Z: "start" is )"
+         R"(named twice in the row: a history row names each member once)"},
+    };
+    for (const auto& [body, error] : cases) {
+        auto whole = read_history_answer(200, "u", body);
+        ASSERT_FALSE(whole.has_value()) << body;
+        EXPECT_EQ(whole.error().message(), error) << body;
+        auto general = read_general_history_answer(200, "u", body);
+        ASSERT_FALSE(general.has_value()) << body;
+        EXPECT_EQ(general.error().message(), error) << body;
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}}) {
+            HistoryRowsReader reader;
+            for (std::size_t at = 0; at < body.size(); at += piece)
+                reader.add(std::string_view(body).substr(at, piece));
+            HistoricalData rows;
+            EXPECT_FALSE(reader.finish(rows)) << body;
+            EXPECT_EQ("error decoding response body for url (u): " + reader.fault(), error) << body;
+        }
+    }
+}
+
 // The answer is read straight into rows; whatever it holds, the outcome must be the one the general JSON
 // readers give for a map of topics to lists of maps of text: the same rows, or the same error text.
 TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
@@ -153,8 +193,8 @@ TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
     std::vector<std::string> bodies = {
         // read
         R"({"t":[{"a":"x\"y\\z\/\u00e9\ud83d\ude00\n","b":""}],"\u0074\t":[{"\u006b":"v"}]})",
-        " {\"t\" : [ {\"k\":\"v\"} ] ,\n \"t\":[{\"k\":\"w\"},{}], \"u\":[]}\r\n",
-        R"({"t":[{"b":"1","a":"2","b":"3","a":"4"}]})",
+        " {\"t\" : [ {\"k\":\"v\"} ] ,\n \"u\":[{\"k\":\"w\"},{}], \"v\":[]}\r\n",
+        R"({"t":[{"b":"1","a":"2","c":"3","d":"4"}]})",
         "{\"\xc3\xa9\":[{\"k\":\"\xe2\x82\xac " + std::string(5000, 'x') + "\"}]}",
         [] {  // long escaped texts, which the parser hands over in parts
             std::string text;

@@ -270,8 +270,6 @@ TEST(HistoryChecks, RowsCheckedAsTheyAreReadAreTheRowsCheckedWhole) {
         "{\"" + topic + "\":[" + row(0) + "," + row(1) + "," + row(2) + "]}",
         // out of order, a candle twice, an update of the open candle
         "{\"" + topic + "\":[" + row(2) + "," + row(0) + "," + row(1) + "," + row(0) + "," + row(3, "false") + "]}",
-        // a topic the answer lists twice: its last list is the answer's
-        "{\"" + topic + "\":[" + row(5) + "],\"" + topic + "\":[" + row(1) + "," + row(2) + "]}",
         // a row that is no candle, after one whose start is off the grid
         "{\"" + topic + "\":[" + row(0) + R"(,{"start":"1704067230000","open":"1","high":"1","low":"1","close":"1",)" +
             R"("volume":"1"},{"start":"x"}]})",

@@ -107,38 +107,50 @@ TEST(RecordsFiles, EveryRunKeepsItsOwnFileAndPerformanceJsonIsACopyOfTheLastWrit
     }
 }
 
-// "performance.json" that is a file's only name (an earlier version's, or made by hand; or left after its run's own
-// file went) is kept under a name of its own before it is replaced; one whose bytes another records file holds (a
-// copy, as every run makes it) is replaced as it is.
-TEST(RecordsFiles, AnOnlyCopyInPerformanceJsonIsKeptBeforeItIsReplaced) {
+// "performance.json" that is a file's only name and that no run left there as it stands (an earlier version's, made
+// or edited by hand) is kept under a name of its own, which no glob of the runs' files reads, before it is replaced;
+// the copy a run left there, unchanged, is replaced as it is, even once that run's own file is gone, and so is one
+// whose bytes another records file holds.
+TEST(RecordsFiles, AnOnlyCopyNoRunWroteIsKeptBeforeItIsReplaced) {
     kestrelon::testing::WorkingDirectory cwd;
     write_text("performance.json", "[\"an earlier version's\"]");
-    struct stat earlier {};
-    ASSERT_EQ(::stat("performance.json", &earlier), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat("performance.json", &status), 0);
     std::array<char, 20> moment{};
     std::tm parts{};
-    ::gmtime_r(&earlier.st_mtim.tv_sec, &parts);
+    ::gmtime_r(&status.st_mtim.tv_sec, &parts);
     std::strftime(moment.data(), moment.size(), "%Y%m%dT%H%M%SZ", &parts);
-    const std::string kept = "performance-" + std::string(moment.data()) + "-earlier.json";
-
+    const std::string earlier = "performance.earlier-" + std::string(moment.data()) + ".json";
     auto written = written_by({cwd.path(), "performance-a.json"}, "a");
-    EXPECT_EQ(written.kept, kept);
-    EXPECT_EQ(text_of(kept), "[\"an earlier version's\"]");
+    EXPECT_EQ(written.kept, earlier);
+    EXPECT_EQ(text_of(earlier), "[\"an earlier version's\"]");
     EXPECT_EQ(text_of("performance.json"), performance_json(records_of("a")));
 
-    // Its own file removed, performance.json is a's only copy: the next writer keeps it.
+    // A sweep cleared with `rm performance-*.json`: performance.json is the copy a's run left, no earlier file.
     std::filesystem::remove("performance-a.json");
     written = written_by({cwd.path(), "performance-b.json"}, "b");
-    ASSERT_TRUE(written.kept);
-    EXPECT_EQ(text_of(*written.kept), performance_json(records_of("a")));
-
-    // A copy of a records file is no only copy.
-    std::filesystem::remove("performance.json");
-    std::filesystem::copy_file("performance-b.json", "performance.json");
-    written = written_by({cwd.path(), "performance-c.json"}, "c");
     EXPECT_FALSE(written.kept);
-    // The earlier version's and a's, each kept; b's and c's own files; performance.json.
-    EXPECT_EQ(names_in(cwd.path()).size(), 5u);
+
+    // Edited in place, it is no run's copy any more.
+    write_text("performance.json", "[\"edited\"]");
+    written = written_by({cwd.path(), "performance-c.json"}, "c");
+    ASSERT_TRUE(written.kept);
+    const std::string edited = *written.kept;  // a second one of that second gets "-2"
+    EXPECT_TRUE(edited.starts_with("performance.earlier-") && edited != earlier) << edited;
+    EXPECT_EQ(text_of(edited), "[\"edited\"]");
+
+    // A copy made by hand of a records file, or of one kept before, is no only copy.
+    for (const auto& [source, own] : {std::pair{std::string("performance-b.json"), "performance-d.json"},
+                                      std::pair{edited, "performance-e.json"}}) {
+        std::filesystem::remove("performance.json");
+        std::filesystem::copy_file(source, "performance.json");
+        written = written_by({cwd.path(), own}, own);
+        EXPECT_FALSE(written.kept) << source;
+    }
+    // The earlier version's and the edited one, kept; the own files; performance.json.
+    EXPECT_EQ(names_in(cwd.path()),
+              (std::set<std::string>{earlier, edited, "performance-b.json", "performance-c.json", "performance-d.json",
+                                     "performance-e.json", "performance.json"}));
 }
 
 // A writer whose turn at performance.json a stopped process holds (Ctrl-Z, a debugger, a paused container): its
@@ -322,7 +334,31 @@ TEST(RecordsFiles, ADirectoryThatCannotTakeTheRecordsFailsNamingIt) {
         EXPECT_EQ(place.error(), "The working directory " + here +
                                      " cannot take the backtest's records: File too large (os error 27)");
     }
+    {
+        // A lock the runs cannot take turns by.
+        std::filesystem::create_directory(kLock);
+        auto place = records_place();
+        std::filesystem::remove(kLock);
+        ASSERT_FALSE(place);
+        EXPECT_EQ(place.error(), "The working directory " + here + " cannot take the backtest's records: its lock " +
+                                     here + "/" + kLock +
+                                     ", by which the runs writing there take turns, cannot be opened: Is a "
+                                     "directory (os error 21) (remove it: the next run makes it anew)");
+    }
     EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
+}
+
+// A lock that stops opening during a run (a directory made in its place) leaves the run's write without a turn:
+// performance.json is replaced all the same, and the write says why it took no turn.
+TEST(RecordsFiles, AWriteWithoutATurnSaysWhy) {
+    kestrelon::testing::WorkingDirectory cwd;
+    auto place = records_place();
+    ASSERT_TRUE(place);
+    std::filesystem::create_directory(kLock);
+    const auto written = written_by(*place, "a");
+    EXPECT_TRUE(written.shared);
+    EXPECT_EQ(written.unturned, (cwd.path() / kLock).string() + " cannot be opened: Is a directory (os error 21)");
+    EXPECT_EQ(text_of("performance.json"), performance_json(records_of("a")));
 }
 
 }  // namespace
