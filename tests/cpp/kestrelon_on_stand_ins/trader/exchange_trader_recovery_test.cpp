@@ -236,9 +236,10 @@ TEST_F(RecoveryTest, AnOrderItNeverSawIsKnownFromTheExecutionsAlone) {
     EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->dump();
 }
 
-// The recovery's open-order query is refused for the rate limit past its retries: one WARN says the updates may be
-// missing and when it is asked again; at the slower pace (shortened here) it reads what it missed once the limit
-// lifts, and says so.
+// The recovery's open-order query is refused for the rate limit past its retries: each refusal is one INFO line saying
+// what was refused and when it is asked again (the refused answer itself only below INFO, as the recovery's line
+// says it), one WARN says the updates may be missing and when it is asked again; at the slower pace (shortened here)
+// it reads what it missed once the limit lifts, and says so.
 TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatItMissed) {
     start(300ms);
     const std::string order = place_buy("limited-1");
@@ -263,6 +264,17 @@ TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatI
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "What changed on the orders of BTC/USDT since "}))
         << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Info,
+                              .message = "The query of what changed on the orders of BTC/USDT after the order stream "
+                                         "was down was refused for the exchange's rate limit: asked again in 50ms"}),
+              5u)
+        << capture->dump();
+    for (const Level level : {Level::Warn, Level::Error}) {
+        EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error RateLimit"}))
+            << capture->dump();
+    }
+    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error RateLimit"}), 6u)
+        << capture->dump();
     expect_nothing_more();
 }
 
