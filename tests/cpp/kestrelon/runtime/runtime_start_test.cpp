@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kestrelon/runtime/runtime.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
@@ -149,6 +151,32 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
                               .message = "datasource interval callback timed out! (on_datasource_interval)"}),
               1u);
     EXPECT_EQ(h.market_data->journal.entries().front(), "candles:2:none:" + candles);
+}
+
+// What the trader publishes after the runtime was built and before its first `start` (a live order stream delivers
+// from its subscription on) reaches that run's handlers, in order; a later run listens from its own start.
+TEST(LiveRun, UpdatesPublishedBeforeTheFirstStartReachItsHandlers) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    PaperParams paper;
+    const std::string candles = "candles-1m-BTC/USDT-bybit|Normalized";
+    paper.params.candle_topics = {candles};
+    paper.params.data_count = 1;
+    h.market_data->candles[candles] = {candle(minute(1))};
+    auto runtime = h.build(paper);
+    for (const char* id : {"before-start-1", "before-start-2"}) {
+        UnifiedOrderUpdate update;
+        update.client_order_id = id;
+        ASSERT_TRUE(h.trader->order_updates.send(update).has_value());
+    }
+    auto running = start_in_background(*runtime);
+    ASSERT_TRUE(eventually([&] { return h.journal->contains("on_order_update:before-start-2"); }))
+        << ::testing::PrintToString(h.journal->entries());
+    runtime->interrupt();
+    EXPECT_TRUE(running.get());
+    const auto entries = h.journal->entries();
+    const auto first = std::ranges::find(entries, "on_order_update:before-start-1");
+    EXPECT_LT(first, std::ranges::find(entries, "on_order_update:before-start-2"));
 }
 
 TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
