@@ -66,8 +66,14 @@ UnifiedOrderUpdate from_fill(const UnifiedFill& fill, const CatchUpContext& cont
     update.client_order_id = fill.client_order_id.value;
     update.order_time = fill.time;
     update.updated_time = fill.time;
-    // Without the order's quantity, at least what it filled with this fill and what it left.
-    update.size = fill.order_quantity.value_or(fill.quantity + fill.leaves_quantity.value_or(0.0));
+    // Without the order's quantity, or with one its other figures contradict, at least what it filled with this fill
+    // and what it left.
+    const Decimal sum = decimal_or_zero(fill.quantity)
+                            .checked_add(decimal_or_zero(fill.leaves_quantity.value_or(0.0)))
+                            .value_or(decimal_or_zero(fill.quantity));
+    const double at_least = sum.to_f64();
+    update.size = fill.order_quantity && filled_after(fill) ? *fill.order_quantity
+                                                            : std::max(fill.order_quantity.value_or(0.0), at_least);
     update.remain_size = update.size;
     update.price = fill.order_price.value_or(fill.price);
     update.status = OrderStatus::Created;
