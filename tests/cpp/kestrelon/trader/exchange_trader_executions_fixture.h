@@ -146,6 +146,13 @@ struct Pushed {
 
 class ExecutionsTest : public OutageTest {
 protected:
+    // Anew for the next case of a table: fresh stand-ins of the account, nothing captured yet.
+    void afresh() {
+        fakes = std::make_shared<AccountFakes>();
+        SetUp();
+        capture->clear();
+    }
+
     // A trader on a stream of executions, its waits shortened.
     void build_trader() {
         fakes->stream_tells_fills = true;

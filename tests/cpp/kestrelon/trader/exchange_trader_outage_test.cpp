@@ -286,9 +286,7 @@ TEST_F(ExecutionsTest, AnOrdersFillsAreAllItsExecutionsAndItEndsWhenTheyAddUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fakes = std::make_shared<AccountFakes>();
-        SetUp();
-        capture->clear();
+        afresh();
         start();
         if (HasFatalFailure()) return;
         if (c.rest) fakes->activity = *c.rest;

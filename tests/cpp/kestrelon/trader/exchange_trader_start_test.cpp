@@ -88,9 +88,7 @@ TEST_F(StartTest, AFillToldWhileTheReadIsAnsweredIsTheTradersWhatTheReadTells) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fakes = std::make_shared<AccountFakes>();
-        SetUp();
-        capture->clear();
+        afresh();
         listed(c.read_filled, c.read_filled * 26000);
         start_reading(c.during);
         if (HasFatalFailure()) return;
@@ -215,9 +213,7 @@ TEST_F(StartTest, AnExecutionsFigureThatContradictsTheOrdersRecordsNeverEndsGrow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fakes = std::make_shared<AccountFakes>();
-        SetUp();
-        capture->clear();
+        afresh();
         start();
         if (HasFatalFailure()) return;
         for (const Pushed& pushed : c.pushes) send(pushed);
