@@ -33,7 +33,6 @@ namespace {
 using platform::async::Clock;
 using platform::async::QueueReceiver;
 using zq_core::domain::CurrencyPair;
-using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedFill;
 using zq_core::domain::UnifiedOrderUpdate;
 using zq_core::domain::UtcTime;
