@@ -1,12 +1,14 @@
 """What a live run's private order stream tells before the run has started, end to end against the C++ Bybit
 stand-ins: the fills of its account's orders between `Runtime.connect` and `start()`, and after a run was killed and
 started again, each reach the run once at its own price, an order placed meanwhile as created, and `position()`
-follows."""
+follows; and, on a scripted stream of Bybit's execution records, executions whose figures cannot be what their order
+did, which never end or grow it."""
 
 import signal
 import textwrap
 
-from test_live_session import KEY, LIMIT, PRELUDE, SECRET, bybit_stand_ins, keys_run, read_until
+from test_live_session import (KEY, LIMIT, PRELUDE, SCRIPTED_RUN, SECRET, bybit_stand_ins, execution_message,
+                               keys_file, keys_run, order_message, read_until, run_live, scripted_order)
 
 # A run that connects, says so, and starts once the test has written the file "go"; every order update and trade
 # printed, with the position after each trade.
@@ -106,3 +108,30 @@ def test_a_run_started_after_a_killed_one_books_each_later_fill_at_its_price(sta
     assert ("The order " + order + " (client order id run-a-1) of BTC/USDT had filled 0.004 before the order stream "
             "opened") in err, err[-6000:]
     assert "WARNING kestrelon.trader" not in err, err[-6000:]
+
+
+def test_executions_that_contradict_their_orders_records_never_end_or_grow_it(stand_ins, tmp_path):
+    """A buy of 0.06: its first execution (0.02) tells an order quantity of 0.02 while leaving 0.04, the second fills
+    the rest, a third (0.01) would take the order beyond its quantity."""
+    keys = keys_file(tmp_path, KEY, SECRET, "testnet")
+
+    def push_the_orders_life(process, bybit, lines):
+        for message in (
+                order_message(scripted_order("x-1", "New", "0", 1000, average="")),
+                execution_message("x-1", "e-1", "0.02", "26000", 2000, order_quantity="0.02", leaves="0.04"),
+                execution_message("x-1", "e-2", "0.04", "26100", 3000, leaves="0"),
+                execution_message("x-1", "e-3", "0.01", "25900", 4000, leaves="0"),
+                order_message(scripted_order("marker-1", "New", "0", 5000, average=""))):
+            bybit["push"](KEY, message)
+        read_until(process, lines, lambda lines: "held at" in " ".join(lines))
+
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, while_trading=push_the_orders_life,
+                                      script_text=SCRIPTED_RUN, trading=lambda lines: "candle" in lines)
+    assert returncode == 3, err[-4000:]
+    assert [line for line in lines if line.startswith("order update x-1")] == [
+        'order update x-1 "created" 0.0 0.06', 'order update x-1 "partially_filled" 0.02 0.04',
+        'order update x-1 "filled" 0.06 0.0'], lines
+    assert [line for line in lines if line.startswith("trade")] == ["trade 0.02 26000.0", "trade 0.04 26100.0"], lines
+    assert "held 0.06" in lines, lines
+    assert ("WARNING kestrelon.trader.exchange_trader Order update of order x-1 skipped: its filled quantity 0.07 is not "
+            "a number from 0 to the order's quantity 0.06") in err, err[-4000:]
