@@ -1,5 +1,7 @@
 #include "kestrelon/runtime/runtime.h"
 
+#include <utility>
+
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/runtime_races.h"
@@ -296,9 +298,15 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
         unused_server_stop.emplace(std::move(stops.server));
     }
 
-    // The loops listen from here on, so nothing published during `on_init` and the warm-up is lost.
-    LoopReceivers receivers{order_update_rx_.subscribe(), trade_rx_.subscribe(), market_update_rx_.subscribe(),
-                            active_order_rx_.subscribe(), std::move(copy_trades)};
+    // The first run's loops take the receivers `create` subscribed, holding what the trader published since (a live
+    // order stream's updates from its subscription on); a later run's listen from here on. Either way nothing
+    // published during `on_init` and the warm-up is lost.
+    std::optional<detail::TraderReceivers> first = std::exchange(first_run_receivers_, std::nullopt);
+    LoopReceivers receivers =
+        first ? LoopReceivers{std::move(first->order_updates), std::move(first->trades),
+                              std::move(first->market_updates), std::move(first->active_orders), std::move(copy_trades)}
+              : LoopReceivers{order_update_rx_.subscribe(), trade_rx_.subscribe(), market_update_rx_.subscribe(),
+                              active_order_rx_.subscribe(), std::move(copy_trades)};
     // A backtest delivers its trader's events itself, in publication order, between its rows.
     std::optional<BroadcastReceiver<trader::TraderEvent>> backtest_events;
     if (backtest && in_order_) backtest_events = in_order_->subscribe();

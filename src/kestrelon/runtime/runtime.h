@@ -55,6 +55,16 @@ struct InterruptHub {
     std::shared_ptr<RunInterrupt> current;  // the running start's own interrupt
 };
 
+// The receivers of the trader's events that `create` subscribed, which the first run's loops take: what the trader
+// publishes between `create` and that `start` (a live trader's order stream delivers from its subscription on)
+// reaches that run.
+struct TraderReceivers {
+    trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> order_updates;
+    trader::EventReceiver<records::Trade> trades;
+    trader::EventReceiver<trader::MarketUpdate> market_updates;
+    trader::EventReceiver<trader::ActiveOrderList> active_orders;
+};
+
 // The strategy-request task of one run and the run's ends of it.
 struct RunRequests {
     SendStrategyRequest send;
@@ -97,11 +107,8 @@ private:
                                                                                  TraderHandle trader);
 
     Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services, TraderHandle trader,
-            trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
-            trader::EventSubscription<records::Trade> trade_rx,
-            trader::EventSubscription<trader::MarketUpdate> market_update_rx,
-            trader::EventSubscription<trader::ActiveOrderList> active_order_rx,
-            BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat);
+            detail::TraderReceivers receivers, BroadcastSender<LeaderEvent> served_requests,
+            std::shared_ptr<StrategySeat> seat);
 
     // Spawns a run's strategy-request task over the seat (logged at INFO).
     detail::RunRequests serve_requests(platform::async::Executor executor);
@@ -121,11 +128,13 @@ private:
     // trader `create` built from their credentials.
     std::optional<std::string> account_;
     bool trader_closed_ = false;  // a live run has ended: its trader's connections are gone
-    // The trader's channels, holding nothing until a run's loops subscribe.
+    // The trader's channels: the receivers `create` subscribed, taken by the first `start`; a later run's loops
+    // subscribe anew.
     trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx_;
     trader::EventSubscription<records::Trade> trade_rx_;
     trader::EventSubscription<trader::MarketUpdate> market_update_rx_;
     trader::EventSubscription<trader::ActiveOrderList> active_order_rx_;
+    std::optional<detail::TraderReceivers> first_run_receivers_;
     BroadcastSender<LeaderEvent> served_requests_;  // what the copy-trading followers learn of the strategy
     std::shared_ptr<StrategySeat> seat_;
     std::optional<detail::RunRequests> first_run_requests_;  // spawned by `create`, taken by the first `start`

@@ -116,19 +116,17 @@ Awaitable<RuntimeResult<std::unique_ptr<strategy::Strategy>>> default_strategy(c
 }
 
 Runtime::Runtime(RuntimeParams params, RuntimeHandlerHandle handler, RuntimeServices services, TraderHandle trader,
-                 trader::EventSubscription<zq_core::domain::UnifiedOrderUpdate> order_update_rx,
-                 trader::EventSubscription<records::Trade> trade_rx,
-                 trader::EventSubscription<trader::MarketUpdate> market_update_rx,
-                 trader::EventSubscription<trader::ActiveOrderList> active_order_rx,
-                 BroadcastSender<LeaderEvent> served_requests, std::shared_ptr<StrategySeat> seat)
+                 detail::TraderReceivers receivers, BroadcastSender<LeaderEvent> served_requests,
+                 std::shared_ptr<StrategySeat> seat)
     : params_(std::move(params)),
       handler_(std::move(handler)),
       services_(std::move(services)),
       trader_(std::move(trader)),
-      order_update_rx_(std::move(order_update_rx)),
-      trade_rx_(std::move(trade_rx)),
-      market_update_rx_(std::move(market_update_rx)),
-      active_order_rx_(std::move(active_order_rx)),
+      order_update_rx_(receivers.order_updates.subscription()),
+      trade_rx_(receivers.trades.subscription()),
+      market_update_rx_(receivers.market_updates.subscription()),
+      active_order_rx_(receivers.active_orders.subscription()),
+      first_run_receivers_(std::move(receivers)),
       served_requests_(std::move(served_requests)),
       seat_(std::move(seat)) {}
 
@@ -230,10 +228,12 @@ Awaitable<RuntimeResult<std::unique_ptr<Runtime>>> Runtime::create_with_trader(R
     auto seat = std::make_shared<StrategySeat>(std::move(*strategy), std::holds_alternative<BacktestParams>(params));
     BroadcastSender<LeaderEvent> served_requests =
         platform::async::broadcast<LeaderEvent>(kStrategyChannelCapacity).first;
+    // The receivers stay subscribed for the first run: what a live trader's order stream delivers from its
+    // subscription on (during `connect` and until `start`) is that run's.
+    detail::TraderReceivers receivers{std::move(*order_updates), std::move(*trades), std::move(*market_updates),
+                                      std::move(*active_orders)};
     std::unique_ptr<Runtime> runtime(new Runtime(std::move(params), std::move(handler), std::move(services), kept,
-                                                 order_updates->subscription(), trades->subscription(),
-                                                 market_updates->subscription(), active_orders->subscription(),
-                                                 std::move(served_requests), std::move(seat)));
+                                                 std::move(receivers), std::move(served_requests), std::move(seat)));
     runtime->first_run_requests_ = runtime->serve_requests(executor);
     runtime->in_order_ = std::move(in_order);
     runtime->market_clock_ = std::move(market_clock);

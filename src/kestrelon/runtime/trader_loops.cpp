@@ -2,6 +2,7 @@
 
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/log_target.h"
+#include "kestrelon/trader/common.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/race.h"
 #include "platform/async/stop.h"
@@ -106,6 +107,13 @@ Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::
         if (!next) {
             co_return std::unexpected(channel_failure(
                 "Channel for order updates from exchange had been closed unexpectedly: ", next.error()));
+        }
+        if (trader::is_exit_life_cycle(next->status)) {
+            // A take-profit or stop-loss waiting for its trigger, or ended without one: nothing filled, nothing to
+            // book or to tell the strategy (a backtest's trader refuses such updates too).
+            KN_LOG_DEBUG(log_target, "Order update of order {} not handed to on_order_update: {} books nothing",
+                         next->exchange_order_id, zq_core::domain::name(next->status));
+            continue;
         }
         log_trader_event(*next, flavor);
         if (notify_strategy) {

@@ -80,13 +80,16 @@ TraderResult<void> verify_order_update(const UnifiedOrderUpdate& update) {
         default: break;
     }
     const auto status = zq_core::domain::name(update.status);
-    // A take-profit or stop-loss waiting for its trigger (Untriggered) or ended without one (Deactivated) is the
-    // exchange's normal life of such an order, not a fault.
-    const bool exit_life_cycle = update.status == OrderStatus::Untriggered || update.status == OrderStatus::Deactivated;
-    KN_LOG(exit_life_cycle ? platform::log::Level::Debug : platform::log::Level::Warn, common_log_target,
+    // The exchange's normal life of a take-profit or stop-loss is no fault.
+    KN_LOG(is_exit_life_cycle(update.status) ? platform::log::Level::Debug : platform::log::Level::Warn,
+           common_log_target,
            "[VERIFY_EXECUTION_UPDATE] Received order update with status {}, which will not be handled locally", status);
     return std::unexpected(TraderError("[VERIFY_ORDER_UPDATE] Received order update with status " +
                                        std::string(status) + ", which can't be handled locally"));
+}
+
+bool is_exit_life_cycle(OrderStatus status) {
+    return status == OrderStatus::Untriggered || status == OrderStatus::Deactivated;
 }
 
 bool is_active_order_update(const UnifiedOrderUpdate& update, const TraderState& state) {

@@ -24,8 +24,13 @@ class BookedFills;
 TraderResult<void> update_state(TraderState& state, utils::DataRow row, const CurrencyPair& symbol);
 
 // Whether a trader can act on the update: Created, PartiallyFilled, PartiallyFilledCancelled, Filled,
-// Cancelled and Triggered pass; every other status is logged at WARN and refused.
+// Cancelled and Triggered pass; every other status is refused, logged at WARN (an exit's own life cycle,
+// is_exit_life_cycle, at DEBUG).
 TraderResult<void> verify_order_update(const zq_core::domain::UnifiedOrderUpdate& update);
+
+// Whether the status is a take-profit's or stop-loss's own life cycle on the exchange, which fills nothing: waiting
+// for its trigger (Untriggered) or ended without one (Deactivated).
+bool is_exit_life_cycle(zq_core::domain::OrderStatus status);
 
 // A non-reduce-only Limit update for one of the strategy's active orders: Created or PartiallyFilled for an
 // order still tracked, PartiallyFilledCancelled, Filled or Cancelled for one no longer tracked.

@@ -577,8 +577,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         // What the account's open orders have filled so far is not this trader's to count: read once the stream is
         // subscribed, so that every fill after the read is pushed (the pushes wait meanwhile), and an execution
         // the read counts, pushed or listed later, is not counted again. A failure closes the stream.
-        auto learning =
-            learn_open_orders(rest_, inner_->booked, *inner_->ledger, state_.symbols, inner_->account_prefix);
+        auto learning = learn_open_orders(rest_, *inner_->ledger, state_.symbols, inner_->account_prefix);
         if (auto failed = co_await std::move(learning)) {
             utils::log_error_text(*failed);
             co_return std::unexpected(GeneralError(std::move(*failed)));

@@ -66,8 +66,14 @@ UnifiedOrderUpdate from_fill(const UnifiedFill& fill, const CatchUpContext& cont
     update.client_order_id = fill.client_order_id.value;
     update.order_time = fill.time;
     update.updated_time = fill.time;
-    // Without the order's quantity, at least what it filled with this fill and what it left.
-    update.size = fill.order_quantity.value_or(fill.quantity + fill.leaves_quantity.value_or(0.0));
+    // Without the order's quantity, or with one its other figures contradict, at least what it filled with this fill
+    // and what it left.
+    const Decimal sum = decimal_or_zero(fill.quantity)
+                            .checked_add(decimal_or_zero(fill.leaves_quantity.value_or(0.0)))
+                            .value_or(decimal_or_zero(fill.quantity));
+    const double at_least = sum.to_f64();
+    update.size = fill.order_quantity && filled_after(fill) ? *fill.order_quantity
+                                                            : std::max(fill.order_quantity.value_or(0.0), at_least);
     update.remain_size = update.size;
     update.price = fill.order_price.value_or(fill.price);
     update.status = OrderStatus::Created;
@@ -84,8 +90,8 @@ UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, co
     base.status = status;
     base.filled_size = filled.to_f64();
     base.filled_value = value ? std::optional<double>(value->to_f64()) : std::nullopt;
-    // A filled order's size is what it filled: an estimate (a spot market buy's, in the base coin) gives way to it.
-    if (status == OrderStatus::Filled && !filled.is_zero()) base.size = base.filled_size;
+    // A filled spot market buy's size is what it filled: its estimate in the base coin gives way to it.
+    if (status == OrderStatus::Filled && !filled.is_zero() && is_quote_sized(base)) base.size = base.filled_size;
     // A filled order has nothing left, whatever quantity it was amended to.
     base.remain_size = status != OrderStatus::Filled && base.filled_size < base.size
                            ? decimal_difference(base.size, base.filled_size)
@@ -116,7 +122,7 @@ std::vector<UnifiedFill> undelivered(const OrderPicture& picture) {
     std::ranges::stable_sort(fills, {}, &UnifiedFill::time);
     if (!picture.known) return fills;
     std::erase_if(fills, [&](const UnifiedFill& fill) {
-        return picture.known->delivered(fill.fill_id) || picture.known->counted_by_read(fill);
+        return picture.known->delivered(fill.fill_id) || (!picture.pushed && picture.known->counted_by_read(fill));
     });
     Decimal unnamed = decimal_or_zero(picture.known->unnamed);
     std::size_t explained = 0;
@@ -202,8 +208,8 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
     for (const UnifiedFill& fill : fills) {
         filled = filled.checked_add(decimal_or_zero(fill.quantity)).value_or(filled);
         value = sum_of(value, value_of(fill, inverse));
-        // The order's quantity as the execution tells it (after an amendment, the amended one).
-        if (fill.order_quantity && *fill.order_quantity > 0.0) base.size = *fill.order_quantity;
+        // A spot market buy's size as the execution estimates it; any other order's is what its records tell.
+        if (fill.order_quantity && *fill.order_quantity > 0.0 && is_quote_sized(base)) base.size = *fill.order_quantity;
         // Filled once its delivered executions add up to its quantity: an execution that left nothing is the
         // order's last, but one that became known earlier (a late push, a list that lags) is still to come.
         const auto size = decimal_of(base.size);

@@ -10,8 +10,12 @@
 // - Each execution not delivered yet is one update, PartiallyFilled (Filled once the delivered executions add up to
 //   the order's quantity, whichever of them became known last), carrying what the order has filled so far and for
 //   what value: what was delivered plus that execution. An execution delivered already (by its id) gives nothing;
-//   neither does one the trader's first read of the order counts (KnownOrder::counted_by_read), nor the oldest
-//   undelivered ones that a part delivered without an execution's id (KnownOrder::unnamed) explains.
+//   neither does one listed over REST that the trader's first read of the order counts (KnownOrder::counted_by_read),
+//   nor the oldest undelivered ones that a part delivered without an execution's id (KnownOrder::unnamed) explains.
+// - The order's quantity is what its records tell (the known update, the exchange's state now); an execution's own
+//   figure of it only makes the update of an order no record has told of, and tells the size of a spot market buy,
+//   an estimate, better. An execution that would take the order beyond its quantity is told as it is: an update that
+//   cannot be the order's, which its deliverer sets aside.
 // - The order's cumulative figures only say how much no execution explains yet. An answer that tells less filled
 //   than the executions do is older than them and takes nothing back. Where it tells more, the lists disagree
 //   (`disagrees`): unless asked to settle, nothing of the order is told, so that the caller asks again; settled, the
@@ -37,6 +41,8 @@ struct OrderPicture {
     std::optional<KnownOrder> known;                          // none: the trader knew nothing of it
     std::optional<zq_core::domain::UnifiedOrderState> state;  // what the exchange tells of it now
     std::vector<zq_core::domain::UnifiedFill> fills;          // its fills listed since the stream went down, any order
+    // The fills were told by the order stream: each is the trader's, none counted by the trader's first read.
+    bool pushed = false;
 };
 
 // How an order the trader knew nothing of is made an update.

@@ -63,17 +63,31 @@ bool KnownOrder::delivered(const std::string& fill_id) const {
     return !fill_id.empty() && std::ranges::find(fill_ids, fill_id) != fill_ids.end();
 }
 
+std::optional<double> filled_after(const zq_core::domain::UnifiedFill& fill) {
+    if (!fill.order_quantity || !fill.leaves_quantity) return std::nullopt;
+    const auto ordered = Decimal::from_f64(*fill.order_quantity);
+    const auto left = Decimal::from_f64(*fill.leaves_quantity);
+    const auto quantity = Decimal::from_f64(fill.quantity);
+    if (!ordered || !left || !quantity || left->is_sign_negative()) return std::nullopt;
+    const auto after = ordered->checked_sub(*left);
+    if (!after || *after < *quantity) return std::nullopt;
+    return after->to_f64();
+}
+
 bool KnownOrder::counted_by_read(const zq_core::domain::UnifiedFill& fill) const {
-    if (!(read_filled > 0.0)) return false;
-    if (fill.order_quantity && fill.leaves_quantity) {
-        const auto ordered = Decimal::from_f64(*fill.order_quantity);
-        const auto left = Decimal::from_f64(*fill.leaves_quantity);
-        const auto read = Decimal::from_f64(read_filled);
-        if (ordered && left && read) {
-            if (const auto after = ordered->checked_sub(*left)) return !(*after > *read);
-        }
+    if (!(before > 0.0)) return false;
+    if (const auto after = filled_after(fill)) {
+        const auto counted = Decimal::from_f64(before);
+        const auto told = Decimal::from_f64(*after);
+        if (counted && told) return !(*told > *counted);
     }
     return fill.time <= read_at;
+}
+
+bool is_quote_sized(const UnifiedOrderUpdate& order) {
+    return zq_core::domain::is_spot(order.exchange) &&
+           order.order_type.kind == zq_core::domain::OrderTypeKind::Market &&
+           order.side == zq_core::domain::OrderSide::Buy;
 }
 
 Admission OrderLedger::admit(const UnifiedOrderUpdate& update, std::optional<UnifiedOrderUpdate>* delivered_before) {
@@ -95,6 +109,8 @@ Admission OrderLedger::admit(const UnifiedOrderUpdate& update, std::optional<Uni
         recorded.unnamed = known->unnamed;
         recorded.read_filled = known->read_filled;
         recorded.read_at = known->read_at;
+        recorded.before = known->before;
+        recorded.before_value = known->before_value;
     }
     if (delivered_before != nullptr) *delivered_before = std::move(last);
     if (!update.fill_id.empty()) {
@@ -116,7 +132,46 @@ void OrderLedger::filled_before(const UnifiedOrderUpdate& listed) {
     KnownOrder read{listed, true};
     read.read_filled = listed.filled_size;
     read.read_at = listed.updated_time;
+    read.before = listed.filled_size;
+    if (const auto value = filled_value_of(listed)) read.before_value = value->to_f64();
     record(key, std::move(read));
+}
+
+void OrderLedger::limit_filled_before(const std::string& key, double filled, std::optional<double> value) {
+    std::lock_guard lock(mutex_);
+    KnownOrder* known = orders_.find(key);
+    if (known == nullptr || !(known->read_filled > 0.0)) return;
+    filled = std::max(filled, 0.0);
+    if (!(filled < known->before)) return;
+    const double dropped = decimal_difference(known->before, filled);
+    UnifiedOrderUpdate& last = known->last;
+    const bool nothing_delivered = known->fill_ids.empty() && !(known->unnamed > 0.0);
+    // What was delivered counts that much less, its value too where it is known.
+    std::optional<double> value_now;
+    if (nothing_delivered) {
+        value_now = value;
+    } else if (const auto delivered_value = filled_value_of(last); delivered_value && known->before_value && value) {
+        value_now = decimal_difference(delivered_value->to_f64(), decimal_difference(*known->before_value, *value));
+    }
+    last.filled_size = std::max(decimal_difference(last.filled_size, dropped), 0.0);
+    last.filled_value = value_now;
+    last.remain_size = last.size > last.filled_size ? decimal_difference(last.size, last.filled_size) : 0.0;
+    known->before = filled;
+    known->before_value = value;
+    if (nothing_delivered && !(last.filled_size > 0.0)) {
+        // Nothing of it is the read's: as an order the stream has not told of.
+        known->reported = false;
+        last.status = OrderStatus::Created;
+        last.filled_value = 0.0;
+    }
+}
+
+void OrderLedger::mark_filled_before(UnifiedOrderUpdate& update) const {
+    std::lock_guard lock(mutex_);
+    const KnownOrder* known = orders_.find(order_key(update));
+    if (known == nullptr || !(known->read_filled > 0.0)) return;
+    update.filled_before = known->before;
+    update.filled_value_before = known->before_value;
 }
 
 void OrderLedger::sending(UnifiedOrderUpdate as_sent) {
@@ -180,16 +235,49 @@ void OrderLedger::forget(const UnifiedOrderUpdate& order) {
     orders_.erase(order_key(order));
 }
 
+namespace {
+
+std::optional<Decimal> decimal_of(const std::optional<double>& value) {
+    if (!value) return std::nullopt;
+    auto decimal = Decimal::from_f64(*value);
+    return decimal ? std::optional<Decimal>(*decimal) : std::nullopt;
+}
+
+}  // namespace
+
 BookedFill BookedFills::book(const UnifiedOrderUpdate& update) {
     const std::string& key = order_key(update);
     const bool inverse = zq_core::domain::is_inverse(update.exchange);
     std::lock_guard lock(mutex_);
     const Booked* known = orders_.find(key);
-    const Booked booked = known ? *known : Booked{};
+    Booked booked = known ? *known : Booked{};
+    bool changed = false;
+    if (update.filled_before) {
+        const double before = std::max(*update.filled_before, 0.0);
+        const std::optional<Decimal> before_value = decimal_of(update.filled_value_before);
+        if (!known) {
+            booked = Booked{before, before_value, before, before_value};
+            changed = true;
+        } else if (before < booked.before) {
+            // Fills taken as before the trader watched the account are its own after all: booked from here on.
+            const double given_back = decimal_difference(booked.before, before);
+            booked.quantity = std::max(decimal_difference(booked.quantity, given_back), 0.0);
+            std::optional<Decimal> value;
+            if (booked.value && booked.before_value && before_value) {
+                if (auto back = booked.before_value->checked_sub(*before_value)) {
+                    if (auto left = booked.value->checked_sub(*back)) value = *left;
+                }
+            }
+            booked.value = value;
+            booked.before = before;
+            booked.before_value = before_value;
+            changed = true;
+        }
+    }
     const bool finished = is_finished(update.status);
     if (!(update.filled_size > booked.quantity)) {
         // Nothing new; an order that finishes is still remembered as finished.
-        if (finished) orders_.put(key, booked, true);
+        if (finished || changed) orders_.put(key, booked, finished);
         return {};
     }
     const double quantity = decimal_difference(update.filled_size, booked.quantity);
@@ -198,17 +286,8 @@ BookedFill BookedFills::book(const UnifiedOrderUpdate& update) {
     if (value && booked.value) {
         if (auto added = value->checked_sub(*booked.value)) price = fill_price(quantity, *added, inverse);
     }
-    orders_.put(key, Booked{update.filled_size, std::move(value)}, finished);
+    orders_.put(key, Booked{update.filled_size, std::move(value), booked.before, booked.before_value}, finished);
     return {quantity, price.value_or(update.price)};
-}
-
-void BookedFills::filled_before(const UnifiedOrderUpdate& listed) {
-    const std::string& key = order_key(listed);
-    if (key.empty() || !(listed.filled_size > 0.0)) return;
-    const bool inverse = zq_core::domain::is_inverse(listed.exchange);
-    std::lock_guard lock(mutex_);
-    if (orders_.contains(key)) return;
-    orders_.put(key, Booked{listed.filled_size, filled_value(listed, inverse)}, false);
 }
 
 UnifiedOrderUpdate as_sent(const zq_core::domain::OrderRequest& request, zq_core::domain::Exchange exchange) {

@@ -50,15 +50,25 @@ struct KnownOrder {
     // delivered by id explain it, when a list names them later.
     double unnamed = 0.0;
     // What the order had filled when the trader read its account's open orders as the stream opened, and the time
-    // of that read (0: not read so): the executions that figure counts are not the trader's to deliver.
+    // of that read (0: not read so); and what of it the trader takes as filled before the stream was subscribed
+    // (`before`, for `before_value`): the read's figure less what the order stream has told since, each fill of which
+    // is the trader's (OrderLedger::limit_filled_before). The fills that `before` counts are not the trader's to
+    // deliver or book.
     double read_filled = 0.0;
     zq_core::domain::UtcTime read_at{};
+    double before = 0.0;
+    std::optional<double> before_value;
 
     bool delivered(const std::string& fill_id) const;
-    // Whether the read's figure counts `fill`: what the order had filled after it (its quantity less what it left,
-    // where the execution tells both) is within that figure; else it executed before the read.
+    // Whether `before` counts `fill`, one listed over REST: what the order had filled after it (filled_after) is
+    // within that figure; where the execution does not tell it, it executed before the read.
     bool counted_by_read(const zq_core::domain::UnifiedFill& fill) const;
 };
+
+// What the order of `fill` had filled after it, as the execution tells it (its order's quantity less what it left),
+// where those figures agree with the execution's own: at least its quantity, at most the order's quantity. None
+// otherwise: figures that contradict each other tell nothing of the order.
+std::optional<double> filled_after(const zq_core::domain::UnifiedFill& fill);
 
 // What an order update is to the ledger.
 enum class Admission : std::uint8_t {
@@ -89,6 +99,15 @@ public:
     // updated time): taken as delivered, so that the fills that follow add to it, and the executions that figure
     // counts are not delivered again. An order known already is left as it is.
     void filled_before(const zq_core::domain::UnifiedOrderUpdate& listed);
+    // The order stream told of the order of `key`, which the trader read as it had filled something, that it had
+    // filled no more than `filled` (for `value`) when the stream was subscribed: each fill the stream tells is the
+    // trader's, so only that much is taken as filled before (KnownOrder::before), and what was delivered of the order
+    // counts that much less. An order left with nothing filled before and nothing delivered is one the stream has not
+    // told of yet: its next update announces it. Nothing changes where `filled` is not below `before`.
+    void limit_filled_before(const std::string& key, double filled, std::optional<double> value);
+    // Sets `update`'s figures of what its order had filled before the trader watched the account, for an order the
+    // trader read so (none else): what the trader books of it is only what it reports beyond them.
+    void mark_filled_before(zq_core::domain::UnifiedOrderUpdate& update) const;
 
     // An order this trader is sending (with a client order id), until its answer: `placed` or `unsent`. Should the
     // order stream be down meanwhile, the push announcing the order may be lost: the open orders asked then find it
@@ -137,8 +156,11 @@ struct BookedFill {
 // What the trader has booked of each order's fills. An update reports the order's cumulative filled size, so each
 // is booked by its increment over what the order's earlier updates booked, whatever the order's type and status: a
 // partial fill and then the rest book the order's size once, an update that repeats the last one books nothing,
-// and a fill first reported by the update that cancels the order is booked. Finished orders are remembered up to
-// `finished_kept`, so that a late repeat of their last update books nothing either.
+// and a fill first reported by the update that cancels the order is booked. What an update marks as filled before
+// the trader watched the account (`UnifiedOrderUpdate::filled_before`) is never booked: the order's first update
+// books only what it reports beyond it, and a later update that marks less gives the difference back to be booked
+// (the order stream told those fills). Finished orders are remembered up to `finished_kept`, so that a late repeat of
+// their last update books nothing either.
 //
 // The increment is priced by the order's filled value: the change of the value over the change of the quantity
 // (the other way round for inverse contracts, whose value is in the base coin), in exact decimals, so 0.004 filled
@@ -155,15 +177,13 @@ public:
     // quantity of 0 when it reports nothing new.
     BookedFill book(const zq_core::domain::UnifiedOrderUpdate& update);
 
-    // What an open order had filled before the trader watched its account (`listed`: its filled size and value, or
-    // its average price), never booked: its later updates book only what they report beyond it. An order booked
-    // already keeps what it booked.
-    void filled_before(const zq_core::domain::UnifiedOrderUpdate& listed);
-
 private:
+    // The order's figures as booked, what was filled before the trader watched the account included (`before`).
     struct Booked {
         double quantity = 0.0;
         std::optional<zq_core::utils::Decimal> value = zq_core::utils::Decimal();  // none once it could not be read
+        double before = 0.0;
+        std::optional<zq_core::utils::Decimal> before_value = zq_core::utils::Decimal();
     };
 
     std::mutex mutex_;
@@ -190,6 +210,10 @@ zq_core::domain::UnifiedOrderUpdate as_sent(const zq_core::domain::OrderRequest&
 zq_core::domain::UnifiedOrderUpdate as_placed(const zq_core::domain::OrderRequest& request,
                                               const zq_core::domain::OrderResponse& response,
                                               zq_core::domain::Exchange exchange);
+
+// Whether the order's size is an estimate: a spot market buy, ordered in the quote coin, whose size in the base coin
+// is that amount over a price. What it fills may exceed that size, and its fills tell it better.
+bool is_quote_sized(const zq_core::domain::UnifiedOrderUpdate& order);
 
 using zq_core::domain::is_finished;
 

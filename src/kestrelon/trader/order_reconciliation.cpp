@@ -481,7 +481,7 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
 }
 
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
-    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked, OrderLedger& ledger,
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, OrderLedger& ledger,
     std::vector<CurrencyPair> symbols, std::string account) {
     const zq_core::domain::Exchange exchange = rest->exchange();
     for (const CurrencyPair& symbol : symbols) {
@@ -501,7 +501,6 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             before.exchange = exchange;
             before.exchange_order_id = entry.exchange_order_id.value;
             before.client_order_id = entry.client_order_id.value;
-            before.size = entry.quantity;
             before.filled_size = *entry.filled_quantity;
             before.filled_value = entry.filled_value;
             before.price = entry.average_price.value_or(0.0) > 0.0 ? *entry.average_price : entry.price;
@@ -511,7 +510,6 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             if (entry.side) before.side = *entry.side;
             if (entry.order_type) before.order_type = *entry.order_type;
             before.status = OrderStatus::PartiallyFilled;
-            booked.filled_before(before);
             ledger.filled_before(before);
             KN_LOG_INFO(exchange_trader_log_target,
                         "{}The {} of {} had filled {} before the order stream opened: only what it fills from now "

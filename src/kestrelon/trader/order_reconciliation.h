@@ -110,11 +110,12 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
     OutageScope scope);
 
 // For each of `symbols`, what each open order of the account has filled so far (quantity and value), kept in
-// `booked` and `ledger` as filled before the trader watched the account: a later update of such an order counts only
-// what it fills beyond that. An order that has filled something is named at INFO. A symbol whose open orders cannot be read
-// gives the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
+// `ledger` as filled before the trader watched the account (OrderLedger::filled_before): a later update of such an
+// order delivers and books only what it fills beyond that, less what the order stream tells it filled since it was
+// subscribed. An order that has filled something is named at INFO. A symbol whose open orders cannot be read gives
+// the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
-    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, BookedFills& booked, OrderLedger& ledger,
+    std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, OrderLedger& ledger,
     std::vector<zq_core::domain::CurrencyPair> symbols, std::string account = {});
 
 }  // namespace kestrelon::trader

@@ -33,7 +33,6 @@ namespace {
 using platform::async::Clock;
 using platform::async::QueueReceiver;
 using zq_core::domain::CurrencyPair;
-using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedFill;
 using zq_core::domain::UnifiedOrderUpdate;
 using zq_core::domain::UtcTime;
@@ -51,11 +50,8 @@ Decimal decimal_or_zero(double value) { return Decimal::from_f64(value).value_or
 // quantity is bounded from below only: it was ordered in the quote currency, and its size in the base coin is that
 // amount over the price, cut to the symbol's step.
 std::optional<std::string> impossible_fill(const UnifiedOrderUpdate& update) {
-    const bool quote_sized = zq_core::domain::is_spot(update.exchange) &&
-                             update.order_type.kind == OrderTypeKind::Market &&
-                             update.side == zq_core::domain::OrderSide::Buy;
     const double filled = update.filled_size;
-    if (!std::isfinite(filled) || filled < 0.0 || (!quote_sized && filled > update.size)) {
+    if (!std::isfinite(filled) || filled < 0.0 || (!is_quote_sized(update) && filled > update.size)) {
         return fmt::format("its filled quantity {} is not a number from 0 to the order's quantity {}",
                            platform::text::float_display(filled), platform::text::float_display(update.size));
     }
@@ -133,6 +129,7 @@ platform::async::Awaitable<void> deliver_update(EventChannel<UnifiedOrderUpdate>
     switch (ledger.admit(update, &before)) {
         case Admission::News:
             if (update.fill_from_totals) warn_filled_from_totals(update, before, scope.account);
+            ledger.mark_filled_before(update);
             break;
         case Admission::Repeat:
             KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
@@ -225,6 +222,41 @@ private:
         return known;
     }
 
+    // What the stream tells of an order the start's read found it had filled something: every fill it tells is the
+    // trader's, so the read's figure counts no more than what the order had filled before it, as `fill` tells it
+    // (what it had filled after it, less its quantity; without those figures, where the read counted it by its time,
+    // the read's figure less its quantity). Of another order, or one the read counts less of, nothing changes.
+    void limit_read_by(const std::string& key, const std::optional<KnownOrder>& known, const UnifiedFill& fill) {
+        if (!known || !(known->before > 0.0)) return;
+        std::optional<double> at_most;
+        if (const auto after = filled_after(fill)) {
+            at_most = zq_core::utils::decimal_difference(*after, fill.quantity);
+        } else if (fill.time <= known->read_at) {
+            at_most = std::max(zq_core::utils::decimal_difference(known->read_filled, fill.quantity), 0.0);
+        }
+        if (!at_most || !(*at_most < known->before)) return;
+        // Its value: what the read counted, less what lies between at the fill's own price.
+        std::optional<double> value;
+        const auto between = Decimal::from_f64(zq_core::utils::decimal_difference(known->before, *at_most));
+        const auto price = Decimal::from_f64(fill.price);
+        if (known->before_value && between && price) {
+            if (const auto part = fill_value(*between, *price, zq_core::domain::is_inverse(known->last.exchange))) {
+                const double left = zq_core::utils::decimal_difference(*known->before_value, part->to_f64());
+                if (!(left < 0.0)) value = left;
+            }
+        }
+        ledger_->limit_filled_before(key, *at_most, value);
+    }
+
+    // The same for an order record of the stream: the order had filled no more than it tells when it was subscribed.
+    void limit_read_by(const std::string& key, const UnifiedOrderUpdate& update) {
+        const auto known = ledger_->find(key);
+        if (!known || !(known->before > 0.0) || !(update.filled_size < known->before)) return;
+        const auto value = filled_value_of(update);
+        ledger_->limit_filled_before(key, update.filled_size,
+                                     value ? std::optional<double>(value->to_f64()) : std::nullopt);
+    }
+
     // One execution of the stream: its update, unless it was delivered already; an order push it explains follows.
     platform::async::Awaitable<void> on_fill(UnifiedFill fill) {
         if (!ours(settings_.scope, fill)) co_return;
@@ -239,24 +271,24 @@ private:
         const std::optional<CurrencyPair> symbol =
             known ? std::optional<CurrencyPair>(known->last.symbol) : fill.symbol;
         if (!symbol) co_return;
-        const std::optional<double> after =
-            fill.order_quantity && fill.leaves_quantity
-                ? std::optional<double>(zq_core::utils::decimal_difference(*fill.order_quantity, *fill.leaves_quantity))
-                : std::nullopt;
+        limit_read_by(key, known, fill);
+        if (known) known = ledger_->find(key);
+        const std::optional<double> after = filled_after(fill);
         std::vector<UnifiedFill> fills;
         fills.push_back(std::move(fill));
-        co_await publish_fills(std::move(known), *symbol, std::move(fills));
+        co_await publish_fills(key, std::move(known), *symbol, std::move(fills));
         co_await release_explained(key);
         if (after) expect_executions(key, *after);
     }
 
-    // An execution told that its order had filled `after`: where that is more than was delivered and no push waits,
-    // the executions between are waited for as a push's are, and then asked over REST.
+    // An execution told that its order had filled `after`: where that is more than was delivered, within the order's
+    // quantity, and no push waits, the executions between are waited for as a push's are, and then asked over REST.
     void expect_executions(const std::string& key, double after) {
         if (held_.contains(key)) return;
         const auto known = delivered(key);
         if (!known || is_finished(known->last.status) ||
-            !(decimal_or_zero(after) > decimal_or_zero(known->last.filled_size)))
+            !(decimal_or_zero(after) > decimal_or_zero(known->last.filled_size)) ||
+            (!is_quote_sized(known->last) && decimal_or_zero(after) > decimal_or_zero(known->last.size)))
             return;
         UnifiedOrderUpdate expected = known->last;
         expected.filled_size = after;
@@ -268,6 +300,7 @@ private:
     // until they explain what it tells filled.
     platform::async::Awaitable<void> on_order(UnifiedOrderUpdate update) {
         if (!settings_.tells_fills) {
+            if (!impossible_fill(update)) limit_read_by(order_key(update), update);
             co_await publish(std::move(update));
             co_return;
         }
@@ -279,6 +312,7 @@ private:
             co_return;
         }
         const std::string key = order_key(update);
+        limit_read_by(key, update);
         const auto known = delivered(key);
         const Decimal explained = known ? decimal_or_zero(known->last.filled_size) : Decimal();
         const Decimal told = decimal_or_zero(update.filled_size);
@@ -322,17 +356,26 @@ private:
         if (!settings_.scope.own) co_return;
         std::vector<UnifiedFill> fills = settings_.scope.own->take_held(update.exchange_order_id);
         if (fills.empty()) co_return;
-        std::optional<KnownOrder> known = ledger_->find(order_key(update));
+        const std::string key = order_key(update);
+        std::optional<KnownOrder> known = ledger_->find(key);
         if (!known) known = KnownOrder{update};  // not reported: announced first, as the catch-up announces one
         std::ranges::reverse(fills);             // newest first, as the exchange's lists give them
-        co_await publish_fills(std::move(known), update.symbol, std::move(fills));
+        co_await publish_fills(key, std::move(known), update.symbol, std::move(fills));
     }
 
-    // The updates of `fills` (newest first) not delivered yet of the order `known`, of `symbol`, published.
-    platform::async::Awaitable<void> publish_fills(std::optional<KnownOrder> known, const CurrencyPair& symbol,
-                                                   std::vector<UnifiedFill> fills) {
+    // The updates of `fills` (newest first, told by the stream) not delivered yet of the order `known` (of `key`), of
+    // `symbol`, published. The order's quantity is what its latest record tells: a push waiting for its executions
+    // is newer than what was delivered.
+    platform::async::Awaitable<void> publish_fills(const std::string& key, std::optional<KnownOrder> known,
+                                                   const CurrencyPair& symbol, std::vector<UnifiedFill> fills) {
+        if (const auto held = held_.find(key);
+            known && held != held_.end() && !held->second.expected && held->second.update.size > 0.0) {
+            known->last.size = held->second.update.size;
+        }
         const CatchUpContext context{symbol, rest_->exchange(), settings_.scope.hedge_mode, zq_core::utils::now_utc()};
-        CaughtUp caught = catch_up(OrderPicture{std::move(known), std::nullopt, std::move(fills)}, context);
+        OrderPicture picture{std::move(known), std::nullopt, std::move(fills)};
+        picture.pushed = true;
+        CaughtUp caught = catch_up(picture, context);
         for (UnifiedOrderUpdate& update : caught.updates) co_await publish(std::move(update));
     }
 

@@ -50,6 +50,12 @@ struct UnifiedOrderUpdate {
     // The fill this update reports is known only from the order's cumulative figures (no execution the exchange
     // listed explains it): its price is the average of that part.
     bool fill_from_totals = false;
+    // What of `filled_size` (and `filled_value`) the order had filled before the trader began to watch its account,
+    // where the trader knows of such fills (an open order it read as its order stream opened), as the trader knew it
+    // when it delivered this update: those fills are not the trader's, and are never booked. None: every fill of the
+    // figures is the trader's.
+    std::optional<double> filled_before;
+    std::optional<double> filled_value_before;
 
     friend bool operator==(const UnifiedOrderUpdate&, const UnifiedOrderUpdate&) = default;
 };
@@ -95,6 +101,8 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
             .field("exit_of", u.exit_of)
             .field("fill_id", u.fill_id)
             .field("fill_from_totals", u.fill_from_totals)
+            .field("filled_before", u.filled_before)
+            .field("filled_value_before", u.filled_value_before)
             .finish();
     }
 };

@@ -42,7 +42,12 @@ Task<void> walk_pages(const Connection& connection, const Listing& listing, Quer
     models::PageWalk walk(max_open_order_pages);
     for (std::optional<std::string> cursor;;) {
         if (cursor) params["cursor"] = *cursor;
-        auto reply = co_await connection.get(listing.path, &params, listing.name, std::string(listing.description));
+        // Asked to learn what the stream missed, whose reader asks again when Bybit's rate limit refuses it and says
+        // so in a line of its own.
+        zq_core::client::rest::CallOptions options;
+        options.asks_again_when_rate_limited = true;
+        auto reply = co_await connection.get(listing.path, &params, listing.name, std::string(listing.description),
+                                             std::nullopt, options);
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         auto answer = read_body<models::Response<Page>>(*reply, "order");
         if (!answer) co_return std::unexpected(std::move(answer.error()));

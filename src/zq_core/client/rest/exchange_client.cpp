@@ -149,7 +149,8 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
                                                    const ExchangeClientSettings& settings, SendOutcome outcome,
                                                    HttpMethod method, std::string_view name, std::string description,
                                                    Uuid request_id, const std::int64_t& start_time_ns,
-                                                   Redaction redaction, bool repeatable) {
+                                                   CallOptions options, bool repeatable) {
+    const Redaction redaction = options.redaction;
     if (!outcome) {
         if (!repeatable && outcome.error().may_have_been_sent()) {
             co_return std::unexpected(maybe_sent(method, request_id, outcome.error().debug()));
@@ -199,7 +200,8 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
 
     RestResponse rest_response{status, std::move(*body), std::move(header)};
     handler.log_response(name, description, rest_response, request_id, start_time_ns, redaction);
-    auto error = handler.map_error_response(rest_response, description, request_id, redaction);
+    auto error = handler.map_error_response(rest_response, description, request_id, redaction,
+                                            options.asks_again_when_rate_limited);
     if (!repeatable) {
         if (auto cause = unknown_fate(rest_response, error)) {
             co_return std::unexpected(maybe_sent(method, request_id, *cause));
@@ -245,9 +247,9 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     LoopResult sent = std::move(std::get<0>(raced));
     if (!sent) co_return std::unexpected(ExchangeError::send_error(std::move(sent.error())));
 
-    RestResult result = co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
-                                                 std::move(call.description), request_id, start_time_ns,
-                                                 call.options.redaction, repeatable);
+    RestResult result =
+        co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
+                                 std::move(call.description), request_id, start_time_ns, call.options, repeatable);
     co_return result;
 }
 

@@ -59,6 +59,9 @@ struct CallOptions {
     Redaction redaction;
     // Whether a request that may have reached the exchange may be sent again. Absent: only GET may.
     std::optional<bool> idempotent;
+    // The operation asks again when the exchange refuses it for its rate limit, and says so itself: such a refusal
+    // is logged at DEBUG (every other error as usual).
+    bool asks_again_when_rate_limited = false;
 };
 
 // The payload type of calls that have none.

@@ -73,10 +73,12 @@ public:
     // The market's own refusal codes; none: the hook's table.
     const RefusalCodes* refusal_codes() const { return refusal_codes_; }
 
-    // No error, or the error the response stands for (logged here with the request id and description).
+    // No error, or the error the response stands for (logged here with the request id and description; a refusal
+    // for the rate limit at DEBUG where the caller asks again and says so: `rate_limit_said`).
     std::optional<domain::ExchangeError> map_error_response(const RestResponse& response, std::string_view description,
                                                             const platform::text::Uuid& request_id,
-                                                            Redaction redaction = {}) const;
+                                                            Redaction redaction = {},
+                                                            bool rate_limit_said = false) const;
 
     // The empty-body rule, then the client type's hook.
     std::optional<domain::ExchangeError> fallback(const RestResponse& response) const;

@@ -113,13 +113,15 @@ public:
 
     // One call of `address` (complete, query included). An address that did not form is the call's error, and
     // nothing is sent. `payload`: for GET given to the headers builder only, else sent as the body; `extra`: given
-    // to the headers builder (OKX: the environment). The answer is logged.
+    // to the headers builder (OKX: the environment); `options`: the call's marks (exchange_client.h). The answer is
+    // logged.
     boost::asio::awaitable<MarketResult<RestResponse>> send(HttpMethod method, MarketResult<std::string> address,
                                                             std::optional<platform::json::Value> payload,
                                                             std::string_view name, std::string description,
-                                                            std::optional<HeaderParams> extra = {}) const {
+                                                            std::optional<HeaderParams> extra = {},
+                                                            CallOptions options = {}) const {
         return send_payload(method, std::move(address), std::move(payload), name, std::move(description),
-                            std::move(extra));
+                            std::move(extra), options);
     }
 
     // One call of `path` with `params` (none: no query at all) on this host: url, then send.
@@ -127,13 +129,17 @@ public:
                                                                const QueryParams* params,
                                                                std::optional<platform::json::Value> payload,
                                                                std::string_view name, std::string description,
-                                                               std::optional<HeaderParams> extra = {}) const {
-        return send(method, url(path, params), std::move(payload), name, std::move(description), std::move(extra));
+                                                               std::optional<HeaderParams> extra = {},
+                                                               CallOptions options = {}) const {
+        return send(method, url(path, params), std::move(payload), name, std::move(description), std::move(extra),
+                    options);
     }
     boost::asio::awaitable<MarketResult<RestResponse>> get(std::string_view path, const QueryParams* params,
                                                            std::string_view name, std::string description,
-                                                           std::optional<HeaderParams> extra = {}) const {
-        return request(HttpMethod::Get, path, params, std::nullopt, name, std::move(description), std::move(extra));
+                                                           std::optional<HeaderParams> extra = {},
+                                                           CallOptions options = {}) const {
+        return request(HttpMethod::Get, path, params, std::nullopt, name, std::move(description), std::move(extra),
+                       options);
     }
     boost::asio::awaitable<MarketResult<RestResponse>> del(std::string_view path, const QueryParams* params,
                                                            std::string_view name, std::string description,
@@ -154,7 +160,7 @@ public:
                                                             std::string description,
                                                             std::optional<HeaderParams> extra = {}) const {
         return send_payload(HttpMethod::Post, url(path), std::optional<Body>(std::move(body)), name,
-                            std::move(description), std::move(extra));
+                            std::move(description), std::move(extra), {});
     }
 
     void log_raw_response(std::string_view name, const RestResponse& response) const {
@@ -164,14 +170,12 @@ public:
 private:
     // The one step every call above takes.
     template <class Payload>
-    boost::asio::awaitable<MarketResult<RestResponse>> send_payload(HttpMethod method,
-                                                                    MarketResult<std::string> address,
-                                                                    std::optional<Payload> payload,
-                                                                    std::string_view name, std::string description,
-                                                                    std::optional<HeaderParams> extra) const {
+    boost::asio::awaitable<MarketResult<RestResponse>> send_payload(
+        HttpMethod method, MarketResult<std::string> address, std::optional<Payload> payload, std::string_view name,
+        std::string description, std::optional<HeaderParams> extra, CallOptions options) const {
         if (!address) co_return std::unexpected(std::move(address.error()));
         auto reply = co_await rest_client_.request(method, std::move(*address), std::move(payload), std::move(extra),
-                                                   name, std::move(description));
+                                                   name, std::move(description), options);
         co_return answer_of(std::move(reply), raw_log_, name);
     }
 

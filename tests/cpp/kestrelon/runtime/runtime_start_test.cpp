@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kestrelon/runtime/runtime.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
@@ -17,6 +19,17 @@ using namespace testing;
 
 // The start of the one-minute candle `n` minutes after the epoch, on the candles' grid.
 std::string minute(int n) { return std::to_string(std::int64_t{n} * 60'000); }
+
+// The candle topic of the live runs below.
+const std::string kLiveCandles = "candles-1m-BTC/USDT-bybit|Normalized";
+
+// A Paper run (a live run on the local trader) of kLiveCandles with `data_count` candles of history.
+PaperParams live_run(std::size_t data_count) {
+    PaperParams paper;
+    paper.params.candle_topics = {kLiveCandles};
+    paper.params.data_count = data_count;
+    return paper;
+}
 
 TEST(RuntimeStart, OnInitErrorEndsTheRunAndStopsItsTasks) {
     platform::log::ScopedCapture capture;
@@ -113,11 +126,9 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     platform::log::ScopedCapture capture;
     Harness h;
     h.handler->data_delay = 1s;  // longer than the handler limit: abandoned with a warning
-    PaperParams paper;
-    const std::string candles = "candles-1m-BTC/USDT-bybit|Normalized";
-    paper.params.candle_topics = {candles};
+    PaperParams paper = live_run(2);
+    const std::string& candles = kLiveCandles;
     paper.params.datasource_topics = {kData};
-    paper.params.data_count = 2;
     h.market_data->candles[candles] = {candle(minute(1)), candle(minute(2)), candle(minute(3))};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
@@ -151,13 +162,33 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     EXPECT_EQ(h.market_data->journal.entries().front(), "candles:2:none:" + candles);
 }
 
+// What the trader publishes after the runtime was built and before its first `start` (a live order stream delivers
+// from its subscription on) reaches that run's handlers, in order; a later run listens from its own start.
+TEST(LiveRun, UpdatesPublishedBeforeTheFirstStartReachItsHandlers) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.market_data->candles[kLiveCandles] = {candle(minute(1))};
+    auto runtime = h.build(live_run(1));
+    for (const char* id : {"before-start-1", "before-start-2"}) {
+        UnifiedOrderUpdate update;
+        update.client_order_id = id;
+        ASSERT_TRUE(h.trader->order_updates.send(update).has_value());
+    }
+    auto running = start_in_background(*runtime);
+    ASSERT_TRUE(eventually([&] { return h.journal->contains("on_order_update:before-start-2"); }))
+        << ::testing::PrintToString(h.journal->entries());
+    runtime->interrupt();
+    EXPECT_TRUE(running.get());
+    const auto entries = h.journal->entries();
+    const auto first = std::ranges::find(entries, "on_order_update:before-start-1");
+    EXPECT_LT(first, std::ranges::find(entries, "on_order_update:before-start-2"));
+}
+
 TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
     platform::log::ScopedCapture capture;
     Harness h;
-    PaperParams paper;
-    const std::string candles = "candles-1m-BTC/USDT-bybit|Normalized";
-    paper.params.candle_topics = {candles};
-    paper.params.data_count = 3;
+    const PaperParams paper = live_run(3);
+    const std::string& candles = kLiveCandles;
     // A history answer out of order, with a candle twice and the open candle: the window holds 1, 2, 3.
     h.market_data->candles[candles] = {candle(minute(1)), candle(minute(3)), candle(minute(2)), candle(minute(3)),
                                        candle(minute(4), "false")};

@@ -68,6 +68,13 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     trader::EventChannel<UnifiedOrderUpdate> updates(8);
     auto rx = updates.subscribe();
     UnifiedOrderUpdate update;
+    // A take-profit's or stop-loss's own life cycle fills nothing: it reaches neither the strategy nor the handler.
+    for (const auto status : {zq_core::domain::OrderStatus::Untriggered, zq_core::domain::OrderStatus::Deactivated}) {
+        update.status = status;
+        update.client_order_id = "exit";
+        (void)updates.send(update);
+    }
+    update.status = zq_core::domain::OrderStatus::Created;
     update.client_order_id = "c1";
     (void)updates.send(update);
     auto loop = [](trader::EventReceiver<UnifiedOrderUpdate> rx, RuntimeHandlerHandle handler,
@@ -79,6 +86,9 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     };
     EXPECT_TRUE(run(loop(std::move(rx), handler, send)));
     EXPECT_EQ(journal->entries(), (std::vector<std::string>{"handle_order_update:c1", "on_order_update:c1"}));
+    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "not handed to on_order_update"}), 2u)
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
 // A Live run's fills: the strategy books each fill's trade while it handles the update (as the exchange trader

@@ -5,118 +5,10 @@
 #include <algorithm>
 #include <future>
 
-#include "exchange_trader_fixture.h"
-#include "zq_core/utils/decimal.h"
+#include "exchange_trader_executions_fixture.h"
 
 namespace kestrelon::trader::exchange_trader_test {
 namespace {
-
-using zq_core::domain::ClientOrderId;
-using zq_core::domain::ExchangeOrderId;
-using zq_core::domain::UnifiedFill;
-using zq_core::domain::UnifiedOrderActivity;
-using zq_core::domain::UnifiedOrderState;
-using zq_core::domain::UtcTime;
-
-// The exchange's records are timed from a minute after the test began: after the trader began to watch the account.
-const UtcTime base =
-    std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) + std::chrono::minutes(1);
-
-// A time of the exchange's records: `seconds` after `base`.
-UtcTime at(int seconds) { return base + std::chrono::seconds(seconds); }
-
-// What the exchange tells of order `id` (client order id "client-<id>") of 0.01 at 26000: `status` with `filled`
-// filled for `value`, created and last changed at the times given.
-UnifiedOrderState state_of(const std::string& id, OrderStatus status, double filled, double value, int created,
-                           int updated) {
-    UnifiedOrderState state;
-    state.order.exchange_order_id = ExchangeOrderId(id);
-    state.order.client_order_id = ClientOrderId("client-" + id);
-    state.order.order_type = OrderType::limit();
-    state.order.side = zq_core::domain::OrderSide::Buy;
-    state.order.exchange = exchanges::BybitLinear;
-    state.order.price = 26000;
-    state.order.quantity = 0.01;
-    state.order.filled_quantity = filled;
-    state.order.filled_value = value;
-    state.status = status;
-    state.created_time = at(created);
-    state.updated_time = at(updated);
-    return state;
-}
-
-UnifiedFill fill_of(const std::string& id, double quantity, double price, int time) {
-    return UnifiedFill{ExchangeOrderId(id),
-                       ClientOrderId("client-" + id),
-                       "fill-" + id + "-" + std::to_string(time),
-                       price,
-                       quantity,
-                       quantity * price,
-                       at(time)};
-}
-
-class OutageTest : public ExchangeTraderTest {
-protected:
-    // Orders `ids` of 0.01 at 26000 placed and reported open on the stream.
-    void place_and_report(ExchangeTrader& trader, EventReceiver<UnifiedOrderUpdate>& updates,
-                          const std::vector<std::string>& ids) {
-        std::vector<UnifiedOrderUpdate> pushed;
-        for (const std::string& id : ids) {
-            OrderRequest request;
-            request.currency_pair = CurrencyPair("BTC", "USDT");
-            request.order_type = OrderType::limit();
-            request.quantity = 0.01;
-            request.price = 26000;
-            request.client_order_id = ClientOrderId("client-" + id);
-            ASSERT_TRUE(run(trader.place_order(request)).has_value());
-            UnifiedOrderUpdate created = order_in(id, OrderStatus::Created);
-            created.size = 0.01;
-            created.remain_size = 0.01;
-            created.price = 26000;
-            pushed.push_back(created);
-        }
-        push(pushed);
-        for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_TRUE(next_of(updates).has_value());
-    }
-
-    // The stream was down from `since` (by this machine's clock) and is subscribed again.
-    void resume_after(UtcTime since) {
-        ASSERT_TRUE(fakes->push.has_value());
-        ASSERT_TRUE(fakes->push->send(OrderBatch{{}, true, since}).has_value());
-    }
-
-    // The next `count` updates, each handed back to the trader to book (as a run does).
-    std::vector<UnifiedOrderUpdate> deliveries(ExchangeTrader& trader, EventReceiver<UnifiedOrderUpdate>& updates,
-                                               std::size_t count) {
-        std::vector<UnifiedOrderUpdate> out;
-        for (std::size_t i = 0; i < count; ++i) {
-            auto update = next_of(updates);
-            if (!update) break;
-            EXPECT_TRUE(run(trader.handle_order_update(*update)).has_value());
-            out.push_back(*update);
-        }
-        return out;
-    }
-
-    static std::vector<std::string> steps_of(const std::vector<UnifiedOrderUpdate>& updates) {
-        std::vector<std::string> out;
-        for (const auto& update : updates) {
-            out.push_back(update.exchange_order_id + " " + std::string(zq_core::domain::name(update.status)) + " " +
-                          platform::text::float_display(update.filled_size));
-        }
-        return out;
-    }
-
-    std::vector<std::pair<double, double>> trades_of(EventReceiver<Trade>& trades, std::size_t count) {
-        std::vector<std::pair<double, double>> out;  // quantity, price
-        for (std::size_t i = 0; i < count; ++i) {
-            auto trade = next_of(trades);
-            if (!trade) break;
-            out.emplace_back(trade->quantity, trade->entry_price);
-        }
-        return out;
-    }
-};
 
 // Two limit buys rest; while the stream is down A fills whole and B fills 0.004 at 26000 and stays open. Each fill
 // is delivered and booked at its own price, in the order they happened; B's later push books only what it adds.
@@ -370,83 +262,6 @@ TEST_F(OutageTest, OnAStreamOfExecutionsEachFillIsOneUpdateWhicheverComesFirst) 
     EXPECT_EQ(next->exchange_order_id, "ex-9");
 }
 
-// Execution `n` ("e<n>") of order ex-1 of 0.01 at 26000 as Bybit's stream tells it: `quantity` at `price`, leaving
-// `leaves` of the order unfilled, executed at `time`.
-UnifiedFill execution(int n, double quantity, double price, double leaves, int time) {
-    UnifiedFill fill = fill_of("ex-1", quantity, price, time);
-    fill.fill_id = "e" + std::to_string(n);
-    fill.order_quantity = 0.01;
-    fill.order_price = 26000;
-    fill.leaves_quantity = leaves;
-    fill.side = zq_core::domain::OrderSide::Buy;
-    fill.symbol = CurrencyPair("BTC", "USDT");
-    return fill;
-}
-
-// A limit buy of 0.01 at 26000 executes e1 0.004 at 26000 (leaving 0.006), e2 0.003 at 25900 (0.003) and e3 0.003 at
-// 25800 (0): its executions.
-const UnifiedFill e1 = execution(1, 0.004, 26000, 0.006, 5);
-const UnifiedFill e2 = execution(2, 0.003, 25900, 0.003, 6);
-const UnifiedFill e3 = execution(3, 0.003, 25800, 0, 7);
-
-// What the stream pushes, one batch at a time: executions or order pushes.
-struct Pushed {
-    std::vector<UnifiedFill> fills;
-    std::vector<UnifiedOrderUpdate> orders;
-};
-
-class ExecutionsTest : public OutageTest {
-protected:
-    // A trader on a stream of executions, its order ex-1 placed and reported open.
-    void start(bool place = true) {
-        fakes->stream_tells_fills = true;
-        ExchangeTraderOptions options;
-        options.fill_wait = 50ms;
-        options.recheck_wait = 10ms;
-        trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
-        ASSERT_TRUE(trader);
-        auto subscribed = run(trader->subscribe_order_update());
-        auto subscribed_trades = run(trader->subscribe_trade());
-        ASSERT_TRUE(subscribed && subscribed_trades);
-        updates.emplace(std::move(*subscribed));
-        trades.emplace(std::move(*subscribed_trades));
-        if (place) place_and_report(*trader, *updates, {"ex-1"});
-    }
-
-    // Order ex-1's push: `status` with `filled` filled for `value`.
-    static UnifiedOrderUpdate order_push(OrderStatus status, double filled, double value, int time) {
-        UnifiedOrderUpdate update = order_in("ex-1", status, filled);
-        update.size = 0.01;
-        update.remain_size = zq_core::utils::decimal_difference(0.01, filled);
-        update.price = value / filled;
-        update.filled_value = value;
-        update.updated_time = at(time);
-        return update;
-    }
-
-    void send(const Pushed& pushed) {
-        ASSERT_TRUE(fakes->push->send(OrderBatch{pushed.orders, false, std::nullopt, pushed.fills}).has_value());
-    }
-
-    // The updates delivered (each booked) up to the one that ends ex-1, and then none but a marker's.
-    std::vector<UnifiedOrderUpdate> until_filled() {
-        std::vector<UnifiedOrderUpdate> out;
-        while (out.empty() || out.back().status != OrderStatus::Filled) {
-            auto got = deliveries(*trader, *updates, 1);
-            if (got.empty()) break;
-            out.push_back(got[0]);
-        }
-        push({order_in("ex-9", OrderStatus::Created)});
-        auto next = next_of(*updates);
-        EXPECT_TRUE(next && next->exchange_order_id == "ex-9") << "more was delivered after the order's end";
-        return out;
-    }
-
-    std::shared_ptr<ExchangeTrader> trader;
-    std::optional<EventReceiver<UnifiedOrderUpdate>> updates;
-    std::optional<EventReceiver<Trade>> trades;
-};
-
 // However its executions become known (late, reordered, in one push, listed by REST alone, before its order's push
 // or with none), each is delivered once at its price, and the order ends `filled` once they add up to 0.01: never on
 // the one that left nothing, and never with a remainder.
@@ -471,14 +286,12 @@ TEST_F(ExecutionsTest, AnOrdersFillsAreAllItsExecutionsAndItEndsWhenTheyAddUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fakes = std::make_shared<AccountFakes>();
-        SetUp();
-        capture->clear();
+        afresh();
         start();
         if (HasFatalFailure()) return;
         if (c.rest) fakes->activity = *c.rest;
         for (const Pushed& pushed : c.pushes) send(pushed);
-        const auto told = until_filled();
+        const auto told = until_ended();
         std::vector<std::string> ids;
         for (const auto& update : told) {
             if (!update.fill_id.empty()) ids.push_back(update.fill_id);
@@ -510,7 +323,7 @@ TEST_F(ExecutionsTest, AHeldPushIsNeverReplacedByAnOlderOne) {
     fakes->activity = none;
     send({{}, {order_push(OrderStatus::Filled, 0.01, 259.1, 7)}});
     send({{}, {order_push(OrderStatus::PartiallyFilled, 0.004, 104, 5)}});
-    const auto told = until_filled();
+    const auto told = until_ended();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told[0].fill_from_totals);
     EXPECT_EQ(trades_of(*trades, 1), (std::vector<std::pair<double, double>>{{0.01, 25910}}));
@@ -522,74 +335,18 @@ TEST_F(ExecutionsTest, AHeldPushIsNeverReplacedByAnOlderOne) {
         << capture->dump();
 }
 
-// A run started after another: the open order had filled 0.007 (e1 and e2) when it read it. Those executions pushed
-// again (by their figures, or by their time before the read where they tell no figures) are not booked again; the
-// last one is, and the order ends filled.
-TEST_F(ExecutionsTest, ARestartBooksOnlyWhatItsReadDidNotCount) {
-    fakes->open_orders.assign(1, {});
-    auto& open = fakes->open_orders[0];
-    open.exchange_order_id = ExchangeOrderId("ex-1");
-    open.client_order_id = ClientOrderId("client-ex-1");
-    open.side = zq_core::domain::OrderSide::Buy;
-    open.order_type = OrderType::limit();
-    open.price = 26000;
-    open.quantity = 0.01;
-    open.filled_quantity = 0.007;
-    open.filled_value = 181.7;
-    start(false);
-    UnifiedFill e2_untold = e2;
-    e2_untold.order_quantity.reset();
-    e2_untold.leaves_quantity.reset();
-    e2_untold.time = at(-3600);
-    send({{e2}, {}});
-    send({{e2_untold}, {}});
-    send({{e3}, {}});
-    send({{}, {order_push(OrderStatus::Filled, 0.01, 259.1, 7)}});
-    const auto told = until_filled();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].fill_id, "e3");
-    EXPECT_EQ(told[0].filled_size, 0.01);
-    EXPECT_EQ(trades_of(*trades, 1), (std::vector<std::pair<double, double>>{{0.003, 25800}}));
-    const auto position = trader->position(CurrencyPair("BTC", "USDT"));
-    ASSERT_TRUE(position.has_value());
-    EXPECT_DOUBLE_EQ(position->long_.quantity, 0.003);
-    EXPECT_DOUBLE_EQ(position->long_.avg_price, 25800);
-    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
-}
-
-// The open orders are read once the stream is subscribed: an execution pushed while the read is being answered, and
-// not counted by it, is delivered.
-TEST_F(ExecutionsTest, AFillWhileTheStartReadsIsLearned) {
-    fakes->stream_tells_fills = true;
-    platform::async::StopSource listing;
-    fakes->hold_open_orders = listing.token();
-    fakes->open_orders.assign(1, {});
-    auto& open = fakes->open_orders[0];
-    open.exchange_order_id = ExchangeOrderId("ex-1");
-    open.client_order_id = ClientOrderId("client-ex-1");
-    open.quantity = 0.01;
-    open.price = 26000;
-    open.filled_quantity = 0.007;
-    open.filled_value = 181.7;
-    trader = built();
-    ASSERT_TRUE(trader);
-    auto subscribing =
-        platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-    ASSERT_TRUE(eventually([&] {
-        std::lock_guard lock(fakes->mutex);
-        return fakes->push.has_value() && !fakes->open_order_asks.empty();
-    }));
-    send({{e3}, {}});
-    listing.fire();
-    ASSERT_EQ(subscribing.wait_for(10s), std::future_status::ready);
-    auto subscribed = subscribing.get();
-    ASSERT_TRUE(subscribed.has_value());
-    updates.emplace(std::move(*subscribed));
-    trades.emplace(*run(trader->subscribe_trade()));
-    const auto told = until_filled();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].fill_id, "e3");
-    EXPECT_EQ(told[0].status, OrderStatus::Filled);
+// The same where the older push tells as much filled: a Cancelled push with 0.004 filled (at 7 s), then an older
+// PartiallyFilled one with 0.004 (at 5 s), both waiting for the execution; once it comes, the order ends cancelled.
+TEST_F(ExecutionsTest, AHeldPushIsNeverReplacedByAnOlderOneTellingAsMuchFilled) {
+    start();
+    send({{}, {order_push(OrderStatus::Cancelled, 0.004, 104, 7)}});
+    send({{}, {order_push(OrderStatus::PartiallyFilled, 0.004, 104, 5)}});
+    send({{e1}, {}});
+    const auto told = until_ended();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back().status, OrderStatus::Cancelled);
+    EXPECT_EQ(told.back().filled_size, 0.004);
+    EXPECT_EQ(booked(), (std::vector<std::string>{"0.004@26000"}));
 }
 
 }  // namespace

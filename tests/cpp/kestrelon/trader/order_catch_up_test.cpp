@@ -51,6 +51,13 @@ UnifiedFill fill(double quantity, double price, int time) {
                        at(time)};
 }
 
+// `fill` telling its order's quantity and what it left.
+UnifiedFill told_of_order(UnifiedFill fill, double order_quantity, double leaves) {
+    fill.order_quantity = order_quantity;
+    fill.leaves_quantity = leaves;
+    return fill;
+}
+
 // What the stream last delivered of "o-1": `status` with `filled` filled (of which the executions `ids`; the rest
 // came without an execution's id).
 KnownOrder known(OrderStatus status, double filled, bool reported = true, std::vector<std::string> ids = {},
@@ -126,6 +133,14 @@ TEST(OrderCatchUp, TellsWhatAnOrderDidAsTheLostPushesWouldHave) {
         {"an order no list names yet, known by its executions alone",
          {std::nullopt, std::nullopt, {fill(0.01, 25990, 4)}},
          {"Created 0 - @25990 t4", "Filled 0.01 259.9 @25990 t4"}},
+        {"known by an execution whose order quantity (0.004) its own leavesQty (0.006) contradicts: not ended",
+         {std::nullopt, std::nullopt, {told_of_order(fill(0.004, 26000, 4), 0.004, 0.006)}},
+         {"Created 0 - @26000 t4", "PartiallyFilled 0.004 104 @26000 t4"}},
+        {"a known order of 0.01 and an execution telling an order quantity of 0.004: the records' quantity holds",
+         {known(OrderStatus::Created, 0),
+          state(OrderStatus::PartiallyFilled, 0.004, 104),
+          {told_of_order(fill(0.004, 26000, 4), 0.004, 0.006)}},
+         {"PartiallyFilled 0.004 104 @26000 t4"}},
         {"a part fill, then cancelled: the fill, then the end",
          {known(OrderStatus::Created, 0),
           state(OrderStatus::PartiallyFilledCancelled, 0.004, 104),

@@ -77,6 +77,61 @@ TEST(OrderLedger, TheReadsFigureCountsTheExecutionsWithinIt) {
     EXPECT_FALSE(other.find("o-1")->counted_by_read(fill(0.003, -10)));
 }
 
+// What the read counted is lowered by what the order stream tells (its fills are the trader's): the order's
+// delivered figures count that much less, the updates delivered then carry the lower figure, and an order left with
+// nothing filled before is one the stream has not told of yet.
+TEST(OrderLedger, WhatTheStreamTellsLowersWhatTheReadCounted) {
+    OrderLedger ledger;
+    UnifiedOrderUpdate read = order(OrderStatus::PartiallyFilled, 0.007);
+    read.filled_value = 181.7;
+    read.updated_time = at(0);
+    ledger.filled_before(read);
+    ledger.limit_filled_before("o-1", 0.008, 208.0);  // not below: nothing changes
+    EXPECT_EQ(ledger.find("o-1")->before, 0.007);
+    ledger.limit_filled_before("o-1", 0.004, 104.0);
+    auto known = ledger.find("o-1");
+    ASSERT_TRUE(known.has_value());
+    EXPECT_TRUE(known->reported);
+    EXPECT_EQ(known->before, 0.004);
+    EXPECT_EQ(known->last.filled_size, 0.004);
+    EXPECT_EQ(known->last.filled_value, 104.0);
+    UnifiedOrderUpdate next = order(OrderStatus::PartiallyFilled, 0.007, "e2");
+    ledger.mark_filled_before(next);
+    EXPECT_EQ(next.filled_before, 0.004);
+    EXPECT_EQ(next.filled_value_before, 104.0);
+    ledger.limit_filled_before("o-1", 0.0, 0.0);
+    known = ledger.find("o-1");
+    EXPECT_FALSE(known->reported);
+    EXPECT_EQ(known->last.status, OrderStatus::Created);
+    UnifiedOrderUpdate unread = order(OrderStatus::PartiallyFilled, 0.004, "e1");
+    OrderLedger other;
+    other.mark_filled_before(unread);
+    EXPECT_FALSE(unread.filled_before.has_value());
+}
+
+// What an update marks as filled before the trader watched the account is never booked; a later update marking less
+// gives the difference back, booked at its own value.
+TEST(BookedFills, WhatIsMarkedAsFilledBeforeIsNotBookedAndWhatIsGivenBackIs) {
+    BookedFills booked;
+    UnifiedOrderUpdate last = order(OrderStatus::Filled, 0.01, "e3");
+    last.filled_value = 259.1;
+    last.filled_before = 0.007;
+    last.filled_value_before = 181.7;
+    BookedFill fill = booked.book(last);
+    EXPECT_DOUBLE_EQ(fill.quantity, 0.003);
+    EXPECT_DOUBLE_EQ(fill.price, 25800);
+    UnifiedOrderUpdate given_back = order(OrderStatus::Filled, 0.01, "e2");
+    given_back.filled_value = 259.1;
+    given_back.filled_before = 0.004;
+    given_back.filled_value_before = 104;
+    fill = booked.book(given_back);
+    EXPECT_DOUBLE_EQ(fill.quantity, 0.003);
+    EXPECT_DOUBLE_EQ(fill.price, 25900);
+    UnifiedOrderUpdate again = order(OrderStatus::Filled, 0.01);
+    again.filled_value = 259.1;
+    EXPECT_EQ(booked.book(again).quantity, 0.0);
+}
+
 }  // namespace
 }  // namespace order_ledger_test
 }  // namespace kestrelon::trader

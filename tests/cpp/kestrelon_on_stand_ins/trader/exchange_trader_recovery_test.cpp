@@ -1,19 +1,24 @@
 // The exchange trader through the production access against the Bybit stand-ins (signed REST, the private stream
-// with its order and execution topics): while its stream is down its account's orders fill, and what it learns when
-// the stream is back is each fill once, at its own price, in the order it happened, whatever fills while the
-// recovery's queries are being read; an order it never saw, known from the executions alone; and a recovery refused
-// for the rate limit past its retries, which goes on asking at its slower pace until it has read what it missed.
+// with its order and execution topics): what its account's orders fill from its stream's subscription on, while its
+// start reads the open orders and after a restart, is each fill once at its own price; while its stream is down its
+// account's orders fill, and what it learns when the stream is back is each fill once, at its own price, in the order
+// it happened, whatever fills while the recovery's queries are being read; an order it never saw, known from the
+// executions alone; and a recovery refused for the rate limit past its retries, which goes on asking at its slower
+// pace until it has read what it missed.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kestrelon/support/run.h"
 #include "kestrelon/trader/exchange_trader.h"
+#include "platform/async/runtime.h"
+#include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/float.h"
@@ -68,6 +73,13 @@ protected:
     // A trader of BTC/USDT on the stand-ins' linear account, its order stream open, its trades subscribed.
     void start(std::chrono::milliseconds retry_period = std::chrono::minutes(1),
                std::chrono::milliseconds fill_wait = std::chrono::seconds(5)) {
+        build(retry_period, fill_wait);
+        if (!HasFatalFailure()) take(run(trader->subscribe_order_update()));
+    }
+
+    // The trader alone, its stream not opened yet.
+    void build(std::chrono::milliseconds retry_period = std::chrono::minutes(1),
+               std::chrono::milliseconds fill_wait = std::chrono::seconds(5)) {
         records::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
         params.active_order_interval = 1;
@@ -81,10 +93,39 @@ protected:
             run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
         ASSERT_TRUE(built.has_value()) << built.error().message();
         trader = *built;
-        auto subscribed = run(trader->subscribe_order_update());
+    }
+
+    // Its order updates (`subscribed`) and its trades subscribed.
+    void take(TraderResult<EventReceiver<UnifiedOrderUpdate>> subscribed) {
         ASSERT_TRUE(subscribed.has_value()) << subscribed.error().message();
         updates.emplace(std::move(*subscribed));
         trades.emplace(*run(trader->subscribe_trade()));
+    }
+
+    // The trader closed and forgotten, as a run that was killed leaves its account.
+    void forget_trader() {
+        run(trader->close());
+        trader.reset();
+        updates.reset();
+        trades.reset();
+        all.clear();
+    }
+
+    // A limit buy of 0.01 at 26000 of another program on the account; its exchange id.
+    std::string place_resting(const std::string& client_id) {
+        const auto placed = ins.bybit.place_order_of(
+            kKey, R"({"category":"linear","symbol":"BTCUSDT","side":"Buy","orderType":"Limit","qty":"0.01",)"
+                  R"("price":"26000","timeInForce":"GTC","orderLinkId":")" +
+                      client_id + R"("})");
+        EXPECT_TRUE(placed.has_value());
+        return placed.value_or(std::string());
+    }
+
+    void expect_position(double quantity, double price) {
+        const auto position = trader->position(CurrencyPair("BTC", "USDT"));
+        ASSERT_TRUE(position.has_value());
+        EXPECT_DOUBLE_EQ(position->long_.quantity, quantity);
+        EXPECT_DOUBLE_EQ(position->long_.avg_price, price);
     }
 
     // A limit buy of 0.01 at 26000, delivered as created; its exchange id.
@@ -168,6 +209,85 @@ protected:
     std::vector<UnifiedOrderUpdate> all;
 };
 
+// A limit buy of 0.01 at 26000 rests on the account. A new trader subscribes its stream and reads the open orders; the
+// order fills 0.004 at 26000 as the read arrives (pushed, and counted by the answer), or while an answer made before
+// it is on its way; then the rest fills at 25950. Each fill is the trader's, at its own price.
+TEST_F(RecoveryTest, AFillWhileTheStartReadsTheOpenOrdersIsDeliveredAtItsPrice) {
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "counted by the read's answer" : "after the read's answer was made");
+        ins.bybit.clear_orders();
+        capture->clear();
+        const std::string order = place_resting(counted ? "resting-1" : "resting-2");
+        build();
+        if (HasFatalFailure()) return;
+        if (counted) {
+            ins.bybit.trade_on_next_request("/v5/order/realtime", kKey, order, "0.004", "26000");
+            take(run(trader->subscribe_order_update()));
+        } else {
+            ins.bybit.hold_next_answer("/v5/order/realtime");
+            auto subscribing =
+                platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
+            ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
+            ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+            ins.bybit.release_held_answers();
+            ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
+            take(subscribing.get());
+        }
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
+        EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
+        EXPECT_EQ(all.back().status, OrderStatus::Filled);
+        expect_nothing_more();
+        expect_each_fill_once();
+        expect_position(0.01, 25970);
+        EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
+            << capture->dump();
+        forget_trader();
+    }
+}
+
+// An order placed and filled in part while the start's read is answered: delivered created, then its fill.
+TEST_F(RecoveryTest, AnOrderPlacedWhileTheStartReadsIsDeliveredCreated) {
+    build();
+    ins.bybit.hold_next_answer("/v5/order/realtime");
+    auto subscribing =
+        platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
+    ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
+    const std::string order = place_resting("during-the-read");
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    ins.bybit.release_held_answers();
+    ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
+    take(subscribing.get());
+    EXPECT_EQ(trades_until(0.004), (std::vector<std::string>{"0.004@26000"}));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].client_order_id, "during-the-read");
+    EXPECT_EQ(all[0].status, OrderStatus::Created);
+    EXPECT_EQ(all[1].status, OrderStatus::PartiallyFilled);
+    expect_nothing_more();
+    expect_position(0.004, 26000);
+}
+
+// A trader whose order filled 0.004 at 26000 is gone (a run killed), and a new one starts: it books what fills from
+// its subscription on, 0.003 at 25900 and 0.003 at 25800, each at its price, and the order ends filled.
+TEST_F(RecoveryTest, ARestartedTraderBooksEachLaterFillAtItsPrice) {
+    start();
+    const std::string order = place_buy("restarted-1");
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    EXPECT_EQ(trades_until(0.004), (std::vector<std::string>{"0.004@26000"}));
+    forget_trader();
+    start();
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.003", "25900"));
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.003", "25800"));
+    EXPECT_EQ(trades_until(0.006), (std::vector<std::string>{"0.003@25900", "0.003@25800"}));
+    EXPECT_EQ(all.back().status, OrderStatus::Filled);
+    EXPECT_EQ(all.back().filled_size, 0.01);
+    expect_nothing_more();
+    expect_each_fill_once();
+    expect_position(0.006, 25850);
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "had filled 0.004 before the order stream opened"}))
+        << capture->dump();
+}
+
 // A limit buy part-fills 0.004 at 26000 while the stream is down. When it is back, the recovery reads the open orders
 // (0.004 filled, value 104); before it reads the executions the order fills 0.003 at 25950, pushed on the stream.
 // Each fill is delivered once at its own price, none above the limit.
@@ -236,9 +356,10 @@ TEST_F(RecoveryTest, AnOrderItNeverSawIsKnownFromTheExecutionsAlone) {
     EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->dump();
 }
 
-// The recovery's open-order query is refused for the rate limit past its retries: one WARN says the updates may be
-// missing and when it is asked again; at the slower pace (shortened here) it reads what it missed once the limit
-// lifts, and says so.
+// The recovery's open-order query is refused for the rate limit past its retries: each refusal is one INFO line saying
+// what was refused and when it is asked again (the refused answer itself only below INFO, as the recovery's line
+// says it), one WARN says the updates may be missing and when it is asked again; at the slower pace (shortened here)
+// it reads what it missed once the limit lifts, and says so.
 TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatItMissed) {
     start(300ms);
     const std::string order = place_buy("limited-1");
@@ -263,6 +384,17 @@ TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatI
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "What changed on the orders of BTC/USDT since "}))
         << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Info,
+                              .message = "The query of what changed on the orders of BTC/USDT after the order stream "
+                                         "was down was refused for the exchange's rate limit: asked again in 50ms"}),
+              5u)
+        << capture->dump();
+    for (const Level level : {Level::Warn, Level::Error}) {
+        EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error RateLimit"}))
+            << capture->dump();
+    }
+    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error RateLimit"}), 6u)
+        << capture->dump();
     expect_nothing_more();
 }
 
