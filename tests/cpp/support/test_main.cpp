@@ -119,9 +119,12 @@ std::string end_descendants() {
 class Deadlines : public testing::EmptyTestEventListener {
 public:
     explicit Deadlines(std::chrono::seconds limit)
-        : limit_(limit), after_failure_(std::min(limit, std::chrono::seconds(30))) {
+        : limit_(limit), after_failure_(std::min(limit / 2, std::chrono::seconds(30))) {
         if (limit_.count() > 0) watch_ = std::thread([this] { watch(); });
     }
+    // GoogleTest deletes its listeners as the program exits, which a test may make happen from within a case (a
+    // death test's child calling exit()): the watch is ended there too.
+    ~Deadlines() override { stop(); }
 
     void OnTestSuiteStart(const testing::TestSuite& suite) override {
         arm(std::string("the set-up of ") + suite.name());
@@ -142,6 +145,7 @@ public:
         const auto sooner = Clock::now() + after_failure_;
         if (deadline_.load() != kNone && sooner.time_since_epoch().count() < deadline_.load()) {
             deadline_ = sooner.time_since_epoch().count();
+            since_failure_ = true;
         }
     }
     void OnTestEnd(const testing::TestInfo& test) override {
@@ -154,7 +158,14 @@ public:
 
     void stop() {
         stopping_ = true;
-        if (watch_.joinable()) watch_.join();
+        if (!watch_.joinable()) return;
+        // A process forked from this one (a death test's child) has no watch to wait for: joining it would wait
+        // for ever.
+        if (::getpid() == owner_) {
+            watch_.join();
+        } else {
+            watch_.detach();
+        }
     }
 
 private:
@@ -165,6 +176,7 @@ private:
         std::lock_guard lock(mutex_);
         what_ = std::move(what);
         failure_.clear();
+        since_failure_ = false;
         deadline_ = (Clock::now() + limit_).time_since_epoch().count();
     }
     void disarm() { deadline_ = kNone; }
@@ -176,23 +188,25 @@ private:
             const Clock::rep deadline = deadline_;
             if (deadline == kNone || Clock::now().time_since_epoch().count() < deadline) continue;
             std::string what;
-            std::string failure;
+            std::string late;
             {
                 std::lock_guard lock(mutex_);
                 if (deadline_ != deadline) continue;  // the case ended meanwhile
                 what = what_;
-                failure = failure_;
+                if (since_failure_) {
+                    late = std::to_string(after_failure_.count()) + " s after its first failure (" + failure_ + ")";
+                } else {
+                    late = std::to_string(limit_.count()) + " s after it began";
+                    if (!failure_.empty()) late += " (its first failure: " + failure_ + ")";
+                }
             }
-            end_here(what, failure);
+            end_here(what, late);
         }
     }
 
-    // Names what did not end, ends the processes the test started and the program.
-    [[noreturn]] void end_here(const std::string& what, const std::string& failure) {
+    // Names what did not end and when it should have, ends the processes the test started and the program.
+    [[noreturn]] void end_here(const std::string& what, const std::string& late) {
         const std::string ended = end_descendants();
-        const std::string late =
-            failure.empty() ? std::to_string(limit_.count()) + " s after it began"
-                            : std::to_string(after_failure_.count()) + " s after its first failure (" + failure + ")";
         std::string text = "[  FAILED  ] " + what + " had not ended " + late + ": the program ends here";
         if (!ended.empty()) text += "; the processes it started were killed: " + ended;
         text += " (a case's limit is " + std::to_string(limit_.count()) +
@@ -207,13 +221,15 @@ private:
         std::_Exit(1);
     }
 
+    const pid_t owner_ = ::getpid();  // the process whose thread the watch is
     const std::chrono::seconds limit_;
-    const std::chrono::seconds after_failure_;  // a failed case's, when sooner
+    const std::chrono::seconds after_failure_;  // a failed case's, when sooner: 30 s, or half the limit
     std::atomic<Clock::rep> deadline_{kNone};
     std::atomic<bool> stopping_{false};
-    std::mutex mutex_;  // what_ and failure_
+    std::mutex mutex_;  // what_, failure_ and since_failure_
     std::string what_;
     std::string failure_;
+    bool since_failure_ = false;  // the deadline is the one after the first failure
     std::thread watch_;
 };
 

@@ -1,5 +1,5 @@
 // The deadline every case has (support/test_main.h), tried on a test program whose cases never end
-// (tests/cpp/tools/deadline_probe.cpp), run with a deadline of 1 s: the program fails naming the case, with its
+// (tests/cpp/tools/deadline_probe.cpp), run with a deadline of 2 s: the program fails naming the case, with its
 // first failure where it has one, and none of the processes it started (a stopped one and its child) is left.
 
 #include <gmock/gmock.h>
@@ -32,8 +32,9 @@ struct ProbeRun {
     std::string output;  // standard output and error
 };
 
-// The probe's case `test` run with a deadline of 1 s, in a process group and a temporary directory of its own; its
-// output read until every process that holds it has ended, for at most 30 s (the group is killed then).
+// The probe's case `test` run with a deadline of 2 s (a failed case's: 1 s after its failure), in a process group
+// and a temporary directory of its own; its output read until every process that holds it has ended, for at most
+// 30 s (the group is killed then).
 ProbeRun run_probe(const std::string& test) {
     const auto directory = std::filesystem::temp_directory_path() /
                            ("deadline-test-" + std::to_string(::getpid()) + "-" + test.substr(test.find('.') + 1));
@@ -41,7 +42,7 @@ ProbeRun run_probe(const std::string& test) {
     const std::string probe = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "deadline_probe");
     // Made before the fork: the child of a process with threads may only make async-signal-safe calls.
     std::vector<std::string> arguments{probe, "--gtest_filter=" + test};
-    std::vector<std::string> environment{"KESTRELON_TEST_DEADLINE=1", "TMPDIR=" + directory.string()};
+    std::vector<std::string> environment{"KESTRELON_TEST_DEADLINE=2", "TMPDIR=" + directory.string()};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable(*entry);
         if (!variable.starts_with("KESTRELON_TEST_DEADLINE=") && !variable.starts_with("TMPDIR=")) {
@@ -118,7 +119,7 @@ TEST(TestDeadline, ACaseThatDoesNotEndFailsNamedAndLeavesNoProcessItStarted) {
         std::vector<std::string> said;  // what the failure says beside the case's name
     };
     const Case cases[] = {
-        {"DeadlineProbe.BlocksBehindAStoppedHolder", {" had not ended 1 s after it began: the program ends here"}},
+        {"DeadlineProbe.BlocksBehindAStoppedHolder", {" had not ended 2 s after it began: the program ends here"}},
         {"DeadlineProbe.FailsAndThenBlocks",
          {" had not ended 1 s after its first failure (",
           "deadline_probe.cpp:", "the probe's planted failure): the program ends here"}},
