@@ -162,8 +162,9 @@ function(kn_library name)
 endfunction()
 
 # GoogleTest, precompiled once per test target with the common headers above: it alone took about three seconds of
-# each test unit's compile time.
-set(KN_TEST_PCH <gtest/gtest.h>)
+# each test unit's compile time. With it, GoogleTest's printers of the domain's values (tests/cpp/support/printers.h),
+# which every test unit must see alike.
+set(KN_TEST_PCH <gtest/gtest.h> "${PROJECT_SOURCE_DIR}/tests/cpp/support/printers.h")
 
 # Test code (test programs, their stand-ins and helpers): light optimisation and no debug information in the
 # Develop and RelWithDebInfo builds. -O2 and line tables took about half of a test unit's compile time, and test code

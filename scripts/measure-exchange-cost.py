@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""What adding a market or an exchange's files rebuilds, measured on a built tree (docs/exchanges.md, "What adding a
-market rebuilds"). Each change is made in the source tree, the build is configured again and run with ccache off,
-and the change is undone and the tree built back (with ccache on) before the next one. Prints one Markdown table row
-per change: the steps run, the units compiled, the programs linked (executables and the Python module), wall time
-and the CPU seconds (user + sys) of the build's processes.
+"""What adding a market or an exchange's files rebuilds (docs/exchanges.md, "What adding a market rebuilds"),
+measured on a copy of the tree as it stands: its files, committed or not (an exchange being added included), are
+copied to a scratch tree (build-measure-cost/, its build in build-measure-cost/build) and built there, once; then
+each change is made in the copy, the copy's build is configured again and run with ccache off, and the change is
+undone and the copy built back (with ccache on) before the next one. The repository's own files and build are left
+alone. Prints one Markdown table row per change: the steps run, the units compiled, the programs linked (executables
+and the Python module), wall time and the CPU seconds (user + sys) of the build's processes.
 
-    scripts/measure-exchange-cost.py [--build-dir build] [--jobs N] [--show-units] [change...]
+    scripts/measure-exchange-cost.py [--scratch DIR] [--build-type Develop] [--jobs N] [--show-units] [change...]
     scripts/measure-exchange-cost.py [--build-dir build] --heaviest N
 
 Changes (the first three by default):
@@ -20,33 +22,53 @@ Changes (the first three by default):
                     includes it costs again, as the page's table of the heaviest headers gives it.
 
 --heaviest N lists, without building, the N headers under src/ that the most compiled units include (from ninja's
-record of each unit's headers on the built tree), with the count: the headers to measure with header:PATH.
+record of each unit's headers in a built tree, the repository's build by default), with the count: the headers to
+measure with header:PATH.
 
-The steps counted leave out ninja's check of the globbed directories, which every build runs. The made-up exchange is "acme",
-a name that sorts before every exchange's. The tree must be built, and the files the changes write unchanged (git),
-first: the script refuses otherwise, and restores every file it touched even when interrupted.
+The steps counted leave out ninja's check of the globbed directories, which every build runs. The made-up exchange is
+"aameasured" ("Aameasured"), a name no exchange takes and that sorts before every exchange's; a tree that has one
+of that name is refused. The copy is kept between runs, so that the next run builds only what changed.
 """
 
 import argparse
+import filecmp
 import os
 import re
 import resource
+import shutil
 import signal
 import subprocess
 import sys
 import time
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-EXCHANGES = os.path.join(ROOT, "src", "zq_core", "domain", "exchanges")
-EXCHANGE_LIST = os.path.join(ROOT, "src", "zq_core", "domain", "exchange_list.h")
 STEP = re.compile(r"^\[\d+/\d+\] (.*)$")
+# The tree measured: the scratch copy, set once it is made.
+TREE = ROOT
+# The made-up exchange: its three spellings.
+MADE_UP, MADE_UP_NAME, MADE_UP_UPPER = "aameasured", "Aameasured", "AAMEASURED"
+
+
+def tree_path(*parts):
+    return os.path.join(TREE, *parts)
+
+
+def exchanges_dir():
+    return tree_path("src", "zq_core", "domain", "exchanges")
+
+
+def exchange_list():
+    return tree_path("src", "zq_core", "domain", "exchange_list.h")
 
 
 def next_position():
-    """The next free Exchange position: one past the highest of the values headers."""
+    """The next free Exchange position: one past the highest of the values headers gathered in exchange_list.h (a
+    values header of an exchange being added that is not gathered yet holds no position of the list)."""
+    with open(exchange_list()) as f:
+        gathered = re.findall(r'#include "zq_core/domain/exchanges/(\w+\.h)"', f.read())
     positions = []
-    for name in os.listdir(EXCHANGES):
-        with open(os.path.join(EXCHANGES, name)) as f:
+    for name in gathered:
+        with open(os.path.join(exchanges_dir(), name)) as f:
             positions += [int(p) for p in re.findall(r"inline constexpr Exchange \w+\{(\d+)\}", f.read())]
     return max(positions) + 1
 
@@ -75,7 +97,7 @@ class Edits:
     def edit(self, path, old, new):
         text = open(path).read()
         if old not in text:
-            raise SystemExit(f"measure-exchange-cost: {os.path.relpath(path, ROOT)} no longer holds {old!r}")
+            raise SystemExit(f"measure-exchange-cost: {os.path.relpath(path, TREE)} no longer holds {old!r}")
         self.write(path, text.replace(old, new, 1))
 
     def undo(self):
@@ -91,19 +113,20 @@ class Edits:
 
 
 def new_value(edits):
-    with open(os.path.join(EXCHANGES, "gmex.h")) as f:
+    with open(os.path.join(exchanges_dir(), "gmex.h")) as f:
         model = f.read()
     header = re.sub(r"GmexSpot\{\d+\}", f"GmexSpot{{{next_position()}}}", model)
-    for old, new in (("Gmex", "Acme"), ("gmex", "acme"), ("GMEX", "ACME")):
+    for old, new in (("Gmex", MADE_UP_NAME), ("gmex", MADE_UP), ("GMEX", MADE_UP_UPPER)):
         header = header.replace(old, new)
-    edits.write(os.path.join(EXCHANGES, "acme.h"), header)
-    edits.edit(EXCHANGE_LIST, '#include "zq_core/domain/exchange_row.h"\n',
-               '#include "zq_core/domain/exchange_row.h"\n#include "zq_core/domain/exchanges/acme.h"\n')
-    edits.edit(EXCHANGE_LIST, "exchanges::gmex_rows);", "exchanges::gmex_rows, exchanges::acme_rows);")
+    edits.write(os.path.join(exchanges_dir(), f"{MADE_UP}.h"), header)
+    edits.edit(exchange_list(), '#include "zq_core/domain/exchange_row.h"\n',
+               f'#include "zq_core/domain/exchange_row.h"\n#include "zq_core/domain/exchanges/{MADE_UP}.h"\n')
+    edits.edit(exchange_list(), "detail::gather_exchange_rows(",
+               f"detail::gather_exchange_rows(exchanges::{MADE_UP}_rows, ")
 
 
 def existing_value(edits):
-    path = os.path.join(EXCHANGES, "gmex.h")
+    path = os.path.join(exchanges_dir(), "gmex.h")
     position = next_position()
     edits.edit(path, "inline constexpr ExchangeRow gmex_rows[] = {\n",
                f"inline constexpr Exchange GmexMeasured{{{position}}};\n\n"
@@ -115,26 +138,28 @@ def existing_value(edits):
                '     "not implemented: GmexMeasured has no order book"},\n')
 
 
-# The made-up exchange's stand-ins (step 6 of the page), in the tree before its factory step is measured.
-ACME_STAND_INS = {
-    "tests/cpp/support/acme_stand_in.h":
+# The made-up exchange's stand-ins (step 6 of the page), in the tree before its factory step is measured; written
+# with Aameasured's names, which () replaces.
+MADE_UP_STAND_INS = {
+    "tests/cpp/support/aameasured_stand_in.h":
         "#pragma once\n\n#include \"support/rest_stand_in.h\"\n\nnamespace support {\n\n"
-        "class AcmeStandIn : public RestStandIn {\npublic:\n    explicit AcmeStandIn(const TestCa& ca);\n"
-        "    ~AcmeStandIn();\n};\n\n}  // namespace support\n",
-    "tests/cpp/support/acme_stand_in.cpp":
-        '#include "support/acme_stand_in.h"\n\nnamespace support {\n\n'
-        "AcmeStandIn::AcmeStandIn(const TestCa& ca) : RestStandIn(ca) {}\nAcmeStandIn::~AcmeStandIn() = default;\n\n"
+        "class AameasuredStandIn : public RestStandIn {\npublic:\n    explicit AameasuredStandIn(const TestCa& ca);\n"
+        "    ~AameasuredStandIn();\n};\n\n}  // namespace support\n",
+    "tests/cpp/support/aameasured_stand_in.cpp":
+        '#include "support/aameasured_stand_in.h"\n\nnamespace support {\n\n'
+        "AameasuredStandIn::AameasuredStandIn(const TestCa& ca) : RestStandIn(ca) {}\n"
+        "AameasuredStandIn::~AameasuredStandIn() = default;\n\n"
         "}  // namespace support\n",
-    "tests/cpp/support/acme_ws_stand_in.h":
+    "tests/cpp/support/aameasured_ws_stand_in.h":
         "#pragma once\n\n#include \"support/scripted_stream.h\"\n\nnamespace support {\n\n"
-        "class AcmePrivateStandIn : public ScriptedStandIn<AcmePrivateStandIn> {\npublic:\n"
-        "    explicit AcmePrivateStandIn(const TestCa& ca);\n    ~AcmePrivateStandIn();\n};\n\n"
+        "class AameasuredPrivateStandIn : public ScriptedStandIn<AameasuredPrivateStandIn> {\npublic:\n"
+        "    explicit AameasuredPrivateStandIn(const TestCa& ca);\n    ~AameasuredPrivateStandIn();\n};\n\n"
         "}  // namespace support\n",
-    "tests/cpp/support/acme_ws_stand_in.cpp":
-        '#include "support/acme_ws_stand_in.h"\n\nnamespace support {\n\n'
-        "AcmePrivateStandIn::AcmePrivateStandIn(const TestCa& ca) {\n"
+    "tests/cpp/support/aameasured_ws_stand_in.cpp":
+        '#include "support/aameasured_ws_stand_in.h"\n\nnamespace support {\n\n'
+        "AameasuredPrivateStandIn::AameasuredPrivateStandIn(const TestCa& ca) {\n"
         "    serve_with(ca, [](WsServerSession&) -> boost::asio::awaitable<void> { co_return; });\n}\n"
-        "AcmePrivateStandIn::~AcmePrivateStandIn() { stop_serving(); }\n\n}  // namespace support\n",
+        "AameasuredPrivateStandIn::~AameasuredPrivateStandIn() { stop_serving(); }\n\n}  // namespace support\n",
 }
 
 
@@ -142,91 +167,88 @@ def factory_base(edits):
     """Steps 1, 4 and 6 of the page, built before step 7 is measured: the values header, the module's folder (which
     makes the exchange's files batch apart) and the stand-ins."""
     new_value(edits)
-    edits.write(os.path.join(ROOT, "src/ri_vevizidav/acme/endpoints.h"),
+    edits.write(tree_path(f"src/ri_vevizidav/{MADE_UP}/endpoints.h"),
                 "#pragma once\n\n// A made-up exchange's module (measure-exchange-cost.py).\n")
-    for path, text in ACME_STAND_INS.items():
-        edits.write(os.path.join(ROOT, path), text)
-
-
-CLIENT = os.path.join(ROOT, "src", "ri_vevizidav", "client")
-# The files of the tree that step 7 edits: the factories that dispatch to the exchange's arms.
-FACTORY_EDITED = [os.path.join(CLIENT, name) for name in ("rest_client_factory.cpp", "listener_factory.cpp")]
+    for path, text in MADE_UP_STAND_INS.items():
+        edits.write(tree_path((path)), (text))
 
 # Step 7 of the page: the made-up exchange's factory unit with a REST arm and an order-stream arm, the header that
 # declares them, their cases in the factories, its stand-ins of the factory tests and its factory test.
-ACME_FACTORY_FILES = {
-    "src/ri_vevizidav/client/acme_arms.h":
+MADE_UP_FACTORY_FILES = {
+    "src/ri_vevizidav/client/aameasured_arms.h":
         '#pragma once\n\n#include "ri_vevizidav/client/arm_signatures.h"\n\nnamespace ri_vevizidav::client {\n\n'
-        "RestResult create_acme_rest_client(zq_core::domain::ExchangeCredentials credentials,\n"
+        "RestResult create_aameasured_rest_client(zq_core::domain::ExchangeCredentials credentials,\n"
         "                                   zq_core::domain::SharedCache cache,\n"
         "                                   zq_core::client::rest::MarketClientSettings settings);\n"
-        "ListenerResult<UnifiedOrderUpdateListener> create_acme_order_update_listener(ListenerArgs args);\n\n"
+        "ListenerResult<UnifiedOrderUpdateListener> create_aameasured_order_update_listener(ListenerArgs args);\n\n"
         "}  // namespace ri_vevizidav::client\n",
-    "src/ri_vevizidav/client/acme.cpp":
-        '#include "ri_vevizidav/client/acme_arms.h"\n#include "ri_vevizidav/client/listener_arm.h"\n'
-        '#include "ri_vevizidav/client/market_arm.h"\n#include "zq_core/domain/exchanges/acme.h"\n\n'
+    "src/ri_vevizidav/client/aameasured.cpp":
+        '#include "ri_vevizidav/client/aameasured_arms.h"\n#include "ri_vevizidav/client/listener_arm.h"\n'
+        '#include "ri_vevizidav/client/market_arm.h"\n#include "zq_core/domain/exchanges/aameasured.h"\n\n'
         "namespace ri_vevizidav::client {\n\n"
-        "RestResult create_acme_rest_client(zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache,\n"
+        "RestResult create_aameasured_rest_client(zq_core::domain::ExchangeCredentials, zq_core::domain::SharedCache,\n"
         "                                   zq_core::client::rest::MarketClientSettings) {\n"
-        '    co_return std::unexpected(GeneralError("Acme is made up"));\n}\n\n'
-        "ListenerResult<UnifiedOrderUpdateListener> create_acme_order_update_listener(ListenerArgs) {\n"
-        '    co_return std::unexpected(WsError(GeneralError("Acme is made up")));\n}\n\n'
+        '    co_return std::unexpected(GeneralError("Aameasured is made up"));\n}\n\n'
+        "ListenerResult<UnifiedOrderUpdateListener> create_aameasured_order_update_listener(ListenerArgs) {\n"
+        '    co_return std::unexpected(WsError(GeneralError("Aameasured is made up")));\n}\n\n'
         "}  // namespace ri_vevizidav::client\n",
-    "tests/cpp/ri_vevizidav/client/acme_stand_ins.h":
-        '#pragma once\n\n#include "ri_vevizidav/client/stand_ins.h"\n#include "support/acme_stand_in.h"\n'
-        '#include "support/acme_ws_stand_in.h"\n\n'
-        "struct AcmeStandIns {\n"
-        "    explicit AcmeStandIns(const support::TestCa& ca) : acme(ca), acme_stream(ca) {}\n"
+    "tests/cpp/ri_vevizidav/client/aameasured_stand_ins.h":
+        '#pragma once\n\n#include "ri_vevizidav/client/stand_ins.h"\n#include "support/aameasured_stand_in.h"\n'
+        '#include "support/aameasured_ws_stand_in.h"\n\n'
+        "struct AameasuredStandIns {\n"
+        "    explicit AameasuredStandIns(const support::TestCa& ca) : aameasured(ca), aameasured_stream(ca) {}\n"
         "    factory_stand_ins::Redirects redirects() const {\n"
-        '        return {{"https://api.acme.example", acme.origin()},\n'
-        '                {"wss://stream.acme.example", acme_stream.origin()}};\n'
+        '        return {{"https://api.aameasured.example", aameasured.origin()},\n'
+        '                {"wss://stream.aameasured.example", aameasured_stream.origin()}};\n'
         "    }\n"
-        "    support::AcmeStandIn acme;\n    support::AcmePrivateStandIn acme_stream;\n};\n\n"
-        "inline AcmeStandIns& acme_stand_ins() { return factory_stand_ins::set<AcmeStandIns>(); }\n",
-    "tests/cpp/ri_vevizidav/client/acme_factory_test.cpp":
-        '#include "ri_vevizidav/client/acme_stand_ins.h"\n#include "ri_vevizidav/client/market_table.h"\n'
-        '#include "zq_core/domain/exchanges/acme.h"\n\n'
-        "namespace acme_factory_test {\nnamespace {\n\n"
-        "TEST(AcmeFactory, IsMadeUp) {\n"
+        "    support::AameasuredStandIn aameasured;\n    support::AameasuredPrivateStandIn aameasured_stream;\n};\n\n"
+        "inline AameasuredStandIns& aameasured_stand_ins() { return factory_stand_ins::set<AameasuredStandIns>(); }\n",
+    "tests/cpp/ri_vevizidav/client/aameasured_factory_test.cpp":
+        '#include "ri_vevizidav/client/aameasured_stand_ins.h"\n#include "ri_vevizidav/client/market_table.h"\n'
+        '#include "zq_core/domain/exchanges/aameasured.h"\n\n'
+        "namespace aameasured_factory_test {\nnamespace {\n\n"
+        "TEST(AameasuredFactory, IsMadeUp) {\n"
         "    auto client = factory_test::run([] {\n"
         "        return ri_vevizidav::client::create_rest_client(\n"
-        "            zq_core::domain::ExchangeCredentials::make(zq_core::domain::exchanges::AcmeSpot,\n"
+        "            zq_core::domain::ExchangeCredentials::make(zq_core::domain::exchanges::AameasuredSpot,\n"
         "                                                       zq_core::domain::Environment::Mainnet),\n"
         "            zq_core::domain::new_string_cache(1));\n    });\n"
-        "    EXPECT_FALSE(client);\n    EXPECT_FALSE(acme_stand_ins().acme.origin().empty());\n}\n\n"
-        "}  // namespace\n}  // namespace acme_factory_test\n",
+        "    EXPECT_FALSE(client);\n    EXPECT_FALSE(aameasured_stand_ins().aameasured.origin().empty());\n}\n\n"
+        "}  // namespace\n}  // namespace aameasured_factory_test\n",
 }
 
 
 def factory_step(edits):
-    for path, text in ACME_FACTORY_FILES.items():
-        edits.write(os.path.join(ROOT, path), text)
-    rest = os.path.join(CLIENT, "rest_client_factory.cpp")
-    edits.edit(rest, '#include "ri_vevizidav/client/binance_arms.h"\n',
-               '#include "ri_vevizidav/client/acme_arms.h"\n#include "ri_vevizidav/client/binance_arms.h"\n')
-    edits.edit(rest, '#include "zq_core/domain/exchanges/binance.h"\n',
-               '#include "zq_core/domain/exchanges/acme.h"\n#include "zq_core/domain/exchanges/binance.h"\n')
-    edits.edit(rest, "constexpr RestBuild bybit{", "constexpr RestBuild acme{&create_acme_rest_client};\n"
-               "constexpr RestBuild bybit{")
+    for path, text in MADE_UP_FACTORY_FILES.items():
+        edits.write(tree_path(path), text)
+    client = tree_path("src", "ri_vevizidav", "client")
+    arms = f'#include "ri_vevizidav/client/{MADE_UP}_arms.h"\n'
+    values = f'#include "zq_core/domain/exchanges/{MADE_UP}.h"\n'
+    for factory in ("rest_client_factory.cpp", "listener_factory.cpp"):
+        path = os.path.join(client, factory)
+        edits.edit(path, '#include "ri_vevizidav/client/binance_arms.h"\n',
+                   arms + '#include "ri_vevizidav/client/binance_arms.h"\n')
+        edits.edit(path, '#include "zq_core/domain/exchanges/binance.h"\n',
+                   values + '#include "zq_core/domain/exchanges/binance.h"\n')
+    rest = os.path.join(client, "rest_client_factory.cpp")
+    edits.edit(rest, "constexpr RestBuild bybit{",
+               f"constexpr RestBuild {MADE_UP}{{&create_{MADE_UP}_rest_client}};\nconstexpr RestBuild bybit{{")
     edits.edit(rest, "        case exchanges::GmexSpot: return gmex;\n",
-               "        case exchanges::GmexSpot: return gmex;\n        case exchanges::AcmeSpot: return acme;\n")
-    listeners = os.path.join(CLIENT, "listener_factory.cpp")
-    edits.edit(listeners, '#include "ri_vevizidav/client/binance_arms.h"\n',
-               '#include "ri_vevizidav/client/acme_arms.h"\n#include "ri_vevizidav/client/binance_arms.h"\n')
-    edits.edit(listeners, '#include "zq_core/domain/exchanges/binance.h"\n',
-               '#include "zq_core/domain/exchanges/acme.h"\n#include "zq_core/domain/exchanges/binance.h"\n')
-    edits.edit(listeners, "        case exchanges::BybitOption: return &create_bybit_order_update_listener;\n",
+               f"        case exchanges::GmexSpot: return gmex;\n        case exchanges::{MADE_UP_NAME}Spot: "
+               f"return {MADE_UP};\n")
+    edits.edit(os.path.join(client, "listener_factory.cpp"),
+               "        case exchanges::BybitOption: return &create_bybit_order_update_listener;\n",
                "        case exchanges::BybitOption: return &create_bybit_order_update_listener;\n"
-               "        case exchanges::AcmeSpot: return &create_acme_order_update_listener;\n")
+               f"        case exchanges::{MADE_UP_NAME}Spot: return &create_{MADE_UP}_order_update_listener;\n")
 
 
 def header_edit(path):
     """The change of one header: a comment line appended, which every unit that includes it recompiles for."""
-    full = os.path.join(ROOT, path)
-    if not path.startswith("src/") or not path.endswith(".h") or not os.path.isfile(full):
+    if not path.startswith("src/") or not path.endswith(".h") or not os.path.isfile(os.path.join(ROOT, path)):
         raise SystemExit(f"measure-exchange-cost: no header {path!r} under src/")
 
     def edit(edits):
+        full = tree_path(path)
         with open(full) as f:
             edits.write(full, f.read() + "// measured by measure-exchange-cost.py\n")
 
@@ -263,7 +285,51 @@ CHANGES = {
 
 
 def configure(build_dir):
-    subprocess.run(["cmake", build_dir], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", build_dir], cwd=TREE, check=True, stdout=subprocess.DEVNULL)
+
+
+def tree_files():
+    """The files of the repository as it stands, relative to it: committed or not, but not those git ignores."""
+    listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=ROOT,
+                            capture_output=True, text=True, check=True).stdout
+    return sorted(path for path in set(listed.split("\0")) if path and os.path.isfile(os.path.join(ROOT, path)))
+
+
+# The file that marks a scratch tree as this script's copy, which it may empty.
+MARK = ".measure-exchange-cost"
+
+
+def copy_tree(scratch):
+    """The repository as it stands copied to `scratch` (its build directory left alone): a file changed is copied
+    again (and so is newer than what the copy built of it), one gone removed; the rest keep their times."""
+    if scratch == ROOT or ROOT.startswith(scratch + os.sep):
+        raise SystemExit(f"measure-exchange-cost: {scratch} holds the repository; the copy goes elsewhere")
+    if os.path.isdir(scratch) and os.listdir(scratch) and not os.path.exists(os.path.join(scratch, MARK)):
+        raise SystemExit(f"measure-exchange-cost: {scratch} is no copy of this script's; give another --scratch")
+    os.makedirs(scratch, exist_ok=True)
+    open(os.path.join(scratch, MARK), "a").close()
+    wanted = tree_files()
+    for path in wanted:
+        source, target = os.path.join(ROOT, path), os.path.join(scratch, path)
+        if os.path.isfile(target) and filecmp.cmp(source, target, shallow=False):
+            continue
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copyfile(source, target)
+        shutil.copymode(source, target)
+    keep = {*wanted, MARK}
+    build = os.path.join(scratch, "build")
+    for directory, subdirectories, names in os.walk(scratch, topdown=True):
+        if directory == scratch and "build" in subdirectories:
+            subdirectories.remove("build")
+        for name in names:
+            path = os.path.join(directory, name)
+            if os.path.relpath(path, scratch) not in keep:
+                os.remove(path)
+    # A folder left empty would still count (an exchange's folder is read as an exchange).
+    for directory, subdirectories, names in os.walk(scratch, topdown=False):
+        if directory != scratch and not directory.startswith(build) and not os.listdir(directory):
+            os.rmdir(directory)
+    return build
 
 
 def ninja(build_dir, jobs, ccache=True):
@@ -291,16 +357,19 @@ def counts(steps):
 
 
 def main():
+    global TREE
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("changes", nargs="*", help=f"any of {', '.join(CHANGES)} (default: all)")
-    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--scratch", default=os.path.join(ROOT, "build-measure-cost"),
+                        help="where the tree is copied to and built (build-measure-cost/ by default)")
+    parser.add_argument("--build-type", default="Develop", help="the copy's CMAKE_BUILD_TYPE (make build's)")
+    parser.add_argument("--build-dir", default="build", help="the built tree --heaviest reads")
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS", "3")))
     parser.add_argument("--show-units", action="store_true", help="list the units each change compiles")
     parser.add_argument("--heaviest", type=int, metavar="N", help="list the N headers the most units include")
     args = parser.parse_args()
-    build_dir = os.path.realpath(args.build_dir)
     if args.heaviest:
-        heaviest(build_dir, args.heaviest)
+        heaviest(os.path.realpath(args.build_dir), args.heaviest)
         return
     changes = args.changes or list(CHANGES)
     for name in changes:
@@ -309,17 +378,20 @@ def main():
         elif name not in CHANGES:
             parser.error(f"no change {name!r}: the changes are {', '.join(CHANGES)}, or header:PATH")
 
-    touched = [EXCHANGE_LIST, os.path.join(EXCHANGES, "gmex.h"), os.path.join(EXCHANGES, "acme.h"), *FACTORY_EDITED,
-               os.path.join(ROOT, "src/ri_vevizidav/acme"),
-               *(os.path.join(ROOT, path) for path in [*ACME_STAND_INS, *ACME_FACTORY_FILES]),
-               *(os.path.join(ROOT, name[len("header:"):]) for name in changes if name.startswith("header:"))]
-    if subprocess.run(["git", "status", "--porcelain", "--", *touched], cwd=ROOT, capture_output=True,
-                      text=True).stdout.strip():
-        raise SystemExit("measure-exchange-cost: a file the changes write has changes of its own; commit them first")
-    configure(build_dir)
-    pending = subprocess.run(["ninja", "-C", build_dir, "-n"], capture_output=True, text=True).stdout
-    if re.search(r"^\[\d+/\d+\] (Building|Linking)", pending, re.M):
-        raise SystemExit(f"measure-exchange-cost: {args.build_dir} is not built; build it first (make build)")
+    scratch = os.path.realpath(args.scratch)
+    for taken in (f"src/ri_vevizidav/{MADE_UP}", f"src/zq_core/domain/exchanges/{MADE_UP}.h"):
+        if os.path.exists(os.path.join(ROOT, taken)):
+            raise SystemExit(f"measure-exchange-cost: the tree has {taken}, the made-up exchange's name")
+    print(f"measure-exchange-cost: the tree as it stands copied to {scratch} and built there", file=sys.stderr)
+    build_dir = copy_tree(scratch)
+    TREE = scratch
+    subprocess.run(["cmake", "-S", scratch, "-B", build_dir, "-G", "Ninja", f"-DCMAKE_BUILD_TYPE={args.build_type}",
+                    "-DKESTRELON_BUILD_BENCH=ON", f"-DPython_EXECUTABLE={sys.executable}"], check=True,
+                   stdout=subprocess.DEVNULL)
+    try:
+        ninja(build_dir, args.jobs)
+    except RuntimeError as failed:
+        raise SystemExit(f"measure-exchange-cost: the tree as it stands does not build: {failed}")
     # The steps of a whole build: every command ninja runs for the default targets.
     total = len(subprocess.run(["ninja", "-C", build_dir, "-t", "commands"], capture_output=True,
                                text=True).stdout.splitlines())
@@ -354,8 +426,8 @@ def main():
         if edits.saved:
             edits.undo()
             configure(build_dir)
-    print(f"Measured on a built tree of {total} steps with {args.jobs} jobs, ccache off; load average at the end: "
-          f"{os.getloadavg()[0]:.0f}")
+    print(f"Measured on a built copy of the tree of {total} steps with {args.jobs} jobs, ccache off; load average "
+          f"at the end: {os.getloadavg()[0]:.0f}")
     print()
     print("| change | steps run | compiled | linked | wall | CPU (user + sys) |")
     print("|---|---|---|---|---|---|")

@@ -82,6 +82,13 @@ struct Loopback {
         if (!connected) throw std::runtime_error(connected.error().display());
         client = *connected;
     }
+    // The client closes, and its Close frame is answered, before the stand-in goes: the stand-in drops the
+    // connections it still serves, and a connection dropped under the client's close fails that close (an ERROR).
+    ~Loopback() {
+        client->close();
+        platform::async::spawn_future(platform::async::runtime().executor(), client->ended().wait())
+            .wait_for(std::chrono::seconds(10));
+    }
 };
 
 // A reader of the stand-in on Beast alone: TLS verified against the test CA, blocking reads on the calling thread.

@@ -3,6 +3,7 @@ made-up "newex" with a REST market, an order stream and a position stream), with
 script reads written beside it: it passes whole, and names each piece taken away."""
 
 import pathlib
+import re
 import shutil
 import subprocess
 
@@ -102,3 +103,37 @@ def test_a_missing_piece_is_named(tmp_path, change, line):
     status, lines = check(tmp_path)
     assert status == 1
     assert line in lines, lines
+
+
+def test_the_model_copied_under_a_name_of_its_own_is_whole_and_formatted(tmp_path):
+    """scripts/copy-model-exchange.py writes the model into a tree as "GateIoTwo": nothing of the model's spellings
+    is left (its header names included), the market takes the tree's next free position, what it wrote is formatted
+    and within the width, and the skeleton check passes once the shared lines are written; it writes over nothing."""
+    (tmp_path / "src/zq_core/domain").mkdir(parents=True)
+    shutil.copytree(ROOT / "src/zq_core/domain/exchanges", tmp_path / "src/zq_core/domain/exchanges")
+    copy = [str(ROOT / "scripts" / "copy-model-exchange.py"), "GateIoTwo", "--root", str(tmp_path)]
+    done = subprocess.run(copy, capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    written = [path for path in tmp_path.rglob("*") if path.is_file() and "exchanges" not in path.parent.name]
+    written.append(tmp_path / "src/zq_core/domain/exchanges/gateiotwo.h")
+    assert len(written) == len([path for path in MODEL.rglob("*") if path.is_file()])
+    for path in written:
+        text = path.read_text()
+        assert not any(word in text for word in ("newex", "Newex", "NEWEX", "NX-")), path
+        assert path.suffix not in (".h", ".cpp") or all(len(line) <= 120 for line in text.splitlines()), path
+    assert "GATEIOTWO-SIGNATURE" in (tmp_path / "src/ri_vevizidav/gateiotwo/headers_builder.cpp").read_text()
+    positions = [int(p) for header in (ROOT / "src/zq_core/domain/exchanges").iterdir()
+                 for p in re.findall(r"Exchange \w+\{(\d+)\}", header.read_text())]
+    assert f"GateIoTwoLinear{{{max(positions) + 1}}}" in written[-1].read_text()
+    sources = [str(path) for path in written if path.suffix in (".h", ".cpp")]
+    formatted = subprocess.run(["clang-format", "--dry-run", "-Werror", f"--style=file:{ROOT / '.clang-format'}",
+                                *sources], capture_output=True, text=True, timeout=60)
+    assert formatted.returncode == 0, formatted.stderr
+
+    for path, text in SHARED.items():
+        (tmp_path / path).parent.mkdir(parents=True, exist_ok=True)
+        (tmp_path / path).write_text(text.replace("newex", "gateiotwo"))
+    assert check(tmp_path) == (0, ["exchange skeleton: ok (1 exchanges)"])
+
+    again = subprocess.run(copy, capture_output=True, text=True, timeout=60)
+    assert again.returncode != 0 and "nothing was written" in again.stderr

@@ -541,7 +541,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderR
 Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subscribe_order_update() {
     if (!has_order_stream(credential_.exchange())) {
         co_return std::unexpected(
-            GeneralError(platform::text::display(credential_.exchange()) + " is not supported at the moment"));
+            GeneralError(platform::text::display(credential_.exchange()) + " has no order stream"));
     }
     auto locking = inner_->stream_lock.lock();
     auto guard = co_await std::move(locking);

@@ -79,7 +79,7 @@ Arm<ListenerArm<UnifiedOrderUpdateListener>> order_arm(Exchange exchange) {
         case exchanges::BybitLinear:
         case exchanges::BybitInverse:
         case exchanges::BybitOption: return &create_bybit_order_update_listener;
-        default: return std::unexpected(platform::text::display(exchange) + " is not supported at the moment");
+        default: return std::unexpected(platform::text::display(exchange) + " has no order stream");
     }
 }
 

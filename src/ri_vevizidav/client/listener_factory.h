@@ -42,8 +42,8 @@ ListenerResult<UnifiedPositionListener> create_position_listener(
     zq_core::client::ws::WsRetryConfig retry_config, zq_core::client::ws::WsReconnectConfig reconnect_config,
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache);
 
-// The account's order stream: Bybit spot, linear, inverse and option ("<Market> is not supported at the moment"
-// for the others, nothing connected). The first connection is made and subscribed with the settings given; its
+// The account's order stream: Bybit spot, linear, inverse and option ("<market> has no order stream" for the
+// others, nothing connected). The first connection is made and subscribed with the settings given; its
 // refusal fails the call. `context`: what the consumer lends the reading of records (its log target, the market's
 // symbols when it holds them, its own symbols).
 ListenerResult<UnifiedOrderUpdateListener> create_order_update_listener(

@@ -15,18 +15,10 @@ std::string binance_signature(std::string_view secret, std::string_view payload)
 }
 
 std::vector<std::pair<std::string, std::string>> query_parameters(std::string_view target) {
-    std::vector<std::pair<std::string, std::string>> out;
-    const auto mark = target.find('?');
-    if (mark == std::string_view::npos) return out;
-    std::string_view query = target.substr(mark + 1);
-    while (!query.empty()) {
-        const auto amp = query.find('&');
-        const std::string_view pair = query.substr(0, amp);
-        const auto eq = pair.find('=');
-        out.emplace_back(percent_decoded(pair.substr(0, eq)),
-                         eq == std::string_view::npos ? "" : percent_decoded(pair.substr(eq + 1)));
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
+    auto out = query_pairs(target);
+    for (auto& [name, value] : out) {
+        name = percent_decoded(name);
+        value = percent_decoded(value);
     }
     return out;
 }
@@ -43,9 +35,7 @@ struct BinanceStandIn::State : StandInState<ScriptedResponse> {
 
     // The key header, no body, a timestamp, and the last parameter "signature" over the query before it.
     bool signature_ok(const RecordedRequest& request) const {
-        const auto mark = request.target.find('?');
-        if (mark == std::string::npos) return false;
-        const std::string query = request.target.substr(mark + 1);
+        const std::string query = raw_query_of(request.target);
         const auto at = query.rfind("&signature=");
         if (at == std::string::npos || query.find('&', at + 1) != std::string::npos) return false;
         const auto params = query_parameters(request.target);

@@ -336,9 +336,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         const std::string window = header_of(request, "X-BAPI-RECV-WINDOW");
         const std::string key = header_of(request, "X-BAPI-API-KEY");
         const std::string sign = header_of(request, "X-BAPI-SIGN");
-        const auto mark = request.target.find('?');
-        const std::string payload =
-            request.method == "GET" ? (mark == std::string::npos ? "" : request.target.substr(mark + 1)) : request.body;
+        const std::string payload = request.method == "GET" ? raw_query_of(request.target) : request.body;
         const auto secret = accounts.find(key);
         return secret != accounts.end() && !timestamp.empty() &&
                sign == bybit_signature(secret->second, timestamp, key, window, payload);

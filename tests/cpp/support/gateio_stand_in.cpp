@@ -435,9 +435,8 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
 
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
-        const auto mark = request.target.find('?');
-        const std::string path = request.target.substr(0, mark);
-        const std::string query = mark == std::string::npos ? "" : request.target.substr(mark + 1);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        const std::string query = raw_query_of(request.target);
         if (auto failure = failures.take(path)) {
             GateIoFailure& f = *failure;
             ScriptedResponse response = json_answer(std::move(f.body), f.status);

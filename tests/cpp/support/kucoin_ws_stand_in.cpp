@@ -36,19 +36,8 @@ std::string recorded_with_id(std::string_view relative, const std::string& id) {
 
 // The query parameter `key` of an upgrade target, decoded; none when absent.
 std::optional<std::string> query_param(const std::string& target, std::string_view key) {
-    const auto mark = target.find('?');
-    if (mark == std::string::npos) return std::nullopt;
-    std::string_view query(target);
-    query.remove_prefix(mark + 1);
-    while (!query.empty()) {
-        const auto end = query.find('&');
-        const auto pair = query.substr(0, end);
-        const auto equals = pair.find('=');
-        if (equals != std::string_view::npos && pair.substr(0, equals) == key) {
-            return percent_decoded(pair.substr(equals + 1));
-        }
-        if (end == std::string_view::npos) break;
-        query.remove_prefix(end + 1);
+    for (const auto& [name, value] : query_pairs(target)) {
+        if (name == key) return percent_decoded(value);
     }
     return std::nullopt;
 }

@@ -33,19 +33,29 @@ bool stamped_within(std::string_view digits, std::chrono::milliseconds unit, std
     return stamp >= now - allowed && stamp <= now + allowed;
 }
 
-std::map<std::string, std::string> query_of(std::string_view target) {
-    std::map<std::string, std::string> out;
+std::string raw_query_of(std::string_view target) {
     const auto mark = target.find('?');
-    if (mark == std::string_view::npos) return out;
-    std::string_view query = target.substr(mark + 1);
+    return mark == std::string_view::npos ? std::string() : std::string(target.substr(mark + 1));
+}
+
+std::vector<std::pair<std::string, std::string>> query_pairs(std::string_view target) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::string raw = raw_query_of(target);
+    std::string_view query = raw;
     while (!query.empty()) {
         const auto amp = query.find('&');
         std::string_view pair = query.substr(0, amp);
         const auto eq = pair.find('=');
-        out[std::string(pair.substr(0, eq))] = eq == std::string_view::npos ? "" : std::string(pair.substr(eq + 1));
+        out.emplace_back(pair.substr(0, eq), eq == std::string_view::npos ? "" : pair.substr(eq + 1));
         if (amp == std::string_view::npos) break;
         query.remove_prefix(amp + 1);
     }
+    return out;
+}
+
+std::map<std::string, std::string> query_of(std::string_view target) {
+    std::map<std::string, std::string> out;
+    for (auto& [name, value] : query_pairs(target)) out[std::move(name)] = std::move(value);
     return out;
 }
 

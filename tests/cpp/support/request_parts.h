@@ -1,12 +1,14 @@
 #pragma once
 
 // Reading a recorded request the way the exchange stand-ins do: a header by name (letter case ignored), the query
-// of a target as a map (no decoding), and whether the time stamp a login or a signed request carries is fresh.
+// of a target as a map (no decoding) or as it was sent, and whether the time stamp a login or a signed request
+// carries is fresh.
 
 #include <chrono>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/json/free_value.h"
@@ -16,7 +18,13 @@ namespace support {
 
 // The value of the first header named `name` (any letter case), or "".
 std::string header_of(const RecordedRequest& request, std::string_view name);
-// "a=1&b=2" after the "?" of `target`, as name -> value; a pair without "=" has an empty value.
+// The query of `target` as it was sent: its part after the "?", encoded, "" when it has none. The text a signature
+// of the query is computed over.
+std::string raw_query_of(std::string_view target);
+// "a=1&b=2" after the "?" of `target`, as its (name, value) pairs in their order (no decoding); a pair without "="
+// has an empty value.
+std::vector<std::pair<std::string, std::string>> query_pairs(std::string_view target);
+// The same as name -> value (the last of a name given twice).
 std::map<std::string, std::string> query_of(std::string_view target);
 
 // The requests on `path` (the target's part before "?"); all of them for an empty path.

@@ -48,9 +48,7 @@ struct ZoomexStandIn::State : StandInState<ScriptedResponse> {
     std::map<std::string, std::string> bodies;
 
     bool signature_ok(const RecordedRequest& request, std::string_view path) const {
-        const auto mark = request.target.find('?');
-        if (mark == std::string::npos) return false;
-        const std::string query = request.target.substr(mark + 1);
+        const std::string query = raw_query_of(request.target);
         const auto at = query.rfind("&sign=");
         if (at == std::string::npos || query.find('&', at + 1) != std::string::npos) return false;
         const auto params = query_of(request.target);

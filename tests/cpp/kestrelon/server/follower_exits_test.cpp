@@ -162,7 +162,7 @@ protected:
     // The follower's next trade told to the leader (the stop's update skipped).
     std::optional<records::Trade> next_trade() {
         for (;;) {
-            auto event = run(platform::async::timeout(10s, copy_trades->updates.recv()));
+            auto event = support::receive_in_time(platform::async::runtime(), copy_trades->updates, 10s);
             if (!event.has_value() || !event->has_value()) return std::nullopt;
             if (const auto* trade = std::get_if<runtime::copy_trade::Trade>(&**event)) return trade->data;
         }

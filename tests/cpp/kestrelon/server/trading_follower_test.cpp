@@ -182,7 +182,7 @@ TEST_F(ExchangeTraderTest, AFollowersPositionIsWhatItsOwnOrdersFilledAndNothingE
     ASSERT_TRUE(joined.has_value()) << joined.error();
     const auto next_trade = [&]() -> std::optional<records::Trade> {
         for (;;) {
-            auto event = run(platform::async::timeout(10s, copy_trades.updates.recv()));
+            auto event = support::receive_in_time(platform::async::runtime(), copy_trades.updates, 10s);
             if (!event.has_value() || !event->has_value()) return std::nullopt;
             if (const auto* trade = std::get_if<runtime::copy_trade::Trade>(&**event)) return trade->data;
         }

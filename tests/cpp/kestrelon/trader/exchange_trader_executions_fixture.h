@@ -77,7 +77,10 @@ protected:
             pushed.push_back(created);
         }
         push(pushed);
-        for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_TRUE(next_of(updates).has_value());
+        ASSERT_EQ(support::receive_count(platform::async::runtime(), updates, ids.size(), "the placed orders' updates",
+                                         10s, step_of, [](const UnifiedOrderUpdate&) {})
+                      .size(),
+                  ids.size());
     }
 
     // The stream was down from `since` (by this machine's clock) and is subscribed again.
@@ -86,35 +89,38 @@ protected:
         ASSERT_TRUE(fakes->push->send(OrderBatch{{}, true, since}).has_value());
     }
 
-    // The next `count` updates, each handed back to the trader to book (as a run does).
+    // The next `count` updates, each handed back to the trader to book (as a run does) before the next is awaited;
+    // fewer fail the test naming those that came.
     std::vector<UnifiedOrderUpdate> deliveries(ExchangeTrader& trader, EventReceiver<UnifiedOrderUpdate>& updates,
                                                std::size_t count) {
-        std::vector<UnifiedOrderUpdate> out;
-        for (std::size_t i = 0; i < count; ++i) {
-            auto update = next_of(updates);
-            if (!update) break;
-            EXPECT_TRUE(run(trader.handle_order_update(*update)).has_value());
-            out.push_back(*update);
-        }
-        return out;
+        return support::receive_count(platform::async::runtime(), updates, count, "order updates", 10s, step_of,
+                                      [&](const UnifiedOrderUpdate& update) {
+                                          EXPECT_TRUE(run(trader.handle_order_update(update)).has_value());
+                                      });
     }
 
+    // "ex-1 PartiallyFilled 0.004": the order, its status and what it has filled.
+    static std::string step_of(const UnifiedOrderUpdate& update) {
+        return update.exchange_order_id + " " + std::string(zq_core::domain::name(update.status)) + " " +
+               platform::text::float_display(update.filled_size);
+    }
     static std::vector<std::string> steps_of(const std::vector<UnifiedOrderUpdate>& updates) {
         std::vector<std::string> out;
-        for (const auto& update : updates) {
-            out.push_back(update.exchange_order_id + " " + std::string(zq_core::domain::name(update.status)) + " " +
-                          platform::text::float_display(update.filled_size));
-        }
+        for (const auto& update : updates) out.push_back(step_of(update));
         return out;
     }
 
+    // The next `count` trades, as their quantity and price.
     std::vector<std::pair<double, double>> trades_of(EventReceiver<Trade>& trades, std::size_t count) {
-        std::vector<std::pair<double, double>> out;  // quantity, price
-        for (std::size_t i = 0; i < count; ++i) {
-            auto trade = next_of(trades);
-            if (!trade) break;
-            out.emplace_back(trade->quantity, trade->entry_price);
-        }
+        const auto told = support::receive_count(
+            platform::async::runtime(), trades, count, "trades", 10s,
+            [](const Trade& trade) {
+                return platform::text::float_display(trade.quantity) + " at " +
+                       platform::text::float_display(trade.entry_price);
+            },
+            [](const Trade&) {});
+        std::vector<std::pair<double, double>> out;
+        for (const Trade& trade : told) out.emplace_back(trade.quantity, trade.entry_price);
         return out;
     }
 };
@@ -201,11 +207,15 @@ protected:
         std::vector<UnifiedOrderUpdate> out;
         while (out.empty() || !is_finished(out.back().status)) {
             auto got = deliveries(*trader, *updates, 1);
-            if (got.empty()) break;
+            if (got.empty()) {
+                ADD_FAILURE() << "ex-1 was not delivered ended; the updates delivered before: "
+                              << ::testing::PrintToString(steps_of(out));
+                break;
+            }
             out.push_back(got[0]);
         }
         push({order_in("ex-9", OrderStatus::Created)});
-        auto next = next_of(*updates);
+        auto next = next_of(*updates, "the marker's update");
         EXPECT_TRUE(next && next->exchange_order_id == "ex-9") << "more was delivered after the order's end";
         return out;
     }

@@ -241,7 +241,7 @@ TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded
     push({bybit_update(fakes->symbols, "linear", "BTCUSDT", "0.01", {"Filled", "0.01", "25970", "259.7"})});
     std::vector<std::pair<double, double>> copied;
     while (copied.size() < 2) {
-        auto event = run(platform::async::timeout(10s, copy_trades.updates.recv()));
+        auto event = support::receive_in_time(platform::async::runtime(), copy_trades.updates, 10s);
         ASSERT_TRUE(event.has_value() && event->has_value()) << "no copy-trade update within 10 s";
         if (const auto* trade = std::get_if<runtime::copy_trade::Trade>(&**event)) {
             EXPECT_EQ(trade->copy_trade_id, "ct-f");

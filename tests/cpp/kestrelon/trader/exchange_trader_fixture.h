@@ -16,6 +16,7 @@
 #include "platform/async/time.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
+#include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader::exchange_trader_test {
@@ -77,10 +78,12 @@ std::optional<std::string> error_of(const TraderResult<T>& result) {
     return result.error().message();
 }
 
+// The next item of `rx` (or its channel's end), awaited for at most 10 s; nothing in time fails the test: "<what> did
+// not come within 10 s", and reads as the channel's end.
 template <class T>
-auto next_of(EventReceiver<T>& rx) {
-    auto got = run(platform::async::timeout(10s, rx.recv()));
-    EXPECT_TRUE(got.has_value()) << "nothing arrived within 10 s";
+auto next_of(EventReceiver<T>& rx, std::string_view what = "the next item") {
+    auto got = support::receive_in_time(platform::async::runtime(), rx, 10s);
+    EXPECT_TRUE(got.has_value()) << what << " did not come within 10 s";
     return got.value_or(
         std::expected<T, platform::async::RecvError>(std::unexpected(platform::async::RecvError::closed())));
 }

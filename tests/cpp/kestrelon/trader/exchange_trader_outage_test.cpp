@@ -126,7 +126,7 @@ TEST_F(OutageTest, OrdersItNeverSawAreDeliveredCreatedFirstAllInTheOrderTheyHapp
     // Nothing is news twice: the same answers after the next outage deliver nothing; the next update is a marker.
     resume_after(at(1));
     push({order_in("ex-9", OrderStatus::Created)});
-    auto next = next_of(*updates);
+    auto next = next_of(*updates, "the marker's update");
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->exchange_order_id, "ex-9");
 }
@@ -257,7 +257,7 @@ TEST_F(OutageTest, OnAStreamOfExecutionsEachFillIsOneUpdateWhicheverComesFirst) 
     EXPECT_FALSE(capture->logged({.contains = "while the order stream was down"})) << capture->dump();
     // Nothing more: the next update is a marker's.
     push({order_in("ex-9", OrderStatus::Created)});
-    auto next = next_of(*updates);
+    auto next = next_of(*updates, "the marker's update");
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->exchange_order_id, "ex-9");
 }

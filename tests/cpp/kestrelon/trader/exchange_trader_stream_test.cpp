@@ -681,9 +681,11 @@ TEST_F(ExchangeTraderTest, ARefusedOrderOfAFollowerNamesTheFollower) {
     EXPECT_TRUE(capture->logged({.level = Level::Error, .message = refusal})) << capture->dump();
 }
 
-TEST_F(ExchangeTraderTest, OrderStreamOnlyForBybitMarkets) {
-    for (auto [exchange, text] : {std::pair{exchanges::BinanceLinear, "binance_linear is not supported at the moment"},
-                                  {exchanges::BybitCopyTrade, "bybit_copy_trade is not supported at the moment"}}) {
+// The order stream is that of any market whose factory has an order listener: another market's subscription is
+// refused saying so, and opens nothing; a refused opening is the subscription's error.
+TEST_F(ExchangeTraderTest, TheOrderStreamIsOnlyOfAMarketWithAnOrderListener) {
+    for (auto [exchange, text] : {std::pair{exchanges::BinanceLinear, "binance_linear has no order stream"},
+                                  {exchanges::BybitCopyTrade, "bybit_copy_trade has no order stream"}}) {
         auto trader = built(params_with({}), exchange);
         ASSERT_TRUE(trader);
         auto rx = run(trader->subscribe_order_update());

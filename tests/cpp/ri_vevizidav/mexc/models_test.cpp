@@ -23,6 +23,7 @@
 #include "support/binance_stand_in.h"
 #include "support/fixtures.h"
 #include "support/mexc_stand_in.h"
+#include "support/request_parts.h"
 #include "zq_core/domain/exchanges/mexc.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/hmac.h"
@@ -65,7 +66,7 @@ TEST(MexcSigning, DocumentedQueryStringThroughOurSignerAndTheStandInsChecker) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"newClientOrderId", "side", "symbol", "timestamp", "type", "signature"}));
     EXPECT_EQ(sent[0].second, "a&b=c+d é");
-    const std::string query = url->substr(url->find('?') + 1);
+    const std::string query = support::raw_query_of(*url);
     const auto at = query.rfind("&signature=");
     EXPECT_EQ(query.substr(at + 11), support::binance_signature(secret, query.substr(0, at)));
     EXPECT_EQ(params.at("timestamp"), sent[3].second);

@@ -12,6 +12,7 @@
 
 #include "ri_vevizidav/zoomex/rest/market.h"
 #include "support/market_client_test.h"
+#include "support/request_parts.h"
 #include "support/zoomex_stand_in.h"
 #include "zq_core/domain/environment.h"
 
@@ -33,16 +34,7 @@ protected:
     // The parameter names of a recorded request's query, in their order.
     static std::vector<std::string> query_names(const support::RecordedRequest& request) {
         std::vector<std::string> names;
-        const auto mark = request.target.find('?');
-        if (mark == std::string::npos) return names;
-        std::string_view query = std::string_view(request.target).substr(mark + 1);
-        while (!query.empty()) {
-            const auto amp = query.find('&');
-            const std::string_view pair = query.substr(0, amp);
-            names.emplace_back(pair.substr(0, pair.find('=')));
-            if (amp == std::string_view::npos) break;
-            query.remove_prefix(amp + 1);
-        }
+        for (const auto& pair : support::query_pairs(request.target)) names.push_back(pair.first);
         return names;
     }
 

@@ -8,6 +8,7 @@
 #include "zq_core/domain/exchanges/paradigm.h"
 #include "zq_core/domain/exchanges/zoomex.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/domain/currency_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,17 @@ TEST(OrderVocabulary, TextForms) {
     EXPECT_EQ(platform::text::debug(OrderType::limit()), "Limit");
     EXPECT_NE(OrderType::stop_limit(Direction::Down, 1.0), OrderType::stop_limit(Direction::Up, 1.0));
     EXPECT_EQ(OrderType::market(), OrderType(OrderTypeKind::Market));
+}
+
+// A failed comparison names the values it compared: GoogleTest prints the vocabulary by its debug forms
+// (support/printers.h), alone or in the containers it prints, never as bytes.
+TEST(OrderVocabulary, FailuresPrintTheValuesByName) {
+    EXPECT_EQ(::testing::PrintToString(OrderStatus::PartiallyFilled), "PartiallyFilled");
+    EXPECT_EQ(::testing::PrintToString(std::vector{OrderSide::Buy, OrderSide::Sell}), "{ Buy, Sell }");
+    EXPECT_EQ(::testing::PrintToString(std::optional(exchanges::BybitLinear)), "(BybitLinear)");
+    EXPECT_EQ(::testing::PrintToString(OrderType::stop_market(Direction::Up, 1.5)),
+              "StopMarket { trigger_direction: Up, trigger_price: 1.5 }");
+    EXPECT_EQ(::testing::PrintToString(CurrencyPair("BTC", "USDT")), "CurrencyPair { base: \"BTC\", quote: \"USDT\" }");
 }
 
 TEST(OrderVocabulary, ExchangeStrings) {

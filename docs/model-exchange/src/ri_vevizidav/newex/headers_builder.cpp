@@ -14,10 +14,10 @@ HeadersBuilderNewex::HeadersBuilderNewex(std::string api_key, std::string api_se
 
 void HeadersBuilderNewex::build_headers(HeaderList& headers, const RequestToSign& request) const {
     const std::string timestamp = std::to_string(zq_core::utils::now_millis());
-    headers.push_back({"NX-API-KEY", api_key_});
-    headers.push_back({"NX-TIMESTAMP", timestamp});
+    headers.push_back({"NEWEX-API-KEY", api_key_});
+    headers.push_back({"NEWEX-TIMESTAMP", timestamp});
     headers.push_back(
-        {"NX-SIGNATURE", key_.sign_hex(zq_core::client::rest::timestamped_request_text(timestamp, request))});
+        {"NEWEX-SIGNATURE", key_.sign_hex(zq_core::client::rest::timestamped_request_text(timestamp, request))});
     headers.push_back({"Content-Type", "application/json"});
 }
 

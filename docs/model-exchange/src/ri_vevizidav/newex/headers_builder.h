@@ -17,7 +17,7 @@ class HeadersBuilderNewex {
 public:
     HeadersBuilderNewex(std::string api_key, std::string api_secret);
 
-    // "NX-API-KEY", "NX-TIMESTAMP", "NX-SIGNATURE", then the JSON content type; timestamped now.
+    // "NEWEX-API-KEY", "NEWEX-TIMESTAMP", "NEWEX-SIGNATURE", then the JSON content type; timestamped now.
     void build_headers(zq_core::client::rest::HeaderList& headers,
                        const zq_core::client::rest::RequestToSign& request) const;
 

@@ -15,10 +15,10 @@ struct NewexStandIn::State : StandInState<ScriptedResponse> {
     std::uint64_t next_order_id = 7000;
 
     bool signed_right(const RecordedRequest& request) const {
-        const std::string timestamp = header_of(request, "NX-TIMESTAMP");
-        return header_of(request, "NX-API-KEY") == api_key &&
+        const std::string timestamp = header_of(request, "NEWEX-TIMESTAMP");
+        return header_of(request, "NEWEX-API-KEY") == api_key &&
                stamped_within(timestamp, std::chrono::milliseconds(1), std::chrono::seconds(30)) &&
-               header_of(request, "NX-SIGNATURE") ==
+               header_of(request, "NEWEX-SIGNATURE") ==
                    hmac_sha256_hex(api_secret, timestamp + request.method + request.target + request.body);
     }
 

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Copies the model exchange (docs/model-exchange/, "newex") into the tree as a new exchange, the steps of
+docs/exchanges.md ("The steps, in order") that copy files: each file to the path it takes in the repository, "newex",
+"Newex" and "NEWEX" renamed in its path and text to the exchange's three spellings (its header names, hosts, log
+targets and texts with them), its market's value at the next free position; then formats what it wrote as
+scripts/format.sh would (clang-format) and wraps the comment lines the name made longer than the width. It writes
+no file that exists and edits no shared file: it prints the lines of the shared files that the steps copied ask for,
+which the page's steps name.
+
+    scripts/copy-model-exchange.py NAME [--step N ...] [--root DIR]
+
+NAME is the exchange's name as its Exchange values begin, in their letter case ("Acme" for AcmeLinear, "GateIo"
+for GateIoLinear): the folder and file names are it in lower case ("acme", "gateio"), the macros and upper-case texts
+in upper case. --step takes the steps whose files are copied, any of 1 (the values header), 4 (the module), 5 (the
+fixtures), 6 (the stand-ins and the module's tests) and 7 (the factory unit, its arms, stand-ins and tests); all of
+them by default. Copy a step's files into a tree no build is running on: sources are globbed. --root is the tree to
+write into (the repository by default).
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+MODEL = os.path.join(ROOT, "docs", "model-exchange")
+MODEL_NAME = "Newex"
+# The model's market value, whose position becomes the next free one of the tree.
+MODEL_VALUE = re.compile(r"(inline constexpr Exchange \w+)\{\d+\}")
+
+# Each step's files, by the start of their path in the model.
+STEPS = {
+    1: ["src/zq_core/domain/exchanges/"],
+    4: ["src/ri_vevizidav/newex/"],
+    5: ["tests/fixtures/newex/"],
+    6: ["tests/cpp/support/newex_", "tests/cpp/ri_vevizidav/newex/"],
+    7: ["src/ri_vevizidav/client/newex", "tests/cpp/ri_vevizidav/client/newex"],
+}
+
+# What each step asks of the shared files, as docs/exchanges.md words it ({lower}: the folder name).
+SHARED = {
+    1: ["src/zq_core/domain/exchange_list.h: #include \"zq_core/domain/exchanges/{lower}.h\" and "
+        "exchanges::{lower}_rows in the gathering",
+        "the tests that list every market (step 3): tests/cpp/zq_core/domain/exchange_test.cpp, "
+        "tests/cpp/zq_core/domain/currency_pair_test.cpp"],
+    4: ["src/CMakeLists.txt: kn_library(ri_vevizidav_{lower} DIR ri_vevizidav/{lower} DEPS zq_core zq_core_rest "
+        "zq_core_ws), and ri_vevizidav_{lower} in ri_vevizidav_client's DEPS"],
+    6: ["tests/cpp/CMakeLists.txt: kn_tests(ri_vevizidav_{lower}_tests DIR ri_vevizidav/{lower} DEPS "
+        "ri_vevizidav_{lower} test_support CONNECTS)"],
+    7: ["src/ri_vevizidav/client/rest_client_factory.cpp: a RestBuild and the market's case in rest_arm",
+        "src/ri_vevizidav/client/listener_factory.cpp: its cases in order_arm and position_arm"],
+}
+
+
+def spellings(name):
+    """The model's three spellings and the exchange's, longest match first where one holds another."""
+    return [(MODEL_NAME, name), (MODEL_NAME.lower(), name.lower()), (MODEL_NAME.upper(), name.upper())]
+
+
+def renamed(text, name):
+    for old, new in spellings(name):
+        text = text.replace(old, new)
+    return text
+
+
+# A line of a comment block: its indent and its text ("    // text").
+COMMENT = re.compile(r"^( *)// (\S.*)$")
+WIDTH = 120  # .clang-format's ColumnLimit; it does not wrap comments (ReflowComments: false)
+
+
+def wrap_comments(text):
+    """`text` with each comment line that a longer name took beyond the width wrapped, with the lines after it in
+    its block up to a list item's: the words refilled to the width."""
+    lines, out, i = text.split("\n"), [], 0
+    while i < len(lines):
+        found = COMMENT.match(lines[i])
+        if not found or len(lines[i]) <= WIDTH:
+            out.append(lines[i])
+            i += 1
+            continue
+        indent, words = found.group(1), found.group(2).split()
+        i += 1
+        while i < len(lines):
+            more = COMMENT.match(lines[i])
+            if not more or more.group(1) != indent or re.match(r"(- |\d+\. )", more.group(2)):
+                break
+            words += more.group(2).split()
+            i += 1
+        line = ""
+        for word in words:
+            if line and len(indent) + 3 + len(line) + 1 + len(word) > WIDTH:
+                out.append(f"{indent}// {line}")
+                line = word
+            else:
+                line = f"{line} {word}" if line else word
+        out.append(f"{indent}// {line}")
+    return "\n".join(out)
+
+
+def next_position(root):
+    """One past the highest Exchange position of the tree's values headers."""
+    positions = []
+    directory = os.path.join(root, "src", "zq_core", "domain", "exchanges")
+    for entry in sorted(os.listdir(directory)):
+        with open(os.path.join(directory, entry)) as f:
+            positions += [int(p) for p in re.findall(r"inline constexpr Exchange \w+\{(\d+)\}", f.read())]
+    return max(positions) + 1
+
+
+def model_files(steps):
+    """The model's files of `steps`, as paths relative to the model."""
+    out = []
+    for directory, _, names in os.walk(MODEL):
+        for file_name in names:
+            relative = os.path.relpath(os.path.join(directory, file_name), MODEL)
+            if any(relative.startswith(start) for step in steps for start in STEPS[step]):
+                out.append(relative)
+    return sorted(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("name", help="the exchange's name as its values begin (Acme, GateIo)")
+    parser.add_argument("--step", type=int, nargs="+", choices=sorted(STEPS), default=sorted(STEPS))
+    parser.add_argument("--root", default=ROOT, help="the tree written into (the repository by default)")
+    args = parser.parse_args()
+    name, root = args.name, os.path.realpath(args.root)
+    if not re.fullmatch(r"[A-Z][A-Za-z0-9]*", name) or name.lower() == MODEL_NAME.lower():
+        parser.error(f"{name!r} is no exchange name: a capital letter, then letters and digits (Acme, GateIo)")
+    lower = name.lower()
+    if os.path.exists(os.path.join(root, "src", "ri_vevizidav", lower)) and 4 in args.step:
+        raise SystemExit(f"copy-model-exchange: src/ri_vevizidav/{lower} exists ({lower} is an exchange of the tree): "
+                         "nothing was written")
+
+    files = [(relative, renamed(relative, name)) for relative in model_files(args.step)]
+    taken = [target for _, target in files if os.path.exists(os.path.join(root, target))]
+    if taken:
+        raise SystemExit("copy-model-exchange: these files exist, and nothing was written: " + ", ".join(taken))
+    position = next_position(root) if 1 in args.step else None
+    written = []
+    for relative, target in files:
+        source, destination = os.path.join(MODEL, relative), os.path.join(root, target)
+        os.makedirs(os.path.dirname(destination), exist_ok=True)
+        with open(source, encoding="utf-8") as f:
+            text = renamed(f.read(), name)
+        if target.endswith((".h", ".cpp")):
+            text = wrap_comments(text)
+        if relative.startswith(tuple(STEPS[1])):
+            text = MODEL_VALUE.sub(lambda m: f"{m.group(1)}{{{position}}}", text)
+        with open(destination, "w", encoding="utf-8") as f:
+            f.write(text)
+        shutil.copymode(source, destination)
+        written.append(target)
+    sources = [os.path.join(root, path) for path in written if path.endswith((".h", ".cpp"))]
+    if sources:
+        # The tree's .clang-format, wherever the tree written into is.
+        subprocess.run(["clang-format", "-i", f"--style=file:{os.path.join(ROOT, '.clang-format')}", *sources],
+                       check=True)
+
+    print(f"copy-model-exchange: {len(written)} files of {name} written (steps "
+          f"{', '.join(map(str, sorted(args.step)))})" + (f", its market at position {position}" if position else ""))
+    print("What each step still asks of the shared files (docs/exchanges.md):")
+    for step in sorted(args.step):
+        for line in SHARED.get(step, []):
+            print(f"  step {step}: {line.format(lower=lower)}")
+    print("Then make each file the exchange's own: each says what in it is.")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
