@@ -51,7 +51,7 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
-    // An exit cancelled so is no longer fitted to its copy.
+    // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel.
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
     // The trader's unfinished orders that it books (RuntimeTrader::unfinished_orders).
     std::vector<UnfinishedOrder> unfinished_orders() const override;
@@ -79,6 +79,19 @@ private:
     // Cuts or cancels the exits of the copies of `symbol` that rest for more than their copy holds.
     Awaitable<void> fit_exits(const zq_core::domain::CurrencyPair& symbol);
     Awaitable<void> fit_exit(const ExitFit& fit);
+    // A cut of an order to `cut`'s quantity (reduce-only, at the market), or its cancel (none), carried out on the
+    // account: sent again once the exchange's rate limit allows while it refuses it (an INFO line each, `what` naming
+    // the change: "The cut of the exit ..."); one whose answer did not say what became of it (MaybeSent) is read back
+    // (a WARNING), and sent again while the order read back shows it was not made (at most kChangeSends times). True
+    // once made; false when it is not needed any more (the order ended otherwise, or the exchange no longer knows it:
+    // an INFO line says so); else why not, for the caller's ERROR line.
+    struct ExitChange {
+        zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Sell;
+        double quantity = 0.0;
+    };
+    Awaitable<FollowerResult<bool>> change_order(const std::string& order_id,
+                                                 const zq_core::domain::CurrencyPair& symbol,
+                                                 std::optional<ExitChange> cut, const std::string& what);
 
     std::unique_ptr<strategy::Strategy> strategy_;
     runtime::TraderHandle trader_;

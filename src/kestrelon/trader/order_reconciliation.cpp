@@ -16,6 +16,7 @@
 #include "platform/text/display.h"
 #include "platform/text/duration.h"
 #include "platform/text/float.h"
+#include "zq_core/client/rest/rate_limit_retry.h"
 #include "zq_core/utils/time.h"
 
 namespace kestrelon::trader {
@@ -65,29 +66,18 @@ platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client
     co_return out.empty() ? std::string("no position") : out;
 }
 
-// The longest wait for the rate limit, whatever the exchange names.
-constexpr std::chrono::seconds kLongestRateLimitWait{60};
-
-// `ask()`'s answer, asked again while the exchange refuses it for its rate limit: after the wait the exchange
-// names (at least 50 ms), else after `scope.rate_limit_wait`, doubling each time.
+// `ask()`'s answer, asked again while the exchange refuses it for its rate limit (zq_core's retry_rate_limited):
+// after the wait the exchange names, else after `scope.rate_limit_wait`, doubling each time.
 template <class Ask>
 auto within_rate_limit(const Ask& ask, const OutageScope& scope, std::string what) -> decltype(ask()) {
-    std::chrono::nanoseconds wait = scope.rate_limit_wait;
-    for (int attempt = 0;; ++attempt) {
-        auto asking = ask();
-        auto answer = co_await std::move(asking);
-        if (answer || attempt >= scope.rate_limit_retries) co_return answer;
-        const auto limited = answer.error().rate_limited();
-        if (!limited) co_return answer;
-        const std::chrono::nanoseconds pause = std::clamp<std::chrono::nanoseconds>(
-            limited->value_or(wait), std::chrono::milliseconds(50), kLongestRateLimitWait);
+    const auto told = [&scope, &what](std::chrono::nanoseconds pause, int) {
         KN_LOG_INFO(exchange_trader_log_target,
                     "{}{} after the order stream was down was refused for the exchange's rate limit: asked again in "
                     "{}",
                     scope.account, what, platform::text::duration_debug(pause));
-        co_await platform::async::sleep(pause);
-        wait *= 2;
-    }
+    };
+    const zq_core::client::rest::RateLimitRetry retry{scope.rate_limit_wait, scope.rate_limit_retries};
+    co_return co_await zq_core::client::rest::retry_rate_limited(ask, retry, told);
 }
 
 // What the exchange tells of `order` asked by its id (its exchange id once it has one): none when it does not know

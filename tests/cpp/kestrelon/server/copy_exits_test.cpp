@@ -82,6 +82,22 @@ TEST(CopyExits, ACloseTakesFromTheOldestCopiesAndEachExitIsCutToItsCopysShare) {
     EXPECT_TRUE(book.fits(kBtc, OrderSide::Sell, 0, 3, 0.001).empty());
 }
 
+// What a copy holds is what it filled less what its exits sold, whatever more the position holds: a copy of 0.01
+// whose take-profit filled 0.004 holds 0.006 beside 0.3 of other fills, and its stop-loss is cut to sell that.
+TEST(CopyExits, AnExitIsCutToWhatItsCopyHoldsWhenThePositionHoldsMore) {
+    CopyExits book;
+    book.note(copy_filled("c"));
+    book.note(exit_of("c", "PartialTakeProfit"));
+    book.note(exit_of("c", "PartialStopLoss"));
+    book.note(exit_of("c", "PartialTakeProfit", OrderStatus::PartiallyFilled, 0.004));
+    const auto fits = book.fits(kBtc, OrderSide::Buy, 0.306, 3, 0.001);
+    EXPECT_EQ(shown(fits), (std::vector<std::string>{"c-PartialStopLoss 0.006"}));
+    ASSERT_EQ(fits.size(), 1u);
+    EXPECT_DOUBLE_EQ(fits[0].share, 0.006);
+    EXPECT_DOUBLE_EQ(fits[0].sells, 0.006);
+    EXPECT_DOUBLE_EQ(fits[0].unfilled, 0.01);
+}
+
 TEST(CopyExits, TheExitsMadeWithOneThatFilledWholeAreLeftToTheExchange) {
     CopyExits book;
     book.note(copy_filled("c"));

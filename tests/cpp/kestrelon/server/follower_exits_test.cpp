@@ -279,9 +279,11 @@ protected:
         expect_trade(OrderSide::Sell, 0.004, 30000);
         EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
         EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.006; })) << capture->dump();
-        EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[1] +
-                                                 " (PartialStopLoss, BTC/USDT) of the copy " + copy +
-                                                 " to 0.006: it would sell 0.01, and the copy holds 0.006"))
+        EXPECT_TRUE(logged_line(
+            Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[1] +
+                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                             " to sell 0.006 (its order quantity becomes 0.006): it would sell 0.01, and the copy "
+                             "holds 0.006"))
             << capture->dump();
         ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.002", "30100"));
         expect_trade(OrderSide::Sell, 0.002, 30100);
@@ -548,9 +550,11 @@ TEST_P(FollowerExitsTest, TheLeadersCloseOfACopyOrOfHalfOfItLeavesNoExitBeyondWh
         EXPECT_TRUE(eventually([&] { return last_size(id) == 0.005; })) << id << capture->dump();
         EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
     }
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[0] +
-                                             " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
-                                             " to 0.005: it would sell 0.01, and the copy holds 0.005"))
+    EXPECT_TRUE(logged_line(Level::Info,
+                            "[follower \"auth0|user0\"] Cut the exit " + exits[0] +
+                                " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                " to sell 0.005 (its order quantity becomes 0.005): it would sell 0.01, and the copy "
+                                "holds 0.005"))
         << capture->dump();
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
