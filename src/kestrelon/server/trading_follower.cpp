@@ -152,8 +152,8 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
     const std::string would_sell = platform::text::float_display(fit.unfilled);
     if (!(fit.quantity > 0.0)) {
         exits_.cancelling(fit.exit_id);
-        auto cancelled =
-            co_await change_order(fit.exit_id, fit.symbol, std::nullopt, "The cancel of the exit " + shown);
+        const std::string what = "The cancel of the exit " + shown;
+        auto cancelled = co_await change_order(fit.exit_id, fit.symbol, std::nullopt, what);
         if (cancelled && *cancelled) {
             KN_LOG_INFO(log_target, "{}Cancelled the exit {}: it would sell {}, and the copy holds {}", prefix_, shown,
                         would_sell, holds);
@@ -169,8 +169,9 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
     // "to sell 0.001 (its order quantity becomes 0.005)": a part-filled exit's order quantity counts what it filled.
     const std::string cut_to = "to sell " + platform::text::float_display(fit.sells) + " (its order quantity becomes " +
                                platform::text::float_display(fit.quantity) + ")";
-    auto amended = co_await change_order(fit.exit_id, fit.symbol, ExitChange{fit.side, fit.quantity},
-                                         "The cut of the exit " + shown + " " + cut_to);
+    const std::string what = "The cut of the exit " + shown + " " + cut_to;
+    const std::optional<ExitChange> cut = ExitChange{fit.side, fit.quantity};
+    auto amended = co_await change_order(fit.exit_id, fit.symbol, cut, what);
     if (amended && *amended) {
         exits_.cut(fit.exit_id, fit.quantity);
         KN_LOG_INFO(log_target, "{}Cut the exit {} {}: it would sell {}, and the copy holds {}", prefix_, shown, cut_to,
@@ -223,7 +224,8 @@ Awaitable<FollowerResult<bool>> TradingFollower::change_order(const std::string&
                     prefix_, what, unanswered);
         zq_core::domain::GetOrderRequest asked{zq_core::domain::ExchangeOrderId(order_id), symbol, std::nullopt};
         const auto ask = [&] { return account_->get_order(asked); };
-        auto read = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, [](auto, int) {});
+        const auto unsaid = [](std::chrono::nanoseconds, int) {};
+        auto read = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, unsaid);
         if (!read) {
             co_return std::unexpected("its answer did not say whether it was made (" + unanswered +
                                       "), and the order could not be read back (" + read.error().to_string() + ")");
@@ -359,6 +361,22 @@ Awaitable<FollowerResult<trader::FollowedOrder>> TradingFollower::follow_order(z
     auto followed = co_await trader_->follow_order(std::move(order), std::move(symbol));
     if (!followed) co_return std::unexpected(followed.error().message());
     co_return *followed;
+}
+
+bool TradingFollower::stream_behind() const { return trader_->order_stream_behind(); }
+
+Awaitable<FollowerResult<void>> TradingFollower::catch_up(zq_core::domain::CurrencyPair symbol) {
+    auto asking = trader_->catch_up_orders(std::move(symbol));
+    auto asked = co_await std::move(asking);
+    if (!asked) co_return std::unexpected(asked.error().message());
+    co_return FollowerResult<void>{};
+}
+
+std::uint64_t TradingFollower::order_updates_published() const { return trader_->order_updates_published(); }
+
+bool TradingFollower::waits_for_placement(const zq_core::domain::UnifiedOrderUpdate& update) const {
+    return trader_->placing(update.client_order_id) ||
+           (update.exit_of && trader_->placing(update.exit_of->parent_client_order_id));
 }
 
 Awaitable<void> TradingFollower::close() {

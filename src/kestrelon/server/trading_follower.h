@@ -59,6 +59,11 @@ public:
     // The trader's follow_order (ExchangeTrader::follow_order).
     Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,
                                                                   zq_core::domain::CurrencyPair symbol) override;
+    // The trader's (StatefulTrader::order_stream_behind, catch_up_orders, order_updates_published, placing).
+    bool stream_behind() const override;
+    Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) override;
+    std::uint64_t order_updates_published() const override;
+    bool waits_for_placement(const zq_core::domain::UnifiedOrderUpdate& update) const override;
     // The trader closed (RuntimeTrader::close), then the account's client.
     Awaitable<void> close() override;
 
