@@ -79,6 +79,24 @@ TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, r
       prefix_(std::move(prefix)) {}
 
 Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::StrategyRequest request) {
+    if (const auto* cancel = std::get_if<runtime::request::Cancel>(&request)) {
+        // A copy's cancel refused for the exchange's rate limit is sent again after its reset, as an exit's is.
+        const std::string what =
+            "The cancel of order " + cancel->order_id + " (" + platform::text::display(cancel->symbol) + ")";
+        const auto told = [&](std::chrono::nanoseconds pause, int) {
+            KN_LOG_INFO(log_target, "{}{} was refused for the exchange's rate limit: sent again in {}", prefix_, what,
+                        platform::text::duration_debug(pause));
+        };
+        const auto ask = [&] { return strategy_->cancel(cancel->order_id, cancel->symbol); };
+        auto cancelled = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, told);
+        runtime::response::Cancel answer{cancel->id, {}};
+        if (cancelled) {
+            answer.response = std::move(*cancelled);
+        } else {
+            answer.response = std::unexpected(cancelled.error().message());
+        }
+        co_return answer;
+    }
     std::optional<Unclosable> left;
     if (const auto* close = std::get_if<runtime::request::Close>(&request)) {
         left = unclosable(close->order_side, close->quantity, close->symbol);

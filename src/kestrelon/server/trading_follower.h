@@ -33,7 +33,9 @@ public:
                     std::optional<zq_core::domain::ExtraParams> balance_params, std::string prefix);
 
     // A leader's close that asks for all of what the follower holds and leaves a part below the quantity step
-    // (which no order can close) says so with one WARNING, as the stop's close (close_position) does.
+    // (which no order can close) says so with one WARNING, as the stop's close (close_position) does. A cancel of a
+    // copy refused for the exchange's rate limit is sent again once the limit's reset has passed, as change_order
+    // sends an exit's.
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
     // An exit that waits for its trigger (Untriggered) or ended without one (Deactivated) has nothing to book. After

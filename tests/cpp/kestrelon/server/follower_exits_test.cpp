@@ -760,6 +760,33 @@ TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterI
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
 }
 
+// The leader's cancel of its resting order reaches the follower's copy; refused once for the rate limit, the copy's
+// cancel is sent again after the limit's reset, and the copy rests no more.
+TEST_P(FollowerExitsTest, ACopysCancelRefusedForTheRateLimitIsSentAgainAfterItsReset) {
+    const auto opened = platform::text::Uuid::new_v4();
+    publish(runtime::request::Open{opened, OrderSide::Buy, 0.01, 26000, std::nullopt, std::nullopt, kBtc});
+    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
+    const std::string copy = text(placements().back(), "orderLinkId");
+    zq_core::domain::OrderResponse leaders;
+    leaders.client_order_id = zq_core::domain::ClientOrderId("leader-1");
+    ASSERT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Open{opened, leaders, std::nullopt})));
+    support::BybitFailure limited;
+    limited.ret_code = 10006;
+    limited.ret_msg = "Too many visits!";
+    limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
+    bybit.fail_next("/v5/order/cancel", limited);
+    const auto cancelled = platform::text::Uuid::new_v4();
+    publish(runtime::request::Cancel{cancelled, "leader-1", kBtc});
+    // The leader's exchange accepted the leader's own cancel: its copies are cancelled.
+    ASSERT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Cancel{cancelled, leaders})));
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 0; })) << capture->dump();
+    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of order " + copy +
+                                             " (BTC/USDT) was refused for the exchange's rate limit: sent again in "
+                                             "50ms"))
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "is cancelled once it shows"})) << capture->dump();
+}
+
 // A cut refused for the rate limit past its tries is one ERROR naming the exit; the stop then cancels it, its cancel
 // refused once and sent again, and closes what the copy holds.
 TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancelsTheExit) {
