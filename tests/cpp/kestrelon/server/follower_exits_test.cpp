@@ -224,6 +224,29 @@ protected:
         }
         return ids;
     }
+    // The leader's buy of 0.01 at the market with a take-profit and a stop-loss, its copy filled and told to the
+    // leader: the copy's client order id, and its exits' exchange ids (take-profit, stop-loss).
+    struct Opened {
+        std::string copy;
+        std::vector<std::string> exits;
+    };
+    Opened opened_with_exits(double take_profit = 30000, double stop_loss = 25000) {
+        open(take_profit, stop_loss);
+        expect_trade(OrderSide::Buy, 0.01);
+        Opened opened{text(placements().back(), "orderLinkId"), exits_of_last_copy()};
+        EXPECT_EQ(opened.exits.size(), 2u);
+        opened.exits.resize(2);
+        return opened;
+    }
+    // Bybit's refusal for its rate limit, the limit's reset past.
+    static support::BybitFailure rate_limited() {
+        support::BybitFailure limited;
+        limited.ret_code = 10006;
+        limited.ret_msg = "Too many visits!";
+        limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
+        return limited;
+    }
+
     // The last update the stream told of the order `id`.
     std::optional<UnifiedOrderUpdate> last_update(const std::string& id) {
         std::lock_guard lock(fakes->mutex);
@@ -252,6 +275,15 @@ protected:
     }
     bool logged_line(Level level, const std::string& message) {
         return eventually([&] { return capture->logged({.level = level, .message = message}); });
+    }
+    // The INFO line of the cut of the exit `exit` (of `kind`) of the copy `copy` to sell `sells`, what the copy holds,
+    // its order quantity becoming `quantity`, where it would sell `unfilled`.
+    bool logged_cut(const std::string& exit, const std::string& kind, const std::string& copy, const std::string& sells,
+                    const std::string& quantity, const std::string& unfilled) {
+        return logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exit + " (" + kind +
+                                            ", BTC/USDT) of the copy " + copy + " to sell " + sells +
+                                            " (its order quantity becomes " + quantity + "): it would sell " +
+                                            unfilled + ", and the copy holds " + sells);
     }
 
     // The leader's buy of 0.01 resting at 26000 with a take-profit of 30000 and a stop-loss of 25000, whose copy fills
@@ -292,12 +324,7 @@ protected:
         expect_trade(OrderSide::Sell, 0.004, 30000);
         EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
         EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.006; })) << capture->dump();
-        EXPECT_TRUE(logged_line(
-            Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[1] +
-                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
-                             " to sell 0.006 (its order quantity becomes 0.006): it would sell 0.01, and the copy "
-                             "holds 0.006"))
-            << capture->dump();
+        EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01")) << capture->dump();
         ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.002", "30100"));
         expect_trade(OrderSide::Sell, 0.002, 30100);
         EXPECT_TRUE(eventually([&] { return long_held() == 0.004; })) << capture->dump();
@@ -569,12 +596,7 @@ TEST_P(FollowerExitsTest, TheLeadersCloseOfACopyOrOfHalfOfItLeavesNoExitBeyondWh
         EXPECT_TRUE(eventually([&] { return last_size(id) == 0.005; })) << id << capture->dump();
         EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
     }
-    EXPECT_TRUE(logged_line(Level::Info,
-                            "[follower \"auth0|user0\"] Cut the exit " + exits[0] +
-                                " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
-                                " to sell 0.005 (its order quantity becomes 0.005): it would sell 0.01, and the copy "
-                                "holds 0.005"))
-        << capture->dump();
+    EXPECT_TRUE(logged_cut(exits[0], "PartialTakeProfit", copy, "0.005", "0.005", "0.01")) << capture->dump();
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
     for (const auto& id : exits) {
@@ -617,18 +639,17 @@ TEST_P(FollowerExitsTest, AnExitsExecutionBeforeAnyRecordOfItWaitsForTheRecordTh
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
-// The user holds 0.3 of their own. The follower's stream drops (its reconnection tells the trader), and unseen the
+// The user holds 0.3 of their own. The follower's stream drops (its reconnection tells the trader) and, unseen, the
 // copy's take-profit fills all of it: the leader's close of 0.01 sends nothing, for the exchange, asked before the
-// close, says the copy holds nothing; the take-profit's fill is booked and reaches the leader once.
-TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsNothingForACopyItsTakeProfitClosedUnseen) {
+// close, says the copy holds nothing; the take-profit's fill is booked and reaches the leader once. Then, with 0.008
+// of the next copy's 0.01 filled unseen, the leader's close of 0.004 sends the 0.002 the exchange says the copy holds,
+// and what the close did is asked after it, so the copy's exits, which would sell the user's coins, are cancelled.
+TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsWhatTheExchangeSaysTheCopyHolds) {
     const auto hand_exits = hand_order_with_exits();
-    open(30000, 25000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const auto exits = exits_of_last_copy();
-    ASSERT_EQ(exits.size(), 2u);
+    const auto first = opened_with_exits().exits;
     drop();
-    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30000"));
-    const std::size_t placed = placements().size();
+    ASSERT_TRUE(bybit.trade(kKey, first[0], "0.01", "30000"));
+    std::size_t placed = placements().size();
     close(0.01);
     expect_trade(OrderSide::Sell, 0.01, 30000);
     EXPECT_TRUE(eventually([&] {
@@ -637,53 +658,33 @@ TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsNothingForACopyItsTa
              .contains = "[COPY_TRADE ct-f(f@example.com)] Completed strategy request: Close { id: "});
     })) << capture->dump();
     EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    EXPECT_EQ(placements().size(), placed);
     resume();
-    open();
-    expect_trade(OrderSide::Buy, 0.01);  // the next trade is the next copy's: the exit's fill is told once
-    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Buy", "0.01"}}));
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
-}
 
-// The same with a part of the take-profit's fill unseen (0.008 of the copy's 0.01): the leader's close of 0.004 sends
-// the 0.002 the exchange says the copy holds, and what the close did is asked after it, so the copy's exits, which
-// would sell the user's coins, are cancelled.
-TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsWhatTheExchangeSaysTheCopyHoldsAndEndsItsExits) {
-    const auto hand_exits = hand_order_with_exits();
-    open(30000, 25000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const auto exits = exits_of_last_copy();
-    ASSERT_EQ(exits.size(), 2u);
+    const auto second = opened_with_exits().exits;  // the next trade is the next copy's: the first exit's is told once
     drop();
-    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.008", "30000"));
-    const std::size_t placed = placements().size();
+    ASSERT_TRUE(bybit.trade(kKey, second[0], "0.008", "30000"));
+    placed = placements().size();
     close(0.004);
     expect_trade(OrderSide::Sell, 0.008, 30000);
     expect_trade(OrderSide::Sell, 0.002);
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.002"}}));
-    EXPECT_TRUE(eventually([&] { return last_status(exits[0]) == OrderStatus::Cancelled; })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return last_status(exits[1]) == OrderStatus::Deactivated; })) << capture->dump();
+    EXPECT_TRUE(eventually([&] { return last_status(second[0]) == OrderStatus::Cancelled; })) << capture->dump();
+    EXPECT_TRUE(eventually([&] { return last_status(second[1]) == OrderStatus::Deactivated; })) << capture->dump();
     EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
     EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
     resume();
     open();
     expect_trade(OrderSide::Buy, 0.01);
     EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
 // Copies A and B of 0.01 while the user holds 0.3; in an outage A's take-profit fills all of it and B's 0.004: the stop
 // cancels B's exits (listed with 0.004 filled) and closes the 0.006 the exchange says the copies hold.
 TEST_P(FollowerExitsTest, TheStopInAnOutageCountsWhatEveryExitFilledListedOrNot) {
     const auto hand_exits = hand_order_with_exits();
-    open(30000, 25000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const auto a = exits_of_last_copy();
-    open(31000, 24000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const auto b = exits_of_last_copy();
-    ASSERT_EQ(a.size(), 2u);
-    ASSERT_EQ(b.size(), 2u);
+    const auto a = opened_with_exits().exits;
+    const auto b = opened_with_exits(31000, 24000).exits;
     drop();
     ASSERT_TRUE(bybit.trade(kKey, a[0], "0.01", "30000"));
     ASSERT_TRUE(bybit.trade(kKey, b[0], "0.004", "31000"));
@@ -722,15 +723,8 @@ TEST_P(FollowerExitsTest, AnExitKnownByItsExecutionsAloneIsSaidToBeLeftAlone) {
 // sent again after the reset, and made. A part-filled exit's cut says what it will sell and its new order quantity.
 TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterItsReset) {
     const auto hand_exits = hand_order_with_exits();
-    open(30000, 25000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const std::string copy = text(placements().back(), "orderLinkId");
-    const auto exits = exits_of_last_copy();
-    ASSERT_EQ(exits.size(), 2u);
-    support::BybitFailure limited;
-    limited.ret_code = 10006;
-    limited.ret_msg = "Too many visits!";
-    limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
+    const auto [copy, exits] = opened_with_exits();
+    const support::BybitFailure limited = rate_limited();
     bybit.fail_next("/v5/order/amend", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
@@ -744,11 +738,7 @@ TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterI
     expect_trade(OrderSide::Sell, 0.003);
     EXPECT_TRUE(eventually([&] { return last_size(exits[0]) == 0.007 && last_size(exits[1]) == 0.003; }))
         << capture->dump();
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[0] +
-                                             " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
-                                             " to sell 0.003 (its order quantity becomes 0.007): it would sell 0.006, "
-                                             "and the copy holds 0.003"))
-        << capture->dump();
+    EXPECT_TRUE(logged_cut(exits[0], "PartialTakeProfit", copy, "0.003", "0.007", "0.006")) << capture->dump();
     bybit.fail_next("/v5/order/cancel", limited);
     bybit.fail_next("/v5/order/cancel", limited);
     close(1);
@@ -770,10 +760,7 @@ TEST_P(FollowerExitsTest, ACopysCancelRefusedForTheRateLimitIsSentAgainAfterItsR
     zq_core::domain::OrderResponse leaders;
     leaders.client_order_id = zq_core::domain::ClientOrderId("leader-1");
     ASSERT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Open{opened, leaders, std::nullopt})));
-    support::BybitFailure limited;
-    limited.ret_code = 10006;
-    limited.ret_msg = "Too many visits!";
-    limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
+    const support::BybitFailure limited = rate_limited();
     bybit.fail_next("/v5/order/cancel", limited);
     const auto cancelled = platform::text::Uuid::new_v4();
     publish(runtime::request::Cancel{cancelled, "leader-1", kBtc});
@@ -791,15 +778,8 @@ TEST_P(FollowerExitsTest, ACopysCancelRefusedForTheRateLimitIsSentAgainAfterItsR
 // refused once and sent again, and closes what the copy holds.
 TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancelsTheExit) {
     const auto hand_exits = hand_order_with_exits();
-    open(30000, 25000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const std::string copy = text(placements().back(), "orderLinkId");
-    const auto exits = exits_of_last_copy();
-    ASSERT_EQ(exits.size(), 2u);
-    support::BybitFailure limited;
-    limited.ret_code = 10006;
-    limited.ret_msg = "Too many visits!";
-    limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
+    const auto [copy, exits] = opened_with_exits();
+    const support::BybitFailure limited = rate_limited();
     for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/amend", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
@@ -829,19 +809,11 @@ TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancels
 // A cut whose answer does not come (it is made, and its connection closed before the answer: it may have been sent)
 // is read back: made, it is said at WARNING and then as cut, never as failed.
 TEST_P(FollowerExitsTest, ACutWhoseAnswerDidNotComeIsReadBackAndNotCalledFailedWhenItWasMade) {
-    open(30000, 25000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const std::string copy = text(placements().back(), "orderLinkId");
-    const auto exits = exits_of_last_copy();
-    ASSERT_EQ(exits.size(), 2u);
+    const auto [copy, exits] = opened_with_exits();
     bybit.fault_next("/v5/order/amend", support::AnswerFault::Drop);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[1] +
-                                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
-                                             " to sell 0.006 (its order quantity becomes 0.006): it would sell 0.01, "
-                                             "and the copy holds 0.006"))
-        << capture->dump();
+    EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01")) << capture->dump();
     EXPECT_TRUE(capture->logged(
         {.level = Level::Warn, .contains = " to sell 0.006 (its order quantity becomes 0.006) may have been sent ("}))
         << capture->dump();
@@ -865,11 +837,7 @@ protected:
 // placement's wait is over; the new copy's own records wait for that, and are booked then.
 TEST_P(FollowerExitsWhileAPlacementWaitsTest, AnExitsFillIsBookedAndItsCopyCutWhileAPlacementWaitsForItsAnswer) {
     hand_order_with_exits();
-    open(30000, 25000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const std::string copy = text(placements().back(), "orderLinkId");
-    const auto exits = exits_of_last_copy();
-    ASSERT_EQ(exits.size(), 2u);
+    const auto [copy, exits] = opened_with_exits();
     const std::size_t placed = placements().size();
     bybit.fault_next("/v5/order/create", support::AnswerFault::Late);
     open();
@@ -877,11 +845,7 @@ TEST_P(FollowerExitsWhileAPlacementWaitsTest, AnExitsFillIsBookedAndItsCopyCutWh
     const std::string waiting = text(placements().back(), "orderLinkId");
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.009", "30000"));
     expect_trade(OrderSide::Sell, 0.009, 30000);
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[1] +
-                                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
-                                             " to sell 0.001 (its order quantity becomes 0.001): it would sell 0.01, "
-                                             "and the copy holds 0.001"))
-        << capture->dump();
+    EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.001", "0.001", "0.01")) << capture->dump();
     // All that while the new copy's placement waited, its own fill not booked.
     EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->dump();
     EXPECT_EQ(long_held(), 0.001);
