@@ -85,7 +85,8 @@ std::vector<ExitFit> CopyExits::fits(const zq_core::domain::CurrencyPair& symbol
             const double quantity = cut > 0.0 && !(cut < min_quantity) ? decimal_difference(exit.filled, -cut) : 0.0;
             if (exit.asked >= 0.0 && !(quantity < exit.asked)) continue;  // asked for already
             exit.asked = quantity;
-            out.push_back(ExitFit{exit.id, exit.kind, *id, symbol, exit.side, unfilled, share, quantity});
+            out.push_back(ExitFit{exit.id, exit.kind, *id, symbol, exit.side, unfilled, share, quantity,
+                                  quantity > 0.0 ? cut : 0.0});
         }
         if (copy->ended && !resting && !(share > 0.0)) spent.push_back(*id);
     }

@@ -39,7 +39,8 @@ struct ExitFit {
     zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Sell;  // the exit's
     double unfilled = 0.0;                                               // what it would sell now
     double share = 0.0;                                                  // what its copy holds
-    double quantity = 0.0;                                               // its new quantity; 0: cancelled
+    double quantity = 0.0;  // its new order quantity (what it filled and what it will sell); 0: cancelled
+    double sells = 0.0;     // what it will sell once cut: its copy's share cut to the symbol's step
 };
 
 class CopyExits {

@@ -6,6 +6,7 @@
 // Every wait of these operations is bounded by the trader's own deadlines; the hub adds none that could cancel
 // an order in flight. Errors are display texts that carry no secret.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -101,6 +102,23 @@ public:
     // what it tells to the follower's order updates, as its stream would have.
     virtual Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,
                                                                           zq_core::domain::CurrencyPair symbol) = 0;
+
+    // Whether the follower's order stream is behind its account: known to be down, or not read since (what its
+    // orders did meanwhile is not in its books yet). Never for a follower without one.
+    virtual bool stream_behind() const { return false; }
+    // Asks the exchange what changed on the follower's orders of `symbol` while its stream was behind, and hands
+    // what it tells to the follower's order updates, as the stream's recovery would once it is back.
+    virtual Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) {
+        (void)symbol;
+        co_return FollowerResult<void>{};
+    }
+    // How many order updates the follower's trader has published on the channel subscribe_order_updates reads.
+    virtual std::uint64_t order_updates_published() const { return 0; }
+    // Whether `update` is of an order whose placement has not been answered yet, or of an exit made of one.
+    virtual bool waits_for_placement(const zq_core::domain::UnifiedOrderUpdate& update) const {
+        (void)update;
+        return false;
+    }
 
     // Ends what the follower keeps open (its trader's streams and connections, its account's client) and completes
     // once that is gone; the follower reaches its account no more.

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "kestrelon/server/auth.h"
@@ -16,6 +18,7 @@
 #include "kestrelon/server/follower_params.h"
 #include "kestrelon/server/mirrored_orders.h"
 #include "kestrelon/runtime/strategy_request.h"
+#include "platform/async/broadcast.h"
 #include "platform/async/mutex.h"
 #include "platform/async/queue.h"
 #include "platform/async/stop.h"
@@ -49,6 +52,18 @@ struct FollowerEntry {
 
     // Held around every use of the follower's strategy: a mirrored request, an order update, the wind-down.
     platform::async::FairAsyncMutex lock;
+    // While its task carries out a request under `lock`, the order updates that come are handed to that task instead
+    // of waiting for the lock (order_handling.h); set and reset by the task under `meanwhile_mutex`, each start told on
+    // `requests_started`.
+    std::mutex meanwhile_mutex;
+    std::optional<platform::async::UnboundedSender<std::optional<zq_core::domain::UnifiedOrderUpdate>>> meanwhile;
+    platform::async::BroadcastSender<std::monostate> requests_started =
+        platform::async::broadcast<std::monostate>(1).first;
+    // How many of its trader's order updates have been handled (or passed over once it forwards no more), each new
+    // count told on `updates_counted`: what a wait for its books to take what its trader published reads.
+    std::atomic<std::uint64_t> updates_handled{0};
+    platform::async::BroadcastSender<std::uint64_t> updates_counted =
+        platform::async::broadcast<std::uint64_t>(1).first;
     // Ends the follower's forwarding; fired once the follower that left the table has closed.
     platform::async::StopSource forwarding;
     // Set, under the table's lock, when the entry leaves the table: nothing more is queued for it.

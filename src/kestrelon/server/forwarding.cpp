@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "kestrelon/server/copy_cancel.h"
 #include "kestrelon/server/log_targets.h"
+#include "kestrelon/server/order_handling.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
@@ -74,51 +74,12 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
             }
             co_return;
         }
-        if (!entry->forwards.load()) continue;  // drained until the follower has closed, and handled no more
+        if (!entry->forwards.load()) {  // drained until the follower has closed, and handled no more
+            passed_over(*entry);
+            continue;
+        }
         KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
-        auto guard = co_await entry->lock.lock();
-        if (!entry->forwards.load()) continue;
-        // A copy of a leader's order that is gone, whose own cancel was refused, is cancelled as it shows (not
-        // once the follower has left: its wind-down cancels what is open).
-        std::optional<MirroredOrders::Copy> orphan;
-        double unclosed = 0;
-        {
-            std::lock_guard copies(entry->copies_mutex);
-            if (!next->client_order_id.empty() && !entry->removed.load()) {
-                orphan = entry->copies.shown(next->client_order_id);
-            }
-            unclosed = entry->copies.unclosed_fill(*next);
-        }
-        if (unclosed > 0) {
-            KN_LOG_WARN(log_target,
-                        "{}The copy {} filled {} {} after the leader's close of that side: no close of the leader has "
-                        "reached it, and it stays on the follower's account until a close asks for all the follower "
-                        "holds on that side (a leader's close of at least that much, or the follower's stop)",
-                        entry->prefix, next->client_order_id, platform::text::float_display(unclosed),
-                        platform::text::display(next->symbol));
-        }
-        const bool open = !trader::is_finished(next->status);
-        OrderEnd end{next->exchange_order_id, next->client_order_id};
-        std::optional<std::string> failure;
-        try {
-            auto handled = co_await entry->follower->handle_order_update(std::move(*next));
-            if (!handled) failure = handled.error();
-            // A stopped follower's wind-down waits for the ends of what it cancelled and placed, once handled.
-            if (entry->removed.load() && !open) (void)entry->handled.first.send(std::move(end));
-            if (orphan && open) {
-                co_await cancel_copy(*entry, *orphan, "The leader's order is gone and its copy shows on the account",
-                                     "the leader's cancelled order");
-            }
-        } catch (const boost::system::system_error& error) {
-            if (error.code() == boost::asio::error::operation_aborted) throw;
-            failure = error.what();
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        if (failure) {
-            KN_LOG_ERROR(create_log_target, "Failed to call handle_order_update for ({}) {}",
-                         platform::text::escaped(entry->copy_trade_id), *failure);
-        }
+        co_await take_order_update(*entry, std::move(*next));
     }
 }
 

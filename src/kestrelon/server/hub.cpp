@@ -15,6 +15,7 @@
 #include "kestrelon/server/forwarding.h"
 #include "kestrelon/server/guarded.h"
 #include "kestrelon/server/log_targets.h"
+#include "kestrelon/server/order_handling.h"
 #include "kestrelon/server/wind_down.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "platform/async/task.h"
@@ -101,12 +102,14 @@ std::optional<PlacedOrder> placed_order_of(const runtime::StrategyResponse& answ
 }
 
 // Runs `operation` on the follower under its lock, unless it left the table while it waited; a failure is logged.
+// The follower's order updates that come meanwhile are handled between its steps (while_requesting).
 template <class F>
 Awaitable<void> with_follower(FollowerEntry& entry, F operation) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
         auto guard = co_await entry.lock.lock();
         if (entry.removed.load()) co_return;  // deleted or stopped while it waited
-        co_await operation();
+        auto requesting = while_requesting(entry, operation());
+        co_await std::move(requesting);
     });
     if (failure) {
         KN_LOG_ERROR(log_target, "{}Failed to process strategy request: {}", entry.prefix, *failure);
@@ -490,11 +493,29 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
         const std::optional<OrderSide> opening = opening_side(mine);
         std::optional<OrderSide> closed_side;
         if (const auto* close = std::get_if<runtime::request::Close>(&mine)) closed_side = close->order_side;
+        // While the follower's order stream is behind its account, its books are not what its copies hold: the
+        // close is sent once what the exchange says its orders did (its copies' exits' fills) is booked, and what
+        // the close did is asked after it, so that its copies' exits are cut to what is left.
+        const bool behind = closed_side && symbol && entry->follower->stream_behind();
+        if (behind) {
+            if (auto unread = co_await settle_books(*entry, *symbol)) {
+                KN_LOG_WARN(log_target,
+                            "{}The leader's close is not sent: the follower's order stream is down, and what its "
+                            "copies' exits filled meanwhile could not be learned ({}), so what they hold is not known",
+                            entry->prefix, *unread);
+                co_return;
+            }
+        }
         auto response = co_await entry->follower->dispatch(std::move(mine));
         if (closed_side && symbol) {
             // What its resting copies of that side fill from now on, this close has not reached.
             std::lock_guard copies(entry->copies_mutex);
             entry->copies.closed(*symbol, *closed_side);
+        }
+        if (behind) {
+            // What it could not read of the close is read by the stream's recovery once it is back.
+            const auto unread = co_await settle_books(*entry, *symbol);
+            (void)unread;
         }
         KN_LOG_INFO(log_target, "{}Completed strategy request: {}", entry->prefix, platform::text::debug(response));
         if (auto copy = placed_order_of(response); copy && symbol) {

@@ -7,12 +7,15 @@
 #include "kestrelon/strategy/common.h"
 #include "kestrelon/server/log_targets.h"
 #include "kestrelon/strategy/live_strategy.h"
+#include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_pool.h"
 #include "kestrelon/trader/settlement_coin.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
+#include "platform/text/duration.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
+#include "zq_core/client/rest/rate_limit_retry.h"
 #include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/exchange_error.h"
@@ -57,6 +60,11 @@ FollowerFailure exchange_failure(std::string message, const zq_core::domain::Gen
     return FollowerFailure{unreachable ? kExchangeUnreachable : kExchangeRefused, std::move(message)};
 }
 
+// How a cut or cancel of one of the follower's orders is sent again while the exchange refuses it for its rate limit,
+// and how often one whose answer did not say what became of it is sent at most (it is read back after each).
+constexpr zq_core::client::rest::RateLimitRetry kChangeRetry{};
+constexpr int kChangeSends = 3;
+
 }  // namespace
 
 TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
@@ -71,6 +79,24 @@ TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, r
       prefix_(std::move(prefix)) {}
 
 Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::StrategyRequest request) {
+    if (const auto* cancel = std::get_if<runtime::request::Cancel>(&request)) {
+        // A copy's cancel refused for the exchange's rate limit is sent again after its reset, as an exit's is.
+        const std::string what =
+            "The cancel of order " + cancel->order_id + " (" + platform::text::display(cancel->symbol) + ")";
+        const auto told = [&](std::chrono::nanoseconds pause, int) {
+            KN_LOG_INFO(log_target, "{}{} was refused for the exchange's rate limit: sent again in {}", prefix_, what,
+                        platform::text::duration_debug(pause));
+        };
+        const auto ask = [&] { return strategy_->cancel(cancel->order_id, cancel->symbol); };
+        auto cancelled = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, told);
+        runtime::response::Cancel answer{cancel->id, {}};
+        if (cancelled) {
+            answer.response = std::move(*cancelled);
+        } else {
+            answer.response = std::unexpected(cancelled.error().message());
+        }
+        co_return answer;
+    }
     std::optional<Unclosable> left;
     if (const auto* close = std::get_if<runtime::request::Close>(&request)) {
         left = unclosable(close->order_side, close->quantity, close->symbol);
@@ -141,42 +167,107 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
     const std::string shown =
         fit.exit_id + " (" + fit.kind + ", " + platform::text::display(fit.symbol) + ") of the copy " + fit.copy_id;
     const std::string holds = platform::text::float_display(fit.share);
+    const std::string would_sell = platform::text::float_display(fit.unfilled);
     if (!(fit.quantity > 0.0)) {
-        zq_core::domain::CancelOrderRequest request;
-        request.currency_pair = fit.symbol;
-        request.order_id = zq_core::domain::ExchangeOrderId(fit.exit_id);
         exits_.cancelling(fit.exit_id);
-        auto cancelled = co_await account_->cancel_order(std::move(request));
-        if (cancelled) {
+        const std::string what = "The cancel of the exit " + shown;
+        auto cancelled = co_await change_order(fit.exit_id, fit.symbol, std::nullopt, what);
+        if (cancelled && *cancelled) {
             KN_LOG_INFO(log_target, "{}Cancelled the exit {}: it would sell {}, and the copy holds {}", prefix_, shown,
-                        platform::text::float_display(fit.unfilled), holds);
-        } else {
+                        would_sell, holds);
+        } else if (!cancelled) {
             KN_LOG_ERROR(
                 log_target,
                 "{}Failed to cancel the exit {}, which would sell {} where the copy holds {}: {}; cancel it on "
                 "the account",
-                prefix_, shown, platform::text::float_display(fit.unfilled), holds, cancelled.error().to_string());
+                prefix_, shown, would_sell, holds, cancelled.error());
         }
         co_return;
     }
-    zq_core::domain::ReplaceOrderRequest request;
-    request.currency_pair = fit.symbol;
-    request.side = fit.side;
-    request.quantity = fit.quantity;
-    request.order_id = zq_core::domain::ExchangeOrderId(fit.exit_id);
-    request.reduce_only = true;
-    request.order_type = zq_core::domain::OrderType::market();
-    auto amended = co_await account_->replace_order(std::move(request));
-    if (amended) {
+    // "to sell 0.001 (its order quantity becomes 0.005)": a part-filled exit's order quantity counts what it filled.
+    const std::string cut_to = "to sell " + platform::text::float_display(fit.sells) + " (its order quantity becomes " +
+                               platform::text::float_display(fit.quantity) + ")";
+    const std::string what = "The cut of the exit " + shown + " " + cut_to;
+    const std::optional<ExitChange> cut = ExitChange{fit.side, fit.quantity};
+    auto amended = co_await change_order(fit.exit_id, fit.symbol, cut, what);
+    if (amended && *amended) {
         exits_.cut(fit.exit_id, fit.quantity);
-        KN_LOG_INFO(log_target, "{}Cut the exit {} to {}: it would sell {}, and the copy holds {}", prefix_, shown,
-                    platform::text::float_display(fit.quantity), platform::text::float_display(fit.unfilled), holds);
-    } else {
+        KN_LOG_INFO(log_target, "{}Cut the exit {} {}: it would sell {}, and the copy holds {}", prefix_, shown, cut_to,
+                    would_sell, holds);
+    } else if (!amended) {
         KN_LOG_ERROR(log_target,
-                     "{}Failed to cut the exit {} to {}, which would sell {} where the copy holds {}: {}; amend or "
-                     "cancel it on the account",
-                     prefix_, shown, platform::text::float_display(fit.quantity),
-                     platform::text::float_display(fit.unfilled), holds, amended.error().to_string());
+                     "{}Failed to cut the exit {} {}, which would sell {} where the copy holds {}: {}; amend or cancel "
+                     "it on the account",
+                     prefix_, shown, cut_to, would_sell, holds, amended.error());
+    }
+}
+
+Awaitable<FollowerResult<bool>> TradingFollower::change_order(const std::string& order_id,
+                                                              const zq_core::domain::CurrencyPair& symbol,
+                                                              std::optional<ExitChange> cut, const std::string& what) {
+    int limited = 0;  // refusals for the rate limit so far
+    const auto told = [&](std::chrono::nanoseconds pause, int) {
+        ++limited;
+        KN_LOG_INFO(log_target, "{}{} was refused for the exchange's rate limit: sent again in {}", prefix_, what,
+                    platform::text::duration_debug(pause));
+    };
+    const auto send = [&]() -> ri_vevizidav::client::RestTask<zq_core::domain::OrderResponse> {
+        if (!cut) {
+            zq_core::domain::CancelOrderRequest request;
+            request.currency_pair = symbol;
+            request.order_id = zq_core::domain::ExchangeOrderId(order_id);
+            return account_->cancel_order(std::move(request));
+        }
+        zq_core::domain::ReplaceOrderRequest request;
+        request.currency_pair = symbol;
+        request.side = cut->side;
+        request.quantity = cut->quantity;
+        request.order_id = zq_core::domain::ExchangeOrderId(order_id);
+        request.reduce_only = true;
+        request.order_type = zq_core::domain::OrderType::market();
+        return account_->replace_order(std::move(request));
+    };
+    for (int sent = 1;; ++sent) {
+        auto answer = co_await zq_core::client::rest::retry_rate_limited(send, kChangeRetry, told);
+        if (answer) co_return true;
+        if (!answer.error().may_have_been_sent()) {
+            std::string why = answer.error().to_string();
+            if (zq_core::client::rest::rate_limit_of(answer.error())) {
+                why += " (refused for the exchange's rate limit " + std::to_string(limited + 1) + " times)";
+            }
+            co_return std::unexpected(std::move(why));
+        }
+        const std::string unanswered = answer.error().to_string();
+        KN_LOG_WARN(log_target, "{}{} may have been sent ({}): the order is read back to learn whether it was made",
+                    prefix_, what, unanswered);
+        zq_core::domain::GetOrderRequest asked{zq_core::domain::ExchangeOrderId(order_id), symbol, std::nullopt};
+        const auto ask = [&] { return account_->get_order(asked); };
+        const auto unsaid = [](std::chrono::nanoseconds, int) {};
+        auto read = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, unsaid);
+        if (!read) {
+            co_return std::unexpected("its answer did not say whether it was made (" + unanswered +
+                                      "), and the order could not be read back (" + read.error().to_string() + ")");
+        }
+        // An order the exchange no longer knows, or one that has ended, rests no more.
+        if (!*read) {
+            KN_LOG_INFO(log_target, "{}{} is not needed: the exchange no longer knows the order", prefix_, what);
+            co_return false;
+        }
+        const zq_core::domain::UnifiedOrderState& state = **read;
+        if (state.status && trader::is_finished(*state.status)) {
+            const bool cancelled = !cut && (*state.status == zq_core::domain::OrderStatus::Cancelled ||
+                                            *state.status == zq_core::domain::OrderStatus::Deactivated);
+            if (cancelled) co_return true;
+            KN_LOG_INFO(log_target, "{}{} is not needed: the order has ended ({})", prefix_, what,
+                        zq_core::domain::name(*state.status));
+            co_return false;
+        }
+        if (cut && !(zq_core::utils::decimal_difference(state.order.quantity, cut->quantity) > 0.0)) co_return true;
+        if (sent >= kChangeSends) {
+            co_return std::unexpected("it was not made after " + std::to_string(kChangeSends) +
+                                      " sends whose answers did not say (" + unanswered + ")");
+        }
+        KN_LOG_INFO(log_target, "{}{} was not made, as the order read back tells: it is sent again", prefix_, what);
     }
 }
 
@@ -259,12 +350,11 @@ Awaitable<FollowerResult<std::vector<OpenPosition>>> TradingFollower::open_posit
 }
 
 Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
-    zq_core::domain::CancelOrderRequest request;
-    request.currency_pair = order.symbol;
-    request.order_id = zq_core::domain::ExchangeOrderId(order.order_id);
     if (order.exit) exits_.cancelling(order.order_id);
-    auto cancelled = co_await account_->cancel_order(std::move(request));
-    if (!cancelled) co_return text_error<void>(cancelled.error());
+    const std::string what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") +
+                             order.order_id + " (" + platform::text::display(order.symbol) + ")";
+    auto cancelled = co_await change_order(order.order_id, order.symbol, std::nullopt, what);
+    if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
     co_return FollowerResult<void>{};
 }
 
@@ -289,6 +379,22 @@ Awaitable<FollowerResult<trader::FollowedOrder>> TradingFollower::follow_order(z
     auto followed = co_await trader_->follow_order(std::move(order), std::move(symbol));
     if (!followed) co_return std::unexpected(followed.error().message());
     co_return *followed;
+}
+
+bool TradingFollower::stream_behind() const { return trader_->order_stream_behind(); }
+
+Awaitable<FollowerResult<void>> TradingFollower::catch_up(zq_core::domain::CurrencyPair symbol) {
+    auto asking = trader_->catch_up_orders(std::move(symbol));
+    auto asked = co_await std::move(asking);
+    if (!asked) co_return std::unexpected(asked.error().message());
+    co_return FollowerResult<void>{};
+}
+
+std::uint64_t TradingFollower::order_updates_published() const { return trader_->order_updates_published(); }
+
+bool TradingFollower::waits_for_placement(const zq_core::domain::UnifiedOrderUpdate& update) const {
+    return trader_->placing(update.client_order_id) ||
+           (update.exit_of && trader_->placing(update.exit_of->parent_client_order_id));
 }
 
 Awaitable<void> TradingFollower::close() {

@@ -33,7 +33,9 @@ public:
                     std::optional<zq_core::domain::ExtraParams> balance_params, std::string prefix);
 
     // A leader's close that asks for all of what the follower holds and leaves a part below the quantity step
-    // (which no order can close) says so with one WARNING, as the stop's close (close_position) does.
+    // (which no order can close) says so with one WARNING, as the stop's close (close_position) does. A cancel of a
+    // copy refused for the exchange's rate limit is sent again once the limit's reset has passed, as change_order
+    // sends an exit's.
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
     // An exit that waits for its trigger (Untriggered) or ended without one (Deactivated) has nothing to book. After
@@ -51,7 +53,7 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
-    // An exit cancelled so is no longer fitted to its copy.
+    // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel.
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
     // The trader's unfinished orders that it books (RuntimeTrader::unfinished_orders).
     std::vector<UnfinishedOrder> unfinished_orders() const override;
@@ -59,6 +61,11 @@ public:
     // The trader's follow_order (ExchangeTrader::follow_order).
     Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,
                                                                   zq_core::domain::CurrencyPair symbol) override;
+    // The trader's (StatefulTrader::order_stream_behind, catch_up_orders, order_updates_published, placing).
+    bool stream_behind() const override;
+    Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) override;
+    std::uint64_t order_updates_published() const override;
+    bool waits_for_placement(const zq_core::domain::UnifiedOrderUpdate& update) const override;
     // The trader closed (RuntimeTrader::close), then the account's client.
     Awaitable<void> close() override;
 
@@ -79,6 +86,19 @@ private:
     // Cuts or cancels the exits of the copies of `symbol` that rest for more than their copy holds.
     Awaitable<void> fit_exits(const zq_core::domain::CurrencyPair& symbol);
     Awaitable<void> fit_exit(const ExitFit& fit);
+    // A cut of an order to `cut`'s quantity (reduce-only, at the market), or its cancel (none), carried out on the
+    // account: sent again once the exchange's rate limit allows while it refuses it (an INFO line each, `what` naming
+    // the change: "The cut of the exit ..."); one whose answer did not say what became of it (MaybeSent) is read back
+    // (a WARNING), and sent again while the order read back shows it was not made (at most kChangeSends times). True
+    // once made; false when it is not needed any more (the order ended otherwise, or the exchange no longer knows it:
+    // an INFO line says so); else why not, for the caller's ERROR line.
+    struct ExitChange {
+        zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Sell;
+        double quantity = 0.0;
+    };
+    Awaitable<FollowerResult<bool>> change_order(const std::string& order_id,
+                                                 const zq_core::domain::CurrencyPair& symbol,
+                                                 std::optional<ExitChange> cut, const std::string& what);
 
     std::unique_ptr<strategy::Strategy> strategy_;
     runtime::TraderHandle trader_;

@@ -8,6 +8,7 @@
 
 #include "kestrelon/server/guarded.h"
 #include "kestrelon/server/log_targets.h"
+#include "kestrelon/server/order_handling.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
@@ -161,9 +162,23 @@ Awaitable<void> learn_unseen_ends(FollowerEntry& entry, const std::vector<OpenOr
     (void)co_await handled_within(entry, told_ended, handled, limit);
 }
 
-// Closes what the stopped follower's copies hold on the symbols it traded; the orders it places are added to
-// `acted_on`.
-Awaitable<void> close_positions(FollowerEntry& entry, std::vector<Followed>& acted_on) {
+// While the stopped follower's order stream is behind its account, what its orders did meanwhile on each symbol it
+// traded (its copies' fills, the fills of their exits, listed or gone from the account, and of those it cancelled) is
+// asked of the exchange and booked before its position is closed (settle_books): the symbols whose answers could not
+// be read, with why. Not under the follower's lock: the order-update loop takes it to book them.
+Awaitable<std::vector<std::pair<zq_core::domain::CurrencyPair, std::string>>> settle_symbols(FollowerEntry& entry) {
+    std::vector<std::pair<zq_core::domain::CurrencyPair, std::string>> unread;
+    for (const zq_core::domain::CurrencyPair& symbol : entry.symbols) {
+        auto settling = settle_books(entry, symbol);
+        if (auto failed = co_await std::move(settling)) unread.emplace_back(symbol, std::move(*failed));
+    }
+    co_return unread;
+}
+
+// Closes what the stopped follower's copies hold on the symbols it traded, but on those whose books could not be
+// settled from the exchange (`unread`); the orders it places are added to `acted_on`.
+Awaitable<void> close_positions(FollowerEntry& entry, std::vector<Followed>& acted_on,
+                                const std::vector<std::pair<zq_core::domain::CurrencyPair, std::string>>& unread) {
     const std::string& prefix = entry.prefix;
     auto positions = co_await entry.follower->open_positions(entry.symbols);
     if (!positions) {
@@ -176,6 +191,16 @@ Awaitable<void> close_positions(FollowerEntry& entry, std::vector<Followed>& act
                                   std::string(zq_core::domain::name(position.side)) + " " +
                                   platform::text::float_display(position.quantity);
         const zq_core::domain::CurrencyPair symbol = position.symbol;
+        const auto not_known =
+            std::ranges::find(unread, symbol, &std::pair<zq_core::domain::CurrencyPair, std::string>::first);
+        if (not_known != unread.end()) {
+            KN_LOG_ERROR(
+                log_target,
+                "{}Failed to close position {} of the stopped follower: its order stream is down, and what its "
+                "copies' exits filled meanwhile could not be learned ({}), so what they hold is not known",
+                prefix, shown, not_known->second);
+            continue;
+        }
         auto closed = co_await entry.follower->close_position(position);
         if (!closed) {
             KN_LOG_ERROR(log_target, "{}Failed to close position {} of the stopped follower: {}", prefix, shown,
@@ -206,10 +231,17 @@ Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::ste
             auto guard = co_await entry->lock.lock();
             listed = co_await cancel_open_orders(*entry, acted_on);
         }
-        if (listed) co_await learn_unseen_ends(*entry, *listed, handled, limit);
+        // Behind its account, the follower's books take what the exchange says; else what the stream may not have
+        // told yet is what the account no longer lists.
+        std::vector<std::pair<zq_core::domain::CurrencyPair, std::string>> unread;
+        if (entry->follower->stream_behind()) {
+            unread = co_await settle_symbols(*entry);
+        } else if (listed) {
+            co_await learn_unseen_ends(*entry, *listed, handled, limit);
+        }
         {
             auto guard = co_await entry->lock.lock();
-            co_await close_positions(*entry, acted_on);
+            co_await close_positions(*entry, acted_on, unread);
         }
         co_await await_ends(*entry, std::move(acted_on), handled, limit);
     });

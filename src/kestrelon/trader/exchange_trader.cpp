@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 #include <variant>
 
@@ -219,6 +220,11 @@ struct ExchangeTrader::Inner {
     std::shared_ptr<OwnOrders> own_orders;
     // Begins the lines about the account a copy-trading follower trades on: `[follower "<user id>"] `.
     std::string account_prefix;
+    // How far the order stream is behind the account, and what its recovery asks with (set as it opens, under
+    // `scope_mutex`): what catch_up_orders asks while it is behind.
+    std::shared_ptr<OrderStreamHealth> stream_health = std::make_shared<OrderStreamHealth>();
+    mutable std::mutex scope_mutex;
+    std::optional<OutageScope> stream_scope;
 };
 
 struct ExchangeTraderBuilder {
@@ -506,6 +512,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest req
     inner_->ledger->sending(as_sent(request, state_.exchange));
     auto placing = rest_->place_order(request);
     auto placed = co_await std::move(placing);
+    if (inner_->own_orders && request.client_order_id) inner_->own_orders->answered(request.client_order_id->value);
     if (!placed) {
         // An order that may have been placed keeps the id it went out with, by which it is found or cancelled, and
         // is looked for by it after an outage.
@@ -553,6 +560,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         // symbols are the fallback.
         zq_core::domain::OrderStreamContext context{std::string(exchange_trader_log_target), std::nullopt,
                                                     state_.symbol_info, inner_->account_prefix};
+        context.on_dropped = [health = inner_->stream_health] { health->drops.fetch_add(1); };
         std::optional<CurrencyPair> every;
         std::optional<ExtraParams> no_params;
         auto listing = rest_->find_symbol_info(std::move(every), std::move(no_params));
@@ -594,6 +602,12 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         settings.scope.recovery_retry_period = inner_->options.recovery_retry_period;
         settings.tells_fills = (*listener)->tells_fills();
         settings.fill_wait = inner_->options.fill_wait;
+        settings.health = inner_->stream_health;
+        settings.health->heard.store(watched_since.time_since_epoch().count());
+        {
+            std::lock_guard scope(inner_->scope_mutex);
+            inner_->stream_scope = settings.scope;
+        }
         inner_->stream_task = platform::async::spawn_owned(
             inner_->executor,
             run_order_stream(std::move(*stream), inner_->order_updates, rest_, inner_->ledger, std::move(settings)),
@@ -719,6 +733,40 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
     }
     const bool ended = state.status && is_finished(*state.status);
     co_return ended ? FollowedOrder::Ended : FollowedOrder::Open;
+}
+
+bool ExchangeTrader::order_stream_behind() const { return inner_->stream_health->behind(); }
+
+std::uint64_t ExchangeTrader::order_updates_published() const { return inner_->order_updates.published(); }
+
+bool ExchangeTrader::placing(const std::string& client_order_id) const {
+    return inner_->own_orders && inner_->own_orders->placing(client_order_id);
+}
+
+Awaitable<TraderResult<void>> ExchangeTrader::catch_up_orders(CurrencyPair symbol) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
+    std::optional<OutageScope> opened;
+    {
+        std::lock_guard scope(inner_->scope_mutex);
+        opened = inner_->stream_scope;
+    }
+    if (!opened) co_return TraderResult<void>{};  // no stream: nothing it missed
+    OutageScope scope = std::move(*opened);
+    const UtcTime heard{UtcTime::duration(inner_->stream_health->heard.load())};
+    scope.since = std::max(heard - kOutageClockMargin, scope.since);
+    scope.symbols = {symbol};
+    scope.only_symbols = true;
+    scope.catching_up = true;
+    auto reconciling = reconcile_orders(rest_, inner_->ledger, scope);
+    Reconciliation recovered = co_await std::move(reconciling);
+    for (UnifiedOrderUpdate& update : recovered.updates) {
+        co_await deliver_update(inner_->order_updates, *inner_->ledger, scope, std::move(update));
+    }
+    if (!recovered.unread.empty()) {
+        co_return std::unexpected(GeneralError("What changed on the orders of " + platform::text::display(symbol) +
+                                               " while the order stream was down could not be read"));
+    }
+    co_return TraderResult<void>{};
 }
 
 Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUpdate update) {

@@ -132,6 +132,16 @@ public:
     Awaitable<TraderResult<FollowedOrder>> follow_order(zq_core::domain::OrderId order, CurrencyPair symbol) override;
     // What its order ledger holds unfinished (OrderLedger::unfinished).
     std::vector<zq_core::domain::UnifiedOrderUpdate> unfinished_orders() const override;
+    // From a drop of its order stream's connection until the recovery after it has read every symbol
+    // (OrderStreamHealth).
+    bool order_stream_behind() const override;
+    // The stream's recovery (order_reconciliation.h) of `symbol` alone, from when the stream last delivered (less the
+    // clock margin), each update delivered as the stream delivers it (deliver_update); fails when a symbol's answers
+    // could not be read, and when the trader is closed. Nothing before the order stream is opened.
+    Awaitable<TraderResult<void>> catch_up_orders(CurrencyPair symbol) override;
+    std::uint64_t order_updates_published() const override;
+    // A copy-trading follower's placements not answered yet (OwnOrders::placing); none for a run's trader.
+    bool placing(const std::string& client_order_id) const override;
 
     // Checks the update's status and books the trade it reports (published on the trade channel without waiting: the
     // caller may be a subscriber of it). The update itself is not published again. An update of a symbol the trader was

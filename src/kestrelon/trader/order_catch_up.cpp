@@ -79,6 +79,8 @@ UnifiedOrderUpdate from_fill(const UnifiedFill& fill, const CatchUpContext& cont
     update.status = OrderStatus::Created;
     update.exchange = context.exchange;
     update.is_hedge_mode = context.hedge_mode;
+    // An exit's fill tells its kind, never its parent.
+    if (fill.exit_kind) update.exit_of = zq_core::domain::ExchangeExit{*fill.exit_kind, {}};
     return update;
 }
 

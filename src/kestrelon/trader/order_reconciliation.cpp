@@ -16,6 +16,7 @@
 #include "platform/text/display.h"
 #include "platform/text/duration.h"
 #include "platform/text/float.h"
+#include "zq_core/client/rest/rate_limit_retry.h"
 #include "zq_core/utils/time.h"
 
 namespace kestrelon::trader {
@@ -65,29 +66,18 @@ platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client
     co_return out.empty() ? std::string("no position") : out;
 }
 
-// The longest wait for the rate limit, whatever the exchange names.
-constexpr std::chrono::seconds kLongestRateLimitWait{60};
-
-// `ask()`'s answer, asked again while the exchange refuses it for its rate limit: after the wait the exchange
-// names (at least 50 ms), else after `scope.rate_limit_wait`, doubling each time.
+// `ask()`'s answer, asked again while the exchange refuses it for its rate limit (zq_core's retry_rate_limited):
+// after the wait the exchange names, else after `scope.rate_limit_wait`, doubling each time.
 template <class Ask>
 auto within_rate_limit(const Ask& ask, const OutageScope& scope, std::string what) -> decltype(ask()) {
-    std::chrono::nanoseconds wait = scope.rate_limit_wait;
-    for (int attempt = 0;; ++attempt) {
-        auto asking = ask();
-        auto answer = co_await std::move(asking);
-        if (answer || attempt >= scope.rate_limit_retries) co_return answer;
-        const auto limited = answer.error().rate_limited();
-        if (!limited) co_return answer;
-        const std::chrono::nanoseconds pause = std::clamp<std::chrono::nanoseconds>(
-            limited->value_or(wait), std::chrono::milliseconds(50), kLongestRateLimitWait);
+    const auto told = [&scope, &what](std::chrono::nanoseconds pause, int) {
         KN_LOG_INFO(exchange_trader_log_target,
                     "{}{} after the order stream was down was refused for the exchange's rate limit: asked again in "
                     "{}",
                     scope.account, what, platform::text::duration_debug(pause));
-        co_await platform::async::sleep(pause);
-        wait *= 2;
-    }
+    };
+    const zq_core::client::rest::RateLimitRetry retry{scope.rate_limit_wait, scope.rate_limit_retries};
+    co_return co_await zq_core::client::rest::retry_rate_limited(ask, retry, told);
 }
 
 // What the exchange tells of `order` asked by its id (its exchange id once it has one): none when it does not know
@@ -131,6 +121,11 @@ std::string again_text(const OutageScope& scope) {
 // be missing and when it is asked again; an INFO at each later one.
 void could_not_read(const OutageScope& scope, const std::string& what, const std::string& why,
                     const std::vector<KnownOrder>& orders) {
+    if (scope.catching_up) {
+        KN_LOG_INFO(exchange_trader_log_target, "{}{} could not be read while the order stream is down ({})",
+                    scope.account, what, why);
+        return;
+    }
     if (scope.retry) {
         KN_LOG_INFO(exchange_trader_log_target,
                     "{}{} still could not be read after the order stream was down ({}): "
@@ -203,6 +198,23 @@ bool follower_order(const OwnOrders& own, const std::string& key, const OrderPic
 // name no client order id (an exit's name only the exit), and not known as the follower's by its exchange id.
 bool told_by_its_record(const OrderPicture& picture) {
     return !picture.state && picture.fills.front().client_order_id.value.empty();
+}
+
+// Says, as the order stream says of an order the follower did not place, that the order of `key`, known by executions
+// that name no client order id, is left alone: by what its record tells (an exit made of an order the follower did not
+// place), or, with no record of it, by what its executions tell (an exit, whose parent they do not name).
+void leave_alone(OwnOrders& own, const std::string& key, const OrderPicture& picture, const std::string& account) {
+    UnifiedOrderUpdate seen;
+    seen.exchange_order_id = key;
+    seen.status = OrderStatus::PartiallyFilled;
+    if (picture.state) {
+        seen.client_order_id = picture.state->order.client_order_id.value;
+        seen.exit_of = picture.state->order.exit_of;
+        seen.status = picture.state->status.value_or(seen.status);
+    } else if (const auto& kind = picture.fills.front().exit_kind) {
+        seen.exit_of = zq_core::domain::ExchangeExit{*kind, {}};
+    }
+    say_left_alone(key, seen.exit_of, own.whose(seen), own, account);
 }
 
 // The orders of one symbol as the answers and the ledger tell them, keyed by exchange id (by client order id for
@@ -349,8 +361,13 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
                 if (found && *found) picture.state = std::move(**found);
                 if (!picture.known && scope.own && !follower_order(*scope.own, key, picture)) {
                     // Executions naming no client order id, of an order a follower does not know: its record tells
-                    // whether it is an exit of the follower's copies; until one names it, the lists disagree.
-                    if (!picture.state && !settle) disagree = true;
+                    // whether it is an exit of the follower's copies; until one names it, the lists disagree. Once it
+                    // is not the follower's, or no record names it after the lists' while to agree, it is said so.
+                    if (!picture.state && !settle) {
+                        disagree = true;
+                    } else {
+                        leave_alone(*scope.own, key, picture, account);
+                    }
                     continue;
                 }
                 // Listed by its id now, or known by its executions (told from them once the lists had their while
@@ -450,7 +467,7 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
     OutageScope scope) {
     const std::string& account = scope.account;
     const std::vector<KnownOrder> unfinished = ledger->unfinished();
-    if (!scope.retry) {
+    if (!scope.retry && !scope.catching_up) {
         KN_LOG_INFO(exchange_trader_log_target,
                     "{}The order stream is subscribed again: {} unfinished orders are checked over REST", account,
                     unfinished.size());

@@ -86,6 +86,9 @@ struct OutageScope {
     bool only_symbols = false;
     // The order stream was down (an outage); else it is up, and told fills its executions have not explained.
     bool stream_down = true;
+    // Asked while the stream is still down (ExchangeTrader::catch_up_orders), once: no line of the recovery's own,
+    // and what could not be read is an INFO line (the caller says what it does without it).
+    bool catching_up = false;
 };
 
 // "order ex-2 (client order id c-2)": how the recovery's lines name an order.

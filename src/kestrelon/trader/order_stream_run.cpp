@@ -38,11 +38,6 @@ using zq_core::domain::UnifiedOrderUpdate;
 using zq_core::domain::UtcTime;
 using zq_core::utils::Decimal;
 
-// How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
-// ahead of this machine's by as much (Bybit refuses requests stamped more than 1 s ahead of its own). What was
-// delivered already is no news, so asking from earlier costs nothing.
-constexpr std::chrono::seconds kOutageClockMargin{5};
-
 Decimal decimal_or_zero(double value) { return Decimal::from_f64(value).value_or(Decimal()); }
 
 // Why the update's fill figures cannot be what the order did, or none: a filled quantity that is not a finite number
@@ -62,39 +57,13 @@ std::optional<std::string> impossible_fill(const UnifiedOrderUpdate& update) {
     return std::nullopt;
 }
 
-// Says that a copy-trading follower's trader leaves an update or execution of another order of its account alone:
-// at INFO for the first of each order, at DEBUG after. An exit the exchange made whose record names no parent, on the
-// account of a follower that has sent take-profits or stop-losses, may be one of its own: said at WARN.
-void left_alone(const std::string& order_id, const std::optional<zq_core::domain::ExchangeExit>& exit_of, Whose whose,
-                const OwnOrders& own, std::string_view account) {
-    platform::log::Level level =
-        whose == Whose::OtherFirstSeen ? platform::log::Level::Info : platform::log::Level::Debug;
-    if (!exit_of) {
-        KN_LOG(level, exchange_trader_log_target,
-               "{}Order update of order {} left alone: the follower did not place it", account, order_id);
-        return;
-    }
-    if (!exit_of->parent_client_order_id.empty()) {
-        KN_LOG(level, exchange_trader_log_target,
-               "{}Order update of order {} left alone: the exchange made it ({}) of order {}, which the follower did "
-               "not place",
-               account, order_id, exit_of->kind, exit_of->parent_client_order_id);
-        return;
-    }
-    if (whose == Whose::OtherFirstSeen && own.sent_exits()) level = platform::log::Level::Warn;
-    KN_LOG(level, exchange_trader_log_target,
-           "{}Order update of order {} left alone: the exchange made it ({}) of an order its record does not name, so "
-           "it cannot be told for an exit of the follower's copies; its fills are not the follower's",
-           account, order_id, exit_of->kind);
-}
-
 // Whether the order of `update` is the trader's to deliver: every order of the account; for a copy-trading follower's
 // trader (`scope.own`), the orders it placed and the exits the exchange made of them (the others are left alone).
 bool ours(const OutageScope& scope, const UnifiedOrderUpdate& update) {
     if (!scope.own) return true;
     const Whose whose = scope.own->whose(update);
     if (whose == Whose::Own) return true;
-    left_alone(update.exchange_order_id, update.exit_of, whose, *scope.own, scope.account);
+    say_left_alone(update.exchange_order_id, update.exit_of, whose, *scope.own, scope.account);
     return false;
 }
 
@@ -111,7 +80,7 @@ bool ours(const OutageScope& scope, const UnifiedFill& fill) {
     }
     const std::string& order_id =
         fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
-    left_alone(order_id, std::nullopt, whose, *scope.own, scope.account);
+    say_left_alone(order_id, std::nullopt, whose, *scope.own, scope.account);
     return false;
 }
 
@@ -190,6 +159,7 @@ public:
             }
             OrderBatch& items = **batch;
             if (items.resumed) {
+                if (settings_.health) resumed_drops_ = settings_.health->drops.load();
                 const UtcTime since =
                     std::max(items.down_since.value_or(heard) - kOutageClockMargin, settings_.scope.since);
                 co_await recover(settings_.scope.symbols, since, false, false);
@@ -197,6 +167,7 @@ public:
             for (UnifiedFill& fill : items.fills) co_await on_fill(std::move(fill));
             for (UnifiedOrderUpdate& update : items.updates) co_await on_order(std::move(update));
             heard = arrived;
+            if (settings_.health) settings_.health->heard.store(heard.time_since_epoch().count());
         }
     }
 
@@ -478,6 +449,10 @@ private:
         }
         if (unread_.empty()) {
             unread_since_ = UtcTime{};
+            // What the drops told before the last resumption missed is read.
+            if (outage && settings_.health && settings_.health->read_through.load() < resumed_drops_) {
+                settings_.health->read_through.store(resumed_drops_);  // this task is its only writer
+            }
         } else {
             unread_since_ = was_unread ? std::min(unread_since_, since) : since;
             retry_at_ = Clock::now() + settings_.scope.recovery_retry_period;
@@ -501,6 +476,8 @@ private:
     std::vector<CurrencyPair> unread_;
     UtcTime unread_since_{};
     Clock::time_point retry_at_{};
+    // The drops of the connection counted when the stream was last subscribed again (OrderStreamHealth).
+    std::uint64_t resumed_drops_ = 0;
 };
 
 }  // namespace

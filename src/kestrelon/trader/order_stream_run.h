@@ -24,14 +24,17 @@
 //   push waits; nothing is told from its word alone.
 // - Where it does not (a stream of order pushes alone), each push is delivered with its own figures, and the
 //   trader books what each adds (BookedFills).
-// - After the stream was down (its `resumed` mark), what changed meanwhile is asked over REST and delivered first.
+// - After the stream was down (its `resumed` mark), what changed meanwhile is asked over REST and delivered first;
+//   once every symbol is read, `settings.health` has the drops counted by then read through.
 //   A symbol whose answers could not be read is asked again every `scope.recovery_retry_period` (one try each, the
 //   stream's pushes delivered meanwhile) until it is read; an INFO line says when it is.
 // - An update whose fill figures cannot be the order's is set aside with a WARN; one nobody subscribes to any more is
 //   noted at DEBUG. The task ends with the stream, logging why (INFO at a shutdown as asked, else ERROR).
 // Log target "kestrelon::trader::exchange_trader".
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "kestrelon/trader/exchange_access.h"
@@ -42,6 +45,20 @@
 
 namespace kestrelon::trader {
 
+// How far the order stream is behind the account, for those that must not act on what it has not told: each drop of
+// its connection (OrderStreamContext::on_dropped) is counted, and once a recovery after it has read what changed on the
+// account meanwhile (every symbol read), it is read through. Behind in between: from the moment the stream is known
+// to be down until its recovery has read what it missed. Safe to use from several threads at once.
+struct OrderStreamHealth {
+    std::atomic<std::uint64_t> drops{0};
+    std::atomic<std::uint64_t> read_through{0};
+    // When the stream last delivered something (this machine's clock, nanoseconds since the epoch): what changed
+    // while it was down is asked from then on.
+    std::atomic<std::int64_t> heard{0};
+
+    bool behind() const { return drops.load() > read_through.load(); }
+};
+
 struct OrderStreamSettings {
     // What the trader knows of its account (its `since`: when it began watching it; nothing earlier is asked).
     OutageScope scope;
@@ -49,7 +66,15 @@ struct OrderStreamSettings {
     bool tells_fills = false;
     // How long an order push waits for the executions that explain its figures before they are asked over REST.
     std::chrono::milliseconds fill_wait{std::chrono::seconds(5)};
+    // Told when the stream last delivered, and when a recovery has read what the drops counted there missed; none:
+    // nobody asks.
+    std::shared_ptr<OrderStreamHealth> health;
 };
+
+// How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
+// ahead of this machine's by as much (Bybit refuses requests stamped more than 1 s ahead of its own). What was
+// delivered already is no news, so asking from earlier costs nothing.
+inline constexpr std::chrono::seconds kOutageClockMargin{5};
 
 platform::async::Awaitable<void> run_order_stream(platform::async::QueueReceiver<OrderBatch> stream,
                                                   EventChannel<zq_core::domain::UnifiedOrderUpdate> tx,

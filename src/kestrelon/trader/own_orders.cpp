@@ -1,6 +1,8 @@
 #include "kestrelon/trader/own_orders.h"
 
+#include "kestrelon/trader/log_targets.h"
 #include "kestrelon/trader/order_ledger.h"
+#include "platform/log/log.h"
 
 namespace kestrelon::trader {
 
@@ -8,12 +10,24 @@ void OwnOrders::sending(const std::string& client_order_id, bool carries_exits) 
     if (client_order_id.empty()) return;
     std::lock_guard lock(mutex_);
     orders_.put(client_order_id, true, false);
+    placing_.insert(client_order_id);
     sent_exits_ = sent_exits_ || carries_exits;
 }
 
 void OwnOrders::unsent(const std::string& client_order_id) {
     std::lock_guard lock(mutex_);
     orders_.erase(client_order_id);
+    placing_.erase(client_order_id);
+}
+
+void OwnOrders::answered(const std::string& client_order_id) {
+    std::lock_guard lock(mutex_);
+    placing_.erase(client_order_id);
+}
+
+bool OwnOrders::placing(const std::string& client_order_id) const {
+    std::lock_guard lock(mutex_);
+    return !client_order_id.empty() && placing_.contains(client_order_id);
 }
 
 bool OwnOrders::owns_locked(const std::string& client_order_id, const std::string& exchange_order_id,
@@ -82,6 +96,29 @@ bool OwnOrders::owns(const std::string& client_order_id, const std::string& exch
 bool OwnOrders::sent_exits() const {
     std::lock_guard lock(mutex_);
     return sent_exits_;
+}
+
+void say_left_alone(const std::string& order_id, const std::optional<zq_core::domain::ExchangeExit>& exit_of,
+                    Whose whose, const OwnOrders& own, std::string_view account) {
+    platform::log::Level level =
+        whose == Whose::OtherFirstSeen ? platform::log::Level::Info : platform::log::Level::Debug;
+    if (!exit_of) {
+        KN_LOG(level, exchange_trader_log_target,
+               "{}Order update of order {} left alone: the follower did not place it", account, order_id);
+        return;
+    }
+    if (!exit_of->parent_client_order_id.empty()) {
+        KN_LOG(level, exchange_trader_log_target,
+               "{}Order update of order {} left alone: the exchange made it ({}) of order {}, which the follower did "
+               "not place",
+               account, order_id, exit_of->kind, exit_of->parent_client_order_id);
+        return;
+    }
+    if (whose == Whose::OtherFirstSeen && own.sent_exits()) level = platform::log::Level::Warn;
+    KN_LOG(level, exchange_trader_log_target,
+           "{}Order update of order {} left alone: the exchange made it ({}) of an order its record does not name, so "
+           "it cannot be told for an exit of the follower's copies; its fills are not the follower's",
+           account, order_id, exit_of->kind);
 }
 
 }  // namespace kestrelon::trader

@@ -26,6 +26,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "kestrelon/trader/order_table.h"
@@ -49,6 +51,10 @@ public:
     void sending(const std::string& client_order_id, bool carries_exits = false);
     // The order was not sent (its placement failed before it could have reached the exchange).
     void unsent(const std::string& client_order_id);
+    // The order's placement was answered, whatever the answer (`placing` no more).
+    void answered(const std::string& client_order_id);
+    // Whether the order's placement is on its way: sent (`sending`) and not answered yet.
+    bool placing(const std::string& client_order_id) const;
     // Whose order `update` is. An exit the exchange made of an order of its own (`exit_of` naming that order as its
     // parent) is its own from then on, by its exchange id. One that has ended counts towards the bound.
     Whose whose(const zq_core::domain::UnifiedOrderUpdate& update);
@@ -79,7 +85,15 @@ private:
     OrderTable<bool> exits_;                                      // by exchange order id
     OrderTable<bool> others_;                                     // the other orders seen, by exchange order id
     OrderTable<std::vector<zq_core::domain::UnifiedFill>> held_;  // executions of orders not known yet, by exchange id
+    std::unordered_set<std::string> placing_;                     // placements not answered yet, by client order id
     bool sent_exits_ = false;
 };
+
+// Says that a copy-trading follower's trader leaves an update or the executions of another order of its account alone
+// (`whose` as `own` told it): at INFO for the first of each order, at DEBUG after. An exit the exchange made whose
+// record names no parent, on the account of a follower that has sent take-profits or stop-losses, may be one of its
+// own: said at WARN. `account` begins the line. Log target "kestrelon::trader::exchange_trader".
+void say_left_alone(const std::string& order_id, const std::optional<zq_core::domain::ExchangeExit>& exit_of,
+                    Whose whose, const OwnOrders& own, std::string_view account);
 
 }  // namespace kestrelon::trader

@@ -154,6 +154,28 @@ public:
         co_return std::unexpected(TraderError("This trader cannot ask the exchange for an order"));
     }
 
+    // Whether the trader's order stream is behind its account: known to be down, or not yet read after it was (what
+    // its pushes of that time would have told is not delivered yet). Never for a trader without an order stream.
+    virtual bool order_stream_behind() const { return false; }
+
+    // What changed on the orders of `symbol` since the order stream last delivered, asked over REST as the stream's
+    // recovery asks it once the stream is back, and delivered on the trader's order channel as the stream would have
+    // (each change once): for one that must not wait for the stream's return to know what its orders did. Fails when
+    // what changed could not be read. A trader without an order stream has nothing to ask.
+    virtual Awaitable<TraderResult<void>> catch_up_orders(CurrencyPair symbol) {
+        (void)symbol;
+        co_return TraderResult<void>{};
+    }
+
+    // How many order updates the trader has published on its order channel (EventChannel::published).
+    virtual std::uint64_t order_updates_published() const { return 0; }
+
+    // Whether the trader is sending the order of `client_order_id`: its placement has not been answered yet.
+    virtual bool placing(const std::string& client_order_id) const {
+        (void)client_order_id;
+        return false;
+    }
+
     // The trader's own handling of an order update: the local trader books, publishes and executes it; the
     // exchange trader verifies it and records its trades. A trader without such handling refuses.
     virtual Awaitable<TraderResult<void>> handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {

@@ -13,8 +13,11 @@
 //     EventSender<Trade> trades(capacity, in_order);
 //     trades.send(trade);                          // never waits; on `in_order` too when it has a receiver
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -93,10 +96,15 @@ public:
 
     [[nodiscard]] std::size_t receiver_count() const { return tx_->receiver_count(); }
 
+    // How many values were published so far (each to every subscriber of its time): a subscriber since before the
+    // first has had them all once it has taken that many.
+    [[nodiscard]] std::uint64_t published() const { return published_->load(); }
+
     // Publishes at once to every subscriber; fails, with the value, only when there is none.
     std::expected<std::size_t, platform::async::SendError<T>> send(T value) const {
         auto pushed = tx_->push(std::move(value));
         if (!pushed) return std::unexpected(platform::async::SendError<T>{std::move(pushed.error().value)});
+        published_->fetch_add(1);
         return *pushed;
     }
 
@@ -107,6 +115,7 @@ public:
         auto sending = tx_->send(std::move(value));
         auto sent = co_await std::move(sending);  // fails only once no receiver of any kind is left: never here
         if (!sent) co_return std::unexpected(platform::async::SendError<T>{std::move(sent.error().value)});
+        published_->fetch_add(1);
         co_return std::expected<void, platform::async::SendError<T>>{};
     }
 
@@ -114,6 +123,7 @@ private:
     // Optional only so that the pair can be taken apart in the constructor; always set.
     std::optional<platform::async::BackpressuredSender<T>> tx_;
     std::optional<EventSubscription<T>> subscription_;
+    std::shared_ptr<std::atomic<std::uint64_t>> published_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 // Publishes one kind of event on its own channel and on the trader's in-order stream; never waits.

@@ -79,6 +79,9 @@ struct UnifiedFill {
     std::optional<double> leaves_quantity;
     // The order's symbol, where the fill comes on its own (a stream's push); the REST answers are asked per symbol.
     std::optional<CurrencyPair> symbol;
+    // The kind of exit the order is, where the fill's record tells it (`ExchangeExit::kind`): an exit the exchange made
+    // of another order's fill, which the fill does not name.
+    std::optional<std::string> exit_kind;
 
     friend bool operator==(const UnifiedFill&, const UnifiedFill&) = default;
 };

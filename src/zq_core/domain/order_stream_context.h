@@ -5,6 +5,7 @@
 // a record whose symbol the market's list lacks. `stream_symbol` is that lookup, the one every order stream's reading
 // makes.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,9 @@ struct OrderStreamContext {
     // Begins the stream's reconnection lines, for a consumer that has several streams alike (a copy-trading
     // follower's account: `[follower "<user id>"] `); empty for none.
     std::string line_prefix;
+    // Told each time the stream's connection drops (before it connects again): from then on the account's orders are
+    // not pushed until the stream is subscribed again (its `resumed` mark). Empty: nobody is told.
+    std::function<void()> on_dropped;
 };
 
 // The symbol information of a record's symbol text: the market's entry under it, else the consumer's own entry

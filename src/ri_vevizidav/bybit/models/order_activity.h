@@ -45,6 +45,7 @@ struct Execution {
     std::optional<double> order_qty;
     std::optional<double> order_price;
     std::optional<double> leaves_qty;
+    std::string stop_order_type;  // an exit's kind ("PartialTakeProfit", ...); "UNKNOWN" or absent for other orders
 
     friend bool operator==(const Execution&, const Execution&) = default;
 };
@@ -85,7 +86,8 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Execution> {
         json::field(&T::order_type, "order_type", "orderType").defaulted(),
         json::field(&T::order_qty, "order_qty", "orderQty").with<StringOrFloatOpt>().defaulted(),
         json::field(&T::order_price, "order_price", "orderPrice").with<StringOrFloatOpt>().defaulted(),
-        json::field(&T::leaves_qty, "leaves_qty", "leavesQty").with<StringOrFloatOpt>().defaulted());
+        json::field(&T::leaves_qty, "leaves_qty", "leavesQty").with<StringOrFloatOpt>().defaulted(),
+        json::field(&T::stop_order_type, "stop_order_type", "stopOrderType").defaulted());
 };
 
 template <>

@@ -224,6 +224,7 @@ void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFi
         fill.order_quantity = execution.order_qty;
         fill.order_price = execution.order_price;
         fill.leaves_quantity = execution.leaves_qty;
+        if (auto exit = exit_of(execution.stop_order_type, {})) fill.exit_kind = std::move(exit->kind);
         if (ordered_in_quote(page.category == "spot", fill.side, execution.order_type == "Market")) {
             order_in_base_coin(fill, std::nullopt);
         }

@@ -87,6 +87,7 @@ std::expected<std::optional<zq_core::domain::UnifiedFill>, GeneralError> to_fill
     fill.order_quantity = execution.orderQty;
     if (execution.orderPrice && *execution.orderPrice > 0.0) fill.order_price = execution.orderPrice;
     fill.leaves_quantity = execution.leavesQty;
+    if (auto exit = exit_of(execution.stopOrderType, {})) fill.exit_kind = std::move(exit->kind);
     if (ordered_in_quote(market == exchanges::BybitSpot, side, execution.orderType == "Market")) {
         const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(execution.symbol, symbols, own_symbols);
         order_in_base_coin(fill, info ? std::optional<std::uint32_t>(info->quantity_precision) : std::nullopt);

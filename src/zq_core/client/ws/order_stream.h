@@ -32,9 +32,10 @@
 //   An answer is logged at DEBUG under the reading's target ("Received operation websocket response: <shown>"), a
 //   heartbeat's not at all. The reading's target is the consumer's (`OrderStreamContext::log_target`), else the
 //   market's `order_listener_target`.
-// - Reconnections: WARN "Reconnecting to <address>..." when the connection drops and WARN "Reconnected to
-//   <address>..." once the order topic is confirmed again, both under the rows' `reconnect_target`; the address is
-//   the market's through the endpoint overrides. Each reconnection line, a failed attempt's too, begins with the
+// - Reconnections: WARN "Reconnecting to <address>..." when the connection drops (and the consumer's
+//   `OrderStreamContext::on_dropped` is told) and WARN "Reconnected to <address>..." once the order topic is
+//   confirmed again, both under the rows' `reconnect_target`; the address is the market's through the endpoint
+//   overrides. Each reconnection line, a failed attempt's too, begins with the
 //   consumer's `OrderStreamContext::line_prefix` (whose account it is, of several alike).
 // - `resumed`: every confirmation of the order topic after the first (the stream was down and is subscribed again) is
 //   an item of its own with `resumed` set and no update, in order with the pushes, right after "Reconnected to
@@ -324,6 +325,13 @@ platform::async::Awaitable<std::expected<OrderStreamOf<rows>, WsError>> open_ord
     domain::SharedCache cache, domain::OrderStreamContext context) {
     const auto limit = std::chrono::nanoseconds(settings.connect_options.connect_timeout);
     settings.reconnect_config.line_prefix = context.line_prefix;
+    if (context.on_dropped) {
+        settings.reconnect_config.on_disconnected =
+            SharedFn<void()>([then = settings.reconnect_config.on_disconnected, told = context.on_dropped] {
+                told();
+                then();
+            });
+    }
     if (auto endpoint = rows.address(market, environment)) {
         settings = logging_reconnections(std::move(settings), *endpoint, rows.reconnect_target);
     }

@@ -46,6 +46,13 @@ UnifiedOrderUpdate exit_of(const std::string& copy, const std::string& kind,
     return update;
 }
 
+// The copy `id` filled, and its take-profit and stop-loss waiting for their triggers.
+void note_copy_with_exits(CopyExits& book, const std::string& id) {
+    book.note(copy_filled(id));
+    book.note(exit_of(id, "PartialTakeProfit"));
+    book.note(exit_of(id, "PartialStopLoss"));
+}
+
 // "<exit> <quantity>" of each fit.
 std::vector<std::string> shown(const std::vector<ExitFit>& fits) {
     std::vector<std::string> out;
@@ -55,11 +62,7 @@ std::vector<std::string> shown(const std::vector<ExitFit>& fits) {
 
 TEST(CopyExits, ACloseTakesFromTheOldestCopiesAndEachExitIsCutToItsCopysShare) {
     CopyExits book;
-    for (const char* copy : {"old", "new"}) {
-        book.note(copy_filled(copy));
-        book.note(exit_of(copy, "PartialTakeProfit"));
-        book.note(exit_of(copy, "PartialStopLoss"));
-    }
+    for (const char* copy : {"old", "new"}) note_copy_with_exits(book, copy);
     // Both copies whole: nothing to fit.
     EXPECT_TRUE(book.fits(kBtc, OrderSide::Buy, 0.02, 3, 0.001).empty());
     // A close of 0.015: the old copy keeps 0.005, the new one all of its 0.01.
@@ -82,11 +85,23 @@ TEST(CopyExits, ACloseTakesFromTheOldestCopiesAndEachExitIsCutToItsCopysShare) {
     EXPECT_TRUE(book.fits(kBtc, OrderSide::Sell, 0, 3, 0.001).empty());
 }
 
+// What a copy holds is what it filled less what its exits sold, whatever more the position holds: a copy of 0.01
+// whose take-profit filled 0.004 holds 0.006 beside 0.3 of other fills, and its stop-loss is cut to sell that.
+TEST(CopyExits, AnExitIsCutToWhatItsCopyHoldsWhenThePositionHoldsMore) {
+    CopyExits book;
+    note_copy_with_exits(book, "c");
+    book.note(exit_of("c", "PartialTakeProfit", OrderStatus::PartiallyFilled, 0.004));
+    const auto fits = book.fits(kBtc, OrderSide::Buy, 0.306, 3, 0.001);
+    EXPECT_EQ(shown(fits), (std::vector<std::string>{"c-PartialStopLoss 0.006"}));
+    ASSERT_EQ(fits.size(), 1u);
+    EXPECT_DOUBLE_EQ(fits[0].share, 0.006);
+    EXPECT_DOUBLE_EQ(fits[0].sells, 0.006);
+    EXPECT_DOUBLE_EQ(fits[0].unfilled, 0.01);
+}
+
 TEST(CopyExits, TheExitsMadeWithOneThatFilledWholeAreLeftToTheExchange) {
     CopyExits book;
-    book.note(copy_filled("c"));
-    book.note(exit_of("c", "PartialTakeProfit"));
-    book.note(exit_of("c", "PartialStopLoss"));
+    note_copy_with_exits(book, "c");
     book.note(exit_of("c", "PartialTakeProfit", OrderStatus::Filled, 0.01));
     EXPECT_TRUE(book.fits(kBtc, OrderSide::Buy, 0, 3, 0.001).empty());
 }

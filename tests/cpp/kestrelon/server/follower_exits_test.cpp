@@ -91,7 +91,7 @@ protected:
     // The account's client: the trader's and the follower's own, each its own.
     SharedRestClient client() {
         auto settings = stand_in_settings(ca, bybit);
-        settings.rest.request_timeout = std::chrono::seconds(1);  // a held placement may have been sent soon
+        settings.rest.request_timeout = request_timeout;
         auto made = run(ri_vevizidav::bybit::linear::rest::Client::create(
             kKey, "test-secret", Environment::Mainnet, std::nullopt, std::nullopt,
             zq_core::domain::new_string_cache(100), settings));
@@ -130,6 +130,19 @@ protected:
                           [](const UnifiedOrderUpdate& update) { return update.status == OrderStatus::Untriggered; });
         }
         if (!stream_down && fakes->push) (void)fakes->push->send(OrderBatch{std::move(updates), false});
+    }
+
+    // The stream drops: its pushes are lost from now on, and the trader is told so as the stream's reconnection
+    // tells it.
+    void drop() {
+        stream_down = true;
+        std::function<void()> told;
+        {
+            std::lock_guard lock(fakes->mutex);
+            told = fakes->stream_context.on_dropped;
+        }
+        ASSERT_TRUE(told);
+        told();
     }
 
     // The stream is up again after an outage: what changed meanwhile is asked over REST.
@@ -211,6 +224,29 @@ protected:
         }
         return ids;
     }
+    // The leader's buy of 0.01 at the market with a take-profit and a stop-loss, its copy filled and told to the
+    // leader: the copy's client order id, and its exits' exchange ids (take-profit, stop-loss).
+    struct Opened {
+        std::string copy;
+        std::vector<std::string> exits;
+    };
+    Opened opened_with_exits(double take_profit = 30000, double stop_loss = 25000) {
+        open(take_profit, stop_loss);
+        expect_trade(OrderSide::Buy, 0.01);
+        Opened opened{text(placements().back(), "orderLinkId"), exits_of_last_copy()};
+        EXPECT_EQ(opened.exits.size(), 2u);
+        opened.exits.resize(2);
+        return opened;
+    }
+    // Bybit's refusal for its rate limit, the limit's reset past.
+    static support::BybitFailure rate_limited() {
+        support::BybitFailure limited;
+        limited.ret_code = 10006;
+        limited.ret_msg = "Too many visits!";
+        limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
+        return limited;
+    }
+
     // The last update the stream told of the order `id`.
     std::optional<UnifiedOrderUpdate> last_update(const std::string& id) {
         std::lock_guard lock(fakes->mutex);
@@ -240,6 +276,15 @@ protected:
     bool logged_line(Level level, const std::string& message) {
         return eventually([&] { return capture->logged({.level = level, .message = message}); });
     }
+    // The INFO line of the cut of the exit `exit` (of `kind`) of the copy `copy` to sell `sells`, what the copy holds,
+    // its order quantity becoming `quantity`, where it would sell `unfilled`.
+    bool logged_cut(const std::string& exit, const std::string& kind, const std::string& copy, const std::string& sells,
+                    const std::string& quantity, const std::string& unfilled) {
+        return logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exit + " (" + kind +
+                                            ", BTC/USDT) of the copy " + copy + " to sell " + sells +
+                                            " (its order quantity becomes " + quantity + "): it would sell " +
+                                            unfilled + ", and the copy holds " + sells);
+    }
 
     // The leader's buy of 0.01 resting at 26000 with a take-profit of 30000 and a stop-loss of 25000, whose copy fills
     // while the follower's stream is down (nothing of it or of the exits made of it reaches the follower); the exits'
@@ -248,7 +293,7 @@ protected:
         open(30000, 25000, 26000);
         EXPECT_TRUE(eventually([&] { return placements().size() == 1; }));
         const std::string copy = text(placements().back(), "orderLinkId");
-        stream_down = true;
+        drop();
         EXPECT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
         return exits_of_last_copy();
     }
@@ -279,10 +324,7 @@ protected:
         expect_trade(OrderSide::Sell, 0.004, 30000);
         EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
         EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.006; })) << capture->dump();
-        EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[1] +
-                                                 " (PartialStopLoss, BTC/USDT) of the copy " + copy +
-                                                 " to 0.006: it would sell 0.01, and the copy holds 0.006"))
-            << capture->dump();
+        EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01")) << capture->dump();
         ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.002", "30100"));
         expect_trade(OrderSide::Sell, 0.002, 30100);
         EXPECT_TRUE(eventually([&] { return long_held() == 0.004; })) << capture->dump();
@@ -312,6 +354,8 @@ protected:
     std::vector<UnifiedOrderUpdate> seen;  // under fakes->mutex
     std::atomic<bool> stream_down{false};
     std::atomic<bool> lose_untriggered{false};  // the stream loses the records of exits waiting for their trigger
+    // How long the account's clients wait for an answer: a held placement may have been sent soon.
+    std::chrono::milliseconds request_timeout{1000};
 };
 
 // The copy's take-profit fills: its fill is the follower's, and reaches the leader; the follower then holds nothing,
@@ -395,7 +439,7 @@ TEST_P(FollowerExitsTest, AStopDuringTheStreamsOutageLearnsWhatItsOrdersDidOverR
     expect_trade(OrderSide::Buy, 0.01);
     const auto exits = exits_of_last_copy();
     ASSERT_EQ(exits.size(), 2u);
-    stream_down = true;
+    drop();
     stop();
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "they are asked of the exchange"}))
@@ -462,7 +506,7 @@ TEST_P(FollowerExitsTest, ACopyEndedInAnOutageThatNoListNamesIsKnownByItsExecuti
     open(std::nullopt, std::nullopt, 26000);
     ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
     const std::string copy = text(placements().back(), "orderLinkId");
-    stream_down = true;
+    drop();
     ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "25990"); }));
     bybit.forget_ended_orders(true);
     resume();
@@ -500,8 +544,8 @@ TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentI
 
 // The copy rests with exits; while the follower's stream is down it fills and the exchange makes its exits, then the
 // follower stops before the stream is back: the stop's list of the account's open orders names the exits' parent,
-// the copy, so both are cancelled; the copy, no longer listed, is asked of the exchange, so its fill is booked and
-// reaches the leader before the stop closes what it holds. The user's own exits and 0.3 stay.
+// the copy, so both are cancelled; what its orders did meanwhile is asked of the exchange, so the copy's fill is
+// booked and reaches the leader before the stop closes what it holds. The user's own exits and 0.3 stay.
 TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileAndClosesTheCopyThatFilledUnseen) {
     const auto hand_exits = hand_order_with_exits();
     ASSERT_EQ(hand_exits.size(), 2u);
@@ -516,7 +560,11 @@ TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileAndClosesTh
     }
     EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 2u; })) << capture->dump();  // the user's
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
-    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "before its position is closed"}))
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .target = "kestrelon::server",
+                                 .message = "[COPY_TRADE ct-f(f@example.com)] The follower's order stream is down, or "
+                                            "has not read yet what it missed: what its orders of BTC/USDT did "
+                                            "meanwhile is asked of the exchange"}))
         << capture->dump();
     EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
 }
@@ -548,10 +596,7 @@ TEST_P(FollowerExitsTest, TheLeadersCloseOfACopyOrOfHalfOfItLeavesNoExitBeyondWh
         EXPECT_TRUE(eventually([&] { return last_size(id) == 0.005; })) << id << capture->dump();
         EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
     }
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exits[0] +
-                                             " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
-                                             " to 0.005: it would sell 0.01, and the copy holds 0.005"))
-        << capture->dump();
+    EXPECT_TRUE(logged_cut(exits[0], "PartialTakeProfit", copy, "0.005", "0.005", "0.01")) << capture->dump();
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
     for (const auto& id : exits) {
@@ -594,7 +639,224 @@ TEST_P(FollowerExitsTest, AnExitsExecutionBeforeAnyRecordOfItWaitsForTheRecordTh
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
 }
 
+// The user holds 0.3 of their own. The follower's stream drops (its reconnection tells the trader) and, unseen, the
+// copy's take-profit fills all of it: the leader's close of 0.01 sends nothing, for the exchange, asked before the
+// close, says the copy holds nothing; the take-profit's fill is booked and reaches the leader once. Then, with 0.008
+// of the next copy's 0.01 filled unseen, the leader's close of 0.004 sends the 0.002 the exchange says the copy holds,
+// and what the close did is asked after it, so the copy's exits, which would sell the user's coins, are cancelled.
+TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsWhatTheExchangeSaysTheCopyHolds) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto first = opened_with_exits().exits;
+    drop();
+    ASSERT_TRUE(bybit.trade(kKey, first[0], "0.01", "30000"));
+    std::size_t placed = placements().size();
+    close(0.01);
+    expect_trade(OrderSide::Sell, 0.01, 30000);
+    EXPECT_TRUE(eventually([&] {
+        return capture->logged(
+            {.level = Level::Info,
+             .contains = "[COPY_TRADE ct-f(f@example.com)] Completed strategy request: Close { id: "});
+    })) << capture->dump();
+    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    EXPECT_EQ(placements().size(), placed);
+    resume();
+
+    const auto second = opened_with_exits().exits;  // the next trade is the next copy's: the first exit's is told once
+    drop();
+    ASSERT_TRUE(bybit.trade(kKey, second[0], "0.008", "30000"));
+    placed = placements().size();
+    close(0.004);
+    expect_trade(OrderSide::Sell, 0.008, 30000);
+    expect_trade(OrderSide::Sell, 0.002);
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.002"}}));
+    EXPECT_TRUE(eventually([&] { return last_status(second[0]) == OrderStatus::Cancelled; })) << capture->dump();
+    EXPECT_TRUE(eventually([&] { return last_status(second[1]) == OrderStatus::Deactivated; })) << capture->dump();
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    resume();
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
+}
+
+// Copies A and B of 0.01 while the user holds 0.3; in an outage A's take-profit fills all of it and B's 0.004: the stop
+// cancels B's exits (listed with 0.004 filled) and closes the 0.006 the exchange says the copies hold.
+TEST_P(FollowerExitsTest, TheStopInAnOutageCountsWhatEveryExitFilledListedOrNot) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto a = opened_with_exits().exits;
+    const auto b = opened_with_exits(31000, 24000).exits;
+    drop();
+    ASSERT_TRUE(bybit.trade(kKey, a[0], "0.01", "30000"));
+    ASSERT_TRUE(bybit.trade(kKey, b[0], "0.004", "31000"));
+    const std::size_t placed = placements().size();
+    stop();
+    expect_trade(OrderSide::Sell, 0.01, 30000);
+    expect_trade(OrderSide::Sell, 0.004, 31000);
+    expect_trade(OrderSide::Sell, 0.006);
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+}
+
+// The outage covers the copy's whole life: the copy, its exits and the take-profit's fill of all of it are unseen, and
+// the order lists then name neither the copy nor the exit. The copy is booked from its executions; the exit's, which
+// name neither a client order id nor the exit's parent, are said at WARNING to be left alone, never dropped unsaid.
+TEST_P(FollowerExitsTest, AnExitKnownByItsExecutionsAloneIsSaidToBeLeftAlone) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto exits = copy_with_exits_filled_unseen();
+    ASSERT_EQ(exits.size(), 2u);
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30000"));
+    bybit.forget_ended_orders(true);
+    resume();
+    expect_trade(OrderSide::Buy, 0.01, 26000);
+    EXPECT_TRUE(logged_line(Level::Warn, "[follower \"auth0|user0\"] Order update of order " + exits[0] +
+                                             " left alone: the exchange made it (PartialTakeProfit) of an order its "
+                                             "record does not name, so it cannot be told for an exit of the "
+                                             "follower's copies; its fills are not the follower's"))
+        << capture->dump();
+}
+
+// A refusal for the rate limit (Bybit's 10006, its reset past): the cut of the stop-loss after the take-profit's part
+// fill, the cuts after the leader's close of part of the copy, and the cancels after the close of the rest are each
+// sent again after the reset, and made. A part-filled exit's cut says what it will sell and its new order quantity.
+TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterItsReset) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    const support::BybitFailure limited = rate_limited();
+    bybit.fail_next("/v5/order/amend", limited);
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+    expect_trade(OrderSide::Sell, 0.004, 30000);
+    EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.006; })) << capture->dump();
+    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[1] +
+                                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                             " to sell 0.006 (its order quantity becomes 0.006) was refused for the "
+                                             "exchange's rate limit: sent again in 50ms"))
+        << capture->dump();
+    close(0.003);
+    expect_trade(OrderSide::Sell, 0.003);
+    EXPECT_TRUE(eventually([&] { return last_size(exits[0]) == 0.007 && last_size(exits[1]) == 0.003; }))
+        << capture->dump();
+    EXPECT_TRUE(logged_cut(exits[0], "PartialTakeProfit", copy, "0.003", "0.007", "0.006")) << capture->dump();
+    bybit.fail_next("/v5/order/cancel", limited);
+    bybit.fail_next("/v5/order/cancel", limited);
+    close(1);
+    expect_trade(OrderSide::Sell, 0.003);
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "was refused for the exchange's rate limit"}), 3u)
+        << capture->dump();
+    // The exchange client's own line says each refusal; none of the follower's says a cut or cancel failed.
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+}
+
+// The leader's cancel of its resting order reaches the follower's copy; refused once for the rate limit, the copy's
+// cancel is sent again after the limit's reset, and the copy rests no more.
+TEST_P(FollowerExitsTest, ACopysCancelRefusedForTheRateLimitIsSentAgainAfterItsReset) {
+    const auto opened = platform::text::Uuid::new_v4();
+    publish(runtime::request::Open{opened, OrderSide::Buy, 0.01, 26000, std::nullopt, std::nullopt, kBtc});
+    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
+    const std::string copy = text(placements().back(), "orderLinkId");
+    zq_core::domain::OrderResponse leaders;
+    leaders.client_order_id = zq_core::domain::ClientOrderId("leader-1");
+    ASSERT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Open{opened, leaders, std::nullopt})));
+    const support::BybitFailure limited = rate_limited();
+    bybit.fail_next("/v5/order/cancel", limited);
+    const auto cancelled = platform::text::Uuid::new_v4();
+    publish(runtime::request::Cancel{cancelled, "leader-1", kBtc});
+    // The leader's exchange accepted the leader's own cancel: its copies are cancelled.
+    ASSERT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Cancel{cancelled, leaders})));
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 0; })) << capture->dump();
+    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of order " + copy +
+                                             " (BTC/USDT) was refused for the exchange's rate limit: sent again in "
+                                             "50ms"))
+        << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "is cancelled once it shows"})) << capture->dump();
+}
+
+// A cut refused for the rate limit past its tries is one ERROR naming the exit; the stop then cancels it, its cancel
+// refused once and sent again, and closes what the copy holds.
+TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancelsTheExit) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    const support::BybitFailure limited = rate_limited();
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/amend", limited);
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+    expect_trade(OrderSide::Sell, 0.004, 30000);
+    ASSERT_TRUE(eventually([&] {
+        return capture->logged({.level = Level::Error,
+                                .contains = "Failed to cut the exit " + exits[1] +
+                                            " (PartialStopLoss, BTC/USDT) of "
+                                            "the copy " +
+                                            copy +
+                                            " to sell 0.006 (its order quantity becomes "
+                                            "0.006), which would sell 0.01 where the copy holds 0.006: "});
+    })) << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .contains = "(refused for the exchange's rate limit 6 times); amend or cancel it on "
+                                             "the account"}))
+        << capture->dump();
+    EXPECT_EQ(last_size(exits[1]), 0.01);
+    bybit.fail_next("/v5/order/cancel", limited);
+    const std::size_t placed = placements().size();
+    stop();
+    expect_trade(OrderSide::Sell, 0.006);
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->dump();
+}
+
+// A cut whose answer does not come (it is made, and its connection closed before the answer: it may have been sent)
+// is read back: made, it is said at WARNING and then as cut, never as failed.
+TEST_P(FollowerExitsTest, ACutWhoseAnswerDidNotComeIsReadBackAndNotCalledFailedWhenItWasMade) {
+    const auto [copy, exits] = opened_with_exits();
+    bybit.fault_next("/v5/order/amend", support::AnswerFault::Drop);
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+    expect_trade(OrderSide::Sell, 0.004, 30000);
+    EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01")) << capture->dump();
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn, .contains = " to sell 0.006 (its order quantity becomes 0.006) may have been sent ("}))
+        << capture->dump();
+    EXPECT_EQ(bybit.requests("/v5/order/amend").size(), 1u);  // made once: read back, not sent again
+    EXPECT_FALSE(capture->logged({.contains = "Failed to cut"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "WithExecutions" : "OfOrderPushesAlone");
+});
+
+// The same follower whose clients wait 3 s for an answer: a placement whose answer is late stays unanswered so long.
+class FollowerExitsWhileAPlacementWaitsTest : public FollowerExitsTest {
+protected:
+    FollowerExitsWhileAPlacementWaitsTest() { request_timeout = std::chrono::seconds(3); }
+};
+
+// While the copy of the leader's next open waits for its placement's answer (the order placed and pushed, its answer
+// late), an exit of the earlier copy fills 0.009: its fill is booked and the other exit cut at once, not once the
+// placement's wait is over; the new copy's own records wait for that, and are booked then.
+TEST_P(FollowerExitsWhileAPlacementWaitsTest, AnExitsFillIsBookedAndItsCopyCutWhileAPlacementWaitsForItsAnswer) {
+    hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    const std::size_t placed = placements().size();
+    bybit.fault_next("/v5/order/create", support::AnswerFault::Late);
+    open();
+    ASSERT_TRUE(eventually([&] { return placements().size() == placed + 1; }));
+    const std::string waiting = text(placements().back(), "orderLinkId");
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.009", "30000"));
+    expect_trade(OrderSide::Sell, 0.009, 30000);
+    EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.001", "0.001", "0.01")) << capture->dump();
+    // All that while the new copy's placement waited, its own fill not booked.
+    EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->dump();
+    EXPECT_EQ(long_held(), 0.001);
+    expect_trade(OrderSide::Buy, 0.01);
+    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "Order " + waiting + " may have been placed"}))
+        << capture->dump();
+    EXPECT_TRUE(eventually([&] { return long_held() == 0.011; })) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsWhileAPlacementWaitsTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "WithExecutions" : "OfOrderPushesAlone");
 });
 

@@ -422,6 +422,26 @@ TEST_F(RecoveryTest, AnExecutionTopicRefusedAtAReconnectLeavesTheOrderRecords) {
         << capture->dump();
 }
 
+// The trader knows its stream is behind its account from the drop of its connection until the recovery after it has
+// read what it missed. Asked meanwhile, it delivers what the exchange says its orders did, as the recovery would; the
+// recovery, once the stream is back, delivers nothing of it again.
+TEST_F(RecoveryTest, TheStreamIsBehindFromItsDropUntilItsRecoveryHasReadWhatItMissed) {
+    start();
+    const std::string order = place_buy("behind-1");
+    EXPECT_FALSE(trader->order_stream_behind());
+    drop_stream();
+    EXPECT_TRUE(trader->order_stream_behind());
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.01", "26000"));
+    const auto caught_up = run(trader->catch_up_orders(CurrencyPair("BTC", "USDT")));
+    ASSERT_TRUE(caught_up.has_value()) << caught_up.error().message();
+    EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
+    EXPECT_TRUE(trader->order_stream_behind());
+    back();
+    EXPECT_TRUE(eventually([&] { return !trader->order_stream_behind(); })) << capture->dump();
+    expect_nothing_more();
+    expect_each_fill_once();
+}
+
 }  // namespace
 }  // namespace exchange_trader_recovery_test
 }  // namespace kestrelon::trader

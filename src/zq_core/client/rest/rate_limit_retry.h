@@ -1,0 +1,65 @@
+#pragma once
+
+// A request the exchange refused for its rate limit, sent again once the limit allows it: after the wait the
+// exchange names (its limit's reset), else after `first_wait`, doubling each time, never sooner than 50 ms nor later
+// than 60 s; at most `retries` more times. What the exchange answered last is returned, refused or not, so the
+// caller tells a refusal that outlasted the tries (`rate_limit_of` still names it).
+//
+//     auto cancelled = co_await retry_rate_limited([&] { return rest.cancel_order(request); }, RateLimitRetry{},
+//                                                  [&](std::chrono::nanoseconds pause, int attempt) { ...log... });
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "platform/async/time.h"
+#include "zq_core/client/rest/rest_client_error.h"
+#include "zq_core/domain/exchange_error.h"
+#include "zq_core/domain/general_error.h"
+
+namespace zq_core::client::rest {
+
+struct RateLimitRetry {
+    // The wait before the first try again when the exchange names none.
+    std::chrono::nanoseconds first_wait = std::chrono::seconds(1);
+    // How many more times a refused request is sent.
+    int retries = 5;
+};
+
+inline constexpr std::chrono::milliseconds kShortestRateLimitWait{50};
+inline constexpr std::chrono::seconds kLongestRateLimitWait{60};
+
+// Whether `error` is the exchange's refusal for its rate limit, and how long it said to wait (none inside: it did not
+// say). A REST client's error, or a general error that carries one (a trader's) or the exchange's error itself.
+inline std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> rate_limit_of(const RestClientError& error) {
+    return error.rate_limited();
+}
+inline std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> rate_limit_of(
+    const domain::GeneralError& error) {
+    if (const auto* rest = error.find<RestClientError>()) return rest->rate_limited();
+    const auto* exchange = error.find<domain::ExchangeError>();
+    if (exchange == nullptr || exchange->kind() != domain::ExchangeErrorKind::RateLimit) return std::nullopt;
+    return exchange->error_type.retry_after();
+}
+
+// `ask()` (an awaitable of a std::expected whose error `rate_limit_of` reads), sent again while the exchange refuses
+// it for its rate limit; `on_wait(pause, attempt)` is told before each wait, `attempt` counting from 1.
+template <class Ask, class OnWait>
+auto retry_rate_limited(Ask ask, RateLimitRetry retry, OnWait on_wait) -> decltype(ask()) {
+    std::chrono::nanoseconds wait = retry.first_wait;
+    for (int attempt = 1;; ++attempt) {
+        auto asking = ask();
+        auto answer = co_await std::move(asking);
+        if (answer || attempt > retry.retries) co_return answer;
+        const auto limited = rate_limit_of(answer.error());
+        if (!limited) co_return answer;
+        const std::chrono::nanoseconds pause = std::clamp<std::chrono::nanoseconds>(
+            limited->value_or(wait), kShortestRateLimitWait, kLongestRateLimitWait);
+        on_wait(pause, attempt);
+        co_await platform::async::sleep(pause);
+        wait *= 2;
+    }
+}
+
+}  // namespace zq_core::client::rest
