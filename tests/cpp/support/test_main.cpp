@@ -116,15 +116,26 @@ std::string end_descendants() {
 // The deadline of each case, of each suite's set-up and tear-down and of the program's end, watched by a thread of
 // its own (test_main.h). The test thread only sets the deadline and the names it reports; the watch reads the
 // deadline without a lock, so that a process forked by a test never inherits a lock held by it.
+//
+// The watch ends just before each fork() and starts again after it, in this process only: a test that forks from a
+// program of one thread still does so (ThreadSanitizer runs a child forked from several threads with its signal
+// handling off, so a child that stops itself in a handler would go on instead).
 class Deadlines : public testing::EmptyTestEventListener {
 public:
     explicit Deadlines(std::chrono::seconds limit)
         : limit_(limit), after_failure_(std::min(limit / 2, std::chrono::seconds(30))) {
-        if (limit_.count() > 0) watch_ = std::thread([this] { watch(); });
+        if (limit_.count() <= 0) return;
+        start_watch();
+        instance_ = this;
+        static const bool registered = ::pthread_atfork(&before_fork, &after_fork, &after_fork) == 0;
+        (void)registered;
     }
     // GoogleTest deletes its listeners as the program exits, which a test may make happen from within a case (a
     // death test's child calling exit()): the watch is ended there too.
-    ~Deadlines() override { stop(); }
+    ~Deadlines() override {
+        stop();
+        if (instance_ == this) instance_ = nullptr;
+    }
 
     void OnTestSuiteStart(const testing::TestSuite& suite) override {
         arm(std::string("the set-up of ") + suite.name());
@@ -181,10 +192,34 @@ private:
     }
     void disarm() { deadline_ = kNone; }
 
+    void start_watch() {
+        pausing_ = false;
+        watch_ = std::thread([this] { watch(); });
+    }
+
+    // Forks are taken one at a time from here to after_fork, so that two never pause the watch at once.
+    static void before_fork() {
+        fork_mutex_.lock();
+        Deadlines* self = instance_;
+        if (self == nullptr || ::getpid() != self->owner_ || !self->watch_.joinable()) return;
+        self->pausing_ = true;
+        self->watch_.join();
+        self->paused_ = true;
+    }
+    // In the parent the watch goes on; the child has none.
+    static void after_fork() {
+        Deadlines* self = instance_;
+        if (self != nullptr && self->paused_) {
+            self->paused_ = false;
+            if (::getpid() == self->owner_ && !self->stopping_) self->start_watch();
+        }
+        fork_mutex_.unlock();
+    }
+
     void watch() {
         ::pthread_setname_np(::pthread_self(), "test-deadline");
-        while (!stopping_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!stopping_ && !pausing_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             const Clock::rep deadline = deadline_;
             if (deadline == kNone || Clock::now().time_since_epoch().count() < deadline) continue;
             std::string what;
@@ -226,6 +261,10 @@ private:
     const std::chrono::seconds after_failure_;  // a failed case's, when sooner: 30 s, or half the limit
     std::atomic<Clock::rep> deadline_{kNone};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> pausing_{false};  // the watch ends for a fork
+    bool paused_ = false;               // it did, and starts again after the fork (under fork_mutex_)
+    static inline Deadlines* instance_ = nullptr;
+    static inline std::mutex fork_mutex_;
     std::mutex mutex_;  // what_, failure_ and since_failure_
     std::string what_;
     std::string failure_;
