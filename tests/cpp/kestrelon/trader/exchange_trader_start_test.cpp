@@ -116,6 +116,9 @@ TEST_F(StartTest, AFillToldWhileTheReadIsAnsweredIsTheTradersWhatTheReadTells) {
 // REST listing every execution, books nothing again.
 TEST_F(StartTest, ACountedExecutionPushedAfterALaterOneIsTheTradersAtItsPrice) {
     const auto cancelled = order_push(OrderStatus::Cancelled, 0.007, 181.7, 7);
+    const auto filled = state_of("ex-1", OrderStatus::Filled, 0.01, 259.7, 0, 8);
+    const std::vector<std::string> ended_steps{"ex-1 Filled 0.01", "ex-1 Filled 0.01"};
+    const std::vector<std::string> ended_trades{"0.006@25950", "0.004@26000"};
     struct Case {
         const char* what;
         std::vector<Pushed> pushes;
@@ -129,18 +132,18 @@ TEST_F(StartTest, ACountedExecutionPushedAfterALaterOneIsTheTradersAtItsPrice) {
     const std::vector<Case> cases{
         {"after the execution that ends the order",
          {{{rest_of_it}, {}}, {{e1}, {}}},
-         state_of("ex-1", OrderStatus::Filled, 0.01, 259.7, 0, 8),
+         filled,
          {rest_of_it, e1},
-         {"ex-1 Filled 0.01", "ex-1 Filled 0.01"},
-         {"0.006@25950", "0.004@26000"},
+         ended_steps,
+         ended_trades,
          0.01,
          25970},
         {"after the execution and the record that end the order",
          {{{rest_of_it}, {order_push(OrderStatus::Filled, 0.01, 259.7, 8)}}, {{e1}, {}}},
-         state_of("ex-1", OrderStatus::Filled, 0.01, 259.7, 0, 8),
-         {rest_of_it, e1},
-         {"ex-1 Filled 0.01", "ex-1 Filled 0.01"},
-         {"0.006@25950", "0.004@26000"},
+         filled,
+         {e1, rest_of_it},  // listed in another order
+         ended_steps,
+         ended_trades,
          0.01,
          25970},
         {"after one that leaves the order open, then the last",
