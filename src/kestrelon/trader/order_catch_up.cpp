@@ -216,8 +216,10 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
         // order's last, but one that became known earlier (a late push, a list that lags) is still to come.
         const auto size = decimal_of(base.size);
         const bool fills_it = size && !(filled < *size);
-        UnifiedOrderUpdate update =
-            with_fills(base, filled, value, fills_it ? OrderStatus::Filled : OrderStatus::PartiallyFilled, order_price);
+        OrderStatus status = fills_it ? OrderStatus::Filled : OrderStatus::PartiallyFilled;
+        // An execution told after the order's end (one the trader's read had counted) keeps the status it ended in.
+        if (reported && is_finished(base.status)) status = base.status;
+        UnifiedOrderUpdate update = with_fills(base, filled, value, status, order_price);
         update.fill_id = fill.fill_id;
         add(std::move(update), fill.time);
     }

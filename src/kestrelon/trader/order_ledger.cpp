@@ -43,6 +43,19 @@ bool same_state(const UnifiedOrderUpdate& a, const UnifiedOrderUpdate& b) {
            a.price == b.price;
 }
 
+// What `update`, the fill of an execution not delivered of an order that had ended, adds to the order's filled figure
+// within what the read's figure gave back after the end (KnownOrder::after_end); none for any other update.
+std::optional<double> told_after_end(const KnownOrder& known, const UnifiedOrderUpdate& update) {
+    if (update.fill_id.empty() || update.status != known.last.status || !(known.after_end > 0.0)) return std::nullopt;
+    const auto filled = Decimal::from_f64(update.filled_size);
+    const auto delivered = Decimal::from_f64(known.last.filled_size);
+    const auto room = Decimal::from_f64(known.after_end);
+    if (!filled || !delivered || !room || !(*filled > *delivered)) return std::nullopt;
+    const auto added = filled->checked_sub(*delivered);
+    if (!added || *added > *room) return std::nullopt;
+    return added->to_f64();
+}
+
 }  // namespace
 
 void OrderLedger::start() {
@@ -100,8 +113,12 @@ Admission OrderLedger::admit(const UnifiedOrderUpdate& update, std::optional<Uni
         if (known->reported) {
             if (known->delivered(update.fill_id)) return Admission::Repeat;
             if (update.fill_id.empty() && same_state(known->last, update)) return Admission::Repeat;
-            if (is_finished(known->last.status) || update.filled_size < known->last.filled_size)
-                return Admission::Stale;
+            if (update.filled_size < known->last.filled_size) return Admission::Stale;
+            if (is_finished(known->last.status)) {
+                const auto added = told_after_end(*known, update);
+                if (!added) return Admission::Stale;
+                recorded.after_end = std::max(decimal_difference(known->after_end, *added), 0.0);
+            }
             before = known->last.filled_size;
             last = known->last;
         }
@@ -153,7 +170,11 @@ void OrderLedger::limit_filled_before(const std::string& key, double filled, std
     } else if (const auto delivered_value = filled_value_of(last); delivered_value && known->before_value && value) {
         value_now = decimal_difference(delivered_value->to_f64(), decimal_difference(*known->before_value, *value));
     }
+    const double delivered = last.filled_size;
     last.filled_size = std::max(decimal_difference(last.filled_size, dropped), 0.0);
+    if (is_finished(last.status)) {
+        known->after_end += decimal_difference(delivered, last.filled_size);
+    }
     last.filled_value = value_now;
     last.remain_size = last.size > last.filled_size ? decimal_difference(last.size, last.filled_size) : 0.0;
     known->before = filled;

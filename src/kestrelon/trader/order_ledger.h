@@ -58,6 +58,9 @@ struct KnownOrder {
     zq_core::domain::UtcTime read_at{};
     double before = 0.0;
     std::optional<double> before_value;
+    // What `before` gave back of an order that had ended: the stream's executions it counted come after the end,
+    // and each adds to `last`'s filled figures again, up to what they were at the end.
+    double after_end = 0.0;
 
     bool delivered(const std::string& fill_id) const;
     // Whether `before` counts `fill`, one listed over REST: what the order had filled after it (filled_after) is
@@ -90,7 +93,9 @@ public:
     // when it reports none and has the order's last delivered status, cumulative filled size, size and price (the
     // same push again; an amendment changes size or price); stale when it reports less filled than the last
     // delivered update, or comes after one that ended the order (filled, cancelled, rejected, deactivated); news
-    // otherwise, and then recorded (with its execution). What the trader placed itself is no delivered update.
+    // otherwise, and then recorded (with its execution). An execution told after the end is news where the read
+    // had counted it as filled before (KnownOrder::after_end): it keeps the order's status. What the trader placed
+    // itself is no delivered update.
     // `before`, when given, receives the order's last delivered update before a news (none: nothing delivered).
     Admission admit(const zq_core::domain::UnifiedOrderUpdate& update,
                     std::optional<zq_core::domain::UnifiedOrderUpdate>* before = nullptr);

@@ -66,18 +66,21 @@ platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client
     co_return out.empty() ? std::string("no position") : out;
 }
 
-// `ask()`'s answer, asked again while the exchange refuses it for its rate limit (zq_core's retry_rate_limited):
-// after the wait the exchange names, else after `scope.rate_limit_wait`, doubling each time.
+// `ask(asked_again)`'s answer, asked again while the exchange refuses it for its rate limit (zq_core's
+// retry_rate_limited): after the wait the exchange names, else after `scope.rate_limit_wait`, doubling each time.
+// `asked_again`: whether such a refusal of this attempt is asked again (and said here).
 template <class Ask>
-auto within_rate_limit(const Ask& ask, const OutageScope& scope, std::string what) -> decltype(ask()) {
+auto within_rate_limit(const Ask& ask, const OutageScope& scope, std::string what) -> decltype(ask(false)) {
     const auto told = [&scope, &what](std::chrono::nanoseconds pause, int) {
         KN_LOG_INFO(exchange_trader_log_target,
                     "{}{} after the order stream was down was refused for the exchange's rate limit: asked again in "
                     "{}",
                     scope.account, what, platform::text::duration_debug(pause));
     };
+    int attempt = 0;
+    const auto asking = [&ask, &attempt, &scope] { return ask(attempt++ < scope.rate_limit_retries); };
     const zq_core::client::rest::RateLimitRetry retry{scope.rate_limit_wait, scope.rate_limit_retries};
-    co_return co_await zq_core::client::rest::retry_rate_limited(ask, retry, told);
+    co_return co_await zq_core::client::rest::retry_rate_limited(asking, retry, told);
 }
 
 // What the exchange tells of `order` asked by its id (its exchange id once it has one): none when it does not know
@@ -92,7 +95,12 @@ platform::async::Awaitable<Lookup> look_up(const ri_vevizidav::client::UnifiedRe
         request.order_id = zq_core::domain::ExchangeOrderId(order.exchange_order_id);
     }
     request.currency_pair = order.symbol;
-    const auto ask = [&rest, &request] { return rest.get_order(request); };
+    const auto ask = [&rest, &request](bool asked_again) {
+        // A refusal for the rate limit that is asked again is said by one line of the recovery's.
+        zq_core::domain::GetOrderRequest attempt = request;
+        attempt.asks_again_when_rate_limited = asked_again;
+        return rest.get_order(std::move(attempt));
+    };
     auto asking = within_rate_limit(ask, scope, "The query of the " + order_text(order));
     auto found = co_await std::move(asking);
     if (!found) co_return std::unexpected(std::move(found.error()));
@@ -147,7 +155,7 @@ platform::async::Awaitable<std::optional<UnifiedOrderActivity>> activity_of(
     const std::vector<KnownOrder>& orders, const OutageScope& scope) {
     const std::string symbol_text = platform::text::display(symbol);
     if (rest.tells_order_activity()) {
-        const auto ask = [&rest, &symbol, &scope] { return rest.get_order_activity(symbol, scope.since); };
+        const auto ask = [&rest, &symbol, &scope](bool) { return rest.get_order_activity(symbol, scope.since); };
         auto asking = within_rate_limit(ask, scope, "The query of what changed on the orders of " + symbol_text);
         auto activity = co_await std::move(asking);
         if (activity) co_return std::move(*activity);
@@ -155,7 +163,7 @@ platform::async::Awaitable<std::optional<UnifiedOrderActivity>> activity_of(
                        activity.error().to_string(), orders);
         co_return std::nullopt;
     }
-    const auto ask = [&rest, &symbol] { return open_orders_of(rest, symbol); };
+    const auto ask = [&rest, &symbol](bool) { return open_orders_of(rest, symbol); };
     auto asking = within_rate_limit(ask, scope, "The query of the open orders of " + symbol_text);
     auto open = co_await std::move(asking);
     if (!open) {

@@ -71,6 +71,9 @@ struct GetOrderRequest {
     OrderId order_id = ExchangeOrderId{};
     std::optional<CurrencyPair> currency_pair;  // where the exchange needs it
     std::optional<ExtraParams> extra_params;
+    // The caller asks again when the exchange refuses it for its rate limit, and says so itself: that refusal's
+    // answer is logged at DEBUG only.
+    bool asks_again_when_rate_limited = false;
 
     friend bool operator==(const GetOrderRequest&, const GetOrderRequest&) = default;
 };

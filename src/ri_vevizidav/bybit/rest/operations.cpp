@@ -94,9 +94,11 @@ Task<std::optional<UnifiedOrder<models::GetOrderResult>>> get_order(const Connec
         auto put = put_order_filters(connection.market(), params, *request.extra_params);
         if (!put) co_return std::unexpected(std::move(put.error()));
     }
+    zq_core::client::rest::CallOptions options;
+    options.asks_again_when_rate_limited = request.asks_again_when_rate_limited;
     for (const std::string_view path :
          {std::string_view("/v5/order/realtime"), std::string_view("/v5/order/history")}) {
-        auto reply = co_await connection.get(path, &params, "get_order", "Get order");
+        auto reply = co_await connection.get(path, &params, "get_order", "Get order", std::nullopt, options);
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         auto answer = read_body<models::Response<models::GetOrderResult>>(*reply, "order");
         if (!answer) co_return std::unexpected(std::move(answer.error()));

@@ -3,6 +3,7 @@
 // counted as filled before the trader watched the account less what the stream told since; and executions whose
 // figures cannot be what their order did, which never end, grow or resize it.
 
+#include <algorithm>
 #include <future>
 
 #include "exchange_trader_executions_fixture.h"
@@ -104,6 +105,85 @@ TEST_F(StartTest, AFillToldWhileTheReadIsAnsweredIsTheTradersWhatTheReadTells) {
             EXPECT_EQ(booked(), (std::vector<std::string>{"0.004@26000"}));
             expect_position(0.004, 26000);
         }
+        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+        run(trader->close());
+    }
+}
+
+// e1 (0.004 at 26000) fills while the read is answered, which counts it, but its push comes only after a later
+// execution's: one that ends the order (its fills add up with what the read counted), or not, or the order's cancel.
+// e1 is still the trader's, delivered once at its price with the order's status as it is then; an outage after,
+// REST listing every execution, books nothing again.
+TEST_F(StartTest, ACountedExecutionPushedAfterALaterOneIsTheTradersAtItsPrice) {
+    const auto cancelled = order_push(OrderStatus::Cancelled, 0.007, 181.7, 7);
+    const auto filled = state_of("ex-1", OrderStatus::Filled, 0.01, 259.7, 0, 8);
+    const std::vector<std::string> ended_steps{"ex-1 Filled 0.01", "ex-1 Filled 0.01"};
+    const std::vector<std::string> ended_trades{"0.006@25950", "0.004@26000"};
+    struct Case {
+        const char* what;
+        std::vector<Pushed> pushes;
+        UnifiedOrderState listed_after;
+        std::vector<UnifiedFill> executions_after;
+        std::vector<std::string> steps;
+        std::vector<std::string> trades;
+        double position;
+        double price;
+    };
+    const std::vector<Case> cases{
+        {"after the execution that ends the order",
+         {{{rest_of_it}, {}}, {{e1}, {}}},
+         filled,
+         {rest_of_it, e1},
+         ended_steps,
+         ended_trades,
+         0.01,
+         25970},
+        {"after the execution and the record that end the order",
+         {{{rest_of_it}, {order_push(OrderStatus::Filled, 0.01, 259.7, 8)}}, {{e1}, {}}},
+         filled,
+         {e1, rest_of_it},  // listed in another order
+         ended_steps,
+         ended_trades,
+         0.01,
+         25970},
+        {"after one that leaves the order open, then the last",
+         {{{e2}, {}}, {{e1}, {}}, {{e3}, {}}},
+         state_of("ex-1", OrderStatus::Filled, 0.01, 259.1, 0, 7),
+         {e3, e2, e1},
+         {"ex-1 PartiallyFilled 0.007", "ex-1 PartiallyFilled 0.007", "ex-1 Filled 0.01"},
+         {"0.003@25900", "0.004@26000", "0.003@25800"},
+         0.01,
+         25910},
+        {"after the order was cancelled",
+         {{{e2}, {cancelled}}, {{e1}, {}}},
+         state_of("ex-1", OrderStatus::Cancelled, 0.007, 181.7, 0, 7),
+         {e2, e1},
+         {"ex-1 PartiallyFilled 0.007", "ex-1 Cancelled 0.007", "ex-1 Cancelled 0.007"},
+         {"0.003@25900", "0.004@26000"},
+         0.007,
+         181.7 / 0.007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        afresh();
+        listed(0.004, 104);
+        start_reading({});
+        if (HasFatalFailure()) return;
+        for (const Pushed& pushed : c.pushes) send(pushed);
+        const auto told = until_marker();
+        EXPECT_EQ(steps_of(told), c.steps);
+        EXPECT_EQ(std::ranges::count(told, std::string("e1"), &UnifiedOrderUpdate::fill_id), 1);
+        EXPECT_EQ(booked(), c.trades);
+        expect_position(c.position, c.price);
+        UnifiedOrderActivity listed_later;
+        listed_later.changed = {c.listed_after};
+        listed_later.open = {state_of("marker-" + std::to_string(markers), OrderStatus::Created, 0, 0, 0, 0)};
+        listed_later.fills = c.executions_after;
+        fakes->activity = listed_later;
+        resume_after(at(0));
+        EXPECT_TRUE(until_marker().empty());
+        EXPECT_TRUE(booked().empty());
+        expect_position(c.position, c.price);
         EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
         run(trader->close());
     }

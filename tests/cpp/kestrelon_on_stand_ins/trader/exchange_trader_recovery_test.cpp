@@ -3,8 +3,8 @@
 // start reads the open orders and after a restart, is each fill once at its own price; while its stream is down its
 // account's orders fill, and what it learns when the stream is back is each fill once, at its own price, in the order
 // it happened, whatever fills while the recovery's queries are being read; an order it never saw, known from the
-// executions alone; and a recovery refused for the rate limit past its retries, which goes on asking at its slower
-// pace until it has read what it missed.
+// executions alone; a recovery refused for the rate limit past its retries, which goes on asking at its slower pace
+// until it has read what it missed, and its lookup of one order refused so once, said in one line.
 
 #include <gtest/gtest.h>
 
@@ -189,6 +189,27 @@ protected:
         }
     }
 
+    // Bybit's refusal of a request for its rate limit, after `after` requests on its path are answered.
+    static support::BybitFailure rate_limited(std::size_t after = 0) {
+        support::BybitFailure limited;
+        limited.ret_code = 10006;
+        limited.ret_msg = "Too many visits!";
+        limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
+        limited.after = after;
+        return limited;
+    }
+
+    // `said` INFO lines `line` of the recovery's refused queries, and the `refused` answers logged at DEBUG alone.
+    void expect_refusals_said(const std::string& line, std::size_t said, std::size_t refused) {
+        EXPECT_EQ(capture->count({.level = Level::Info, .message = line}), said) << capture->dump();
+        for (const Level level : {Level::Warn, Level::Error}) {
+            EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error RateLimit"}))
+                << capture->dump();
+        }
+        EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error RateLimit"}), refused)
+            << capture->dump();
+    }
+
     // Nothing more is delivered: the next update is that of a marker order placed now.
     void expect_nothing_more() {
         OrderRequest marker;
@@ -365,13 +386,7 @@ TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatI
     const std::string order = place_buy("limited-1");
     drop_stream();
     ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.01", "26000"));
-    for (int i = 0; i < 6; ++i) {
-        support::BybitFailure limited;
-        limited.ret_code = 10006;
-        limited.ret_msg = "Too many visits!";
-        limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
-        ins.bybit.fail_next("/v5/order/realtime", limited);
-    }
+    for (int i = 0; i < 6; ++i) ins.bybit.fail_next("/v5/order/realtime", rate_limited());
     back();
     EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
     EXPECT_EQ(capture->count({.level = Level::Warn,
@@ -384,17 +399,29 @@ TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatI
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "What changed on the orders of BTC/USDT since "}))
         << capture->dump();
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->dump();
-    EXPECT_EQ(capture->count({.level = Level::Info,
-                              .message = "The query of what changed on the orders of BTC/USDT after the order stream "
-                                         "was down was refused for the exchange's rate limit: asked again in 50ms"}),
-              5u)
-        << capture->dump();
-    for (const Level level : {Level::Warn, Level::Error}) {
-        EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error RateLimit"}))
-            << capture->dump();
-    }
-    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error RateLimit"}), 6u)
-        << capture->dump();
+    expect_refusals_said(
+        "The query of what changed on the orders of BTC/USDT after the order stream was down was "
+        "refused for the exchange's rate limit: asked again in 50ms",
+        5, 6);
+    expect_nothing_more();
+}
+
+// An order fills while the stream is down and no list of orders names it any more: the recovery asks it by its id,
+// and Bybit refuses that query once for its rate limit. One INFO line says which query was refused and when it is
+// asked again, the refused answer only at DEBUG; the fill is booked once.
+TEST_F(RecoveryTest, ALookupRefusedForTheRateLimitIsSaidInOneLine) {
+    start();
+    const std::string order = place_buy("looked-up-1");
+    drop_stream();
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.01", "26000"));
+    ins.bybit.forget_ended_orders(true);
+    ins.bybit.fail_next("/v5/order/realtime", rate_limited(1));  // after the open orders the recovery lists first
+    back();
+    EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
+    expect_refusals_said("The query of the order " + order +
+                             " (client order id looked-up-1) after the order stream was down was refused for the "
+                             "exchange's rate limit: asked again in 50ms",
+                         1, 1);
     expect_nothing_more();
 }
 
