@@ -65,6 +65,12 @@ FollowerFailure exchange_failure(std::string message, const zq_core::domain::Gen
 constexpr zq_core::client::rest::RateLimitRetry kChangeRetry{};
 constexpr int kChangeSends = 3;
 
+// The line of a request refused for the exchange's rate limit and sent again after `pause`.
+void say_sent_again(const std::string& prefix, const std::string& what, std::chrono::nanoseconds pause) {
+    KN_LOG_INFO(log_target, "{}{} was refused for the exchange's rate limit: sent again in {}", prefix, what,
+                platform::text::duration_debug(pause));
+}
+
 }  // namespace
 
 TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, runtime::TraderHandle trader,
@@ -83,10 +89,7 @@ Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::Strategy
         // A copy's cancel refused for the exchange's rate limit is sent again after its reset, as an exit's is.
         const std::string what =
             "The cancel of order " + cancel->order_id + " (" + platform::text::display(cancel->symbol) + ")";
-        const auto told = [&](std::chrono::nanoseconds pause, int) {
-            KN_LOG_INFO(log_target, "{}{} was refused for the exchange's rate limit: sent again in {}", prefix_, what,
-                        platform::text::duration_debug(pause));
-        };
+        const auto told = [&](std::chrono::nanoseconds pause, int) { say_sent_again(prefix_, what, pause); };
         const auto ask = [&] { return strategy_->cancel(cancel->order_id, cancel->symbol); };
         auto cancelled = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, told);
         runtime::response::Cancel answer{cancel->id, {}};
@@ -208,8 +211,7 @@ Awaitable<FollowerResult<bool>> TradingFollower::change_order(const std::string&
     int limited = 0;  // refusals for the rate limit so far
     const auto told = [&](std::chrono::nanoseconds pause, int) {
         ++limited;
-        KN_LOG_INFO(log_target, "{}{} was refused for the exchange's rate limit: sent again in {}", prefix_, what,
-                    platform::text::duration_debug(pause));
+        say_sent_again(prefix_, what, pause);
     };
     const auto send = [&]() -> ri_vevizidav::client::RestTask<zq_core::domain::OrderResponse> {
         if (!cut) {
