@@ -12,7 +12,6 @@
 #include "kestrelon/trader/settlement_coin.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
-#include "platform/text/duration.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/client/rest/rate_limit_retry.h"
@@ -65,10 +64,11 @@ FollowerFailure exchange_failure(std::string message, const zq_core::domain::Gen
 constexpr zq_core::client::rest::RateLimitRetry kChangeRetry{};
 constexpr int kChangeSends = 3;
 
-// The line of a request refused for the exchange's rate limit and sent again after `pause`.
-void say_sent_again(const std::string& prefix, const std::string& what, std::chrono::nanoseconds pause) {
+// The line of a request refused for the exchange's rate limit and sent again after `wait`.
+void say_sent_again(const std::string& prefix, const std::string& what,
+                    const zq_core::client::rest::RateLimitWait& wait) {
     KN_LOG_INFO(log_target, "{}{} was refused for the exchange's rate limit: sent again in {}", prefix, what,
-                platform::text::duration_debug(pause));
+                zq_core::client::rest::wait_text(wait));
 }
 
 }  // namespace
@@ -89,7 +89,9 @@ Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::Strategy
         // A copy's cancel refused for the exchange's rate limit is sent again after its reset, as an exit's is.
         const std::string what =
             "The cancel of order " + cancel->order_id + " (" + platform::text::display(cancel->symbol) + ")";
-        const auto told = [&](std::chrono::nanoseconds pause, int) { say_sent_again(prefix_, what, pause); };
+        const auto told = [&](const zq_core::client::rest::RateLimitWait& wait) {
+            say_sent_again(prefix_, what, wait);
+        };
         const auto ask = [&] { return strategy_->cancel(cancel->order_id, cancel->symbol); };
         auto cancelled = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, told);
         runtime::response::Cancel answer{cancel->id, {}};
@@ -209,9 +211,9 @@ Awaitable<FollowerResult<bool>> TradingFollower::change_order(const std::string&
                                                               const zq_core::domain::CurrencyPair& symbol,
                                                               std::optional<ExitChange> cut, const std::string& what) {
     int limited = 0;  // refusals for the rate limit so far
-    const auto told = [&](std::chrono::nanoseconds pause, int) {
+    const auto told = [&](const zq_core::client::rest::RateLimitWait& wait) {
         ++limited;
-        say_sent_again(prefix_, what, pause);
+        say_sent_again(prefix_, what, wait);
     };
     const auto send = [&]() -> ri_vevizidav::client::RestTask<zq_core::domain::OrderResponse> {
         if (!cut) {
@@ -244,7 +246,7 @@ Awaitable<FollowerResult<bool>> TradingFollower::change_order(const std::string&
                     prefix_, what, unanswered);
         zq_core::domain::GetOrderRequest asked{zq_core::domain::ExchangeOrderId(order_id), symbol, std::nullopt};
         const auto ask = [&] { return account_->get_order(asked); };
-        const auto unsaid = [](std::chrono::nanoseconds, int) {};
+        const auto unsaid = [](const zq_core::client::rest::RateLimitWait&) {};
         auto read = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, unsaid);
         if (!read) {
             co_return std::unexpected("its answer did not say whether it was made (" + unanswered +

@@ -6,11 +6,12 @@
 // caller tells a refusal that outlasted the tries (`rate_limit_of` still names it).
 //
 //     auto cancelled = co_await retry_rate_limited([&] { return rest.cancel_order(request); }, RateLimitRetry{},
-//                                                  [&](std::chrono::nanoseconds pause, int attempt) { ...log... });
+//                                                  [&](const RateLimitWait& wait) { ...log wait_text(wait)... });
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/async/time.h"
@@ -30,6 +31,23 @@ struct RateLimitRetry {
 inline constexpr std::chrono::milliseconds kShortestRateLimitWait{50};
 inline constexpr std::chrono::seconds kLongestRateLimitWait{60};
 
+// A wait before a refused request is sent again.
+struct RateLimitWait {
+    std::chrono::nanoseconds pause{};
+    // How long the exchange said to wait (until its limit resets; zero or less once that has passed), or none when
+    // it did not say: the pause is then the retry's own wait.
+    std::optional<std::chrono::nanoseconds> named;
+    int attempt = 1;  // the refused send's, from 1
+
+    friend bool operator==(const RateLimitWait&, const RateLimitWait&) = default;
+};
+
+// What the line of a refused request says of the wait before it is sent again, after "sent again in ": the pause,
+// then why it is that long. "200ms, at the limit's reset the exchange named", "50ms, the shortest wait (the reset
+// the exchange named had passed)", "50ms, the shortest wait (the exchange named a reset 3ms away)", "1m, the longest
+// wait (the exchange named a reset 5m away)", "1s (the exchange named no reset)".
+std::string wait_text(const RateLimitWait& wait);
+
 // Whether `error` is the exchange's refusal for its rate limit, and how long it said to wait (none inside: it did not
 // say). A REST client's error, or a general error that carries one (a trader's) or the exchange's error itself.
 inline std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> rate_limit_of(const RestClientError& error) {
@@ -44,7 +62,7 @@ inline std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> rate_
 }
 
 // `ask()` (an awaitable of a std::expected whose error `rate_limit_of` reads), sent again while the exchange refuses
-// it for its rate limit; `on_wait(pause, attempt)` is told before each wait, `attempt` counting from 1.
+// it for its rate limit; `on_wait(const RateLimitWait&)` is told of each wait as it begins.
 template <class Ask, class OnWait>
 auto retry_rate_limited(Ask ask, RateLimitRetry retry, OnWait on_wait) -> decltype(ask()) {
     std::chrono::nanoseconds wait = retry.first_wait;
@@ -54,9 +72,10 @@ auto retry_rate_limited(Ask ask, RateLimitRetry retry, OnWait on_wait) -> declty
         if (answer || attempt > retry.retries) co_return answer;
         const auto limited = rate_limit_of(answer.error());
         if (!limited) co_return answer;
-        const std::chrono::nanoseconds pause = std::clamp<std::chrono::nanoseconds>(
-            limited->value_or(wait), kShortestRateLimitWait, kLongestRateLimitWait);
-        on_wait(pause, attempt);
+        const std::optional<std::chrono::nanoseconds> named = *limited;
+        const std::chrono::nanoseconds pause =
+            std::clamp<std::chrono::nanoseconds>(named.value_or(wait), kShortestRateLimitWait, kLongestRateLimitWait);
+        on_wait(RateLimitWait{pause, named, attempt});
         co_await platform::async::sleep(pause);
         wait *= 2;
     }

@@ -75,7 +75,8 @@ protected:
             platform::async::runtime().executor(),
             [](std::shared_ptr<server::Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); }(hub),
             "following thread");
-        ASSERT_TRUE(eventually([&] { return leader->receiver_count() == 2; }));
+        support::eventually(
+            "the count of the leader's receivers", [&] { return leader->receiver_count(); }, 2u);
         copy_trades.emplace(hub->subscribe_copy_trade_updates());
         server::Params settings;
         settings.copy_stop_loss = 0.2;
@@ -182,7 +183,7 @@ protected:
     }
     void expect_trade(OrderSide side, double quantity, std::optional<double> price = std::nullopt) {
         const auto trade = next_trade();
-        ASSERT_TRUE(trade) << capture->dump();
+        ASSERT_TRUE(trade) << capture->report();
         EXPECT_EQ(trade->side, side);
         EXPECT_EQ(trade->quantity, quantity);
         if (price) {
@@ -216,9 +217,9 @@ protected:
     std::vector<std::string> exits_of_last_copy() {
         const std::string copy = text(placements().back(), "orderLinkId");
         std::vector<std::string> ids;
-        EXPECT_TRUE(eventually([&] {
+        support::eventually("the exits of the last copy, told by the stream", [&] {
             return exit_of("PartialTakeProfit", copy).has_value() && exit_of("PartialStopLoss", copy).has_value();
-        })) << capture->dump();
+        });
         for (const char* kind : {"PartialTakeProfit", "PartialStopLoss"}) {
             if (auto id = exit_of(kind, copy)) ids.push_back(*id);
         }
@@ -273,17 +274,18 @@ protected:
             out.emplace_back(text(bodies[i], "side"), text(bodies[i], "qty"));
         return out;
     }
-    bool logged_line(Level level, const std::string& message) {
-        return eventually([&] { return capture->logged({.level = level, .message = message}); });
+    void logged_line(Level level, const std::string& message) {
+        support::eventually("the line \"" + message + "\"",
+                            [&] { return capture->logged({.level = level, .message = message}); });
     }
     // The INFO line of the cut of the exit `exit` (of `kind`) of the copy `copy` to sell `sells`, what the copy holds,
     // its order quantity becoming `quantity`, where it would sell `unfilled`.
-    bool logged_cut(const std::string& exit, const std::string& kind, const std::string& copy, const std::string& sells,
+    void logged_cut(const std::string& exit, const std::string& kind, const std::string& copy, const std::string& sells,
                     const std::string& quantity, const std::string& unfilled) {
-        return logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exit + " (" + kind +
-                                            ", BTC/USDT) of the copy " + copy + " to sell " + sells +
-                                            " (its order quantity becomes " + quantity + "): it would sell " +
-                                            unfilled + ", and the copy holds " + sells);
+        logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exit + " (" + kind +
+                                     ", BTC/USDT) of the copy " + copy + " to sell " + sells +
+                                     " (its order quantity becomes " + quantity + "): it would sell " + unfilled +
+                                     ", and the copy holds " + sells);
     }
 
     // The leader's buy of 0.01 resting at 26000 with a take-profit of 30000 and a stop-loss of 25000, whose copy fills
@@ -291,10 +293,12 @@ protected:
     // exchange ids.
     std::vector<std::string> copy_with_exits_filled_unseen() {
         open(30000, 25000, 26000);
-        EXPECT_TRUE(eventually([&] { return placements().size() == 1; }));
+        support::eventually(
+            "the count of placements", [&] { return placements().size(); }, 1u);
         const std::string copy = text(placements().back(), "orderLinkId");
         drop();
-        EXPECT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
+        support::eventually("the copy's fill on the exchange",
+                            [&] { return bybit.trade(kKey, copy, "0.01", "26000"); });
         return exits_of_last_copy();
     }
 
@@ -304,7 +308,8 @@ protected:
                                                R"("orderType":"Market","qty":"0.3","orderLinkId":"hand-1",)"
                                                R"("takeProfit":"30000","stopLoss":"20000","tpslMode":"Partial"})"));
         std::vector<std::string> ids;
-        EXPECT_TRUE(eventually([&] { return exit_of("PartialStopLoss", "hand-1").has_value(); }));
+        support::eventually("the stop-loss of order hand-1, told by the stream",
+                            [&] { return exit_of("PartialStopLoss", "hand-1").has_value(); });
         for (const char* kind : {"PartialTakeProfit", "PartialStopLoss"}) {
             if (auto id = exit_of(kind, "hand-1")) ids.push_back(*id);
         }
@@ -322,24 +327,32 @@ protected:
         ASSERT_EQ(exits.size(), 2u);
         ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
         expect_trade(OrderSide::Sell, 0.004, 30000);
-        EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
-        EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.006; })) << capture->dump();
-        EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01")) << capture->dump();
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.006);
+        support::eventually(
+            "the size of the stop-loss", [&] { return last_size(exits[1]); }, 0.006);
+        logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01");
         ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.002", "30100"));
         expect_trade(OrderSide::Sell, 0.002, 30100);
-        EXPECT_TRUE(eventually([&] { return long_held() == 0.004; })) << capture->dump();
-        EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.004; })) << capture->dump();
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.004);
+        support::eventually(
+            "the size of the stop-loss", [&] { return last_size(exits[1]); }, 0.004);
 
         const std::size_t placed = placements().size();
         end();
         expect_trade(OrderSide::Sell, 0.004);
         EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.004"}}));
-        EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
-        EXPECT_TRUE(eventually([&] { return last_status(exits[0]) == OrderStatus::Cancelled; })) << capture->dump();
-        EXPECT_TRUE(eventually([&] { return last_status(exits[1]) == OrderStatus::Deactivated; })) << capture->dump();
-        EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
-        EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
-        EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.0);
+        support::eventually(
+            "the status of the take-profit", [&] { return last_status(exits[0]); }, OrderStatus::Cancelled);
+        support::eventually(
+            "the status of the stop-loss", [&] { return last_status(exits[1]); }, OrderStatus::Deactivated);
+        support::eventually(
+            "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+        EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
+        EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
     }
 
     support::TestCa ca;
@@ -364,12 +377,12 @@ protected:
 TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUsers) {
     const auto hand_exits = hand_order_with_exits();
     ASSERT_EQ(hand_exits.size(), 2u);
-    EXPECT_TRUE(eventually([&] {
+    support::eventually("the line of the user's own take-profit left alone", [&] {
         return capture->logged({.level = Level::Info,
                                 .message = "[follower \"auth0|user0\"] Order update of order " + hand_exits[0] +
                                            " left alone: the exchange made it (PartialTakeProfit) of order hand-1, "
                                            "which the follower did not place"});
-    })) << capture->dump();
+    });
 
     open(30000, 25000);
     expect_trade(OrderSide::Buy, 0.01);
@@ -378,8 +391,10 @@ TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUs
     // The take-profit triggers and fills: the stop-loss made with it is deactivated.
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30000"));
     expect_trade(OrderSide::Sell, 0.01);
-    EXPECT_TRUE(eventually([&] { return last_status(exits[1]) == OrderStatus::Deactivated; }));
-    EXPECT_TRUE(eventually([&] { return trader->position(kBtc)->long_.quantity == 0; }));
+    support::eventually(
+        "the status of the stop-loss", [&] { return last_status(exits[1]); }, OrderStatus::Deactivated);
+    support::eventually(
+        "the trader's long position", [&] { return trader->position(kBtc)->long_.quantity; }, 0.0);
 
     // The leader opens again (no exits) and closes 0.02: the follower sends what its copies hold, 0.01.
     open();
@@ -401,7 +416,8 @@ TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUs
     stop();
     expect_trade(OrderSide::Sell, 0.01);
     for (const auto& id : resting) {
-        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id;
+        support::eventually(
+            "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
     }
     EXPECT_EQ(bybit.open_order_count(), 2u);  // the user's exits
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
@@ -409,7 +425,7 @@ TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUs
         if (text(body, "orderLinkId") == "hand-1") continue;
         EXPECT_EQ(text(body, "qty"), "0.01") << json::to_string(body);
     }
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The stop's close is followed to its fill whatever its answer: one whose placement went unanswered (it may have
@@ -420,16 +436,17 @@ TEST_P(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentIsBookedOnceItFills) {
     expect_trade(OrderSide::Buy, 0.01);
     bybit.hold_next_placement(kKey);
     stop();
-    ASSERT_TRUE(eventually([&] {
+    support::eventually("the WARN of the stopped follower's buy that may have been sent", [&] {
         return capture->logged({.level = Level::Warn,
                                 .target = "kestrelon::server",
                                 .contains = "Buy 0.01 of the stopped follower may have been sent ("});
-    })) << capture->dump();
+    });
     EXPECT_EQ(bybit.land_held_placements(), 1u);
     expect_trade(OrderSide::Sell, 0.01);
-    EXPECT_TRUE(eventually([&] { return trader->position(kBtc)->long_.quantity == 0; }));
-    EXPECT_FALSE(capture->logged({.contains = "Failed to close"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
+    support::eventually(
+        "the trader's long position", [&] { return trader->position(kBtc)->long_.quantity; }, 0.0);
+    EXPECT_FALSE(capture->logged({.contains = "Failed to close"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->report();
 }
 
 // A stop while the follower's stream is down (its pushes lost): what its cancels and its close did is asked over
@@ -443,11 +460,11 @@ TEST_P(FollowerExitsTest, AStopDuringTheStreamsOutageLearnsWhatItsOrdersDidOverR
     stop();
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "they are asked of the exchange"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(bybit.open_order_count(), 0u);
-    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "that no execution the exchange lists explains"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "that no execution the exchange lists explains"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // A deletion cancels the exits the exchange made of the copies, which would otherwise sell from the account once
@@ -461,13 +478,14 @@ TEST_P(FollowerExitsTest, ADeletionCancelsTheExitsOfTheCopiesAndNothingElse) {
     const std::size_t placed = placements().size();
     ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
     for (const auto& id : exits) {
-        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id;
+        support::eventually(
+            "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
     }
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .target = "kestrelon::server",
                                  .message = "[COPY_TRADE ct-f(f@example.com)] Cancelled the exit " + exits[0] +
                                             " (BTC/USDT) of the deleted follower's copies"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(bybit.open_order_count(), hand_exits.size());
     EXPECT_EQ(placements().size(), placed);  // nothing closed
 }
@@ -485,18 +503,21 @@ TEST_P(FollowerExitsTest, AnExitsFillIsTheFollowersOnceAndTheUsersExitsFillIsLef
     ASSERT_TRUE(bybit.trade(kKey, hand_exits[0], "0.3", "30000"));
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30100"));
     expect_trade(OrderSide::Sell, 0.01, 30100);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
     // The next trade the leader is told is the next copy's: neither the user's fill nor the exit's again.
     open();
     expect_trade(OrderSide::Buy, 0.01);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0.01; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.01);
     EXPECT_TRUE(capture->logged({.contains = "Order update of order " + hand_exits[0] + " left alone"}))
-        << capture->dump();
+        << capture->report();
     // The exit's fill came as the stream told it, its execution the follower's: nothing of it was left alone or had
     // to be asked over REST.
-    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"}))
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The copy rests; while the follower's stream is down it fills and ends, and the order lists no longer name it
@@ -504,21 +525,24 @@ TEST_P(FollowerExitsTest, AnExitsFillIsTheFollowersOnceAndTheUsersExitsFillIsLef
 // the follower's position and reaches the leader, once: the leader's next close sends what the copy holds.
 TEST_P(FollowerExitsTest, ACopyEndedInAnOutageThatNoListNamesIsKnownByItsExecutions) {
     open(std::nullopt, std::nullopt, 26000);
-    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, 1u);
     const std::string copy = text(placements().back(), "orderLinkId");
     drop();
-    ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "25990"); }));
+    support::eventually("the copy's fill on the exchange", [&] { return bybit.trade(kKey, copy, "0.01", "25990"); });
     bybit.forget_ended_orders(true);
     resume();
     expect_trade(OrderSide::Buy, 0.01, 25990);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0.01; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.01);
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is known by its executions alone"}))
-        << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->dump();
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->report();
     close(0.02);
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_EQ(text(placements().back(), "qty"), "0.01");
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
 }
 
 // The copy rests with a take-profit and a stop-loss; while the follower's stream is down it fills, the exchange makes
@@ -532,14 +556,15 @@ TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentI
     resume();
     expect_trade(OrderSide::Buy, 0.01, 26000);
     expect_trade(OrderSide::Sell, 0.01, 30000);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
     open();
     expect_trade(OrderSide::Buy, 0.01);
     close(0.02);
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_EQ(text(placements().back(), "qty"), "0.01");
-    EXPECT_FALSE(capture->logged({.contains = "left alone"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "left alone"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The copy rests with exits; while the follower's stream is down it fills and the exchange makes its exits, then the
@@ -556,17 +581,19 @@ TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileAndClosesTh
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_EQ(text(placements().back(), "qty"), "0.01");
     for (const auto& id : exits) {
-        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id << capture->dump();
+        support::eventually(
+            "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
     }
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 2u; })) << capture->dump();  // the user's
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 2u);  // the user's
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .target = "kestrelon::server",
                                  .message = "[COPY_TRADE ct-f(f@example.com)] The follower's order stream is down, or "
                                             "has not read yet what it missed: what its orders of BTC/USDT did "
                                             "meanwhile is asked of the exchange"}))
-        << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->report();
 }
 
 // The user holds 0.3 of their own; the copy's take-profit fills 0.004, then 0.002, of 0.01: each part is the
@@ -593,22 +620,24 @@ TEST_P(FollowerExitsTest, TheLeadersCloseOfACopyOrOfHalfOfItLeavesNoExitBeyondWh
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
     for (const auto& id : exits) {
-        EXPECT_TRUE(eventually([&] { return last_size(id) == 0.005; })) << id << capture->dump();
+        support::eventually(
+            "the size of exit " + id, [&] { return last_size(id); }, 0.005);
         EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
     }
-    EXPECT_TRUE(logged_cut(exits[0], "PartialTakeProfit", copy, "0.005", "0.005", "0.01")) << capture->dump();
+    logged_cut(exits[0], "PartialTakeProfit", copy, "0.005", "0.005", "0.01");
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
     for (const auto& id : exits) {
-        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id << capture->dump();
+        support::eventually(
+            "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
     }
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cancelled the exit " + exits[1] +
-                                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
-                                             ": it would sell 0.005, and the copy holds 0"))
-        << capture->dump();
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    logged_line(Level::Info, "[follower \"auth0|user0\"] Cancelled the exit " + exits[1] +
+                                 " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                 ": it would sell 0.005, and the copy holds 0");
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The stream loses the records of the exits while they wait for their trigger: an exit's first record is the one of
@@ -624,19 +653,20 @@ TEST_P(FollowerExitsTest, AnExitsExecutionBeforeAnyRecordOfItWaitsForTheRecordTh
     const auto exits = exits_of_last_copy();
     ASSERT_EQ(exits.size(), 2u);
     ASSERT_TRUE(bybit.trade(kKey, hand_exits[0], "0.1", "30000"));
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Order update of order " + hand_exits[0] +
-                                             " left alone: the exchange made it (PartialTakeProfit) of order hand-1, "
-                                             "which the follower did not place"))
-        << capture->dump();
+    logged_line(Level::Info, "[follower \"auth0|user0\"] Order update of order " + hand_exits[0] +
+                                 " left alone: the exchange made it (PartialTakeProfit) of order hand-1, "
+                                 "which the follower did not place");
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30050"));
     expect_trade(OrderSide::Sell, 0.004, 30050);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.006);
     close(1);
     expect_trade(OrderSide::Sell, 0.006);
     EXPECT_EQ(text(placements().back(), "qty"), "0.006");
-    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"}))
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The user holds 0.3 of their own. The follower's stream drops (its reconnection tells the trader) and, unseen, the
@@ -652,12 +682,13 @@ TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsWhatTheExchangeSaysT
     std::size_t placed = placements().size();
     close(0.01);
     expect_trade(OrderSide::Sell, 0.01, 30000);
-    EXPECT_TRUE(eventually([&] {
+    support::eventually("the line of the completed close", [&] {
         return capture->logged(
             {.level = Level::Info,
              .contains = "[COPY_TRADE ct-f(f@example.com)] Completed strategy request: Close { id: "});
-    })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    });
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
     EXPECT_EQ(placements().size(), placed);
     resume();
 
@@ -669,14 +700,18 @@ TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsWhatTheExchangeSaysT
     expect_trade(OrderSide::Sell, 0.008, 30000);
     expect_trade(OrderSide::Sell, 0.002);
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.002"}}));
-    EXPECT_TRUE(eventually([&] { return last_status(second[0]) == OrderStatus::Cancelled; })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return last_status(second[1]) == OrderStatus::Deactivated; })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    support::eventually(
+        "the status of the second take-profit", [&] { return last_status(second[0]); }, OrderStatus::Cancelled);
+    support::eventually(
+        "the status of the second stop-loss", [&] { return last_status(second[1]); }, OrderStatus::Deactivated);
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
     resume();
     open();
     expect_trade(OrderSide::Buy, 0.01);
-    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
 }
 
 // Copies A and B of 0.01 while the user holds 0.3; in an outage A's take-profit fills all of it and B's 0.004: the stop
@@ -694,10 +729,11 @@ TEST_P(FollowerExitsTest, TheStopInAnOutageCountsWhatEveryExitFilledListedOrNot)
     expect_trade(OrderSide::Sell, 0.004, 31000);
     expect_trade(OrderSide::Sell, 0.006);
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
-    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The outage covers the copy's whole life: the copy, its exits and the take-profit's fill of all of it are unseen, and
@@ -711,11 +747,10 @@ TEST_P(FollowerExitsTest, AnExitKnownByItsExecutionsAloneIsSaidToBeLeftAlone) {
     bybit.forget_ended_orders(true);
     resume();
     expect_trade(OrderSide::Buy, 0.01, 26000);
-    EXPECT_TRUE(logged_line(Level::Warn, "[follower \"auth0|user0\"] Order update of order " + exits[0] +
-                                             " left alone: the exchange made it (PartialTakeProfit) of an order its "
-                                             "record does not name, so it cannot be told for an exit of the "
-                                             "follower's copies; its fills are not the follower's"))
-        << capture->dump();
+    logged_line(Level::Warn, "[follower \"auth0|user0\"] Order update of order " + exits[0] +
+                                 " left alone: the exchange made it (PartialTakeProfit) of an order its "
+                                 "record does not name, so it cannot be told for an exit of the "
+                                 "follower's copies; its fills are not the follower's");
 }
 
 // A refusal for the rate limit (Bybit's 10006, its reset past): the cut of the stop-loss after the take-profit's part
@@ -728,26 +763,30 @@ TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterI
     bybit.fail_next("/v5/order/amend", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.006; })) << capture->dump();
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[1] +
-                                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
-                                             " to sell 0.006 (its order quantity becomes 0.006) was refused for the "
-                                             "exchange's rate limit: sent again in 50ms"))
-        << capture->dump();
+    support::eventually(
+        "the size of the stop-loss", [&] { return last_size(exits[1]); }, 0.006);
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[1] +
+                                 " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                 " to sell 0.006 (its order quantity becomes 0.006) was refused for the "
+                                 "exchange's rate limit: sent again in 50ms, the shortest wait (the "
+                                 "reset the exchange named had passed)");
     close(0.003);
     expect_trade(OrderSide::Sell, 0.003);
-    EXPECT_TRUE(eventually([&] { return last_size(exits[0]) == 0.007 && last_size(exits[1]) == 0.003; }))
-        << capture->dump();
-    EXPECT_TRUE(logged_cut(exits[0], "PartialTakeProfit", copy, "0.003", "0.007", "0.006")) << capture->dump();
+    support::eventually(
+        "the sizes of the take-profit and the stop-loss",
+        [&] { return std::pair(last_size(exits[0]), last_size(exits[1])); },
+        std::pair(std::optional(0.007), std::optional(0.003)));
+    logged_cut(exits[0], "PartialTakeProfit", copy, "0.003", "0.007", "0.006");
     bybit.fail_next("/v5/order/cancel", limited);
     bybit.fail_next("/v5/order/cancel", limited);
     close(1);
     expect_trade(OrderSide::Sell, 0.003);
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
     EXPECT_EQ(capture->count({.level = Level::Info, .contains = "was refused for the exchange's rate limit"}), 3u)
-        << capture->dump();
+        << capture->report();
     // The exchange client's own line says each refusal; none of the follower's says a cut or cancel failed.
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 // The leader's cancel of its resting order reaches the follower's copy; refused once for the rate limit, the copy's
@@ -755,23 +794,30 @@ TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterI
 TEST_P(FollowerExitsTest, ACopysCancelRefusedForTheRateLimitIsSentAgainAfterItsReset) {
     const auto opened = platform::text::Uuid::new_v4();
     publish(runtime::request::Open{opened, OrderSide::Buy, 0.01, 26000, std::nullopt, std::nullopt, kBtc});
-    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, 1u);
     const std::string copy = text(placements().back(), "orderLinkId");
     zq_core::domain::OrderResponse leaders;
     leaders.client_order_id = zq_core::domain::ClientOrderId("leader-1");
     ASSERT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Open{opened, leaders, std::nullopt})));
-    const support::BybitFailure limited = rate_limited();
+    support::BybitFailure limited = rate_limited();
+    limited.headers.clear();
+    limited.limit_resets_in = 300ms;
     bybit.fail_next("/v5/order/cancel", limited);
     const auto cancelled = platform::text::Uuid::new_v4();
     publish(runtime::request::Cancel{cancelled, "leader-1", kBtc});
     // The leader's exchange accepted the leader's own cancel: its copies are cancelled.
     ASSERT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Cancel{cancelled, leaders})));
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 0; })) << capture->dump();
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of order " + copy +
-                                             " (BTC/USDT) was refused for the exchange's rate limit: sent again in "
-                                             "50ms"))
-        << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "is cancelled once it shows"})) << capture->dump();
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 0u);
+    // Sent again at the reset the exchange named, 300 ms after its answer at most.
+    const auto said = capture->matching({.level = Level::Info,
+                                         .contains = "[follower \"auth0|user0\"] The cancel of order " + copy +
+                                                     " (BTC/USDT) was refused for the exchange's rate limit: sent "
+                                                     "again in "});
+    ASSERT_EQ(said.size(), 1u) << capture->report();
+    EXPECT_TRUE(said[0].text.ends_with("ms, at the limit's reset the exchange named")) << said[0].text;
+    EXPECT_FALSE(capture->logged({.contains = "is cancelled once it shows"})) << capture->report();
 }
 
 // A cut refused for the rate limit past its tries is one ERROR naming the exit; the stop then cancels it, its cancel
@@ -783,7 +829,7 @@ TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancels
     for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/amend", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    ASSERT_TRUE(eventually([&] {
+    support::eventually("the ERROR of the cut refused past its tries", [&] {
         return capture->logged({.level = Level::Error,
                                 .contains = "Failed to cut the exit " + exits[1] +
                                             " (PartialStopLoss, BTC/USDT) of "
@@ -791,19 +837,20 @@ TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancels
                                             copy +
                                             " to sell 0.006 (its order quantity becomes "
                                             "0.006), which would sell 0.01 where the copy holds 0.006: "});
-    })) << capture->dump();
+    });
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .contains = "(refused for the exchange's rate limit 6 times); amend or cancel it on "
                                              "the account"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(last_size(exits[1]), 0.01);
     bybit.fail_next("/v5/order/cancel", limited);
     const std::size_t placed = placements().size();
     stop();
     expect_trade(OrderSide::Sell, 0.006);
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
-    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->dump();
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
 }
 
 // A cut whose answer does not come (it is made, and its connection closed before the answer: it may have been sent)
@@ -813,13 +860,13 @@ TEST_P(FollowerExitsTest, ACutWhoseAnswerDidNotComeIsReadBackAndNotCalledFailedW
     bybit.fault_next("/v5/order/amend", support::AnswerFault::Drop);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01")) << capture->dump();
+    logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01");
     EXPECT_TRUE(capture->logged(
         {.level = Level::Warn, .contains = " to sell 0.006 (its order quantity becomes 0.006) may have been sent ("}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(bybit.requests("/v5/order/amend").size(), 1u);  // made once: read back, not sent again
-    EXPECT_FALSE(capture->logged({.contains = "Failed to cut"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Failed to cut"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {
@@ -841,19 +888,21 @@ TEST_P(FollowerExitsWhileAPlacementWaitsTest, AnExitsFillIsBookedAndItsCopyCutWh
     const std::size_t placed = placements().size();
     bybit.fault_next("/v5/order/create", support::AnswerFault::Late);
     open();
-    ASSERT_TRUE(eventually([&] { return placements().size() == placed + 1; }));
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, placed + 1);
     const std::string waiting = text(placements().back(), "orderLinkId");
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.009", "30000"));
     expect_trade(OrderSide::Sell, 0.009, 30000);
-    EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.001", "0.001", "0.01")) << capture->dump();
+    logged_cut(exits[1], "PartialStopLoss", copy, "0.001", "0.001", "0.01");
     // All that while the new copy's placement waited, its own fill not booked.
-    EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->report();
     EXPECT_EQ(long_held(), 0.001);
     expect_trade(OrderSide::Buy, 0.01);
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "Order " + waiting + " may have been placed"}))
-        << capture->dump();
-    EXPECT_TRUE(eventually([&] { return long_held() == 0.011; })) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+        << capture->report();
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.011);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsWhileAPlacementWaitsTest, ::testing::Bool(), [](const auto& info) {

@@ -40,10 +40,10 @@ protected:
         fakes->hold_open_orders = answer.token();
         auto subscribing =
             platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-        ASSERT_TRUE(eventually([&] {
+        support::eventually("the order stream and the read of the open orders", [&] {
             std::lock_guard lock(fakes->mutex);
             return fakes->push.has_value() && !fakes->open_order_asks.empty();
-        }));
+        });
         for (const Pushed& pushed : during) send(pushed);
         answer.fire();
         ASSERT_EQ(subscribing.wait_for(10s), std::future_status::ready);
@@ -105,7 +105,7 @@ TEST_F(StartTest, AFillToldWhileTheReadIsAnsweredIsTheTradersWhatTheReadTells) {
             EXPECT_EQ(booked(), (std::vector<std::string>{"0.004@26000"}));
             expect_position(0.004, 26000);
         }
-        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
         run(trader->close());
     }
 }
@@ -184,7 +184,7 @@ TEST_F(StartTest, ACountedExecutionPushedAfterALaterOneIsTheTradersAtItsPrice) {
         EXPECT_TRUE(until_marker().empty());
         EXPECT_TRUE(booked().empty());
         expect_position(c.position, c.price);
-        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
         run(trader->close());
     }
 }
@@ -199,7 +199,7 @@ TEST_F(StartTest, AnOrderPlacedWhileTheReadIsAnsweredIsDeliveredCreated) {
     EXPECT_EQ(steps_of(told), (std::vector<std::string>{"ex-1 Created 0", "ex-1 PartiallyFilled 0.004"}));
     EXPECT_EQ(booked(), (std::vector<std::string>{"0.004@26000"}));
     expect_position(0.004, 26000);
-    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
 }
 
 // A run started after another: the open order had filled 0.007 (e1 and e2) before the stream was subscribed. Only
@@ -224,7 +224,7 @@ TEST_F(StartTest, ARestartBooksOnlyWhatItsReadDidNotCount) {
     EXPECT_TRUE(until_marker().empty());
     EXPECT_EQ(booked(), (std::vector<std::string>{"0.003@25800"}));
     expect_position(0.003, 25800);
-    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
 }
 
 // An open order had filled 0.002 before the stream was subscribed; e1 (0.004, leaving 0.004) fills while the read is
@@ -302,9 +302,9 @@ TEST_F(StartTest, AnExecutionsFigureThatContradictsTheOrdersRecordsNeverEndsGrow
         for (const auto& update : told) EXPECT_EQ(update.size, told.back().filled_size) << update.fill_id;
         EXPECT_EQ(booked(), c.trades);
         if (c.warned) {
-            EXPECT_TRUE(capture->logged({.level = Level::Warn, .message = *c.warned})) << capture->dump();
+            EXPECT_TRUE(capture->logged({.level = Level::Warn, .message = *c.warned})) << capture->report();
         } else {
-            EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+            EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
         }
         run(trader->close());
     }

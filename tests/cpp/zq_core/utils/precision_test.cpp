@@ -150,7 +150,7 @@ TEST(Precision, FloatsWithoutDecimalFormFailAndLog) {
     EXPECT_FALSE(get_precision(std::numeric_limits<double>::denorm_min()).has_value());
 
     EXPECT_EQ(capture.sink().count({.level = Level::Error, .target = "zq_core::utils::precision"}), 6U)
-        << capture.sink().dump();
+        << capture.sink().report();
     EXPECT_TRUE(capture.sink().logged({.message = "Failed to convert NaN into Decimal"}));
 }
 

@@ -293,7 +293,7 @@ TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAn
                               .target = "ri_vevizidav::kucoin::spot::rest::client",
                               .contains = "cut at 2 pages"}),
               1u)
-        << capture->dump();
+        << capture->report();
 }
 
 TEST_F(KucoinSpotClientTest, BalancesPerCurrencyAndTheOrderBook) {
@@ -450,7 +450,7 @@ TEST_F(KucoinSpotClientTest, ARetryIsSignedAfreshAndSecretsAppearNowhere) {
         for (const auto& [name, value] : request.headers) EXPECT_EQ(value.find("planted"), std::string::npos) << name;
     }
     EXPECT_GT(capture->count(), 0u);
-    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->report();
 }
 
 TEST_F(KucoinSpotClientTest, OperationsKucoinSpotDoesNotOfferFailAtOnce) {
