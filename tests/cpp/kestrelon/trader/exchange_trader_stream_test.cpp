@@ -16,6 +16,12 @@ namespace exchanges = zq_core::domain::exchanges;
 namespace trader_exchange_trader_stream_test {
 namespace {
 
+// How many placements the fake account has taken.
+std::size_t placements_taken(AccountFakes& fakes) {
+    std::lock_guard lock(fakes.mutex);
+    return fakes.placed.size();
+}
+
 TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain) {
     auto trader = built();
     ASSERT_TRUE(trader);
@@ -495,12 +501,7 @@ TEST_F(ExchangeTraderTest, AnOrderBeingSentThatEndedDuringAnOutageIsAskedByItsCl
     request.client_order_id = zq_core::domain::ClientOrderId("client-p");
     auto placing = platform::async::spawn_future(platform::async::runtime().executor(), trader->place_order(request));
     support::eventually(
-        "the count of placements",
-        [&] {
-            std::lock_guard lock(fakes->mutex);
-            return fakes->placed.size();
-        },
-        1u);
+        "the count of placements", [&] { return placements_taken(*fakes); }, 1u);
     fakes->open_orders.clear();
     auto filled = ended_order("ex-1", OrderStatus::Filled, 0.5, 13500);
     filled.order.client_order_id = zq_core::domain::ClientOrderId("client-p");
@@ -619,12 +620,7 @@ TEST_F(ExchangeTraderTest, AnOrderPlacedDuringAnOutageIsDeliveredAsCreatedOnceWh
         auto placing =
             platform::async::spawn_future(platform::async::runtime().executor(), trader->place_order(request));
         support::eventually(
-            "the count of placements",
-            [&] {
-                std::lock_guard lock(fakes->mutex);
-                return fakes->placed.size();
-            },
-            1u);
+            "the count of placements", [&] { return placements_taken(*fakes); }, 1u);
         fakes->open_orders.assign(1, {});
         fakes->open_orders[0].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-1");  // the answer's id
         fakes->open_orders[0].client_order_id = zq_core::domain::ClientOrderId("client-p");
