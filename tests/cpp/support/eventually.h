@@ -4,10 +4,10 @@
 // test: `eventually` reads a value until it is what the case awaits, at most `limit`. A wait that runs out ends the
 // case there, at the line that called it (from within any helper: the case does not go on to its next wait),
 // saying what was awaited, what was seen and for how long, then the log the case captures (platform/log/
-// capture_sink.h: its WARNING and ERROR lines first):
+// capture_sink.h, `report`: its WARN and ERROR lines first):
 //
-//     support::eventually("the exit's status", [&] { return last_status(id); }, OrderStatus::Cancelled);
-//         // "the exit's status: awaited Cancelled for 10 s; saw Untriggered, then New (the last)"
+//     support::eventually("the exit's size", [&] { return last_size(id); }, 0.006);
+//         // "the exit's size: awaited 0.006 for 10 s; saw None, then Some(0.01) (the last)"
 //     support::eventually("the position's size", [&] { return size(); }, ::testing::Gt(0.5), 30s);
 //     support::eventually("the stop's line", [&] { return capture->logged(query); });  // a condition
 //
