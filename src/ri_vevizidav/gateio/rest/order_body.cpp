@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/gateio/models/contract_conversion.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -108,17 +109,18 @@ Result<ContractOrder> checked_contract_order(const FuturesMarket& market, const 
     const models::SymbolInfoResult& info = found->second;
     const double multiplier = models::quantity_multiplier(info, market.unit);
     if (market.unit == models::ContractUnit::Quanto && !(quantity >= multiplier)) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::debug(quantity) +
-                                            ", quantity must be greater: " + platform::text::debug(multiplier)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The quantity is invalid: " + platform::text::debug(quantity) +
+            ", quantity must be greater: " + platform::text::debug(multiplier)));
     }
     auto count = models::contract_count(quantity, multiplier, contract);
     if (!count) return std::unexpected(std::move(count.error()));
     const auto n = static_cast<std::uint64_t>(*count);
     if (n < info.order_size_min || n > info.order_size_max) {
         const std::string word(market.amount_word);
-        return std::unexpected(
-            GeneralError("The " + word + " amount is invalid: " + platform::text::debug(static_cast<double>(*count)) +
-                         ", " + word + " amount must be greater: " + std::to_string(info.order_size_min)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The " + word + " amount is invalid: " + platform::text::debug(static_cast<double>(*count)) + ", " + word +
+            " amount must be greater: " + std::to_string(info.order_size_min)));
     }
     return ContractOrder{std::move(contract), side == OrderSide::Sell ? -*count : *count};
 }

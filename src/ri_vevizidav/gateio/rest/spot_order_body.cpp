@@ -8,6 +8,7 @@
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -63,8 +64,9 @@ Result<Value> spot_order_body(const SpotMarket& market, const SpotPairTable& pai
     const models::spot::SymbolInfoResult& pair = found->second;
     const double min_base = minimum_base(pair);
     if (!(request.quantity >= min_base)) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::debug(request.quantity) +
-                                            ", quantity must be greater: " + platform::text::debug(min_base)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The quantity is invalid: " + platform::text::debug(request.quantity) +
+            ", quantity must be greater: " + platform::text::debug(min_base)));
     }
     auto quantity = zq_core::utils::truncate_to_precision(request.quantity, pair.amount_precision);
     if (!quantity) return std::unexpected(invalid("quantity", request.quantity));
@@ -72,8 +74,9 @@ Result<Value> spot_order_body(const SpotMarket& market, const SpotPairTable& pai
     if (!value) return std::unexpected(std::move(value.error()));
     const double min_quote = pair.min_quote_amount.value_or(1.0);
     if (!(*value >= min_quote)) {
-        return std::unexpected(GeneralError("The quote amount is invalid: " + platform::text::debug(*value) +
-                                            ", quote amount must be greater: " + platform::text::debug(min_quote)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The quote amount is invalid: " + platform::text::debug(*value) +
+            ", quote amount must be greater: " + platform::text::debug(min_quote)));
     }
     const auto kind = request.order_type.kind;
     const bool market_buy = kind == OrderTypeKind::Market && request.side == OrderSide::Buy;

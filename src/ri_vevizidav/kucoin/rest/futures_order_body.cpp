@@ -8,6 +8,7 @@
 #include "ri_vevizidav/kucoin/rest/order_body.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/decimal.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -99,8 +100,9 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     const double quantity = request.quantity;
     const double multiplier = std::fabs(contract->multiplier);
     if (market.coin_quantity && !(quantity >= multiplier)) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::float_debug(quantity) +
-                                            ", quantity must be greater: " + platform::text::float_debug(multiplier)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The quantity is invalid: " + platform::text::float_debug(quantity) +
+            ", quantity must be greater: " + platform::text::float_debug(multiplier)));
     }
     const std::optional<double> lots = whole_lots(quantity, market.coin_quantity ? multiplier : 1.0);
     // Beyond 2^63 lots no count could be sent (nor would KuCoin list such a bound).
@@ -108,9 +110,9 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     if (!lots || !(*lots >= contract->lot_size && *lots <= contract->max_order_qty && *lots < sendable)) {
         const std::string name(market.amount_name);
         const double shown = market.coin_quantity ? lots.value_or(quantity) : quantity;
-        return std::unexpected(
-            GeneralError("The " + name + " amount is invalid: " + platform::text::float_debug(shown) + ", " + name +
-                         " amount must be greater: " + platform::text::float_debug(contract->lot_size)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The " + name + " amount is invalid: " + platform::text::float_debug(shown) + ", " + name +
+            " amount must be greater: " + platform::text::float_debug(contract->lot_size)));
     }
     if (!request.extra_params || !request.extra_params->contains("leverage")) {
         return std::unexpected(GeneralError("Leverage must be specified "));

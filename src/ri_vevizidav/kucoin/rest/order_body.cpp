@@ -7,6 +7,7 @@
 #include "ri_vevizidav/kucoin/rest/connection.h"
 #include "zq_core/domain/order_vocabulary.h"
 #include "zq_core/utils/precision.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -121,13 +122,11 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& r
     const models::SymbolInfoResult& rules = symbol->second;
     const double quantity = request.quantity;
     if (!(quantity >= rules.base_min_size && quantity <= rules.base_max_size)) {
-        return std::unexpected(
-            GeneralError("The quantity is invalid: " + platform::text::float_debug(quantity) +
-                         ", quantity must be greater: " + platform::text::float_debug(rules.base_min_size)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The quantity is invalid: " + platform::text::float_debug(quantity) +
+            ", quantity must be greater: " + platform::text::float_debug(rules.base_min_size)));
     }
-    auto precision = zq_core::utils::get_precision(rules.base_increment);
-    if (!precision) return std::unexpected(std::move(precision.error()));
-    auto size = zq_core::utils::truncate_to_precision(quantity, *precision);
+    auto size = zq_core::utils::truncate_to_step(quantity, rules.base_increment);
     if (!size) return std::unexpected(std::move(size.error()));
 
     OrderEntry entry;

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/gateio/rest/operations.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::gateio::option::rest {
 
@@ -24,16 +25,17 @@ namespace {
 Result<std::int64_t> checked_count(const models::SymbolInfoResult& contract, OrderSide side, double quantity) {
     const auto shown = [](double value) { return platform::text::float_display(value); };
     if (!(quantity >= contract.multiplier)) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + shown(quantity) +
-                                            ", quantity must be greater: " + shown(contract.multiplier)));
+        return std::unexpected(
+            zq_core::domain::refused_before_sending("The quantity is invalid: " + shown(quantity) +
+                                                    ", quantity must be greater: " + shown(contract.multiplier)));
     }
     auto count = gateio::models::contract_count(quantity, contract.multiplier, contract.name);
     if (!count) return std::unexpected(std::move(count.error()));
     const auto n = static_cast<std::uint64_t>(*count);
     if (n < contract.order_size_min || n > contract.order_size_max) {
-        return std::unexpected(
-            GeneralError("The quote amount is invalid: " + shown(static_cast<double>(*count)) +
-                         ", quote amount must be greater: " + std::to_string(contract.order_size_min)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The quote amount is invalid: " + shown(static_cast<double>(*count)) +
+            ", quote amount must be greater: " + std::to_string(contract.order_size_min)));
     }
     return side == OrderSide::Sell ? -*count : *count;
 }
