@@ -242,7 +242,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
         "interrupt task");
     TaskHandle heartbeat = platform::async::spawn_owned(
         executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period), "heartbeat task");
-    std::optional<TaskHandle> server;           // Live runs only
+    std::optional<TaskHandle> server;          // Live runs only
     std::optional<CopyTradeFeed> copy_trades;  // Live runs only: read until the server has ended
 
     bool stopped = false;  // a backtest was stopped before its end
@@ -305,11 +305,11 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     // published during `on_init` and the warm-up is lost.
     std::optional<detail::TraderReceivers> first = std::exchange(first_run_receivers_, std::nullopt);
     LoopReceivers receivers =
-        first ? LoopReceivers{std::move(first->order_updates), std::move(first->trades),
-                              std::move(first->market_updates), std::move(first->active_orders),
-                              copy_trades ? &*copy_trades : nullptr}
-              : LoopReceivers{order_update_rx_.subscribe(), trade_rx_.subscribe(), market_update_rx_.subscribe(),
-                              active_order_rx_.subscribe(), copy_trades ? &*copy_trades : nullptr};
+        first
+            ? LoopReceivers{std::move(first->order_updates), std::move(first->trades), std::move(first->market_updates),
+                            std::move(first->active_orders), copy_trades ? &*copy_trades : nullptr}
+            : LoopReceivers{order_update_rx_.subscribe(), trade_rx_.subscribe(), market_update_rx_.subscribe(),
+                            active_order_rx_.subscribe(), copy_trades ? &*copy_trades : nullptr};
     // A backtest delivers its trader's events itself, in publication order, between its rows.
     std::optional<BroadcastReceiver<trader::TraderEvent>> backtest_events;
     if (backtest && in_order_) backtest_events = in_order_->subscribe();

@@ -16,8 +16,7 @@ platform::async::Awaitable<void> cancel_copy(FollowerEntry& entry, const Mirrore
     }
     if (cancelled && *cancelled == CopyCancel::Ended) co_return;
     if (cancelled) {
-        KN_LOG_INFO(log_target, "{}The copy {} is cancelled once it shows on the account", entry.prefix,
-                    copy.order_id);
+        KN_LOG_INFO(log_target, "{}The copy {} is cancelled once it shows on the account", entry.prefix, copy.order_id);
     } else {
         KN_LOG_ERROR(log_target, "{}Failed to cancel the copy {} ({}) of {}: {}; cancel it on the account",
                      entry.prefix, copy.order_id, platform::text::display(copy.symbol), of, cancelled.error());

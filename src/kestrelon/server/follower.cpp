@@ -32,7 +32,7 @@ void say_close_unsent(std::string_view prefix, std::string_view what, std::strin
 }
 
 Awaitable<FollowerResult<CopyCancel>> Follower::cancel_copy(std::string client_order_id,
-                                                                   zq_core::domain::CurrencyPair symbol) {
+                                                            zq_core::domain::CurrencyPair symbol) {
     runtime::StrategyRequest cancel =
         runtime::request::Cancel{platform::text::Uuid::new_v4(), std::move(client_order_id), std::move(symbol)};
     auto response = co_await dispatch(std::move(cancel));

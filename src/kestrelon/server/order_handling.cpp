@@ -75,11 +75,12 @@ void say_late_fill(const FollowerEntry& entry, const UnifiedOrderUpdate& update,
         "close of at least that much, or the follower's stop)";
     const std::string symbol = platform::text::display(update.symbol);
     if (late.cancelled_leader) {
-        KN_LOG_WARN(log_target,
-                    "{}The copy {} filled {} {} after the leader's order {} was cancelled: the follower now holds {} {} "
-                    "of it beyond the leader, and {}",
-                    entry.prefix, update.client_order_id, platform::text::float_display(late.quantity), symbol,
-                    *late.cancelled_leader, platform::text::float_display(late.beyond), symbol, stays);
+        KN_LOG_WARN(
+            log_target,
+            "{}The copy {} filled {} {} after the leader's order {} was cancelled: the follower now holds {} {} "
+            "of it beyond the leader, and {}",
+            entry.prefix, update.client_order_id, platform::text::float_display(late.quantity), symbol,
+            *late.cancelled_leader, platform::text::float_display(late.beyond), symbol, stays);
         return;
     }
     KN_LOG_WARN(log_target,

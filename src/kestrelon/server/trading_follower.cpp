@@ -257,22 +257,21 @@ Awaitable<FollowerResult<TradingFollower::Changed>> TradingFollower::change_orde
             why += " (refused " + refused_for(answer.error()) + " " + std::to_string(refused + 1) + " times)";
         }
         if (unanswered) {
-            KN_LOG_WARN(log_target,
-                        "{}{} may have been sent ({}): the order is read back to learn whether it was made", prefix_,
-                        what, why);
+            KN_LOG_WARN(log_target, "{}{} may have been sent ({}): the order is read back to learn whether it was made",
+                        prefix_, what, why);
         }
         zq_core::domain::GetOrderRequest asked{order, symbol, std::nullopt};
         const auto ask = [&] { return account_->get_order(asked); };
         const auto unsaid = [](std::chrono::nanoseconds, int) {};
         auto read = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, unsaid);
         if (!read) {
-            if (!unanswered) co_return std::unexpected(why + "; reading the order back failed too (" +
-                                                        read.error().to_string() + ")");
+            const std::string unread = read.error().to_string();
+            if (!unanswered) co_return std::unexpected(why + "; reading the order back failed too (" + unread + ")");
             co_return std::unexpected("its answer did not say whether it was made (" + why +
-                                      "), and the order could not be read back (" + read.error().to_string() + ")");
+                                      "), and the order could not be read back (" + unread + ")");
         }
         if (!*read) {
-            KN_LOG_INFO(log_target, "{}{} is not needed: the exchange does not know the order", prefix_, what);
+            KN_LOG_INFO(log_target, "{}{} found nothing to change: the exchange does not know the order", prefix_, what);
             co_return Changed::Unknown;
         }
         const zq_core::domain::UnifiedOrderState& state = **read;
@@ -392,8 +391,7 @@ Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
 Awaitable<FollowerResult<CopyCancel>> TradingFollower::cancel_copy(std::string client_order_id,
                                                                    zq_core::domain::CurrencyPair symbol) {
     const std::string what = "The cancel of the copy " + client_order_id + " (" + platform::text::display(symbol) + ")";
-    auto cancelled =
-        co_await change_order(zq_core::domain::ClientOrderId(client_order_id), symbol, std::nullopt, what);
+    auto cancelled = co_await change_order(zq_core::domain::ClientOrderId(client_order_id), symbol, std::nullopt, what);
     if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
     switch (*cancelled) {
         case Changed::Made: co_return CopyCancel::Cancelled;

@@ -110,7 +110,8 @@ private:
     // The leader's close, carried out by the strategy (dispatch).
     Awaitable<runtime::StrategyResponse> leaders_close(runtime::request::Close close);
     // What the follower's copies hold on `symbols` (its trader's position), as open_positions answers it.
-    FollowerResult<std::vector<OpenPosition>> positions(const std::vector<zq_core::domain::CurrencyPair>& symbols) const;
+    FollowerResult<std::vector<OpenPosition>> positions(
+        const std::vector<zq_core::domain::CurrencyPair>& symbols) const;
 
     std::unique_ptr<strategy::Strategy> strategy_;
     runtime::TraderHandle trader_;

@@ -88,8 +88,7 @@ auto retry_rate_limited(Ask ask, RateLimitRetry retry, OnWait on_wait) -> declty
         auto asking = ask();
         auto answer = co_await std::move(asking);
         if (answer || attempt > retry.retries) co_return answer;
-        const auto passing =
-            retry.passing_errors ? passing_refusal_of(answer.error()) : rate_limit_of(answer.error());
+        const auto passing = retry.passing_errors ? passing_refusal_of(answer.error()) : rate_limit_of(answer.error());
         if (!passing) co_return answer;
         const std::chrono::nanoseconds pause = std::clamp<std::chrono::nanoseconds>(
             passing->value_or(wait), kShortestRateLimitWait, kLongestRateLimitWait);

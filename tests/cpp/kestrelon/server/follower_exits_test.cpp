@@ -820,8 +820,9 @@ TEST_P(FollowerExitsTest, ACopysCancelRefusedPastItsTriesIsAnErrorAndWhatItFills
                                 .contains = "[COPY_TRADE ct-f(f@example.com)] Failed to cancel the copy " + copy +
                                             " (BTC/USDT) of the leader's cancelled order: "});
     })) << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                 .contains = "(refused for the exchange's rate limit 6 times); cancel it on the account"}))
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Error,
+                         .contains = "(refused for the exchange's rate limit 6 times); cancel it on the account"}))
         << capture->dump();
     ASSERT_TRUE(bybit.trade(kKey, copy, "0.004", "26000"));
     expect_trade(OrderSide::Buy, 0.004, 26000);
@@ -895,9 +896,11 @@ TEST_P(FollowerExitsTest, TheLeadersCloseRefusedForTheRateLimitIsSentAgainOrSaid
     std::size_t placed = placements().size();
     close(0.01);
     expect_trade(OrderSide::Sell, 0.01);
-    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}, {"Sell", "0.01"}}));
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position "
-                                             "(0.01) was refused for the exchange's rate limit: sent again in 50ms"))
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}, {"Sell", "0.01"}}));
+    EXPECT_TRUE(logged_line(Level::Info,
+                            "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position "
+                            "(0.01) was refused for the exchange's rate limit: sent again in 50ms"))
         << capture->dump();
     EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
 
@@ -961,12 +964,15 @@ TEST_P(FollowerExitsTest, ADeletionDuringARecoveryDeliversTheRecoverysFills) {
     const auto exits = opened_with_exits().exits;
     drop();
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
-    bybit.fail_next("/v5/order/realtime", internal_error());
+    for (const char* path : {"/v5/order/realtime", "/v5/order/history", "/v5/execution/list"}) {
+        bybit.fail_next(path, internal_error());
+    }
     resume();
     ASSERT_TRUE(eventually([&] {
         return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
     })) << capture->dump();
     ASSERT_TRUE(trader->order_stream_behind());
+    EXPECT_EQ(long_held(), 0.01);  // nothing of the recovery delivered yet
     ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
     expect_trade(OrderSide::Sell, 0.004, 30000);
     EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
