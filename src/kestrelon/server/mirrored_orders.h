@@ -92,8 +92,8 @@ private:
     struct Opening {
         zq_core::domain::CurrencyPair symbol;
         zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;
-        double filled = 0;                  // as its updates told
-        std::optional<double> told_beyond;  // after a close or cancel: what had filled then, or was told since
+        double filled = 0;                   // as its updates told
+        std::optional<double> told_beyond;   // after a close or cancel: what had filled then, or was told since
         std::optional<double> cancelled_at;  // what had filled when its leader's order was cancelled
         std::string leader_order_id;
     };

@@ -271,7 +271,8 @@ Awaitable<FollowerResult<TradingFollower::Changed>> TradingFollower::change_orde
                                       "), and the order could not be read back (" + unread + ")");
         }
         if (!*read) {
-            KN_LOG_INFO(log_target, "{}{} found nothing to change: the exchange does not know the order", prefix_, what);
+            KN_LOG_INFO(log_target, "{}{} found nothing to change: the exchange does not know the order", prefix_,
+                        what);
             co_return Changed::Unknown;
         }
         const zq_core::domain::UnifiedOrderState& state = **read;

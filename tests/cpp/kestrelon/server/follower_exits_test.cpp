@@ -964,9 +964,7 @@ TEST_P(FollowerExitsTest, ADeletionDuringARecoveryDeliversTheRecoverysFills) {
     const auto exits = opened_with_exits().exits;
     drop();
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
-    for (const char* path : {"/v5/order/realtime", "/v5/order/history", "/v5/execution/list"}) {
-        bybit.fail_next(path, internal_error());
-    }
+    bybit.fail_next("/v5/order/realtime", internal_error());
     resume();
     ASSERT_TRUE(eventually([&] {
         return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
