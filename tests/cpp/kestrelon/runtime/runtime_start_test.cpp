@@ -8,7 +8,6 @@
 #include "platform/async/stop.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
-#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::runtime {
 namespace runtime_runtime_start_test {
@@ -196,10 +195,7 @@ TEST(LiveRun, WhatAFollowerDoesAsTheServerEndsIsCountedAmongTheUpdatesLeftUnhand
     platform::log::ScopedCapture capture;
     Harness h;
     auto services = fake_services(h.trader, h.journal, h.market_data, h.configure);
-    const auto keys = zq_core::domain::ExchangeCredentials::make(
-        zq_core::domain::exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, "leader-key", "leader-secret");
-    services.exchange_secret = [keys](std::string, std::string, zq_core::domain::Exchange, zq_core::domain::Environment)
-        -> Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>> { co_return keys; };
+    serve_leader_secret(services);
     auto server = std::make_shared<ServerWithALastFill>();
     services.copy_trade_server = [server](platform::async::Executor, BroadcastReceiver<LeaderEvent>,
                                           records::LiveStrategyParams, std::optional<std::string>,
