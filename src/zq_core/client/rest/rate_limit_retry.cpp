@@ -7,6 +7,7 @@ namespace zq_core::client::rest {
 std::string wait_text(const RateLimitWait& wait) {
     using platform::text::duration_debug;
     std::string out = duration_debug(wait.pause);
+    if (!wait.rate_limited) return out;
     if (!wait.named) {
         if (wait.pause >= kLongestRateLimitWait) out += ", the longest wait";
         return out + " (the exchange named no reset)";

@@ -89,15 +89,27 @@ TEST(RateLimitRetry, WithoutAResetTheWaitDoublesAndTheLastRefusalIsReturned) {
     EXPECT_EQ(told, (std::vector<RateLimitWait>{{60ms, std::nullopt, 1}, {120ms, std::nullopt, 2}}));
 }
 
+// Another refusal is returned at once; the exchange's own internal error too, unless the retry is asked to send it
+// again, after its own wait.
 TEST(RateLimitRetry, AnotherRefusalIsReturnedAtOnce) {
+    const auto refusal = [](domain::ExchangeErrorKind kind) {
+        return Answer(std::unexpected(RestClientError(domain::ExchangeError::make(kind, "refused", 10016))));
+    };
     ScriptedAsk exchange;
-    exchange.answers = {std::unexpected(RestClientError(
-        domain::ExchangeError::make(domain::ExchangeErrorKind::InvalidOrder, "order not exists", 110001)))};
+    exchange.answers = {refusal(domain::ExchangeErrorKind::InvalidOrder),
+                        refusal(domain::ExchangeErrorKind::ServiceUnavailable)};
+    EXPECT_FALSE(retried(exchange).answer.has_value());
     const auto [answer, told] = retried(exchange);
-
     EXPECT_FALSE(answer.has_value());
-    EXPECT_EQ(exchange.sent.size(), 1u);
+    EXPECT_EQ(exchange.sent.size(), 2u);
     EXPECT_TRUE(told.empty());
+
+    exchange.answers = {refusal(domain::ExchangeErrorKind::ServiceUnavailable), Answer("cancelled")};
+    const auto passed = retried(exchange, RateLimitRetry{.first_wait = 60ms, .passing_errors = true});
+    EXPECT_EQ(passed.answer.value_or(""), "cancelled");
+    ASSERT_EQ(exchange.sent.size(), 4u);
+    EXPECT_GE(apart(exchange.sent, 3), 60ms);
+    EXPECT_EQ(passed.told, (std::vector<RateLimitWait>{{60ms, std::nullopt, 1, false}}));
 }
 
 // The line of a refused request says how long it waits and why that long.
@@ -110,6 +122,7 @@ TEST(RateLimitRetry, TheWaitSaysWhatSetIt) {
         {{60s, 5min, 1}, "60s, the longest wait (the exchange named a reset 300s away)"},
         {{2s, std::nullopt, 2}, "2s (the exchange named no reset)"},
         {{60s, std::nullopt, 6}, "60s, the longest wait (the exchange named no reset)"},
+        {{2s, std::nullopt, 2, false}, "2s"},  // after the exchange's own error
     };
     for (const auto& [wait, text] : cases) EXPECT_EQ(wait_text(wait), text);
 }
