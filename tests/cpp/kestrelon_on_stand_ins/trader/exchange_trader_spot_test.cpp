@@ -160,6 +160,42 @@ TEST_F(SpotTest, AMarketBuyGoesOutAsAnAmountInsideTheRangeAndFillsInBtcAsTheSell
     EXPECT_EQ(ins.bybit.requests("/v5/order/create").size(), sent);
 }
 
+// A market buy sent with "marketUnit" "baseCoin" goes out as its quantity in BTC, needing no price, and its updates
+// are sized in BTC from the start; a reduce-only order, which spot has not, is refused before sending.
+TEST_F(SpotTest, AMarketBuyInTheBaseCoinGoesOutAsItsQuantityAndAReduceOnlyOneIsRefused) {
+    start();
+    OrderRequest request;
+    request.currency_pair = btc;
+    request.order_type = OrderType::market();
+    request.quantity = 0.004;
+    request.client_order_id = ClientOrderId("spot-base");
+    request.extra_params = zq_core::domain::ExtraParams{{"marketUnit", "baseCoin"}};
+    ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    const json::Value buy = support::json_of(ins.bybit.requests("/v5/order/create").back().body);
+    EXPECT_EQ(text(buy, "qty"), "0.004");
+    EXPECT_EQ(text(buy, "marketUnit"), "baseCoin");
+    const UnifiedOrderUpdate created = next_update();
+    EXPECT_EQ(created.size, 0.004);
+    const UnifiedOrderUpdate filled = next_update();
+    EXPECT_EQ(filled.status, OrderStatus::Filled);
+    EXPECT_EQ(filled.size, 0.004);
+    EXPECT_EQ(filled.filled_size, 0.004);
+    EXPECT_EQ(filled.price, 27000);
+
+    const std::size_t sent = ins.bybit.requests("/v5/order/create").size();
+    OrderRequest reduce;
+    reduce.currency_pair = btc;
+    reduce.side = OrderSide::Sell;
+    reduce.order_type = OrderType::market();
+    reduce.quantity = 0.002;
+    reduce.reduce_only = true;
+    auto refused = run(trader->place_order(reduce));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(),
+              "Refused before sending: BybitSpot has no reduce-only orders: a spot order buys or sells outright");
+    EXPECT_EQ(ins.bybit.requests("/v5/order/create").size(), sent);
+}
+
 // A market buy whose execution push never comes, and whose read over REST after the wait fails, is asked again (after a
 // second, not a minute) until what it filled is known: its execution is delivered in BTC at its price, then its end.
 TEST_F(SpotTest, AFillWhoseExecutionIsNotPushedAndWhoseReadFailsIsAskedAgainUntilItIsKnown) {
