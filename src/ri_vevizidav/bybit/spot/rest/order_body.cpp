@@ -50,11 +50,9 @@ GeneralError quantity_error(double quantity, const models::GetSpotLotSizeFilter&
     return zq_core::domain::refused_before_sending(std::move(message));
 }
 
-// `value` cut toward zero to the decimals of `step`.
+// `value` cut toward zero to a whole multiple of `step`.
 Result<double> truncated(double value, double step) {
-    auto precision = zq_core::utils::get_precision(step);
-    if (!precision) return std::unexpected(precision.error());
-    auto cut = zq_core::utils::truncate_to_precision(value, *precision);
+    auto cut = zq_core::utils::truncate_to_step(value, step);
     if (!cut) return std::unexpected(cut.error());
     return *cut;
 }
@@ -106,7 +104,7 @@ GeneralError refused_number(std::string message, double value, std::string_view 
     return zq_core::domain::refused_before_sending(std::move(message));
 }
 
-// "qty" of an order sent in the base coin, cut to the decimals of the minimum quantity: within the order-quantity
+// "qty" of an order sent in the base coin, cut to a multiple of the base precision: within the order-quantity
 // limits, a market order within its own upper limit, and an order with a limit price worth (quantity x price) what
 // the order-amount limits take.
 Result<std::string> base_quantity_text(const models::GetSpotLotSizeFilter& lot, const OrderRequest& request,
@@ -119,7 +117,7 @@ Result<std::string> base_quantity_text(const models::GetSpotLotSizeFilter& lot, 
             refused_number("The quantity is invalid: ", request.quantity,
                            ", a market order's quantity must be at most: ", *lot.max_market_order_qty, std::nullopt));
     }
-    auto cut = truncated(request.quantity, lot.min_order_qty);
+    auto cut = truncated(request.quantity, lot.base_precision);
     if (!cut) return std::unexpected(std::move(cut.error()));
     if (!as_market) {
         // Multiplied exactly: 0.00015 x 26000 is 3.9, as the venue reckons it.
