@@ -344,9 +344,9 @@ TEST_F(ExecutionsTest, AHeldPushWhoseReadFailsIsAskedAgainUntilItsFillsAreKnown)
                          "while calling the exchange's rest API: history unavailable): the fills the order stream "
                          "told of order ex-1 (client order id client-ex-1) wait until it is read; asked again in 1s, "
                          "then less often, until it is read"}))
-            << capture->dump();
-        EXPECT_FALSE(capture->logged({.contains = "stream was down"})) << capture->dump();
-        EXPECT_FALSE(capture->logged({.contains = "subscribed again"})) << capture->dump();
+            << capture->report();
+        EXPECT_FALSE(capture->logged({.contains = "stream was down"})) << capture->report();
+        EXPECT_FALSE(capture->logged({.contains = "subscribed again"})) << capture->report();
         run(trader->close());
     }
 }

@@ -218,7 +218,7 @@ TEST_F(SpotTest, AFillWhoseExecutionIsNotPushedAndWhoseReadFailsIsAskedAgainUnti
     EXPECT_FALSE(execution.fill_id.empty());
     EXPECT_FALSE(execution.fill_from_totals);
     const UnifiedOrderUpdate filled = next_update();
-    EXPECT_EQ(filled.status, OrderStatus::Filled) << capture->dump();
+    EXPECT_EQ(filled.status, OrderStatus::Filled) << capture->report();
     EXPECT_EQ(filled.size, 0.003851);
     EXPECT_EQ(filled.filled_size, 0.003851);
     EXPECT_EQ(ins.bybit.requests("/v5/execution/list").size(), asked + 2);
