@@ -95,6 +95,7 @@ bool BinanceStandIn::serve_recorded_usdm_bodies() {
         {"DELETE /fapi/v1/allOpenOrders", "order/cancel-all"},
         {"GET /fapi/v1/openOrders", "order/open-orders"},
         {"GET /fapi/v2/positionRisk", "position/position-risk-v2"},
+        {"GET /fapi/v1/positionSide/dual", "position/position-side-dual.get"},
         {"GET /fapi/v2/account", "account/account-v2"},
         {"GET /fapi/v1/depth", "market/depth"},
         {"GET /fapi/v1/premiumIndex", "market/premium-index"}};
@@ -143,6 +144,7 @@ bool BinanceStandIn::serve_recorded_coinm_bodies() {
         {"DELETE /dapi/v1/allOpenOrders", "order/cancel-all"},
         {"GET /dapi/v1/openOrders", "order/open-orders"},
         {"GET /dapi/v1/positionRisk", "position/position-risk"},
+        {"GET /dapi/v1/positionSide/dual", "position/position-side-dual.get"},
         {"GET /dapi/v1/account", "account/account"},
         {"GET /dapi/v1/premiumIndex", "market/premium-index"}};
     std::map<std::string, std::string> bodies;

@@ -7,8 +7,10 @@
 // data) are served unsigned on "/api/v5/public/". It serves the SWAP instruments (linear and inverse) and the SPOT
 // instruments (all of a type, or the one "instId" names), the OPTION instruments of the BTC-USD and ETH-USD families
 // (one list per "instFamily"), mark price and funding rate (for the instrument asked for), pending orders (of the
-// asked "instType") and balance from recorded bodies (tests/fixtures/okx), and keeps the orders placed, amended and
-// cancelled (single and batches) so that the answers follow them. Any path can be made to answer a failure once.
+// asked "instType"), balance and the account configuration from recorded bodies (tests/fixtures/okx), and keeps the
+// orders placed, amended and cancelled (single and batches) so that the answers follow them; an order of a type OKX
+// does not document, or without its price, is refused per entry (sCode 51000). Any path can be made to answer a
+// failure once.
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +48,9 @@ public:
 
     // Orders for this instrument are refused per entry (sCode 51008), in single and batch answers.
     void refuse_instrument(std::string inst_id);
+
+    // The account configuration's "posMode" ("long_short_mode", the recorded one, or "net_mode").
+    void set_position_mode(std::string pos_mode);
 
     std::size_t open_order_count() const;
     // Forgets every order kept: a test that counts the book starts from an empty one, whichever ran before it on a
