@@ -57,6 +57,9 @@ public:
     void list_contract(std::string name);
     void delist_contract(const std::string& name);
 
+    // The futures accounts' position mode ("in_dual_mode": true in hedge mode; false, the recorded one, by default).
+    void set_dual_mode(bool dual);
+
     // Connections the client closed while an answer was delayed or stalled.
     std::size_t connections_dropped_by_client() const;
     std::size_t open_order_count() const;

@@ -1,6 +1,7 @@
-// The position mode of an account whose market has one mode for the whole account (Binance's futures, OKX's swaps),
-// asked as a trader is built through the production access against the stand-ins (as `Trader.connect` and a live
-// run build it): a trader is built only in the account's mode, and says which mode the account trades in otherwise.
+// The position mode of an account whose market has one mode for the whole account (Binance's, OKX's and Gate.io's
+// futures), asked as a trader is built through the production access against the stand-ins (as `Trader.connect` and
+// a live run build it): a trader is built only in the account's mode, and says which mode the account trades in
+// otherwise.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include "kestrelon/support/run.h"
 #include "kestrelon/trader/exchange_trader.h"
 #include "ri_vevizidav/client/binance_stand_ins.h"
+#include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/okx_stand_ins.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/exchanges/okx.h"
 
 namespace kestrelon::trader {
@@ -52,11 +55,22 @@ TEST(AccountPositionMode, ATraderIsBuiltInTheAccountsModeOnly) {
                       },
                       [&okx](bool hedge) { okx.set_position_mode(hedge ? "long_short_mode" : "net_mode"); }};
     };
+    auto& gateio = gateio_stand_ins().gateio;
+    const auto gateio_market = [&](zq_core::domain::Exchange exchange, std::string name) {
+        return Market{name,
+                      [exchange] {
+                          return ExchangeCredentials::make(exchange, Environment::Mainnet, "gateio-key",
+                                                           "gateio-secret");
+                      },
+                      [&gateio](bool hedge) { gateio.set_dual_mode(hedge); }};
+    };
     const std::vector<Market> markets = {
         binance_market(exchanges::BinanceLinear, "binance_linear", "GET /fapi/v1/positionSide/dual"),
         binance_market(exchanges::BinanceInverse, "binance_inverse", "GET /dapi/v1/positionSide/dual"),
         okx_market(exchanges::OkxLinear, "okx_linear"),
         okx_market(exchanges::OkxInverse, "okx_inverse"),
+        gateio_market(exchanges::GateIoLinear, "gate_io_linear"),
+        gateio_market(exchanges::GateIoInverse, "gate_io_inverse"),
     };
     for (const Market& market : markets) {
         for (const bool account_hedge : {false, true}) {
@@ -86,6 +100,7 @@ TEST(AccountPositionMode, ATraderIsBuiltInTheAccountsModeOnly) {
     }
     EXPECT_EQ(binance.refused_requests(), 0u);
     EXPECT_EQ(okx.refused_requests(), 0u);
+    EXPECT_EQ(gateio.refused_requests(), 0u);
 }
 
 }  // namespace
