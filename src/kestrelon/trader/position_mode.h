@@ -2,10 +2,10 @@
 
 // Whether an account trades in the position mode its trader expects (one-way or hedge): a Bybit linear account
 // symbol by symbol, and whether it is a unified trading account; an account whose market tells one mode for the
-// whole market (UnifiedRestClient::tells_position_mode: Binance's, OKX's and Gate.io's futures) by asking it. The mode of a
-// Bybit symbol is the last position record Bybit lists for it: position index 0 is one-way, any other hedge at
-// construction; the later check knows hedge mode only by its two sides, 1 and 2, and lets any other index pass.
-// Log target "kestrelon::trader::exchange_trader".
+// whole market (UnifiedRestClient::tells_position_mode: Binance's, OKX's and Gate.io's futures) by asking it. The
+// mode of a Bybit symbol is the last position record Bybit lists for it: position index 0 is one-way, any other
+// hedge at construction; the later check knows hedge mode only by its two sides, 1 and 2, and lets any other index
+// pass. Log target "kestrelon::trader::exchange_trader".
 
 #include <chrono>
 #include <expected>

@@ -71,8 +71,8 @@ public:
     virtual RestTask<zq_core::domain::UnifiedOrderActivity> get_order_activity(
         zq_core::domain::CurrencyPair symbol, zq_core::domain::UtcTime since) const = 0;
     // Whether the market's client can ask the account's position mode (get_hedge_mode): Binance's, OKX's and
-    // Gate.io's futures, whose account has one mode for the market. Where it cannot, get_hedge_mode fails at once, sending
-    // nothing.
+    // Gate.io's futures, whose account has one mode for the market. Where it cannot, get_hedge_mode fails at once,
+    // sending nothing.
     virtual bool tells_position_mode() const = 0;
     // Whether the account trades the market in hedge mode (long and short legs apart), false in one-way mode.
     virtual RestTask<bool> get_hedge_mode() const = 0;

@@ -293,8 +293,9 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketVie
 
 Task<bool> get_hedge_mode(MarketView view) {
     std::optional<Value> no_body;
-    auto reply = co_await view.connection.send(HttpMethod::Get, view.connection.url(futures_path(view.market, "/accounts")),
-                                               std::move(no_body), "get_hedge_mode", "Get position mode");
+    auto reply =
+        co_await view.connection.send(HttpMethod::Get, view.connection.url(futures_path(view.market, "/accounts")),
+                                      std::move(no_body), "get_hedge_mode", "Get position mode");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto account = read_answer<models::BalanceResultResponse>(*reply);
     if (!account) co_return std::unexpected(std::move(account.error()));
