@@ -23,6 +23,11 @@ inline GeneralError refused_before_sending(std::string reason) {
     return GeneralError::wrap(RefusedBeforeSending{}, std::move(reason));
 }
 
+// The same, of a refusal already worded as an error.
+inline GeneralError refused_before_sending(const GeneralError& error) {
+    return refused_before_sending(error.message());
+}
+
 // A pair the market lists no instrument of: "This currency pair is invalid: CurrencyPair { base: "XRP", ... }".
 inline GeneralError refused_unlisted_pair(const CurrencyPair& pair) {
     return refused_before_sending("This currency pair is invalid: " + platform::text::debug(pair));

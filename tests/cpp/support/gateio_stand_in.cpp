@@ -215,10 +215,26 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         return json_answer(json::to_string(order_record(gone, "finished")));
     }
 
+    // The list's page as Gate.io answers it: from "offset" (or from page "page", counted from 1), at most "limit"
+    // (100 without one).
+    static std::pair<std::size_t, std::size_t> page_of(const std::map<std::string, std::string>& query) {
+        const auto number = [&](const char* key, std::size_t fallback) {
+            const auto found = query.find(key);
+            const std::size_t read = found == query.end() ? 0 : std::strtoull(found->second.c_str(), nullptr, 10);
+            return read > 0 ? read : fallback;
+        };
+        const std::size_t limit = number("limit", 100);
+        const std::size_t from = query.count("page") ? (number("page", 1) - 1) * limit : number("offset", 0);
+        return {from, limit};
+    }
+
     ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
+        const auto [from, limit] = page_of(query);
         json::Value::Array list;
+        std::size_t listed = 0;
         for (const auto& o : orders) {
-            if (query.count("contract") && query.at("contract") == o.contract) list.push_back(order_record(o, "open"));
+            if (!query.count("contract") || query.at("contract") != o.contract) continue;
+            if (listed++ >= from && list.size() < limit) list.push_back(order_record(o, "open"));
         }
         return json_answer(json::to_string(json::Value(std::move(list))));
     }
@@ -377,8 +393,10 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
                 return true;
             });
         } else {
+            const auto [from, limit] = page_of(query);
+            std::size_t listed = 0;
             for (const auto& o : spot_orders) {
-                if (o.pair == pair) list.push_back(spot_record(o, "open"));
+                if (o.pair == pair && listed++ >= from && list.size() < limit) list.push_back(spot_record(o, "open"));
             }
         }
         return json_answer(json::to_string(json::Value(std::move(list))));
@@ -625,6 +643,20 @@ std::size_t GateIoStandIn::connections_dropped_by_client() const { return server
 void GateIoStandIn::set_dual_mode(bool dual) {
     std::lock_guard lock(state_->mutex);
     state_->dual_mode = dual;
+}
+
+void GateIoStandIn::add_open_orders(const std::string& name, std::size_t count, bool spot) {
+    std::lock_guard lock(state_->mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t id = state_->next_id++;
+        const std::string text = "t-listed" + std::to_string(id);
+        if (spot) {
+            state_->spot_orders.push_back(
+                {std::to_string(id), name, "buy", "limit", "0.001", "26000", "gtc", text, "spot"});
+        } else {
+            state_->orders.push_back({id, name, 1, 26000, "gtc", text, false});
+        }
+    }
 }
 
 std::size_t GateIoStandIn::open_order_count() const {

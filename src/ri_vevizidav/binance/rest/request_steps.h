@@ -108,7 +108,8 @@ bool is_market(zq_core::domain::OrderTypeKind kind);
 std::expected<void, zq_core::domain::GeneralError> refuse_unpriced_market(const zq_core::domain::OrderRequest& request,
                                                                           std::string_view symbol);
 
-// The quantity truncated to the step's decimals ("Invalid stepSize of <symbol>: ..." when the step has none).
+// The quantity truncated to a whole multiple of the step ("Invalid stepSize of <symbol>: ..." when the step has no
+// decimal count).
 std::expected<double, zq_core::domain::GeneralError> truncated_quantity(double quantity, double step_size,
                                                                         std::string_view symbol);
 

@@ -98,6 +98,8 @@ TEST(AccountPositionMode, ATraderIsBuiltInTheAccountsModeOnly) {
             }
         }
     }
+    // The program's other tests find the accounts in one-way mode again.
+    for (const Market& market : markets) market.set_account_mode(false);
     EXPECT_EQ(binance.refused_requests(), 0u);
     EXPECT_EQ(okx.refused_requests(), 0u);
     EXPECT_EQ(gateio.refused_requests(), 0u);

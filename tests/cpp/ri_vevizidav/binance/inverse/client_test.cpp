@@ -174,6 +174,8 @@ TEST_F(BinanceInverseClientTest, AHedgeModeAccountGetsThePositionSideOfEachLeg) 
         }
         return body;
     });
+    KN_LOAD_FIXTURE(hedge_mode, "binance/coinm/position/position-side-dual.get.response.json");
+    binance.set_body("GET /dapi/v1/positionSide/dual", *hedge_mode);
     auto hedge = run([&] { return client->get_hedge_mode(); });
     ASSERT_TRUE(hedge) << hedge.error().message();
     EXPECT_TRUE(*hedge);

@@ -131,16 +131,16 @@ TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
         {unknown, R"(This currency pair is invalid: CurrencyPair { base: "XRP", quote: "USDT" })", true},
         {take_profit, "BinanceLinear does not support takeProfit: the order is not placed without it"},
         {order(OrderType::limit(), OrderSide::Buy, 2000, 50000),
-         "The quantity is invalid: 2000.0, quantity must be within: 0.001 and: 1000.0"},
+         "The quantity is invalid: 2000.0, quantity must be within: 0.001 and: 1000.0", true},
         {order(OrderType::market(), OrderSide::Buy, 200, 50000),  // above MARKET_LOT_SIZE: market orders only
-         "The quantity is invalid: 200.0, quantity must be within: 0.001 and: 1000.0"},
+         "The quantity is invalid: 200.0, quantity must be within: 0.001 and: 1000.0", true},
         // A market order's value is checked at its price: without one it cannot be.
         {order(OrderType::market(), OrderSide::Buy, 0.01, 0),
          "A market order's value (quantity x price) is checked against the minimum order value of BTCUSDT: its price "
          "must be a finite number above zero, got 0.0",
          true},
         {order(OrderType::market(), OrderSide::Buy, 0.001, 50000),
-         "The order value is invalid: 50.0, order value must be greater than: 100.0"},
+         "The order value is invalid: 50.0, order value must be greater than: 100.0", true},
         {order(OrderType::block_trade(), OrderSide::Buy, 1, 50000), "Invalid order type: BlockTrade"},
         {reducing_close, R"(closePosition "true" closes the whole position and cannot be combined with reduce_only)"},
     };

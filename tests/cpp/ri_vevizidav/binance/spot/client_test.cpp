@@ -157,7 +157,8 @@ TEST_F(BinanceSpotClientTest, CheckFailureToMessageTable) {
         auto placed = run([&] { return client->place_order(request); });
         ASSERT_FALSE(placed);
         EXPECT_EQ(placed.error().message(), message);
-        const bool tagged = message.starts_with("This currency pair") || message.starts_with("A market order");
+        const bool tagged = message.starts_with("This currency pair") || message.starts_with("A market order") ||
+                            message.starts_with("The quantity is invalid");
         EXPECT_EQ(is_refused_before_sending(placed.error()), tagged) << message;
     }
     EXPECT_TRUE(binance.requests("/api/v3/order").empty());
