@@ -618,6 +618,19 @@ void GateIoStandIn::refuse_contract(std::string contract) {
     state_->refused_contracts.push_back(std::move(contract));
 }
 
+void GateIoStandIn::set_price_round(const std::string& contract, std::string round) {
+    std::lock_guard lock(state_->mutex);
+    for (auto* list : {&state_->contracts, &state_->btc_contracts}) {
+        for (auto& listed : *list) {
+            auto* object = listed.if_object();
+            const auto* name = object == nullptr ? nullptr : listed.find("name");
+            if (name != nullptr && name->if_string() != nullptr && *name->if_string() == contract) {
+                (*object)["order_price_round"] = json::Value(round);
+            }
+        }
+    }
+}
+
 void GateIoStandIn::list_contract(std::string name) {
     std::lock_guard lock(state_->mutex);
     const auto dash = name.find('-');

@@ -59,6 +59,8 @@ public:
     // `delist_contract` takes it off the lists again.
     void list_contract(std::string name);
     void delist_contract(const std::string& name);
+    // Lists the contract (of either settlement) with this price step ("order_price_round") from now on.
+    void set_price_round(const std::string& contract, std::string round);
 
     // The futures accounts' position mode ("in_dual_mode": true in hedge mode; false, the recorded one, by default).
     void set_dual_mode(bool dual);

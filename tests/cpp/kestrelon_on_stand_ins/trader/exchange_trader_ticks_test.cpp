@@ -138,8 +138,8 @@ std::vector<Venue> venues() {
          std::nullopt,
          "t-tick-",
          {},
-         [] {},  // BTC contracts have a tick of 0.5
-         [] {},
+         [] { gateio_stand_ins().gateio.set_price_round("BTC_USD", "0.5"); },
+         [] { gateio_stand_ins().gateio.set_price_round("BTC_USD", "0.1"); },
          [] { return prices_of(gateio_stand_ins().gateio.requests("/api/v4/futures/btc/orders"), "price"); }},
     };
 }
