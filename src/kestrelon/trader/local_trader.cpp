@@ -260,7 +260,11 @@ std::optional<PriceReach> reach_of(const utils::DataRow& row) {
 }  // namespace
 
 std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
-    const auto seen = seen_.find(symbol);
+    // Most runs have one interval per symbol, and nothing to look up.
+    SeenRanges* const seen = seen_.empty() ? nullptr : [&]() -> SeenRanges* {
+        const auto found = seen_.find(symbol);
+        return found == seen_.end() ? nullptr : &found->second;
+    }();
     // A coarser candle whose range the market's finer candles have traded through in part: the part they did not
     // reach, and its close.
     if (clock_->mixed_lengths()) {
@@ -273,12 +277,12 @@ std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& 
             auto start = MarketData::from_candle(row);
             if (!start) return std::unexpected(TraderError("failed to update: " + start.error().message()));
             const std::uint64_t began = millis_of(start->current_time);
-            if (seen != seen_.end()) {
-                if (const auto reached = seen->second.inside(began, millis_of(now))) {
+            if (seen != nullptr) {
+                if (const auto reached = seen->inside(began, millis_of(now))) {
                     ExecutionContext context = execution_context();
                     if (auto acted = handle_unseen_part(context, symbol, row, *reached); !acted) return acted;
                 }
-                if (const auto reach = reach_of(row)) seen->second.add(began, millis_of(now), reach->low, reach->high);
+                if (const auto reach = reach_of(row)) seen->add(began, millis_of(now), reach->low, reach->high);
             }
             return take_later_close(market_entry->second, row, trades->second.trades(), now);
         }
@@ -286,9 +290,9 @@ std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& 
     if (auto updated = update_state(state_, row, symbol); !updated) return updated;
     MarketData& market = state_.market.at(symbol);
     market.closed_at = clock_->candle_closed(symbol, market.current_time);
-    if (seen != seen_.end()) {
+    if (seen != nullptr) {
         if (const auto reach = reach_of(*market.candle)) {
-            seen->second.add(millis_of(market.current_time), millis_of(market.closed_at), reach->low, reach->high);
+            seen->add(millis_of(market.current_time), millis_of(market.closed_at), reach->low, reach->high);
         }
     }
     publish_active_orders_if_due(market.closed_at);
