@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/json/json.h"
 #include "platform/text/float.h"
@@ -27,6 +29,23 @@ double number_of(const json::Value& object, std::string_view key) {
     const json::Value* found = object.find(key);
     if (found == nullptr || found->if_number() == nullptr) return 0;
     return found->if_number()->as_f64();
+}
+
+// A price Gate.io's order bodies carry as decimal text ("3765"); 0 when it is no such text.
+double price_of(const json::Value& object) {
+    const std::string text = json_text(object, "price");
+    return text.empty() ? 0 : std::strtod(text.c_str(), nullptr);
+}
+
+// The members of an order body whose JSON type is not the documented example's, as Gate.io refuses them.
+std::optional<ScriptedResponse> undocumented_types(const json::Value& documented, const json::Value& body) {
+    const json::Value::Array one{body};
+    for (const auto& item : body.is_array() ? *body.if_array() : one) {
+        const json::Value* initial = item.find("initial");  // a trigger order's order
+        const std::string wrong = undocumented_member_type(documented, initial != nullptr ? *initial : item);
+        if (!wrong.empty()) return label_answer(400, "INVALID_PARAM_VALUE", "Invalid parameter type: " + wrong);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -65,6 +84,10 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
 
     std::string api_key;
     std::string api_secret;
+    // The documented examples of the order bodies, whose member types every order body sent must have.
+    json::Value documented_order = fixture_json("gateio/futures/orders.create.request.json");
+    json::Value documented_option_order = fixture_json("gateio/options/orders.create.request.json");
+    json::Value documented_spot_order = fixture_json("gateio/spot/orders.create.request.json");
     json::Value::Array contracts;
     json::Value::Array btc_contracts;
     json::Value::Array option_contracts;
@@ -132,7 +155,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         o.id = next_id++;
         o.contract = json_text(body, "contract");
         o.size = number_of(body, "size");
-        o.price = number_of(body, "price");
+        o.price = price_of(body);
         o.tif = json_text(body, "tif");
         o.text = json_text(body, "text");
         const json::Value* reduce = body.find("reduce_only");
@@ -183,7 +206,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         if (o == nullptr) return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
         if (method == "PUT") {
             o->size = number_of(body, "size");
-            o->price = number_of(body, "price");
+            o->price = price_of(body);
             return json_answer(json::to_string(order_record(*o, "open")));
         }
         const Order gone = *o;
@@ -346,8 +369,11 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         if (method == "DELETE") {
             std::erase_if(spot_orders, [&](const SpotOrder& o) {
                 const bool matches = o.pair == pair && (side.empty() || side == o.side);
-                if (matches) list.push_back(spot_record(o, "cancelled"));
-                return matches;
+                if (!matches) return false;
+                json::Value record = spot_record(o, "cancelled");
+                (*record.if_object())["succeeded"] = json::Value(true);
+                list.push_back(std::move(record));
+                return true;
             });
         } else {
             for (const auto& o : spot_orders) {
@@ -456,6 +482,20 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         }
         const auto params = query_of(request.target);
         const json::Value body = json_of(request.body);
+        if (request.method == "POST" || request.method == "PUT") {
+            const json::Value* documented = nullptr;
+            if (path.rfind("/api/v4/spot/", 0) == 0 && path.find("orders") != std::string::npos &&
+                path.find("cancel") == std::string::npos) {
+                documented = &documented_spot_order;
+            } else if (path.rfind("/api/v4/options/orders", 0) == 0) {
+                documented = &documented_option_order;
+            } else if (path.rfind(futures + "/", 0) == 0 && path.find("orders") != std::string::npos) {
+                documented = &documented_order;
+            }
+            if (documented != nullptr) {
+                if (auto refusal = undocumented_types(*documented, body)) return std::move(*refusal);
+            }
+        }
         if (auto spot = spot_answer(request, path, params, body)) return std::move(*spot);
         if (auto routed = options_answer(request.method, path, params, body)) return std::move(*routed);
         if (path == futures + (btc ? "/contracts/" : "/contracts")) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/models/account_conversion.h"
 #include "ri_vevizidav/gateio/models/contract.h"
 #include "ri_vevizidav/gateio/models/order_conversion.h"
@@ -32,9 +33,12 @@ Result<T> read_answer(const RestResponse& reply, std::string_view what = "order"
     return zq_core::client::rest::read_body<T>(reply, what, zq_core::client::rest::ReasonCut::WholeDebug);
 }
 
-// A cancel-all answer: the list of the orders cancelled (empty when there was none to cancel). Any other body is not
-// Gate.io's answer and never a success: "Unable to parse <what>: …".
-Result<void> read_cancelled_list(const RestResponse& reply, std::string_view what = "order");
+// A cancel-all answer: the list of the orders cancelled (empty when there was none to cancel), each an order record
+// or an entry that says by its "succeeded" whether Gate.io cancelled it. Entries with "succeeded" false (or not a
+// boolean) make the call an error naming each of them, of the kind of the first one's label in `labels`: "Orders not
+// cancelled (1 of 2): order 123 (ORDER_NOT_FOUND: Order not found)". Any other body is not Gate.io's answer and never
+// a success: "Unable to parse <what>: …".
+Result<void> read_cancelled_list(const RestResponse& reply, const LabelTable& labels, std::string_view what = "order");
 
 // An order the exchange answered as done (`done`: "placed", "replaced", "cancelled") whose answer does not convert:
 // MaybeSent naming the order's id, so that the caller looks the order up instead of sending the request again.

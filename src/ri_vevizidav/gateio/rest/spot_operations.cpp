@@ -128,7 +128,7 @@ Task<void> cancel_all_spot_orders(SpotView view, CurrencyPair symbol,
     }
     auto reply = co_await view.connection.del(orders_path, &params, "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_cancelled_list(*reply);
+    co_return read_cancelled_list(*reply, market_labels(view.market.exchange));
 }
 
 Task<BatchOutcomes<models::spot::CancelBatchOrderResult>> cancel_spot_batch_order(

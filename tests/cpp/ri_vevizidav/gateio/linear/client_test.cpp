@@ -13,6 +13,7 @@
 #include "ri_vevizidav/gateio/linear/rest/client.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
@@ -117,16 +118,16 @@ TEST_F(GateIoLinearClient, EachOrderGoesOutInGateIosWords) {
     stop_loss.client_order_id = ClientOrderId("t-unsent");
     const Row rows[] = {
         {"market", order(OrderType::market(), OrderSide::Buy, 0.0003, 27000), orders_path,
-         R"({"contract":"BTC_USDT","price":0.0,"reduce_only":false,"settle":"usdt","size":3.0,"tif":"ioc"})"},
+         R"({"contract":"BTC_USDT","price":"0","reduce_only":false,"settle":"usdt","size":3,"tif":"ioc"})"},
         {"limit", order(OrderType::limit(), OrderSide::Sell, 0.00029, 27000.5), orders_path,
-         R"({"contract":"BTC_USDT","price":27000.5,"reduce_only":false,"settle":"usdt","size":-2.0,"tif":"gtc"})"},
+         R"({"contract":"BTC_USDT","price":"27000.5","reduce_only":false,"settle":"usdt","size":-2,"tif":"gtc"})"},
         {"limit maker", order(OrderType::limit_maker(), OrderSide::Buy, 0.0001, 26000), orders_path,
-         R"({"contract":"BTC_USDT","price":26000.0,"reduce_only":false,"settle":"usdt","size":1.0,"tif":"poc"})"},
+         R"({"contract":"BTC_USDT","price":"26000","reduce_only":false,"settle":"usdt","size":1,"tif":"poc"})"},
         {"post-only", post_only, orders_path,
-         R"({"contract":"BTC_USDT","price":27000.5,"reduce_only":false,"settle":"usdt","size":3.0,"text":"t-post",)"
+         R"({"contract":"BTC_USDT","price":"27000.5","reduce_only":false,"settle":"usdt","size":3,"text":"t-post",)"
          R"("tif":"poc"})"},
         {"reduce-only", reduce, orders_path,
-         R"({"close":false,"contract":"BTC_USDT","price":28000.0,"reduce_only":true,"settle":"usdt","size":-3.0,)"
+         R"({"close":false,"contract":"BTC_USDT","price":"28000","reduce_only":true,"settle":"usdt","size":-3,)"
          R"("tif":"ioc"})"},
         {"trigger up", order(OrderType::stop_limit(Direction::Up, 28000), OrderSide::Buy, 0.0002, 28100),
          "/api/v4/futures/usdt/price_orders",
@@ -177,6 +178,7 @@ TEST_F(GateIoLinearClient, RefusesBeforeSending) {
         auto placed = run([&] { return c.place_order(request); });
         ASSERT_FALSE(placed) << message;
         EXPECT_EQ(placed.error().message(), message);
+        EXPECT_TRUE(is_refused_before_sending(placed.error())) << message;
     }
     for (const std::string id : {"", ".", ".."}) {
         auto cancelled = run([&] { return c.cancel_order({std::nullopt, ExchangeOrderId(id), std::nullopt}); });
@@ -219,7 +221,7 @@ TEST_F(GateIoLinearClient, OrderLifecycleTravelsInTheSignedQuery) {
     ASSERT_TRUE(amended) << amended.error().message();
     const auto put = gate.requests(std::string(orders_path) + "/" + id).back();
     EXPECT_EQ(put.method, "PUT");
-    EXPECT_EQ(put.body, R"({"price":27000.5,"size":-2.0})");
+    EXPECT_EQ(put.body, R"({"price":"27000.5","size":-2})");
 
     auto cancelled = run([&] { return c.cancel_order({std::nullopt, ExchangeOrderId(id), std::nullopt}); });
     ASSERT_TRUE(cancelled) << cancelled.error().message();
@@ -356,9 +358,16 @@ TEST_F(GateIoLinearClient, GateIoFailuresBecomeErrors) {
         EXPECT_EQ(error->kind(), row.kind);
         EXPECT_TRUE(error->message.starts_with(row.message_start)) << error->message;
     }
-    // An HTML page is no successful cancel-all.
+    // An HTML page is no successful cancel-all, nor one whose entry says it was not cancelled.
     gate.fail_next(std::string(orders_path), {502, html});
     EXPECT_FALSE(run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
+    gate.fail_next(std::string(orders_path),
+                   {200, R"([{"id":58001,"succeeded":false,"label":"ORDER_FINISHED","detail":"finished"}])"});
+    auto all = run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); });
+    ASSERT_FALSE(all);
+    EXPECT_EQ(exchange_error(all.error())->kind(), ExchangeErrorKind::InvalidOrder);
+    EXPECT_EQ(exchange_error(all.error())->message,
+              "Orders not cancelled (1 of 1): order 58001 (ORDER_FINISHED: finished)");
 }
 
 TEST_F(GateIoLinearClient, DroppedAnswerIsAskedAgainSignedAndAStalledOneTimesOut) {

@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
@@ -140,9 +141,11 @@ TEST_F(KucoinSpotClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSendin
         change(order);
         return order;
     };
+    // The checks of the order's terms are marked as refusals before sending; an extra that does not read is not.
     struct Case {
         OrderRequest order;
         std::string message;
+        bool marked = true;
     };
     const Case cases[] = {
         {with(limit_buy("r1"), [](OrderRequest& o) { o.order_type = OrderType::stop_limit(Direction::Up, 31000); }),
@@ -162,28 +165,29 @@ TEST_F(KucoinSpotClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSendin
               [](OrderRequest& o) {
                   o.extra_params = ExtraParams{{"iceberg", "TRUE"}};
               }),
-         "Unable to parse iceberg value: \"TRUE\", error: ParseBoolError"},
+         "Unable to parse iceberg value: \"TRUE\", error: ParseBoolError", false},
         {with(limit_buy("r8"),
               [](OrderRequest& o) {
                   o.extra_params = ExtraParams{{"hidden", "1"}};
               }),
-         "Unable to parse hidden value: \"1\", error: ParseBoolError"},
+         "Unable to parse hidden value: \"1\", error: ParseBoolError", false},
         {with(limit_buy("r9"),
               [](OrderRequest& o) {
                   o.extra_params = ExtraParams{{"tradeType", "MARGIN"}};
               }),
-         "Either TRADE OR MARGIN_TRADE, Default is TRADE."},
+         "Either TRADE OR MARGIN_TRADE, Default is TRADE.", false},
         {with(limit_buy("r10"),
               [](OrderRequest& o) {
                   o.extra_params = ExtraParams{{"stp", "cn"}};
               }),
-         "Invalid stp value: \"cn\", expected one of CN, CO, CB, DC"},
+         "Invalid stp value: \"cn\", expected one of CN, CO, CB, DC", false},
     };
     const std::size_t sent = kucoin.requests().size();
     for (const Case& c : cases) {
         auto refused = run([&] { return spot->place_order(c.order); });
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message(), c.message);
+        EXPECT_EQ(is_refused_before_sending(refused.error()), c.marked) << c.message;
     }
     EXPECT_EQ(kucoin.requests().size(), sent);
 }
