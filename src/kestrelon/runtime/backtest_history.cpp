@@ -93,8 +93,8 @@ Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& contex
         std::vector<std::string> topics{topic};
         std::optional<platform::text::UtcTime> up_to = utc_time(before);
         const auto checks = std::make_shared<HistoryChecks>(context.price_precisions);
-        auto fetching = context.market_data->fetch_historical_candles(std::move(topics), count, up_to,
-                                                                      context.api_key, context.api_secret, checks);
+        auto fetching = context.market_data->fetch_historical_candles(std::move(topics), count, up_to, context.api_key,
+                                                                      context.api_secret, checks);
         auto page = checked_answer(co_await std::move(fetching), topic, *checks);
         if (!page) co_return std::unexpected(std::move(page.error()));
         whole.repeated += page->repeated;
@@ -149,17 +149,16 @@ std::uint64_t span_count(Interval interval, std::int64_t start_ms, std::int64_t 
         // Every month that closes after the start and by the end, the one the start falls in included.
         std::uint64_t count = 0;
         const auto end = static_cast<std::uint64_t>(end_ms);
-        for (std::uint64_t at = zq_core::domain::candle_start(static_cast<std::uint64_t>(std::max<std::int64_t>(
-                                                                  start_ms, 0)),
-                                                              interval);
+        for (std::uint64_t at = zq_core::domain::candle_start(
+                 static_cast<std::uint64_t>(std::max<std::int64_t>(start_ms, 0)), interval);
              candle_close(at, interval) <= end; at = candle_close(at, interval)) {
             ++count;
         }
         return count;
     }
     const auto span = static_cast<std::uint64_t>(end_ms - start_ms);
-    const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(
-        zq_core::domain::interval_length(interval).count(), 1));
+    const auto length =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(zq_core::domain::interval_length(interval).count(), 1));
     return span / length + (span % length > 0 ? 1 : 0);
 }
 
@@ -173,8 +172,8 @@ std::uint64_t next_tick_page(std::uint64_t have, std::uint64_t asked, std::int64
     return static_cast<std::uint64_t>(std::clamp(next, 2.0, static_cast<double>(kLargestTickPage)));
 }
 
-Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(const DataLoopContext& context,
-                                                                       const records::BacktestStrategyParams& params) {
+Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
+    const DataLoopContext& context, const records::BacktestStrategyParams& params) {
     BacktestData data;
     const std::int64_t start_ms = epoch_millis(params.start_date);
     const std::int64_t end = epoch_millis(params.end_date);
@@ -196,9 +195,9 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(const D
             std::vector<std::string> topics{topic};
             std::optional<platform::text::UtcTime> up_to = params.end_date;
             const auto checks = std::make_shared<HistoryChecks>(context.price_precisions);
-            auto fetching = context.market_data->fetch_historical_candles(std::move(topics),
-                                                                          span_count(*interval, start_ms, end), up_to,
-                                                                          context.api_key, context.api_secret, checks);
+            auto fetching =
+                context.market_data->fetch_historical_candles(std::move(topics), span_count(*interval, start_ms, end),
+                                                              up_to, context.api_key, context.api_secret, checks);
             answer = checked_answer(co_await std::move(fetching), topic, *checks);
         }
         if (!answer) co_return std::unexpected(std::move(answer.error()));

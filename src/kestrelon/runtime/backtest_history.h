@@ -26,7 +26,7 @@ struct BacktestData {
 };
 
 Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(const DataLoopContext& context,
-                                                                       const records::BacktestStrategyParams& params);
+                                                                         const records::BacktestStrategyParams& params);
 
 // How many candles of `interval` a span from `start_ms` to `end_ms` asks for: its length over the interval, rounded up
 // (those that close after the start and by the end; the one the start falls in included), a month topic's counted

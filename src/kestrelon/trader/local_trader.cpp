@@ -214,8 +214,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
     }
     auto clock = std::make_shared<MarketClock>(setup.start, std::move(shortest), mixed_lengths);
     co_return std::shared_ptr<LocalTrader>(new LocalTrader(std::move(channels), std::move(clock), std::move(state),
-                                                           std::move(pools), std::move(permutations),
-                                                           std::move(seen)));
+                                                           std::move(pools), std::move(permutations), std::move(seen)));
 }
 
 void LocalTrader::write_debug(std::string& out) const {

@@ -249,7 +249,8 @@ TEST(LiveRun, ATopicTheServiceRefusesEndsTheRunNamingIt) {
               "The market-data service refused the run's stream: Invalid topic: candles-1m-BTC/USDT-bybit|Normalized; "
               "a live run does not go on without a topic it was given");
     EXPECT_FALSE(capture->logged({.contains = "Fatal failure unable to find topic"}));
-    EXPECT_TRUE(capture->logged({.level = Level::Warn, .message = "Strategy request channel closed, shutting down..."}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn, .message = "Strategy request channel closed, shutting down..."}));
 }
 
 // A run that reaches its end unstopped closes its request channel without a warning.
