@@ -92,7 +92,7 @@ Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& contex
     for (;;) {
         std::vector<std::string> topics{topic};
         std::optional<platform::text::UtcTime> up_to = utc_time(before);
-        const auto checks = std::make_shared<HistoryChecks>(context.price_precisions);
+        const auto checks = std::make_shared<HistoryChecks>(context.price_ticks);
         auto fetching = context.market_data->fetch_historical_candles(std::move(topics), count, up_to, context.api_key,
                                                                       context.api_secret, checks);
         auto page = checked_answer(co_await std::move(fetching), topic, *checks);
@@ -194,7 +194,7 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
             // reaches before the start.
             std::vector<std::string> topics{topic};
             std::optional<platform::text::UtcTime> up_to = params.end_date;
-            const auto checks = std::make_shared<HistoryChecks>(context.price_precisions);
+            const auto checks = std::make_shared<HistoryChecks>(context.price_ticks);
             auto fetching =
                 context.market_data->fetch_historical_candles(std::move(topics), span_count(*interval, start_ms, end),
                                                               up_to, context.api_key, context.api_secret, checks);

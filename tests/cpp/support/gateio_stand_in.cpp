@@ -214,10 +214,26 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         return json_answer(json::to_string(order_record(gone, "finished")));
     }
 
+    // The list's page as Gate.io answers it: from "offset" (or from page "page", counted from 1), at most "limit"
+    // (100 without one).
+    static std::pair<std::size_t, std::size_t> page_of(const std::map<std::string, std::string>& query) {
+        const auto number = [&](const char* key, std::size_t fallback) {
+            const auto found = query.find(key);
+            const std::size_t read = found == query.end() ? 0 : std::strtoull(found->second.c_str(), nullptr, 10);
+            return read > 0 ? read : fallback;
+        };
+        const std::size_t limit = number("limit", 100);
+        const std::size_t from = query.count("page") ? (number("page", 1) - 1) * limit : number("offset", 0);
+        return {from, limit};
+    }
+
     ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
+        const auto [from, limit] = page_of(query);
         json::Value::Array list;
+        std::size_t listed = 0;
         for (const auto& o : orders) {
-            if (query.count("contract") && query.at("contract") == o.contract) list.push_back(order_record(o, "open"));
+            if (!query.count("contract") || query.at("contract") != o.contract) continue;
+            if (listed++ >= from && list.size() < limit) list.push_back(order_record(o, "open"));
         }
         return json_answer(json::to_string(json::Value(std::move(list))));
     }
@@ -376,8 +392,10 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
                 return true;
             });
         } else {
+            const auto [from, limit] = page_of(query);
+            std::size_t listed = 0;
             for (const auto& o : spot_orders) {
-                if (o.pair == pair) list.push_back(spot_record(o, "open"));
+                if (o.pair == pair && listed++ >= from && list.size() < limit) list.push_back(spot_record(o, "open"));
             }
         }
         return json_answer(json::to_string(json::Value(std::move(list))));
@@ -596,6 +614,19 @@ void GateIoStandIn::refuse_contract(std::string contract) {
     state_->refused_contracts.push_back(std::move(contract));
 }
 
+void GateIoStandIn::set_price_round(const std::string& contract, std::string round) {
+    std::lock_guard lock(state_->mutex);
+    for (auto* list : {&state_->contracts, &state_->btc_contracts}) {
+        for (auto& listed : *list) {
+            auto* object = listed.if_object();
+            const auto* name = object == nullptr ? nullptr : listed.find("name");
+            if (name != nullptr && name->if_string() != nullptr && *name->if_string() == contract) {
+                (*object)["order_price_round"] = json::Value(round);
+            }
+        }
+    }
+}
+
 void GateIoStandIn::list_contract(std::string name) {
     std::lock_guard lock(state_->mutex);
     const auto dash = name.find('-');
@@ -617,6 +648,20 @@ void GateIoStandIn::delist_contract(const std::string& name) {
 }
 
 std::size_t GateIoStandIn::connections_dropped_by_client() const { return server().connections_dropped_by_client(); }
+
+void GateIoStandIn::add_open_orders(const std::string& name, std::size_t count, bool spot) {
+    std::lock_guard lock(state_->mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t id = state_->next_id++;
+        const std::string text = "t-listed" + std::to_string(id);
+        if (spot) {
+            state_->spot_orders.push_back(
+                {std::to_string(id), name, "buy", "limit", "0.001", "26000", "gtc", text, "spot"});
+        } else {
+            state_->orders.push_back({id, name, 1, 26000, "gtc", text, false});
+        }
+    }
+}
 
 std::size_t GateIoStandIn::open_order_count() const {
     std::lock_guard lock(state_->mutex);

@@ -59,10 +59,15 @@ public:
     // `delist_contract` takes it off the lists again.
     void list_contract(std::string name);
     void delist_contract(const std::string& name);
+    // Lists the contract (of either settlement) with this price step ("order_price_round") from now on.
+    void set_price_round(const std::string& contract, std::string round);
 
     // Connections the client closed while an answer was delayed or stalled.
     std::size_t connections_dropped_by_client() const;
     std::size_t open_order_count() const;
+    // `count` open limit buys on the contract (1 contract at 26000), or with `spot` on the spot pair (0.001 at
+    // 26000), as if placed one after the other.
+    void add_open_orders(const std::string& name, std::size_t count, bool spot = false);
 
     struct State;
 

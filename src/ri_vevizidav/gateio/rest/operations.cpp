@@ -1,5 +1,6 @@
 #include "ri_vevizidav/gateio/rest/operations.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -20,6 +21,7 @@
 namespace ri_vevizidav::gateio {
 
 using platform::json::Value;
+using zq_core::client::rest::PageRead;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::ExchangeError;
 using zq_core::domain::ExchangeErrorKind;
@@ -226,6 +228,13 @@ Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
     co_return read_cancelled_list(*reply, market_labels(view.market.exchange));
 }
 
+zq_core::client::rest::ListAsked open_orders_asked(const QueryParams& params,
+                                                   std::initializer_list<std::string_view> keys) {
+    const bool callers =
+        std::ranges::any_of(keys, [&](std::string_view key) { return params.contains(std::string(key)); });
+    return callers ? zq_core::client::rest::ListAsked::CallersPage : zq_core::client::rest::ListAsked::Whole;
+}
+
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     MarketView view, std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params) {
     if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
@@ -238,18 +247,29 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
             }
         }
     }
-    auto reply = co_await view.connection.get(futures_path(view.market, "/orders"), &params, "get_open_orders",
-                                              "Get all open order");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
-    if (!records) co_return std::unexpected(std::move(records.error()));
     std::vector<UnifiedOrder<models::GetOrderResult>> orders;
-    orders.reserve(records->size());
-    for (const auto& record : *records) {
-        auto order = models::to_unified_order(record, view.market.exchange, view.symbols);
-        if (!order) co_return std::unexpected(std::move(order.error()));
-        orders.push_back(std::move(*order));
-    }
+    // Gate.io answers at most 100 orders a page without a "limit": a full page is followed by the next "offset".
+    const auto read_page = [&](const std::optional<std::uint64_t>& offset) -> Task<PageRead<std::uint64_t>> {
+        if (offset) params.insert_or_assign("offset", std::to_string(*offset));
+        auto reply = co_await view.connection.get(futures_path(view.market, "/orders"), &params, "get_open_orders",
+                                                  "Get all open order");
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
+        if (!records) co_return std::unexpected(std::move(records.error()));
+        for (const auto& record : *records) {
+            auto order = models::to_unified_order(record, view.market.exchange, view.symbols);
+            if (!order) co_return std::unexpected(std::move(order.error()));
+            orders.push_back(std::move(*order));
+        }
+        PageRead<std::uint64_t> read;
+        if (records->empty()) co_return read;
+        read.mark = std::to_string(records->front().id);
+        if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
+        co_return read;
+    };
+    auto reading = zq_core::client::rest::read_list<std::uint64_t>(
+        read_page, open_orders_paging, open_orders_asked(params, {"limit", "page", "offset", "last_id"}));
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }
 

@@ -135,7 +135,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Co
         orders.push_back(models::to_unified_order(std::move(item), exchange));
     };
     auto read = co_await read_order_pages<models::GetOrderResultData>(connection, "/api/v1/orders", std::move(params),
-                                                                      max_pages, market.log_target, take);
+                                                                      max_pages, take);
     if (!read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }

@@ -127,9 +127,7 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& r
             "The quantity is invalid: " + platform::text::float_debug(quantity) +
             ", quantity must be greater: " + platform::text::float_debug(rules.base_min_size)));
     }
-    auto precision = zq_core::utils::get_precision(rules.base_increment);
-    if (!precision) return std::unexpected(std::move(precision.error()));
-    auto size = zq_core::utils::truncate_to_precision(quantity, *precision);
+    auto size = zq_core::utils::truncate_to_step(quantity, rules.base_increment);
     if (!size) return std::unexpected(std::move(size.error()));
 
     OrderEntry entry;

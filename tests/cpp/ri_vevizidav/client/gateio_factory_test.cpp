@@ -324,7 +324,7 @@ TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
         [&] { return get_symbol_info(exchanges::GateIoLinear, CurrencyPair("BTC", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_DOUBLE_EQ(info->min_qty, 0.0001);
-    EXPECT_EQ(info->tick_size, 0.5);
+    EXPECT_EQ(info->tick_size, 0.1);
     EXPECT_EQ(gate.requests("/api/v4/futures/usdt/contracts").size(), before + 1);
     EXPECT_TRUE(support::header_of(gate.requests("/api/v4/futures/usdt/contracts").back(), "SIGN").empty());
     auto demo = run([&] {

@@ -193,6 +193,30 @@ TEST_F(GateIoLinearClient, RefusesBeforeSending) {
     EXPECT_EQ(gate.requests().size(), sent);
 }
 
+// Gate.io answers at most 100 open orders a page: 105 more come back whole, the next page asked by its "offset"; the
+// caller's own paging gets its one page.
+TEST_F(GateIoLinearClient, OpenOrdersAreReadWholePageAfterPage) {
+    Client c = client();
+    const CurrencyPair eth("ETH", "USDT");
+    auto before = run([&] { return c.get_open_orders(eth, std::nullopt); });
+    ASSERT_TRUE(before) << before.error().message();
+    gate.add_open_orders("ETH_USDT", 105);
+    const std::size_t asked_before = gate.requests(orders_path).size();
+    auto open = run([&] { return c.get_open_orders(eth, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    EXPECT_EQ(open->size(), before->size() + 105);
+    const auto pages = gate.requests(orders_path);
+    ASSERT_GE(pages.size(), asked_before + 2);
+    EXPECT_EQ(pages[asked_before].target, std::string(orders_path) + "?contract=ETH_USDT&status=open");
+    EXPECT_EQ(pages[asked_before + 1].target, std::string(orders_path) + "?contract=ETH_USDT&offset=100&status=open");
+
+    auto callers = run([&] { return c.get_open_orders(eth, ExtraParams{{"offset", "100"}}); });
+    ASSERT_TRUE(callers) << callers.error().message();
+    EXPECT_EQ(callers->size(), before->size() + 5);
+    EXPECT_EQ(gate.requests(orders_path).size(), pages.size() + 1);
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(eth, std::nullopt); }));
+}
+
 TEST_F(GateIoLinearClient, OrderLifecycleTravelsInTheSignedQuery) {
     Client c = client();
     OrderRequest buy = order(OrderType::limit(), OrderSide::Buy, 0.0002, 27000);

@@ -46,7 +46,7 @@ TEST(GateIoInverseContracts, CountInTheUnitTheContractStates) {
     EXPECT_EQ(btc.quanto_multiplier, 1.0);
     EXPECT_EQ(btc.quantity_precision, 0);
     EXPECT_EQ(btc.price_precision, 1);
-    EXPECT_EQ(btc.tick_size, 0.5);
+    EXPECT_EQ(btc.tick_size, 0.1);
     EXPECT_EQ(btc.min_qty, 1.0);
     EXPECT_EQ(btc.max_qty, 1000000.0);
     EXPECT_EQ(btc.max_amount, 1000000.0);

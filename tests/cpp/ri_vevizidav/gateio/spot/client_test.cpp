@@ -309,6 +309,30 @@ TYPED_TEST(GateIoSpotClient, RefusesBeforeSending) {
     EXPECT_EQ(this->gate.requests().size(), sent);
 }
 
+// Gate.io answers at most 100 open orders a page: 105 more come back whole, the next asked as "page" 2; the caller's
+// own "page" gets its one page.
+TYPED_TEST(GateIoSpotClient, OpenOrdersAreReadWholePageAfterPage) {
+    auto c = this->client();
+    const CurrencyPair btc("BTC", "USDT");
+    auto before = this->run([&] { return c.get_open_orders(btc, std::nullopt); });
+    ASSERT_TRUE(before) << before.error().message();
+    this->gate.add_open_orders("BTC_USDT", 105, true);
+    const std::size_t asked_before = this->gate.requests(orders_path).size();
+    auto open = this->run([&] { return c.get_open_orders(btc, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    EXPECT_EQ(open->size(), before->size() + 105);
+    const auto pages = this->gate.requests(orders_path);
+    ASSERT_GE(pages.size(), asked_before + 2);
+    EXPECT_EQ(support::query_of(pages[asked_before].target).count("page"), 0u);
+    EXPECT_EQ(support::query_of(pages[asked_before + 1].target).at("page"), "2");
+
+    auto callers = this->run([&] { return c.get_open_orders(btc, ExtraParams{{"page", "2"}}); });
+    ASSERT_TRUE(callers) << callers.error().message();
+    EXPECT_EQ(callers->size(), before->size() + 5);
+    EXPECT_EQ(this->gate.requests(orders_path).size(), pages.size() + 1);
+    ASSERT_TRUE(this->run([&] { return c.cancel_all_orders(btc, std::nullopt); }));
+}
+
 TYPED_TEST(GateIoSpotClient, OrderLifecycleTravelsInTheSignedQueryAndBody) {
     auto c = this->client();
     OrderRequest buy = order(OrderType::limit(), OrderSide::Buy, 0.5, 27000);

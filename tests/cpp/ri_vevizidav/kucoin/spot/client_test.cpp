@@ -245,7 +245,7 @@ TEST_F(KucoinSpotClientTest, CancelsByEitherIdAndEncodesTheIdAsOneSegment) {
     EXPECT_EQ(kucoin.refused_requests(), 0u);
 }
 
-TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAndTheCap) {
+TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndFailOnRepeatsAndBeyondTheCap) {
     for (int i = 0; i < 5; ++i) {
         kucoin.add_order(
             {"id" + std::to_string(i), "c" + std::to_string(i), "BTC-USDT", "buy", "limit", "30000", "0.1", "TRADE"});
@@ -272,32 +272,26 @@ TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAn
     EXPECT_EQ(query.at("status"), "active");
     EXPECT_EQ(kucoin.refused_requests(), 0u);
 
-    // A repeated page adds nothing, and it and an empty page end the walk with what was read.
+    // An empty page ends the list; a page answered twice, and a list beyond the cap, fail saying so.
+    const std::string empty =
+        R"({"code":"200000","data":{"currentPage":2,"pageSize":2,"totalNum":9,"totalPage":5,"items":[]}})";
+    kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = empty, .after = 1});
+    EXPECT_EQ(run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); })->size(), 2u);
     const std::string repeated = R"({"code":"200000","data":{"currentPage":1,"pageSize":2,"totalNum":9,"totalPage":5,)"
                                  R"("items":[{"id":"again","symbol":"BTC-USDT","type":"limit","side":"buy",)"
                                  R"("price":"1","size":"1","timeInForce":"GTC","clientOid":""}]}})";
     kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = repeated, .after = 1});
     auto after_repeat = run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); });
-    ASSERT_TRUE(after_repeat) << after_repeat.error().message();
-    ASSERT_EQ(after_repeat->size(), 2u);
-    EXPECT_EQ((*after_repeat)[1].exchange_order_id.value, "id1");
-    const std::string empty =
-        R"({"code":"200000","data":{"currentPage":2,"pageSize":2,"totalNum":9,"totalPage":5,"items":[]}})";
-    kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = empty, .after = 1});
-    EXPECT_EQ(run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); })->size(), 2u);
+    ASSERT_FALSE(after_repeat);
+    EXPECT_EQ(after_repeat.error().message(), "Open orders not read whole: a page repeats one read before");
 
-    // The cap cuts the list and says so.
-    platform::log::ScopedCapture capture;
     auto settings_capped = settings();
     settings_capped.max_open_order_pages = 2;
     auto capped = build<Client>(settings_capped);
     ASSERT_TRUE(capped);
-    EXPECT_EQ(run([&] { return capped->get_open_orders(std::nullopt, std::nullopt); })->size(), 4u);
-    EXPECT_EQ(capture->count({.level = platform::log::Level::Warn,
-                              .target = "ri_vevizidav::kucoin::spot::rest::client",
-                              .contains = "cut at 2 pages"}),
-              1u)
-        << capture->dump();
+    auto cut = run([&] { return capped->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().message(), "Open orders not read whole: more than 2 pages");
 }
 
 TEST_F(KucoinSpotClientTest, BalancesPerCurrencyAndTheOrderBook) {
