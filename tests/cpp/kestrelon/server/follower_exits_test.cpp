@@ -287,6 +287,16 @@ protected:
         const auto last = last_update(id);
         return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
     }
+    // A copy's exits (take-profit, stop-loss) ended as a close or the stop ends them: the take-profit cancelled, the
+    // stop-loss deactivated, and `open_left` orders open on the account (the user's own).
+    void expect_exits_ended(const std::vector<std::string>& exits, std::size_t open_left) {
+        support::eventually(
+            "the status of the take-profit " + exits[0], [&] { return last_status(exits[0]); }, OrderStatus::Cancelled);
+        support::eventually(
+            "the status of the stop-loss " + exits[1], [&] { return last_status(exits[1]); }, OrderStatus::Deactivated);
+        support::eventually(
+            "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, open_left);
+    }
     // The quantity of the order `id` as the stream last told it.
     std::optional<double> last_size(const std::string& id) {
         const auto last = last_update(id);
@@ -371,12 +381,7 @@ protected:
         EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.004"}}));
         support::eventually(
             "the follower's long position", [&] { return long_held(); }, 0.0);
-        support::eventually(
-            "the status of exit " + exits[0], [&] { return last_status(exits[0]); }, OrderStatus::Cancelled);
-        support::eventually(
-            "the status of exit " + exits[1], [&] { return last_status(exits[1]); }, OrderStatus::Deactivated);
-        support::eventually(
-            "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+        expect_exits_ended(exits, hand_exits.size());
         EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
         EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
     }
@@ -729,12 +734,7 @@ TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsWhatTheExchangeSaysT
     expect_trade(OrderSide::Sell, 0.008, 30000);
     expect_trade(OrderSide::Sell, 0.002);
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.002"}}));
-    support::eventually(
-        "the status of exit " + second[0], [&] { return last_status(second[0]); }, OrderStatus::Cancelled);
-    support::eventually(
-        "the status of exit " + second[1], [&] { return last_status(second[1]); }, OrderStatus::Deactivated);
-    support::eventually(
-        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+    expect_exits_ended(second, hand_exits.size());
     support::eventually(
         "the follower's long position", [&] { return long_held(); }, 0.0);
     resume();
