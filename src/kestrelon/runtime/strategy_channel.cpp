@@ -73,8 +73,8 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender req
         co_return answer;
     }
     auto waiting = platform::async::timeout(*limit, std::move(first_wait));
-    auto outcome = co_await platform::async::race(platform::async::RaceStart::InOrder, std::move(waiting),
-                                                  stopping.wait());
+    auto outcome =
+        co_await platform::async::race(platform::async::RaceStart::InOrder, std::move(waiting), stopping.wait());
     if (outcome.index() == 1 && claim->drop()) {
         KN_LOG_INFO(log_target, "Strategy request {} dropped: the run stopped before its turn came", name);
         co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded});

@@ -180,12 +180,9 @@ int main(int argc, char** argv) {
         }
         if (std::sscanf(line.c_str(), "fault %255s %63s", key, amount) == 2) {
             static const std::map<std::string, support::AnswerFault> faults{
-                {"drop", support::AnswerFault::Drop},
-                {"late", support::AnswerFault::Late},
-                {"slow", support::AnswerFault::Slow},
-                {"bad-gateway", support::AnswerFault::BadGateway},
-                {"truncated", support::AnswerFault::Truncated},
-                {"not-json", support::AnswerFault::NotJson}};
+                {"drop", support::AnswerFault::Drop},           {"late", support::AnswerFault::Late},
+                {"slow", support::AnswerFault::Slow},           {"bad-gateway", support::AnswerFault::BadGateway},
+                {"truncated", support::AnswerFault::Truncated}, {"not-json", support::AnswerFault::NotJson}};
             const auto fault = faults.find(amount);
             if (fault == faults.end()) continue;  // never answered: the caller's wait fails naming the fault
             rest.fault_next(key, fault->second);

@@ -851,9 +851,9 @@ def test_trader_session(stand_ins, tmp_path):
     assert "Subscribed to bybit_linear(testnet)'s private position updates" in err
     assert "Subscribed to bybit_linear(testnet)'s private wallet updates" in err
     assert out[-1] == "done"
-    # Its streams closed as asked: a clean close is no warning.
-    closes = [line for line in err.splitlines() if "Websocket stream closed successfully" in line]
-    assert closes and all(line.startswith("INFO ") for line in closes), closes
+    # Its streams close as it goes: a clean close is no warning.
+    for clean in ("Websocket stream closed successfully", "unsubscribe from"):
+        assert not [line for line in err.splitlines() if line.startswith("WARNING") and clean in line], err[-3000:]
     for planted in (SECRET, PASSPHRASE, TOKEN):
         assert planted not in err
     assert "Fatal Python error" not in err

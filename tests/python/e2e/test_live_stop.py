@@ -118,4 +118,5 @@ def test_a_stop_during_a_burst_of_fills_tells_each_fills_update_and_trade_both_o
     trades = [line for line in lines if line.startswith("trade ")]
     assert 6 <= len(fills) < 30, lines
     assert len(trades) == len(fills), lines
-    assert lines.index(fills[-1]) < lines.index(trades[-1]), lines  # the last fill's trade after its update
+    told = [line for line in lines if line.startswith(("update ", "trade "))]
+    assert told[-1].startswith("trade "), lines  # the last fill's trade after its update

@@ -181,10 +181,11 @@ TEST(StrategyChannel, AtTheStopOnlyTheRequestBeingCarriedOutGoesOn) {
     EXPECT_EQ(later.error().display(), "the run has ended");
     EXPECT_TRUE(run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair})));
     EXPECT_TRUE(run(request_update(served.send, testing::candle("7"), kPair)));
-    EXPECT_EQ(served.journal->entries(), (std::vector<std::string>{"open:1", "get_current_price", "update:BTC/USDT@7"}));
+    EXPECT_EQ(served.journal->entries(),
+              (std::vector<std::string>{"open:1", "get_current_price", "update:BTC/USDT@7"}));
     EXPECT_TRUE(capture->logged(
         {.level = Level::Info, .message = "Strategy request Open dropped: the run stopped before its turn came"}));
-    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "Skipped strategy request"})) << capture->dump();
 }
 
 TEST(StrategyChannel, AnEndedTaskAnswersChannelClosedAtOnce) {

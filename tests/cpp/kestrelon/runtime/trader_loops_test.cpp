@@ -161,6 +161,45 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
     EXPECT_TRUE(run(shutdown_rx.recv()).has_value());
 }
 
+// A Live run stops while a fill's `on_order_update` runs: the loop ends there, the update's telling does not, and
+// once the run has waited for it the fill's trade has reached `on_trade` too.
+TEST(TraderLoops, AStopDuringAFillsUpdateStillTellsItsTrade) {
+    auto journal = std::make_shared<Journal>();
+    trader::EventChannel<UnifiedOrderUpdate> updates(4);
+    trader::EventChannel<records::Trade> trades(4);
+    auto strategy = std::make_unique<FakeStrategy>(std::make_shared<FakeTrader>(), journal);
+    strategy->on_handle_order_update = [trades](const UnifiedOrderUpdate& fill) {
+        (void)trades.send(records::Trade{fill.filled_size});
+    };
+    auto channels = StrategyChannels::create();
+    auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx), 10s);
+    auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
+    const auto executor = platform::async::runtime().executor();
+    platform::async::spawn(
+        executor,
+        strategy_request_task(std::move(channels.request_rx), std::make_shared<StrategySeat>(std::move(strategy)),
+                              std::move(shutdown_tx)),
+        "strategy");
+    auto handler = std::make_shared<FakeHandler>(journal);
+    handler->order_update_delay = 100ms;
+    auto turn = std::make_shared<FillTurn>(FillTurn{trades.subscribe()});
+    auto order_loop = platform::async::spawn_owned(
+        executor, order_update_loop(updates.subscribe(), handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
+    UnifiedOrderUpdate fill;
+    fill.client_order_id = "c1";
+    fill.filled_size = 1;
+    ASSERT_TRUE(updates.send(fill));
+    ASSERT_TRUE(eventually([&] { return handler->order_updates_begun == 1; }));
+    order_loop.abort();  // the stop
+    run(order_loop.join());
+    send->stop();
+    run(finish_telling(turn));
+    EXPECT_EQ(journal->entries(), (std::vector<std::string>{"handle_order_update:c1", "on_order_update:c1",
+                                                            "on_trade:" + std::to_string(1.0)}));
+    send.reset();
+    EXPECT_TRUE(run(shutdown_rx.recv()).has_value());
+}
+
 TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelIdlesTheLoop) {
     platform::log::ScopedCapture capture;
     auto journal = std::make_shared<Journal>();

@@ -117,7 +117,7 @@ TEST_F(StartTest, AFillToldWhileTheReadIsAnsweredIsTheTradersWhatTheReadTells) {
 // it, or was answered before it. The recovery after the outage lists e1 (executed after the subscription), whether
 // the stream is back before the read's answer or after it; then the rest fills at 25950. Each fill is delivered once
 // at its price, the order announced first as the stream's, and nothing is said at WARN.
-TEST_F(StartTest, AFillWhoseAPushIsLostWhileTheReadIsAnsweredIsTheTradersAtItsPrice) {
+TEST_F(StartTest, AFillWhosePushesAreLostWhileTheReadIsAnsweredIsTheTradersAtItsPrice) {
     struct Case {
         const char* what;
         double read_filled;

@@ -118,10 +118,10 @@ protected:
     // A limit buy of 0.01 at 26000 (of `symbol` at `price`) of another program on the account; its exchange id.
     std::string place_resting(const std::string& client_id, const std::string& symbol = "BTCUSDT",
                               const std::string& price = "26000") {
-        const auto placed = ins.bybit.place_order_of(
-            kKey, R"({"category":"linear","symbol":")" + symbol +
-                      R"(","side":"Buy","orderType":"Limit","qty":"0.01","price":")" + price +
-                      R"(","timeInForce":"GTC","orderLinkId":")" + client_id + R"("})");
+        const auto placed =
+            ins.bybit.place_order_of(kKey, R"({"category":"linear","symbol":")" + symbol +
+                                               R"(","side":"Buy","orderType":"Limit","qty":"0.01","price":")" + price +
+                                               R"(","timeInForce":"GTC","orderLinkId":")" + client_id + R"("})");
         EXPECT_TRUE(placed.has_value());
         return placed.value_or(std::string());
     }
@@ -304,12 +304,15 @@ TEST_F(RecoveryTest, AFillWhosePushesAreLostWhileTheStartReadsIsDeliveredAtItsPr
             platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
         ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
         drop_stream();
-        if (!c.counted) ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+        if (!c.counted) {
+            ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+        }
         lose_pushes = false;
         if (c.back_before_the_answer) {
             back();
-            ASSERT_TRUE(eventually([&] { return capture->logged({.level = Level::Warn, .contains = "Reconnected to"}); }))
-                << capture->dump();
+            ASSERT_TRUE(eventually([&] {
+                return capture->logged({.level = Level::Warn, .contains = "Reconnected to"});
+            })) << capture->dump();
         }
         ins.bybit.release_held_answers();
         ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
@@ -350,8 +353,9 @@ TEST_F(RecoveryTest, FillsLostWhileTheStartReadsTwoSymbolsAreEachDeliveredAtThei
     ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
     take(subscribing.get());
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "of ETH/USDT had filled 0.004 when the order "
-                                                                   "stream opened"}))
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .contains = "of ETH/USDT had filled 0.004 when the order "
+                                             "stream opened"}))
         << capture->dump();
     back();
     ASSERT_TRUE(ins.bybit.trade(kKey, btc, "0.006", "25950"));
@@ -521,11 +525,14 @@ TEST_F(RecoveryTest, ARecoveryRefusedForItsTimeStampIsSaidInOneLinePerTry) {
     EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
     const std::string refused = "could not be read after the order stream was down (";
     EXPECT_EQ(capture->count({.level = Level::Warn, .contains = refused}), 1u) << capture->dump();
-    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "still could not be read after the order stream was "
-                                                                "down ("}),
+    EXPECT_EQ(capture->count({.level = Level::Info,
+                              .contains = "still could not be read after the order stream was "
+                                          "down ("}),
               1u)
         << capture->dump();
-    EXPECT_TRUE(capture->logged({.contains = "10002"})) << capture->dump();
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn, .contains = "please check your server timestamp or recv_window param Code Some(10002)"}))
+        << capture->dump();
     for (const Level level : {Level::Warn, Level::Error}) {
         EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error"})) << capture->dump();
     }
