@@ -75,8 +75,12 @@ Loopback& loopback() {
     return instance;
 }
 
-// The symbol's price precision, as the trader's symbol information gives it to the checks.
-kestrelon::runtime::PricePrecisions bench_precisions() { return {{zq_core::domain::CurrencyPair("BTC", "USDT"), 2}}; }
+// The symbol's rules (a price precision of 2), as the trader's symbol information gives them to the checks.
+kestrelon::runtime::PriceTicks bench_ticks() {
+    zq_core::domain::UnifiedSymbolInfo info;
+    info.price_precision = 2;
+    return {{zq_core::domain::CurrencyPair("BTC", "USDT"), info}};
+}
 
 // What a backtest does with its history: the download, read into rows, each row checked as it is read (with the
 // argument 1; 0 reads without the check).
@@ -92,7 +96,7 @@ void BM_HistoryRead(benchmark::State& state) {
         support::run_coroutine([&]() -> boost::asio::awaitable<void> {
             std::vector<std::string> topics{topic};
             const auto checks =
-                state.range(0) == 1 ? std::make_shared<kestrelon::runtime::HistoryChecks>(bench_precisions()) : nullptr;
+                state.range(0) == 1 ? std::make_shared<kestrelon::runtime::HistoryChecks>(bench_ticks()) : nullptr;
             auto fetching = client.fetch_historical_candles(std::move(topics), 1'000'000, std::nullopt, "bench-key",
                                                             "bench-secret", checks);
             auto result = co_await std::move(fetching);
@@ -182,7 +186,7 @@ BENCHMARK(BM_HistoryParseOnly)->Unit(benchmark::kMillisecond)->MinTime(bench::mi
 void BM_HistoryParseAndCheck(benchmark::State& state) {
     const std::string& body = loopback().body;
     for (auto _ : state) {
-        kestrelon::runtime::HistoryChecks checks(bench_precisions());
+        kestrelon::runtime::HistoryChecks checks(bench_ticks());
         auto result = read_history_answer(200, "bench", body, &checks);
         if (!result) {
             state.SkipWithError(result.error().message().c_str());

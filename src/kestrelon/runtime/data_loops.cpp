@@ -123,7 +123,7 @@ Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
         KN_LOG_INFO(log_target, "Retrieving for {}", debug_arg(topic));
         std::vector<std::string> topics{topic};
         std::optional<platform::text::UtcTime> start = params.end_date;
-        const auto checks = std::make_shared<HistoryChecks>(context.price_precisions);
+        const auto checks = std::make_shared<HistoryChecks>(context.price_ticks);
         auto fetching = context.market_data->fetch_historical_candles(
             std::move(topics), static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), start, context.api_key,
             context.api_secret, checks);

@@ -21,7 +21,7 @@
 #include "platform/text/display.h"
 #include "platform/text/excerpt.h"
 #include "zq_core/utils/lenient_number.h"
-#include "zq_core/utils/precision.h"
+#include "zq_core/domain/symbol_steps.h"
 
 namespace kestrelon::runtime {
 
@@ -83,20 +83,20 @@ CandleTexts candle_texts(CandlePlaces& places, const utils::DataRow& row) {
     return {text(0), text(1), text(2), text(3), text(4), text(5), text(6), text(7)};  // each set once, none zeroed
 }
 
-// The smallest step of a symbol's prices: the simulator cuts every price to `decimals` places.
+// The smallest step of a symbol's prices: the simulator cuts every price to a multiple of the symbol's tick.
 struct PriceTick {
-    std::uint32_t decimals = 0;
-    double step = 1.0;  // 10^-decimals
+    zq_core::domain::UnifiedSymbolInfo rules;
+    double step = 1.0;  // the tick (zq_core::domain::price_step)
     std::string symbol;
 
     // Whether the cut leaves `price` (above 0) at 0. Only a price below two steps can be cut to 0; the cut itself
     // (with its allowance for float noise) decides.
     bool cuts_to_zero(double price) const {
         if (price >= 2 * step) return false;
-        const auto cut = zq_core::utils::truncate_to_precision(price, decimals);
+        const auto cut = zq_core::domain::cut_to_tick(price, rules);
         return cut && *cut == 0;
     }
-    std::string step_text() const { return decimals == 0 ? "1" : "0." + std::string(decimals - 1, '0') + "1"; }
+    std::string step_text() const { return zq_core::domain::step_text(step); }
 };
 
 // Why a row whose fields are `texts` is no candle (e.g. `"close" is "abc", not a number`); none for a candle.
@@ -325,7 +325,7 @@ std::string shown_topic(const std::string& topic) {
 // The checks of one topic's rows, made one row at a time.
 class HistoryChecks::Topic {
 public:
-    Topic(std::string name, const PricePrecisions& precisions) : name_(std::move(name)) {
+    Topic(std::string name, const PriceTicks& ticks) : name_(std::move(name)) {
         candles_ = is_candle_topic(name_);
         if (!candles_) return;
         if (auto interval = datasource::interval_from_topic(name_)) {
@@ -338,8 +338,8 @@ public:
             }
         }
         if (auto symbol = datasource::currency_pair_from_topic(name_)) {
-            if (const auto found = precisions.find(*symbol); found != precisions.end()) {
-                tick_ = PriceTick{found->second, std::pow(10.0, -static_cast<double>(found->second)),
+            if (const auto found = ticks.find(*symbol); found != ticks.end()) {
+                tick_ = PriceTick{found->second, zq_core::domain::price_step(found->second),
                                   platform::text::display(*symbol)};
             }
         }
@@ -447,14 +447,14 @@ private:
     Read read_;
 };
 
-HistoryChecks::HistoryChecks(PricePrecisions precisions) : precisions_(std::move(precisions)) {}
+HistoryChecks::HistoryChecks(PriceTicks ticks) : ticks_(std::move(ticks)) {}
 
 HistoryChecks::~HistoryChecks() = default;
 
 HistoryChecks::Topic& HistoryChecks::topic(std::string_view name) {
     auto found = topics_.find(name);
     if (found == topics_.end()) {
-        found = topics_.emplace(std::string(name), std::make_unique<Topic>(std::string(name), precisions_)).first;
+        found = topics_.emplace(std::string(name), std::make_unique<Topic>(std::string(name), ticks_)).first;
     }
     return *found->second;
 }
@@ -477,8 +477,8 @@ RuntimeResult<CheckedHistory> HistoryChecks::result(const std::string& name, std
 }
 
 RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows,
-                                            const PricePrecisions& precisions) {
-    HistoryChecks checks(precisions);
+                                            const PriceTicks& ticks) {
+    HistoryChecks checks(ticks);
     return checks.result(topic, std::move(rows));
 }
 

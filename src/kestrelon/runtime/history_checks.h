@@ -26,6 +26,7 @@
 #include "platform/text/datetime.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/interval.h"
+#include "zq_core/domain/symbol_info.h"
 
 namespace kestrelon::runtime {
 
@@ -43,13 +44,13 @@ struct CheckedHistory {
     std::size_t not_history = 0;       // warm-up candles left out that close after the backtest's start
 };
 
-// The symbols' price precisions (decimals), to which the simulator cuts every price: a candle's price that the cut
-// leaves at 0 is no price. A symbol without one has its prices checked for being above 0 only.
-using PricePrecisions = std::unordered_map<zq_core::domain::CurrencyPair, std::uint32_t>;
+// The symbols' rules, whose tick the simulator cuts every price to (zq_core/domain/symbol_steps.h): a candle's price
+// that the cut leaves at 0 is no price. A symbol without rules has its prices checked for being above 0 only.
+using PriceTicks = std::unordered_map<zq_core::domain::CurrencyPair, zq_core::domain::UnifiedSymbolInfo>;
 
 // A topic's rows as the service answered them, checked. Every row needs a "start" that reads (see `start_of`). A
 // candle topic's rows besides are candles: "open", "high", "low", "close" and "volume", each a finite number, the
-// prices above 0 and not cut to 0 at the symbol's precision, the open and the close within low–high, the volume not
+// prices above 0 and not cut to 0 at the symbol's tick, the open and the close within low–high, the volume not
 // below 0, the start on the interval's grid (up to 3d a whole number of intervals since the Unix epoch, 1w on a
 // Monday, 1M on the 1st of a month, each at 00:00 UTC; tick rows have none); but for the updates of the open candle
 // ("confirm" exactly "false"), which are left out unread, as candles that repeat the start of an earlier row are.
@@ -57,14 +58,14 @@ using PricePrecisions = std::unordered_map<zq_core::domain::CurrencyPair, std::u
 // row's start in RFC 3339, or its place in the answer when the start is the fault), the fault naming the field and
 // its value (`"close" is "abc", not a number`).
 RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows,
-                                            const PricePrecisions& precisions = {});
+                                            const PriceTicks& ticks = {});
 
 // The same checks, of every topic of one history answer, made on each row as the reader reads it
 // (datasource::HistoryRowCheck), so that the rows are read once. `result` gives a topic's rows checked; the rows of a
 // source that did not hand them to the checks (a stand-in with its rows at hand) are checked there.
 class HistoryChecks final : public datasource::HistoryRowCheck {
 public:
-    explicit HistoryChecks(PricePrecisions precisions = {});
+    explicit HistoryChecks(PriceTicks ticks = {});
     ~HistoryChecks() override;
     HistoryChecks(const HistoryChecks&) = delete;
     HistoryChecks& operator=(const HistoryChecks&) = delete;
@@ -80,7 +81,7 @@ private:
     class Topic;
     Topic& topic(std::string_view name);
 
-    PricePrecisions precisions_;
+    PriceTicks ticks_;
     std::map<std::string, std::unique_ptr<Topic>, std::less<>> topics_;
     Topic* reading_ = nullptr;
 };

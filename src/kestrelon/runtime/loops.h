@@ -127,7 +127,7 @@ struct DataLoopContext {
     // the working directory at the write.
     std::optional<statistics::RecordsPlace> records;
     // What the history's prices are checked by: the trader's symbols' price precisions.
-    PricePrecisions price_precisions;
+    PriceTicks price_ticks;
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows

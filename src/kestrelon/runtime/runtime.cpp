@@ -323,11 +323,9 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     if (backtest && in_order_) backtest_events = in_order_->subscribe();
 
     // The trader's symbol information is fixed when it is built.
-    PricePrecisions price_precisions;
-    for (const auto& [symbol, info] : trader_->state().symbol_info)
-        price_precisions.emplace(symbol, info.price_precision);
+    PriceTicks price_ticks(trader_->state().symbol_info.begin(), trader_->state().symbol_info.end());
     auto preparing =
-        prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout, price_precisions);
+        prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout, price_ticks);
     auto stop_before_loops = stop_fired(stops.runtime);
     auto prepared = co_await race(RaceStart::Random, std::move(stop_before_loops), std::move(preparing));
     if (prepared.index() == 0) {
@@ -347,7 +345,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
                             backtest ? backtest->params.api_key : live->api_key,
                             backtest ? backtest->params.api_secret : live->api_secret};
     context.seat = seat_;
-    context.price_precisions = std::move(price_precisions);
+    context.price_ticks = std::move(price_ticks);
     if (backtest) {
         context.trader_events = std::move(backtest_events);
         context.market_clock = market_clock_;

@@ -11,7 +11,7 @@ namespace kestrelon::runtime::detail {
 Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                      std::shared_ptr<MarketDataSource> market_data,
                                                      RuntimeParams params, platform::async::Duration handler_timeout,
-                                                     PricePrecisions price_precisions) {
+                                                     PriceTicks price_ticks) {
     auto initialising = call_handler(handler->on_init(send), handler_timeout, "on_init");
     auto initialised = co_await std::move(initialising);
     if (!initialised) co_return std::unexpected(std::move(initialised.error()));
@@ -29,7 +29,7 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
     std::optional<platform::text::UtcTime> start;
     if (backtest) start = backtest->params.start_date;
     auto topics = candle_topics;
-    const auto checks = std::make_shared<HistoryChecks>(std::move(price_precisions));
+    const auto checks = std::make_shared<HistoryChecks>(std::move(price_ticks));
     auto fetching = market_data->fetch_historical_candles(
         std::move(topics), data_count, start, backtest ? backtest->params.api_key : live->api_key,
         backtest ? backtest->params.api_secret : live->api_secret, checks);

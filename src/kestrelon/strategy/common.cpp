@@ -13,7 +13,7 @@
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
-#include "zq_core/utils/precision.h"
+#include "zq_core/domain/symbol_steps.h"
 
 namespace kestrelon::strategy::common {
 
@@ -61,7 +61,7 @@ double as_sent(const Strategy& strategy, const CurrencyPair& symbol, double pric
     const auto& rules = strategy.trader().state().symbol_info;
     const auto info = rules.find(symbol);
     if (info == rules.end() || !std::isfinite(price)) return price;
-    const auto cut = zq_core::utils::truncate_to_precision(price, info->second.price_precision);
+    const auto cut = zq_core::domain::cut_to_tick(price, info->second);
     return cut && *cut > 0.0 ? *cut : price;
 }
 

@@ -37,7 +37,7 @@
 #include "zq_core/domain/maybe_sent_order.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/lenient_number.h"
-#include "zq_core/utils/precision.h"
+#include "zq_core/domain/symbol_steps.h"
 #include "zq_core/utils/time.h"
 
 namespace kestrelon::trader {
@@ -122,15 +122,15 @@ TraderError refused(const std::string& reason) {
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kExitPrices = {
     {{"takeProfit", "take-profit price"}, {"stopLoss", "stop-loss price"}}};
 
-// `price` cut to the symbol's tick, or why it may not go out: the cut leaves nothing of it.
+// `price` cut to a multiple of the symbol's tick, or why it may not go out: the cut leaves nothing of it.
 TraderResult<double> cut_to_tick(double price, std::string_view what, const OrderRequest& request,
                                  const zq_core::domain::UnifiedSymbolInfo& info) {
-    auto cut = zq_core::utils::truncate_to_precision(price, info.price_precision);
+    auto cut = zq_core::domain::cut_to_tick(price, info);
     if (!cut) return std::unexpected(refused(cut.error().message()));
     if (!(*cut > 0.0)) {
-        return std::unexpected(
-            refused(fmt::format("Order {} {} is below the price step of {} ({} decimals)", what, price,
-                                platform::text::display(request.currency_pair), info.price_precision)));
+        return std::unexpected(refused(fmt::format("Order {} {} is below the price step of {} ({})", what, price,
+                                                   platform::text::display(request.currency_pair),
+                                                   zq_core::domain::step_text(zq_core::domain::price_step(info)))));
     }
     return *cut;
 }

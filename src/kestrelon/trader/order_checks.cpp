@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/text/display.h"
-#include "zq_core/utils/precision.h"
+#include "zq_core/domain/symbol_steps.h"
 
 namespace kestrelon::trader {
 
@@ -30,11 +30,11 @@ TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::Un
                                 QuantityCut quantity_cut) {
     double quantity = request.quantity;
     if (quantity_cut == QuantityCut::ToStep) {
-        auto cut = zq_core::utils::truncate_to_precision(request.quantity, info.quantity_precision);
+        auto cut = zq_core::domain::cut_to_quantity_step(request.quantity, info);
         if (!cut) return std::unexpected(cut.error());
         quantity = *cut;
     }
-    auto price = zq_core::utils::truncate_to_precision(request.price, info.price_precision);
+    auto price = zq_core::domain::cut_to_tick(request.price, info);
     if (!price) return std::unexpected(price.error());
     if (!(quantity > 0.0)) {
         return std::unexpected(TraderError(
@@ -42,9 +42,9 @@ TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::Un
                         platform::text::display(request.currency_pair), info.quantity_precision)));
     }
     if (is_priced(request.order_type) && !(*price > 0.0)) {
-        return std::unexpected(
-            TraderError(fmt::format("Order price {} is below the price step of {} ({} decimals)", request.price,
-                                    platform::text::display(request.currency_pair), info.price_precision)));
+        return std::unexpected(TraderError(fmt::format("Order price {} is below the price step of {} ({})",
+                                                       request.price, platform::text::display(request.currency_pair),
+                                                       zq_core::domain::step_text(zq_core::domain::price_step(info)))));
     }
     request.quantity = quantity;
     request.price = *price;

@@ -2,7 +2,7 @@
 
 // The checks and cuts an order passes before a trader books or sends it, one for the local and the exchange
 // trader: its numbers must be finite and above zero, and its quantity and price are cut to the symbol's steps
-// (never rounded up), an order the cut leaves at nothing being refused.
+// (never rounded up; a price to a multiple of the tick), an order the cut leaves at nothing being refused.
 
 #include <optional>
 #include <string>
@@ -24,9 +24,9 @@ std::optional<std::string> not_positive(std::string_view what, double value);
 // what its entry filled, which a candle's volume may have cut finer than the step.
 enum class QuantityCut : bool { ToStep, Kept };
 
-// Cuts the order's quantity (unless kept) and price to the symbol's precision. What the cut leaves must still be an
-// order: a quantity (or the limit price of a priced order) below the symbol's step is refused, not booked or sent
-// as an order of nothing.
+// Cuts the order's quantity (unless kept) to the symbol's quantity step and its price to a multiple of the symbol's
+// tick (zq_core/domain/symbol_steps.h). What the cut leaves must still be an order: a quantity (or the limit price of
+// a priced order) below the symbol's step is refused, not booked or sent as an order of nothing.
 TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info,
                                 QuantityCut quantity_cut = QuantityCut::ToStep);
 

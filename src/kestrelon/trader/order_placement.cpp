@@ -10,7 +10,7 @@
 #include "platform/text/float.h"
 #include "platform/text/uuid.h"
 #include "zq_core/utils/lenient_number.h"
-#include "zq_core/utils/precision.h"
+#include "zq_core/domain/symbol_steps.h"
 
 namespace kestrelon::trader {
 
@@ -73,21 +73,22 @@ TraderResult<PriceHints> read_price_hints(const OrderRequest& request) {
     return hints;
 }
 
-// The market's price as an order placed now sees it: `market_price` cut to the symbol's precision.
-TraderResult<double> market_standing(double market_price, std::uint32_t precision) {
-    auto cut = zq_core::utils::truncate_to_precision(market_price, precision);
+// The market's price as an order placed now sees it: `market_price` cut to the symbol's tick.
+TraderResult<double> market_standing(double market_price, const zq_core::domain::UnifiedSymbolInfo& info) {
+    auto cut = zq_core::domain::cut_to_tick(market_price, info);
     if (!cut) return std::unexpected(cut.error());
     return *cut;
 }
 
 // The price the order stands at: its own limit price, or for a market order the market's (market_standing). The
 // local trader takes limit and market orders and their stop forms only.
-TraderResult<double> standing_price(const OrderRequest& request, double market_price, std::uint32_t precision) {
+TraderResult<double> standing_price(const OrderRequest& request, double market_price,
+                                    const zq_core::domain::UnifiedSymbolInfo& info) {
     switch (request.order_type.kind) {
         case OrderTypeKind::Limit:
         case OrderTypeKind::StopLimit: return request.price;
         case OrderTypeKind::Market:
-        case OrderTypeKind::StopMarket: return market_standing(market_price, precision);
+        case OrderTypeKind::StopMarket: return market_standing(market_price, info);
         default:
             return std::unexpected(TraderError("The local trader does not take " +
                                                zq_core::domain::to_string(request.order_type) + " orders"));
@@ -144,7 +145,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
 
     const OrderResponse response{state.exchange, exchange_order_id, *request.client_order_id, platform::json::Value()};
     const double market_price = hints->market_price.value_or(*last_price);
-    const auto standing = standing_price(request, market_price, info->second.price_precision);
+    const auto standing = standing_price(request, market_price, info->second);
     if (!standing) return std::unexpected(standing.error());
     if (state.available_balances.empty()) {
         return std::unexpected(
@@ -154,7 +155,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     // A stop's direction: from where the market stood at placement to its trigger.
     std::optional<StopKey> stop_key;
     if (stop) {
-        auto placed_at = market_standing(market_price, info->second.price_precision);
+        auto placed_at = market_standing(market_price, info->second);
         if (!placed_at) return std::unexpected(placed_at.error());
         stop_key = StopKey::placed(*placed_at, *hints->stop_price);
     }

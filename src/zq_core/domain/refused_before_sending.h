@@ -21,6 +21,11 @@ inline GeneralError refused_before_sending(std::string reason) {
     return GeneralError::wrap(RefusedBeforeSending{}, std::move(reason));
 }
 
+// The same, of a refusal already worded as an error.
+inline GeneralError refused_before_sending(const GeneralError& error) {
+    return refused_before_sending(error.message());
+}
+
 inline bool is_refused_before_sending(const GeneralError& error) {
     return error.get_if<RefusedBeforeSending>() != nullptr;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Decimal-place helpers for prices and quantities: exchanges accept them only with a limited number of
-// decimal places, so the cut is made in exact decimal arithmetic rather than on the binary float.
+// Decimal-place and step helpers for prices and quantities: exchanges accept them only on their steps (a tick of
+// 0.5, a quantity step of 0.001), so the cut is made in exact decimal arithmetic rather than on the binary float.
 
 #include <cstdint>
 #include <expected>
@@ -20,6 +20,14 @@ using PrecisionError = domain::GeneralError;
 // precision is accepted; beyond the value's own decimals the value comes back unchanged.
 // Fails (and logs an error) for NaN, the infinities and magnitudes of 2^96 (about 7.9e28) and more.
 std::expected<double, PrecisionError> truncate_to_precision(double value, std::uint32_t precision);
+
+// The value cut toward zero to a whole multiple of `step`: 26000.3 on a step of 0.5 gives 26000, 26000.74 gives
+// 26000.5, -0.7 on 0.25 gives -0.5, 123 on 5 gives 120. The step is taken as the decimal the float stands for
+// (get_precision), the value is first cut to the step's decimals by truncate_to_precision (its float-noise rule
+// included), then down to the multiple; so a step that is a power of ten (0.01, 1) gives exactly what
+// truncate_to_precision gives with its decimals, and a step of 0 cuts to whole numbers, as its count of 0 decimals
+// does. Fails (and logs an error) as both helpers fail, and for a negative step.
+std::expected<double, PrecisionError> truncate_to_step(double value, double step);
 
 // The number of decimal places of a step size: 0.01 gives 2, 0.5 gives 1, 1 and 100 give 0, and zero gives 0.
 // The step is first taken as the decimal the float stands for, so 0.07 gives 2 and the float sum 0.1 + 0.2

@@ -429,12 +429,20 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         return true;
     }
 
+    // Where a page of a list begins: its "cursor" as this stand-in makes them (the count of records before it), 0 for
+    // none, and past the end for a cursor it did not make (a recorded one), which so answers an empty last page.
+    static std::size_t page_start(const std::map<std::string, std::string>& query) {
+        const auto cursor = query.find("cursor");
+        if (cursor == query.end() || cursor->second.empty()) return 0;
+        if (cursor->second.find_first_not_of("0123456789") != std::string::npos) return static_cast<std::size_t>(-1);
+        return std::stoul(cursor->second);
+    }
+
     // "/v5/execution/list": the account's fills of the category, newest first, by "symbol", "orderId",
     // "orderLinkId" and the span of their times; paged by "limit" (50 without it) and "cursor".
     ScriptedResponse execution_list(const std::map<std::string, std::string>& query) {
         const std::size_t limit = query.count("limit") ? std::stoul(query.at("limit")) : 50;
-        const std::size_t start =
-            query.count("cursor") && !query.at("cursor").empty() ? std::stoul(query.at("cursor")) : 0;
+        const std::size_t start = page_start(query);
         const std::string category = query.count("category") ? query.at("category") : "";
         json::Value::Array list;
         std::size_t index = 0;
@@ -674,7 +682,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         }
         std::size_t limit = instrument_page;
         if (query.count("limit")) limit = std::stoul(query.at("limit"));
-        std::size_t start = query.count("cursor") ? std::stoul(query.at("cursor")) : 0;
+        std::size_t start = page_start(query);
         json::Value::Array list;
         for (std::size_t i = start; i < listed.size() && list.size() < limit; ++i)
             list.push_back(instrument_json(*listed[i]));
@@ -689,7 +697,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     // order history ("/v5/order/history"), the ended orders alone.
     ScriptedResponse order_list(const std::map<std::string, std::string>& query, bool history) {
         std::size_t limit = query.count("limit") ? std::stoul(query.at("limit")) : 20;
-        std::size_t start = query.count("cursor") && !query.at("cursor").empty() ? std::stoul(query.at("cursor")) : 0;
+        std::size_t start = page_start(query);
         json::Value::Array list;
         std::size_t index = 0;
         std::size_t next = 0;

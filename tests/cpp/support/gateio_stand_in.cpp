@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/json/json.h"
 #include "platform/text/float.h"
@@ -27,6 +29,23 @@ double number_of(const json::Value& object, std::string_view key) {
     const json::Value* found = object.find(key);
     if (found == nullptr || found->if_number() == nullptr) return 0;
     return found->if_number()->as_f64();
+}
+
+// A price Gate.io's order bodies carry as decimal text ("3765"); 0 when it is no such text.
+double price_of(const json::Value& object) {
+    const std::string text = json_text(object, "price");
+    return text.empty() ? 0 : std::strtod(text.c_str(), nullptr);
+}
+
+// The members of an order body whose JSON type is not the documented example's, as Gate.io refuses them.
+std::optional<ScriptedResponse> undocumented_types(const json::Value& documented, const json::Value& body) {
+    const json::Value::Array one{body};
+    for (const auto& item : body.is_array() ? *body.if_array() : one) {
+        const json::Value* initial = item.find("initial");  // a trigger order's order
+        const std::string wrong = undocumented_member_type(documented, initial != nullptr ? *initial : item);
+        if (!wrong.empty()) return label_answer(400, "INVALID_PARAM_VALUE", "Invalid parameter type: " + wrong);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -65,6 +84,10 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
 
     std::string api_key;
     std::string api_secret;
+    // The documented examples of the order bodies, whose member types every order body sent must have.
+    json::Value documented_order = fixture_json("gateio/futures/orders.create.request.json");
+    json::Value documented_option_order = fixture_json("gateio/options/orders.create.request.json");
+    json::Value documented_spot_order = fixture_json("gateio/spot/orders.create.request.json");
     json::Value::Array contracts;
     json::Value::Array btc_contracts;
     json::Value::Array option_contracts;
@@ -132,7 +155,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         o.id = next_id++;
         o.contract = json_text(body, "contract");
         o.size = number_of(body, "size");
-        o.price = number_of(body, "price");
+        o.price = price_of(body);
         o.tif = json_text(body, "tif");
         o.text = json_text(body, "text");
         const json::Value* reduce = body.find("reduce_only");
@@ -183,7 +206,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         if (o == nullptr) return label_answer(404, "ORDER_NOT_FOUND", "Order not found");
         if (method == "PUT") {
             o->size = number_of(body, "size");
-            o->price = number_of(body, "price");
+            o->price = price_of(body);
             return json_answer(json::to_string(order_record(*o, "open")));
         }
         const Order gone = *o;
@@ -191,10 +214,26 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         return json_answer(json::to_string(order_record(gone, "finished")));
     }
 
+    // The list's page as Gate.io answers it: from "offset" (or from page "page", counted from 1), at most "limit"
+    // (100 without one).
+    static std::pair<std::size_t, std::size_t> page_of(const std::map<std::string, std::string>& query) {
+        const auto number = [&](const char* key, std::size_t fallback) {
+            const auto found = query.find(key);
+            const std::size_t read = found == query.end() ? 0 : std::strtoull(found->second.c_str(), nullptr, 10);
+            return read > 0 ? read : fallback;
+        };
+        const std::size_t limit = number("limit", 100);
+        const std::size_t from = query.count("page") ? (number("page", 1) - 1) * limit : number("offset", 0);
+        return {from, limit};
+    }
+
     ScriptedResponse open_orders(const std::map<std::string, std::string>& query) {
+        const auto [from, limit] = page_of(query);
         json::Value::Array list;
+        std::size_t listed = 0;
         for (const auto& o : orders) {
-            if (query.count("contract") && query.at("contract") == o.contract) list.push_back(order_record(o, "open"));
+            if (!query.count("contract") || query.at("contract") != o.contract) continue;
+            if (listed++ >= from && list.size() < limit) list.push_back(order_record(o, "open"));
         }
         return json_answer(json::to_string(json::Value(std::move(list))));
     }
@@ -346,12 +385,17 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         if (method == "DELETE") {
             std::erase_if(spot_orders, [&](const SpotOrder& o) {
                 const bool matches = o.pair == pair && (side.empty() || side == o.side);
-                if (matches) list.push_back(spot_record(o, "cancelled"));
-                return matches;
+                if (!matches) return false;
+                json::Value record = spot_record(o, "cancelled");
+                (*record.if_object())["succeeded"] = json::Value(true);
+                list.push_back(std::move(record));
+                return true;
             });
         } else {
+            const auto [from, limit] = page_of(query);
+            std::size_t listed = 0;
             for (const auto& o : spot_orders) {
-                if (o.pair == pair) list.push_back(spot_record(o, "open"));
+                if (o.pair == pair && listed++ >= from && list.size() < limit) list.push_back(spot_record(o, "open"));
             }
         }
         return json_answer(json::to_string(json::Value(std::move(list))));
@@ -456,6 +500,20 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         }
         const auto params = query_of(request.target);
         const json::Value body = json_of(request.body);
+        if (request.method == "POST" || request.method == "PUT") {
+            const json::Value* documented = nullptr;
+            if (path.rfind("/api/v4/spot/", 0) == 0 && path.find("orders") != std::string::npos &&
+                path.find("cancel") == std::string::npos) {
+                documented = &documented_spot_order;
+            } else if (path.rfind("/api/v4/options/orders", 0) == 0) {
+                documented = &documented_option_order;
+            } else if (path.rfind(futures + "/", 0) == 0 && path.find("orders") != std::string::npos) {
+                documented = &documented_order;
+            }
+            if (documented != nullptr) {
+                if (auto refusal = undocumented_types(*documented, body)) return std::move(*refusal);
+            }
+        }
         if (auto spot = spot_answer(request, path, params, body)) return std::move(*spot);
         if (auto routed = options_answer(request.method, path, params, body)) return std::move(*routed);
         if (path == futures + (btc ? "/contracts/" : "/contracts")) {
@@ -556,6 +614,19 @@ void GateIoStandIn::refuse_contract(std::string contract) {
     state_->refused_contracts.push_back(std::move(contract));
 }
 
+void GateIoStandIn::set_price_round(const std::string& contract, std::string round) {
+    std::lock_guard lock(state_->mutex);
+    for (auto* list : {&state_->contracts, &state_->btc_contracts}) {
+        for (auto& listed : *list) {
+            auto* object = listed.if_object();
+            const auto* name = object == nullptr ? nullptr : listed.find("name");
+            if (name != nullptr && name->if_string() != nullptr && *name->if_string() == contract) {
+                (*object)["order_price_round"] = json::Value(round);
+            }
+        }
+    }
+}
+
 void GateIoStandIn::list_contract(std::string name) {
     std::lock_guard lock(state_->mutex);
     const auto dash = name.find('-');
@@ -577,6 +648,20 @@ void GateIoStandIn::delist_contract(const std::string& name) {
 }
 
 std::size_t GateIoStandIn::connections_dropped_by_client() const { return server().connections_dropped_by_client(); }
+
+void GateIoStandIn::add_open_orders(const std::string& name, std::size_t count, bool spot) {
+    std::lock_guard lock(state_->mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t id = state_->next_id++;
+        const std::string text = "t-listed" + std::to_string(id);
+        if (spot) {
+            state_->spot_orders.push_back(
+                {std::to_string(id), name, "buy", "limit", "0.001", "26000", "gtc", text, "spot"});
+        } else {
+            state_->orders.push_back({id, name, 1, 26000, "gtc", text, false});
+        }
+    }
+}
 
 std::size_t GateIoStandIn::open_order_count() const {
     std::lock_guard lock(state_->mutex);

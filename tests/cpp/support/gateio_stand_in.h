@@ -8,13 +8,16 @@
 // paths (public data). It serves the USDT contracts (the recorded BTC_USDT contract and an ETH_USDT one made from it),
 // one contract, positions and the cross-margin account from recorded bodies (tests/fixtures/gateio), keeps the orders
 // placed (single, triggered, in batches), amended and cancelled so that the answers follow them, and refuses the
-// orders of a contract named by `refuse_contract` ("INSUFFICIENT_AVAILABLE"). Any path can be made to answer a
+// orders of a contract named by `refuse_contract` ("INSUFFICIENT_AVAILABLE"). An order body (futures, trigger, batch,
+// amendment, option or spot) with a member in another JSON type than Gate.io's documented example of the body shows
+// ("size" 100.0 or a numeric "price") is refused with 400 "INVALID_PARAM_VALUE". Any path can be made to answer a
 // failure once.
 //
 // On the main API host it serves the spot routes: the currency pairs (the recorded ETH_USDT pair and a BTC_USDT one
 // made from it: minimum base 0.0001, minimum quote 3, 4 amount and 2 price decimals; served unsigned without a
 // key), orders placed (singly and in batches), amended (PATCH, the price from the body), cancelled (singly, all of
-// a pair and side, in batches) and listed, in the shape of the recorded answers, and the order book; orders for a
+// a pair and side, each entry of a cancel-all with "succeeded" true, in batches) and listed, in the shape of the
+// recorded answers, and the order book; orders for a
 // pair named by `refuse_contract` are refused with "BALANCE_NOT_ENOUGH" (a batch entry with "succeeded" false).
 //
 // The BTC-settled market's routes are served under "/api/v4/futures/btc" (its contract list, as Gate.io is asked, with
@@ -56,10 +59,15 @@ public:
     // `delist_contract` takes it off the lists again.
     void list_contract(std::string name);
     void delist_contract(const std::string& name);
+    // Lists the contract (of either settlement) with this price step ("order_price_round") from now on.
+    void set_price_round(const std::string& contract, std::string round);
 
     // Connections the client closed while an answer was delayed or stalled.
     std::size_t connections_dropped_by_client() const;
     std::size_t open_order_count() const;
+    // `count` open limit buys on the contract (1 contract at 26000), or with `spot` on the spot pair (0.001 at
+    // 26000), as if placed one after the other.
+    void add_open_orders(const std::string& name, std::size_t count, bool spot = false);
 
     struct State;
 

@@ -1,5 +1,7 @@
 #include "support/gateio_ws_stand_in.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "platform/json/json.h"
@@ -33,6 +35,26 @@ std::string answer(std::string_view channel, std::string_view event, std::option
 json::Value success_status() {
     json::Value::Object status{{"status", json::Value("success")}};
     return json::Value(std::move(status));
+}
+
+// Whether a subscription's payload is one Gate.io takes: on its private futures and options channels, the user id (a
+// decimal text) first, then the contracts where the channel takes them.
+bool payload_taken(std::string_view channel, const json::Value& request) {
+    constexpr std::string_view user_topics[] = {
+        "orders",          "usertrades",         "positions",  "liquidates",       "auto_deleverages",
+        "position_closes", "reduce_risk_limits", "autoorders", "user_settlements", "balances"};
+    const auto dot = channel.find('.');
+    const std::string_view prefix = channel.substr(0, dot + 1);
+    const std::string_view topic = dot == std::string_view::npos ? std::string_view() : channel.substr(dot + 1);
+    if (prefix != "futures." && prefix != "options.") return true;
+    if (std::find(std::begin(user_topics), std::end(user_topics), topic) == std::end(user_topics)) return true;
+    const json::Value* payload = request.find("payload");
+    const json::Value::Array* items = payload != nullptr ? payload->if_array() : nullptr;
+    if (items == nullptr || items->empty() || !items->front().is_string()) return false;
+    const std::string& user = *items->front().if_string();
+    const bool contracts = topic != "balances";
+    return !user.empty() && user.find_first_not_of("0123456789") == std::string::npos &&
+           (items->size() >= 2) == contracts;
 }
 
 }  // namespace
@@ -69,7 +91,7 @@ struct GateIoPrivateStandIn::State {
             if (!signed_right(*request)) {
                 connection.count_bad_login();
                 connection.push(answer(channel, event, std::nullopt, std::pair{4, "Authentication failed"}));
-            } else if (connection.plan.refuse_subscription) {
+            } else if (connection.plan.refuse_subscription || !payload_taken(channel, *request)) {
                 connection.push(answer(channel, event, std::nullopt, std::pair{2, "invalid argument: payload"}));
             } else {
                 connection.push(answer(channel, event, success_status()));

@@ -174,6 +174,8 @@ struct KucoinStandIn::State : StandInState<KucoinFailure> {
     std::vector<KucoinOrder> orders;
     std::vector<KucoinOrder> futures_orders;
     std::vector<ListedContract> listed_contracts;
+    // The documented example of a futures order body, whose member types every futures order sent must have.
+    json::Value documented_futures_order = fixture_json("kucoin/futures/order/add.request.json");
     std::size_t page_size = 50;
     std::uint64_t next_id = 1;
 
@@ -408,6 +410,9 @@ struct KucoinStandIn::State : StandInState<KucoinFailure> {
     }
 
     ScriptedResponse futures_placed(const json::Value& body) {
+        const std::string wrong = undocumented_member_type(documented_futures_order, body);
+        if (!wrong.empty()) return refusal(400, "400100", "Parameter error: " + wrong);
+        const json::Value* reduce = body.find("reduceOnly");
         KucoinOrder order{std::to_string(234125150956625920ULL + next_id++),
                           json_text(body, "clientOid"),
                           json_text(body, "symbol"),
@@ -416,7 +421,7 @@ struct KucoinStandIn::State : StandInState<KucoinFailure> {
                           member_text(body, "price"),
                           member_text(body, "size"),
                           std::string(),
-                          json_text(body, "reduceOnly") == "true",
+                          reduce != nullptr && reduce->if_bool() != nullptr && *reduce->if_bool(),
                           json_text(body, "stop"),
                           member_text(body, "stopPrice")};
         futures_orders.push_back(order);

@@ -15,7 +15,9 @@
 // XBTUSDTM, and made of it ETHUSDTM, the USDC-margined XBTUSDCM, a dated XBTMZ26 of the same pair and the
 // coin-margined XBTUSDM and ETHUSDM, with "", null and "INF" in number-or-text fields; more listed by the test), one
 // contract, orders (placed, cancelled by exchange id, by client id with the contract in "symbol", or all of a
-// contract, listed in pages) in the recorded records' shapes, and apart from them, as KuCoin keeps them, the
+// contract, listed in pages) in the recorded records' shapes (an order body with a member in another JSON type than
+// KuCoin's documented example shows, a numeric "price" or a text "leverage" or "reduceOnly", refused with 400
+// "400100"), and apart from them, as KuCoin keeps them, the
 // untriggered stop orders (an order placed with "stop": listed by GET "/api/v1/stopOrders" and cancelled by DELETE
 // "/api/v1/stopOrders", in the shapes KuCoin documents), the account overview and the level-2 book. A failure
 // scripted on a path answers the next request on that path, on either host.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -96,6 +97,7 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
     std::string simulated;
     std::vector<std::string> instruments;  // instrument ids served
     std::vector<std::string> refused_instruments;
+    std::map<std::string, std::string> ticks;  // instrument id -> the "tickSz" served instead of the recorded one
     std::vector<Order> orders;
     std::uint64_t next_id = 1;
 
@@ -213,7 +215,7 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
 
     // The recorded instruments of "instType": the OPTION ones per family; the SWAP ones (linear, then inverse) or
     // the SPOT ones narrowed to "instId" when one is asked for.
-    static ScriptedResponse instruments_answer(const std::map<std::string, std::string>& query) {
+    ScriptedResponse instruments_answer(const std::map<std::string, std::string>& query) const {
         const auto type = query.find("instType");
         if (type != query.end() && type->second == "OPTION") return option_instruments(query);
         if (type == query.end() || (type->second != "SWAP" && type->second != "SPOT")) {
@@ -231,7 +233,10 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
             const json::Value* items = recorded.find("data");
             if (items == nullptr || items->if_array() == nullptr) return json_answer(std::string());
             for (const auto& item : *items->if_array()) {
-                if (id == query.end() || json_text(item, "instId") == id->second) kept.push_back(item);
+                if (id != query.end() && json_text(item, "instId") != id->second) continue;
+                kept.push_back(item);
+                const auto tick = ticks.find(json_text(item, "instId"));
+                if (tick != ticks.end()) (*kept.back().if_object())["tickSz"] = json::Value(tick->second);
             }
         }
         return okx_envelope(0, "", json::Value(std::move(kept)));
@@ -245,22 +250,30 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
         if (recorded_data != nullptr && recorded_data->if_array() != nullptr && !recorded_data->if_array()->empty()) {
             if (const auto* object = recorded_data->if_array()->front().if_object()) shape = *object;
         }
+        // As OKX pages them: the newest first, those older than "after" (or newer than "before"), at most "limit"
+        // (100 without one).
+        // Texts as the query holds them, read as far as they are digits ("%2B05" as 0: no limit).
+        const auto id_of = [](const std::string& id) { return std::strtoull(id.c_str(), nullptr, 10); };
+        const std::size_t asked = query.count("limit") ? id_of(query.at("limit")) : 0;
+        const std::size_t limit = asked > 0 && asked <= 100 ? asked : 100;
         json::Value::Array data;
-        for (const auto& o : orders) {
-            if (query.count("instId") && query.at("instId") != o.inst_id) continue;
-            const std::string inst_type = instrument_type(o.inst_id);
+        for (auto o = orders.rbegin(); o != orders.rend() && data.size() < limit; ++o) {
+            if (query.count("instId") && query.at("instId") != o->inst_id) continue;
+            const std::string inst_type = instrument_type(o->inst_id);
             if (query.count("instType") && query.at("instType") != inst_type) continue;
+            if (query.count("after") && !(id_of(o->id) < id_of(query.at("after")))) continue;
+            if (query.count("before") && !(id_of(o->id) > id_of(query.at("before")))) continue;
             json::Value::Object record = shape;
             record["instType"] = json::Value(inst_type);
-            record["instId"] = json::Value(o.inst_id);
-            record["ordId"] = json::Value(o.id);
-            record["clOrdId"] = json::Value(o.link_id);
-            record["side"] = json::Value(o.side);
-            record["ordType"] = json::Value(o.type);
-            record["px"] = json::Value(o.px);
-            record["sz"] = json::Value(o.sz);
-            record["tdMode"] = json::Value(o.td_mode);
-            record["reduceOnly"] = json::Value(o.reduce_only ? "true" : "false");
+            record["instId"] = json::Value(o->inst_id);
+            record["ordId"] = json::Value(o->id);
+            record["clOrdId"] = json::Value(o->link_id);
+            record["side"] = json::Value(o->side);
+            record["ordType"] = json::Value(o->type);
+            record["px"] = json::Value(o->px);
+            record["sz"] = json::Value(o->sz);
+            record["tdMode"] = json::Value(o->td_mode);
+            record["reduceOnly"] = json::Value(o->reduce_only ? "true" : "false");
             data.emplace_back(std::move(record));
         }
         return okx_envelope(0, "", json::Value(std::move(data)));
@@ -337,6 +350,31 @@ OkxStandIn::~OkxStandIn() = default;
 void OkxStandIn::refuse_instrument(std::string inst_id) {
     std::lock_guard lock(state_->mutex);
     state_->refused_instruments.push_back(std::move(inst_id));
+}
+
+void OkxStandIn::set_tick_size(std::string inst_id, std::string tick) {
+    std::lock_guard lock(state_->mutex);
+    if (tick.empty()) {
+        state_->ticks.erase(inst_id);
+    } else {
+        state_->ticks.insert_or_assign(std::move(inst_id), std::move(tick));
+    }
+}
+
+void OkxStandIn::add_open_orders(const std::string& inst_id, std::size_t count) {
+    std::lock_guard lock(state_->mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        State::Order o;
+        o.id = std::to_string(1000 + state_->next_id++);
+        o.link_id = "listed" + o.id;
+        o.inst_id = inst_id;
+        o.side = "buy";
+        o.type = "limit";
+        o.px = "26000";
+        o.sz = "1";
+        o.td_mode = "cross";
+        state_->orders.push_back(std::move(o));
+    }
 }
 
 std::size_t OkxStandIn::open_order_count() const {

@@ -95,4 +95,30 @@ platform::json::Value fixture_json(std::string_view relative) {
     return text ? json_of(*text) : platform::json::Value();
 }
 
+namespace {
+
+std::string_view json_type(const platform::json::Value& value) {
+    if (value.is_null()) return "null";
+    if (value.is_bool()) return "boolean";
+    if (const auto* number = value.if_number()) return number->is_f64() ? "decimal" : "integer";
+    if (value.is_string()) return "text";
+    if (value.is_array()) return "list";
+    return "object";
+}
+
+}  // namespace
+
+std::string undocumented_member_type(const platform::json::Value& documented, const platform::json::Value& sent) {
+    const auto* example = documented.if_object();
+    const auto* body = sent.if_object();
+    if (example == nullptr || body == nullptr) return "the body or the documented example is no JSON object";
+    for (const auto& [key, value] : *body) {
+        const auto found = example->find(key);
+        if (found == example->end() || json_type(found->second) == json_type(value)) continue;
+        return key + ": " + std::string(json_type(value)) + " where the documentation has " +
+               std::string(json_type(found->second));
+    }
+    return {};
+}
+
 }  // namespace support

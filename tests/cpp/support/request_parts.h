@@ -45,4 +45,10 @@ platform::json::Value json_of(std::string_view text);
 // The JSON value of the fixture at `relative` (fixtures.h), or null.
 platform::json::Value fixture_json(std::string_view relative);
 
+// The first member of the object `sent` whose JSON type is not that member's in `documented` (an exchange's
+// documented example of the body): "size: decimal where the documentation has integer"; "" when every member the
+// two share agrees. The types: null, boolean, integer, decimal (a number written with a fraction or exponent), text,
+// list, object. How a stand-in refuses what the exchange's documentation does not take.
+std::string undocumented_member_type(const platform::json::Value& documented, const platform::json::Value& sent);
+
 }  // namespace support

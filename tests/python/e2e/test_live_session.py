@@ -1354,7 +1354,7 @@ def test_trader_checks_prices_and_quantities_before_sending(stand_ins, tmp_path)
         f"inf -> {refused}price must be a finite number above zero, got inf",
         f"negative -> {refused}price must be a finite number above zero, got -5",
         f"zero -> {refused}price must be a finite number above zero, got 0",
-        f"below the tick -> {refused}Order price 0.04 is below the price step of BTC/USDT (1 decimals)",
+        f"below the tick -> {refused}Order price 0.04 is below the price step of BTC/USDT (0.1)",
         "off the tick -> placed",
         f"below the step -> {refused}Order quantity 0.0001 is below the quantity step of BTC/USDT (3 decimals)",
         f"beyond the bounds -> {refused}The quantity is invalid: 5000.0, quantity must be within: 0.001, and: 100.0",
@@ -1515,7 +1515,7 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_limit_the_leaders_exch
         "message": "Invalid parameters: this run does not trade ETH/USDT, only BTC/USDT"}, lines
     assert [line for line in lines if line.startswith("raised: ")] == [
         "raised: Failed strategy order: Refused before sending: Order price 0.04 is below the price step of BTC/USDT "
-        "(1 decimals)",
+        "(0.1)",
         "raised: Failed getting current price: This run does not trade ETH/USDT: only the symbols of its candle "
         "topics have a price.",
         "raised: Failed to retrieve current available balance: Balance refused: ETH/USDT is not a symbol this trader "

@@ -56,7 +56,7 @@ INVALID_ORDERS = [
     (lambda t: t.open(BTC, m.OrderSide.Buy, 0.0004),
      ORDER + "Order quantity 0.0004 is below the quantity step of BTC/USDT (3 decimals)"),
     (lambda t: t.open(BTC, m.OrderSide.Buy, 0.01, 0.004),
-     ORDER + "Order price 0.004 is below the price step of BTC/USDT (2 decimals)"),
+     ORDER + "Order price 0.004 is below the price step of BTC/USDT (0.01)"),
 ]
 
 

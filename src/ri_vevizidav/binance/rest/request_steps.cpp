@@ -134,12 +134,11 @@ GeneralError message_with_numbers(NumberForm form, std::string_view head, double
 bool is_market(OrderTypeKind kind) { return kind == OrderTypeKind::Market || kind == OrderTypeKind::StopMarket; }
 
 std::expected<double, GeneralError> truncated_quantity(double quantity, double step_size, std::string_view symbol) {
-    const auto precision = zq_core::utils::get_precision(step_size);
-    if (!precision) {
+    if (const auto precision = zq_core::utils::get_precision(step_size); !precision) {
         return std::unexpected(
             GeneralError("Invalid stepSize of " + std::string(symbol) + ": " + precision.error().message()));
     }
-    auto truncated = zq_core::utils::truncate_to_precision(quantity, *precision);
+    auto truncated = zq_core::utils::truncate_to_step(quantity, step_size);
     if (!truncated) return std::unexpected(truncated.error());
     return *truncated;
 }

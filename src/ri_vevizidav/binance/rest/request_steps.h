@@ -101,7 +101,8 @@ zq_core::domain::GeneralError message_with_numbers(NumberForm form, std::string_
 // Market and stop-market orders: the kinds MARKET_LOT_SIZE bounds.
 bool is_market(zq_core::domain::OrderTypeKind kind);
 
-// The quantity truncated to the step's decimals ("Invalid stepSize of <symbol>: ..." when the step has none).
+// The quantity truncated to a whole multiple of the step ("Invalid stepSize of <symbol>: ..." when the step has no
+// decimal count).
 std::expected<double, zq_core::domain::GeneralError> truncated_quantity(double quantity, double step_size,
                                                                         std::string_view symbol);
 

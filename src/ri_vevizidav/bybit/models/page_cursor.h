@@ -6,8 +6,9 @@
 //
 //     auto page = json::from_str<Response<PageCursor>>(body);   // alongside Response<GetFuturesSymbolResult>
 //
-// Paging stops on an empty cursor, on a cursor already seen (a server that repeats itself would otherwise
-// be asked forever), and after a fixed number of pages.
+// The lists are read whole on the kit's reader of pages (zq_core/client/rest/list_pages.h), each page handing over
+// its cursor as a `ListPage`: paging stops on an empty cursor, and a cursor already seen or a list of more pages than
+// its bound fail.
 
 #include <optional>
 #include <string>
@@ -25,8 +26,8 @@ struct PageCursor {
     friend bool operator==(const PageCursor&, const PageCursor&) = default;
 };
 
-// The shared page walker over Bybit's cursors.
-using PageWalk = zq_core::client::rest::PageWalk<std::string>;
+// A page of one of Bybit's lists as the kit's reader of pages takes it: the cursor of the next.
+using ListPage = zq_core::client::rest::PageRead<std::string>;
 
 }  // namespace ri_vevizidav::bybit::models
 

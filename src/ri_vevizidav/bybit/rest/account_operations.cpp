@@ -23,17 +23,25 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Con
             if (found != extra_params->end()) params[key] = found->second;
         }
     }
-    auto reply = co_await connection.get("/v5/position/list", &params, "get_open_positions", "Get open positions");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto answer = read_body<models::Response<models::GetPositionResult>>(*reply, "positions");
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
     std::vector<zq_core::domain::UnifiedPosition> positions;
-    positions.reserve(answer->result.list.size());
-    for (const auto& record : answer->result.list) {
-        auto position = models::to_unified_position(record, connection.market().exchange, symbols);
-        if (!position) co_return std::unexpected(std::move(position.error()));
-        positions.push_back(std::move(*position));
-    }
+    // One page of the list, its positions converted and added.
+    const auto read_page = [&](const std::optional<std::string>& cursor) -> Task<ListPage> {
+        if (cursor) params["cursor"] = *cursor;
+        auto reply = co_await connection.get("/v5/position/list", &params, "get_open_positions", "Get open positions");
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto answer = read_body<models::Response<models::GetPositionResult>>(*reply, "positions");
+        if (!answer) co_return std::unexpected(std::move(answer.error()));
+        for (const auto& record : answer->result.list) {
+            auto position = models::to_unified_position(record, connection.market().exchange, symbols);
+            if (!position) co_return std::unexpected(std::move(position.error()));
+            positions.push_back(std::move(*position));
+        }
+        co_return ListPage{std::move(answer->result.next_page_cursor), {}};
+    };
+    // A caller's cursor asks for that page alone.
+    const auto asked = params.contains("cursor") ? ListAsked::CallersPage : ListAsked::Whole;
+    auto reading = zq_core::client::rest::read_list<std::string>(read_page, position_paging, asked);
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return positions;
 }
 

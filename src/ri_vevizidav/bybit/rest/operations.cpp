@@ -3,9 +3,6 @@
 
 #include "ri_vevizidav/bybit/rest/operations.h"
 
-#include <set>
-
-#include "ri_vevizidav/bybit/models/page_cursor.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -115,50 +112,33 @@ Task<std::optional<UnifiedOrder<models::GetOrderResult>>> get_order(const Connec
     co_return std::nullopt;
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Connection& connection,
-                                                                        std::optional<std::string> symbol,
-                                                                        const std::optional<ExtraParams>& extra_params,
-                                                                        bool follow_pages) {
-    std::uint64_t page_size = 20;
+Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    const Connection& connection, std::optional<std::string> symbol, const std::optional<ExtraParams>& extra_params) {
+    QueryParams params = category_query(connection);
+    if (symbol) params["symbol"] = *symbol;
     if (extra_params) {
-        const auto found = extra_params->find("limit");
-        if (found != extra_params->end()) {
-            auto limit = check_limit(connection.market(), found->second);
-            if (!limit) co_return std::unexpected(std::move(limit.error()));
-            page_size = *limit;
-        }
+        auto put = put_order_filters(connection.market(), params, *extra_params);
+        if (!put) co_return std::unexpected(std::move(put.error()));
     }
-    std::optional<std::string> cursor;
-    std::set<std::string> cursors_seen;
-    std::vector<models::GetOrderData> combined;
-    for (std::size_t page = 0;; ++page) {
-        if (page == max_open_order_pages) {
-            co_return std::unexpected(
-                GeneralError("Open orders span more than " + std::to_string(max_open_order_pages) + " pages"));
-        }
-        QueryParams params = category_query(connection);
-        if (symbol) params["symbol"] = *symbol;
-        if (extra_params) {
-            auto put = put_order_filters(connection.market(), params, *extra_params);
-            if (!put) co_return std::unexpected(std::move(put.error()));
-        }
+    models::GetOrderResult combined;
+    // One page of the list, its orders added to the combined ones.
+    const auto read_page = [&](const std::optional<std::string>& cursor) -> Task<ListPage> {
         if (cursor) params["cursor"] = *cursor;
         auto reply = co_await connection.get("/v5/order/realtime", &params, "get_open_orders", "Get open orders");
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         auto answer = read_body<models::Response<models::GetOrderResult>>(*reply, "order");
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         models::GetOrderResult& result = answer->result;
-        const std::size_t count = result.list.size();
-        for (auto& entry : result.list) combined.push_back(std::move(entry));
-        // A full page asks for the next one, unless the exchange gave no cursor or one already followed.
-        const bool more = follow_pages && count >= page_size && !result.next_page_cursor.empty() &&
-                          cursors_seen.insert(result.next_page_cursor).second;
-        if (!more) {
-            result.list = std::move(combined);
-            co_return models::to_unified_orders(result);
-        }
-        cursor = result.next_page_cursor;
-    }
+        for (auto& entry : result.list) combined.list.push_back(std::move(entry));
+        combined.category = std::move(result.category);
+        combined.next_page_cursor = result.next_page_cursor;
+        co_return ListPage{std::move(result.next_page_cursor), {}};
+    };
+    // A caller's cursor asks for that page alone.
+    const auto asked = params.contains("cursor") ? ListAsked::CallersPage : ListAsked::Whole;
+    auto reading = zq_core::client::rest::read_list<std::string>(read_page, open_order_paging, asked);
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+    co_return models::to_unified_orders(combined);
 }
 
 }  // namespace ri_vevizidav::bybit::rest

@@ -11,9 +11,11 @@
 #include "ri_vevizidav/bybit/models/batch.h"
 #include "ri_vevizidav/bybit/models/order.h"
 #include "ri_vevizidav/bybit/models/order_conversion.h"
+#include "ri_vevizidav/bybit/models/page_cursor.h"
 #include "ri_vevizidav/bybit/models/response.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "ri_vevizidav/bybit/rest/connection.h"
+#include "zq_core/client/rest/list_pages.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_request.h"
@@ -32,6 +34,14 @@ QueryParams category_query(const Connection& connection);
 // Open-order paging ends after this many pages at the latest (a misbehaving cursor cannot loop forever).
 inline constexpr std::size_t max_open_order_pages = 100;
 
+using models::ListPage;
+using zq_core::client::rest::ListAsked;
+// How the open orders, the positions and the order activity's lists are read whole.
+inline constexpr zq_core::client::rest::ListPaging open_order_paging{.what = "Open orders",
+                                                                     .max_pages = max_open_order_pages};
+inline constexpr zq_core::client::rest::ListPaging position_paging{.what = "Open positions",
+                                                                   .max_pages = max_open_order_pages};
+
 // POSTs one order body (with "category" added) and reads the answer's `Ack` ("Unable to parse order: ...").
 template <class Ack>
 Task<models::Response<Ack>> post_order(const Connection& connection, std::string_view path,
@@ -48,12 +58,11 @@ Task<void> cancel_all_orders(const Connection& connection, std::optional<std::st
                              const std::optional<ExtraParams>& extra_params);
 
 // The orders of "/v5/order/realtime". Extra parameters sent: "baseCoin", "settleCoin", "orderId", "orderLinkId",
-// "orderFilter", "cursor", "openOnly" (0 to 2) and "limit" (1 to 50, also the page size; 20 without it). With
-// `follow_pages`, every page: a page shorter than the page size, an empty or repeated cursor ends the paging and
-// more than max_open_order_pages pages fail; without, the first page only.
+// "orderFilter", "cursor", "openOnly" (0 to 2) and "limit" (1 to 50, the page size; Bybit's 20 without it). Every
+// page, by "nextPageCursor" until it is empty (a repeated cursor, or more than max_open_order_pages pages, fail:
+// list_pages.h); with the caller's "cursor", that page alone.
 Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
-    const Connection& connection, std::optional<std::string> symbol, const std::optional<ExtraParams>& extra_params,
-    bool follow_pages);
+    const Connection& connection, std::optional<std::string> symbol, const std::optional<ExtraParams>& extra_params);
 
 // The order of the request's symbol that its id names, open or ended: asked of "/v5/order/realtime" by that id
 // (Bybit lists an order there for a while after it ended), else of "/v5/order/history" (its older orders); none
@@ -74,7 +83,8 @@ Task<zq_core::domain::UnifiedOrderActivity> get_order_activity(const Connection&
 Result<void> put_order_filters(const Market& market, QueryParams& params, const ExtraParams& extra);
 
 // "/v5/position/list" ("baseCoin", "settleCoin", "limit", "cursor" of the extra parameters sent as given), each
-// position converted with `symbols`.
+// position converted with `symbols`: every page, as get_open_orders reads them; with the caller's "cursor", that page
+// alone.
 Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Connection& connection,
                                                                        std::optional<std::string> symbol,
                                                                        const std::optional<ExtraParams>& extra_params,

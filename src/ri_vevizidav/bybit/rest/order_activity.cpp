@@ -5,7 +5,6 @@
 #include <chrono>
 
 #include "ri_vevizidav/bybit/models/order_activity.h"
-#include "ri_vevizidav/bybit/models/page_cursor.h"
 #include "ri_vevizidav/bybit/rest/operations.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
@@ -25,22 +24,22 @@ struct Listing {
     std::string_view name;
     std::string_view description;
     std::string_view page_size;
+    std::string_view what;  // how a list not read whole is named
 };
 
-constexpr Listing kOpenOrders{"/v5/order/realtime", "get_order_activity", "Get open orders", "50"};
-constexpr Listing kOrderHistory{"/v5/order/history", "get_order_activity", "Get order history", "50"};
-constexpr Listing kFills{"/v5/execution/list", "get_order_activity", "Get executions", "100"};
+constexpr Listing kOpenOrders{"/v5/order/realtime", "get_order_activity", "Get open orders", "50", "Open orders"};
+constexpr Listing kOrderHistory{"/v5/order/history", "get_order_activity", "Get order history", "50", "Order history"};
+constexpr Listing kFills{"/v5/execution/list", "get_order_activity", "Get executions", "100", "Executions"};
 
 std::string millis_text(UtcTime time) {
     return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
-// Every page of `listing` asked with `params`, each handed to `take`.
+// Every page of `listing` asked with `params`, each handed to `take` (zq_core/client/rest/list_pages.h).
 template <class Page, class Take>
 Task<void> walk_pages(const Connection& connection, const Listing& listing, QueryParams params, const Take& take) {
     params["limit"] = std::string(listing.page_size);
-    models::PageWalk walk(max_open_order_pages);
-    for (std::optional<std::string> cursor;;) {
+    const auto read_page = [&](const std::optional<std::string>& cursor) -> Task<ListPage> {
         if (cursor) params["cursor"] = *cursor;
         // Asked to learn what the stream missed, whose reader says each refusal (the rate limit's, a time stamp's)
         // in a line of its own, with when it asks again.
@@ -52,15 +51,10 @@ Task<void> walk_pages(const Connection& connection, const Listing& listing, Quer
         auto answer = read_body<models::Response<Page>>(*reply, "order");
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         if (auto taken = take(answer->result); !taken) co_return std::unexpected(std::move(taken.error()));
-        cursor = walk.next(answer->result.next_page_cursor);
-        if (!cursor) {
-            if (walk.cut()) {
-                co_return std::unexpected(GeneralError(std::string(listing.description) + " spans more than " +
-                                                       std::to_string(max_open_order_pages) + " pages"));
-            }
-            co_return Result<void>{};
-        }
-    }
+        co_return ListPage{std::move(answer->result.next_page_cursor), {}};
+    };
+    co_return co_await zq_core::client::rest::read_every_page<std::string>(
+        read_page, {.what = listing.what, .max_pages = max_open_order_pages});
 }
 
 }  // namespace

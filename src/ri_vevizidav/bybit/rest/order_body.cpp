@@ -170,9 +170,8 @@ Result<std::string> checked_quantity(const Market& market, const std::optional<L
         return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
     }
     if (!market.truncate_quantity) return float_text(quantity);
-    auto precision = zq_core::utils::get_precision(lot->min_order_qty);
-    if (!precision) return std::unexpected(precision.error());
-    auto truncated = zq_core::utils::truncate_to_precision(quantity, *precision);
+    const double step = lot->qty_step > 0.0 ? lot->qty_step : lot->min_order_qty;
+    auto truncated = zq_core::utils::truncate_to_step(quantity, step);
     if (!truncated) return std::unexpected(truncated.error());
     return float_text(*truncated);
 }

@@ -28,10 +28,11 @@ Result<std::uint8_t> check_limit(const Market& market, std::string_view value);
 // "openOnly": 0, 1 or 2.
 Result<std::uint8_t> check_open_only(const Market& market, std::string_view value);
 
-// The order quantity bounds of an instrument.
+// The order quantity bounds and step of an instrument.
 struct LotBounds {
     double min_order_qty = 0.0;
     double max_order_qty = 0.0;
+    double qty_step = 0.0;  // 0: unknown, the minimum stands for it
 };
 
 // The bounds of `symbol` in a market's instrument table, none when it lists no such instrument.
@@ -39,12 +40,13 @@ template <class Table>
 std::optional<LotBounds> lot_of(const Table& table, const std::string& symbol) {
     const auto found = table.find(symbol);
     if (found == table.end()) return std::nullopt;
-    return LotBounds{found->second.lot_size_filter.min_order_qty, found->second.lot_size_filter.max_order_qty};
+    const auto& lot = found->second.lot_size_filter;
+    return LotBounds{lot.min_order_qty, lot.max_order_qty, lot.qty_step};
 }
 
 // The quantity as sent: "This currency pair is invalid: <pair>" without an instrument, "The quantity is invalid:
 // <qty>, quantity must be within: <min>, and: <max>" outside the bounds (both marked as refused before sending),
-// else the quantity text (cut to the decimals of the minimum where the market does so).
+// else the quantity text (cut to a multiple of the quantity step where the market does so).
 Result<std::string> checked_quantity(const Market& market, const std::optional<LotBounds>& lot,
                                      const zq_core::domain::CurrencyPair& pair, double quantity);
 

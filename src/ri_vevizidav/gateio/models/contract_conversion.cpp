@@ -1,6 +1,5 @@
 #include "ri_vevizidav/gateio/models/contract_conversion.h"
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -22,13 +21,6 @@ std::expected<void, GeneralError> check_step(std::string_view contract, std::str
     if (std::isfinite(value) && value > 0) return {};
     return std::unexpected(GeneralError("Contract " + std::string(contract) + " has an invalid " + std::string(field) +
                                         ": " + platform::text::debug(value)));
-}
-
-bool is_btc(std::string_view base) {
-    if (base.size() != 3) return false;
-    std::string lower;
-    for (const char c : base) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return lower == "btc";
 }
 
 }  // namespace
@@ -63,7 +55,9 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified_symbol_info(const Symb
     info.quantity_precision = static_cast<std::uint8_t>(*quantity_precision);
     info.price_precision = static_cast<std::uint8_t>(*price_precision);
     info.exchange = exchange;
-    info.tick_size = is_btc(base) ? 0.5 : contract.order_price_round;
+    // The contract's own price step: prices are cut to a whole multiple of it, so a coarser one would move prices the
+    // venue takes.
+    info.tick_size = contract.order_price_round;
     const double bound_unit = unit == ContractUnit::Quanto ? multiplier : 1.0;
     info.max_qty = static_cast<double>(contract.order_size_max) * bound_unit;
     info.min_qty = static_cast<double>(contract.order_size_min) * bound_unit;

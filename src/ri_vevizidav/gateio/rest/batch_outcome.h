@@ -20,7 +20,10 @@
 
 namespace ri_vevizidav::gateio {
 
-// " (order id <id>)" when the entry carries an id, as a text or a number; else nothing.
+// The entry's id, given as a text or a number; "" when it has none.
+std::string entry_id(platform::json::ValueRef entry);
+
+// " (order id <id>)" when the entry carries an id; else nothing.
 std::string entry_id_note(platform::json::ValueRef entry);
 
 // `convert(const Record&)` gives the unified order or a general error. `what` names the answer in the error

@@ -1,5 +1,6 @@
 #include "ri_vevizidav/gateio/rest/operations.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "ri_vevizidav/gateio/rest/batch_outcome.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "zq_core/client/rest/unsupported_operation.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
 #include "zq_core/utils/uri_query_builder.h"
@@ -19,6 +21,7 @@
 namespace ri_vevizidav::gateio {
 
 using platform::json::Value;
+using zq_core::client::rest::PageRead;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::ExchangeError;
 using zq_core::domain::ExchangeErrorKind;
@@ -59,10 +62,53 @@ std::expected<UnifiedOrder<models::CreateOrderResult>, ExchangeError> batch_entr
 
 }  // namespace
 
-Result<void> read_cancelled_list(const RestResponse& reply, std::string_view what) {
+namespace {
+
+// A member's text, "" when it is absent or no text.
+std::string_view text_of(platform::json::ValueRef entry, std::string_view key) {
+    const platform::json::ValueRef member = entry.find(key);
+    return member && member.is_string() ? member.as_string() : std::string_view();
+}
+
+// What an entry Gate.io did not say it cancelled says of itself: "order <id> (<label>: <text>)".
+std::string not_cancelled_entry(platform::json::ValueRef entry) {
+    const std::string id = entry_id(entry);
+    std::string shown = id.empty() ? std::string("an order without an id") : "order " + id;
+    std::string why;
+    if (entry.find("succeeded").is_bool()) {
+        std::string_view reason = text_of(entry, "message");
+        if (reason.empty()) reason = text_of(entry, "detail");
+        why = text_of(entry, "label");
+        if (!why.empty() && !reason.empty()) why.append(": ");
+        why.append(reason);
+    } else {
+        why = "its entry does not say whether it was cancelled";
+    }
+    if (!why.empty()) shown.append(" (").append(why).append(")");
+    return shown;
+}
+
+}  // namespace
+
+Result<void> read_cancelled_list(const RestResponse& reply, const LabelTable& labels, std::string_view what) {
     auto listed = read_answer<std::vector<Value>>(reply, what);
     if (!listed) return std::unexpected(std::move(listed.error()));
-    return {};
+    const auto document = platform::json::parse(reply.content);  // reads: it read as a list
+    std::vector<std::string> left;
+    std::string first_label;
+    for (const auto entry : document->root()) {
+        if (!entry.is_object()) continue;
+        const platform::json::ValueRef succeeded = entry.find("succeeded");
+        if (!succeeded || (succeeded.is_bool() && succeeded.as_bool())) continue;  // an order record, or cancelled
+        if (left.empty()) first_label = std::string(text_of(entry, "label"));
+        left.push_back(not_cancelled_entry(entry));
+    }
+    if (left.empty()) return {};
+    std::string message =
+        "Orders not cancelled (" + std::to_string(left.size()) + " of " + std::to_string(listed->size()) + "): ";
+    for (std::size_t i = 0; i < left.size(); ++i) message.append(i == 0 ? "" : ", ").append(left[i]);
+    return std::unexpected(zq_core::domain::to_general_error(
+        ExchangeError::make(label_kind(labels, first_label), std::move(message), std::nullopt)));
 }
 
 Task<models::PlacedUnifiedOrder> place_order(MarketView view, OrderRequest request) {
@@ -111,9 +157,9 @@ Task<BatchOutcomes<models::CreateOrderResult>> place_batch_order(MarketView view
     Value::Array entries;
     for (const OrderRequest& request : requests) {
         if (request.order_type.is_stop()) {
-            co_return std::unexpected(
-                GeneralError(platform::text::debug(view.market.exchange) + " does not support order type " +
-                             std::string(zq_core::domain::name(request.order_type.kind)) + " in a batch"));
+            co_return std::unexpected(zq_core::domain::refused_before_sending(
+                platform::text::debug(view.market.exchange) + " does not support order type " +
+                std::string(zq_core::domain::name(request.order_type.kind)) + " in a batch"));
         }
         auto entry = order_body(view.market, view.contracts, request);
         if (!entry) co_return std::unexpected(std::move(entry.error()));
@@ -179,7 +225,14 @@ Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
     auto reply = co_await view.connection.del(futures_path(view.market, "/orders"), &params, "cancel_all_orders",
                                               "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_cancelled_list(*reply);
+    co_return read_cancelled_list(*reply, market_labels(view.market.exchange));
+}
+
+zq_core::client::rest::ListAsked open_orders_asked(const QueryParams& params,
+                                                   std::initializer_list<std::string_view> keys) {
+    const bool callers =
+        std::ranges::any_of(keys, [&](std::string_view key) { return params.contains(std::string(key)); });
+    return callers ? zq_core::client::rest::ListAsked::CallersPage : zq_core::client::rest::ListAsked::Whole;
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
@@ -194,18 +247,29 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
             }
         }
     }
-    auto reply = co_await view.connection.get(futures_path(view.market, "/orders"), &params, "get_open_orders",
-                                              "Get all open order");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
-    if (!records) co_return std::unexpected(std::move(records.error()));
     std::vector<UnifiedOrder<models::GetOrderResult>> orders;
-    orders.reserve(records->size());
-    for (const auto& record : *records) {
-        auto order = models::to_unified_order(record, view.market.exchange, view.symbols);
-        if (!order) co_return std::unexpected(std::move(order.error()));
-        orders.push_back(std::move(*order));
-    }
+    // Gate.io answers at most 100 orders a page without a "limit": a full page is followed by the next "offset".
+    const auto read_page = [&](const std::optional<std::uint64_t>& offset) -> Task<PageRead<std::uint64_t>> {
+        if (offset) params.insert_or_assign("offset", std::to_string(*offset));
+        auto reply = co_await view.connection.get(futures_path(view.market, "/orders"), &params, "get_open_orders",
+                                                  "Get all open order");
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
+        if (!records) co_return std::unexpected(std::move(records.error()));
+        for (const auto& record : *records) {
+            auto order = models::to_unified_order(record, view.market.exchange, view.symbols);
+            if (!order) co_return std::unexpected(std::move(order.error()));
+            orders.push_back(std::move(*order));
+        }
+        PageRead<std::uint64_t> read;
+        if (records->empty()) co_return read;
+        read.mark = std::to_string(records->front().id);
+        if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
+        co_return read;
+    };
+    auto reading = zq_core::client::rest::read_list<std::uint64_t>(
+        read_page, open_orders_paging, open_orders_asked(params, {"limit", "page", "offset", "last_id"}));
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }
 

@@ -7,15 +7,19 @@
 // form, Error("…", line: L, column: C). Parameters of GET and DELETE travel in the query, which is signed; a DELETE
 // carries no body. Order ids and contract names in paths are percent-encoded; an empty id, "." or ".." is refused.
 
+#include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/models/account_conversion.h"
 #include "ri_vevizidav/gateio/models/contract.h"
 #include "ri_vevizidav/gateio/models/order_conversion.h"
 #include "ri_vevizidav/gateio/rest/connection.h"
+#include "zq_core/client/rest/list_pages.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange_error.h"
@@ -32,9 +36,12 @@ Result<T> read_answer(const RestResponse& reply, std::string_view what = "order"
     return zq_core::client::rest::read_body<T>(reply, what, zq_core::client::rest::ReasonCut::WholeDebug);
 }
 
-// A cancel-all answer: the list of the orders cancelled (empty when there was none to cancel). Any other body is not
-// Gate.io's answer and never a success: "Unable to parse <what>: …".
-Result<void> read_cancelled_list(const RestResponse& reply, std::string_view what = "order");
+// A cancel-all answer: the list of the orders cancelled (empty when there was none to cancel), each an order record
+// or an entry that says by its "succeeded" whether Gate.io cancelled it. Entries with "succeeded" false (or not a
+// boolean) make the call an error naming each of them, of the kind of the first one's label in `labels`: "Orders not
+// cancelled (1 of 2): order 123 (ORDER_NOT_FOUND: Order not found)". Any other body is not Gate.io's answer and never
+// a success: "Unable to parse <what>: …".
+Result<void> read_cancelled_list(const RestResponse& reply, const LabelTable& labels, std::string_view what = "order");
 
 // An order the exchange answered as done (`done`: "placed", "replaced", "cancelled") whose answer does not convert:
 // MaybeSent naming the order's id, so that the caller looks the order up instead of sending the request again.
@@ -45,6 +52,17 @@ Result<Order> answered_order(Result<Order> order, std::string_view done, const s
         zq_core::domain::ExchangeError::maybe_sent("Order " + id + " was " + std::string(done) +
                                                    ", but its answer does not convert: " + order.error().message())));
 }
+
+// How the open-order lists are read whole (zq_core/client/rest/list_pages.h).
+inline constexpr zq_core::client::rest::ListPaging open_orders_paging{.what = "Open orders", .max_pages = 100};
+
+// The orders of a page Gate.io answers without a "limit": a page of that many is followed by the next.
+inline constexpr std::size_t open_orders_page_size = 100;
+
+// Whether the caller's query pages itself (among `keys`: "limit", "page", "offset", "last_id"), which then gets that
+// page alone; else the whole list.
+zq_core::client::rest::ListAsked open_orders_asked(const QueryParams& params,
+                                                   std::initializer_list<std::string_view> keys);
 
 // What an operation reads of its client.
 struct MarketView {
@@ -80,8 +98,9 @@ Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
 Task<void> cancel_all_orders(MarketView view, zq_core::domain::CurrencyPair symbol,
                              std::optional<zq_core::domain::ExtraParams> extra_params);
 
-// GET "/orders?contract=…&status=open" (and "settle" when the row says so) with the extras "limit", "offset", "last_id" and "page": one page, paging
-// with the caller. "Symbol is required!" without a pair.
+// GET "/orders?contract=…&status=open" (and "settle" when the row says so) with the extras "limit", "offset",
+// "last_id" and "page": every page, each full one (100 orders) followed by the next "offset"; with the caller's
+// "limit", "offset", "page" or "last_id", that page alone. "Symbol is required!" without a pair.
 Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     MarketView view, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<zq_core::domain::ExtraParams> extra_params);

@@ -7,6 +7,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/gateio/models/contract_conversion.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -17,23 +18,31 @@ using zq_core::domain::OrderTypeKind;
 
 namespace {
 
+using zq_core::domain::refused_before_sending;
+
 GeneralError not_offered(zq_core::domain::Exchange exchange, std::string_view what) {
-    return GeneralError(platform::text::debug(exchange) + std::string(what));
+    return refused_before_sending(platform::text::debug(exchange) + std::string(what));
 }
 
 Result<void> check_finite(std::string_view what, double value) {
     if (std::isfinite(value)) return {};
-    return std::unexpected(GeneralError("The " + std::string(what) + " is invalid: " + platform::text::debug(value)));
+    return std::unexpected(
+        refused_before_sending("The " + std::string(what) + " is invalid: " + platform::text::debug(value)));
 }
 
 // A quantity to send: finite and above 0 (a negative one would go out at its magnitude on a market that counts
 // contracts).
 Result<void> check_quantity(double quantity) {
     if (std::isfinite(quantity) && quantity > 0) return {};
-    return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::debug(quantity)));
+    return std::unexpected(refused_before_sending("The quantity is invalid: " + platform::text::debug(quantity)));
 }
 
 bool priced(OrderTypeKind kind) { return kind == OrderTypeKind::Limit || kind == OrderTypeKind::LimitMaker; }
+
+// The price member of a plain order: the limit as plain decimal text, "0" for an order without one.
+Value price_text(const OrderRequest& request) {
+    return Value(priced(request.order_type.kind) ? platform::text::float_display(request.price) : std::string("0"));
+}
 
 }  // namespace
 
@@ -65,8 +74,8 @@ namespace {
 Value plain_order(const ContractOrder& order, const FuturesMarket& market, const OrderRequest& request) {
     Value::Object body{
         {"contract", Value(order.contract)},
-        {"size", Value(static_cast<double>(order.count))},
-        {"price", Value(priced(request.order_type.kind) ? request.price : 0.0)},
+        {"size", Value(order.count)},
+        {"price", price_text(request)},
         {"settle", Value(std::string(market.settle))},
         {"tif", Value(order_time_in_force(request))},
         {"reduce_only", Value(request.reduce_only)},
@@ -103,22 +112,23 @@ Result<ContractOrder> checked_contract_order(const FuturesMarket& market, const 
     std::string contract = contract_name(pair);
     const auto found = contracts.find(contract);
     if (found == contracts.end()) {
-        return std::unexpected(GeneralError("This currency pair is invalid: " + platform::text::debug(pair)));
+        return std::unexpected(refused_before_sending("This currency pair is invalid: " + platform::text::debug(pair)));
     }
     const models::SymbolInfoResult& info = found->second;
     const double multiplier = models::quantity_multiplier(info, market.unit);
     if (market.unit == models::ContractUnit::Quanto && !(quantity >= multiplier)) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::debug(quantity) +
-                                            ", quantity must be greater: " + platform::text::debug(multiplier)));
+        return std::unexpected(
+            refused_before_sending("The quantity is invalid: " + platform::text::debug(quantity) +
+                                   ", quantity must be greater: " + platform::text::debug(multiplier)));
     }
     auto count = models::contract_count(quantity, multiplier, contract);
-    if (!count) return std::unexpected(std::move(count.error()));
+    if (!count) return std::unexpected(refused_before_sending(count.error().message()));
     const auto n = static_cast<std::uint64_t>(*count);
     if (n < info.order_size_min || n > info.order_size_max) {
         const std::string word(market.amount_word);
-        return std::unexpected(
-            GeneralError("The " + word + " amount is invalid: " + platform::text::debug(static_cast<double>(*count)) +
-                         ", " + word + " amount must be greater: " + std::to_string(info.order_size_min)));
+        return std::unexpected(refused_before_sending(
+            "The " + word + " amount is invalid: " + platform::text::debug(static_cast<double>(*count)) + ", " + word +
+            " amount must be greater: " + std::to_string(info.order_size_min)));
     }
     return ContractOrder{std::move(contract), side == OrderSide::Sell ? -*count : *count};
 }
@@ -140,7 +150,8 @@ Result<Value> amend_body(const FuturesMarket& market, const models::ContractTabl
     if (auto ok = check_finite("price", request.price); !ok) return std::unexpected(std::move(ok.error()));
     auto order = checked_contract_order(market, contracts, request.currency_pair, request.side, request.quantity);
     if (!order) return std::unexpected(std::move(order.error()));
-    return Value(Value::Object{{"size", Value(static_cast<double>(order->count))}, {"price", Value(request.price)}});
+    return Value(
+        Value::Object{{"size", Value(order->count)}, {"price", Value(platform::text::float_display(request.price))}});
 }
 
 std::string order_time_in_force(const OrderRequest& request) {
@@ -154,8 +165,8 @@ std::string order_time_in_force(const OrderRequest& request) {
 Value option_order_body(const std::string& contract, std::int64_t count, const OrderRequest& request) {
     Value::Object body{
         {"contract", Value(contract)},
-        {"size", Value(static_cast<double>(count))},
-        {"price", Value(priced(request.order_type.kind) ? request.price : 0.0)},
+        {"size", Value(count)},
+        {"price", price_text(request)},
         {"tif", Value(order_time_in_force(request))},
         {"reduce_only", Value(request.reduce_only)},
     };

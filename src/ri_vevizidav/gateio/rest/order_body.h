@@ -10,13 +10,16 @@
 // - quantities that are not above 0, prices and quantities that are not finite, the block-trade types
 //   ("<Exchange> does not support order type <type>") and a take-profit or stop-loss among the extras (Gate.io's
 //   futures orders have no such fields) are refused;
-// - a plain order: contract, size, price (the request's for Limit and LimitMaker, 0 otherwise), "settle", "tif"
-//   ("ioc" for Market, "poc" for LimitMaker or post-only, else the time in force's lower-case text), "reduce_only",
-//   "close" false when reduce-only, "text" the client order id;
+// - a plain order: contract, size (the signed contract count, a JSON integer), price (the request's for Limit and
+//   LimitMaker as plain decimal text, never an exponent; "0" otherwise), "settle", "tif" ("ioc" for Market, "poc" for
+//   LimitMaker or post-only, else the time in force's lower-case text), "reduce_only", "close" false when
+//   reduce-only, "text" the client order id, as Gate.io's documented order body has them;
 // - a trigger order (StopMarket, StopLimit): "initial" (contract, price "0" or the limit price, signed count, "ioc",
 //   "reduce_only" when reduce-only) and "trigger" (trigger price, price_type 2, rule 1 up / 2 down,
 //   strategy_type 0); its client order id is not sent (Gate.io's trigger text is no client id);
-// - an amendment: size and price.
+// - an amendment: size and price, in the same forms.
+//
+// Every refusal here is marked as made before sending (zq_core/domain/refused_before_sending.h).
 
 #include <cstdint>
 #include <string>
@@ -61,8 +64,9 @@ Result<platform::json::Value> amend_body(const FuturesMarket& market, const mode
 // a post-only order, else the time in force's lower-case text ("gtc", "fok", "postonly").
 std::string order_time_in_force(const zq_core::domain::OrderRequest& request);
 
-// The body of an option order: contract, size (the signed count), price (the request's for Limit and LimitMaker, 0
-// otherwise), "tif" as for futures, "reduce_only", "close" false when reduce-only, "text" the client order id.
+// The body of an option order: contract, size (the signed count), price (the request's for Limit and LimitMaker,
+// "0" otherwise), in the forms of the futures body, "tif" as for futures, "reduce_only", "close" false when
+// reduce-only, "text" the client order id.
 platform::json::Value option_order_body(const std::string& contract, std::int64_t count,
                                         const zq_core::domain::OrderRequest& request);
 

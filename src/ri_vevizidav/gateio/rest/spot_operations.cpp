@@ -15,6 +15,7 @@
 namespace ri_vevizidav::gateio {
 
 using platform::json::Value;
+using zq_core::client::rest::PageRead;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderRequest;
 using zq_core::domain::UnifiedOrder;
@@ -128,7 +129,7 @@ Task<void> cancel_all_spot_orders(SpotView view, CurrencyPair symbol,
     }
     auto reply = co_await view.connection.del(orders_path, &params, "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_cancelled_list(*reply);
+    co_return read_cancelled_list(*reply, market_labels(view.market.exchange));
 }
 
 Task<BatchOutcomes<models::spot::CancelBatchOrderResult>> cancel_spot_batch_order(
@@ -165,17 +166,28 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
             }
         }
     }
-    auto reply = co_await view.connection.get(orders_path, &params, "get_open_orders", "Get all open order");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto records = read_answer<std::vector<models::spot::GetOrderResult>>(*reply);
-    if (!records) co_return std::unexpected(std::move(records.error()));
     std::vector<UnifiedOrder<models::spot::GetOrderResult>> orders;
-    orders.reserve(records->size());
-    for (const auto& record : *records) {
-        auto order = models::spot::to_unified_order(record, view.market.exchange, view.symbols);
-        if (!order) co_return std::unexpected(std::move(order.error()));
-        orders.push_back(std::move(*order));
-    }
+    // Gate.io answers at most 100 orders a page without a "limit": a full page is followed by the next "page".
+    const auto read_page = [&](const std::optional<std::uint64_t>& page) -> Task<PageRead<std::uint64_t>> {
+        if (page) params.insert_or_assign("page", std::to_string(*page));
+        auto reply = co_await view.connection.get(orders_path, &params, "get_open_orders", "Get all open order");
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto records = read_answer<std::vector<models::spot::GetOrderResult>>(*reply);
+        if (!records) co_return std::unexpected(std::move(records.error()));
+        for (const auto& record : *records) {
+            auto order = models::spot::to_unified_order(record, view.market.exchange, view.symbols);
+            if (!order) co_return std::unexpected(std::move(order.error()));
+            orders.push_back(std::move(*order));
+        }
+        PageRead<std::uint64_t> read;
+        if (records->empty()) co_return read;
+        read.mark = records->front().id;
+        if (records->size() >= open_orders_page_size) read.next = page.value_or(1) + 1;
+        co_return read;
+    };
+    auto reading = zq_core::client::rest::read_list<std::uint64_t>(read_page, open_orders_paging,
+                                                                   open_orders_asked(params, {"limit", "page"}));
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }
 

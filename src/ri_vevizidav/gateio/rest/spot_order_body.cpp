@@ -6,6 +6,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 
@@ -19,8 +20,10 @@ using zq_core::utils::Decimal;
 
 namespace {
 
+using zq_core::domain::refused_before_sending;
+
 GeneralError invalid(std::string_view what, double value) {
-    return GeneralError("The " + std::string(what) + " is invalid: " + platform::text::debug(value));
+    return refused_before_sending("The " + std::string(what) + " is invalid: " + platform::text::debug(value));
 }
 
 // The refusals every Gate.io market shares (spot has no trigger orders), and a price that is not finite on any
@@ -58,13 +61,14 @@ Result<Value> spot_order_body(const SpotMarket& market, const SpotPairTable& pai
     const auto found = pairs.find(pair_text);
     if (found == pairs.end()) {
         return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+            refused_before_sending("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
     }
     const models::spot::SymbolInfoResult& pair = found->second;
     const double min_base = minimum_base(pair);
     if (!(request.quantity >= min_base)) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::debug(request.quantity) +
-                                            ", quantity must be greater: " + platform::text::debug(min_base)));
+        return std::unexpected(
+            refused_before_sending("The quantity is invalid: " + platform::text::debug(request.quantity) +
+                                   ", quantity must be greater: " + platform::text::debug(min_base)));
     }
     auto quantity = zq_core::utils::truncate_to_precision(request.quantity, pair.amount_precision);
     if (!quantity) return std::unexpected(invalid("quantity", request.quantity));
@@ -72,8 +76,9 @@ Result<Value> spot_order_body(const SpotMarket& market, const SpotPairTable& pai
     if (!value) return std::unexpected(std::move(value.error()));
     const double min_quote = pair.min_quote_amount.value_or(1.0);
     if (!(*value >= min_quote)) {
-        return std::unexpected(GeneralError("The quote amount is invalid: " + platform::text::debug(*value) +
-                                            ", quote amount must be greater: " + platform::text::debug(min_quote)));
+        return std::unexpected(
+            refused_before_sending("The quote amount is invalid: " + platform::text::debug(*value) +
+                                   ", quote amount must be greater: " + platform::text::debug(min_quote)));
     }
     const auto kind = request.order_type.kind;
     const bool market_buy = kind == OrderTypeKind::Market && request.side == OrderSide::Buy;

@@ -7,6 +7,7 @@
 #include "platform/text/float.h"
 #include "zq_core/domain/order_protection.h"
 #include "zq_core/utils/precision.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::gmex {
 
@@ -15,8 +16,9 @@ using zq_core::domain::OrderTypeKind;
 namespace {
 
 GeneralError invalid_quantity(double quantity, double min_qty) {
-    return GeneralError("The quantity is invalid: " + platform::text::float_debug(quantity) +
-                        ", limit quantity must be larger than: " + platform::text::float_debug(min_qty));
+    return zq_core::domain::refused_before_sending(
+        "The quantity is invalid: " + platform::text::float_debug(quantity) +
+        ", limit quantity must be larger than: " + platform::text::float_debug(min_qty));
 }
 
 // The amount Gmex is asked for: a market buy's value in the quote currency, else the quantity, cut to the

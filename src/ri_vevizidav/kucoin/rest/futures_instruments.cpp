@@ -5,6 +5,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/kucoin/models/futures_conversion.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::kucoin {
 
@@ -118,8 +119,8 @@ Result<std::string> contract_symbol(const ContractTable& contracts, const zq_cor
                                     zq_core::domain::Exchange exchange) {
     const futures::SymbolInfoResult* contract = contract_of(contracts, pair);
     if (contract == nullptr) {
-        return std::unexpected(
-            GeneralError(platform::text::debug(exchange) + " trades no contract of " + platform::text::display(pair)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            platform::text::debug(exchange) + " trades no contract of " + platform::text::display(pair)));
     }
     return contract->symbol;
 }

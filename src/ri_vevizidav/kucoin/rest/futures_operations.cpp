@@ -37,8 +37,8 @@ Task<std::vector<futures::GetOrderResult>> read_list(const FuturesConnection& co
                                                      QueryParams params, std::size_t max_pages) {
     std::vector<futures::GetOrderResult> items;
     const auto take = [&items](futures::GetOrderResult item) { items.push_back(std::move(item)); };
-    auto read = co_await read_order_pages<futures::GetOrderResultData>(connection, path, std::move(params), max_pages,
-                                                                       connection.market().log_target, take);
+    auto read =
+        co_await read_order_pages<futures::GetOrderResultData>(connection, path, std::move(params), max_pages, take);
     if (!read) co_return std::unexpected(std::move(read.error()));
     co_return items;
 }

@@ -5,15 +5,19 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
+#include "ri_vevizidav/kucoin/rest/connection.h"
 #include "ri_vevizidav/kucoin/rest/order_body.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/decimal.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::kucoin {
 
 namespace json = platform::json;
 using zq_core::domain::OrderRequest;
 using zq_core::domain::OrderTypeKind;
+using zq_core::domain::refused_before_sending;
 using zq_core::domain::TimeInForce;
 using zq_core::utils::Decimal;
 
@@ -71,11 +75,26 @@ Result<void> add_futures_extras(Members& members, const zq_core::domain::ExtraPa
                 break;
             case FuturesExtraRule::Flag:
                 if (value != "true" && value != "false") return std::unexpected(unreadable_flag(extra.key, value));
-                break;
+                put_futures(members, extra.key, json::Value(value == "true"));
+                continue;
         }
         put_futures(members, extra.key, json::Value(value));
     }
     return {};
+}
+
+// The leverage extra as the JSON integer KuCoin documents ("3" is 3, as is "3.0"); a text that is no whole number
+// above 0 is refused.
+Result<json::Value> leverage_member(const std::string& text) {
+    auto number = zq_core::utils::parse_float_text(text);
+    constexpr double sendable = 9.2e18;
+    if (number && *number >= 1 && *number < sendable && *number == std::trunc(*number)) {
+        return json::Value(static_cast<std::int64_t>(*number));
+    }
+    std::string message = "Unable to parse leverage value: ";
+    platform::text::write_str_debug(message, text);
+    message.append(", error: ").append(number ? "not a whole number above 0" : number.error());
+    return std::unexpected(GeneralError(std::move(message)));
 }
 
 }  // namespace
@@ -88,19 +107,20 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     }
     if (request.time_in_force == TimeInForce::FOK) {
         return std::unexpected(
-            GeneralError(platform::text::debug(market.exchange) + " does not support time in force FOK"));
+            refused_before_sending(platform::text::debug(market.exchange) + " does not support time in force FOK"));
     }
     if (auto refused = refuse_protection(request, market.exchange); !refused) return std::unexpected(refused.error());
     const models::futures::SymbolInfoResult* contract = contract_of(contracts, request.currency_pair);
     if (contract == nullptr) {
         return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+            refused_before_sending("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
     }
     const double quantity = request.quantity;
     const double multiplier = std::fabs(contract->multiplier);
     if (market.coin_quantity && !(quantity >= multiplier)) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + platform::text::float_debug(quantity) +
-                                            ", quantity must be greater: " + platform::text::float_debug(multiplier)));
+        return std::unexpected(
+            refused_before_sending("The quantity is invalid: " + platform::text::float_debug(quantity) +
+                                   ", quantity must be greater: " + platform::text::float_debug(multiplier)));
     }
     const std::optional<double> lots = whole_lots(quantity, market.coin_quantity ? multiplier : 1.0);
     // Beyond 2^63 lots no count could be sent (nor would KuCoin list such a bound).
@@ -108,13 +128,15 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     if (!lots || !(*lots >= contract->lot_size && *lots <= contract->max_order_qty && *lots < sendable)) {
         const std::string name(market.amount_name);
         const double shown = market.coin_quantity ? lots.value_or(quantity) : quantity;
-        return std::unexpected(
-            GeneralError("The " + name + " amount is invalid: " + platform::text::float_debug(shown) + ", " + name +
-                         " amount must be greater: " + platform::text::float_debug(contract->lot_size)));
+        return std::unexpected(refused_before_sending(
+            "The " + name + " amount is invalid: " + platform::text::float_debug(shown) + ", " + name +
+            " amount must be greater: " + platform::text::float_debug(contract->lot_size)));
     }
     if (!request.extra_params || !request.extra_params->contains("leverage")) {
-        return std::unexpected(GeneralError("Leverage must be specified "));
+        return std::unexpected(refused_before_sending("Leverage must be specified "));
     }
+    auto leverage = leverage_member(request.extra_params->at("leverage"));
+    if (!leverage) return std::unexpected(std::move(leverage.error()));
 
     FuturesOrderEntry entry;
     entry.client_oid =
@@ -124,24 +146,24 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     put_futures(members, "clientOid", json::Value(entry.client_oid));
     put_futures(members, "size", json::Value(static_cast<std::int64_t>(*lots)));
     if (kind == OrderTypeKind::Limit || kind == OrderTypeKind::StopLimit || kind == OrderTypeKind::LimitMaker) {
-        put_futures(members, "price", json::Value(request.price));
+        put_futures(members, "price", json::Value(float_text(request.price)));
     }
     if (kind == OrderTypeKind::StopMarket || kind == OrderTypeKind::StopLimit) {
         put_futures(members, "stop", json::Value(zq_core::domain::to_string(request.order_type.trigger_direction)));
-        put_futures(members, "stopPrice", json::Value(request.order_type.trigger_price));
+        put_futures(members, "stopPrice", json::Value(float_text(request.order_type.trigger_price)));
         put_futures(members, "stopPriceType", json::Value(kind == OrderTypeKind::StopMarket ? "MP" : "IP"));
     }
     put_futures(members, "side", json::Value(zq_core::domain::to_exchange_string(request.side, market.exchange)));
     const zq_core::domain::OrderType sent_type =
         kind == OrderTypeKind::LimitMaker ? zq_core::domain::OrderType::limit() : request.order_type;
     put_futures(members, "type", json::Value(zq_core::domain::to_exchange_string(sent_type, market.exchange)));
-    if (request.reduce_only) put_futures(members, "reduceOnly", json::Value("true"));
+    if (request.reduce_only) put_futures(members, "reduceOnly", json::Value(true));
     if (request.post_only || kind == OrderTypeKind::LimitMaker || request.time_in_force == TimeInForce::PostOnly) {
-        put_futures(members, "postOnly", json::Value("true"));
+        put_futures(members, "postOnly", json::Value(true));
     } else {
         put_futures(members, "timeInForce", json::Value(request.time_in_force == TimeInForce::IOC ? "IOC" : "GTC"));
     }
-    put_futures(members, "leverage", json::Value(request.extra_params->at("leverage")));
+    put_futures(members, "leverage", std::move(*leverage));
     if (auto extras = add_futures_extras(members, *request.extra_params); !extras)
         return std::unexpected(extras.error());
     return entry;

@@ -11,7 +11,13 @@
 //   bounds;
 // - a leverage among the extras, which KuCoin requires; "remark", "stop", "stopPriceType", "stopPrice",
 //   "closeOrder" and "forceHold" copied after their checks, in this order, so the first bad one is always the same;
-// - a "clientOid": the order's, or a fresh UUID.
+// - a "clientOid": the order's, or a fresh UUID;
+// - each member in the JSON type of KuCoin's documented order body: "size" and "leverage" integers (a leverage that is
+//   no whole number above 0 is refused), "price" and "stopPrice" plain decimal texts (never an exponent),
+//   "reduceOnly", "postOnly", "closeOrder" and "forceHold" booleans.
+//
+// The checks of the order's terms are marked as refusals before sending (zq_core/domain/refused_before_sending.h);
+// an extra that does not read is refused unmarked.
 
 #include <string>
 

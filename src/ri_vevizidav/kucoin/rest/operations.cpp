@@ -4,6 +4,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/kucoin/rest/cancellation.h"
 #include "ri_vevizidav/kucoin/rest/order_pages.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::kucoin {
@@ -70,10 +71,10 @@ Task<BatchOutcomes> place_batch_order(const Connection& connection, const Symbol
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const OrderRequest& request = requests[i];
         if (request.currency_pair != pair) {
-            co_return std::unexpected(GeneralError(platform::text::debug(market.exchange) +
-                                                   " places a batch on one pair: order " + std::to_string(i + 1) +
-                                                   " is for " + platform::text::debug(request.currency_pair) +
-                                                   ", the first for " + platform::text::debug(pair)));
+            co_return std::unexpected(zq_core::domain::refused_before_sending(
+                platform::text::debug(market.exchange) + " places a batch on one pair: order " + std::to_string(i + 1) +
+                " is for " + platform::text::debug(request.currency_pair) + ", the first for " +
+                platform::text::debug(pair)));
         }
         auto entry = order_entry(symbols, request, market.exchange, *market.orders);
         if (!entry) co_return std::unexpected(std::move(entry.error()));
@@ -134,7 +135,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Co
         orders.push_back(models::to_unified_order(std::move(item), exchange));
     };
     auto read = co_await read_order_pages<models::GetOrderResultData>(connection, "/api/v1/orders", std::move(params),
-                                                                      max_pages, market.log_target, take);
+                                                                      max_pages, take);
     if (!read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }

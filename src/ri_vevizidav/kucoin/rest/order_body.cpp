@@ -6,6 +6,7 @@
 #include "platform/text/float.h"
 #include "ri_vevizidav/kucoin/rest/connection.h"
 #include "zq_core/domain/order_vocabulary.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::kucoin {
@@ -24,16 +25,17 @@ GeneralError unreadable_flag(std::string_view key, std::string_view value) {
 }
 
 GeneralError unsupported_order_type(Exchange exchange, OrderTypeKind kind) {
-    return GeneralError(platform::text::debug(exchange) + " does not support order type " +
-                        std::string(zq_core::domain::name(kind)));
+    return zq_core::domain::refused_before_sending(platform::text::debug(exchange) + " does not support order type " +
+                                                   std::string(zq_core::domain::name(kind)));
 }
 
 Result<void> refuse_protection(const OrderRequest& request, Exchange exchange) {
     if (!request.extra_params) return {};
     for (const std::string_view key : {"takeProfit", "stopLoss"}) {
         if (request.extra_params->contains(std::string(key))) {
-            return std::unexpected(GeneralError(platform::text::debug(exchange) + " does not support " +
-                                                std::string(key) + ": the order is not placed without it"));
+            return std::unexpected(zq_core::domain::refused_before_sending(platform::text::debug(exchange) +
+                                                                           " does not support " + std::string(key) +
+                                                                           ": the order is not placed without it"));
         }
     }
     return {};
@@ -115,19 +117,17 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& r
     const std::string key = request.currency_pair.base + "-" + request.currency_pair.quote;
     const auto symbol = symbols.find(key);
     if (symbol == symbols.end()) {
-        return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_before_sending("This currency pair is invalid: " +
+                                                                       platform::text::debug(request.currency_pair)));
     }
     const models::SymbolInfoResult& rules = symbol->second;
     const double quantity = request.quantity;
     if (!(quantity >= rules.base_min_size && quantity <= rules.base_max_size)) {
-        return std::unexpected(
-            GeneralError("The quantity is invalid: " + platform::text::float_debug(quantity) +
-                         ", quantity must be greater: " + platform::text::float_debug(rules.base_min_size)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The quantity is invalid: " + platform::text::float_debug(quantity) +
+            ", quantity must be greater: " + platform::text::float_debug(rules.base_min_size)));
     }
-    auto precision = zq_core::utils::get_precision(rules.base_increment);
-    if (!precision) return std::unexpected(std::move(precision.error()));
-    auto size = zq_core::utils::truncate_to_precision(quantity, *precision);
+    auto size = zq_core::utils::truncate_to_step(quantity, rules.base_increment);
     if (!size) return std::unexpected(std::move(size.error()));
 
     OrderEntry entry;

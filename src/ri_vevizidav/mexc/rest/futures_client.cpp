@@ -4,6 +4,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/mexc/rest/operations.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 
@@ -41,16 +42,18 @@ std::expected<double, GeneralError> FuturesVenue::placed_quantity(const zq_core:
     }
     const double quantity = request.quantity;
     const auto quantity_refused = [&] {
-        return binance::message_with_numbers(market.check_numbers, "The quantity is invalid: ", quantity,
-                                             ", quantity must be within: ", rules->min_qty);
+        return zq_core::domain::refused_before_sending(
+            binance::message_with_numbers(market.check_numbers, "The quantity is invalid: ", quantity,
+                                          ", quantity must be within: ", rules->min_qty));
     };
     if (!(quantity >= rules->min_qty)) return std::unexpected(quantity_refused());
     // A quantity the decimal helpers cannot cut (infinite, beyond their range) is refused with the same text.
     const auto truncated = zq_core::utils::truncate_to_precision(quantity, rules->quantity_precision);
     if (!truncated) return std::unexpected(quantity_refused());
     const auto value_refused = [&](double value) {
-        return binance::message_with_numbers(market.check_numbers, "The order value is invalid: ", value,
-                                             ", order value must be greater than: ", rules->min_amount);
+        return zq_core::domain::refused_before_sending(
+            binance::message_with_numbers(market.check_numbers, "The order value is invalid: ", value,
+                                          ", order value must be greater than: ", rules->min_amount));
     };
     // The contract's minimum volume is a count of contracts: on the linear market the quantity's count of contracts
     // of the contract size (`min_qty` there), on the inverse one the quantity itself, which counts contracts.

@@ -4,11 +4,13 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/rest/requests.h"
+#include "zq_core/client/rest/list_pages.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::okx {
 
+using zq_core::client::rest::PageRead;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::UnifiedOrder;
 
@@ -23,12 +25,28 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     }
     auto params = open_order_query(std::move(inst_id), query.inst_type, extra_params, query.limit_refusal);
     if (!params) co_return std::unexpected(std::move(params.error()));
-    auto answer =
-        co_await get_records<models::GetOrderResult>(connection, "/api/v5/trade/orders-pending", &*params, nullptr,
-                                                     "get_open_orders", "Get all order", order_prefix);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    co_return models::to_unified_orders(std::move(answer->result), policy.exchange, query.contract_sizes,
-                                        policy.report);
+    // OKX answers at most 100 orders a page, the newest first: a full page is followed by the orders older than its
+    // last ("after" its "ordId").
+    constexpr std::size_t page_size = 100;
+    std::vector<models::GetOrderResult> orders;
+    const auto read_page = [&](const std::optional<std::string>& after) -> Task<PageRead<std::string>> {
+        if (after) (*params)["after"] = *after;
+        auto answer =
+            co_await get_records<models::GetOrderResult>(connection, "/api/v5/trade/orders-pending", &*params, nullptr,
+                                                         "get_open_orders", "Get all order", order_prefix);
+        if (!answer) co_return std::unexpected(std::move(answer.error()));
+        PageRead<std::string> read;
+        if (answer->result.size() >= page_size) read.next = answer->result.back().order_id;
+        for (auto& order : answer->result) orders.push_back(std::move(order));
+        co_return read;
+    };
+    // The caller's own paging ("after", "before", "limit") asks for that page alone.
+    const bool callers_page = params->contains("after") || params->contains("before") || params->contains("limit");
+    auto reading = zq_core::client::rest::read_list<std::string>(
+        read_page, {.what = "Open orders", .max_pages = max_open_order_pages},
+        callers_page ? zq_core::client::rest::ListAsked::CallersPage : zq_core::client::rest::ListAsked::Whole);
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+    co_return models::to_unified_orders(std::move(orders), policy.exchange, query.contract_sizes, policy.report);
 }
 
 Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max, std::string_view refusal) {

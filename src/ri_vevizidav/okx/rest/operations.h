@@ -6,6 +6,7 @@
 // beside the orders it placed. A code-0 answer without the single order's entry is a ParsingError. Each answer is
 // logged at DEBUG under the market's target ("Raw response from [<operation>]: ...") before it is read.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,8 +66,13 @@ struct OpenOrderQuery {
     std::string_view limit_refusal = {};
 };
 
-// GET "/api/v5/trade/orders-pending": one page; "instId" of the pair (named by the policy with the extra
-// parameters), the query's "instType", and open_order_query's filters. Reported by the policy's rules.
+// Pending-order paging ends after this many pages at the latest (zq_core/client/rest/list_pages.h).
+inline constexpr std::size_t max_open_order_pages = 100;
+
+// GET "/api/v5/trade/orders-pending": "instId" of the pair (named by the policy with the extra parameters), the
+// query's "instType", and open_order_query's filters; every page, each full one (100 orders) followed by the orders
+// "after" its last, a repeated page or more than max_open_order_pages pages failing; with the caller's "after",
+// "before" or "limit", that page alone. Reported by the policy's rules.
 Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     const Connection& connection, const OrderPolicy& policy, OpenOrderQuery query,
     std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);

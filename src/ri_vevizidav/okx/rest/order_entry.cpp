@@ -8,6 +8,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/okx/endpoints.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
@@ -47,7 +48,7 @@ std::unexpected<GeneralError> invalid_quantity(double quantity, double contract_
     platform::text::write_float_debug(message, contract_value);
     message.append(", so quantity must be greater than: ");
     platform::text::write_float_debug(message, contract_value);
-    return std::unexpected(GeneralError(std::move(message)));
+    return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
 }
 
 // The step as the decimal of its shortest text; a zero or non-finite step is refused.
@@ -104,7 +105,7 @@ Result<std::string> market_buy_amount(const zq_core::domain::OrderRequest& reque
         platform::text::write_float_debug(message, request.quantity);
         message.append(", in market order the quantity multiply market price must be more than: ");
         platform::text::write_float_debug(message, instrument.lot_size);
-        return std::unexpected(GeneralError(std::move(message)));
+        return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
     };
     auto quantity = Decimal::from_f64(request.quantity);
     auto price = Decimal::from_f64(request.price);
@@ -166,7 +167,7 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
         platform::text::write_float_debug(message, count);
         message.append(", so quantity must be greater than: ");
         platform::text::write_float_debug(message, instrument.min_size);
-        return std::unexpected(GeneralError(std::move(message)));
+        return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
     }
     const OrderTypeKind kind = request.order_type.kind;
     if (kind != OrderTypeKind::Limit && !(kind == OrderTypeKind::Market && count <= instrument.max_market_size)) {
@@ -174,7 +175,7 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
         platform::text::write_float_debug(message, count);
         message.append(", market order quantity must smaller than ");
         platform::text::write_float_debug(message, instrument.max_market_size);
-        return std::unexpected(GeneralError(std::move(message)));
+        return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
     }
     return contracts->is_zero() ? std::string("0") : contracts->to_string();
 }
@@ -246,14 +247,14 @@ std::unexpected<GeneralError> spot_range_refusal(double quantity, const models::
     platform::text::write_float_display(message, instrument.min_size);
     message.append(", and: ");
     platform::text::write_float_display(message, instrument.max_limit_size);
-    return std::unexpected(GeneralError(std::move(message)));
+    return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
 }
 
 std::unexpected<GeneralError> notional_refusal(double quantity) {
     std::string message = "The quantity is invalid: ";
     platform::text::write_float_display(message, quantity);
     message.append(", in market order the quantity multiply market price must be more than 1.0");
-    return std::unexpected(GeneralError(std::move(message)));
+    return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
 }
 
 // The entry of `request` on its instrument in `instruments`, sized by `size_of(instrument)`.
@@ -288,10 +289,13 @@ Result<std::string> spot_order_size(const zq_core::domain::OrderRequest& request
     if (!(quantity >= instrument.min_size && quantity <= instrument.max_limit_size)) {
         return spot_range_refusal(quantity, instrument);
     }
+    // The size on the instrument's lot (its minimum where it names none); a market buy's amount to the minimum's
+    // decimals.
+    auto cut = zq_core::utils::truncate_to_step(quantity,
+                                                instrument.lot_size > 0.0 ? instrument.lot_size : instrument.min_size);
+    if (!cut) return spot_range_refusal(quantity, instrument);
     auto decimals = zq_core::utils::get_precision(instrument.min_size);
     if (!decimals) return std::unexpected(std::move(decimals.error()));
-    auto cut = zq_core::utils::truncate_to_precision(quantity, *decimals);
-    if (!cut) return spot_range_refusal(quantity, instrument);
     if (!is_market_buy(request)) return number_text(*cut);
     // The notional in decimal from the numbers' shortest texts, so 0.1 × 10 is exactly 1.
     auto base = Decimal::from_f64(*cut);

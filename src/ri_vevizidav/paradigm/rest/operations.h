@@ -5,33 +5,34 @@
 // A paged list ("/v1/fs/strategies", "/v1/fs/orders") is asked for without query, then with "cursor" = the last
 // page's `next` (encoded) until a page comes without `next`; an empty page with a `next` is followed too. A `next`
 // already followed, or more pages than the market's limit, fails with the list's parse prefix and the reason, so a
-// venue that repeats its cursor cannot keep the client asking.
+// venue that repeats its cursor cannot keep the client asking (zq_core/client/rest/list_pages.h).
 
-#include <set>
 #include <string>
 #include <string_view>
 
 #include "platform/json/free_value.h"
 #include "ri_vevizidav/paradigm/models/strategies.h"
 #include "ri_vevizidav/paradigm/rest/connection.h"
+#include "zq_core/client/rest/list_pages.h"
 #include "zq_core/domain/order_request.h"
 
 namespace ri_vevizidav::paradigm {
 
-// Every page of `path` gathered into one: the results in the venue's order, the last page's cursors. `what` names
-// the list in its parse failures ("strategies": "Unable to parse strategies: ...").
+using zq_core::client::rest::PageRead;
+
+// A list not read whole, as a failure to read it: "Unable to parse <what>: <reason>".
+inline GeneralError unread_list(std::string_view what, std::string_view reason) {
+    return zq_core::client::rest::parse_failure_text("Unable to parse " + std::string(what) + ": ", reason);
+}
+
+// Every page of `path` gathered into one (zq_core/client/rest/list_pages.h): the results in the venue's order, the
+// last page's cursors. `what` names the list in its parse failures ("strategies": "Unable to parse strategies:
+// ...").
 template <class Page>
 Task<Page> gather_pages(const Connection& connection, std::string_view path, std::string_view name,
                         std::string description, std::string_view what) {
     Page gathered;
-    std::set<std::string> followed;
-    std::optional<std::string> cursor;
-    for (std::size_t pages = 0;; ++pages) {
-        if (pages == connection.market().max_pages) {
-            co_return std::unexpected(zq_core::client::rest::parse_failure_text(
-                "Unable to parse " + std::string(what) + ": ",
-                "more than " + std::to_string(connection.market().max_pages) + " pages"));
-        }
+    const auto read_page = [&](const std::optional<std::string>& cursor) -> Task<PageRead<std::string>> {
         QueryParams params;
         if (cursor) params["cursor"] = *cursor;
         std::optional<platform::json::Value> no_body;
@@ -43,15 +44,15 @@ Task<Page> gather_pages(const Connection& connection, std::string_view path, std
         if (!page) co_return std::unexpected(std::move(page.error()));
         for (auto& result : page->results) gathered.results.push_back(std::move(result));
         gathered.prev = std::move(page->prev);
-        gathered.next = std::move(page->next);
-        if (!gathered.next) co_return gathered;
-        if (!followed.insert(*gathered.next).second) {
-            co_return std::unexpected(zq_core::client::rest::parse_failure_text(
-                "Unable to parse " + std::string(what) + ": ", "the cursor " + *gathered.next + " repeats"));
-        }
-        cursor = std::move(gathered.next);
-        gathered.next.reset();
-    }
+        gathered.next = page->next;
+        co_return PageRead<std::string>{std::move(page->next), {}};
+    };
+    auto reading = zq_core::client::rest::read_every_page<std::string>(
+        read_page, {.what = what, .max_pages = connection.market().max_pages, .failure = &unread_list});
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+    // The last page named none (or one the list had already named: then it failed above).
+    gathered.next.reset();
+    co_return gathered;
 }
 
 // The placement body, keys in ascending order: "account_name" (extra, when given), "amount_decimal", "post_only",

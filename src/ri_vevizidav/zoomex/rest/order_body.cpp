@@ -8,6 +8,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
 #include "zq_core/utils/precision.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::zoomex::rest {
 
@@ -69,14 +70,12 @@ Result<platform::json::Value::Object> linear_order_body(const OrderRequest& requ
     }
     const auto& lot = found->second.lot_size_filter;
     if (!(lot.min_trading_quantity <= request.quantity && request.quantity <= lot.max_trading_quantity)) {
-        return std::unexpected(
-            GeneralError("The quantity is invalid: " + platform::text::float_debug(request.quantity) +
-                         ", quantity must be within: " + platform::text::float_debug(lot.min_trading_quantity) +
-                         ", and: " + platform::text::float_debug(lot.max_trading_quantity)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The quantity is invalid: " + platform::text::float_debug(request.quantity) +
+            ", quantity must be within: " + platform::text::float_debug(lot.min_trading_quantity) +
+            ", and: " + platform::text::float_debug(lot.max_trading_quantity)));
     }
-    auto precision = zq_core::utils::get_precision(lot.quantity_step);
-    if (!precision) return std::unexpected(std::move(precision.error()));
-    auto quantity = zq_core::utils::truncate_to_precision(request.quantity, *precision);
+    auto quantity = zq_core::utils::truncate_to_step(request.quantity, lot.quantity_step);
     if (!quantity) return std::unexpected(std::move(quantity.error()));
 
     platform::json::Value::Object body;

@@ -1,11 +1,11 @@
 #pragma once
 
-// Paging through an exchange's lists, for every exchange: after each page the caller hands over the key of the page
-// to ask for next, as the answer gives it (Bybit's "nextPageCursor", KuCoin's "currentPage" + 1 while below
-// "totalPage"), and asks for that page while paging goes on. Paging stops on no key or an empty one, on a key
-// already handed over (a server that repeats itself would otherwise be asked forever), and once `max_pages` pages
-// were read; `cut()` then tells whether a further page was announced. Where an answer names its own page (KuCoin's
-// "currentPage"), `first_answer` tells a page answered before, whose items were taken already.
+// The keys of a list's pages as a reader goes through them, for every exchange (list_pages.h reads a list whole on
+// it): after each page the reader hands over the key of the page to ask for next, as the answer gives it (Bybit's
+// "nextPageCursor", KuCoin's "currentPage" + 1 while below "totalPage", OKX's last order id, Gate.io's next offset),
+// and asks for that page while paging goes on. Paging stops on no key or an empty one, on a key already handed over
+// (`repeated()`: a server that repeats itself would otherwise be asked forever), and once `max_pages` pages were
+// read while the last announced another (`cut()`).
 //
 //     PageWalk<std::uint64_t> walk(20);
 //     for (std::optional<std::uint64_t> page = 1; page; page = walk.next(next_page_of(answer))) { ... }
@@ -13,8 +13,16 @@
 #include <cstddef>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace zq_core::client::rest {
+
+// What one page of a list told its reader (list_pages.h).
+template <class Key>
+struct PageRead {
+    std::optional<Key> next;  // the key to ask the next page with; none (or an empty text): the last page
+    std::string mark;         // what tells this page apart where the answer says it; empty: nothing
+};
 
 template <class Key>
 class PageWalk {
@@ -33,24 +41,25 @@ public:
             cut_ = true;
             return std::nullopt;
         }
-        if (!seen_.insert(*key).second) return std::nullopt;
+        if (!seen_.insert(*key).second) {
+            repeated_ = true;
+            return std::nullopt;
+        }
         return *key;
     }
-
-    // Called with the key an answer gives its own page, before its items are taken: false when a page of that key
-    // was answered before (a server that answers another page with one already read).
-    bool first_answer(const Key& key) { return answered_.insert(key).second; }
 
     std::size_t pages() const { return pages_; }
     // Paging stopped at `max_pages` while the last page announced another.
     bool cut() const { return cut_; }
+    // Paging stopped on a key handed over before.
+    bool repeated() const { return repeated_; }
 
 private:
     std::size_t max_pages_;
     std::size_t pages_ = 0;
     bool cut_ = false;
+    bool repeated_ = false;
     std::set<Key> seen_;
-    std::set<Key> answered_;
 };
 
 }  // namespace zq_core::client::rest

@@ -35,6 +35,14 @@ utils::DataRow candle(const std::string& start, const std::string& low = "99") {
 
 utils::DataRow candle(std::uint64_t start) { return candle(std::to_string(start)); }
 
+// A symbol's rules with `decimals` price decimals and a tick (none: the unit of the decimals).
+zq_core::domain::UnifiedSymbolInfo rules(std::uint32_t decimals, double tick = 0.0) {
+    zq_core::domain::UnifiedSymbolInfo info;
+    info.price_precision = static_cast<std::uint8_t>(decimals);
+    info.tick_size = tick;
+    return info;
+}
+
 TEST(HistoryChecks, ACandleStartsOnItsIntervalsGrid) {
     struct Case {
         std::string interval;
@@ -82,6 +90,7 @@ TEST(HistoryChecks, APriceTheSymbolsTickCutsTo0IsNoPrice) {
         std::uint32_t decimals;
         utils::DataRow row;
         std::string fault;  // empty: a candle
+        double tick = 0.0;  // none: the unit of the decimals
     };
     const std::string start = std::to_string(kMonday);
     const std::vector<Case> cases = {
@@ -98,10 +107,13 @@ TEST(HistoryChecks, APriceTheSymbolsTickCutsTo0IsNoPrice) {
         {2, candle(start, "0.01"), ""},
         {2, candle(start, "0.009999999999999998"), ""},  // float noise below the tick: the tick
         {8, candle(start, "0.00000001"), ""},
+        // A tick that is no power of ten: a price below it is 0, one on it is a price.
+        {1, candle(start, "0.3"), R"("low" is "0.3", which is 0 at the tick of BTC/USDT (0.5))", 0.5},
+        {1, candle(start, "0.5"), "", 0.5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        const auto checked = check_history(topic_of("1m"), {c.row}, {{kBtc, c.decimals}});
+        const auto checked = check_history(topic_of("1m"), {c.row}, {{kBtc, rules(c.decimals, c.tick)}});
         if (c.fault.empty()) {
             EXPECT_TRUE(checked) << checked.error().message();
         } else {
@@ -111,7 +123,7 @@ TEST(HistoryChecks, APriceTheSymbolsTickCutsTo0IsNoPrice) {
                 "Failed to read the history of candles-1m-BTC/USDT-bybit_linear row 2024-01-01T00:00:00Z: " + c.fault);
         }
     }
-    // Without the symbol's precision a price need only be above 0.
+    // Without the symbol's rules a price need only be above 0.
     EXPECT_TRUE(check_history(topic_of("1m"), {candle(start, "5e-324")}));
 }
 
@@ -281,14 +293,14 @@ TEST(HistoryChecks, RowsCheckedAsTheyAreReadAreTheRowsCheckedWhole) {
     };
     for (const auto& body : bodies) {
         SCOPED_TRACE(body);
-        HistoryChecks checks({{kBtc, 2}});
+        HistoryChecks checks({{kBtc, rules(2)}});
         auto read = datasource::read_history_answer(200, "u", body, &checks);
         ASSERT_TRUE(read) << read.error().message();
         const auto as_read = checks.result(topic, std::move(read->at(topic)));
 
         auto whole = datasource::read_history_answer(200, "u", body);
         ASSERT_TRUE(whole);
-        const auto checked_whole = check_history(topic, std::move(whole->at(topic)), {{kBtc, 2}});
+        const auto checked_whole = check_history(topic, std::move(whole->at(topic)), {{kBtc, rules(2)}});
         ASSERT_EQ(as_read.has_value(), checked_whole.has_value());
         if (!as_read) {
             EXPECT_EQ(as_read.error().message(), checked_whole.error().message());

@@ -242,11 +242,11 @@ TEST_F(ExchangeTraderTest, AnOpensExitsAreCutToTheTickAndRefusedWhenNothingIsLef
     const auto below_the_tick = open(std::nullopt, 0.04, std::nullopt);
     ASSERT_FALSE(below_the_tick.has_value());
     EXPECT_EQ(below_the_tick.error(),
-              "Refused before sending: Order take-profit price 0.04 is below the price step of BTC/USDT (1 decimals)");
+              "Refused before sending: Order take-profit price 0.04 is below the price step of BTC/USDT (0.1)");
     const auto stop_below_the_tick = open(26000.0, 27000.0, 0.09);
     ASSERT_FALSE(stop_below_the_tick.has_value());
     EXPECT_EQ(stop_below_the_tick.error(),
-              "Refused before sending: Order stop-loss price 0.09 is below the price step of BTC/USDT (1 decimals)");
+              "Refused before sending: Order stop-loss price 0.09 is below the price step of BTC/USDT (0.1)");
     EXPECT_EQ(fakes->placed.size(), sent);
 }
 

@@ -96,10 +96,12 @@ inline OrderRequest stop_market(std::string id, OrderSide side, double quantity,
 class LocalTraderTest : public ::testing::Test {
 protected:
     // The trader's run is in hedge mode; one-way otherwise.
-    void make(double capital = 1000.0, LocalTraderOptions options = {}, bool hedge = false) {
+    // `info`: BTC/USDT's rules (btc_info() by default).
+    void make(double capital = 1000.0, LocalTraderOptions options = {}, bool hedge = false,
+              zq_core::domain::UnifiedSymbolInfo info = btc_info()) {
         auto params = backtest_params(capital);
         params.hedge_mode = hedge;
-        auto made = run(LocalTrader::create(std::move(params), symbol_info_from_table({{btc, btc_info()}}), options));
+        auto made = run(LocalTrader::create(std::move(params), symbol_info_from_table({{btc, info}}), options));
         ASSERT_TRUE(made.has_value()) << made.error().message();
         trader = *made;
     }

@@ -50,6 +50,22 @@ TEST_F(Orders, MarketOrderFillsAtOnceAndCutsToPrecision) {
     EXPECT_DOUBLE_EQ(balance(), 1000 - 123.4);
 }
 
+// A tick that is no power of ten: a limit books on a whole multiple of it, a price below it is refused, and a
+// market order stands at the last price on the tick too.
+TEST_F(Orders, PricesAreCutToAWholeMultipleOfTheTick) {
+    auto info = btc_info();
+    info.price_precision = 1;
+    info.tick_size = 0.5;
+    make(1'000'000.0, {}, false, info);
+    feed(candle(0, 25990, 26010, 26000.3, 10));
+    place(limit("off", Buy, 1, 26000.74));
+    EXPECT_DOUBLE_EQ(pool().at("off").associated_order_param.price, 26000.5);
+    EXPECT_EQ(place_error(limit("below", Buy, 1, 0.3)), "Order price 0.3 is below the price step of BTC/USDT (0.5)");
+    place(market("m", Buy, 1, 0));
+    ASSERT_EQ(history().size(), 1u);
+    EXPECT_DOUBLE_EQ(history()[0].entry_price, 26000);  // the last close, 26000.3, on the tick
+}
+
 TEST_F(Orders, MarketOrderWithoutVolumeWaitsForTheNextCandle) {
     make();
     feed(candle(0, 99, 101, 100, 0));

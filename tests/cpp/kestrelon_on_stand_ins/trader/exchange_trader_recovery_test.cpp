@@ -370,6 +370,34 @@ TEST_F(RecoveryTest, FillsLostWhileTheStartReadsTwoSymbolsAreEachDeliveredAtThei
         << capture->dump();
 }
 
+// The start reads every page of the open orders: an inverse account's order that filled 10 of its 100 before the
+// trader started sits on the second of Bybit's pages of 20, and its fill is known as not the trader's to count.
+TEST_F(RecoveryTest, TheStartReadsEveryPageOfTheOpenOrders) {
+    ins.bybit.add_open_orders("BTCUSD", 20, "inverse");
+    const auto order = ins.bybit.place_order_of(
+        kKey, R"({"category":"inverse","symbol":"BTCUSD","side":"Buy","orderType":"Limit","qty":"100",)"
+              R"("price":"26000","timeInForce":"GTC","orderLinkId":"on-page-two"})");
+    ASSERT_TRUE(order.has_value());
+    ASSERT_TRUE(ins.bybit.trade(kKey, *order, "10", "26000"));
+    const std::size_t asked_before = ins.bybit.requests("/v5/order/realtime").size();
+    records::LiveStrategyParams params;
+    params.candle_topics = {"candles-1m-BTC/USD-bybit_inverse"};
+    params.active_order_interval = 0;
+    auto credentials = zq_core::domain::ExchangeCredentials::make(
+        exchanges::BybitInverse, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
+    auto built = run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access()));
+    ASSERT_TRUE(built.has_value()) << built.error().message();
+    trader = *built;
+    take(run(trader->subscribe_order_update()));
+    if (HasFatalFailure()) return;
+    const auto pages = ins.bybit.requests("/v5/order/realtime");
+    ASSERT_EQ(pages.size(), asked_before + 2);
+    EXPECT_NE(pages.back().target.find("cursor=20"), std::string::npos) << pages.back().target;
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "had filled 10 when the order stream opened"}), 1u)
+        << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "on-page-two"})) << capture->dump();
+}
+
 // An order placed and filled in part while the start's read is answered: delivered created, then its fill.
 TEST_F(RecoveryTest, AnOrderPlacedWhileTheStartReadsIsDeliveredCreated) {
     build();

@@ -28,21 +28,6 @@ TEST(BybitPaging, CursorOfAPage) {
     EXPECT_EQ(last->result.next_page_cursor, std::nullopt);
 }
 
-TEST(BybitPaging, WalkEnds) {
-    PageWalk walk(5);
-    EXPECT_EQ(walk.next(std::string("a")), "a");
-    EXPECT_EQ(walk.next(std::string("b")), "b");
-    EXPECT_EQ(walk.next(std::string("a")), std::nullopt);  // repeated
-    EXPECT_EQ(PageWalk(5).next(std::string("")), std::nullopt);
-    EXPECT_EQ(PageWalk(5).next(std::nullopt), std::nullopt);
-
-    PageWalk capped(3);
-    EXPECT_TRUE(capped.next(std::string("1")));
-    EXPECT_TRUE(capped.next(std::string("2")));
-    EXPECT_EQ(capped.next(std::string("3")), std::nullopt);
-    EXPECT_EQ(capped.pages(), 3u);
-}
-
 }  // namespace
 }  // namespace page_cursor_test
 }  // namespace ri_vevizidav::bybit::models

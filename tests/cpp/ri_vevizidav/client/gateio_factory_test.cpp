@@ -21,6 +21,8 @@ ExchangeCredentials account(Exchange exchange) {
 }
 
 const std::string prefix = "An error occurred while calling the exchange's rest API: ";
+// What a refusal of the order's terms, made before anything is sent, begins with.
+const std::string before_sending = "Refused before sending: ";
 
 TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
     auto& gate = gateio_stand_ins().gateio;
@@ -112,7 +114,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              OrderRequest block = order;
              block.order_type = OrderType::block_trade();
              EXPECT_EQ(run([&] { return c.place_order(block); }).error().to_string(),
-                       prefix + "GateIoLinear does not support order type BlockTrade");
+                       before_sending + "GateIoLinear does not support order type BlockTrade");
              EXPECT_EQ(gate.requests().size(), sent);
          }},
     });
@@ -162,10 +164,10 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
              const std::size_t sent = gate.requests().size();
              OrderRequest stop = factory_test::limit_order(pair, 10, 27000);
              stop.order_type = OrderType::stop_limit(Direction::Up, 26000);
+             EXPECT_EQ(text(run([&] { return c.place_order(stop); })),
+                       before_sending + "GateIoInverse does not support order type StopLimit");
              refused(
-                 {{text(run([&] { return c.place_order(stop); })),
-                   "GateIoInverse does not support order type StopLimit"},
-                  {text(run([&] { return c.replace_order(factory_test::amendment(pair, ClientOrderId("t"), 1, 1)); })),
+                 {{text(run([&] { return c.replace_order(factory_test::amendment(pair, ClientOrderId("t"), 1, 1)); })),
                    "GateIoInverse does not support replace_order"},
                   {text(run([&] {
                        return c.cancel_all_orders(CancelAllOrdersRequest{pair, std::nullopt});
@@ -265,7 +267,7 @@ TEST(GateIoFactory, NoMarketSendsAQuantityThatIsNotAboveZero) {
                 auto placed = run([&] { return (*client)->place_order(order); });
                 ASSERT_FALSE(placed) << quantity;
                 EXPECT_EQ(placed.error().to_string(),
-                          prefix + "The quantity is invalid: " + platform::text::debug(quantity));
+                          before_sending + "The quantity is invalid: " + platform::text::debug(quantity));
                 EXPECT_EQ(gate.requests().size(), sent);
             }
         }
@@ -279,7 +281,7 @@ TEST(GateIoFactory, NoMarketSendsAQuantityThatIsNotAboveZero) {
             factory_test::amendment(CurrencyPair("BTC", "USDT"), ClientOrderId("1"), -25, 27000));
     });
     ASSERT_FALSE(amended);
-    EXPECT_EQ(amended.error().to_string(), prefix + "The quantity is invalid: -25.0");
+    EXPECT_EQ(amended.error().to_string(), before_sending + "The quantity is invalid: -25.0");
     EXPECT_EQ(gate.requests().size(), sent);
 }
 
@@ -322,7 +324,7 @@ TEST(GateIoFactory, SymbolInfoComesFromTheStandInAndDemoIsRefused) {
         [&] { return get_symbol_info(exchanges::GateIoLinear, CurrencyPair("BTC", "USDT"), new_string_cache(100)); });
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_DOUBLE_EQ(info->min_qty, 0.0001);
-    EXPECT_EQ(info->tick_size, 0.5);
+    EXPECT_EQ(info->tick_size, 0.1);
     EXPECT_EQ(gate.requests("/api/v4/futures/usdt/contracts").size(), before + 1);
     EXPECT_TRUE(support::header_of(gate.requests("/api/v4/futures/usdt/contracts").back(), "SIGN").empty());
     auto demo = run([&] {
@@ -413,7 +415,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
         OrderRequest stop = order;
         stop.order_type = OrderType::stop_market(Direction::Down, 25000);
         EXPECT_EQ(run([&] { return c.place_order(stop); }).error().to_string(),
-                  prefix + name + " does not support order type StopMarket");
+                  before_sending + name + " does not support order type StopMarket");
         EXPECT_EQ(gate.requests().size(), sent);
     };
     auto cache = new_string_cache(100);

@@ -167,11 +167,12 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
         EXPECT_DOUBLE_EQ((*first)[0].quantity, 5 * market.multiplier);
         EXPECT_EQ((*first)[0].exchange, market.exchange);
         EXPECT_EQ((*first)[0].position_side, PositionSide::OneWayLong);
-        // The heartbeat went first, then the one signed subscription, which the stand-in checked.
+        // The heartbeat went first, then the one signed subscription, which the stand-in checked: the user id's
+        // placeholder first, then every contract.
         auto texts = stream.client_texts(connection);
         ASSERT_GE(texts.size(), 2u);
         EXPECT_NE(texts[0].find(R"("channel":"futures.ping")"), std::string::npos) << texts[0];
-        EXPECT_NE(texts[1].find(R"("channel":")" + market.channel + R"(","event":"subscribe","payload":["!all"])"),
+        EXPECT_NE(texts[1].find(R"("channel":")" + market.channel + R"(","event":"subscribe","payload":["0","!all"])"),
                   std::string::npos)
             << texts[1];
         EXPECT_EQ(stream.bad_logins(), 0u);

@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -118,6 +119,62 @@ TEST(TruncateToPrecision, NoiseAllowanceNeverReachesAStep) {
         const double value = std::stod(text);
         ASSERT_EQ(truncate_to_precision(value, 6).value_or(-1.0), value) << text;
     }
+}
+
+// A step that is no power of ten cuts to its multiples, in decimal; a power of ten cuts as its decimals do.
+TEST(TruncateToStep, CutsTowardZeroToAWholeMultipleOfTheStep) {
+    struct Case {
+        double value;
+        double step;
+        double expected;
+    };
+    const Case cases[] = {
+        {26000.3, 0.5, 26000.0},
+        {26000.74, 0.5, 26000.5},
+        {26000.5, 0.5, 26000.5},
+        {0.3, 0.5, 0.0},
+        {26000.74, 0.25, 26000.5},
+        {26000.76, 0.25, 26000.75},
+        {-0.7, 0.25, -0.5},
+        {123.0, 5.0, 120.0},
+        {1234.0, 100.0, 1200.0},
+        {0.0049, 0.0025, 0.0025},
+        {0.15, 0.05, 0.15},     // 0.1499999999999999944...: noise, not a step below
+        {0.7 - 0.1, 0.2, 0.6},  // 0.59999999999999997: float noise books the boundary
+        {26000.499999999996, 0.5, 26000.5},
+        {26000.4999999, 0.5, 26000.0},  // clearly below: cut
+        {0.29, 0.01, 0.29},
+        {2.675, 0.01, 2.67},
+        {65455.34811399999, 0.000001, 65455.348114},
+        {999999999.999999, 0.000001, 999999999.999999},
+        {123.456, 1.0, 123.0},
+        {123.456, 0.0, 123.0},  // no step: whole numbers, as 0 decimals
+        {1.5, 1e-20, 1.5},
+    };
+    for (const auto& c : cases) {
+        const auto r = truncate_to_step(c.value, c.step);
+        ASSERT_TRUE(r.has_value()) << c.value << " on " << c.step;
+        EXPECT_EQ(*r, c.expected) << std::setprecision(17) << c.value << " on " << c.step;
+    }
+    // A power of ten gives what its decimals give, value by value.
+    for (const double value : {0.29, 1.239, -1.239, 65455.34811399999, 0.004999999999999999, 24153.16513899999}) {
+        for (const auto& [step, decimals] : {std::pair{0.01, 2U}, {0.001, 3U}, {0.000001, 6U}, {1.0, 0U}}) {
+            EXPECT_EQ(truncate_to_step(value, step), truncate_to_precision(value, decimals)) << value << " on " << step;
+        }
+    }
+}
+
+TEST(TruncateToStep, StepsAndValuesWithoutDecimalFormFailAndLog) {
+    platform::log::ScopedCapture capture;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(truncate_to_step(1.0, -0.5).error().message(), "A step must not be negative, got -0.5");
+    EXPECT_EQ(truncate_to_step(nan, 0.5).error().message(), "Failed to convert NaN into Decimal");
+    EXPECT_EQ(truncate_to_step(1.0, nan).error().message(), "Failed to convert NaN into Decimal");
+    EXPECT_FALSE(truncate_to_step(1.0, 1e-30).has_value());
+    // A value whose count of the step's decimals leaves the decimal range.
+    EXPECT_FALSE(truncate_to_step(7e28, 0.5).has_value());
+    EXPECT_EQ(capture.sink().count({.level = Level::Error, .target = "zq_core::utils::precision"}), 5U)
+        << capture.sink().dump();
 }
 
 TEST(GetPrecision, CountsDecimalPlacesOfTheStep) {

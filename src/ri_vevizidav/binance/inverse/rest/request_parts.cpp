@@ -2,6 +2,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/inverse/models/symbol_rules.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::binance::inverse::rest::detail {
 
@@ -30,9 +31,9 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
         in_range = in_range && quantity >= limits.market_lot->min_qty && limits.market_lot->max_qty >= quantity;
     }
     if (!in_range) {
-        return std::unexpected(binance::message_with_numbers("The order cont value is invalid: ", quantity,
-                                                             ", order cont value must be within: ", limits.lot->min_qty,
-                                                             ", and: ", limits.lot->max_qty));
+        return std::unexpected(zq_core::domain::refused_before_sending(binance::message_with_numbers(
+            "The order cont value is invalid: ", quantity, ", order cont value must be within: ", limits.lot->min_qty,
+            ", and: ", limits.lot->max_qty)));
     }
     const auto truncated = binance::truncated_quantity(quantity, limits.lot->step_size, symbol);
     if (!truncated) return std::unexpected(truncated.error());

@@ -5,6 +5,7 @@
 #include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/binance/linear/models/symbol_rules.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::binance::linear::rest::detail {
 
@@ -38,17 +39,17 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
         in_range = in_range && quantity >= limits.market_lot->min_qty && quantity <= limits.market_lot->max_qty;
     }
     if (!in_range) {
-        return std::unexpected(message_with_numbers("The quantity is invalid: ", quantity,
-                                                    ", quantity must be within: ", limits.lot->min_qty,
-                                                    " and: ", limits.lot->max_qty));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            message_with_numbers("The quantity is invalid: ", quantity,
+                                 ", quantity must be within: ", limits.lot->min_qty, " and: ", limits.lot->max_qty)));
     }
     const auto truncated = binance::truncated_quantity(quantity, limits.lot->step_size, symbol);
     if (!truncated) return std::unexpected(truncated.error());
     const double value = *truncated * request.price;
     if (!(value >= limits.min_notional->notional)) {
-        return std::unexpected(
+        return std::unexpected(zq_core::domain::refused_before_sending(
             message_with_numbers("The order value is invalid: ", request.price * quantity,
-                                 ", order value must be greater than: ", limits.min_notional->notional));
+                                 ", order value must be greater than: ", limits.min_notional->notional)));
     }
 
     return binance::usdm_order_params(request, symbol, *truncated, order_policy);

@@ -5,6 +5,7 @@
 #include "ri_vevizidav/binance/option/rest/client.h"
 #include "ri_vevizidav/binance/rest/operations.h"
 #include "zq_core/domain/unified_order.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::binance::option::rest {
 
@@ -35,9 +36,9 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest&
     if (!limits.lot) return std::unexpected(GeneralError("no min_qty"));
     const double quantity = request.quantity;
     if (!(quantity >= limits.lot->min_qty && quantity <= limits.lot->max_qty)) {
-        return std::unexpected(message_with_numbers("The quantity is invalid: ", quantity,
-                                                    ", quantity must be within: ", limits.lot->min_qty,
-                                                    " and: ", limits.lot->max_qty));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            message_with_numbers("The quantity is invalid: ", quantity,
+                                 ", quantity must be within: ", limits.lot->min_qty, " and: ", limits.lot->max_qty)));
     }
     const auto truncated = truncated_quantity(quantity, limits.lot->step_size, *symbol);
     if (!truncated) return std::unexpected(truncated.error());

@@ -6,6 +6,7 @@
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace ri_vevizidav::binance::spot::rest {
 
@@ -24,7 +25,7 @@ GeneralError invalid_quantity(double quantity, double min_qty, double max_qty) {
     platform::text::write_float_debug(message, min_qty);
     message.append(", and: ");
     platform::text::write_float_debug(message, max_qty);
-    return GeneralError(std::move(message));
+    return zq_core::domain::refused_before_sending(std::move(message));
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ Result<CheckedOrder> BinanceSpotVenue::check_order(const SymbolTable& symbols,
     if (!valid) return std::unexpected(invalid_quantity(quantity, limits.lot->min_qty, limits.lot->max_qty));
     const auto precision = binance::models::step_decimals(limits.lot->step_size, "stepSize", symbol);
     if (!precision) return std::unexpected(precision.error());
-    const auto truncated = zq_core::utils::truncate_to_precision(quantity, *precision);
+    const auto truncated = zq_core::utils::truncate_to_step(quantity, limits.lot->step_size);
     if (!truncated) return std::unexpected(GeneralError("Invalid quantity: " + truncated.error().message()));
     return CheckedOrder{std::move(symbol), *truncated};
 }

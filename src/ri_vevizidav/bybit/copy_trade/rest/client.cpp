@@ -79,7 +79,8 @@ Result<Placement> checked_placement(const Client& client, const OrderRequest& re
     auto checked = kit::checked_quantity(market, lot, request.currency_pair, request.quantity);
     if (!checked) return std::unexpected(std::move(checked.error()));
     Placement placement;
-    auto precision = zq_core::utils::get_precision(lot->min_order_qty);
+    // Counted in units of the step's last decimal, the step the quantity was cut to (checked_quantity).
+    auto precision = zq_core::utils::get_precision(lot->qty_step > 0.0 ? lot->qty_step : lot->min_order_qty);
     if (!precision) return std::unexpected(precision.error());
     placement.precision = *precision;
     placement.step_scale = std::pow(10.0, *precision);

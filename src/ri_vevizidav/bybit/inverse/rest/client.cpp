@@ -80,7 +80,7 @@ Task<zq_core::domain::UnifiedOrderActivity> Client::get_order_activity(CurrencyP
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    co_return co_await kit::get_open_orders(connection_, symbol_text(symbol), extra_params, false);
+    co_return co_await kit::get_open_orders(connection_, symbol_text(symbol), extra_params);
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(

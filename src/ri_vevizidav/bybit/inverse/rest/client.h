@@ -89,7 +89,7 @@ public:
     // its fills, every record read on its own (bybit/rest/operations.h).
     Task<zq_core::domain::UnifiedOrderActivity> get_order_activity(zq_core::domain::CurrencyPair symbol,
                                                                    zq_core::domain::UtcTime since) const;
-    // One page; a caller pages with the extra "cursor".
+    // Every page, by "nextPageCursor" (bybit/rest/operations.h); with the extra "cursor", that page alone.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 

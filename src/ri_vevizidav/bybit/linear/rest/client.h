@@ -98,8 +98,7 @@ public:
     // its fills, every record read on its own (bybit/rest/operations.h).
     Task<zq_core::domain::UnifiedOrderActivity> get_order_activity(zq_core::domain::CurrencyPair symbol,
                                                                    zq_core::domain::UtcTime since) const;
-    // Every page of open orders; a page shorter than the page size (20 or the extra "limit"), an empty or
-    // repeated cursor ends the paging; more than max_open_order_pages pages fail.
+    // Every page, by "nextPageCursor" (bybit/rest/operations.h); with the extra "cursor", that page alone.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 

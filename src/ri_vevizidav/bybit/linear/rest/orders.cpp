@@ -72,7 +72,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     std::optional<std::string> text;
     if (symbol) text = symbol->to_symbol();
-    co_return co_await kit::get_open_orders(connection_, std::move(text), extra_params, true);
+    co_return co_await kit::get_open_orders(connection_, std::move(text), extra_params);
 }
 
 }  // namespace ri_vevizidav::bybit::linear::rest

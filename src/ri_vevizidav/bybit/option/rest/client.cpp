@@ -153,7 +153,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     auto text = option_symbol(symbol, extra_params);
     if (!text) co_return std::unexpected(std::move(text.error()));
-    co_return co_await kit::get_open_orders(connection_, std::move(*text), extra_params, true);
+    co_return co_await kit::get_open_orders(connection_, std::move(*text), extra_params);
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(

@@ -83,8 +83,7 @@ public:
     // Extra parameters read: "baseCoin", "settleCoin", "orderFilter" and the option's. Without an option named,
     // every option of the pair's base ("baseCoin").
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
-    // Every page: a page shorter than the page size (20 or the extra "limit"), an empty or repeated cursor ends
-    // the paging.
+    // Every page, by "nextPageCursor" (bybit/rest/operations.h); with the extra "cursor", that page alone.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/bybit/models/response.h"
 #include "ri_vevizidav/bybit/rest/instruments.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
+#include "zq_core/client/rest/list_pages.h"
 
 namespace ri_vevizidav::bybit::rest {
 
@@ -16,23 +17,26 @@ namespace detail {
 
 template <class List>
 Task<List> fetch_all(const Connection& connection) {
-    models::PageWalk walk(max_instrument_pages);
     List whole;
-    std::optional<std::string> cursor;
-    for (;;) {
+    bool first = true;
+    const auto read_page = [&](const std::optional<std::string>& cursor) -> Task<models::ListPage> {
         auto params = instrument_query(connection.market(), std::nullopt, std::nullopt);
         if (!params) co_return std::unexpected(std::move(params.error()));
         if (cursor) (*params)["cursor"] = *cursor;
         auto page = co_await get_instrument_page<List>(connection, std::move(*params));
         if (!page) co_return std::unexpected(std::move(page.error()));
-        if (walk.pages() == 0) {
+        if (first) {
             whole = std::move(page->list);
+            first = false;
         } else {
             for (auto& entry : page->list.list) whole.list.push_back(std::move(entry));
         }
-        cursor = walk.next(page->next_page_cursor);
-        if (!cursor) co_return whole;
-    }
+        co_return models::ListPage{std::move(page->next_page_cursor), {}};
+    };
+    auto reading = zq_core::client::rest::read_every_page<std::string>(
+        read_page, {.what = "Instruments", .max_pages = max_instrument_pages});
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+    co_return whole;
 }
 
 // The whole list: v5 lists page by page, the copy-trading list in one answer.

@@ -150,7 +150,7 @@ Task<zq_core::domain::UnifiedOrderActivity> SpotMarketClient<M>::get_order_activ
 template <const kit::Market& M>
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    co_return co_await kit::get_open_orders(connection_, symbol_text(symbol), extra_params, false);
+    co_return co_await kit::get_open_orders(connection_, symbol_text(symbol), extra_params);
 }
 
 template <const kit::Market& M>

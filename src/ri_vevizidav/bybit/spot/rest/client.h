@@ -93,7 +93,8 @@ public:
     // its fills, every record read on its own (bybit/rest/operations.h).
     Task<zq_core::domain::UnifiedOrderActivity> get_order_activity(zq_core::domain::CurrencyPair symbol,
                                                                    zq_core::domain::UtcTime since) const;
-    // One page; orders name BybitSpot (the answer's category) in both markets.
+    // Every page, by "nextPageCursor" (bybit/rest/operations.h); with the extra "cursor", that page alone.
+    // Orders name BybitSpot (the answer's category) in both markets.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // `extra_params` must hold "account_type": "UNIFIED", "CONTRACT" or "SPOT".

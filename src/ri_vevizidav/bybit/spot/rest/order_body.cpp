@@ -49,11 +49,9 @@ GeneralError quantity_error(double quantity, const models::GetSpotLotSizeFilter&
     return zq_core::domain::refused_before_sending(std::move(message));
 }
 
-// `value` cut toward zero to the decimals of `step`.
+// `value` cut toward zero to a whole multiple of `step`.
 Result<double> truncated(double value, double step) {
-    auto precision = zq_core::utils::get_precision(step);
-    if (!precision) return std::unexpected(precision.error());
-    auto cut = zq_core::utils::truncate_to_precision(value, *precision);
+    auto cut = zq_core::utils::truncate_to_step(value, step);
     if (!cut) return std::unexpected(cut.error());
     return *cut;
 }
@@ -83,7 +81,7 @@ Result<std::string> quantity_text(const models::GetSpotLotSizeFilter& lot, const
     if (!(request.quantity >= lot.min_order_qty && request.quantity <= lot.max_order_qty)) {
         return std::unexpected(quantity_error(request.quantity, lot));
     }
-    auto cut = truncated(request.quantity, lot.min_order_qty);
+    auto cut = truncated(request.quantity, lot.base_precision);
     if (!cut) return std::unexpected(std::move(cut.error()));
     return bybit::rest::float_text(*cut);
 }

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/gateio/option/rest/client.h"
 #include "ri_vevizidav/gateio/rest/operations.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gateio::option::rest {
@@ -22,18 +23,19 @@ namespace {
 
 // The signed contract count of a placement, checked against the contract (numbers shown in their short form).
 Result<std::int64_t> checked_count(const models::SymbolInfoResult& contract, OrderSide side, double quantity) {
+    using zq_core::domain::refused_before_sending;
     const auto shown = [](double value) { return platform::text::float_display(value); };
     if (!(quantity >= contract.multiplier)) {
-        return std::unexpected(GeneralError("The quantity is invalid: " + shown(quantity) +
-                                            ", quantity must be greater: " + shown(contract.multiplier)));
+        return std::unexpected(refused_before_sending("The quantity is invalid: " + shown(quantity) +
+                                                      ", quantity must be greater: " + shown(contract.multiplier)));
     }
     auto count = gateio::models::contract_count(quantity, contract.multiplier, contract.name);
-    if (!count) return std::unexpected(std::move(count.error()));
+    if (!count) return std::unexpected(refused_before_sending(count.error().message()));
     const auto n = static_cast<std::uint64_t>(*count);
     if (n < contract.order_size_min || n > contract.order_size_max) {
         return std::unexpected(
-            GeneralError("The quote amount is invalid: " + shown(static_cast<double>(*count)) +
-                         ", quote amount must be greater: " + std::to_string(contract.order_size_min)));
+            refused_before_sending("The quote amount is invalid: " + shown(static_cast<double>(*count)) +
+                                   ", quote amount must be greater: " + std::to_string(contract.order_size_min)));
     }
     return side == OrderSide::Sell ? -*count : *count;
 }
@@ -70,8 +72,8 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
     if (!name) co_return std::unexpected(std::move(name.error()));
     const auto found = symbol_info_.find(*name);
     if (found == symbol_info_.end()) {
-        co_return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        co_return std::unexpected(zq_core::domain::refused_before_sending(
+            "This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
     }
     auto count = checked_count(found->second, request.side, request.quantity);
     if (!count) co_return std::unexpected(std::move(count.error()));
@@ -103,7 +105,7 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     copy_extras(*params, extra_params, {"side", "underlying"});
     auto reply = co_await connection_.del("/api/v4/options/orders", &*params, "cancel_all_orders", "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_cancelled_list(*reply);
+    co_return read_cancelled_list(*reply, market_labels(exchange()));
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(

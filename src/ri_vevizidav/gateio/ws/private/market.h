@@ -57,11 +57,9 @@ struct PrivateMarket {
     ApiType api_type;
 
     // Subscriptions: the channel is the prefix and the topic ("futures.positions"), except "cross_balances" on a
-    // market where it is a spot channel ("spot.cross_balances"). The payload of "orders" and "positions" is the
-    // topic's "contract", after its "user_id" on a market that takes one.
+    // market where it is a spot channel ("spot.cross_balances").
     std::string_view channel_prefix;
     bool cross_balances_on_spot;
-    bool user_id_before_contract;
 
     // Position messages: their channel and envelope, and how their positions convert.
     std::string_view positions_channel;

@@ -13,9 +13,30 @@ using zq_core::domain::SubscriptionMessage;
 
 namespace {
 
-std::string param_of(const SubscriptionMessage& entry, std::string_view key) {
+std::string param_of(const SubscriptionMessage& entry, std::string_view key, std::string_view absent = {}) {
     const auto found = entry.params.find(std::string(key));
-    return found != entry.params.end() ? found->second : std::string();
+    return found != entry.params.end() ? found->second : std::string(absent);
+}
+
+// The futures and options private channels whose payload begins with the user id, and whether the contracts follow
+// it. The user id is no more than a placeholder to Gate.io (the subscription's signature names the account), so a
+// topic that carries none sends `user_id_placeholder`; a topic without "contract" takes every contract ("!all").
+struct UserTopic {
+    std::string_view topic;
+    bool contracts;
+};
+constexpr UserTopic user_topics[] = {
+    {"orders", true},           {"usertrades", true},      {"positions", true},          {"liquidates", true},
+    {"auto_deleverages", true}, {"position_closes", true}, {"reduce_risk_limits", true}, {"autoorders", true},
+    {"user_settlements", true}, {"balances", false},
+};
+constexpr std::string_view user_id_placeholder = "0";
+
+const UserTopic* user_topic(std::string_view topic) {
+    for (const UserTopic& entry : user_topics) {
+        if (entry.topic == topic) return &entry;
+    }
+    return nullptr;
 }
 
 const std::string* text_member(const json::Value& object, std::string_view key) {
@@ -81,11 +102,9 @@ Message MessageBuilderGateIo::build_subscribe_message(SubscriptionMessage entry)
     const std::uint64_t seconds = clock_() / 1000;
     const std::string channel = channel_of(entry);
     json::Value::Array payload;
-    if (entry.topic == "orders" || entry.topic == "positions") {
-        if (market_->user_id_before_contract && entry.params.contains("user_id")) {
-            payload.emplace_back(param_of(entry, "user_id"));
-        }
-        payload.emplace_back(param_of(entry, "contract"));
+    if (const UserTopic* topic = channel.starts_with("spot.") ? nullptr : user_topic(entry.topic)) {
+        payload.emplace_back(param_of(entry, "user_id", user_id_placeholder));
+        if (topic->contracts) payload.emplace_back(param_of(entry, "contract", "!all"));
     }
     const std::string signed_text = "channel=" + channel + "&event=subscribe&time=" + std::to_string(seconds);
     json::Value::Object auth{{"KEY", json::Value(api_key_)},

@@ -5,8 +5,11 @@
 // signature.
 //
 //     {"auth":{"KEY":"<key>","SIGN":"<signature>","method":"api_key"},"channel":"futures.positions",
-//      "event":"subscribe","payload":["!all"],"time":<seconds>}
+//      "event":"subscribe","payload":["<user id>","!all"],"time":<seconds>}
 //         signature: hex HMAC-SHA512 of "channel=<channel>&event=subscribe&time=<seconds>" under the secret
+//         payload: on every private futures and options channel the user id first (the topic's "user_id", else the
+//         placeholder "0": Gate.io reads the account from the signature), then the topic's "contract" ("!all" when
+//         it has none) on the channels that take contracts; empty on a spot channel
 //     {"channel":"futures.positions","event":"unsubscribe","time":<seconds>}
 //     {"channel":"futures.ping","time":<milliseconds>}     the heartbeat, also the first frame of every connection
 //

@@ -8,6 +8,7 @@
 #include "ri_vevizidav/mexc/rest/operations.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/precision.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 template class ri_vevizidav::binance::spot::rest::Client<ri_vevizidav::mexc::spot::rest::SpotMarket>;
 
@@ -18,8 +19,9 @@ using zq_core::domain::GeneralError;
 namespace {
 
 GeneralError invalid_quantity(double quantity, double base_size_precision) {
-    return GeneralError("The quantity is invalid: " + platform::text::float_display(quantity) +
-                        ", quantity must be within: " + platform::text::float_display(base_size_precision));
+    return zq_core::domain::refused_before_sending(
+        "The quantity is invalid: " + platform::text::float_display(quantity) +
+        ", quantity must be within: " + platform::text::float_display(base_size_precision));
 }
 
 }  // namespace
@@ -43,9 +45,7 @@ Result<binance::spot::rest::CheckedOrder> SpotMarket::check_order(const SymbolTa
     const bool valid = quantity >= rules.base_size_precision && notional <= rules.max_quote_amount_market &&
                        notional >= rules.quote_amount_precision_market;
     if (!valid) return std::unexpected(invalid_quantity(quantity, rules.base_size_precision));
-    const auto digits = zq_core::utils::get_precision(rules.base_size_precision);
-    if (!digits) return std::unexpected(invalid_quantity(quantity, rules.base_size_precision));
-    const auto truncated = zq_core::utils::truncate_to_precision(quantity, *digits);
+    const auto truncated = zq_core::utils::truncate_to_step(quantity, rules.base_size_precision);
     if (!truncated) return std::unexpected(invalid_quantity(quantity, rules.base_size_precision));
     return binance::spot::rest::CheckedOrder{std::move(symbol), *truncated};
 }

@@ -197,7 +197,7 @@ TEST_F(InverseClientTest, SymbolInfoRequestParameters) {
     }
 }
 
-TEST_F(InverseClientTest, CancellationAndOneOpenOrderPage) {
+TEST_F(InverseClientTest, CancellationAndEveryOpenOrderPage) {
     auto client = build();
     ASSERT_TRUE(client);
     bybit.add_open_orders("BTCUSD", 25, "inverse");
@@ -206,10 +206,19 @@ TEST_F(InverseClientTest, CancellationAndOneOpenOrderPage) {
         return client->get_open_orders(CurrencyPair("BTC", "USD"), ExtraParams{{"openOnly", "0"}});
     });
     ASSERT_TRUE(orders) << orders.error().message();
-    EXPECT_EQ(orders->size(), 20u);  // one page: the caller pages with "cursor"
+    EXPECT_EQ(orders->size(), 25u);  // Bybit's pages of 20, followed by "nextPageCursor"
     EXPECT_EQ((*orders)[0].exchange, exchanges::BybitInverse);
-    EXPECT_EQ(bybit.requests("/v5/order/realtime").back().target,
-              "/v5/order/realtime?category=inverse&openOnly=0&symbol=BTCUSD");
+    const auto pages = bybit.requests("/v5/order/realtime");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].target, "/v5/order/realtime?category=inverse&openOnly=0&symbol=BTCUSD");
+    EXPECT_EQ(pages[1].target, "/v5/order/realtime?category=inverse&cursor=20&openOnly=0&symbol=BTCUSD");
+    // The caller's cursor: that page alone.
+    auto callers = run([&] {
+        return client->get_open_orders(CurrencyPair("BTC", "USD"), ExtraParams{{"cursor", "20"}});
+    });
+    ASSERT_TRUE(callers) << callers.error().message();
+    EXPECT_EQ(callers->size(), 5u);
+    EXPECT_EQ(bybit.requests("/v5/order/realtime").size(), 3u);
 
     CancelOrderRequest cancel{CurrencyPair("BTC", "USD"), (*orders)[0].exchange_order_id, std::nullopt};
     auto cancelled = run([&] { return client->cancel_order(cancel); });
@@ -242,6 +251,19 @@ TEST_F(InverseClientTest, PositionsBalanceAndFundingFromRecordedAnswers) {
     EXPECT_EQ((*positions)[0].symbol, CurrencyPair("BTC", "USD"));
     EXPECT_EQ(bybit.requests("/v5/position/list")[0].target,
               "/v5/position/list?category=inverse&limit=50&symbol=BTCUSD");
+    // A first page naming a next one: that page is asked by its cursor, and its positions follow the first's.
+    std::string first_page = *positions_body;
+    const std::string no_cursor = R"("nextPageCursor": "")";
+    ASSERT_NE(first_page.find(no_cursor), std::string::npos);
+    first_page.replace(first_page.find(no_cursor), no_cursor.size(), R"("nextPageCursor": "page-2")");
+    bybit.fail_next("/v5/position/list", BybitFailure{.raw_body = first_page});
+    bybit.fail_next("/v5/position/list", BybitFailure{.raw_body = *positions_body});
+    auto both = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(both) << both.error().message();
+    EXPECT_EQ(both->size(), 2u);
+    const auto asked = bybit.requests("/v5/position/list");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].target, "/v5/position/list?category=inverse&cursor=page-2");
 
     auto balances = run([&] {
         return client->get_account_balance(std::vector<std::string>{"BTC", "ETH"},

@@ -339,7 +339,7 @@ TEST_F(LinearClientTest, OpenOrdersFollowEveryPage) {
               R"(Unable to parse limit value: "300", error: number too large to fit in target type)");
 }
 
-TEST_F(LinearClientTest, RepeatedCursorEndsPaging) {
+TEST_F(LinearClientTest, ARepeatedCursorFailsThePaging) {
     auto client = build();
     ASSERT_TRUE(client);
     const std::string page =
@@ -347,9 +347,9 @@ TEST_F(LinearClientTest, RepeatedCursorEndsPaging) {
     bybit.fail_next("/v5/order/realtime", BybitFailure{.raw_body = page});
     bybit.fail_next("/v5/order/realtime", BybitFailure{.raw_body = page});
     auto orders = run([&] { return client->get_open_orders(std::nullopt, ExtraParams{{"limit", "1"}}); });
-    ASSERT_TRUE(orders) << orders.error().message();
-    EXPECT_TRUE(orders->empty());
-    EXPECT_EQ(bybit.requests("/v5/order/realtime").size(), 1u);
+    ASSERT_FALSE(orders);
+    EXPECT_EQ(orders.error().message(), "Open orders not read whole: the cursor same repeats");
+    EXPECT_EQ(bybit.requests("/v5/order/realtime").size(), 2u);
 }
 
 TEST_F(LinearClientTest, BatchEntryRefusedByBybitIsThatEntrysError) {

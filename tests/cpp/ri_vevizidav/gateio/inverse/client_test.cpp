@@ -62,7 +62,7 @@ TEST_F(GateIoInverseClient, OrdersTravelInContractsAndTheSignedQuery) {
     auto placed = run([&] { return c.place_order(sell); });
     ASSERT_TRUE(placed) << placed.error().message();
     EXPECT_EQ(gate.requests(orders_path).back().body,
-              R"({"close":false,"contract":"BTC_USD","price":27000.5,"reduce_only":true,"settle":"btc","size":-25.0,)"
+              R"({"close":false,"contract":"BTC_USD","price":"27000.5","reduce_only":true,"settle":"btc","size":-25,)"
               R"("text":"t-inv","tif":"gtc"})");
     EXPECT_EQ(placed->exchange, exchanges::GateIoInverse);
     EXPECT_EQ(placed->side, OrderSide::Sell);

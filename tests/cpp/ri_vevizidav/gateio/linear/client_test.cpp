@@ -13,6 +13,7 @@
 #include "ri_vevizidav/gateio/linear/rest/client.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
@@ -117,16 +118,16 @@ TEST_F(GateIoLinearClient, EachOrderGoesOutInGateIosWords) {
     stop_loss.client_order_id = ClientOrderId("t-unsent");
     const Row rows[] = {
         {"market", order(OrderType::market(), OrderSide::Buy, 0.0003, 27000), orders_path,
-         R"({"contract":"BTC_USDT","price":0.0,"reduce_only":false,"settle":"usdt","size":3.0,"tif":"ioc"})"},
+         R"({"contract":"BTC_USDT","price":"0","reduce_only":false,"settle":"usdt","size":3,"tif":"ioc"})"},
         {"limit", order(OrderType::limit(), OrderSide::Sell, 0.00029, 27000.5), orders_path,
-         R"({"contract":"BTC_USDT","price":27000.5,"reduce_only":false,"settle":"usdt","size":-2.0,"tif":"gtc"})"},
+         R"({"contract":"BTC_USDT","price":"27000.5","reduce_only":false,"settle":"usdt","size":-2,"tif":"gtc"})"},
         {"limit maker", order(OrderType::limit_maker(), OrderSide::Buy, 0.0001, 26000), orders_path,
-         R"({"contract":"BTC_USDT","price":26000.0,"reduce_only":false,"settle":"usdt","size":1.0,"tif":"poc"})"},
+         R"({"contract":"BTC_USDT","price":"26000","reduce_only":false,"settle":"usdt","size":1,"tif":"poc"})"},
         {"post-only", post_only, orders_path,
-         R"({"contract":"BTC_USDT","price":27000.5,"reduce_only":false,"settle":"usdt","size":3.0,"text":"t-post",)"
+         R"({"contract":"BTC_USDT","price":"27000.5","reduce_only":false,"settle":"usdt","size":3,"text":"t-post",)"
          R"("tif":"poc"})"},
         {"reduce-only", reduce, orders_path,
-         R"({"close":false,"contract":"BTC_USDT","price":28000.0,"reduce_only":true,"settle":"usdt","size":-3.0,)"
+         R"({"close":false,"contract":"BTC_USDT","price":"28000","reduce_only":true,"settle":"usdt","size":-3,)"
          R"("tif":"ioc"})"},
         {"trigger up", order(OrderType::stop_limit(Direction::Up, 28000), OrderSide::Buy, 0.0002, 28100),
          "/api/v4/futures/usdt/price_orders",
@@ -177,6 +178,7 @@ TEST_F(GateIoLinearClient, RefusesBeforeSending) {
         auto placed = run([&] { return c.place_order(request); });
         ASSERT_FALSE(placed) << message;
         EXPECT_EQ(placed.error().message(), message);
+        EXPECT_TRUE(is_refused_before_sending(placed.error())) << message;
     }
     for (const std::string id : {"", ".", ".."}) {
         auto cancelled = run([&] { return c.cancel_order({std::nullopt, ExchangeOrderId(id), std::nullopt}); });
@@ -189,6 +191,30 @@ TEST_F(GateIoLinearClient, RefusesBeforeSending) {
               "Symbol is required!");
     EXPECT_TRUE(run([&] { return c.place_batch_order({}); })->empty());
     EXPECT_EQ(gate.requests().size(), sent);
+}
+
+// Gate.io answers at most 100 open orders a page: 105 more come back whole, the next page asked by its "offset"; the
+// caller's own paging gets its one page.
+TEST_F(GateIoLinearClient, OpenOrdersAreReadWholePageAfterPage) {
+    Client c = client();
+    const CurrencyPair eth("ETH", "USDT");
+    auto before = run([&] { return c.get_open_orders(eth, std::nullopt); });
+    ASSERT_TRUE(before) << before.error().message();
+    gate.add_open_orders("ETH_USDT", 105);
+    const std::size_t asked_before = gate.requests(orders_path).size();
+    auto open = run([&] { return c.get_open_orders(eth, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    EXPECT_EQ(open->size(), before->size() + 105);
+    const auto pages = gate.requests(orders_path);
+    ASSERT_GE(pages.size(), asked_before + 2);
+    EXPECT_EQ(pages[asked_before].target, std::string(orders_path) + "?contract=ETH_USDT&status=open");
+    EXPECT_EQ(pages[asked_before + 1].target, std::string(orders_path) + "?contract=ETH_USDT&offset=100&status=open");
+
+    auto callers = run([&] { return c.get_open_orders(eth, ExtraParams{{"offset", "100"}}); });
+    ASSERT_TRUE(callers) << callers.error().message();
+    EXPECT_EQ(callers->size(), before->size() + 5);
+    EXPECT_EQ(gate.requests(orders_path).size(), pages.size() + 1);
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(eth, std::nullopt); }));
 }
 
 TEST_F(GateIoLinearClient, OrderLifecycleTravelsInTheSignedQuery) {
@@ -219,7 +245,7 @@ TEST_F(GateIoLinearClient, OrderLifecycleTravelsInTheSignedQuery) {
     ASSERT_TRUE(amended) << amended.error().message();
     const auto put = gate.requests(std::string(orders_path) + "/" + id).back();
     EXPECT_EQ(put.method, "PUT");
-    EXPECT_EQ(put.body, R"({"price":27000.5,"size":-2.0})");
+    EXPECT_EQ(put.body, R"({"price":"27000.5","size":-2})");
 
     auto cancelled = run([&] { return c.cancel_order({std::nullopt, ExchangeOrderId(id), std::nullopt}); });
     ASSERT_TRUE(cancelled) << cancelled.error().message();
@@ -356,9 +382,16 @@ TEST_F(GateIoLinearClient, GateIoFailuresBecomeErrors) {
         EXPECT_EQ(error->kind(), row.kind);
         EXPECT_TRUE(error->message.starts_with(row.message_start)) << error->message;
     }
-    // An HTML page is no successful cancel-all.
+    // An HTML page is no successful cancel-all, nor one whose entry says it was not cancelled.
     gate.fail_next(std::string(orders_path), {502, html});
     EXPECT_FALSE(run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
+    gate.fail_next(std::string(orders_path),
+                   {200, R"([{"id":58001,"succeeded":false,"label":"ORDER_FINISHED","detail":"finished"}])"});
+    auto all = run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); });
+    ASSERT_FALSE(all);
+    EXPECT_EQ(exchange_error(all.error())->kind(), ExchangeErrorKind::InvalidOrder);
+    EXPECT_EQ(exchange_error(all.error())->message,
+              "Orders not cancelled (1 of 1): order 58001 (ORDER_FINISHED: finished)");
 }
 
 TEST_F(GateIoLinearClient, DroppedAnswerIsAskedAgainSignedAndAStalledOneTimesOut) {

@@ -16,7 +16,9 @@
 #include "ri_vevizidav/gateio/models/option_symbol.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "support/fixtures.h"
+#include "support/request_parts.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
 
@@ -44,7 +46,7 @@ TEST(GateIoInverseContracts, CountInTheUnitTheContractStates) {
     EXPECT_EQ(btc.quanto_multiplier, 1.0);
     EXPECT_EQ(btc.quantity_precision, 0);
     EXPECT_EQ(btc.price_precision, 1);
-    EXPECT_EQ(btc.tick_size, 0.5);
+    EXPECT_EQ(btc.tick_size, 0.1);
     EXPECT_EQ(btc.min_qty, 1.0);
     EXPECT_EQ(btc.max_qty, 1000000.0);
     EXPECT_EQ(btc.max_amount, 1000000.0);
@@ -107,11 +109,14 @@ TEST(GateIoInverseContracts, PlacementBodies) {
     };
     const Row rows[] = {
         {"market on multiplier 0", request("BTC", OrderType::market(), OrderSide::Buy, 100.9, 0),
-         R"({"contract":"BTC_USD","price":0.0,"reduce_only":false,"settle":"btc","size":100.0,"tif":"ioc"})"},
+         R"({"contract":"BTC_USD","price":"0","reduce_only":false,"settle":"btc","size":100,"tif":"ioc"})"},
         {"limit on multiplier 0", request("BTC", OrderType::limit(), OrderSide::Sell, 25, 27000.5),
-         R"({"contract":"BTC_USD","price":27000.5,"reduce_only":false,"settle":"btc","size":-25.0,"tif":"gtc"})"},
+         R"({"contract":"BTC_USD","price":"27000.5","reduce_only":false,"settle":"btc","size":-25,"tif":"gtc"})"},
         {"multiplier above 0", request("ETH", OrderType::limit(), OrderSide::Buy, 0.0003, 1800),
-         R"({"contract":"ETH_USD","price":1800.0,"reduce_only":false,"settle":"btc","size":3.0,"tif":"gtc"})"},
+         R"({"contract":"ETH_USD","price":"1800","reduce_only":false,"settle":"btc","size":3,"tif":"gtc"})"},
+        // A price below 1e-5 in plain decimals, never in exponent form.
+        {"small price", request("ETH", OrderType::limit(), OrderSide::Buy, 0.0003, 0.0000012345),
+         R"({"contract":"ETH_USD","price":"0.0000012345","reduce_only":false,"settle":"btc","size":3,"tif":"gtc"})"},
         {"below one contract", request("BTC", OrderType::market(), OrderSide::Buy, 0.5, 0),
          "The CONT amount is invalid: 0.0, CONT amount must be greater: 1"},
         {"beyond the limit", request("ETH", OrderType::market(), OrderSide::Buy, 100.0001, 0),
@@ -121,9 +126,16 @@ TEST(GateIoInverseContracts, PlacementBodies) {
         {"stop limit", request("BTC", OrderType::stop_limit(Direction::Up, 28000), OrderSide::Buy, 10, 28100),
          "GateIoInverse does not support order type StopLimit"},
     };
+    const json::Value documented = support::fixture_json("gateio/futures/orders.create.request.json");
     for (const Row& row : rows) {
         const auto body = gateio::order_body(gateio::inverse_market, contracts, row.request);
         EXPECT_EQ(body ? json::to_string(*body) : body.error().message(), row.outcome) << row.name;
+        // Each member in the type of Gate.io's documented body; every refusal marked as made before sending.
+        if (body) {
+            EXPECT_EQ(support::undocumented_member_type(documented, *body), "") << row.name;
+        } else {
+            EXPECT_TRUE(is_refused_before_sending(body.error())) << row.name;
+        }
     }
 }
 

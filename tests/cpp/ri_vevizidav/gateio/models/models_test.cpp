@@ -43,7 +43,7 @@ TEST(GateIoContracts, DocumentedListsConvertToSymbolInformation) {
         EXPECT_EQ(info->symbol, CurrencyPair("BTC", "USDT"));
         EXPECT_EQ(info->quantity_precision, 4);
         EXPECT_EQ(info->price_precision, 1);
-        EXPECT_EQ(info->tick_size, 0.5);
+        EXPECT_EQ(info->tick_size, 0.1);  // the contract's own "order_price_round"
         EXPECT_DOUBLE_EQ(info->min_qty, 0.0001);
         EXPECT_DOUBLE_EQ(info->max_qty, 100);
         EXPECT_EQ(info->min_amount, 1);
@@ -62,7 +62,7 @@ TEST(GateIoContracts, NamesStepsAndCounts) {
     };
     const Row rows[] = {
         {"ETH_USDT", 0.01, 0.05, "ETH/USDT 0.05"},
-        {"btc_usdt", 0.0001, 0.1, "btc/usdt 0.5"},
+        {"btc_usdt", 0.0001, 0.1, "btc/usdt 0.1"},
         {"WBTC_USDT", 0.0001, 0.1, "WBTC/USDT 0.1"},
         {"A_B_C", 1, 1, "A/B 1"},
         {"BTCUSDT", 1, 1, "unable to find quote in symbol"},

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/option/rest/client.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace option_client_test {
@@ -93,10 +94,10 @@ TEST_F(GateIoOptionClient, PlacementChecksAndBodies) {
     };
     const Row rows[] = {
         {"post-only reduce-only sell", post_only,
-         R"({"close":false,"contract":"BTC_USDT-20211130-65000-C","price":100.0,"reduce_only":true,"size":-5.0,)"
+         R"({"close":false,"contract":"BTC_USDT-20211130-65000-C","price":"100","reduce_only":true,"size":-5,)"
          R"("text":"t-opt","tif":"poc"})"},
         {"market buy", order(OrderType::market(), OrderSide::Buy, 0.0003, 120),
-         R"({"contract":"BTC_USDT-20211130-65000-C","price":0.0,"reduce_only":false,"size":3.0,"tif":"ioc"})"},
+         R"({"contract":"BTC_USDT-20211130-65000-C","price":"0","reduce_only":false,"size":3,"tif":"ioc"})"},
         {"below one contract", order(OrderType::limit(), OrderSide::Buy, 0.00005, 100),
          "The quantity is invalid: 0.00005, quantity must be greater: 0.0001"},
         {"beyond the limit", order(OrderType::limit(), OrderSide::Buy, 11, 100),
@@ -119,6 +120,8 @@ TEST_F(GateIoOptionClient, PlacementChecksAndBodies) {
         if (!placed) {
             EXPECT_EQ(placed.error().message(), row.outcome);
             EXPECT_EQ(gate.requests(orders_path).size(), sent);
+            // The order's terms refused are marked so; an extra that does not read is refused unmarked.
+            EXPECT_EQ(is_refused_before_sending(placed.error()), row.name != "delivery date");
             continue;
         }
         EXPECT_EQ(gate.requests(orders_path).back().body, row.outcome);

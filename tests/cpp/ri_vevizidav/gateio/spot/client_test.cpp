@@ -15,6 +15,7 @@
 #include "support/json_edit.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
@@ -260,6 +261,7 @@ TYPED_TEST(GateIoSpotClient, RefusesBeforeSending) {
         auto placed = this->run([&] { return c.place_order(request); });
         ASSERT_FALSE(placed) << message;
         EXPECT_EQ(placed.error().message(), message);
+        EXPECT_TRUE(is_refused_before_sending(placed.error())) << message;
     }
     ReplaceOrderRequest amend;
     amend.currency_pair = CurrencyPair("BTC", "USDT");
@@ -305,6 +307,30 @@ TYPED_TEST(GateIoSpotClient, RefusesBeforeSending) {
                   "Symbol is required!");
     }
     EXPECT_EQ(this->gate.requests().size(), sent);
+}
+
+// Gate.io answers at most 100 open orders a page: 105 more come back whole, the next asked as "page" 2; the caller's
+// own "page" gets its one page.
+TYPED_TEST(GateIoSpotClient, OpenOrdersAreReadWholePageAfterPage) {
+    auto c = this->client();
+    const CurrencyPair btc("BTC", "USDT");
+    auto before = this->run([&] { return c.get_open_orders(btc, std::nullopt); });
+    ASSERT_TRUE(before) << before.error().message();
+    this->gate.add_open_orders("BTC_USDT", 105, true);
+    const std::size_t asked_before = this->gate.requests(orders_path).size();
+    auto open = this->run([&] { return c.get_open_orders(btc, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    EXPECT_EQ(open->size(), before->size() + 105);
+    const auto pages = this->gate.requests(orders_path);
+    ASSERT_GE(pages.size(), asked_before + 2);
+    EXPECT_EQ(support::query_of(pages[asked_before].target).count("page"), 0u);
+    EXPECT_EQ(support::query_of(pages[asked_before + 1].target).at("page"), "2");
+
+    auto callers = this->run([&] { return c.get_open_orders(btc, ExtraParams{{"page", "2"}}); });
+    ASSERT_TRUE(callers) << callers.error().message();
+    EXPECT_EQ(callers->size(), before->size() + 5);
+    EXPECT_EQ(this->gate.requests(orders_path).size(), pages.size() + 1);
+    ASSERT_TRUE(this->run([&] { return c.cancel_all_orders(btc, std::nullopt); }));
 }
 
 TYPED_TEST(GateIoSpotClient, OrderLifecycleTravelsInTheSignedQueryAndBody) {
@@ -366,6 +392,45 @@ TYPED_TEST(GateIoSpotClient, OrderLifecycleTravelsInTheSignedQueryAndBody) {
     for (const auto& o : *left) EXPECT_EQ(o.side, OrderSide::Sell);
     ASSERT_TRUE(this->run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
     EXPECT_EQ(this->refused_requests(), 0u);
+}
+
+// A cancel-all Gate.io answers with entries it did not cancel, wholly or in part, is an error naming each of them.
+TYPED_TEST(GateIoSpotClient, ACancelAllWithOrdersLeftIsAnError) {
+    auto c = this->client();
+    const auto entry = [](std::string_view id, std::string_view succeeded, std::string_view label) {
+        return R"({"id":")" + std::string(id) + R"(","currency_pair":"BTC_USDT","succeeded":)" +
+               std::string(succeeded) + R"(,"label":")" + std::string(label) + R"(","message":")" +
+               (label.empty() ? "" : "Order not found") + R"("})";
+    };
+    struct Row {
+        std::string body;
+        ExchangeErrorKind kind;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"[" + entry("1", "false", "ORDER_NOT_FOUND") + "]", ExchangeErrorKind::InvalidOrder,
+         "Orders not cancelled (1 of 1): order 1 (ORDER_NOT_FOUND: Order not found)"},
+        {"[" + entry("1", "true", "") + "," + entry("2", "false", "ORDER_NOT_FOUND") + "," +
+             entry("3", "false", "SOMETHING_NEW") + "]",
+         ExchangeErrorKind::InvalidOrder,
+         "Orders not cancelled (2 of 3): order 2 (ORDER_NOT_FOUND: Order not found), order 3 (SOMETHING_NEW: Order "
+         "not found)"},
+        {R"([{"id":"4","succeeded":"maybe"}])", ExchangeErrorKind::Unknown,
+         "Orders not cancelled (1 of 1): order 4 (its entry does not say whether it was cancelled)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.body);
+        this->gate.fail_next(std::string(orders_path), {200, row.body});
+        auto all = this->run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); });
+        ASSERT_FALSE(all);
+        const auto* error = this->exchange_error(all.error());
+        ASSERT_NE(error, nullptr) << all.error().message();
+        EXPECT_EQ(error->kind(), row.kind);
+        EXPECT_EQ(error->message, row.message);
+    }
+    // Entries that all say "succeeded" true are a cancel-all done.
+    ASSERT_TRUE(this->run([&] { return c.place_order(order(OrderType::limit(), OrderSide::Buy, 0.5, 20000)); }));
+    ASSERT_TRUE(this->run([&] { return c.cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
 }
 
 // The spot market's batches (the spot-margin market refuses them, above).

@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace futures_client_test {
@@ -125,7 +126,7 @@ TEST_F(KucoinFuturesClientTest, EachOrderGoesOutInWholeLotsOfItsContract) {
     };
     const Case cases[] = {
         {"limit, 2.9 lots cut to 2", false, order_on(btc, OrderType::limit(), 0.0029, "l1"),
-         R"({"clientOid":"l1","leverage":"5","price":30000.5,"side":"buy","size":2,"symbol":"XBTUSDTM",)"
+         R"({"clientOid":"l1","leverage":5,"price":"30000.5","side":"buy","size":2,"symbol":"XBTUSDTM",)"
          R"("timeInForce":"GTC","type":"limit"})"},
         {"market IOC on the USDC contract", false,
          with(order_on(CurrencyPair("BTC", "USDC"), OrderType::market(), 0.005, "l2"),
@@ -134,22 +135,22 @@ TEST_F(KucoinFuturesClientTest, EachOrderGoesOutInWholeLotsOfItsContract) {
                   o.time_in_force = TimeInForce::IOC;
                   o.reduce_only = true;
               }),
-         R"({"clientOid":"l2","leverage":"5","reduceOnly":"true","side":"sell","size":5,"symbol":"XBTUSDCM",)"
+         R"({"clientOid":"l2","leverage":5,"reduceOnly":true,"side":"sell","size":5,"symbol":"XBTUSDCM",)"
          R"("timeInForce":"IOC","type":"market"})"},
         {"post-only flag", false,
          with(order_on(btc, OrderType::limit(), 0.003, "l3"), [](OrderRequest& o) { o.post_only = true; }),
-         R"({"clientOid":"l3","leverage":"5","postOnly":"true","price":30000.5,"side":"buy","size":3,)"
+         R"({"clientOid":"l3","leverage":5,"postOnly":true,"price":"30000.5","side":"buy","size":3,)"
          R"("symbol":"XBTUSDTM","type":"limit"})"},
         {"post-only time in force", false,
          with(order_on(btc, OrderType::limit(), 0.003, "l4"),
               [](OrderRequest& o) { o.time_in_force = TimeInForce::PostOnly; }),
-         R"({"clientOid":"l4","leverage":"5","postOnly":"true","price":30000.5,"side":"buy","size":3,)"
+         R"({"clientOid":"l4","leverage":5,"postOnly":true,"price":"30000.5","side":"buy","size":3,)"
          R"("symbol":"XBTUSDTM","type":"limit"})"},
         {"limit maker", false, order_on(btc, OrderType::limit_maker(), 0.003, "l5"),
-         R"({"clientOid":"l5","leverage":"5","postOnly":"true","price":30000.5,"side":"buy","size":3,)"
+         R"({"clientOid":"l5","leverage":5,"postOnly":true,"price":"30000.5","side":"buy","size":3,)"
          R"("symbol":"XBTUSDTM","type":"limit"})"},
         {"stop-market down", false, order_on(btc, OrderType::stop_market(Direction::Down, 25000), 0.001, "l6"),
-         R"({"clientOid":"l6","leverage":"5","side":"buy","size":1,"stop":"down","stopPrice":25000.0,)"
+         R"({"clientOid":"l6","leverage":5,"side":"buy","size":1,"stop":"down","stopPrice":"25000",)"
          R"("stopPriceType":"MP","symbol":"XBTUSDTM","timeInForce":"GTC","type":"market"})"},
         {"stop-limit up with extras over it", false,
          with(order_on(btc, OrderType::stop_limit(Direction::Up, 31000), 0.001, "l7"),
@@ -158,15 +159,24 @@ TEST_F(KucoinFuturesClientTest, EachOrderGoesOutInWholeLotsOfItsContract) {
                                                {"remark", "a&b"}, {"closeOrder", "false"}, {"forceHold", "true"},
                                                {"hidden", "true"}};
               }),
-         R"({"clientOid":"l7","closeOrder":"false","forceHold":"true","leverage":"3","price":30000.5,)"
+         R"({"clientOid":"l7","closeOrder":false,"forceHold":true,"leverage":3,"price":"30000.5",)"
          R"("remark":"a&b","side":"buy","size":1,"stop":"up","stopPrice":"31500","stopPriceType":"TP",)"
          R"("symbol":"XBTUSDTM","timeInForce":"GTC","type":"limit"})"},
+        // A price below 1e-5 in plain decimals, never in exponent form; a leverage written with a fraction of 0.
+        {"small price", false,
+         with(order_on(btc, OrderType::limit(), 0.001, "l8"),
+              [](OrderRequest& o) {
+                  o.price = 0.0000012;
+                  o.extra_params = ExtraParams{{"leverage", "10.0"}};
+              }),
+         R"({"clientOid":"l8","leverage":10,"price":"0.0000012","side":"buy","size":1,"symbol":"XBTUSDTM",)"
+         R"("timeInForce":"GTC","type":"limit"})"},
         {"inverse limit, 1.5 lots cut to 1", true, order_on(usd, OrderType::limit(), 1.5, "i1"),
-         R"({"clientOid":"i1","leverage":"5","price":30000.5,"side":"buy","size":1,"symbol":"XBTUSDM",)"
+         R"({"clientOid":"i1","leverage":5,"price":"30000.5","side":"buy","size":1,"symbol":"XBTUSDM",)"
          R"("timeInForce":"GTC","type":"limit"})"},
         {"inverse stop-market up on XBT/USD", true,
          order_on(CurrencyPair("XBT", "USD"), OrderType::stop_market(Direction::Up, 32000), 7, "i2"),
-         R"({"clientOid":"i2","leverage":"5","side":"buy","size":7,"stop":"up","stopPrice":32000.0,)"
+         R"({"clientOid":"i2","leverage":5,"side":"buy","size":7,"stop":"up","stopPrice":"32000",)"
          R"("stopPriceType":"MP","symbol":"XBTUSDM","timeInForce":"GTC","type":"market"})"},
     };
     for (const Case& c : cases) {
@@ -205,10 +215,12 @@ TEST_F(KucoinFuturesClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSen
     };
     const CurrencyPair btc("BTC", "USDT");
     const OrderRequest base = order_on(btc, OrderType::limit(), 0.002, "r");
+    // The checks of the order's terms are marked as refusals before sending; an extra that does not read is not.
     struct Case {
         bool on_inverse;
         OrderRequest order;
         std::string message;
+        bool marked = true;
     };
     const Case cases[] = {
         {false, with(base, [](OrderRequest& o) { o.time_in_force = TimeInForce::FOK; }),
@@ -246,14 +258,26 @@ TEST_F(KucoinFuturesClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSen
                   o.extra_params = ExtraParams{{"remark", "x"}};
               }),
          "Leverage must be specified "},
+        {false,
+         with(base,
+              [](OrderRequest& o) {
+                  o.extra_params = ExtraParams{{"leverage", "5x"}};
+              }),
+         R"(Unable to parse leverage value: "5x", error: invalid float literal)", false},
+        {false,
+         with(base,
+              [](OrderRequest& o) {
+                  o.extra_params = ExtraParams{{"leverage", "2.5"}};
+              }),
+         R"(Unable to parse leverage value: "2.5", error: not a whole number above 0)", false},
         {false, with(base, [](OrderRequest& o) { o.extra_params->emplace("stop", "Down"); }),
-         "Either down or up. Requires stopPrice and stopPriceType to be defined "},
+         "Either down or up. Requires stopPrice and stopPriceType to be defined ", false},
         {false, with(base, [](OrderRequest& o) { o.extra_params->emplace("stopPriceType", "XP"); }),
-         "Either TP, IP or MP, Need to be defined if stop is specified."},
+         "Either TP, IP or MP, Need to be defined if stop is specified.", false},
         {false, with(base, [](OrderRequest& o) { o.extra_params->emplace("closeOrder", "True"); }),
-         R"(Unable to parse closeOrder value: "True", error: ParseBoolError)"},
+         R"(Unable to parse closeOrder value: "True", error: ParseBoolError)", false},
         {false, with(base, [](OrderRequest& o) { o.extra_params->emplace("forceHold", "1"); }),
-         R"(Unable to parse forceHold value: "1", error: ParseBoolError)"},
+         R"(Unable to parse forceHold value: "1", error: ParseBoolError)", false},
     };
     const std::size_t sent = kucoin.futures_requests().size();
     for (const Case& c : cases) {
@@ -262,6 +286,7 @@ TEST_F(KucoinFuturesClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSen
                                     : run([&] { return linear->place_order(c.order); });
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message(), c.message);
+        EXPECT_EQ(is_refused_before_sending(refused.error()), c.marked);
     }
     EXPECT_EQ(kucoin.futures_requests().size(), sent);
 }
@@ -334,6 +359,7 @@ TEST_F(KucoinFuturesClientTest, APairTheMarketTradesNoContractOfIsRefusedBeforeS
     const auto refused = [](const auto& result, std::string_view text) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message(), text);
+        EXPECT_TRUE(is_refused_before_sending(result.error())) << text;
     };
     refused(run([&] { return linear->cancel_all_orders(usd, std::nullopt); }),
             "KucoinLinear trades no contract of BTC/USD");

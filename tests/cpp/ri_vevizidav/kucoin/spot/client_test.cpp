@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
@@ -140,9 +141,11 @@ TEST_F(KucoinSpotClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSendin
         change(order);
         return order;
     };
+    // The checks of the order's terms are marked as refusals before sending; an extra that does not read is not.
     struct Case {
         OrderRequest order;
         std::string message;
+        bool marked = true;
     };
     const Case cases[] = {
         {with(limit_buy("r1"), [](OrderRequest& o) { o.order_type = OrderType::stop_limit(Direction::Up, 31000); }),
@@ -162,28 +165,29 @@ TEST_F(KucoinSpotClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSendin
               [](OrderRequest& o) {
                   o.extra_params = ExtraParams{{"iceberg", "TRUE"}};
               }),
-         "Unable to parse iceberg value: \"TRUE\", error: ParseBoolError"},
+         "Unable to parse iceberg value: \"TRUE\", error: ParseBoolError", false},
         {with(limit_buy("r8"),
               [](OrderRequest& o) {
                   o.extra_params = ExtraParams{{"hidden", "1"}};
               }),
-         "Unable to parse hidden value: \"1\", error: ParseBoolError"},
+         "Unable to parse hidden value: \"1\", error: ParseBoolError", false},
         {with(limit_buy("r9"),
               [](OrderRequest& o) {
                   o.extra_params = ExtraParams{{"tradeType", "MARGIN"}};
               }),
-         "Either TRADE OR MARGIN_TRADE, Default is TRADE."},
+         "Either TRADE OR MARGIN_TRADE, Default is TRADE.", false},
         {with(limit_buy("r10"),
               [](OrderRequest& o) {
                   o.extra_params = ExtraParams{{"stp", "cn"}};
               }),
-         "Invalid stp value: \"cn\", expected one of CN, CO, CB, DC"},
+         "Invalid stp value: \"cn\", expected one of CN, CO, CB, DC", false},
     };
     const std::size_t sent = kucoin.requests().size();
     for (const Case& c : cases) {
         auto refused = run([&] { return spot->place_order(c.order); });
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message(), c.message);
+        EXPECT_EQ(is_refused_before_sending(refused.error()), c.marked) << c.message;
     }
     EXPECT_EQ(kucoin.requests().size(), sent);
 }
@@ -241,7 +245,7 @@ TEST_F(KucoinSpotClientTest, CancelsByEitherIdAndEncodesTheIdAsOneSegment) {
     EXPECT_EQ(kucoin.refused_requests(), 0u);
 }
 
-TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAndTheCap) {
+TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndFailOnRepeatsAndBeyondTheCap) {
     for (int i = 0; i < 5; ++i) {
         kucoin.add_order(
             {"id" + std::to_string(i), "c" + std::to_string(i), "BTC-USDT", "buy", "limit", "30000", "0.1", "TRADE"});
@@ -268,32 +272,26 @@ TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndStopOnRepeatsEmptyPagesAn
     EXPECT_EQ(query.at("status"), "active");
     EXPECT_EQ(kucoin.refused_requests(), 0u);
 
-    // A repeated page adds nothing, and it and an empty page end the walk with what was read.
+    // An empty page ends the list; a page answered twice, and a list beyond the cap, fail saying so.
+    const std::string empty =
+        R"({"code":"200000","data":{"currentPage":2,"pageSize":2,"totalNum":9,"totalPage":5,"items":[]}})";
+    kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = empty, .after = 1});
+    EXPECT_EQ(run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); })->size(), 2u);
     const std::string repeated = R"({"code":"200000","data":{"currentPage":1,"pageSize":2,"totalNum":9,"totalPage":5,)"
                                  R"("items":[{"id":"again","symbol":"BTC-USDT","type":"limit","side":"buy",)"
                                  R"("price":"1","size":"1","timeInForce":"GTC","clientOid":""}]}})";
     kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = repeated, .after = 1});
     auto after_repeat = run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); });
-    ASSERT_TRUE(after_repeat) << after_repeat.error().message();
-    ASSERT_EQ(after_repeat->size(), 2u);
-    EXPECT_EQ((*after_repeat)[1].exchange_order_id.value, "id1");
-    const std::string empty =
-        R"({"code":"200000","data":{"currentPage":2,"pageSize":2,"totalNum":9,"totalPage":5,"items":[]}})";
-    kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = empty, .after = 1});
-    EXPECT_EQ(run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); })->size(), 2u);
+    ASSERT_FALSE(after_repeat);
+    EXPECT_EQ(after_repeat.error().message(), "Open orders not read whole: a page repeats one read before");
 
-    // The cap cuts the list and says so.
-    platform::log::ScopedCapture capture;
     auto settings_capped = settings();
     settings_capped.max_open_order_pages = 2;
     auto capped = build<Client>(settings_capped);
     ASSERT_TRUE(capped);
-    EXPECT_EQ(run([&] { return capped->get_open_orders(std::nullopt, std::nullopt); })->size(), 4u);
-    EXPECT_EQ(capture->count({.level = platform::log::Level::Warn,
-                              .target = "ri_vevizidav::kucoin::spot::rest::client",
-                              .contains = "cut at 2 pages"}),
-              1u)
-        << capture->dump();
+    auto cut = run([&] { return capped->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().message(), "Open orders not read whole: more than 2 pages");
 }
 
 TEST_F(KucoinSpotClientTest, BalancesPerCurrencyAndTheOrderBook) {

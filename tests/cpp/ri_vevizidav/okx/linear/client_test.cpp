@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
@@ -113,6 +116,30 @@ TEST_F(OkxLinearClientTest, PlacesAmendsListsAndCancelsOrders) {
     EXPECT_EQ(exchange_error(again.error())->code, 51503);
     EXPECT_EQ(exchange_error(again.error())->message, "Order does not exist");
     EXPECT_EQ(okx.refused_requests(), 0u);
+}
+
+// OKX answers at most 100 pending orders a page, the newest first: 105 come back whole, the second page asked for
+// the orders "after" the first page's last; the caller's own paging gets its one page.
+TEST_F(OkxLinearClientTest, OpenOrdersAreReadWholePageAfterPage) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    okx.add_open_orders("BTC-USDT-SWAP", 105);
+    auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_EQ(open->size(), 105u);
+    std::set<std::string> ids;
+    for (const auto& order : *open) ids.insert(order.exchange_order_id.value);
+    EXPECT_EQ(ids.size(), 105u);
+    const auto pages = okx.requests("/api/v5/trade/orders-pending");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].target, "/api/v5/trade/orders-pending?instType=SWAP");
+    EXPECT_EQ(pages[1].target,
+              "/api/v5/trade/orders-pending?after=" + (*open)[99].exchange_order_id.value + "&instType=SWAP");
+
+    auto callers = run([&] { return client->get_open_orders(std::nullopt, ExtraParams{{"after", "1100"}}); });
+    ASSERT_TRUE(callers) << callers.error().message();
+    EXPECT_EQ(callers->size(), 99u);  // the orders older than 1100, one request
+    EXPECT_EQ(okx.requests("/api/v5/trade/orders-pending").size(), 3u);
 }
 
 TEST_F(OkxLinearClientTest, BatchesReportRefusedEntriesBesideThePlacedOnes) {

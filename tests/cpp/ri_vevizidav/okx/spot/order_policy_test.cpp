@@ -59,18 +59,18 @@ struct Case {
 
 TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
     const std::string notional =
-        "error: The quantity is invalid: 0.00049, in market order the quantity multiply market price must be more "
+        "error: The quantity is invalid: 0.00047, in market order the quantity multiply market price must be more "
         "than 1.0";
     const std::string bad_id =
         "error: ClientOrderId can only exists a combination of case-sensitive alphanumerics, all numbers, or all "
         "letters of up to 32 characters.";
     const Case cases[] = {
-        {"limit buy, cut to the minimum size's decimals",
+        {"limit buy, cut to the lot size (finer than the minimum size)",
          [](OrderRequest& r) { r.client_order_id = ClientOrderId("b15"); },
-         R"({"clOrdId":"b15","instId":"BTC-USDT","ordType":"limit","px":"30000.5","side":"buy","sz":"0.1234",)"
+         R"({"clOrdId":"b15","instId":"BTC-USDT","ordType":"limit","px":"30000.5","side":"buy","sz":"0.123456",)"
          R"("tdMode":"cash"})",
          R"({"ccy":"USDT","clOrdId":"b15","instId":"BTC-USDT","ordType":"limit","px":"30000.5",)"
-         R"("quickMgnType":"auto_borrow","side":"buy","sz":"0.1234","tdMode":"cross"})"},
+         R"("quickMgnType":"auto_borrow","side":"buy","sz":"0.123456","tdMode":"cross"})"},
         {"market buy: base quantity, or the quote amount",
          [](OrderRequest& r) {
              r.order_type = OrderType::market();
@@ -89,10 +89,10 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
          R"({"instId":"BTC-USDT","ordType":"market","side":"buy","sz":"0.0005","tdMode":"cash","tgtCcy":"base_ccy"})",
          R"({"ccy":"USDT","instId":"BTC-USDT","ordType":"market","quickMgnType":"auto_borrow","side":"buy",)"
          R"("sz":"1","tdMode":"cross"})"},
-        {"market buy worth less than 1 once cut",
+        {"market buy worth less than 1",
          [](OrderRequest& r) {
              r.order_type = OrderType::market();
-             r.quantity = 0.00049;
+             r.quantity = 0.00047;
              r.price = 2100;
          },
          notional, notional},
@@ -104,9 +104,9 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
              r.quantity = 0.12349;
              r.price = 0.01;
          },
-         R"({"instId":"ETH-USDT","ordType":"market","side":"sell","sz":"0.123","tdMode":"cash"})",
+         R"({"instId":"ETH-USDT","ordType":"market","side":"sell","sz":"0.12349","tdMode":"cash"})",
          R"({"ccy":"ETH","instId":"ETH-USDT","ordType":"market","quickMgnType":"auto_borrow","side":"sell",)"
-         R"("sz":"0.123","tdMode":"cross"})"},
+         R"("sz":"0.12349","tdMode":"cross"})"},
         {"post-only market order: no price",
          [](OrderRequest& r) {
              r.order_type = OrderType::market();
@@ -115,14 +115,14 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
              r.reduce_only = true;
              r.hedge_mode = true;
          },
-         R"({"instId":"BTC-USDT","ordType":"post_only","side":"sell","sz":"0.1234","tdMode":"cash"})",
+         R"({"instId":"BTC-USDT","ordType":"post_only","side":"sell","sz":"0.123456","tdMode":"cash"})",
          R"({"ccy":"BTC","instId":"BTC-USDT","ordType":"post_only","quickMgnType":"auto_borrow","side":"sell",)"
-         R"("sz":"0.1234","tdMode":"cross"})"},
+         R"("sz":"0.123456","tdMode":"cross"})"},
         {"limit maker without post-only: its name, no price",
          [](OrderRequest& r) { r.order_type = OrderType::limit_maker(); },
-         R"({"instId":"BTC-USDT","ordType":"limitmaker","side":"buy","sz":"0.1234","tdMode":"cash"})",
+         R"({"instId":"BTC-USDT","ordType":"limitmaker","side":"buy","sz":"0.123456","tdMode":"cash"})",
          R"({"ccy":"USDT","instId":"BTC-USDT","ordType":"limitmaker","quickMgnType":"auto_borrow","side":"buy",)"
-         R"("sz":"0.1234","tdMode":"cross"})"},
+         R"("sz":"0.123456","tdMode":"cross"})"},
         {"extras in key order; borrowing extras are spot margin's; a strategy's stop-loss as OKX's",
          [](OrderRequest& r) {
              r.extra_params = ExtraParams{{"takeProfitPrice", "31000"},
@@ -134,10 +134,10 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
                                           {"stopLoss", "29000"}};
          },
          R"({"banAmend":"true","ccy":"USDC","instId":"BTC-USDT","ordType":"limit","px":"30000.5","side":"buy",)"
-         R"("slOrdPx":"29000","slTriggerPx":"29000","sz":"0.1234","tdMode":"cash","tpOrdPx":"31000",)"
+         R"("slOrdPx":"29000","slTriggerPx":"29000","sz":"0.123456","tdMode":"cash","tpOrdPx":"31000",)"
          R"("tpTriggerPx":"31000"})",
          R"({"banAmend":"true","ccy":"USDC","instId":"BTC-USDT","ordType":"limit","px":"30000.5",)"
-         R"("quickMgnType":"auto_repay","side":"buy","slOrdPx":"29000","slTriggerPx":"29000","sz":"0.1234",)"
+         R"("quickMgnType":"auto_repay","side":"buy","slOrdPx":"29000","slTriggerPx":"29000","sz":"0.123456",)"
          R"("tdMode":"cross","tpOrdPx":"31000","tpTriggerPx":"31000"})"},
         {"a stop-loss above a buy's price would fire at the fill",
          [](OrderRequest& r) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -28,7 +31,7 @@
 #include "zq_core/client/rest/endpoint_table.h"
 #include "zq_core/client/rest/instrument_cache.h"
 #include "zq_core/client/rest/market_opening.h"
-#include "zq_core/client/rest/page_walk.h"
+#include "zq_core/client/rest/list_pages.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
 namespace venue {
@@ -385,12 +388,60 @@ TEST(RefetchedInstruments, AReaderAskingDuringAFetchWaitsForItsTable) {
     EXPECT_EQ(fetches, 1u);
 }
 
-TEST(PageWalk, APageAnsweredTwiceIsKnownBeforeItsItemsAreTaken) {
-    PageWalk<std::uint64_t> walk(10);
-    EXPECT_TRUE(walk.first_answer(1));
-    EXPECT_EQ(walk.next(2), 2u);
-    EXPECT_FALSE(walk.first_answer(1));  // page 2 asked, page 1 answered again
-    EXPECT_TRUE(walk.first_answer(2));   // the next key handed over is no answer yet
+// A list read page after page: each page's key asked in turn until a page names none; a list that repeats a key
+// or a page, or that never ends, fails saying so, after the pages read up to there and no more.
+TEST(ListPages, EveryPageIsReadAndAListThatRepeatsOrNeverEndsIsSaid) {
+    using Page = PageRead<std::string>;
+    struct Case {
+        const char* name;
+        std::vector<Page> pages;  // answered in turn; past the last, the last again
+        std::size_t max_pages;
+        std::size_t asked;    // pages asked for
+        std::string failure;  // empty: read whole
+    };
+    const Case cases[] = {
+        {"three pages", {{"a", ""}, {"b", ""}, {std::nullopt, ""}}, 10, 3, ""},
+        {"an empty key ends", {{"a", ""}, {"", ""}}, 10, 2, ""},
+        {"a key handed over again",
+         {{"a", ""}, {"b", ""}, {"a", ""}},
+         10,
+         3,
+         "Open orders not read whole: the cursor a repeats"},
+        {"a page marked as an earlier one",
+         {{"a", "1"}, {"b", "1"}},
+         10,
+         2,
+         "Open orders not read whole: a page repeats one read before"},
+        {"a list that never ends",
+         {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}},
+         3,
+         3,
+         "Open orders not read whole: more than 3 pages"},
+        {"a page that fails", {{"a", ""}, {"fail", ""}}, 10, 2, "the page failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::optional<std::string>> keys;
+        const auto read_page =
+            [&](const std::optional<std::string>& key) -> boost::asio::awaitable<std::expected<Page, GeneralError>> {
+            keys.push_back(key);
+            const Page& page = c.pages[std::min(keys.size(), c.pages.size()) - 1];
+            if (page.next == "fail") co_return std::unexpected(GeneralError("the page failed"));
+            co_return page;
+        };
+        std::optional<std::expected<void, GeneralError>> read;
+        support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+            read = co_await read_every_page<std::string>(read_page, {.what = "Open orders", .max_pages = c.max_pages});
+        });
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->has_value(), c.failure.empty());
+        if (!c.failure.empty() && !read->has_value()) {
+            EXPECT_EQ(read->error().message(), c.failure);
+        }
+        ASSERT_EQ(keys.size(), c.asked);
+        EXPECT_EQ(keys.front(), std::nullopt);  // the first page without a key
+        for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_EQ(keys[i], c.pages[i - 1].next);
+    }
 }
 
 }  // namespace

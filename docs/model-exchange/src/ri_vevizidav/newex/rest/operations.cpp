@@ -5,6 +5,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
 #include "zq_core/domain/order_protection.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::newex {
@@ -13,11 +14,9 @@ namespace {
 
 using zq_core::domain::OrderTypeKind;
 
-// `value` cut toward zero to the decimals of `step`, as text.
+// `value` cut toward zero to a whole multiple of `step`, as text.
 Result<std::string> cut_to_step(double value, double step) {
-    auto decimals = zq_core::utils::get_precision(step);
-    if (!decimals) return std::unexpected(std::move(decimals.error()));
-    auto cut = zq_core::utils::truncate_to_precision(value, *decimals);
+    auto cut = zq_core::utils::truncate_to_step(value, step);
     if (!cut) return std::unexpected(std::move(cut.error()));
     return platform::text::float_display(*cut);
 }
@@ -35,9 +34,9 @@ Result<models::PlaceOrderBody> placement_body(const zq_core::domain::OrderReques
     }
     const models::Instrument& instrument = found->second;
     if (!(request.quantity >= instrument.min_qty)) {
-        return std::unexpected(
-            GeneralError("The quantity is invalid: " + platform::text::float_debug(request.quantity) +
-                         ", minimum: " + platform::text::float_debug(instrument.min_qty)));
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The quantity is invalid: " + platform::text::float_debug(request.quantity) +
+            ", minimum: " + platform::text::float_debug(instrument.min_qty)));
     }
     const auto kind = request.order_type.kind;
     if (kind != OrderTypeKind::Limit && kind != OrderTypeKind::Market) {

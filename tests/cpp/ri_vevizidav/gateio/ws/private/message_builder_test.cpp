@@ -47,21 +47,21 @@ TEST(GateIoMessageBuilder, SignsSubscriptionsWithGateIosRecipeOverTheTimeTheyCar
         std::string payload;
     };
     const std::vector<Case> cases = {
-        {&gate::linear_private, all_positions, 1545459681123, "futures.positions", R"(["!all"])"},
-        // A user id is not the linear payload's; extra parameters and the pair change nothing.
+        // Every private futures and options channel begins with the user id: without one, its placeholder.
+        {&gate::linear_private, all_positions, 1545459681123, "futures.positions", R"(["0","!all"])"},
+        // A given user id goes first; extra parameters and the pair change nothing.
         {&gate::linear_private,
          {"orders", {"BTC", "USD"}, {{"contract", "BTC_USD"}, {"user_id", "20011"}, {"x", "y"}}},
          1545459681999,
          "futures.orders",
-         R"(["BTC_USD"])"},
-        // The BTC-settled payload puts a given user id before the contract.
+         R"(["20011","BTC_USD"])"},
         {&gate::inverse_private,
          {"positions", {}, {{"contract", "BTC_USD"}, {"user_id", "20011"}}},
          1545459681000,
          "futures.positions",
          R"(["20011","BTC_USD"])"},
-        {&gate::inverse_private, all_positions, 1545459681500, "futures.positions", R"(["!all"])"},
-        {&gate::option_private, all_positions, 1630654851000, "options.positions", R"(["!all"])"},
+        {&gate::inverse_private, all_positions, 1545459681500, "futures.positions", R"(["0","!all"])"},
+        {&gate::option_private, all_positions, 1630654851000, "options.positions", R"(["0","!all"])"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channel);
@@ -75,6 +75,18 @@ TEST(GateIoMessageBuilder, SignsSubscriptionsWithGateIosRecipeOverTheTimeTheyCar
                                        R"(","method":"api_key"},"channel":")" + c.channel +
                                        R"(","event":"subscribe","payload":)" + c.payload + R"(,"time":)" + time + "}");
     }
+
+    // The documentation's own orders subscription, but for its placeholder signature.
+    KN_LOAD_FIXTURE(documented_text, "gateio/ws/futures/orders.subscribe.request.json");
+    auto documented = json::from_str<json::Value>(*documented_text);
+    ASSERT_TRUE(documented);
+    const SubscriptionMessage orders{"orders", {}, {{"user_id", "20011"}, {"contract", "BTC_USD"}}};
+    auto built = json::from_str<json::Value>(
+        builder(gate::inverse_private, secret, 1545459681000).build_subscribe_message(orders).payload);
+    ASSERT_TRUE(built);
+    documented->if_object()->erase("auth");
+    built->if_object()->erase("auth");
+    EXPECT_EQ(*built, *documented);
 }
 
 TEST(GateIoMessageBuilder, WritesChannelsPayloadsAndTimesByTheMarketsRules) {
@@ -88,17 +100,22 @@ TEST(GateIoMessageBuilder, WritesChannelsPayloadsAndTimesByTheMarketsRules) {
     const std::vector<Case> cases = {
         {&gate::linear_private, {"cross_balances", {}, {}}, "spot.cross_balances", "[]"},
         {&gate::linear_private, {"Orders", {}, {{"contract", "BTC_USDT"}}}, "futures.Orders", "[]"},
-        {&gate::linear_private, {"balances", {}, {}}, "futures.balances", "[]"},
-        // A position topic without its contract still writes a payload.
-        {&gate::linear_private, {"positions", {}, {}}, "futures.positions", R"([""])"},
+        // The balances take the user id alone.
+        {&gate::linear_private, {"balances", {}, {}}, "futures.balances", R"(["0"])"},
+        // A position topic without its contract takes every contract.
+        {&gate::linear_private, {"positions", {}, {}}, "futures.positions", R"(["0","!all"])"},
+        {&gate::linear_private,
+         {"usertrades", {}, {{"contract", "BTC_USDT"}}},
+         "futures.usertrades",
+         R"(["0","BTC_USDT"])"},
         {&gate::inverse_private, {"cross_balances", {}, {}}, "futures.cross_balances", "[]"},
-        {&gate::inverse_private, {"orders", {}, {{"contract", "BTC_USD"}}}, "futures.orders", R"(["BTC_USD"])"},
+        {&gate::inverse_private, {"orders", {}, {{"contract", "BTC_USD"}}}, "futures.orders", R"(["0","BTC_USD"])"},
         {&gate::option_private, {"cross_balances", {}, {}}, "spot.cross_balances", "[]"},
         {&gate::option_private,
          {"orders", {}, {{"contract", "BTC_USDT-20211130-65000-C"}, {"user_id", "1001"}}},
          "options.orders",
-         R"(["BTC_USDT-20211130-65000-C"])"},
-        {&gate::option_private, {"balances", {}, {}}, "options.balances", "[]"},
+         R"(["1001","BTC_USDT-20211130-65000-C"])"},
+        {&gate::option_private, {"balances", {}, {}}, "options.balances", R"(["0"])"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channel);
@@ -168,7 +185,7 @@ TEST(GateIoMessageBuilder, LogsSubscriptionsWithoutTheirSignatureAndAddressesEac
     const auto b = builder(gate::linear_private, "planted-secret", 1545459681123);
     const auto message = b.build_subscribe_message(all_positions);
     const std::string shown =
-        R"({"channel":"futures.positions","event":"subscribe","payload":["!all"],"time":1545459681})";
+        R"({"channel":"futures.positions","event":"subscribe","payload":["0","!all"],"time":1545459681})";
     EXPECT_EQ(b.shown_subscription(message), shown);
     EXPECT_EQ(capture->count({.level = Level::Info,
                               .target = "ri_vevizidav::gateio::linear::ws::private::message_builder",

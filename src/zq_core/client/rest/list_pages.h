@@ -1,0 +1,106 @@
+#pragma once
+
+// Reading an exchange's list whole, page after page, for every exchange: the caller asks for one page by the key
+// the page before named (none for the first), takes its records and says what the page told (`PageRead`): the key
+// of the page after it (a cursor, the last record's id, the next offset or page number; none or an empty text: this
+// page was the last), and where the answer tells, what marks the page apart from the others (its first record's
+// id, the page number it answers as). A list that repeats itself (a key handed over again, or a page marked as an
+// earlier one) or runs beyond `max_pages` pages ends in an error that says so, never in a list read as whole that
+// is not, nor in a call that asks forever.
+//
+//     auto walking = read_every_page<std::string>(
+//         [&](const std::optional<std::string>& cursor) -> Task<PageRead<std::string>> { ... },
+//         ListPaging{.what = "Open orders", .max_pages = 100});
+//     // "Open orders not read whole: more than 100 pages", "... the cursor abc repeats", "... a page repeats one
+//     // read before"
+//
+// Where the caller passes paging parameters of its own, it gets the one page they name (`read_list`).
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "zq_core/client/rest/page_walk.h"
+#include "zq_core/domain/general_error.h"
+
+namespace zq_core::client::rest {
+
+// The error of a list that was not read whole, of the list's name and the reason ("more than 100 pages").
+using ListFailure = domain::GeneralError (*)(std::string_view what, std::string_view reason);
+
+// "<what> not read whole: <reason>".
+inline domain::GeneralError list_not_whole(std::string_view what, std::string_view reason) {
+    std::string message(what);
+    message.append(" not read whole: ").append(reason);
+    return domain::GeneralError(std::move(message));
+}
+
+struct ListPaging {
+    std::string_view what;        // the list as its errors name it ("Open orders")
+    std::size_t max_pages = 100;  // a list of more pages counts as one that never ends
+    ListFailure failure = &list_not_whole;
+};
+
+namespace detail {
+
+inline std::string key_text(const std::string& key) { return key; }
+template <class Key>
+std::string key_text(const Key& key) {
+    return std::to_string(key);
+}
+
+}  // namespace detail
+
+// Every page of a list: `read_page(key)` (an awaitable of std::expected<PageRead<Key>, GeneralError>) asks for the
+// page of `key` and takes its records; its error ends the reading as it is.
+template <class Key, class ReadPage>
+boost::asio::awaitable<std::expected<void, domain::GeneralError>> read_every_page(ReadPage read_page,
+                                                                                  ListPaging paging) {
+    PageWalk<Key> walk(paging.max_pages);
+    std::set<std::string> marks;
+    std::optional<Key> key;
+    for (;;) {
+        auto reading = read_page(key);
+        auto read = co_await std::move(reading);
+        if (!read) co_return std::unexpected(std::move(read.error()));
+        if (!read->mark.empty() && !marks.insert(read->mark).second) {
+            co_return std::unexpected(paging.failure(paging.what, "a page repeats one read before"));
+        }
+        key = walk.next(read->next);
+        if (key) continue;
+        if (walk.cut()) {
+            co_return std::unexpected(
+                paging.failure(paging.what, "more than " + std::to_string(paging.max_pages) + " pages"));
+        }
+        if (walk.repeated()) {
+            co_return std::unexpected(
+                paging.failure(paging.what, "the cursor " + detail::key_text(*read->next) + " repeats"));
+        }
+        co_return std::expected<void, domain::GeneralError>{};
+    }
+}
+
+// What a caller of a list asked for: the whole list, or, with paging parameters of its own (a cursor, an offset, a
+// page), the one page they name, as it asked.
+enum class ListAsked : bool { Whole, CallersPage };
+
+// The list as its caller asked for it: every page (read_every_page), or the caller's page alone (`read_page` once,
+// without a key: the caller's parameters are in its query already).
+template <class Key, class ReadPage>
+boost::asio::awaitable<std::expected<void, domain::GeneralError>> read_list(ReadPage read_page, ListPaging paging,
+                                                                            ListAsked asked) {
+    if (asked == ListAsked::Whole) co_return co_await read_every_page<Key>(std::move(read_page), paging);
+    const std::optional<Key> callers;
+    auto reading = read_page(callers);
+    auto read = co_await std::move(reading);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    co_return std::expected<void, domain::GeneralError>{};
+}
+
+}  // namespace zq_core::client::rest

@@ -1,0 +1,32 @@
+#include "zq_core/domain/symbol_steps.h"
+
+#include <cmath>
+
+#include "platform/text/float.h"
+#include "zq_core/utils/precision.h"
+
+namespace zq_core::domain {
+
+namespace {
+
+bool has_tick(const UnifiedSymbolInfo& info) { return std::isfinite(info.tick_size) && info.tick_size > 0.0; }
+
+}  // namespace
+
+double price_step(const UnifiedSymbolInfo& info) {
+    return has_tick(info) ? info.tick_size : std::pow(10.0, -static_cast<double>(info.price_precision));
+}
+
+std::string step_text(double step) { return platform::text::float_display(step); }
+
+std::expected<double, GeneralError> cut_to_tick(double price, const UnifiedSymbolInfo& info) {
+    // Without a tick, the decimals themselves: their unit as a float is no exact power of ten.
+    if (!has_tick(info)) return utils::truncate_to_precision(price, info.price_precision);
+    return utils::truncate_to_step(price, info.tick_size);
+}
+
+std::expected<double, GeneralError> cut_to_quantity_step(double quantity, const UnifiedSymbolInfo& info) {
+    return utils::truncate_to_precision(quantity, info.quantity_precision);
+}
+
+}  // namespace zq_core::domain

@@ -1,0 +1,29 @@
+#pragma once
+
+// The steps an order's figures go out on, from a symbol's unified rules: a price on a whole multiple of the symbol's
+// tick (the rules of a symbol without one: on the unit of its price decimals), a quantity on the unit of its
+// quantity decimals, the only quantity step the unified rules carry (each exchange's order body then cuts the
+// quantity to a multiple of the exchange's own step). The local trader and the live traders cut with these alike.
+
+#include <expected>
+#include <string>
+
+#include "zq_core/domain/general_error.h"
+#include "zq_core/domain/symbol_info.h"
+
+namespace zq_core::domain {
+
+// The tick a price goes out on: `tick_size` when it is a finite number above zero, else 10^-price_precision.
+double price_step(const UnifiedSymbolInfo& info);
+
+// The step as a refusal names it: "0.5", "0.01".
+std::string step_text(double step);
+
+// The price cut toward zero to a whole multiple of the symbol's tick (26000.74 on a tick of 0.5: 26000.5), in
+// exact decimal arithmetic (zq_core/utils/precision.h); fails as the cut fails.
+std::expected<double, GeneralError> cut_to_tick(double price, const UnifiedSymbolInfo& info);
+
+// The quantity cut toward zero to the symbol's quantity decimals.
+std::expected<double, GeneralError> cut_to_quantity_step(double quantity, const UnifiedSymbolInfo& info);
+
+}  // namespace zq_core::domain
