@@ -106,6 +106,20 @@ protected:
         trades.emplace(*run(trader->subscribe_trade()));
     }
 
+    // The trader subscribes its order stream while the stand-in holds the answer of its start's first read of the
+    // open orders; `meanwhile` runs while it is held, then the answer goes.
+    void subscribe_while_the_read_is_held(const std::function<void()>& meanwhile) {
+        ins.bybit.hold_next_answer("/v5/order/realtime");
+        auto subscribing =
+            platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
+        ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
+        meanwhile();
+        if (HasFatalFailure()) return;
+        ins.bybit.release_held_answers();
+        ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
+        take(subscribing.get());
+    }
+
     // The trader closed and forgotten, as a run that was killed leaves its account.
     void forget_trader() {
         run(trader->close());
@@ -252,14 +266,7 @@ TEST_F(RecoveryTest, AFillWhileTheStartReadsTheOpenOrdersIsDeliveredAtItsPrice) 
             ins.bybit.trade_on_next_request("/v5/order/realtime", kKey, order, "0.004", "26000");
             take(run(trader->subscribe_order_update()));
         } else {
-            ins.bybit.hold_next_answer("/v5/order/realtime");
-            auto subscribing =
-                platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-            ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
-            ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
-            ins.bybit.release_held_answers();
-            ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
-            take(subscribing.get());
+            subscribe_while_the_read_is_held([&] { ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000")); });
         }
         if (HasFatalFailure()) return;
         ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
@@ -299,24 +306,19 @@ TEST_F(RecoveryTest, AFillWhosePushesAreLostWhileTheStartReadsIsDeliveredAtItsPr
         if (HasFatalFailure()) return;
         lose_pushes = true;
         if (c.counted) ins.bybit.trade_on_next_request("/v5/order/realtime", kKey, order, "0.004", "26000");
-        ins.bybit.hold_next_answer("/v5/order/realtime");
-        auto subscribing =
-            platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-        ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
-        drop_stream();
-        if (!c.counted) {
-            ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
-        }
-        lose_pushes = false;
-        if (c.back_before_the_answer) {
-            back();
-            ASSERT_TRUE(eventually([&] {
-                return capture->logged({.level = Level::Warn, .contains = "Reconnected to"});
-            })) << capture->dump();
-        }
-        ins.bybit.release_held_answers();
-        ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
-        take(subscribing.get());
+        subscribe_while_the_read_is_held([&] {
+            drop_stream();
+            if (!c.counted) {
+                ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+            }
+            lose_pushes = false;
+            if (c.back_before_the_answer) {
+                back();
+                ASSERT_TRUE(eventually([&] {
+                    return capture->logged({.level = Level::Warn, .contains = "Reconnected to"});
+                })) << capture->dump();
+            }
+        });
         if (HasFatalFailure()) return;
         if (!c.back_before_the_answer) back();
         ASSERT_TRUE(eventually([&] { return !trader->order_stream_behind(); })) << capture->dump();
@@ -341,17 +343,12 @@ TEST_F(RecoveryTest, FillsLostWhileTheStartReadsTwoSymbolsAreEachDeliveredAtThei
           {"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear"});
     if (HasFatalFailure()) return;
     lose_pushes = true;
-    ins.bybit.hold_next_answer("/v5/order/realtime");  // the first symbol's read
-    auto subscribing =
-        platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-    ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
-    drop_stream();
-    ASSERT_TRUE(ins.bybit.trade(kKey, btc, "0.004", "26000"));
-    ASSERT_TRUE(ins.bybit.trade(kKey, eth, "0.004", "1600"));  // before the second symbol's read
-    lose_pushes = false;
-    ins.bybit.release_held_answers();
-    ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
-    take(subscribing.get());
+    subscribe_while_the_read_is_held([&] {  // the first symbol's read
+        drop_stream();
+        ASSERT_TRUE(ins.bybit.trade(kKey, btc, "0.004", "26000"));
+        ASSERT_TRUE(ins.bybit.trade(kKey, eth, "0.004", "1600"));  // before the second symbol's read
+        lose_pushes = false;
+    });
     if (HasFatalFailure()) return;
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .contains = "of ETH/USDT had filled 0.004 when the order "
@@ -401,15 +398,11 @@ TEST_F(RecoveryTest, TheStartReadsEveryPageOfTheOpenOrders) {
 // An order placed and filled in part while the start's read is answered: delivered created, then its fill.
 TEST_F(RecoveryTest, AnOrderPlacedWhileTheStartReadsIsDeliveredCreated) {
     build();
-    ins.bybit.hold_next_answer("/v5/order/realtime");
-    auto subscribing =
-        platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-    ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
-    const std::string order = place_resting("during-the-read");
-    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
-    ins.bybit.release_held_answers();
-    ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
-    take(subscribing.get());
+    std::string order;
+    subscribe_while_the_read_is_held([&] {
+        order = place_resting("during-the-read");
+        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    });
     EXPECT_EQ(trades_until(0.004), (std::vector<std::string>{"0.004@26000"}));
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].client_order_id, "during-the-read");
