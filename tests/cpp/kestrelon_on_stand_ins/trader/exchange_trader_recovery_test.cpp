@@ -208,6 +208,19 @@ protected:
         }
     }
 
+    // The resting buy `order`, which filled 0.004 at 26000, fills the rest at 25950: each fill is the trader's once, at
+    // its own price, the order ends filled, and nothing is said at WARN.
+    void expect_the_rest_at_its_price(const std::string& order) {
+        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
+        EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
+        EXPECT_EQ(all.back().status, OrderStatus::Filled);
+        expect_nothing_more();
+        expect_each_fill_once();
+        expect_position(0.01, 25970);
+        EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
+            << capture->dump();
+    }
+
     // Bybit's refusal of a request for its rate limit, after `after` requests on its path are answered.
     static support::BybitFailure rate_limited(std::size_t after = 0) {
         support::BybitFailure limited;
@@ -269,14 +282,7 @@ TEST_F(RecoveryTest, AFillWhileTheStartReadsTheOpenOrdersIsDeliveredAtItsPrice) 
             subscribe_while_the_read_is_held([&] { ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000")); });
         }
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
-        EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
-        EXPECT_EQ(all.back().status, OrderStatus::Filled);
-        expect_nothing_more();
-        expect_each_fill_once();
-        expect_position(0.01, 25970);
-        EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
-            << capture->dump();
+        expect_the_rest_at_its_price(order);
         forget_trader();
     }
 }
@@ -322,14 +328,7 @@ TEST_F(RecoveryTest, AFillWhosePushesAreLostWhileTheStartReadsIsDeliveredAtItsPr
         if (HasFatalFailure()) return;
         if (!c.back_before_the_answer) back();
         ASSERT_TRUE(eventually([&] { return !trader->order_stream_behind(); })) << capture->dump();
-        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
-        EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
-        EXPECT_EQ(all.back().status, OrderStatus::Filled);
-        expect_nothing_more();
-        expect_each_fill_once();
-        expect_position(0.01, 25970);
-        EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
-            << capture->dump();
+        expect_the_rest_at_its_price(order);
         forget_trader();
     }
 }
