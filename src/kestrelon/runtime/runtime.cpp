@@ -53,7 +53,7 @@ struct LoopReceivers {
     trader::EventReceiver<records::Trade> trades;
     trader::EventReceiver<trader::MarketUpdate> market_updates;
     trader::EventReceiver<trader::ActiveOrderList> active_orders;
-    std::optional<CopyTradeFeed> copy_trades;  // Live runs only
+    CopyTradeFeed* copy_trades = nullptr;  // Live runs only
 };
 
 // Builds the copy-trading server of a Live run and serves it on its own task (`serving`) until `stop`; the receiver
@@ -168,12 +168,10 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
         co_await end_live_run(send, turn);
         co_return outcome_of(outcome);
     }
-    CopyTradeFeed& feed = *receivers.copy_trades;
-    auto copy_trades = copy_trade_loop(feed, handler, send, limit);
+    auto copy_trades = copy_trade_loop(*receivers.copy_trades, handler, send, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active), std::move(copy_trades));
     co_await end_live_run(send, turn);
-    report_unhandled_copy_trades(feed);
     co_return outcome_of(outcome);
 }
 
@@ -255,14 +253,15 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
         "interrupt task");
     TaskHandle heartbeat = platform::async::spawn_owned(
         executor, heartbeat_task(std::move(heartbeat_stop_rx), services_.timings.heartbeat_period), "heartbeat task");
-    std::optional<TaskHandle> server;  // Live runs only
+    std::optional<TaskHandle> server;          // Live runs only
+    std::optional<CopyTradeFeed> copy_trades;  // Live runs only: read until the server has ended
 
     bool stopped = false;  // a backtest was stopped before its end
     // Asked on the writer's thread while a backtest's write waits for its turn at "performance.json".
     statistics::RunStopped run_stopped = [own, interrupted] {
         return own->fired() || (interrupted && interrupted->fired());
     };
-    auto running = run(send, stops, server, std::move(records), std::move(run_stopped), stopped);
+    auto running = run(send, stops, server, copy_trades, std::move(records), std::move(run_stopped), stopped);
     RuntimeResult<void> result = co_await std::move(running);
     // A signal or a cancellation that stopped a backtest before its end is its result: nothing says it ended.
     if (result && stopped) {
@@ -282,6 +281,9 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
     co_await interrupt.join();
     co_await heartbeat.join();
     if (server) co_await server->join();
+    // What the followers did until the server ended (a stopped follower's closes filling as it winds down) and the
+    // handler did not take is said per follower.
+    if (copy_trades) report_unhandled_copy_trades(*copy_trades);
     if (services_.market_data) co_await services_.market_data->release();
     // Nothing of the run asks the trader any more: it lets go of its streams and connections (an exchange trader's;
     // the local trader keeps none), and a live runtime, whose trader was built with it, runs no more.
@@ -292,12 +294,12 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
 
 Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& stops,
                                             std::optional<TaskHandle>& server,
+                                            std::optional<CopyTradeFeed>& copy_trades,
                                             std::optional<statistics::RecordsPlace> records,
                                             statistics::RunStopped run_stopped, bool& stopped) {
     const RuntimeMode mode = this->mode();
     const auto* backtest = std::get_if<BacktestParams>(&params_);
     auto executor = co_await platform::async::asio::this_coro::executor;
-    std::optional<CopyTradeFeed> copy_trades;  // Live runs only
     std::optional<StopReceiver> unused_server_stop;
     if (mode == RuntimeMode::Live) {
         auto starting = start_copy_trading(executor, services_, served_requests_.subscribe(), *live_params(params_),
@@ -314,10 +316,11 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     // published during `on_init` and the warm-up is lost.
     std::optional<detail::TraderReceivers> first = std::exchange(first_run_receivers_, std::nullopt);
     LoopReceivers receivers =
-        first ? LoopReceivers{std::move(first->order_updates), std::move(first->trades),
-                              std::move(first->market_updates), std::move(first->active_orders), std::move(copy_trades)}
-              : LoopReceivers{order_update_rx_.subscribe(), trade_rx_.subscribe(), market_update_rx_.subscribe(),
-                              active_order_rx_.subscribe(), std::move(copy_trades)};
+        first
+            ? LoopReceivers{std::move(first->order_updates), std::move(first->trades), std::move(first->market_updates),
+                            std::move(first->active_orders), copy_trades ? &*copy_trades : nullptr}
+            : LoopReceivers{order_update_rx_.subscribe(), trade_rx_.subscribe(), market_update_rx_.subscribe(),
+                            active_order_rx_.subscribe(), copy_trades ? &*copy_trades : nullptr};
     // A backtest delivers its trader's events itself, in publication order, between its rows.
     std::optional<BroadcastReceiver<trader::TraderEvent>> backtest_events;
     if (backtest && in_order_) backtest_events = in_order_->subscribe();

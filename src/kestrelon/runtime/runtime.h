@@ -113,10 +113,13 @@ private:
     // Spawns a run's strategy-request task over the seat (logged at INFO).
     detail::RunRequests serve_requests(platform::async::Executor executor);
     // `start` from the copy-trading server on: the loops of the mode until they end. A Live run's server task is
-    // left in `server`; a backtest writes its records at `records` (its wait for the turn at "performance.json"
-    // ending once `run_stopped` says so), and sets `stopped` when its stop came before its end.
+    // left in `server`, and the feed of its followers' updates in `copy_trades` (read until the server has ended, so
+    // that what its followers do as they end is counted among what the run left unhandled); a backtest writes its
+    // records at `records` (its wait for the turn at "performance.json" ending once `run_stopped` says so), and sets
+    // `stopped` when its stop came before its end.
     Awaitable<RuntimeResult<void>> run(SendStrategyRequest send, RunStops& stops,
                                        std::optional<platform::async::TaskHandle>& server,
+                                       std::optional<CopyTradeFeed>& copy_trades,
                                        std::optional<statistics::RecordsPlace> records,
                                        statistics::RunStopped run_stopped, bool& stopped);
 

@@ -2,23 +2,27 @@
 
 #include "kestrelon/server/log_targets.h"
 #include "platform/log/log.h"
-#include "platform/text/debug.h"
+#include "platform/text/display.h"
 
 namespace kestrelon::server {
 
 platform::async::Awaitable<void> cancel_copy(FollowerEntry& entry, const MirroredOrders::Copy& copy,
-                                             std::string_view why, std::string_view of) {
-    KN_LOG_INFO(log_target, "{}{}: cancelling its copy {}", entry.prefix, why, copy.order_id);
-    runtime::StrategyRequest cancel =
-        runtime::request::Cancel{platform::text::Uuid::new_v4(), copy.order_id, copy.symbol};
-    auto response = co_await entry.follower->dispatch(std::move(cancel));
-    const auto* answer = std::get_if<runtime::response::Cancel>(&response);
-    if (answer != nullptr && answer->response) {
+                                             std::optional<std::string_view> why, std::string_view of) {
+    if (why) KN_LOG_INFO(log_target, "{}{}: cancelling its copy {}", entry.prefix, *why, copy.order_id);
+    auto cancelled = co_await entry.follower->cancel_copy(copy.order_id, copy.symbol);
+    if (cancelled && *cancelled == CopyCancel::Cancelled) {
         KN_LOG_INFO(log_target, "{}Cancelled the copy {} of {}", entry.prefix, copy.order_id, of);
-    } else {
-        KN_LOG_ERROR(log_target, "{}Failed to cancel the copy {} of {}: {}", entry.prefix, copy.order_id, of,
-                     platform::text::debug(response));
+        co_return;
     }
+    if (cancelled && *cancelled == CopyCancel::Ended) co_return;
+    if (cancelled) {
+        KN_LOG_INFO(log_target, "{}The copy {} is cancelled once it shows on the account", entry.prefix, copy.order_id);
+    } else {
+        KN_LOG_ERROR(log_target, "{}Failed to cancel the copy {} ({}) of {}: {}; cancel it on the account",
+                     entry.prefix, copy.order_id, platform::text::display(copy.symbol), of, cancelled.error());
+    }
+    std::lock_guard copies(entry.copies_mutex);
+    entry.copies.cancel_when_shown(copy);
 }
 
 }  // namespace kestrelon::server

@@ -1,8 +1,9 @@
 #pragma once
 
-// Internal to the hub: the cancel of a follower's copy of a leader's order that the hub decides on itself (the
-// leader's order was refused, or is gone while its copy rests), through the follower's own strategy.
+// Internal to the hub: the cancel of a follower's copy of a leader's order (the leader cancelled it, or it was
+// refused, or is gone while its copy rests), through the follower (Follower::cancel_copy).
 
+#include <optional>
 #include <string_view>
 
 #include "kestrelon/server/follower_entry.h"
@@ -10,10 +11,14 @@
 
 namespace kestrelon::server {
 
-// Cancels `copy` through the follower's strategy; the caller holds the follower's lock. `of` names the leader's
-// order ("the leader's refused order"): an INFO line before ("<prefix><why>: cancelling its copy <id>") and one
-// once cancelled ("Cancelled the copy <id> of <of>"), an ERROR naming the answer when it was not.
+// Cancels `copy`; the caller holds the follower's lock. `of` names the leader's order ("the leader's refused order"),
+// `why`, when given, why the hub cancels it: an INFO line before ("<prefix><why>: cancelling its copy <id>"). Once
+// cancelled, INFO "Cancelled the copy <id> of <of>"; one that had ended before is said so by the follower (INFO). A
+// copy the exchange does not know (its placement went unanswered: it may not have landed yet), and one whose cancel
+// failed, are cancelled once they show on the follower's account: the first with INFO "The copy <id> is cancelled
+// once it shows on the account", the second with the ERROR "Failed to cancel the copy <id> (<symbol>) of <of>: <why>;
+// cancel it on the account".
 platform::async::Awaitable<void> cancel_copy(FollowerEntry& entry, const MirroredOrders::Copy& copy,
-                                             std::string_view why, std::string_view of);
+                                             std::optional<std::string_view> why, std::string_view of);
 
 }  // namespace kestrelon::server

@@ -10,6 +10,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrelon/records/trade.h"
@@ -54,11 +55,28 @@ struct UnfinishedOrder {
     zq_core::domain::CurrencyPair symbol;
 };
 
+// What the cancel of one of the follower's copies came to, when it did not fail.
+enum class CopyCancel : std::uint8_t {
+    Cancelled,  // it rests no more
+    Ended,      // it had ended before (filled, or cancelled otherwise): there was nothing left to cancel
+    Unknown,    // the exchange does not know it: a copy whose placement went unanswered may not have landed yet
+};
+
 struct OpenPosition {
     zq_core::domain::CurrencyPair symbol;
     zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;  // the position's side
     double quantity = 0;
 };
+
+// "the follower holds 0.01 BTC/USDT long of its copies": what `held` (the follower's open_positions of `symbol`) holds
+// on `side` (Buy: the long), or why that is not known.
+std::string holding_text(const FollowerResult<std::vector<OpenPosition>>& held, zq_core::domain::OrderSide side,
+                         const zq_core::domain::CurrencyPair& symbol);
+// "The leader's close of the long BTC/USDT position (0.01)": the close as a follower's lines name it.
+std::string leaders_close_text(const runtime::request::Close& close);
+// The ERROR of a leader's close that a follower did not send: "<prefix><what> was not sent: <why>; <holding>, which
+// the leader closed: close it on the account".
+void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding);
 
 class Follower {
 public:
@@ -91,6 +109,12 @@ public:
     virtual Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
+    // Cancels the follower's copy `client_order_id` of a leader's order (the leader cancelled it, or it was refused or
+    // is gone). A refusal that may pass (the exchange's rate limit, its own internal or timeout errors) is sent again
+    // as a cut of an exit is; a final refusal, or one that outlasted the tries, is read back before it is called a
+    // failure. The failure says why the copy may still rest. By default, a mirrored cancel through `dispatch`.
+    virtual Awaitable<FollowerResult<CopyCancel>> cancel_copy(std::string client_order_id,
+                                                              zq_core::domain::CurrencyPair symbol);
     // The follower's own orders its trader believes unfinished: those the exchange no longer lists as open ended
     // without its order stream telling it (an outage), and are asked with follow_order. None for a follower that
     // keeps no such record.
@@ -106,6 +130,8 @@ public:
     // Whether the follower's order stream is behind its account: known to be down, or not read since (what its
     // orders did meanwhile is not in its books yet). Never for a follower without one.
     virtual bool stream_behind() const { return false; }
+    // Whether it is behind because it is down (else it is up again, and what it missed is not read yet).
+    virtual bool stream_down() const { return false; }
     // Asks the exchange what changed on the follower's orders of `symbol` while its stream was behind, and hands
     // what it tells to the follower's order updates, as the stream's recovery would once it is back.
     virtual Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) {

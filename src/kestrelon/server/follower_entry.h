@@ -34,6 +34,13 @@ struct OrderEnd {
     std::string client_order_id;
 };
 
+// A leader's close the follower held back while its books could not be read (held_closes.h): the close (all the
+// leader's closes of its symbol and side since), and why they could not be read when last asked.
+struct HeldClose {
+    runtime::request::Close close;
+    std::string why;
+};
+
 struct FollowerEntry {
     User user;
     std::shared_ptr<Follower> follower;
@@ -80,6 +87,11 @@ struct FollowerEntry {
     std::optional<double> peak_equity;
     std::optional<std::chrono::steady_clock::time_point> sampled_at;
     std::vector<zq_core::domain::CurrencyPair> symbols;
+    // The leader's closes held back, and when the follower asks again itself whether its books can be read (the
+    // wait doubling each time). Used by its task alone, or once that has ended.
+    std::vector<HeldClose> held_closes;
+    std::chrono::steady_clock::time_point held_ask_at;
+    std::chrono::steady_clock::duration held_ask_wait{};
 
     // The follower's copies of the leader's orders, under `copies_mutex` (the following thread records the leader's
     // answers without waiting for `lock`).

@@ -14,14 +14,17 @@
 #include "kestrelon/server/follower_entry.h"
 #include "kestrelon/server/forwarding.h"
 #include "kestrelon/server/guarded.h"
+#include "kestrelon/server/held_closes.h"
 #include "kestrelon/server/log_targets.h"
 #include "kestrelon/server/order_handling.h"
 #include "kestrelon/server/wind_down.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "platform/async/task.h"
+#include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
 #include "platform/text/debug_containers.h"
+#include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "zq_core/utils/time.h"
 
@@ -123,13 +126,38 @@ enum class Leaving : std::uint8_t {
     RunEnds,  // the hub closes: its account stays as it is
 };
 
+// The leader's closes the follower still holds back when it leaves: the stop's close takes what its copies hold;
+// otherwise each is given up, an ERROR naming what the follower holds.
+Awaitable<void> leave_held_closes(FollowerEntry& entry, Leaving leaving) {
+    auto failure = co_await guarded([&]() -> Awaitable<void> {
+        auto guard = co_await entry.lock.lock();
+        if (leaving == Leaving::Stopped) {
+            for (const HeldClose& held : entry.held_closes) {
+                KN_LOG_INFO(log_target, "{}{}, held back, is left to the stop's close", entry.prefix,
+                            leaders_close_text(held.close));
+            }
+            entry.held_closes.clear();
+            co_return;
+        }
+        const std::string_view when =
+            leaving == Leaving::Deleted ? "before the follower was deleted" : "before the run ended";
+        co_await give_up_held_closes(entry, std::nullopt, when, false);
+    });
+    if (failure) KN_LOG_ERROR(log_target, "{}Failed to give up the leader's held closes: {}", entry.prefix, *failure);
+}
+
 // A follower that has left the table: once its task has ended (its current event, if any, done), wound down when
-// its drawdown stopped it (within `wind_down_limit`), its exits cancelled when it was deleted, then closed.
+// its drawdown stopped it (within `wind_down_limit`); when it was deleted, what it did before is booked and reaches
+// the leader (what its order stream missed, asked of the exchange) and its exits are cancelled; then closed.
 Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker, Leaving leaving,
                        std::chrono::steady_clock::duration wind_down_limit) {
     co_await worker.join();
+    if (!entry->held_closes.empty()) co_await leave_held_closes(*entry, leaving);
     if (leaving == Leaving::Stopped) co_await wind_down(entry, wind_down_limit);
-    if (leaving == Leaving::Deleted) co_await cancel_exits(*entry);
+    if (leaving == Leaving::Deleted) {
+        co_await settle_before_leaving(*entry);
+        co_await cancel_exits(*entry);
+    }
     auto guard = co_await entry->lock.lock();
     co_await entry->follower->close();
     entry->forwarding.fire();
@@ -176,11 +204,11 @@ struct Hub::Table {
     bool closed = false;
 
     // Under `mutex`: takes the entry out of everything that works through the table (its queue closes; its
-    // forwarding sends nothing more, unless its drawdown stopped it) and has it retired, which ends its forwarding
-    // once it has closed; wound down first, within `wind_down_limit`, when its drawdown stopped it.
+    // forwarding sends nothing more at the hub's end) and has it retired, which ends its forwarding once it has
+    // closed; wound down first, within `wind_down_limit`, when its drawdown stopped it.
     void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, Leaving leaving,
                 std::chrono::steady_clock::duration wind_down_limit = {}) {
-        leave(*entry, leaving == Leaving::Stopped);
+        leave(*entry, leaving != Leaving::RunEnds);
         auto worker = std::move(entry->worker);
         std::erase_if(retiring, [](const platform::async::TaskHandle& task) { return task.is_finished(); });
         retiring.push_back(platform::async::spawn_owned(
@@ -188,7 +216,8 @@ struct Hub::Table {
             "copy-trade follower end"));
     }
 
-    // `forwarded`: its events still reach the leader until it has closed (a follower stopped by its drawdown).
+    // `forwarded`: its events still reach the leader until it has closed (a follower stopped by its drawdown, or
+    // deleted: what its wind-down and its last orders did).
     static void leave(FollowerEntry& entry, bool forwarded = false) {
         entry.removed = true;
         if (!forwarded) entry.forwards = false;
@@ -410,7 +439,21 @@ Awaitable<void> Hub::queue_for_followers(const runtime::LeaderEvent& event) {
 Awaitable<void> Hub::follow(std::weak_ptr<Hub> hub, std::shared_ptr<FollowerEntry> entry,
                             platform::async::QueueReceiver<runtime::LeaderEvent> pending) {
     for (;;) {
-        auto next = co_await pending.recv();
+        std::optional<runtime::LeaderEvent> next;
+        if (entry->held_closes.empty()) {
+            auto received = co_await pending.recv();
+            if (received) next = std::move(*received);
+        } else {
+            // While it holds closes back, it looks now and then whether its books can be read again.
+            auto waited = co_await platform::async::timeout(kHeldCloseTick, pending.recv());
+            if (!waited) {
+                auto self = hub.lock();
+                if (!self || entry->removed.load()) co_return;
+                co_await with_follower(*entry, [&]() -> Awaitable<void> { co_await retry_held_closes(*entry); });
+                continue;
+            }
+            if (*waited) next = std::move(**waited);
+        }
         if (!next || entry->removed.load()) co_return;  // the entry left the table: its queue closed
         auto self = hub.lock();
         if (!self) co_return;
@@ -475,48 +518,37 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
             entry->symbols.push_back(*symbol);
         }
         // The leader cancels its own order; the follower cancels its copy of it, when it placed one.
-        std::optional<std::string> cancelled;
-        std::optional<MirroredOrders::Copy> copied;
-        if (auto* cancel = std::get_if<runtime::request::Cancel>(&mine)) {
+        if (const auto* cancel = std::get_if<runtime::request::Cancel>(&mine)) {
+            std::optional<MirroredOrders::Copy> copied;
             {
                 std::lock_guard copies(entry->copies_mutex);
                 copied = entry->copies.copy_of(cancel->order_id);
+                if (copied) {
+                    entry->copies.forget(cancel->order_id);
+                    entry->copies.leader_cancelled(*copied, cancel->order_id);
+                }
             }
             if (!copied) {
                 KN_LOG_INFO(log_target, "{}No copy of order {} to cancel", entry->prefix, cancel->order_id);
                 co_return;
             }
-            cancelled = std::exchange(cancel->order_id, copied->order_id);
+            KN_LOG_INFO(log_target, "{}Processing strategy request", entry->prefix);
+            co_await cancel_copy(*entry, *copied, std::nullopt, "the leader's cancelled order");
+            co_return;
         }
         KN_LOG_INFO(log_target, "{}Processing strategy request", entry->prefix);
+        if (auto* close = std::get_if<runtime::request::Close>(&mine)) {
+            co_await carry_out_close(*entry, std::move(*close));
+            co_return;
+        }
         const bool update = std::holds_alternative<runtime::request::Update>(mine);
+        // A close held back goes before the leader's next order of its symbol, or not at all.
+        if (!update && symbol) {
+            co_await give_up_held_closes(*entry, *symbol,
+                                         "before the leader's next order of " + platform::text::display(*symbol));
+        }
         const std::optional<OrderSide> opening = opening_side(mine);
-        std::optional<OrderSide> closed_side;
-        if (const auto* close = std::get_if<runtime::request::Close>(&mine)) closed_side = close->order_side;
-        // While the follower's order stream is behind its account, its books are not what its copies hold: the
-        // close is sent once what the exchange says its orders did (its copies' exits' fills) is booked, and what
-        // the close did is asked after it, so that its copies' exits are cut to what is left.
-        const bool behind = closed_side && symbol && entry->follower->stream_behind();
-        if (behind) {
-            if (auto unread = co_await settle_books(*entry, *symbol)) {
-                KN_LOG_WARN(log_target,
-                            "{}The leader's close is not sent: the follower's order stream is down, and what its "
-                            "copies' exits filled meanwhile could not be learned ({}), so what they hold is not known",
-                            entry->prefix, *unread);
-                co_return;
-            }
-        }
         auto response = co_await entry->follower->dispatch(std::move(mine));
-        if (closed_side && symbol) {
-            // What its resting copies of that side fill from now on, this close has not reached.
-            std::lock_guard copies(entry->copies_mutex);
-            entry->copies.closed(*symbol, *closed_side);
-        }
-        if (behind) {
-            // What it could not read of the close is read by the stream's recovery once it is back.
-            const auto unread = co_await settle_books(*entry, *symbol);
-            (void)unread;
-        }
         KN_LOG_INFO(log_target, "{}Completed strategy request: {}", entry->prefix, platform::text::debug(response));
         if (auto copy = placed_order_of(response); copy && symbol) {
             // An order that may have been placed is the copy too: it is cancelled by its id like any other.
@@ -528,17 +560,6 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
             MirroredOrders::Copy placed{std::move(copy->client_order_id), *symbol};
             if (opening) entry->copies.opened(placed, *opening);
             entry->copies.follower_placed(runtime::id_of(request), std::move(placed));
-        } else if (const auto* answer = std::get_if<runtime::response::Cancel>(&response); answer && cancelled) {
-            // A copy whose cancel was refused may not have landed yet (its placement unanswered): it is cancelled
-            // once it shows on the follower's account.
-            std::lock_guard copies(entry->copies_mutex);
-            if (answer->response) {
-                entry->copies.forget(*cancelled);
-            } else {
-                KN_LOG_INFO(log_target, "{}The copy {} is cancelled once it shows on the account", entry->prefix,
-                            copied->order_id);
-                entry->copies.cancel_when_shown(*cancelled, std::move(*copied));
-            }
         }
         if (update) co_await sample_drawdown(*entry);
     });

@@ -124,9 +124,11 @@ public:
     // What `remove` found of the user's follower.
     enum class Removal : std::uint8_t { Removed, None, BeingCreated };
     // Removes the follower of `user`'s id and ends its forwarding once it has closed. Once its current request is
-    // done, the exits the exchange made of its copies that still rest are cancelled (wind_down.h: cancel_exits) and
-    // the follower is closed (Follower::close); its copies and positions stay as they are. A creation of the user
-    // under way is left to end (BeingCreated): its follower is removed by a deletion after it.
+    // done, what it did before is booked and reaches the leader (what its order stream has not read yet asked of the
+    // exchange: wind_down.h, settle_before_leaving), the exits the exchange made of its copies that still rest are
+    // cancelled (cancel_exits) and the follower is closed (Follower::close); its copies and positions stay as they
+    // are, and a leader's close it still held back is said at ERROR (held_closes.h). A creation of the user under way
+    // is left to end (BeingCreated): its follower is removed by a deletion after it.
     Awaitable<Removal> remove(User user);
 
     // The end of the hub's run: every follower leaves the table and is closed, and so is every one that left it

@@ -28,8 +28,7 @@ std::optional<MirroredOrders::Copy> MirroredOrders::copy_of(const std::string& l
     return found->second;
 }
 
-void MirroredOrders::cancel_when_shown(const std::string& leader_order_id, Copy copy) {
-    copies_.erase(leader_order_id);
+void MirroredOrders::cancel_when_shown(Copy copy) {
     std::string order_id = copy.order_id;
     to_cancel_.put(order_id, std::move(copy));
 }
@@ -53,18 +52,32 @@ void MirroredOrders::closed(const zq_core::domain::CurrencyPair& symbol, zq_core
     }
 }
 
-double MirroredOrders::unclosed_fill(const zq_core::domain::UnifiedOrderUpdate& update) {
+void MirroredOrders::leader_cancelled(const Copy& copy, const std::string& leader_order_id) {
+    const auto found = opening_.values.find(copy.order_id);
+    if (found == opening_.values.end()) return;
+    Opening& opening = found->second;
+    if (!opening.cancelled_at) opening.cancelled_at = opening.filled;
+    opening.leader_order_id = leader_order_id;
+    opening.told_beyond = std::max(opening.told_beyond.value_or(0.0), opening.filled);
+}
+
+std::optional<MirroredOrders::LateFill> MirroredOrders::late_fill(const zq_core::domain::UnifiedOrderUpdate& update) {
     const auto found = opening_.values.find(update.client_order_id);
-    if (found == opening_.values.end()) return 0;
+    if (found == opening_.values.end()) return std::nullopt;
     Opening& copy = found->second;
     copy.filled = std::max(copy.filled, update.filled_size);
-    double beyond = 0;
+    std::optional<LateFill> late;
     if (copy.told_beyond && copy.filled > *copy.told_beyond) {
-        beyond = zq_core::utils::decimal_difference(copy.filled, *copy.told_beyond);
+        late.emplace();
+        late->quantity = zq_core::utils::decimal_difference(copy.filled, *copy.told_beyond);
         copy.told_beyond = copy.filled;
+        if (copy.cancelled_at) {
+            late->cancelled_leader = copy.leader_order_id;
+            late->beyond = zq_core::utils::decimal_difference(copy.filled, *copy.cancelled_at);
+        }
     }
     if (trader::is_finished(update.status)) opening_.erase(update.client_order_id);
-    return beyond;
+    return late;
 }
 
 }  // namespace kestrelon::server

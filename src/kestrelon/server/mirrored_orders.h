@@ -5,11 +5,12 @@
 // it placed, or the one it may have placed when the answer did not read), the leader's from the leader's answer to
 // the same request, the request's id joining the two. The leader's answer always comes after the follower's (a
 // follower acts on its queue of the leader's events in order, the answer queued after its request). A copy of a
-// leader's order that was refused is handed back, for the hub to cancel. A copy whose cancel was refused (one whose
-// placement went unanswered may not have landed yet) is kept to be cancelled once it shows on the follower's
-// account. The follower's opening copies are followed until they end, so that what one fills after the leader's
-// close of its side (which found the copy still resting, and closed only what had filled) is told: no close of the
-// leader has reached it. At most `kRemembered` orders of each kind are kept, the oldest forgotten first.
+// leader's order that was refused is handed back, for the hub to cancel. A copy whose cancel was not made (one whose
+// placement went unanswered may not have landed yet; one the exchange kept refusing) is kept to be cancelled once it
+// shows on the follower's account. The follower's opening copies are followed until they end, so that what one fills
+// after the leader's close of its side (which found the copy still resting, and closed only what had filled), or
+// after the leader's order was cancelled, is told: the follower then holds it beyond the leader. At most
+// `kRemembered` orders of each kind are kept, the oldest forgotten first.
 
 #include <algorithm>
 #include <cstddef>
@@ -46,8 +47,8 @@ public:
     // The copy is gone (cancelled).
     void forget(const std::string& leader_order_id) { copies_.erase(leader_order_id); }
 
-    // The leader's order is gone, but its copy could not be cancelled: it is to be cancelled once it shows.
-    void cancel_when_shown(const std::string& leader_order_id, Copy copy);
+    // The copy of a leader's order that is gone could not be cancelled: it is to be cancelled once it shows.
+    void cancel_when_shown(Copy copy);
     // The follower's order `order_id` has shown on its account: the copy to cancel, once, when it is one of those.
     std::optional<Copy> shown(const std::string& order_id);
 
@@ -56,10 +57,18 @@ public:
     // The follower carried out the leader's close of its position on `side` (Buy: its long) of `symbol`: what its
     // resting copies of that side fill from now on is beyond the close.
     void closed(const zq_core::domain::CurrencyPair& symbol, zq_core::domain::OrderSide side);
-    // What `update` (of a follower's order) fills of an opening copy beyond what had filled at the last close of
-    // its side since the copy was placed, not told before; 0 for every other update. A copy that ended is
-    // forgotten.
-    double unclosed_fill(const zq_core::domain::UnifiedOrderUpdate& update);
+    // The leader's order `leader_order_id` was cancelled, and the follower is to cancel its copy `copy`: what the
+    // copy fills from now on the leader does not hold.
+    void leader_cancelled(const Copy& copy, const std::string& leader_order_id);
+    // What an update of an opening copy filled beyond the leader, not told before: after the last close of its side
+    // since the copy was placed, or after its leader's order was cancelled (`cancelled_leader`: that order's id;
+    // `beyond`: all the copy filled since). None for every other update. A copy that ended is forgotten.
+    struct LateFill {
+        double quantity = 0;
+        std::optional<std::string> cancelled_leader;
+        double beyond = 0;
+    };
+    std::optional<LateFill> late_fill(const zq_core::domain::UnifiedOrderUpdate& update);
 
 private:
     template <class Key, class Value>
@@ -83,8 +92,10 @@ private:
     struct Opening {
         zq_core::domain::CurrencyPair symbol;
         zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;
-        double filled = 0;                  // as its updates told
-        std::optional<double> told_beyond;  // after a close: what had filled then, or was told since
+        double filled = 0;                   // as its updates told
+        std::optional<double> told_beyond;   // after a close or cancel: what had filled then, or was told since
+        std::optional<double> cancelled_at;  // what had filled when its leader's order was cancelled
+        std::string leader_order_id;
     };
     Bounded<std::string, Opening> opening_;  // the follower's opening copies, by its order id
 };

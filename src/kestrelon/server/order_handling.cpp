@@ -67,6 +67,28 @@ Awaitable<void> release(FollowerEntry& entry, std::deque<UnifiedOrderUpdate>& wa
     waiting = std::move(still);
 }
 
+// What a copy filled beyond the leader, at WARNING: after the leader's close of its side, or after the leader's order
+// was cancelled. Either stays on the follower's account until a close asks for all the follower holds on that side.
+void say_late_fill(const FollowerEntry& entry, const UnifiedOrderUpdate& update, const MirroredOrders::LateFill& late) {
+    constexpr std::string_view stays =
+        "it stays on the follower's account until a close asks for all the follower holds on that side (a leader's "
+        "close of at least that much, or the follower's stop)";
+    const std::string symbol = platform::text::display(update.symbol);
+    if (late.cancelled_leader) {
+        KN_LOG_WARN(
+            log_target,
+            "{}The copy {} filled {} {} after the leader's order {} was cancelled: the follower now holds {} {} "
+            "of it beyond the leader, and {}",
+            entry.prefix, update.client_order_id, platform::text::float_display(late.quantity), symbol,
+            *late.cancelled_leader, platform::text::float_display(late.beyond), symbol, stays);
+        return;
+    }
+    KN_LOG_WARN(log_target,
+                "{}The copy {} filled {} {} after the leader's close of that side: no close of the leader has reached "
+                "it, and {}",
+                entry.prefix, update.client_order_id, platform::text::float_display(late.quantity), symbol, stays);
+}
+
 }  // namespace
 
 Awaitable<void> handle_order_update(FollowerEntry& entry, UnifiedOrderUpdate update) {
@@ -77,21 +99,14 @@ Awaitable<void> handle_order_update(FollowerEntry& entry, UnifiedOrderUpdate upd
     // A copy of a leader's order that is gone, whose own cancel was refused, is cancelled as it shows (not once the
     // follower has left: its wind-down cancels what is open).
     std::optional<MirroredOrders::Copy> orphan;
-    double unclosed = 0;
+    std::optional<MirroredOrders::LateFill> late;
     {
         std::lock_guard copies(entry.copies_mutex);
         if (!update.client_order_id.empty() && !entry.removed.load())
             orphan = entry.copies.shown(update.client_order_id);
-        unclosed = entry.copies.unclosed_fill(update);
+        late = entry.copies.late_fill(update);
     }
-    if (unclosed > 0) {
-        KN_LOG_WARN(log_target,
-                    "{}The copy {} filled {} {} after the leader's close of that side: no close of the leader has "
-                    "reached it, and it stays on the follower's account until a close asks for all the follower "
-                    "holds on that side (a leader's close of at least that much, or the follower's stop)",
-                    entry.prefix, update.client_order_id, platform::text::float_display(unclosed),
-                    platform::text::display(update.symbol));
-    }
+    if (late) say_late_fill(entry, update, *late);
     const bool open = !trader::is_finished(update.status);
     OrderEnd end{update.exchange_order_id, update.client_order_id};
     std::optional<std::string> failure;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "kestrelon/records/strategy_params.h"
+#include "kestrelon/runtime/request_checks.h"
 #include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/strategy/common.h"
 #include "kestrelon/server/log_targets.h"
@@ -32,21 +33,13 @@ FollowerResult<T> text_error(const E& error) {
     return std::unexpected(error.to_string());
 }
 
-// The exchange's own error along the chain of causes, inside a REST client's error as well.
-const zq_core::domain::ExchangeError* exchange_error_of(const zq_core::domain::GeneralError& error) {
-    if (const auto* found = error.find<zq_core::domain::ExchangeError>()) return found;
-    const auto* rest = error.find<zq_core::client::rest::RestClientError>();
-    if (rest != nullptr && rest->exchange() != nullptr) return rest->exchange()->find<zq_core::domain::ExchangeError>();
-    return nullptr;
-}
-
 // A follower whose exchange would not serve it: 502 when the exchange could not be reached, was busy or answered
 // what does not read (a later try may succeed), 422 when it refused (the key, the account, the symbol).
 FollowerFailure exchange_failure(std::string message, const zq_core::domain::GeneralError& error) {
     using Kind = zq_core::domain::ExchangeErrorKind;
     const auto* rest = error.find<zq_core::client::rest::RestClientError>();
     bool unreachable = rest != nullptr && rest->serde() != nullptr;
-    if (const auto* exchange = exchange_error_of(error)) {
+    if (const auto* exchange = zq_core::client::rest::exchange_error_in(error)) {
         switch (exchange->kind()) {
             case Kind::Timeout:
             case Kind::Send:
@@ -60,14 +53,30 @@ FollowerFailure exchange_failure(std::string message, const zq_core::domain::Gen
     return FollowerFailure{unreachable ? kExchangeUnreachable : kExchangeRefused, std::move(message)};
 }
 
-// How a cut or cancel of one of the follower's orders is sent again while the exchange refuses it for its rate limit,
-// and how often one whose answer did not say what became of it is sent at most (it is read back after each).
-constexpr zq_core::client::rest::RateLimitRetry kChangeRetry{};
+// How a cut or cancel of one of the follower's orders is sent again while the exchange refuses it for a reason that
+// may pass (its rate limit, its own internal or timeout errors), and how often one whose answer did not say what
+// became of it is sent at most (it is read back after each). The leader's close is a placement: sent again only
+// after a refusal for the rate limit, which carried nothing out.
+constexpr zq_core::client::rest::RateLimitRetry kChangeRetry{.passing_errors = true};
+constexpr zq_core::client::rest::RateLimitRetry kCloseRetry{};
 constexpr int kChangeSends = 3;
 
-// The line of a request refused for the exchange's rate limit and sent again after `pause`.
-void say_sent_again(const std::string& prefix, const std::string& what, std::chrono::nanoseconds pause) {
-    KN_LOG_INFO(log_target, "{}{} was refused for the exchange's rate limit: sent again in {}", prefix, what,
+// Why a request was refused, as its line says it: "for the exchange's rate limit", or "by the exchange (Type:
+// ServiceUnavailable Message: Internal server error. Code Some(10016))".
+template <class Error>
+std::string refused_for(const Error& error) {
+    if (zq_core::client::rest::rate_limit_of(error)) return "for the exchange's rate limit";
+    if (const auto* exchange = zq_core::client::rest::exchange_error_in(error)) {
+        return "by the exchange (" + exchange->to_string() + ")";
+    }
+    return "by the exchange";
+}
+
+// The line of a request refused for a reason that may pass and sent again after `pause`.
+template <class Error>
+void say_sent_again(const std::string& prefix, const std::string& what, std::chrono::nanoseconds pause,
+                    const Error& error) {
+    KN_LOG_INFO(log_target, "{}{} was refused {}: sent again in {}", prefix, what, refused_for(error),
                 platform::text::duration_debug(pause));
 }
 
@@ -85,28 +94,34 @@ TradingFollower::TradingFollower(std::unique_ptr<strategy::Strategy> strategy, r
       prefix_(std::move(prefix)) {}
 
 Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::StrategyRequest request) {
-    if (const auto* cancel = std::get_if<runtime::request::Cancel>(&request)) {
-        // A copy's cancel refused for the exchange's rate limit is sent again after its reset, as an exit's is.
-        const std::string what =
-            "The cancel of order " + cancel->order_id + " (" + platform::text::display(cancel->symbol) + ")";
-        const auto told = [&](std::chrono::nanoseconds pause, int) { say_sent_again(prefix_, what, pause); };
-        const auto ask = [&] { return strategy_->cancel(cancel->order_id, cancel->symbol); };
-        auto cancelled = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, told);
-        runtime::response::Cancel answer{cancel->id, {}};
-        if (cancelled) {
-            answer.response = std::move(*cancelled);
+    if (auto* close = std::get_if<runtime::request::Close>(&request)) {
+        auto closing = leaders_close(std::move(*close));
+        co_return co_await std::move(closing);
+    }
+    co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
+}
+
+Awaitable<runtime::StrategyResponse> TradingFollower::leaders_close(runtime::request::Close close) {
+    if (auto refused = runtime::refuse_invalid_request(runtime::StrategyRequest(close))) co_return std::move(*refused);
+    const std::optional<Unclosable> left = unclosable(close.order_side, close.quantity, close.symbol);
+    const std::string what = leaders_close_text(close);
+    const auto told = [&](std::chrono::nanoseconds pause, int, const auto& error) {
+        say_sent_again(prefix_, what, pause, error);
+    };
+    const auto ask = [&] { return strategy_->close(close.order_side, close.quantity, close.symbol); };
+    auto closed = co_await zq_core::client::rest::retry_rate_limited(ask, kCloseRetry, told);
+    if (!closed) {
+        if (zq_core::domain::maybe_sent_order_of(closed.error()) != nullptr) {
+            KN_LOG_WARN(log_target, "{}{} may have been sent ({}): what it did comes on the follower's order stream",
+                        prefix_, what, closed.error().message());
         } else {
-            answer.response = std::unexpected(cancelled.error().message());
+            say_close_unsent(prefix_, what, closed.error().message(),
+                             holding_text(positions({close.symbol}), close.order_side, close.symbol));
         }
-        co_return answer;
+        co_return runtime::response::Close{close.id, std::unexpected(closed.error().message())};
     }
-    std::optional<Unclosable> left;
-    if (const auto* close = std::get_if<runtime::request::Close>(&request)) {
-        left = unclosable(close->order_side, close->quantity, close->symbol);
-    }
-    auto response = co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
     if (left) warn_unclosable(*left, "the leader's close");
-    co_return response;
+    co_return runtime::response::Close{close.id, {}};
 }
 
 std::optional<TradingFollower::Unclosable> TradingFollower::unclosable(
@@ -171,11 +186,12 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
         fit.exit_id + " (" + fit.kind + ", " + platform::text::display(fit.symbol) + ") of the copy " + fit.copy_id;
     const std::string holds = platform::text::float_display(fit.share);
     const std::string would_sell = platform::text::float_display(fit.unfilled);
+    const zq_core::domain::OrderId exit = zq_core::domain::ExchangeOrderId(fit.exit_id);
     if (!(fit.quantity > 0.0)) {
         exits_.cancelling(fit.exit_id);
         const std::string what = "The cancel of the exit " + shown;
-        auto cancelled = co_await change_order(fit.exit_id, fit.symbol, std::nullopt, what);
-        if (cancelled && *cancelled) {
+        auto cancelled = co_await change_order(exit, fit.symbol, std::nullopt, what);
+        if (cancelled && *cancelled == Changed::Made) {
             KN_LOG_INFO(log_target, "{}Cancelled the exit {}: it would sell {}, and the copy holds {}", prefix_, shown,
                         would_sell, holds);
         } else if (!cancelled) {
@@ -192,8 +208,8 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
                                platform::text::float_display(fit.quantity) + ")";
     const std::string what = "The cut of the exit " + shown + " " + cut_to;
     const std::optional<ExitChange> cut = ExitChange{fit.side, fit.quantity};
-    auto amended = co_await change_order(fit.exit_id, fit.symbol, cut, what);
-    if (amended && *amended) {
+    auto amended = co_await change_order(exit, fit.symbol, cut, what);
+    if (amended && *amended == Changed::Made) {
         exits_.cut(fit.exit_id, fit.quantity);
         KN_LOG_INFO(log_target, "{}Cut the exit {} {}: it would sell {}, and the copy holds {}", prefix_, shown, cut_to,
                     would_sell, holds);
@@ -205,69 +221,76 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
     }
 }
 
-Awaitable<FollowerResult<bool>> TradingFollower::change_order(const std::string& order_id,
-                                                              const zq_core::domain::CurrencyPair& symbol,
-                                                              std::optional<ExitChange> cut, const std::string& what) {
-    int limited = 0;  // refusals for the rate limit so far
-    const auto told = [&](std::chrono::nanoseconds pause, int) {
-        ++limited;
-        say_sent_again(prefix_, what, pause);
+Awaitable<FollowerResult<TradingFollower::Changed>> TradingFollower::change_order(
+    zq_core::domain::OrderId order, const zq_core::domain::CurrencyPair& symbol, std::optional<ExitChange> cut,
+    const std::string& what) {
+    int refused = 0;  // refusals sent again so far
+    const auto told = [&](std::chrono::nanoseconds pause, int, const auto& error) {
+        ++refused;
+        say_sent_again(prefix_, what, pause, error);
     };
     const auto send = [&]() -> ri_vevizidav::client::RestTask<zq_core::domain::OrderResponse> {
         if (!cut) {
             zq_core::domain::CancelOrderRequest request;
             request.currency_pair = symbol;
-            request.order_id = zq_core::domain::ExchangeOrderId(order_id);
+            request.order_id = order;
             return account_->cancel_order(std::move(request));
         }
         zq_core::domain::ReplaceOrderRequest request;
         request.currency_pair = symbol;
         request.side = cut->side;
         request.quantity = cut->quantity;
-        request.order_id = zq_core::domain::ExchangeOrderId(order_id);
+        request.order_id = order;
         request.reduce_only = true;
         request.order_type = zq_core::domain::OrderType::market();
         return account_->replace_order(std::move(request));
     };
     for (int sent = 1;; ++sent) {
         auto answer = co_await zq_core::client::rest::retry_rate_limited(send, kChangeRetry, told);
-        if (answer) co_return true;
-        if (!answer.error().may_have_been_sent()) {
-            std::string why = answer.error().to_string();
-            if (zq_core::client::rest::rate_limit_of(answer.error())) {
-                why += " (refused for the exchange's rate limit " + std::to_string(limited + 1) + " times)";
-            }
-            co_return std::unexpected(std::move(why));
+        if (answer) co_return Changed::Made;
+        // A refusal carried nothing out, and says why; an answer that did not come leaves it unknown whether the
+        // change was made. Either way the order is read back: it may have ended meanwhile (a refusal of the change of
+        // an exit that has just filled), or have been changed.
+        const bool unanswered = answer.error().may_have_been_sent();
+        std::string why = answer.error().to_string();
+        if (!unanswered && zq_core::client::rest::passing_refusal_of(answer.error())) {
+            why += " (refused " + refused_for(answer.error()) + " " + std::to_string(refused + 1) + " times)";
         }
-        const std::string unanswered = answer.error().to_string();
-        KN_LOG_WARN(log_target, "{}{} may have been sent ({}): the order is read back to learn whether it was made",
-                    prefix_, what, unanswered);
-        zq_core::domain::GetOrderRequest asked{zq_core::domain::ExchangeOrderId(order_id), symbol, std::nullopt};
+        if (unanswered) {
+            KN_LOG_WARN(log_target, "{}{} may have been sent ({}): the order is read back to learn whether it was made",
+                        prefix_, what, why);
+        }
+        zq_core::domain::GetOrderRequest asked{order, symbol, std::nullopt};
         const auto ask = [&] { return account_->get_order(asked); };
         const auto unsaid = [](std::chrono::nanoseconds, int) {};
         auto read = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, unsaid);
         if (!read) {
-            co_return std::unexpected("its answer did not say whether it was made (" + unanswered +
-                                      "), and the order could not be read back (" + read.error().to_string() + ")");
+            const std::string unread = read.error().to_string();
+            if (!unanswered) co_return std::unexpected(why + "; reading the order back failed too (" + unread + ")");
+            co_return std::unexpected("its answer did not say whether it was made (" + why +
+                                      "), and the order could not be read back (" + unread + ")");
         }
-        // An order the exchange no longer knows, or one that has ended, rests no more.
         if (!*read) {
-            KN_LOG_INFO(log_target, "{}{} is not needed: the exchange no longer knows the order", prefix_, what);
-            co_return false;
+            KN_LOG_INFO(log_target, "{}{} found nothing to change: the exchange does not know the order", prefix_,
+                        what);
+            co_return Changed::Unknown;
         }
         const zq_core::domain::UnifiedOrderState& state = **read;
         if (state.status && trader::is_finished(*state.status)) {
             const bool cancelled = !cut && (*state.status == zq_core::domain::OrderStatus::Cancelled ||
                                             *state.status == zq_core::domain::OrderStatus::Deactivated);
-            if (cancelled) co_return true;
+            if (cancelled) co_return Changed::Made;
             KN_LOG_INFO(log_target, "{}{} is not needed: the order has ended ({})", prefix_, what,
                         zq_core::domain::name(*state.status));
-            co_return false;
+            co_return Changed::Ended;
         }
-        if (cut && !(zq_core::utils::decimal_difference(state.order.quantity, cut->quantity) > 0.0)) co_return true;
+        if (cut && !(zq_core::utils::decimal_difference(state.order.quantity, cut->quantity) > 0.0)) {
+            co_return Changed::Made;
+        }
+        if (!unanswered) co_return std::unexpected(std::move(why));  // still resting as it was: the refusal stands
         if (sent >= kChangeSends) {
             co_return std::unexpected("it was not made after " + std::to_string(kChangeSends) +
-                                      " sends whose answers did not say (" + unanswered + ")");
+                                      " sends whose answers did not say (" + why + ")");
         }
         KN_LOG_INFO(log_target, "{}{} was not made, as the order read back tells: it is sent again", prefix_, what);
     }
@@ -339,32 +362,51 @@ std::vector<UnfinishedOrder> TradingFollower::unfinished_orders() const {
 
 Awaitable<FollowerResult<std::vector<OpenPosition>>> TradingFollower::open_positions(
     std::vector<zq_core::domain::CurrencyPair> symbols) {
+    co_return positions(symbols);
+}
+
+FollowerResult<std::vector<OpenPosition>> TradingFollower::positions(
+    const std::vector<zq_core::domain::CurrencyPair>& symbols) const {
     std::vector<OpenPosition> open;
     for (const auto& symbol : symbols) {
         auto held = trader_->position(symbol);
-        if (!held) co_return std::unexpected(held.error().message());
+        if (!held) return std::unexpected(held.error().message());
         if (held->long_.quantity > 0) open.push_back({symbol, zq_core::domain::OrderSide::Buy, held->long_.quantity});
         if (held->short_.quantity > 0) {
             open.push_back({symbol, zq_core::domain::OrderSide::Sell, held->short_.quantity});
         }
     }
-    co_return open;
+    return open;
 }
 
 Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     if (order.exit) exits_.cancelling(order.order_id);
     const std::string what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") +
                              order.order_id + " (" + platform::text::display(order.symbol) + ")";
-    auto cancelled = co_await change_order(order.order_id, order.symbol, std::nullopt, what);
+    auto cancelled =
+        co_await change_order(zq_core::domain::ExchangeOrderId(order.order_id), order.symbol, std::nullopt, what);
     if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
     co_return FollowerResult<void>{};
+}
+
+Awaitable<FollowerResult<CopyCancel>> TradingFollower::cancel_copy(std::string client_order_id,
+                                                                   zq_core::domain::CurrencyPair symbol) {
+    const std::string what = "The cancel of the copy " + client_order_id + " (" + platform::text::display(symbol) + ")";
+    auto cancelled = co_await change_order(zq_core::domain::ClientOrderId(client_order_id), symbol, std::nullopt, what);
+    if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
+    switch (*cancelled) {
+        case Changed::Made: co_return CopyCancel::Cancelled;
+        case Changed::Ended: co_return CopyCancel::Ended;
+        case Changed::Unknown: co_return CopyCancel::Unknown;
+    }
+    co_return CopyCancel::Unknown;
 }
 
 Awaitable<FollowerResult<ClosingOrder>> TradingFollower::close_position(OpenPosition position) {
     const auto left = unclosable(position.side, position.quantity, position.symbol);
     if (left) warn_unclosable(*left, "the stop's close");
     auto closed = co_await strategy::common::close_order(*strategy_, position.side, position.quantity,
-                                                         std::move(position.symbol), prefix_);
+                                                         std::move(position.symbol), {prefix_, true});
     if (!closed) {
         if (const auto* sent = zq_core::domain::maybe_sent_order_of(closed.error())) {
             co_return ClosingOrder{sent->client_order_id, {}, closed.error().message()};
@@ -384,6 +426,8 @@ Awaitable<FollowerResult<trader::FollowedOrder>> TradingFollower::follow_order(z
 }
 
 bool TradingFollower::stream_behind() const { return trader_->order_stream_behind(); }
+
+bool TradingFollower::stream_down() const { return trader_->order_stream_down(); }
 
 Awaitable<FollowerResult<void>> TradingFollower::catch_up(zq_core::domain::CurrencyPair symbol) {
     auto asking = trader_->catch_up_orders(std::move(symbol));

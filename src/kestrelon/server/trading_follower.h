@@ -32,10 +32,11 @@ public:
                     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account, std::string settlement_coin,
                     std::optional<zq_core::domain::ExtraParams> balance_params, std::string prefix);
 
-    // A leader's close that asks for all of what the follower holds and leaves a part below the quantity step
-    // (which no order can close) says so with one WARNING, as the stop's close (close_position) does. A cancel of a
-    // copy refused for the exchange's rate limit is sent again once the limit's reset has passed, as change_order
-    // sends an exit's.
+    // The leader's close is sent again while the exchange refuses it for its rate limit (once the limit's reset has
+    // passed, as change_order sends a cut); one that is not sent in the end is an ERROR naming what the follower holds
+    // (one that may have been sent a WARNING: its order stream tells what it did). One that asks for all of what the
+    // follower holds and leaves a part below the quantity step (which no order can close) says so with one WARNING,
+    // as the stop's close (close_position) does.
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
     // An exit that waits for its trigger (Untriggered) or ended without one (Deactivated) has nothing to book. After
@@ -55,14 +56,19 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel.
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
+    // By its client order id, as change_order carries out a cancel.
+    Awaitable<FollowerResult<CopyCancel>> cancel_copy(std::string client_order_id,
+                                                      zq_core::domain::CurrencyPair symbol) override;
     // The trader's unfinished orders that it books (RuntimeTrader::unfinished_orders).
     std::vector<UnfinishedOrder> unfinished_orders() const override;
     Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) override;
     // The trader's follow_order (ExchangeTrader::follow_order).
     Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,
                                                                   zq_core::domain::CurrencyPair symbol) override;
-    // The trader's (StatefulTrader::order_stream_behind, catch_up_orders, order_updates_published, placing).
+    // The trader's (StatefulTrader::order_stream_behind, order_stream_down, catch_up_orders, order_updates_published,
+    // placing).
     bool stream_behind() const override;
+    bool stream_down() const override;
     Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) override;
     std::uint64_t order_updates_published() const override;
     bool waits_for_placement(const zq_core::domain::UnifiedOrderUpdate& update) const override;
@@ -87,18 +93,25 @@ private:
     Awaitable<void> fit_exits(const zq_core::domain::CurrencyPair& symbol);
     Awaitable<void> fit_exit(const ExitFit& fit);
     // A cut of an order to `cut`'s quantity (reduce-only, at the market), or its cancel (none), carried out on the
-    // account: sent again once the exchange's rate limit allows while it refuses it (an INFO line each, `what` naming
-    // the change: "The cut of the exit ..."); one whose answer did not say what became of it (MaybeSent) is read back
-    // (a WARNING), and sent again while the order read back shows it was not made (at most kChangeSends times). True
-    // once made; false when it is not needed any more (the order ended otherwise, or the exchange no longer knows it:
-    // an INFO line says so); else why not, for the caller's ERROR line.
+    // account: sent again once it may pass while the exchange refuses it for its rate limit or its own internal or
+    // timeout errors (an INFO line each, `what` naming the change: "The cut of the exit ..."). One whose answer did not
+    // say what became of it (MaybeSent) is read back (a WARNING), and sent again while the order read back shows it
+    // was not made (at most kChangeSends times); one refused in the end is read back too before it is called a
+    // failure. Made; Ended or Unknown when it is not needed any more (the order ended otherwise, or the exchange does
+    // not know it: an INFO line says so); else why not, for the caller's ERROR line.
     struct ExitChange {
         zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Sell;
         double quantity = 0.0;
     };
-    Awaitable<FollowerResult<bool>> change_order(const std::string& order_id,
-                                                 const zq_core::domain::CurrencyPair& symbol,
-                                                 std::optional<ExitChange> cut, const std::string& what);
+    enum class Changed : std::uint8_t { Made, Ended, Unknown };
+    Awaitable<FollowerResult<Changed>> change_order(zq_core::domain::OrderId order,
+                                                    const zq_core::domain::CurrencyPair& symbol,
+                                                    std::optional<ExitChange> cut, const std::string& what);
+    // The leader's close, carried out by the strategy (dispatch).
+    Awaitable<runtime::StrategyResponse> leaders_close(runtime::request::Close close);
+    // What the follower's copies hold on `symbols` (its trader's position), as open_positions answers it.
+    FollowerResult<std::vector<OpenPosition>> positions(
+        const std::vector<zq_core::domain::CurrencyPair>& symbols) const;
 
     std::unique_ptr<strategy::Strategy> strategy_;
     runtime::TraderHandle trader_;

@@ -248,6 +248,22 @@ Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::ste
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to stop the follower: {}", entry->prefix, *failure);
 }
 
+Awaitable<void> settle_before_leaving(FollowerEntry& entry) {
+    auto failure = co_await guarded([&]() -> Awaitable<void> {
+        if (entry.follower->stream_behind()) {
+            const auto unread = co_await settle_symbols(entry);
+            for (const auto& [symbol, why] : unread) {
+                KN_LOG_WARN(log_target,
+                            "{}What the deleted follower's orders of {} did while its order stream was behind could "
+                            "not be asked of the exchange ({}): fills of that time may not reach the leader",
+                            entry.prefix, platform::text::display(symbol), why);
+            }
+        }
+        (void)co_await updates_handled(entry);
+    });
+    if (failure) KN_LOG_ERROR(log_target, "{}Failed to book what the deleted follower did: {}", entry.prefix, *failure);
+}
+
 Awaitable<void> cancel_exits(FollowerEntry& entry) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
         auto guard = co_await entry.lock.lock();

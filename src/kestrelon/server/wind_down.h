@@ -25,6 +25,12 @@ inline constexpr int kEndLookups = 3;
 platform::async::Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry,
                                            std::chrono::steady_clock::duration limit);
 
+// What the deleted follower did before it left, booked (and so told to the leader) before it is closed: while its
+// order stream is behind its account, what its orders did meanwhile is asked of the exchange (settle_books, on each
+// symbol it traded); then what its trader had published is waited for until it is handled (at most kBooksLimit).
+// Not under the follower's lock: the order-update loop takes it to book them.
+platform::async::Awaitable<void> settle_before_leaving(FollowerEntry& entry);
+
 // The deleted follower's exits still resting on its account (the take-profits and stop-losses the exchange made of
 // its copies' fills), cancelled under its lock, each logged: once the follower no longer counts its copies, they
 // would sell from the account's position. Its copies and positions stay as they are.

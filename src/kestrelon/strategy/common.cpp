@@ -276,7 +276,7 @@ Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams p
 }
 
 StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, OrderSide side, double quantity,
-                                                  const CurrencyPair& symbol, std::string_view prefix) {
+                                                  const CurrencyPair& symbol, Closer closer) {
     const auto& trades = strategy.trader().state().trades;
     const auto history = trades.find(symbol);
     if (history == trades.end()) {
@@ -290,8 +290,12 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
     auto condensed = history->second.condensed(hedge);
     if (!condensed) return std::unexpected(condensed.error());
 
-    const auto nothing_to_close = [prefix] {
-        KN_LOG_ERROR(log_target, "{}{}", prefix, no_position_to_close);
+    const auto nothing_to_close = [closer] {
+        if (closer.follower) {
+            KN_LOG_INFO(log_target, "{}{}", closer.prefix, no_position_to_close);
+        } else {
+            KN_LOG_ERROR(log_target, "{}{}", closer.prefix, no_position_to_close);
+        }
         return std::optional<Closing>{};
     };
     if (!*condensed || (*condensed)->empty()) return nothing_to_close();
@@ -348,8 +352,8 @@ void finish_close(Strategy& strategy, const Closing& closing, const OrderRespons
 }
 
 Awaitable<StrategyResult<std::optional<OrderResponse>>> close_order(Strategy& strategy, OrderSide side, double quantity,
-                                                                    CurrencyPair symbol, std::string_view prefix) {
-    auto plan = plan_close(strategy, side, quantity, symbol, prefix);
+                                                                    CurrencyPair symbol, Closer closer) {
+    auto plan = plan_close(strategy, side, quantity, symbol, closer);
     if (!plan) co_return std::unexpected(plan.error());
     if (!*plan) co_return std::optional<OrderResponse>();
     // A refused closing order leaves the position open: the caller must know, and its protective orders stay.
@@ -360,8 +364,8 @@ Awaitable<StrategyResult<std::optional<OrderResponse>>> close_order(Strategy& st
 }
 
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol,
-                                      std::string_view prefix) {
-    auto closed = co_await close_order(strategy, side, quantity, std::move(symbol), prefix);
+                                      Closer closer) {
+    auto closed = co_await close_order(strategy, side, quantity, std::move(symbol), closer);
     if (!closed) co_return std::unexpected(closed.error());
     co_return StrategyResult<void>{};
 }

@@ -108,11 +108,18 @@ Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams p
 // refused closing order is returned as the error. In one-way mode on the local trader, a close of at least the whole
 // net position also cancels the symbol's reduce-only orders (its take-profits and stop-losses, earlier closes still
 // filling); the strategy's other orders stay.
+// Whose close it is, for the line of a close with nothing to close: a run's strategy's at ERROR (it asked to close what
+// it does not hold); a copy-trading follower's at INFO, beginning with its `prefix` (records::account_prefix): the
+// leader's close reaches every follower, whether its copies hold anything or not.
+struct Closer {
+    std::string_view prefix;
+    bool follower = false;
+};
 Awaitable<StrategyResult<void>> close(Strategy& strategy, OrderSide side, double quantity, CurrencyPair symbol,
-                                      std::string_view prefix = {});
+                                      Closer closer = {});
 // `close`, answering the closing order it placed: none when there was nothing to close.
 Awaitable<StrategyResult<std::optional<OrderResponse>>> close_order(Strategy& strategy, OrderSide side, double quantity,
-                                                                    CurrencyPair symbol, std::string_view prefix = {});
+                                                                    CurrencyPair symbol, Closer closer = {});
 
 // The closing order `close` places, and whether it ends the position on the local trader (then, once it was accepted,
 // `finish_close` removes the position's other reduce-only orders: the closing order itself, which a candle short of
@@ -123,9 +130,8 @@ struct Closing {
     OrderParams params;
     bool ends_position = false;
 };
-// `prefix` begins the line of a close with nothing to close (a follower's account's, records::account_prefix).
 StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, OrderSide side, double quantity,
-                                                  const CurrencyPair& symbol, std::string_view prefix = {});
+                                                  const CurrencyPair& symbol, Closer closer = {});
 void finish_close(Strategy& strategy, const Closing& closing, const OrderResponse& placed);
 
 // The symbol's order pool on the local trader; none on any other trader, or for a symbol it does not trade.

@@ -86,7 +86,8 @@ Awaitable<StrategyResult<OrderResponse>> LiveStrategy::cancel(std::string order_
 
 Awaitable<StrategyResult<void>> LiveStrategy::close(OrderSide side, double quantity, CurrencyPair symbol) {
     const std::string prefix_text = records::account_prefix(params_);
-    auto closing = common::close(*this, side, quantity, std::move(symbol), prefix_text);
+    const common::Closer closer{prefix_text, params_.follower_user_id.has_value()};
+    auto closing = common::close(*this, side, quantity, std::move(symbol), closer);
     co_return co_await std::move(closing);
 }
 

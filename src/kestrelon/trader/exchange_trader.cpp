@@ -741,6 +741,8 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
 
 bool ExchangeTrader::order_stream_behind() const { return inner_->stream_health->behind(); }
 
+bool ExchangeTrader::order_stream_down() const { return inner_->stream_health->down(); }
+
 std::uint64_t ExchangeTrader::order_updates_published() const { return inner_->order_updates.published(); }
 
 bool ExchangeTrader::placing(const std::string& client_order_id) const {

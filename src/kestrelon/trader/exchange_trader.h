@@ -135,6 +135,7 @@ public:
     // From a drop of its order stream's connection until the recovery after it has read every symbol
     // (OrderStreamHealth).
     bool order_stream_behind() const override;
+    bool order_stream_down() const override;
     // The stream's recovery (order_reconciliation.h) of `symbol` alone, from when the stream last delivered (less the
     // clock margin), each update delivered as the stream delivers it (deliver_update); fails when a symbol's answers
     // could not be read, and when the trader is closed. Nothing before the order stream is opened.

@@ -159,7 +159,10 @@ public:
             }
             OrderBatch& items = **batch;
             if (items.resumed) {
-                if (settings_.health) resumed_drops_ = settings_.health->drops.load();
+                if (settings_.health) {
+                    resumed_drops_ = settings_.health->drops.load();
+                    settings_.health->resumed.store(resumed_drops_);
+                }
                 const UtcTime since =
                     std::max(items.down_since.value_or(heard) - kOutageClockMargin, settings_.scope.since);
                 co_await recover(settings_.scope.symbols, since, false, false);

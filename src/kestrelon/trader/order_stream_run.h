@@ -52,11 +52,14 @@ namespace kestrelon::trader {
 struct OrderStreamHealth {
     std::atomic<std::uint64_t> drops{0};
     std::atomic<std::uint64_t> read_through{0};
+    // The drops counted when the stream last resumed: more since, and it is down.
+    std::atomic<std::uint64_t> resumed{0};
     // When the stream last delivered something (this machine's clock, nanoseconds since the epoch): what changed
     // while it was down is asked from then on.
     std::atomic<std::int64_t> heard{0};
 
     bool behind() const { return drops.load() > read_through.load(); }
+    bool down() const { return drops.load() > resumed.load(); }
 };
 
 struct OrderStreamSettings {

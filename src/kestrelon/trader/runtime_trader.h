@@ -157,6 +157,9 @@ public:
     // Whether the trader's order stream is behind its account: known to be down, or not yet read after it was (what
     // its pushes of that time would have told is not delivered yet). Never for a trader without an order stream.
     virtual bool order_stream_behind() const { return false; }
+    // Whether it is behind because it is down: its connection dropped and has not resumed since (else it is up again,
+    // and what it missed is not read yet).
+    virtual bool order_stream_down() const { return false; }
 
     // What changed on the orders of `symbol` since the order stream last delivered, asked over REST as the stream's
     // recovery asks it once the stream is back, and delivered on the trader's order channel as the stream would have

@@ -25,6 +25,8 @@ constexpr RefusalCode return_code_rows[] = {
     refusal_code(10007, ExchangeErrorKind::Authentication),
     refusal_code(10010, ExchangeErrorKind::Authentication),  // the key is bound to other IP addresses
     refusal_code(100028, ExchangeErrorKind::Authentication),
+    refusal_code(10000, ExchangeErrorKind::Timeout),             // "Server Timeout"
+    refusal_code(10016, ExchangeErrorKind::ServiceUnavailable),  // "Internal server error."
     refusal_code(10006, ExchangeErrorKind::RateLimit),           // "Too many visits!"
     refusal_code(10018, ExchangeErrorKind::RateLimit),           // the IP rate limit
     refusal_code(170005, ExchangeErrorKind::RateLimit),          // spot: too many new orders

@@ -35,6 +35,7 @@ template <class Failure>
 class FailureScript {
 public:
     void push(std::string path, Failure failure) { failures_[std::move(path)].push_back(std::move(failure)); }
+    void clear(const std::string& path) { failures_.erase(path); }
 
     // The path's first failure, taken when `due(failure)` says it applies to this request (a failure that counts
     // down the requests it lets pass first changes itself and says no).
@@ -127,6 +128,11 @@ public:
     void fail_next(std::string path, Failure failure) {
         std::lock_guard lock(scripted_->mutex);
         scripted_->failures.push(std::move(path), std::move(failure));
+    }
+    // The failures still scripted for `path` are dropped: its next requests are answered as usual.
+    void stop_failing(const std::string& path) {
+        std::lock_guard lock(scripted_->mutex);
+        scripted_->failures.clear(path);
     }
     std::size_t refused_requests() const {
         std::lock_guard lock(scripted_->mutex);

@@ -1,16 +1,24 @@
 #pragma once
 
-// A request the exchange refused for its rate limit, sent again once the limit allows it: after the wait the
-// exchange names (its limit's reset), else after `first_wait`, doubling each time, never sooner than 50 ms nor later
-// than 60 s; at most `retries` more times. What the exchange answered last is returned, refused or not, so the
-// caller tells a refusal that outlasted the tries (`rate_limit_of` still names it).
+// A request the exchange refused for a reason that may pass, sent again once it may have: its rate limit, after the
+// wait the exchange names (its limit's reset), else after `first_wait`, doubling each time, never sooner than 50 ms
+// nor later than 60 s; at most `retries` more times. With `passing_errors`, the exchange's own internal and timeout
+// errors (ServiceUnavailable, Timeout: it failed to serve the request, and said so) are sent again the same way,
+// after `first_wait` doubling. What the exchange answered last is returned, refused or not, so the caller tells a
+// refusal that outlasted the tries (`rate_limit_of`, `passing_refusal_of` still name it). Only a request that may be
+// sent twice is given to it: a refusal carried nothing out, but an answer that did not come (MaybeSent) is never
+// sent again here.
 //
 //     auto cancelled = co_await retry_rate_limited([&] { return rest.cancel_order(request); }, RateLimitRetry{},
 //                                                  [&](std::chrono::nanoseconds pause, int attempt) { ...log... });
+//
+// `on_wait` is told before each wait: `(pause, attempt)`, `attempt` counting from 1, or `(pause, attempt, error)`
+// with the refusal itself, for a line that says what was refused.
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/async/time.h"
@@ -25,6 +33,8 @@ struct RateLimitRetry {
     std::chrono::nanoseconds first_wait = std::chrono::seconds(1);
     // How many more times a refused request is sent.
     int retries = 5;
+    // Whether the exchange's own internal and timeout errors are sent again too.
+    bool passing_errors = false;
 };
 
 inline constexpr std::chrono::milliseconds kShortestRateLimitWait{50};
@@ -43,8 +53,34 @@ inline std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> rate_
     return exchange->error_type.retry_after();
 }
 
+// The exchange's own error inside a REST client's error, or in a general error's chain (a trader's); none for another
+// failure (one that did not read, say).
+inline const domain::ExchangeError* exchange_error_in(const RestClientError& error) {
+    const auto* general = error.exchange();
+    return general != nullptr ? general->find<domain::ExchangeError>() : nullptr;
+}
+inline const domain::ExchangeError* exchange_error_in(const domain::GeneralError& error) {
+    if (const auto* rest = error.find<RestClientError>()) return exchange_error_in(*rest);
+    return error.find<domain::ExchangeError>();
+}
+
+// Whether `error` is a refusal that may pass, and how long the exchange said to wait: its rate limit (the wait it
+// named, none inside when it named none), or its own internal or timeout error (no wait named).
+template <class Error>
+std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> passing_refusal_of(const Error& error) {
+    if (auto limited = rate_limit_of(error)) return limited;
+    const domain::ExchangeError* exchange = exchange_error_in(error);
+    if (exchange == nullptr) return std::nullopt;
+    switch (exchange->kind()) {
+        case domain::ExchangeErrorKind::ServiceUnavailable:
+        case domain::ExchangeErrorKind::Timeout:
+            return std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>>(std::in_place);
+        default: return std::nullopt;
+    }
+}
+
 // `ask()` (an awaitable of a std::expected whose error `rate_limit_of` reads), sent again while the exchange refuses
-// it for its rate limit; `on_wait(pause, attempt)` is told before each wait, `attempt` counting from 1.
+// it for a reason that may pass (`retry`: its rate limit alone, or its internal and timeout errors too).
 template <class Ask, class OnWait>
 auto retry_rate_limited(Ask ask, RateLimitRetry retry, OnWait on_wait) -> decltype(ask()) {
     std::chrono::nanoseconds wait = retry.first_wait;
@@ -52,11 +88,15 @@ auto retry_rate_limited(Ask ask, RateLimitRetry retry, OnWait on_wait) -> declty
         auto asking = ask();
         auto answer = co_await std::move(asking);
         if (answer || attempt > retry.retries) co_return answer;
-        const auto limited = rate_limit_of(answer.error());
-        if (!limited) co_return answer;
+        const auto passing = retry.passing_errors ? passing_refusal_of(answer.error()) : rate_limit_of(answer.error());
+        if (!passing) co_return answer;
         const std::chrono::nanoseconds pause = std::clamp<std::chrono::nanoseconds>(
-            limited->value_or(wait), kShortestRateLimitWait, kLongestRateLimitWait);
-        on_wait(pause, attempt);
+            passing->value_or(wait), kShortestRateLimitWait, kLongestRateLimitWait);
+        if constexpr (std::is_invocable_v<OnWait&, std::chrono::nanoseconds, int, decltype(answer.error())>) {
+            on_wait(pause, attempt, answer.error());
+        } else {
+            on_wait(pause, attempt);
+        }
         co_await platform::async::sleep(pause);
         wait *= 2;
     }

@@ -12,7 +12,6 @@
 #include "kestrelon/services/default_services.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
-#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::runtime {
 namespace runtime_runtime_create_test {
@@ -196,10 +195,7 @@ public:
 TEST(RuntimeCreate, TheRunsAccountReachesItsCopyTradingServer) {
     Harness h;
     auto services = fake_services(h.trader, h.journal, h.market_data, h.configure);
-    const auto keys = zq_core::domain::ExchangeCredentials::make(
-        zq_core::domain::exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, "leader-key", "leader-secret");
-    services.exchange_secret = [keys](std::string, std::string, zq_core::domain::Exchange, zq_core::domain::Environment)
-        -> Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>> { co_return keys; };
+    const auto keys = serve_leader_secret(services);
     auto given = std::make_shared<std::optional<std::string>>();
     services.copy_trade_server = [given](platform::async::Executor, BroadcastReceiver<LeaderEvent>,
                                          records::LiveStrategyParams, std::optional<std::string> account,

@@ -1,5 +1,7 @@
 #include "runtime_fakes.h"
 
+#include "zq_core/domain/exchanges/bybit.h"
+
 namespace kestrelon::runtime::testing {
 
 FakeTrader::~FakeTrader() = default;
@@ -34,6 +36,14 @@ RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::shared_pt
     services.timings.handler_timeout = 100ms;
     services.timings.heartbeat_period = std::chrono::hours(1);
     return services;
+}
+
+zq_core::domain::ExchangeCredentials serve_leader_secret(RuntimeServices& services) {
+    const auto keys = zq_core::domain::ExchangeCredentials::make(
+        zq_core::domain::exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, "leader-key", "leader-secret");
+    services.exchange_secret = [keys](std::string, std::string, zq_core::domain::Exchange, zq_core::domain::Environment)
+        -> Awaitable<RuntimeResult<zq_core::domain::ExchangeCredentials>> { co_return keys; };
+    return keys;
 }
 
 }  // namespace kestrelon::runtime::testing

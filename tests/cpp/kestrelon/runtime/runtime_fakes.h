@@ -412,6 +412,9 @@ private:
 RuntimeServices fake_services(std::shared_ptr<FakeTrader> trader, std::shared_ptr<Journal> journal,
                               std::shared_ptr<FakeMarketData> market_data,
                               std::function<void(FakeStrategy&)> configure = {});
+// A Live run's secret, whatever its id, read by `services` as the leader's Bybit linear mainnet keys ("leader-key"),
+// which it returns.
+zq_core::domain::ExchangeCredentials serve_leader_secret(RuntimeServices& services);
 
 inline utils::DataRow candle(std::string start, std::optional<std::string> confirm = std::nullopt) {
     utils::DataRow row{{"start", std::move(start)},

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kestrelon/runtime/runtime.h"
+#include "platform/async/stop.h"
 #include "platform/log/capture_sink.h"
 #include "runtime_harness.h"
 
@@ -160,6 +161,59 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
                               .message = "datasource interval callback timed out! (on_datasource_interval)"}),
               1u);
     EXPECT_EQ(h.market_data->journal.entries().front(), "candles:2:none:" + candles);
+}
+
+// A copy-trading server one of whose followers fills as the server ends (a stopped follower's close, filling while
+// it winds down at the run's end), and that serves until it is stopped.
+class ServerWithALastFill final : public CopyTradeServer {
+public:
+    Awaitable<CopyTradeFeed> subscribe_copy_trade_updates() override {
+        co_return CopyTradeFeed{updates_.subscribe(), std::make_shared<CopyTradeDrops>()};
+    }
+    Awaitable<RuntimeResult<void>> listen() override { co_return RuntimeResult<void>{}; }
+    Awaitable<RuntimeResult<void>> start_server() override {
+        co_await platform::async::StopToken().wait();
+        co_return RuntimeResult<void>{};
+    }
+    Awaitable<RuntimeResult<void>> following_thread() override {
+        co_await platform::async::StopToken().wait();
+        co_return RuntimeResult<void>{};
+    }
+    Awaitable<void> close() override {
+        sent = updates_.send(copy_trade::Trade{"u1", "ct-1", records::Trade{}}).has_value();
+        co_return;
+    }
+    std::atomic<bool> sent{false};
+
+private:
+    platform::async::BroadcastSender<CopyTradeUpdate> updates_ = platform::async::broadcast<CopyTradeUpdate>(16).first;
+};
+
+// What a follower does as the copy-trading server ends reaches a receiver still, and is counted among the updates
+// the run left to on_copy_trade_update, per follower.
+TEST(LiveRun, WhatAFollowerDoesAsTheServerEndsIsCountedAmongTheUpdatesLeftUnhandled) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    auto services = fake_services(h.trader, h.journal, h.market_data, h.configure);
+    serve_leader_secret(services);
+    auto server = std::make_shared<ServerWithALastFill>();
+    services.copy_trade_server = [server](platform::async::Executor, BroadcastReceiver<LeaderEvent>,
+                                          records::LiveStrategyParams, std::optional<std::string>,
+                                          ExchangeTraderService) -> std::shared_ptr<CopyTradeServer> { return server; };
+    LiveParams live;
+    live.secret_id = "s-1";
+    live.params.candle_topics = {kLiveCandles};
+    auto made = run(Runtime::create(live, h.handler, services));
+    ASSERT_TRUE(made) << made.error().message();
+    auto running = start_in_background(**made);
+    ASSERT_TRUE(eventually([&] { return h.market_data->journal.contains("connect:1"); }));
+    (*made)->interrupt();
+    EXPECT_TRUE(running.get());
+    EXPECT_TRUE(server->sent.load());
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "The run ended with 1 copy-trade updates not handled by "
+                                            "on_copy_trade_update: 1 of user \"u1\" (copy trade \"ct-1\")"}))
+        << capture->dump();
 }
 
 // What the trader publishes after the runtime was built and before its first `start` (a live order stream delivers

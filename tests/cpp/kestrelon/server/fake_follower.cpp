@@ -67,6 +67,13 @@ Awaitable<server::FollowerResult<void>> FakeFollower::handle_order_update(zq_cor
     co_return server::FollowerResult<void>{};
 }
 
+Awaitable<server::FollowerResult<server::CopyCancel>> FakeFollower::cancel_copy(std::string client_order_id,
+                                                                                zq_core::domain::CurrencyPair symbol) {
+    auto cancelled = co_await Follower::cancel_copy(std::move(client_order_id), std::move(symbol));
+    if (!cancelled) co_return server::CopyCancel::Unknown;
+    co_return *cancelled;
+}
+
 Awaitable<server::FollowerResult<double>> FakeFollower::equity() {
     std::optional<double> value;
     {

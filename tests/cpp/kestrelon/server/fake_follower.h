@@ -64,6 +64,10 @@ public:
     Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<server::FollowerResult<void>> cancel_order(server::OpenOrder order) override;
+    // A mirrored cancel (dispatch); one refused reads back as an order the exchange does not know, as a copy whose
+    // placement has not landed does.
+    Awaitable<server::FollowerResult<server::CopyCancel>> cancel_copy(std::string client_order_id,
+                                                                      zq_core::domain::CurrencyPair symbol) override;
     Awaitable<server::FollowerResult<server::ClosingOrder>> close_position(server::OpenPosition position) override;
     // The end withheld of the order asked, sent once asked when `ends_told_when_asked`; else the order is not listed.
     Awaitable<server::FollowerResult<trader::FollowedOrder>> follow_order(

@@ -247,6 +247,31 @@ protected:
         return limited;
     }
 
+    // Bybit's own failure to serve a request, which may pass.
+    static support::BybitFailure internal_error() {
+        support::BybitFailure failed;
+        failed.ret_code = 10016;
+        failed.ret_msg = "Internal server error.";
+        return failed;
+    }
+
+    // The leader's buy of 0.01 resting at 26000 (its order `leader_id`), its copy resting on the follower's account,
+    // then the leader's cancel of it, which the leader's exchange accepted: the copy's client order id.
+    std::string leader_cancels_resting_copy(const std::string& leader_id) {
+        const std::size_t placed = placements().size();
+        const auto opened = platform::text::Uuid::new_v4();
+        publish(runtime::request::Open{opened, OrderSide::Buy, 0.01, 26000, std::nullopt, std::nullopt, kBtc});
+        EXPECT_TRUE(eventually([&] { return placements().size() == placed + 1; })) << capture->dump();
+        const std::string copy = text(placements().back(), "orderLinkId");
+        zq_core::domain::OrderResponse leaders;
+        leaders.client_order_id = zq_core::domain::ClientOrderId(leader_id);
+        EXPECT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Open{opened, leaders, std::nullopt})));
+        const auto cancelled = platform::text::Uuid::new_v4();
+        publish(runtime::request::Cancel{cancelled, leader_id, kBtc});
+        EXPECT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Cancel{cancelled, leaders})));
+        return copy;
+    }
+
     // The last update the stream told of the order `id`.
     std::optional<UnifiedOrderUpdate> last_update(const std::string& id) {
         std::lock_guard lock(fakes->mutex);
@@ -659,6 +684,9 @@ TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsWhatTheExchangeSaysT
     })) << capture->dump();
     EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
     EXPECT_EQ(placements().size(), placed);
+    // Holding nothing, the follower has nothing to close: said at INFO, as every follower holding nothing says it.
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "no position to close"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .contains = "no position to close"})) << capture->dump();
     resume();
 
     const auto second = opened_with_exits().exits;  // the next trade is the next copy's: the first exit's is told once
@@ -750,28 +778,64 @@ TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterI
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
 }
 
-// The leader's cancel of its resting order reaches the follower's copy; refused once for the rate limit, the copy's
-// cancel is sent again after the limit's reset, and the copy rests no more.
-TEST_P(FollowerExitsTest, ACopysCancelRefusedForTheRateLimitIsSentAgainAfterItsReset) {
-    const auto opened = platform::text::Uuid::new_v4();
-    publish(runtime::request::Open{opened, OrderSide::Buy, 0.01, 26000, std::nullopt, std::nullopt, kBtc});
-    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
-    const std::string copy = text(placements().back(), "orderLinkId");
-    zq_core::domain::OrderResponse leaders;
-    leaders.client_order_id = zq_core::domain::ClientOrderId("leader-1");
-    ASSERT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Open{opened, leaders, std::nullopt})));
-    const support::BybitFailure limited = rate_limited();
-    bybit.fail_next("/v5/order/cancel", limited);
-    const auto cancelled = platform::text::Uuid::new_v4();
-    publish(runtime::request::Cancel{cancelled, "leader-1", kBtc});
-    // The leader's exchange accepted the leader's own cancel: its copies are cancelled.
-    ASSERT_TRUE(leader->send(runtime::StrategyResponse(runtime::response::Cancel{cancelled, leaders})));
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 0; })) << capture->dump();
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of order " + copy +
-                                             " (BTC/USDT) was refused for the exchange's rate limit: sent again in "
-                                             "50ms"))
-        << capture->dump();
+// The leader's cancel of its resting order reaches the follower's copy, whose cancel is refused once for a reason
+// that may pass: for the rate limit (sent again after the reset it names), or by Bybit's own internal error (sent again
+// a second later). The copy rests no more, nothing of it fills, and the user's own coins and exits stay.
+TEST_P(FollowerExitsTest, ACopysCancelRefusedForAReasonThatMayPassIsSentAgainAndNothingOfItFills) {
+    const auto hand_exits = hand_order_with_exits();
+    struct Case {
+        std::string leader_id;
+        support::BybitFailure refusal;
+        std::string refused;  // as the line says it
+    };
+    const std::vector<Case> cases = {
+        {"leader-1", rate_limited(), "for the exchange's rate limit: sent again in 50ms"},
+        {"leader-2", internal_error(),
+         "by the exchange (Type: ServiceUnavailable Message: Internal server error. Code Some(10016)): sent again in "
+         "1s"},
+    };
+    for (const Case& c : cases) {
+        bybit.fail_next("/v5/order/cancel", c.refusal);
+        const std::string copy = leader_cancels_resting_copy(c.leader_id);
+        EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); }))
+            << c.leader_id << capture->dump();
+        EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the copy " + copy +
+                                                 " (BTC/USDT) was refused " + c.refused))
+            << c.leader_id << capture->dump();
+        EXPECT_FALSE(bybit.trade(kKey, copy, "0.01", "26000")) << c.leader_id;  // no open order any more
+    }
+    EXPECT_EQ(long_held(), 0);
     EXPECT_FALSE(capture->logged({.contains = "is cancelled once it shows"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+}
+
+// A copy's cancel refused for the rate limit past its tries is one ERROR naming the copy; what the copy fills after the
+// leader's cancel is a WARNING saying what the follower now holds beyond the leader, and the copy, showing on the
+// account again, is cancelled then.
+TEST_P(FollowerExitsTest, ACopysCancelRefusedPastItsTriesIsAnErrorAndWhatItFillsAfterIsSaid) {
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/cancel", rate_limited());
+    const std::string copy = leader_cancels_resting_copy("leader-1");
+    ASSERT_TRUE(eventually([&] {
+        return capture->logged({.level = Level::Error,
+                                .contains = "[COPY_TRADE ct-f(f@example.com)] Failed to cancel the copy " + copy +
+                                            " (BTC/USDT) of the leader's cancelled order: "});
+    })) << capture->dump();
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Error,
+                         .contains = "(refused for the exchange's rate limit 6 times); cancel it on the account"}))
+        << capture->dump();
+    ASSERT_TRUE(bybit.trade(kKey, copy, "0.004", "26000"));
+    expect_trade(OrderSide::Buy, 0.004, 26000);
+    EXPECT_TRUE(logged_line(Level::Warn, "[COPY_TRADE ct-f(f@example.com)] The copy " + copy +
+                                             " filled 0.004 BTC/USDT after the leader's order leader-1 was cancelled: "
+                                             "the follower now holds 0.004 BTC/USDT of it beyond the leader, and it "
+                                             "stays on the follower's account until a close asks for all the follower "
+                                             "holds on that side (a leader's close of at least that much, or the "
+                                             "follower's stop)"))
+        << capture->dump();
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 0; })) << capture->dump();
+    EXPECT_TRUE(eventually([&] { return long_held() == 0.004; })) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->dump();
 }
 
 // A cut refused for the rate limit past its tries is one ERROR naming the exit; the stop then cancels it, its cancel
@@ -819,6 +883,113 @@ TEST_P(FollowerExitsTest, ACutWhoseAnswerDidNotComeIsReadBackAndNotCalledFailedW
         << capture->dump();
     EXPECT_EQ(bybit.requests("/v5/order/amend").size(), 1u);  // made once: read back, not sent again
     EXPECT_FALSE(capture->logged({.contains = "Failed to cut"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+}
+
+// The user holds 0.3 of their own. The leader's close, refused once for the rate limit, is sent again after the reset
+// it names and closes the copy; refused for it past its tries, it is one ERROR naming the follower and what it holds.
+TEST_P(FollowerExitsTest, TheLeadersCloseRefusedForTheRateLimitIsSentAgainOrSaidWithWhatTheFollowerHolds) {
+    hand_order_with_exits();
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    bybit.fail_next("/v5/order/create", rate_limited());
+    std::size_t placed = placements().size();
+    close(0.01);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}, {"Sell", "0.01"}}));
+    EXPECT_TRUE(logged_line(Level::Info,
+                            "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position "
+                            "(0.01) was refused for the exchange's rate limit: sent again in 50ms"))
+        << capture->dump();
+    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/create", rate_limited());
+    placed = placements().size();
+    close(0.01);
+    EXPECT_TRUE(eventually([&] {
+        return capture->logged(
+            {.level = Level::Error,
+             .target = "kestrelon::server",
+             .contains = "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position (0.01) was not "
+                         "sent: "});
+    })) << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .target = "kestrelon::server",
+                                 .contains = "; the follower holds 0.01 BTC/USDT long of its copies, which the leader "
+                                             "closed: close it on the account"}))
+        << capture->dump();
+    EXPECT_EQ(placed_since(placed).size(), 6u);
+    EXPECT_EQ(long_held(), 0.01);
+}
+
+// The user holds 0.3 of their own. While the follower's stream is down the copy's take-profit fills 0.004 unseen; the
+// stream comes back, but the reads of what it missed are refused, so the leader's close is held back (its WARNING
+// says so). Once the reads succeed it is sent, sized from what the exchange then says: 0.006, the fill of the
+// take-profit reaching the leader first, and no exit of the copy rests.
+TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheReadsAreRefusedIsSentOnceTheySucceed) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto exits = opened_with_exits().exits;
+    drop();
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+    for (int i = 0; i < 100; ++i) bybit.fail_next("/v5/order/realtime", internal_error());
+    resume();
+    ASSERT_TRUE(eventually([&] { return !trader->order_stream_down() && trader->order_stream_behind(); }));
+    const std::size_t placed = placements().size();
+    close(0.01);
+    EXPECT_TRUE(eventually([&] {
+        return capture->logged(
+            {.level = Level::Warn,
+             .contains = "[COPY_TRADE ct-f(f@example.com)] The leader's close of the long BTC/USDT position (0.01) is "
+                         "held back: the follower's order stream is up again, but the reads of what it missed were "
+                         "refused ("});
+    })) << capture->dump();
+    EXPECT_EQ(placements().size(), placed);
+    bybit.stop_failing("/v5/order/realtime");
+    expect_trade(OrderSide::Sell, 0.004, 30000);
+    expect_trade(OrderSide::Sell, 0.006);
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
+    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+}
+
+// A deletion after a reconnect whose recovery has not read yet what the stream missed (its first read refused, the
+// next due a minute later): what the copy's take-profit filled unseen (0.004) is asked of the exchange and reaches
+// the leader before the follower ends; the copy's exits are cancelled, the user's stay.
+TEST_P(FollowerExitsTest, ADeletionDuringARecoveryDeliversTheRecoverysFills) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto exits = opened_with_exits().exits;
+    drop();
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+    bybit.fail_next("/v5/order/realtime", internal_error());
+    resume();
+    ASSERT_TRUE(eventually([&] {
+        return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
+    })) << capture->dump();
+    ASSERT_TRUE(trader->order_stream_behind());
+    EXPECT_EQ(long_held(), 0.01);  // nothing of the recovery delivered yet
+    ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
+    expect_trade(OrderSide::Sell, 0.004, 30000);
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+}
+
+// The leader closes the copy; as the follower cancels the copy's exits, the take-profit fills whole (and the
+// stop-loss made with it is deactivated), so the exchange refuses the cancel: the exit is read back, and its end is
+// said at INFO, never as a failure to cancel it on the account.
+TEST_P(FollowerExitsTest, AnExitsCancelRefusedForAnExitThatHasJustFilledIsReadBackAndNoError) {
+    const auto [copy, exits] = opened_with_exits();
+    bybit.trade_on_next_request("/v5/order/cancel", kKey, exits[0], "0.01", "30000");
+    close(0.01);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the exit " + exits[0] +
+                                             " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                             " is not needed: the order has ended (Filled)"))
+        << capture->dump();
+    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 0; })) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Failed to cancel"})) << capture->dump();
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
 }
 

@@ -201,12 +201,13 @@ TEST_F(ExchangeTraderTest, AFollowersPositionIsWhatItsOwnOrdersFilledAndNothingE
         return fakes->placed.size();
     };
 
-    // Nothing of the copies yet: nothing to close, and nothing sent.
+    // Nothing of the copies yet: nothing to close, and nothing sent (said at INFO: every follower holding nothing
+    // hears the leader's close).
     const runtime::StrategyRequest close =
         runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.02, btc};
     (void)run(follower->dispatch(close));
     EXPECT_EQ(placed(), 0u);
-    EXPECT_TRUE(capture->logged({.level = Level::Error,
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[follower \"auth0|user0\"] Attempted call to strategy.close() with no "
                                             "position to close."}))
         << capture->dump();

@@ -61,7 +61,10 @@ TEST(BybitRefusals, EveryRefusalCarriesItsCodeAndText) {
          ExchangeErrorKind::InvalidOrder, 110094, "Order does not meet minimum order value"},
         {200, R"({"retCode":110017,"retMsg":"Reduce-only rule not satisfied"})", ExchangeErrorKind::InvalidOrder,
          110017, "Reduce-only rule not satisfied"},
-        {200, R"({"retCode":10016,"retMsg":"Server Error."})", ExchangeErrorKind::Unknown, 10016, "Server Error."},
+        // The exchange's own failures to serve, which may pass.
+        {200, R"({"retCode":10016,"retMsg":"Internal server error."})", ExchangeErrorKind::ServiceUnavailable, 10016,
+         "Internal server error."},
+        {200, R"({"retCode":10000,"retMsg":"Server Timeout"})", ExchangeErrorKind::Timeout, 10000, "Server Timeout"},
         // A throttling proxy's page states no code: the page is the text.
         {429, "<html><body>Too Many Requests</body></html>", throttled, std::nullopt,
          "<html><body>Too Many Requests</body></html>"},

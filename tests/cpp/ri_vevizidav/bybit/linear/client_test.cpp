@@ -137,7 +137,8 @@ TEST_F(LinearClientTest, ExchangeErrorsKeepTheirClass) {
         {{.ret_code = 110007, .ret_msg = "ab not enough for new order"}, ExchangeErrorKind::InsufficientFunds},
         {{.ret_code = 10003, .ret_msg = "API key is invalid."}, ExchangeErrorKind::Authentication},
         {{.ret_code = 110003, .ret_msg = "price out of range"}, ExchangeErrorKind::InvalidOrder},
-        {{.ret_code = 10016, .ret_msg = "server error"}, ExchangeErrorKind::Unknown},
+        {{.ret_code = 10016, .ret_msg = "server error"}, ExchangeErrorKind::ServiceUnavailable},
+        {{.ret_code = 110099, .ret_msg = "unlisted"}, ExchangeErrorKind::Unknown},
         {{.ret_code = 10006, .ret_msg = "Too many visits!", .headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}}},
          ExchangeErrorKind::RateLimit},
         {{.status = 503}, ExchangeErrorKind::MaybeSent},  // a server error does not say what became of the order

@@ -1,0 +1,45 @@
+#include "kestrelon/server/follower.h"
+
+#include <utility>
+
+#include "kestrelon/server/log_targets.h"
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+#include "platform/text/float.h"
+
+namespace kestrelon::server {
+
+std::string holding_text(const FollowerResult<std::vector<OpenPosition>>& held, zq_core::domain::OrderSide side,
+                         const zq_core::domain::CurrencyPair& symbol) {
+    if (!held) return "what the follower holds of its copies is not known (" + held.error() + ")";
+    double quantity = 0.0;
+    for (const OpenPosition& position : *held) {
+        if (position.symbol == symbol && position.side == side) quantity += position.quantity;
+    }
+    return "the follower holds " + platform::text::float_display(quantity) + " " + platform::text::display(symbol) +
+           (side == zq_core::domain::OrderSide::Buy ? " long" : " short") + " of its copies";
+}
+
+std::string leaders_close_text(const runtime::request::Close& close) {
+    return std::string("The leader's close of the ") +
+           (close.order_side == zq_core::domain::OrderSide::Buy ? "long " : "short ") +
+           platform::text::display(close.symbol) + " position (" + platform::text::float_display(close.quantity) + ")";
+}
+
+void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding) {
+    KN_LOG_ERROR(log_target, "{}{} was not sent: {}; {}, which the leader closed: close it on the account", prefix,
+                 what, why, holding);
+}
+
+Awaitable<FollowerResult<CopyCancel>> Follower::cancel_copy(std::string client_order_id,
+                                                            zq_core::domain::CurrencyPair symbol) {
+    runtime::StrategyRequest cancel =
+        runtime::request::Cancel{platform::text::Uuid::new_v4(), std::move(client_order_id), std::move(symbol)};
+    auto response = co_await dispatch(std::move(cancel));
+    const auto* answer = std::get_if<runtime::response::Cancel>(&response);
+    if (answer == nullptr) co_return std::unexpected(std::string("the cancel was not answered as one"));
+    if (!answer->response) co_return std::unexpected(answer->response.error());
+    co_return CopyCancel::Cancelled;
+}
+
+}  // namespace kestrelon::server
