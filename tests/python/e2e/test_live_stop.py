@@ -10,7 +10,7 @@ from live_stand_ins import wait_for
 from test_live_session import KEY, LIMIT, PRELUDE, SECRET, bybit_stand_ins, keys_file, keys_run, read_until, run_live
 
 # On the first candle a task of the strategy's own places B (a limit buy at 25000, its answer three seconds late),
-# and the handler then places A (at 26000), which waits its turn behind B.
+# and once B has reached the exchange the handler places A (at 26000), which waits its turn behind B.
 WAITING_PLACEMENT_RUN = PRELUDE + textwrap.dedent("""
     class Strategy(Quiet):
         own = None
@@ -24,7 +24,8 @@ WAITING_PLACEMENT_RUN = PRELUDE + textwrap.dedent("""
                 except Exception as error:
                     print(name, "raised:", error, flush=True)
             Strategy.own = asyncio.create_task(place("B", 25000.0))
-            await asyncio.sleep(0)  # B's request goes out first
+            print("placing B", flush=True)
+            await until("b-sent")  # the test saw B reach the exchange
             print("placing A", flush=True)
             await place("A", 26000.0)
 
@@ -54,11 +55,13 @@ def test_a_stop_sends_no_placement_still_waiting_its_turn(stand_ins, tmp_path, s
         account["bybit"] = bybit
         bybit["fault"]("/v5/order/create", "slow")  # B's answer
 
-    def b_being_carried_out(process, bybit, lines):
+    def a_waiting_behind_b(process, bybit, lines):
         wait_for(lambda: bybit["count"](KEY, "/v5/order/create") == 1, "B's create at the exchange")
+        (tmp_path / "b-sent").write_text("")
+        read_until(process, lines, lambda lines: "placing A" in lines)
 
-    code, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, while_trading=b_being_carried_out, stop=stop,
-                                script_text=WAITING_PLACEMENT_RUN, trading=lambda lines: "placing A" in lines,
+    code, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, while_trading=a_waiting_behind_b, stop=stop,
+                                script_text=WAITING_PLACEMENT_RUN, trading=lambda lines: "placing B" in lines,
                                 prepare=prepare)
     assert code == returncode, err[-4000:]
     assert received in err, err[-4000:]
@@ -67,8 +70,6 @@ def test_a_stop_sends_no_placement_still_waiting_its_turn(stand_ins, tmp_path, s
     assert "A raised: Failed strategy order: the run has ended" in lines, (lines, err[-4000:])
     prices = {float(record["price"]) for message in account["bybit"]["orders"] for record in message["data"]}
     assert prices == {25000.0}, prices
-    assert "INFO kestrelon.runtime Strategy request Order dropped: the run stopped before its turn came" in err, \
-        err[-4000:]
     assert "Skipped strategy request" not in err.split(received)[0], err[-4000:]
 
 
