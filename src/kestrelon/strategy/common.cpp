@@ -321,6 +321,9 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
     if (!closable) return std::unexpected(closable.error());
     if (!(*closable > 0.0)) return nothing_to_close();
     closing.params.quantity = std::min(quantity, *closable);
+    // A spot market has no reduce-only orders (its client refuses them): what it holds is sold outright, no more than
+    // that.
+    if (zq_core::domain::is_spot(strategy.trader().state().exchange)) closing.params.reduce = false;
     return closing;
 }
 

@@ -103,7 +103,8 @@ void finish_order(Strategy& strategy, const OrderParams& params, const StrategyR
 Awaitable<StrategyResult<OrderResponse>> order(Strategy& strategy, OrderParams params);
 
 // Closes (part of) the position of `side` (Buy: the long position, Sell: the short one) with a reduce-only market
-// order on the opposite side; on an exchange the order asks at most what the position holds. Nothing on that side
+// order on the opposite side; on an exchange the order asks at most what the position holds (on a spot market, which
+// has no reduce-only orders, it is an ordinary order of that quantity). Nothing on that side
 // (in one-way mode: no net position, or one held the other way) is logged and sends nothing, not an error; a
 // refused closing order is returned as the error. In one-way mode on the local trader, a close of at least the whole
 // net position also cancels the symbol's reduce-only orders (its take-profits and stop-losses, earlier closes still

@@ -120,9 +120,17 @@ std::string time_text(UtcTime time) {
     return platform::text::format_rfc3339(time, platform::text::FractionDigits::Millis);
 }
 
-// "asked again every 1m" or the like: what a WARN of a recovery that gave up ends with.
+// "asked again every 1m" or the like: what a WARN of a recovery that gave up ends with. A read for fills the stream
+// told without their executions is asked again sooner at first ("asked again in 1s, then less often, ...").
 std::string again_text(const OutageScope& scope) {
-    return "asked again every " + platform::text::duration_debug(scope.recovery_retry_period) + " until it is read";
+    const std::string wait = platform::text::duration_debug(scope.recovery_retry_period);
+    if (!scope.stream_down) return "asked again in " + wait + ", then less often, until it is read";
+    return "asked again every " + wait + " until it is read";
+}
+
+// Why a read was made, as its lines say it: after an outage, or for fills the stream told without their executions.
+std::string_view why_read(const OutageScope& scope) {
+    return scope.stream_down ? "after the order stream was down" : "for fills the order stream told without executions";
 }
 
 // The line of `what` that could not be read: a WARN at the recovery's first read, naming the orders whose updates may
@@ -135,10 +143,15 @@ void could_not_read(const OutageScope& scope, const std::string& what, const std
         return;
     }
     if (scope.retry) {
-        KN_LOG_INFO(exchange_trader_log_target,
-                    "{}{} still could not be read after the order stream was down ({}): "
-                    "asked again in {}",
-                    scope.account, what, why, platform::text::duration_debug(scope.recovery_retry_period));
+        KN_LOG_INFO(exchange_trader_log_target, "{}{} still could not be read {} ({}): asked again in {}",
+                    scope.account, what, why_read(scope), why,
+                    platform::text::duration_debug(scope.recovery_retry_period));
+        return;
+    }
+    if (!scope.stream_down) {
+        KN_LOG_WARN(exchange_trader_log_target,
+                    "{}{} could not be read {} ({}): the fills the order stream told of {} wait until it is read; {}",
+                    scope.account, what, why_read(scope), why, names_of(orders), again_text(scope));
         return;
     }
     KN_LOG_WARN(exchange_trader_log_target,
@@ -466,10 +479,9 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
                             platform::text::float_display(last.filled_size));
             } else if (is_finished(last.status)) {
                 KN_LOG_INFO(exchange_trader_log_target,
-                            "{}The {} of {} ended while the order stream was down: {} with {} filled, as REST "
-                            "tells; delivered now",
-                            account, order_text(last), symbol_text, zq_core::domain::name(last.status),
-                            platform::text::float_display(last.filled_size));
+                            "{}The {} of {} ended{}: {} with {} filled, as REST tells; delivered now", account,
+                            order_text(last), symbol_text, scope.stream_down ? " while the order stream was down" : "",
+                            zq_core::domain::name(last.status), platform::text::float_display(last.filled_size));
             }
             out.per_order.push_back(std::move(caught.updates));
         }
@@ -498,7 +510,7 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
     OutageScope scope) {
     const std::string& account = scope.account;
     const std::vector<KnownOrder> unfinished = ledger->unfinished();
-    if (!scope.retry && !scope.catching_up) {
+    if (scope.stream_down && !scope.retry && !scope.catching_up) {
         KN_LOG_INFO(exchange_trader_log_target,
                     "{}The order stream is subscribed again: {} unfinished orders are checked over REST", account,
                     unfinished.size());
@@ -518,9 +530,8 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
             out.unread.push_back(symbol);
         } else if (scope.retry) {
             KN_LOG_INFO(exchange_trader_log_target,
-                        "{}What changed on the orders of {} since {} is read now, after the order stream was down: "
-                        "what it missed is delivered",
-                        account, platform::text::display(symbol), time_text(scope.since));
+                        "{}What changed on the orders of {} since {} is read now, {}: what it missed is delivered",
+                        account, platform::text::display(symbol), time_text(scope.since), why_read(scope));
         }
         for (auto& steps : recovered.per_order) per_order.push_back(std::move(steps));
     }

@@ -388,8 +388,17 @@ private:
             co_await recover(symbols, std::max(*since, settings_.scope.since), false, true, false);
         }
         if (!unread_.empty() && retry_at_ <= Clock::now()) {
-            co_await recover(unread_, unread_since_, true, true);
+            co_await recover(unread_, unread_since_, true, true, unread_outage_);
         }
+    }
+
+    // Whether a hold whose wait is over still waits for a read of `symbols` (none of them: any symbol).
+    bool holds_wait_on(const std::vector<CurrencyPair>* symbols) const {
+        return std::ranges::any_of(held_, [&](const auto& entry) {
+            const Held& held = entry.second;
+            return held.asked &&
+                   (symbols == nullptr || std::ranges::find(*symbols, held.update.symbol) != symbols->end());
+        });
     }
 
     // What changed on the orders of `symbols` (with `only`; else also those of every order the ledger holds) since
@@ -403,6 +412,13 @@ private:
         scope.only_symbols = only;
         scope.retry = retry;
         if (retry) scope.rate_limit_retries = 0;  // the slower pace is the retry
+        // Fills the stream told wait on the read: one that fails is asked again as a refused query is (the first wait
+        // of the rate limit's, doubling), up to the outage's pace; what an outage alone missed, at that pace.
+        const bool holds_wait = holds_wait_on(&scope.symbols);
+        const std::chrono::milliseconds hold_retry =
+            hold_retry_.count() == 0 ? settings_.scope.rate_limit_wait
+                                     : std::min(hold_retry_ * 2, settings_.scope.recovery_retry_period);
+        if (holds_wait) scope.recovery_retry_period = std::min(hold_retry, settings_.scope.recovery_retry_period);
         if (!unread_.empty() && !retry) {
             // Asked anyway: from when the earlier recovery could not read on.
             for (const CurrencyPair& symbol : unread_) {
@@ -426,13 +442,19 @@ private:
         }
         if (unread_.empty()) {
             unread_since_ = UtcTime{};
+            unread_outage_ = false;
+            hold_retry_ = {};
             // What the drops told before the last resumption missed is read.
             if (outage && settings_.health && settings_.health->read_through.load() < resumed_drops_) {
                 settings_.health->read_through.store(resumed_drops_);  // this task is its only writer
             }
         } else {
             unread_since_ = was_unread ? std::min(unread_since_, since) : since;
-            retry_at_ = Clock::now() + settings_.scope.recovery_retry_period;
+            unread_outage_ = unread_outage_ || outage;
+            hold_retry_ = holds_wait_on(&unread_) ? hold_retry : std::chrono::milliseconds{};
+            retry_at_ =
+                Clock::now() + (hold_retry_.count() != 0 ? std::min(hold_retry_, settings_.scope.recovery_retry_period)
+                                                         : settings_.scope.recovery_retry_period);
         }
         std::vector<std::string> keys;
         for (const auto& [key, held] : held_) keys.push_back(key);
@@ -449,10 +471,13 @@ private:
     std::shared_ptr<OrderLedger> ledger_;
     OrderStreamSettings settings_;
     std::map<std::string, Held> held_;  // by order key
-    // The symbols whose answers could not be read, asked again at `retry_at_` from `unread_since_` on.
+    // The symbols whose answers could not be read, asked again at `retry_at_` from `unread_since_` on; whether an
+    // outage missed some of it (else only holds asked it); the wait before the next try while holds wait on it.
     std::vector<CurrencyPair> unread_;
     UtcTime unread_since_{};
     Clock::time_point retry_at_{};
+    bool unread_outage_ = false;
+    std::chrono::milliseconds hold_retry_{};
     // The drops of the connection counted when the stream was last subscribed again (OrderStreamHealth).
     std::uint64_t resumed_drops_ = 0;
 };

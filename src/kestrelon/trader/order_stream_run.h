@@ -18,7 +18,9 @@
 //   up to. One that tells more filled than that waits for the executions that explain it (they come as pushes of
 //   their own, in any order), at most `fill_wait`: then the order's symbol is asked over REST as after an outage,
 //   which delivers the executions the exchange lists, and what none explains as one fill known only from the
-//   order's figures (with a WARN, written as it is delivered). A later push replaces the one waiting; an older one
+//   order's figures (with a WARN, written as it is delivered). A read that fails leaves the push waiting, and is
+//   asked again as a query refused for the rate limit is (after `scope.rate_limit_wait`, doubling, never less often
+//   than every `scope.recovery_retry_period`) until it is read. A later push replaces the one waiting; an older one
 //   (an earlier update time, less filled) never does. An execution that tells its order filled more than was
 //   delivered (its quantity less what it left) has the executions between waited for and asked so too, where no
 //   push waits; nothing is told from its word alone.

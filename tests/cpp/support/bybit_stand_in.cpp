@@ -104,6 +104,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         std::string last_price;
         // A spot market buy: "qty" is an amount of the quote coin, and what it buys is cut to this base precision.
         bool in_quote = false;
+        std::string market_unit;  // the placement's "marketUnit", as Bybit's records tell it
         std::string base_precision;
     };
     // One fill of an order, as "/v5/execution/list" lists it.
@@ -381,6 +382,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             {"triggerDirection", json::Value(o.trigger_direction)},
             {"triggerBy", json::Value("")},
             {"lastPriceOnCreated", json::Value(o.last_price)},
+            {"marketUnit", json::Value(o.market_unit)},
             {"closeOnTrigger", json::Value(false)},
             {"smpType", json::Value("None")},
             {"smpGroup", json::Value(0)},
@@ -562,7 +564,9 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     std::optional<ScriptedResponse> spot_refusal(const json::Value& body) const {
         const BybitInstrument* in = instrument_of(scalar_text(body, "symbol"), "spot");
         if (in == nullptr) return std::nullopt;
-        const bool amount = scalar_text(body, "side") == "Buy" && scalar_text(body, "orderType") == "Market";
+        const bool market = scalar_text(body, "orderType") == "Market";
+        const bool amount =
+            scalar_text(body, "side") == "Buy" && market && scalar_text(body, "marketUnit") != "baseCoin";
         const Decimal qty = decimal(scalar_text(body, "qty"));
         const Decimal low = decimal(amount ? in->min_amt : in->min_qty);
         const Decimal high = decimal(amount ? in->max_amt : in->max_qty);
@@ -572,6 +576,28 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         if (qty > high)
             return error_envelope(
                 170136, amount ? "Order value exceeded upper limit." : "Order quantity exceeded upper limit.");
+        if (market && !amount && qty > decimal(in->max_market_qty.empty() ? in->max_qty : in->max_market_qty))
+            return error_envelope(170136, "Order quantity exceeded upper limit.");
+        return std::nullopt;
+    }
+
+    // Bybit's refusal of a placement whose members are not of the JSON types its documentation gives them: texts,
+    // except the numbers "positionIdx", "isLeverage" and "triggerDirection" and the booleans "reduceOnly",
+    // "closeOnTrigger" and "mmp".
+    static std::optional<ScriptedResponse> type_refusal(const json::Value& item) {
+        const json::Value::Object* members = item.if_object();
+        if (members == nullptr) return error_envelope(10001, "params error: the order is no object");
+        for (const auto& [key, value] : *members) {
+            const bool number = key == "positionIdx" || key == "isLeverage" || key == "triggerDirection";
+            const bool flag = key == "reduceOnly" || key == "closeOnTrigger" || key == "mmp";
+            const bool typed = number ? value.is_number() : flag ? value.is_bool() : value.is_string();
+            if (!typed) {
+                return error_envelope(10001, "params error: " + key + " must be a " +
+                                                 (number ? "number"
+                                                  : flag ? "boolean"
+                                                         : "string"));
+            }
+        }
         return std::nullopt;
     }
 
@@ -608,7 +634,9 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         o.account = account;
         if (category == "spot") {
             o.last_price = fill_price;
-            o.in_quote = o.side == "Buy" && o.type == "Market";
+            // Bybit reads a market buy's "qty" in the quote coin, unless its "marketUnit" is "baseCoin".
+            o.in_quote = o.side == "Buy" && o.type == "Market" && scalar_text(item, "marketUnit") != "baseCoin";
+            o.market_unit = scalar_text(item, "marketUnit");
             if (const BybitInstrument* in = instrument_of(o.symbol, category)) o.base_precision = in->base_precision;
         }
         o.created_ms = stamp();
@@ -624,9 +652,14 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
 
     static json::Value spot_instrument_json(const BybitInstrument& in) {
         json::Value::Object lot{
-            {"basePrecision", json::Value(in.base_precision)}, {"quotePrecision", json::Value(in.quote_precision)},
-            {"minOrderQty", json::Value(in.min_qty)},          {"maxOrderQty", json::Value(in.max_qty)},
-            {"minOrderAmt", json::Value(in.min_amt)},          {"maxOrderAmt", json::Value(in.max_amt)}};
+            {"basePrecision", json::Value(in.base_precision)},
+            {"quotePrecision", json::Value(in.quote_precision)},
+            {"minOrderQty", json::Value(in.min_qty)},
+            {"maxOrderQty", json::Value(in.max_qty)},
+            {"minOrderAmt", json::Value(in.min_amt)},
+            {"maxOrderAmt", json::Value(in.max_amt)},
+            {"maxLimitOrderQty", json::Value(in.max_qty)},
+            {"maxMarketOrderQty", json::Value(in.max_market_qty.empty() ? in.max_qty : in.max_market_qty)}};
         return json::Value(
             json::Value::Object{{"symbol", json::Value(in.symbol)},
                                 {"baseCoin", json::Value(in.base)},
@@ -823,6 +856,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             return order_list(query, path == "/v5/order/history");
         if (path == "/v5/execution/list") return execution_list(query);
         if (path == "/v5/order/create") {
+            if (auto refused = type_refusal(body)) return std::move(*refused);
             if (!known(scalar_text(body, "symbol"), category))
                 return error_envelope(10001, "params error: symbol invalid");
             if (category == "spot") {
@@ -869,8 +903,14 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             return bybit_envelope(
                 json::Value::Object{{"list", json::Value(std::move(list))}, {"success", json::Value("1")}});
         }
-        if (path == "/v5/order/create-batch")
+        if (path == "/v5/order/create-batch") {
+            if (const json::Value* items = body.find("request"); items != nullptr && items->if_array() != nullptr) {
+                for (const json::Value& item : *items->if_array()) {
+                    if (auto refused = type_refusal(item)) return std::move(*refused);
+                }
+            }
             return batch(body, [&](const json::Value& item) { return place(item, category); });
+        }
         if (path == "/v5/order/amend-batch" || path == "/v5/order/cancel-batch") {
             const bool cancel = path == "/v5/order/cancel-batch";
             return batch(body, [&](const json::Value& item) {

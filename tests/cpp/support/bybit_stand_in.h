@@ -41,6 +41,7 @@ struct BybitInstrument {
     std::string max_amt = "2000000";
     std::string base_precision = "0.000001";
     std::string quote_precision = "0.00000001";
+    std::string max_market_qty;  // spot only: "maxMarketOrderQty" (empty: `max_qty`)
 };
 
 // One answer to give instead of the normal one.
@@ -72,8 +73,10 @@ public:
     // Reports every order placed ("/v5/order/create"), amended ("/v5/order/amend": its new terms) or cancelled
     // ("/v5/order/cancel") as the private stream's order messages, handed to `pushes` (e.g. BybitPrivateStandIn::push):
     // New, then for a market order Filled at once at `fill_price` (it is then no open order any more); Cancelled (an
-    // untriggered conditional order: Deactivated). A spot placement is refused outside the instrument's limits as Bybit
-    // refuses it (170140 below, 170136 above them); a spot market buy's "qty" is an amount of the quote coin, which
+    // untriggered conditional order: Deactivated). A placement whose members are not of their documented JSON types is
+    // refused (10001). A spot placement is refused outside the instrument's limits as Bybit refuses it (170140 below,
+    // 170136 above them, a market order in the base coin above "maxMarketOrderQty"); a spot market buy's "qty" is an
+    // amount of the quote coin (of the base coin with "marketUnit" "baseCoin"), which
     // buys what it buys at `fill_price` cut to the base precision, its "leavesQty" and "leavesValue" what is left of
     // the amount (nothing once it buys no step more), and a spot order's "lastPriceOnCreated" is `fill_price`. An order
     // placed with a "takeProfit" or "stopLoss" makes its exits as Bybit does once it has filled: orders of their own

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::models {
@@ -11,13 +12,28 @@ using zq_core::domain::Exchange;
 using zq_core::domain::GeneralError;
 using zq_core::domain::UnifiedBalance;
 
+namespace {
+
+// What the coin's orders and positions hold, the part it gives where it gives one only.
+std::optional<double> initial_margin_of(const GetBalanceData& coin) {
+    if (!coin.total_order_im && !coin.total_position_im) return std::nullopt;
+    const auto order = zq_core::utils::Decimal::from_f64(coin.total_order_im.value_or(0.0));
+    const auto position = zq_core::utils::Decimal::from_f64(coin.total_position_im.value_or(0.0));
+    if (order && position) {
+        if (const auto sum = order->checked_add(*position)) return sum->to_f64();
+    }
+    return coin.total_order_im.value_or(0.0) + coin.total_position_im.value_or(0.0);
+}
+
+}  // namespace
+
 std::vector<UnifiedBalance> to_unified_balance(const GetBalanceFullData& account, Exchange exchange) {
     std::vector<UnifiedBalance> balances;
     balances.reserve(account.coin.size());
     for (const GetBalanceData& coin : account.coin) {
         balances.push_back(UnifiedBalance{exchange, coin.coin, coin.wallet_balance.value_or(0.0),
-                                          coin.available_to_withdraw.value_or(0.0), account.total_initial_margin,
-                                          account.total_margin_balance, account.total_maintenance_margin});
+                                          coin.available_to_withdraw.value_or(0.0), initial_margin_of(coin),
+                                          coin.equity, coin.total_position_mm});
     }
     return balances;
 }

@@ -15,8 +15,10 @@
 
 namespace ri_vevizidav::bybit::models {
 
-// One balance per coin of the account, in order; an absent wallet or withdrawable amount is 0, the account's
-// three margins are repeated in each.
+// One balance per coin of the account, in order, each in that coin's own figures: an absent wallet or withdrawable
+// amount is 0; its margin balance is the coin's equity, its initial margin what its orders and positions hold
+// ("totalOrderIM" + "totalPositionIM"), its maintenance margin "totalPositionMM", each none where the coin's entry
+// leaves it out. The account's totals (in USD on a unified account) are no coin's.
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const GetBalanceFullData& account,
                                                                 zq_core::domain::Exchange exchange);
 // The balances of every account, account after account.

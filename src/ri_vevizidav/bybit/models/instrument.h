@@ -7,6 +7,7 @@
 // shortest decimal form, so the written text reads back to the same values.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ struct GetSpotLotSizeFilter {
     double max_order_qty = 0.0;
     double min_order_amt = 0.0;
     double max_order_amt = 0.0;
+    // The most a market order may ask in the base coin; none where the list leaves it out.
+    std::optional<double> max_market_order_qty;
     friend bool operator==(const GetSpotLotSizeFilter&, const GetSpotLotSizeFilter&) = default;
 };
 
@@ -214,7 +217,10 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetSpotLotSizeFilte
                         KN_BYBIT_DECIMAL(min_order_qty, "min_order_qty", "minOrderQty"),
                         KN_BYBIT_DECIMAL(max_order_qty, "max_order_qty", "maxOrderQty"),
                         KN_BYBIT_DECIMAL(min_order_amt, "min_order_amt", "minOrderAmt"),
-                        KN_BYBIT_DECIMAL(max_order_amt, "max_order_amt", "maxOrderAmt"));
+                        KN_BYBIT_DECIMAL(max_order_amt, "max_order_amt", "maxOrderAmt"),
+                        json::field(&T::max_market_order_qty, "max_market_order_qty", "maxMarketOrderQty")
+                            .with<zq_core::utils::OptionalNumberText>()
+                            .defaulted());
 };
 
 template <>

@@ -1,10 +1,10 @@
 #pragma once
 
 // Bybit's answers about single orders: the acknowledgements of placing, amending and cancelling one order
-// (the order id Bybit gave and the client's own id), and the order query ("/v5/order/realtime"), whose result
+// (the order id Bybit gave and the client's own id), the cancellation of all orders, and the order query ("/v5/order/realtime"), whose result
 // holds the category, the cursor of the next page and the orders. Every key is required; in GetOrderData
 // also where the value may be none (an empty text gives none, a missing key fails), except "parentOrderLinkId",
-// which only an exit's record needs.
+// which only an exit's record needs, and "marketUnit", which only a spot market order's may carry.
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +43,16 @@ struct CancelOrderResult {
     friend bool operator==(const CancelOrderResult&, const CancelOrderResult&) = default;
 };
 
+// "/v5/order/cancel-all": the orders it cancelled, and whether it cancelled every order the request named ("1"; "0"
+// for none or only some of them). An answer without "success" (Bybit leaves it out for some accounts) says nothing
+// against the list.
+struct CancelAllResult {
+    std::vector<CancelOrderResult> list;
+    std::optional<std::string> success;
+
+    friend bool operator==(const CancelAllResult&, const CancelAllResult&) = default;
+};
+
 // One order of an order query.
 struct GetOrderData {
     std::string order_id;
@@ -78,6 +88,8 @@ struct GetOrderData {
     std::uint64_t trigger_direction = 0;
     std::string trigger_by;
     std::optional<double> last_price_on_created;
+    // A spot market order's unit of `qty`: "baseCoin", "quoteCoin", or empty (a market buy's is then the quote coin).
+    std::string market_unit;
     bool reduce_only = false;
     bool close_on_trigger = false;
     std::uint64_t created_time = 0;
@@ -121,6 +133,13 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::CancelOrderResult> 
 };
 
 template <>
+struct platform::json::Describe<ri_vevizidav::bybit::models::CancelAllResult> {
+    using T = ri_vevizidav::bybit::models::CancelAllResult;
+    static constexpr auto description =
+        json::record<T>("CancelAllResult", json::field(&T::list, "list"), json::field(&T::success, "success"));
+};
+
+template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetOrderData> {
     using T = ri_vevizidav::bybit::models::GetOrderData;
     using StringOrFloat = zq_core::utils::StringOrFloat;
@@ -156,6 +175,7 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetOrderData> {
         json::field(&T::trigger_direction, "trigger_direction", "triggerDirection").with<StringOrU64>(),
         json::field(&T::trigger_by, "trigger_by", "triggerBy"),
         json::field(&T::last_price_on_created, "last_price_on_created", "lastPriceOnCreated").with<OptionalFromStr>(),
+        json::field(&T::market_unit, "market_unit", "marketUnit").tolerant(),
         json::field(&T::reduce_only, "reduce_only", "reduceOnly"),
         json::field(&T::close_on_trigger, "close_on_trigger", "closeOnTrigger"),
         json::field(&T::created_time, "created_time", "createdTime").with<StringOrU64>(),
@@ -176,10 +196,12 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::GetOrderResult> {
     declare(ri_vevizidav::bybit::models::CreateOrderResult);                                         \
     declare(ri_vevizidav::bybit::models::ReplaceOrderResult);                                        \
     declare(ri_vevizidav::bybit::models::CancelOrderResult);                                         \
+    declare(ri_vevizidav::bybit::models::CancelAllResult);                                           \
     declare(ri_vevizidav::bybit::models::GetOrderData);                                              \
     declare(ri_vevizidav::bybit::models::GetOrderResult);                                            \
     declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::CreateOrderResult>);  \
     declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::ReplaceOrderResult>); \
     declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::CancelOrderResult>);  \
+    declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::CancelAllResult>);    \
     declare(ri_vevizidav::bybit::models::Response<ri_vevizidav::bybit::models::GetOrderResult>)
 KN_BYBIT_ORDER_READERS(KN_JSON_EXTERN_READER);

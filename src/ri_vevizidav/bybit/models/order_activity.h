@@ -6,7 +6,8 @@
 //
 // An execution record needs what a fill is: its symbol, order id and client order id, side, fill id, price,
 // quantity, value, type and time (numbers as JSON numbers or their texts); what it tells of its order (type,
-// quantity, price, what is left unfilled) is read where present ("" reads as absent); its other keys are not read.
+// quantity, price, what is left unfilled, the unit of a spot market order's figures) is read where present ("" reads
+// as absent); its other keys are not read.
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,7 @@ struct Execution {
     std::optional<double> order_price;
     std::optional<double> leaves_qty;
     std::string stop_order_type;  // an exit's kind ("PartialTakeProfit", ...); "UNKNOWN" or absent for other orders
+    std::string market_unit;      // a spot market order's unit of `order_qty` and `leaves_qty` ("baseCoin", ...)
 
     friend bool operator==(const Execution&, const Execution&) = default;
 };
@@ -87,7 +89,8 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Execution> {
         json::field(&T::order_qty, "order_qty", "orderQty").with<StringOrFloatOpt>().defaulted(),
         json::field(&T::order_price, "order_price", "orderPrice").with<StringOrFloatOpt>().defaulted(),
         json::field(&T::leaves_qty, "leaves_qty", "leavesQty").with<StringOrFloatOpt>().defaulted(),
-        json::field(&T::stop_order_type, "stop_order_type", "stopOrderType").defaulted());
+        json::field(&T::stop_order_type, "stop_order_type", "stopOrderType").defaulted(),
+        json::field(&T::market_unit, "market_unit", "marketUnit").defaulted());
 };
 
 template <>

@@ -47,7 +47,9 @@ UnifiedOrder<Orig> with_ids(const std::string& order_id, const std::string& orde
 // while that cannot be said.
 double quantity_of(const GetOrderData& entry, Exchange exchange) {
     const bool market_order = entry.order_type.kind == zq_core::domain::OrderTypeKind::Market;
-    if (!ordered_in_quote(exchange == exchanges::BybitSpot, entry.side, market_order)) return entry.qty;
+    if (!ordered_in_quote(exchange == exchanges::BybitSpot, entry.side, market_order, entry.market_unit)) {
+        return entry.qty;
+    }
     double price = entry.avg_price.value_or(0.0);
     if (!(price > 0.0)) price = entry.price;
     if (!(price > 0.0)) price = entry.last_price_on_created.value_or(0.0);
@@ -225,7 +227,8 @@ void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFi
         fill.order_price = execution.order_price;
         fill.leaves_quantity = execution.leaves_qty;
         if (auto exit = exit_of(execution.stop_order_type, {})) fill.exit_kind = std::move(exit->kind);
-        if (ordered_in_quote(page.category == "spot", fill.side, execution.order_type == "Market")) {
+        if (ordered_in_quote(page.category == "spot", fill.side, execution.order_type == "Market",
+                             execution.market_unit)) {
             order_in_base_coin(fill, std::nullopt);
         }
         fills.push_back(std::move(fill));

@@ -6,8 +6,9 @@ namespace ri_vevizidav::bybit::models {
 
 using zq_core::utils::Decimal;
 
-bool ordered_in_quote(bool spot, std::optional<zq_core::domain::OrderSide> side, bool market_order) {
-    return spot && side == zq_core::domain::OrderSide::Buy && market_order;
+bool ordered_in_quote(bool spot, std::optional<zq_core::domain::OrderSide> side, bool market_order,
+                      std::string_view market_unit) {
+    return spot && side == zq_core::domain::OrderSide::Buy && market_order && market_unit != "baseCoin";
 }
 
 std::optional<double> spot_buy_size(const SpotBuyFigures& figures) {

@@ -14,8 +14,10 @@
 
 namespace ri_vevizidav::bybit::models {
 
-// Whether an order is ordered in the quote coin: a market buy of the spot market.
-bool ordered_in_quote(bool spot, std::optional<zq_core::domain::OrderSide> side, bool market_order);
+// Whether an order is ordered in the quote coin: a market buy of the spot market, unless its record names its unit
+// "baseCoin" (`market_unit`: Bybit's "marketUnit", the one the order was placed with).
+bool ordered_in_quote(bool spot, std::optional<zq_core::domain::OrderSide> side, bool market_order,
+                      std::string_view market_unit);
 
 struct SpotBuyFigures {
     double amount = 0.0;                    // what it was ordered for, in the quote coin

@@ -57,6 +57,8 @@ struct StreamOrder {
     std::uint8_t triggerDirection = 0;
     std::string triggerBy;
     std::optional<double> lastPriceOnCreated;
+    // A spot market order's unit of `qty`: "baseCoin", "quoteCoin", or empty (a market buy's is then the quote coin).
+    std::string marketUnit;
     bool reduceOnly = false;
     bool closeOnTrigger = false;
     std::string smpType;
@@ -106,9 +108,10 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::StreamOrder> {
         field(&O::slTriggerBy, "slTriggerBy").tolerant(), field(&O::triggerDirection, "triggerDirection").tolerant(),
         field(&O::triggerBy, "triggerBy").tolerant(),
         field(&O::lastPriceOnCreated, "lastPriceOnCreated").with<Opt>().tolerant(),
-        field(&O::reduceOnly, "reduceOnly").tolerant(), field(&O::closeOnTrigger, "closeOnTrigger").tolerant(),
-        field(&O::smpType, "smpType").tolerant(), field(&O::smpGroup, "smpGroup").tolerant(),
-        field(&O::smpOrderId, "smpOrderId").tolerant(), field(&O::parentOrderLinkId, "parentOrderLinkId").tolerant(),
+        field(&O::marketUnit, "marketUnit").tolerant(), field(&O::reduceOnly, "reduceOnly").tolerant(),
+        field(&O::closeOnTrigger, "closeOnTrigger").tolerant(), field(&O::smpType, "smpType").tolerant(),
+        field(&O::smpGroup, "smpGroup").tolerant(), field(&O::smpOrderId, "smpOrderId").tolerant(),
+        field(&O::parentOrderLinkId, "parentOrderLinkId").tolerant(),
         field(&O::createdTime, "createdTime").with<OptCount>().tolerant(),
         field(&O::updatedTime, "updatedTime").with<OptCount>().tolerant());
 };

@@ -88,7 +88,7 @@ std::expected<std::optional<zq_core::domain::UnifiedFill>, GeneralError> to_fill
     if (execution.orderPrice && *execution.orderPrice > 0.0) fill.order_price = execution.orderPrice;
     fill.leaves_quantity = execution.leavesQty;
     if (auto exit = exit_of(execution.stopOrderType, {})) fill.exit_kind = std::move(exit->kind);
-    if (ordered_in_quote(market == exchanges::BybitSpot, side, execution.orderType == "Market")) {
+    if (ordered_in_quote(market == exchanges::BybitSpot, side, execution.orderType == "Market", execution.marketUnit)) {
         const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(execution.symbol, symbols, own_symbols);
         order_in_base_coin(fill, info ? std::optional<std::uint32_t>(info->quantity_precision) : std::nullopt);
     }
@@ -139,7 +139,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     const bool spot_buy = market == exchanges::BybitSpot && order.side == zq_core::domain::OrderSide::Buy;
     // A spot buy's quantity is in quote currency when it is a market order: without its type it has no unit.
     if (spot_buy && !order.orderType) return std::unexpected(GeneralError("missing or unreadable field `orderType`"));
-    if (spot_buy && market_order) {
+    if (spot_buy && market_order && order.marketUnit != "baseCoin") {
         // Ordered as an amount of the quote coin: its size in the base coin is what it bought, and until it has
         // ended what the rest of its amount buys at its average price (or the last price as it was created).
         SpotBuyFigures figures{order.qty,

@@ -69,37 +69,37 @@ struct GetBalanceResult {
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceData> {
     using T = ri_vevizidav::bybit::models::GetBalanceData;
-    static constexpr auto description =
-        json::record<T>("GetBalanceData", json::field(&T::coin, "coin"), KN_BYBIT_AMOUNT(equity, "equity", "equity"),
-                        KN_BYBIT_AMOUNT(usd_value, "usd_value", "usdValue"),
-                        KN_BYBIT_BALANCE_AMOUNT(wallet_balance, "wallet_balance", "walletBalance"),
-                        KN_BYBIT_AMOUNT(borrow_amount, "borrow_amount", "borrowAmount"),
-                        KN_BYBIT_AMOUNT(available_to_borrow, "available_to_borrow", "availableToBorrow"),
-                        KN_BYBIT_BALANCE_AMOUNT(available_to_withdraw, "available_to_withdraw", "availableToWithdraw"),
-                        KN_BYBIT_AMOUNT(accrued_interest, "accrued_interest", "accruedInterest"),
-                        KN_BYBIT_AMOUNT(total_order_im, "total_order_im", "totalOrderIM"),
-                        KN_BYBIT_AMOUNT(total_position_im, "total_position_im", "totalPositionIM"),
-                        KN_BYBIT_AMOUNT(total_position_mm, "total_position_mm", "totalPositionMM"),
-                        KN_BYBIT_AMOUNT(unrealised_pnl, "unrealised_pnl", "unrealisedPnl"),
-                        KN_BYBIT_AMOUNT(cum_realised_pnl, "cum_realised_pnl", "cumRealisedPnl"),
-                        json::field(&T::bonus, "bonus").tolerant());
+    static constexpr auto description = json::record<T>(
+        "GetBalanceData", json::field(&T::coin, "coin"), KN_BYBIT_BALANCE_AMOUNT(equity, "equity", "equity"),
+        KN_BYBIT_AMOUNT(usd_value, "usd_value", "usdValue"),
+        KN_BYBIT_BALANCE_AMOUNT(wallet_balance, "wallet_balance", "walletBalance"),
+        KN_BYBIT_AMOUNT(borrow_amount, "borrow_amount", "borrowAmount"),
+        KN_BYBIT_AMOUNT(available_to_borrow, "available_to_borrow", "availableToBorrow"),
+        KN_BYBIT_BALANCE_AMOUNT(available_to_withdraw, "available_to_withdraw", "availableToWithdraw"),
+        KN_BYBIT_AMOUNT(accrued_interest, "accrued_interest", "accruedInterest"),
+        KN_BYBIT_BALANCE_AMOUNT(total_order_im, "total_order_im", "totalOrderIM"),
+        KN_BYBIT_BALANCE_AMOUNT(total_position_im, "total_position_im", "totalPositionIM"),
+        KN_BYBIT_BALANCE_AMOUNT(total_position_mm, "total_position_mm", "totalPositionMM"),
+        KN_BYBIT_AMOUNT(unrealised_pnl, "unrealised_pnl", "unrealisedPnl"),
+        KN_BYBIT_AMOUNT(cum_realised_pnl, "cum_realised_pnl", "cumRealisedPnl"),
+        json::field(&T::bonus, "bonus").tolerant());
 };
 
 template <>
 struct platform::json::Describe<ri_vevizidav::bybit::models::GetBalanceFullData> {
     using T = ri_vevizidav::bybit::models::GetBalanceFullData;
-    static constexpr auto description = json::record<T>(
-        "GetBalanceFullData", json::field(&T::account_type, "account_type", "accountType").tolerant(),
-        KN_BYBIT_AMOUNT(account_imrate, "account_imrate", "accountIMRate"),
-        KN_BYBIT_AMOUNT(account_mmrate, "account_mmrate", "accountMMRate"),
-        KN_BYBIT_AMOUNT(total_equity, "total_equity", "totalEquity"),
-        KN_BYBIT_AMOUNT(total_wallet_balance, "total_wallet_balance", "totalWalletBalance"),
-        KN_BYBIT_BALANCE_AMOUNT(total_margin_balance, "total_margin_balance", "totalMarginBalance"),
-        KN_BYBIT_AMOUNT(total_available_balance, "total_available_balance", "totalAvailableBalance"),
-        KN_BYBIT_AMOUNT(total_perpupl, "total_perpupl", "totalPerpUPL"),
-        KN_BYBIT_BALANCE_AMOUNT(total_initial_margin, "total_initial_margin", "totalInitialMargin"),
-        KN_BYBIT_BALANCE_AMOUNT(total_maintenance_margin, "total_maintenance_margin", "totalMaintenanceMargin"),
-        json::field(&T::coin, "coin"));
+    static constexpr auto description =
+        json::record<T>("GetBalanceFullData", json::field(&T::account_type, "account_type", "accountType").tolerant(),
+                        KN_BYBIT_AMOUNT(account_imrate, "account_imrate", "accountIMRate"),
+                        KN_BYBIT_AMOUNT(account_mmrate, "account_mmrate", "accountMMRate"),
+                        KN_BYBIT_AMOUNT(total_equity, "total_equity", "totalEquity"),
+                        KN_BYBIT_AMOUNT(total_wallet_balance, "total_wallet_balance", "totalWalletBalance"),
+                        KN_BYBIT_AMOUNT(total_margin_balance, "total_margin_balance", "totalMarginBalance"),
+                        KN_BYBIT_AMOUNT(total_available_balance, "total_available_balance", "totalAvailableBalance"),
+                        KN_BYBIT_AMOUNT(total_perpupl, "total_perpupl", "totalPerpUPL"),
+                        KN_BYBIT_AMOUNT(total_initial_margin, "total_initial_margin", "totalInitialMargin"),
+                        KN_BYBIT_AMOUNT(total_maintenance_margin, "total_maintenance_margin", "totalMaintenanceMargin"),
+                        json::field(&T::coin, "coin"));
 };
 
 template <>

@@ -57,15 +57,11 @@ struct Market {
     std::string_view log_target;
     // Stop orders go out as "Market"/"Limit" with "triggerPrice" and "triggerDirection"; false: refused.
     bool trigger_orders;
-    // "positionIdx" follows the hedge mode; false: always "0".
+    // "positionIdx" follows the hedge mode; false: always 0.
     bool hedge_position_index;
     TimeInForceRule time_in_force;
     // "qty" is cut to the decimals of the instrument's minimum order quantity; false: sent as given.
     bool truncate_quantity;
-    // Extra "takeProfit"/"stopLoss" as JSON numbers; false: as number texts.
-    bool numeric_tp_sl;
-    // Extra "closeOnTrigger" as a JSON boolean; false: as the text "true"/"false".
-    bool boolean_close_on_trigger;
     TextForm pair_in_errors;
     TextForm numbers_in_errors;
     // The caller's parameter text in "Unable to parse <key> value: ..." (Debug: in double quotes).
@@ -91,8 +87,6 @@ inline constexpr Market linear_market{
     .hedge_position_index = true,
     .time_in_force = TimeInForceRule::ByOrderType,
     .truncate_quantity = true,
-    .numeric_tp_sl = false,
-    .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
     .params_in_errors = TextForm::Debug,
@@ -110,8 +104,6 @@ inline constexpr Market inverse_market{
     .hedge_position_index = false,
     .time_in_force = TimeInForceRule::PostOnlyFirst,
     .truncate_quantity = false,
-    .numeric_tp_sl = true,
-    .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Plain,
     .numbers_in_errors = TextForm::Plain,
     .params_in_errors = TextForm::Plain,
@@ -129,8 +121,6 @@ inline constexpr Market option_market{
     .hedge_position_index = true,
     .time_in_force = TimeInForceRule::ByOrderType,
     .truncate_quantity = true,
-    .numeric_tp_sl = false,
-    .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Plain,
     .params_in_errors = TextForm::Plain,
@@ -149,8 +139,6 @@ inline constexpr Market spot_market{
     .hedge_position_index = false,
     .time_in_force = TimeInForceRule::PostOnlyFirst,
     .truncate_quantity = true,
-    .numeric_tp_sl = false,
-    .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
     .params_in_errors = TextForm::Plain,
@@ -168,8 +156,6 @@ inline constexpr Market spot_margin_market{
     .hedge_position_index = false,
     .time_in_force = TimeInForceRule::PostOnlyFirst,
     .truncate_quantity = true,
-    .numeric_tp_sl = false,
-    .boolean_close_on_trigger = true,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
     .params_in_errors = TextForm::Plain,
@@ -189,8 +175,6 @@ inline constexpr Market copy_trade_market{
     .hedge_position_index = false,
     .time_in_force = TimeInForceRule::PostOnlyFirst,
     .truncate_quantity = true,
-    .numeric_tp_sl = false,
-    .boolean_close_on_trigger = false,
     .pair_in_errors = TextForm::Debug,
     .numbers_in_errors = TextForm::Debug,
     .params_in_errors = TextForm::Debug,

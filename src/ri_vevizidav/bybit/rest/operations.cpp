@@ -3,7 +3,11 @@
 
 #include "ri_vevizidav/bybit/rest/operations.h"
 
+#include <utility>
+
 #include "ri_vevizidav/bybit/rest/order_body.h"
+#include "platform/text/debug.h"
+#include "zq_core/domain/exchange_error.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::rest {
@@ -50,15 +54,60 @@ Task<UnifiedOrder<models::CancelOrderResult>> cancel_order(const Connection& con
     co_return models::to_unified_order(*answer, connection.market().exchange);
 }
 
+namespace {
+
+// "of BTCUSDT", "of base coin BTC", "of settle coin USDT" (and "with orderFilter StopOrder"): the orders a cancel-all
+// body names.
+std::string cancel_all_scope(const json::Value::Object& body) {
+    const auto text_of = [&](const char* key) -> std::string {
+        const auto found = body.find(key);
+        if (found == body.end()) return {};
+        const std::string* text = found->second.if_string();
+        return text != nullptr ? *text : std::string{};
+    };
+    std::string scope;
+    for (const auto& [key, words] : {std::pair{"symbol", "of "}, std::pair{"baseCoin", "of base coin "},
+                                     std::pair{"settleCoin", "of settle coin "}}) {
+        const std::string value = text_of(key);
+        if (value.empty()) continue;
+        if (!scope.empty()) scope.append(" ");
+        scope.append(words).append(value);
+    }
+    if (scope.empty()) scope = "of " + text_of("category");
+    if (const std::string filter = text_of("orderFilter"); !filter.empty()) scope.append(" with orderFilter " + filter);
+    return scope;
+}
+
+}  // namespace
+
 Task<void> cancel_all_orders(const Connection& connection, std::optional<std::string> symbol,
                              const std::optional<ExtraParams>& extra_params) {
     json::Value::Object body = category_body(connection);
     if (symbol) body["symbol"] = json::Value(std::move(*symbol));
     copy_params(body, extra_params, {"baseCoin", "settleCoin", "orderFilter"});
+    const std::string scope = cancel_all_scope(body);
     auto reply = co_await connection.post("/v5/order/cancel-all", json::Value(std::move(body)), "cancel_all_orders",
                                           "Cancel all order");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return Result<void>{};
+    auto answer = read_body<models::Response<models::CancelAllResult>>(*reply, "cancelled orders");
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    const models::CancelAllResult& result = answer->result;
+    if (!result.success || *result.success == "1") co_return Result<void>{};
+    // Bybit names only what it cancelled: the rest of what was asked is what it did not.
+    std::string message =
+        "Bybit did not cancel all orders " + scope + " (\"success\":" + platform::text::debug(*result.success) + "): ";
+    if (result.list.empty()) {
+        message.append("it cancelled none of them");
+    } else {
+        message.append("it cancelled only ");
+        for (std::size_t i = 0; i < result.list.size(); ++i) {
+            if (i > 0) message.append(", ");
+            message.append(result.list[i].order_id);
+        }
+        message.append("; the others stay open");
+    }
+    co_return std::unexpected(zq_core::domain::to_general_error(zq_core::domain::ExchangeError::make(
+        zq_core::domain::ExchangeErrorKind::Unknown, std::move(message), std::nullopt)));
 }
 
 Result<void> put_order_filters(const Market& market, QueryParams& params, const ExtraParams& extra) {

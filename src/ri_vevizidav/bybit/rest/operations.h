@@ -53,7 +53,10 @@ Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(cons
                                                                             std::string symbol,
                                                                             const zq_core::domain::OrderId& order_id);
 
-// "/v5/order/cancel-all": "symbol" when given, and the extra "baseCoin", "settleCoin", "orderFilter".
+// "/v5/order/cancel-all": "symbol" when given, and the extra "baseCoin", "settleCoin", "orderFilter". An answer that
+// says not every order was cancelled ("success" "0") is an error naming what was asked and what was cancelled: "Bybit
+// did not cancel all orders of BTCUSDT ("success":"0"): it cancelled only <order ids>; the others stay open" (or "it
+// cancelled none of them").
 Task<void> cancel_all_orders(const Connection& connection, std::optional<std::string> symbol,
                              const std::optional<ExtraParams>& extra_params);
 

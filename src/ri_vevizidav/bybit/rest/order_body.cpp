@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
 
 #include "platform/text/debug.h"
@@ -87,11 +88,11 @@ Result<std::string> order_type_text(const Market& market, const zq_core::domain:
     return std::unexpected(GeneralError("Invalid order type: " + std::string(zq_core::domain::name(type.kind))));
 }
 
-// "0" one-way; hedge mode: "1" for an opening buy or a reducing sell, "2" otherwise.
-std::string position_idx(const Market& market, const OrderRequest& request) {
-    if (!market.hedge_position_index || !request.hedge_mode) return "0";
+// 0 one-way; hedge mode: 1 for an opening buy or a reducing sell, 2 otherwise.
+std::uint64_t position_idx(const Market& market, const OrderRequest& request) {
+    if (!market.hedge_position_index || !request.hedge_mode) return 0;
     const bool long_side = (request.side == OrderSide::Buy) != request.reduce_only;
-    return long_side ? "1" : "2";
+    return long_side ? 1 : 2;
 }
 
 std::string time_in_force(const Market& market, const OrderRequest& request) {
@@ -125,27 +126,39 @@ Result<void> put_order_extra(const Market& market, json::Value::Object& body, co
     auto failure = [&](const std::string& error) {
         return std::unexpected(unreadable_param(market, key, value, error));
     };
-    if (key == "triggerDirection") {
-        auto direction = read_u8_param(market, key, value);
-        if (!direction) return std::unexpected(std::move(direction.error()));
-        if (*direction != 1 && *direction != 2) {
-            std::string reason = "value must be 1 or 2";
+    // The members Bybit documents as small numbers, and the values each takes.
+    struct Choice {
+        std::string_view key;
+        std::uint8_t low;
+        std::uint8_t high;
+        std::string_view reason;
+    };
+    static constexpr Choice choices[] = {
+        {"triggerDirection", 1, 2, "value must be 1 or 2"},
+        {"isLeverage", 0, 1, "value must be 0 or 1"},
+        {"positionIdx", 0, 2, "value must be 0, 1 or 2"},
+    };
+    const auto choice = std::ranges::find(choices, std::string_view(key), &Choice::key);
+    if (choice != std::end(choices)) {
+        auto number = read_u8_param(market, key, value);
+        if (!number) return std::unexpected(std::move(number.error()));
+        if (*number < choice->low || *number > choice->high) {
+            std::string reason(choice->reason);
             if (market.params_in_errors == TextForm::Debug) reason = platform::text::debug(reason);
-            return std::unexpected(GeneralError(
-                "Unable to parse triggerDirection value: " + std::to_string(*direction) + ", error: " + reason));
+            return std::unexpected(
+                GeneralError("Unable to parse " + key + " value: " + std::to_string(*number) + ", error: " + reason));
         }
-        body[key] = json::Value(static_cast<std::uint64_t>(*direction));
+        body[key] = json::Value(static_cast<std::uint64_t>(*number));
     } else if (key == "takeProfit" || key == "stopLoss") {
         auto number = parse_float_text(value);
         if (!number) return failure(number.error());
-        body[key] = market.numeric_tp_sl ? json::Value(*number) : json::Value(float_text(*number));
+        body[key] = json::Value(float_text(*number));
     } else if (key == "tpslMode") {
         body[key] = json::Value(tpsl_mode_text(value));
-    } else if (key == "closeOnTrigger" || key == "mmp") {
+    } else if (key == "closeOnTrigger" || key == "mmp" || key == "reduceOnly") {
         auto flag = parse_bool_text(value);
         if (!flag) return failure(flag.error());
-        const bool as_text = key == "closeOnTrigger" && !market.boolean_close_on_trigger;
-        body[key] = as_text ? json::Value(std::string(*flag ? "true" : "false")) : json::Value(*flag);
+        body[key] = json::Value(*flag);
     } else {
         body[key] = json::Value(value);
     }
@@ -197,7 +210,8 @@ Result<json::Value::Object> order_item(const Market& market, const OrderRequest&
         const std::uint64_t direction = request.order_type.trigger_direction == zq_core::domain::Direction::Up ? 1 : 2;
         item["triggerDirection"] = json::Value(direction);
     }
-    if (request.client_order_id) item["orderLinkId"] = json::Value(request.client_order_id->value);
+    auto id = put_client_order_id(item, request);
+    if (!id) return std::unexpected(std::move(id.error()));
     if (request.extra_params) {
         for (const auto& [key, value] : *request.extra_params) {
             if (referer != nullptr && key == "Referer") {
@@ -209,6 +223,18 @@ Result<json::Value::Object> order_item(const Market& market, const OrderRequest&
         }
     }
     return item;
+}
+
+Result<void> put_client_order_id(json::Value::Object& body, const OrderRequest& request) {
+    if (!request.client_order_id) return {};
+    const std::string& id = request.client_order_id->value;
+    if (id.size() > max_client_order_id_length) {
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            "The client order id is invalid: " + id + " has " + std::to_string(id.size()) +
+            " characters, Bybit takes at most " + std::to_string(max_client_order_id_length)));
+    }
+    body["orderLinkId"] = json::Value(id);
+    return {};
 }
 
 json::Value::Object amend_item(const zq_core::domain::ReplaceOrderRequest& request, std::string symbol,

@@ -3,6 +3,7 @@
 // The order members every Bybit v5 market sends, typed and checked by the market's rules, and the checks of the
 // caller's parameters that happen before anything is sent.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -57,11 +58,20 @@ Result<platform::json::Value::Object> order_item(const Market& market, const zq_
                                                  std::string symbol, std::string qty,
                                                  std::optional<std::string>* referer);
 
-// One extra parameter of a placement into `body`: "triggerDirection" (1 or 2) as a number, "takeProfit" and
-// "stopLoss" as numbers or number texts, "closeOnTrigger" and "mmp" ("true"/"false") in the market's form,
-// "tpslMode" in Bybit's spelling ("Full", "Partial", whatever the case given); any other key as text. A value that does not read fails with "Unable to parse <key> value: ...".
+// One extra parameter of a placement into `body`, in the JSON type Bybit documents for it: "triggerDirection" (1 or
+// 2), "isLeverage" (0 or 1) and "positionIdx" (0 to 2) as numbers, "closeOnTrigger", "mmp" and "reduceOnly"
+// ("true"/"false") as booleans, "takeProfit" and "stopLoss" as number texts, "tpslMode" in Bybit's spelling ("Full",
+// "Partial", whatever the case given); any other key as text. A value that does not read fails with "Unable to parse
+// <key> value: ...".
 Result<void> put_order_extra(const Market& market, platform::json::Value::Object& body, const std::string& key,
                              const std::string& value);
+
+// The most characters Bybit takes in a client order id ("orderLinkId").
+inline constexpr std::size_t max_client_order_id_length = 36;
+
+// "orderLinkId" of the request's client order id, if it has one: "The client order id is invalid: <id> has <n>
+// characters, Bybit takes at most 36" (refused before sending) for a longer one.
+Result<void> put_client_order_id(platform::json::Value::Object& body, const zq_core::domain::OrderRequest& request);
 
 // The members of one amendment, without "category": "symbol", "qty", the order's id and "price" (none for a price of
 // 0: the order's price stays as it is).

@@ -11,6 +11,7 @@
 #include "kestrelon/support/fake_trader.h"
 #include "kestrelon/support/run.h"
 #include "platform/log/capture_sink.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::strategy {
 namespace strategy_order_module_test {
@@ -454,6 +455,19 @@ TEST_F(CloseTest, OnAnExchangeTraderNoOrderPoolIsTouched) {
     ASSERT_TRUE(run(strategy->close(OrderSide::Sell, 2.0, btc)));
     ASSERT_EQ(trader->placed.size(), 1u);
     EXPECT_EQ(trader->placed[0].side, OrderSide::Buy);
+}
+
+// A spot market has no reduce-only orders (its client refuses them): on a spot exchange trader the close is an
+// ordinary sell of at most what the position holds.
+TEST_F(CloseTest, OnASpotMarketTheCloseIsAnOrdinaryOrderOfAtMostThePosition) {
+    auto strategy = strategy_over(false);
+    trader->state_mut().exchange = zq_core::domain::exchanges::BybitSpot;
+    add_trade(OrderSide::Buy, 2.0, 100.0);
+    ASSERT_TRUE(run(strategy->close(OrderSide::Buy, 5.0, btc)));
+    ASSERT_EQ(trader->placed.size(), 1u);
+    EXPECT_EQ(trader->placed[0].side, OrderSide::Sell);
+    EXPECT_EQ(trader->placed[0].quantity, 2.0);
+    EXPECT_FALSE(trader->placed[0].reduce_only);
 }
 
 // An exchange trader refuses it before sending, in the words of its refused orders and cancels.

@@ -165,7 +165,8 @@ protected:
         ExchangeTraderOptions options;
         options.fill_wait = 50ms;
         options.recheck_wait = 10ms;
-        trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
+        options.recovery_retry_period = retry_period;
+        trader = built(params_with({"candles-1m-BTC/USDT-" + std::string(exchange_written(market))}), market, options);
         ASSERT_TRUE(trader);
     }
 
@@ -243,6 +244,9 @@ protected:
         return out;
     }
 
+    // The trader's market, and how often it asks again what it could not read.
+    zq_core::domain::Exchange market = exchanges::BybitLinear;
+    std::chrono::milliseconds retry_period{std::chrono::minutes(1)};
     std::shared_ptr<ExchangeTrader> trader;
     std::optional<EventReceiver<UnifiedOrderUpdate>> updates;
     std::optional<EventReceiver<Trade>> trades;

@@ -313,6 +313,44 @@ TEST_F(ExecutionsTest, AnOrdersFillsAreAllItsExecutionsAndItEndsWhenTheyAddUp) {
     }
 }
 
+// A push whose executions do not come, and whose symbol's read over REST then fails, is asked again as a query refused
+// for the rate limit is (after 1 s), not at an outage's pace (every minute), until its executions are known; the WARN
+// says so, and nothing says the stream was down: on a spot account as on a linear one.
+TEST_F(ExecutionsTest, AHeldPushWhoseReadFailsIsAskedAgainUntilItsFillsAreKnown) {
+    for (const auto exchange : {exchanges::BybitSpot, exchanges::BybitLinear}) {
+        SCOPED_TRACE(zq_core::domain::exchange_name(exchange));
+        afresh();
+        market = exchange;
+        start();
+        if (HasFatalFailure()) return;
+        UnifiedOrderActivity listed;
+        listed.changed = {state_of("ex-1", OrderStatus::Filled, 0.01, 259.1, 0, 7)};
+        listed.fills = {e3, e2, e1};
+        fakes->activity = listed;
+        fakes->refuse_activity = {GeneralError("history unavailable")};
+        send({{}, {order_push(OrderStatus::Filled, 0.01, 259.1, 7)}});
+        const auto told = until_ended();
+        std::vector<std::string> ids;
+        for (const auto& update : told) {
+            if (!update.fill_id.empty()) ids.push_back(update.fill_id);
+            EXPECT_FALSE(update.fill_from_totals);
+        }
+        EXPECT_EQ(ids, (std::vector<std::string>{"e1", "e2", "e3"}));
+        EXPECT_EQ(fakes->activity_asks.size(), 2u);
+        EXPECT_EQ(booked(), (std::vector<std::string>{"0.004@26000", "0.003@25900", "0.003@25800"}));
+        EXPECT_TRUE(capture->logged(
+            {.level = Level::Warn,
+             .contains = "could not be read for fills the order stream told without executions (An error occurred "
+                         "while calling the exchange's rest API: history unavailable): the fills the order stream "
+                         "told of order ex-1 (client order id client-ex-1) wait until it is read; asked again in 1s, "
+                         "then less often, until it is read"}))
+            << capture->dump();
+        EXPECT_FALSE(capture->logged({.contains = "stream was down"})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.contains = "subscribed again"})) << capture->dump();
+        run(trader->close());
+    }
+}
+
 // A push that waits for its executions is never replaced by an older one: with no execution anywhere, a Filled
 // push and then an older PartiallyFilled one give `filled`, told from the order's figures once REST lists none, and
 // its WARN is written as it is delivered.

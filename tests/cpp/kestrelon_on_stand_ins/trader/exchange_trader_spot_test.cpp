@@ -54,12 +54,13 @@ protected:
 
     // A trader of BTC/USDT on the stand-ins' spot account, its order stream open and its trades subscribed, after a
     // candle that closed at 26000.
-    void start() {
+    void start(ExchangeTraderOptions options = {}) {
         records::LiveStrategyParams params;
         params.candle_topics = {"candles-1m-BTC/USDT-bybit_spot"};
         auto credentials = zq_core::domain::ExchangeCredentials::make(
             exchanges::BybitSpot, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
-        auto built = run(ExchangeTrader::create(std::move(credentials), std::nullopt, params));
+        auto built =
+            run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
         ASSERT_TRUE(built.has_value()) << built.error().message();
         trader = *built;
         auto subscribed = run(trader->subscribe_order_update());
@@ -157,6 +158,74 @@ TEST_F(SpotTest, AMarketBuyGoesOutAsAnAmountInsideTheRangeAndFillsInBtcAsTheSell
               "Refused before sending: The quantity is invalid: 3e-5, limit quantity must be within: 4.8e-5, and: "
               "71.73956243 or market quantity must be within: 1.0, and: 2000000.0 ");
     EXPECT_EQ(ins.bybit.requests("/v5/order/create").size(), sent);
+}
+
+// A market buy sent with "marketUnit" "baseCoin" goes out as its quantity in BTC, needing no price, and its updates
+// are sized in BTC from the start; a reduce-only order, which spot has not, is refused before sending.
+TEST_F(SpotTest, AMarketBuyInTheBaseCoinGoesOutAsItsQuantityAndAReduceOnlyOneIsRefused) {
+    start();
+    OrderRequest request;
+    request.currency_pair = btc;
+    request.order_type = OrderType::market();
+    request.quantity = 0.004;
+    request.client_order_id = ClientOrderId("spot-base");
+    request.extra_params = zq_core::domain::ExtraParams{{"marketUnit", "baseCoin"}};
+    ASSERT_TRUE(run(trader->place_order(request)).has_value());
+    const json::Value buy = support::json_of(ins.bybit.requests("/v5/order/create").back().body);
+    EXPECT_EQ(text(buy, "qty"), "0.004");
+    EXPECT_EQ(text(buy, "marketUnit"), "baseCoin");
+    const UnifiedOrderUpdate created = next_update();
+    EXPECT_EQ(created.size, 0.004);
+    const UnifiedOrderUpdate filled = next_update();
+    EXPECT_EQ(filled.status, OrderStatus::Filled);
+    EXPECT_EQ(filled.size, 0.004);
+    EXPECT_EQ(filled.filled_size, 0.004);
+    EXPECT_EQ(filled.price, 27000);
+
+    const std::size_t sent = ins.bybit.requests("/v5/order/create").size();
+    OrderRequest reduce;
+    reduce.currency_pair = btc;
+    reduce.side = OrderSide::Sell;
+    reduce.order_type = OrderType::market();
+    reduce.quantity = 0.002;
+    reduce.reduce_only = true;
+    auto refused = run(trader->place_order(reduce));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(),
+              "Refused before sending: BybitSpot has no reduce-only orders: a spot order buys or sells outright");
+    EXPECT_EQ(ins.bybit.requests("/v5/order/create").size(), sent);
+}
+
+// A market buy whose execution push never comes, and whose read over REST after the wait fails, is asked again (after a
+// second, not a minute) until what it filled is known: its execution is delivered in BTC at its price, then its end.
+TEST_F(SpotTest, AFillWhoseExecutionIsNotPushedAndWhoseReadFailsIsAskedAgainUntilItIsKnown) {
+    ExchangeTraderOptions options;
+    options.fill_wait = 50ms;
+    options.recheck_wait = 20ms;
+    start(options);
+    ins.bybit.report_executions({});  // the execution is listed over REST only
+    support::BybitFailure down;
+    down.ret_code = 10016;
+    down.ret_msg = "Server error";
+    ins.bybit.fail_next("/v5/execution/list", down);
+    const std::size_t asked = ins.bybit.requests("/v5/execution/list").size();
+    place(OrderSide::Buy, 0.004, std::nullopt, "spot-buy");
+    EXPECT_EQ(next_update().status, OrderStatus::Created);
+    // Its execution, then its end: 0.003851 BTC bought at 27000.
+    const UnifiedOrderUpdate execution = next_update();
+    EXPECT_EQ(execution.filled_size, 0.003851);
+    EXPECT_EQ(execution.price, 27000);
+    EXPECT_FALSE(execution.fill_id.empty());
+    EXPECT_FALSE(execution.fill_from_totals);
+    const UnifiedOrderUpdate filled = next_update();
+    EXPECT_EQ(filled.status, OrderStatus::Filled) << capture->dump();
+    EXPECT_EQ(filled.size, 0.003851);
+    EXPECT_EQ(filled.filled_size, 0.003851);
+    EXPECT_EQ(ins.bybit.requests("/v5/execution/list").size(), asked + 2);
+    const auto bought = trades->try_recv();
+    ASSERT_TRUE(bought.has_value());
+    EXPECT_EQ(bought->quantity, 0.003851);
+    EXPECT_EQ(bought->entry_price, 27000);
 }
 
 // Bybit's execution of a spot market buy of 100 USDT placed by another program, as its stream tells it.

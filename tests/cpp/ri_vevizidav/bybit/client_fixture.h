@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "platform/json/json.h"
 #include "ri_vevizidav/bybit/rest/market.h"
 #include "support/bybit_stand_in.h"
 #include "support/market_client_test.h"
@@ -30,6 +33,19 @@ protected:
         return run([&] {
             return Client::create("test-key", "test-secret", environment, std::nullopt, std::nullopt, cache, s);
         });
+    }
+
+    // Every member of the documented body `documented` (a fixture's text) went out in `sent` with the same JSON
+    // value, its type included ("positionIdx":0, not "0").
+    static void expect_documented_members(const std::string& sent, const std::string& documented) {
+        auto sent_body = platform::json::from_str<platform::json::Value>(sent);
+        auto documented_body = platform::json::from_str<platform::json::Value>(documented);
+        ASSERT_TRUE(sent_body && documented_body && documented_body->if_object()) << sent;
+        for (const auto& [key, value] : *documented_body->if_object()) {
+            const platform::json::Value* member = sent_body->find(key);
+            ASSERT_NE(member, nullptr) << key << " is not in " << sent;
+            EXPECT_EQ(platform::json::to_string(*member), platform::json::to_string(value)) << key;
+        }
     }
 
     std::string header_of(const support::RecordedRequest& request, const std::string& name) const {

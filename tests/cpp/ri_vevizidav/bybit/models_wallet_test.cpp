@@ -25,14 +25,15 @@ TEST(BybitRecords, WalletBalance) {
     EXPECT_EQ(balances.list[0].coin[0].available_to_borrow, 3.0);
     EXPECT_EQ(balances.list[0].coin[0].bonus, "0");
 
-    const std::string coin = R"({"coin":"USDT","equity":"x","usdValue":"","walletBalance":12,"borrowAmount":null,)"
+    const std::string coin = R"({"coin":"USDT","equity":"1","usdValue":"x","walletBalance":12,"borrowAmount":null,)"
                              R"("availableToBorrow":"UNKNOWN","availableToWithdraw":"1,234.5","accruedInterest":"INF",)"
                              R"("totalOrderIM":"","totalPositionIM":"","totalPositionMM":"","unrealisedPnl":"",)"
                              R"("cumRealisedPnl":""})";
-    EXPECT_EQ(read_ok<GetBalanceData>(coin).equity, std::nullopt);  // an amount that does not read reads as none
-    std::string good_coin = coin;
-    good_coin.replace(good_coin.find(R"("equity":"x")"), 12, R"("equity":"1")");
+    EXPECT_EQ(read_ok<GetBalanceData>(coin).usd_value, std::nullopt);  // an amount that does not read reads as none
+    const std::string good_coin = coin;
     const auto c = read_ok<GetBalanceData>(good_coin);
+    EXPECT_EQ(c.equity, 1.0);
+    EXPECT_EQ(c.total_order_im, std::nullopt);
     EXPECT_EQ(c.wallet_balance, 12.0);
     EXPECT_EQ(c.borrow_amount, std::nullopt);
     EXPECT_EQ(c.available_to_borrow, std::nullopt);
@@ -42,11 +43,15 @@ TEST(BybitRecords, WalletBalance) {
     std::string no_wallet = good_coin;
     no_wallet.erase(no_wallet.find(R"("walletBalance":12,)"), 19);
     EXPECT_EQ(read_ok<GetBalanceData>(no_wallet).wallet_balance, std::nullopt);  // an amount may be left out
-    // A figure the balance is built from that is there but does not read sets the record aside.
-    for (const std::string_view bad : {R"("walletBalance":"x",)", R"("walletBalance":true,)"}) {
-        std::string bad_wallet = good_coin;
-        bad_wallet.replace(bad_wallet.find(R"("walletBalance":12,)"), 19, bad);
-        EXPECT_FALSE(read_error<GetBalanceData>(bad_wallet).empty()) << bad;
+    // A figure the balance is built from (the coin's own wallet, equity and margins) that is there but does not read
+    // sets the record aside.
+    for (const auto& [good, bad] : {std::pair{R"("walletBalance":12,)", R"("walletBalance":"x",)"},
+                                    std::pair{R"("walletBalance":12,)", R"("walletBalance":true,)"},
+                                    std::pair{R"("equity":"1",)", R"("equity":"x",)"},
+                                    std::pair{R"("totalPositionIM":"",)", R"("totalPositionIM":"x",)"}}) {
+        std::string bad_coin = good_coin;
+        bad_coin.replace(bad_coin.find(good), std::string_view(good).size(), bad);
+        EXPECT_FALSE(read_error<GetBalanceData>(bad_coin).empty()) << bad;
     }
     std::string no_coin = good_coin;
     no_coin.erase(no_coin.find(R"("coin":"USDT",)"), 14);

@@ -219,6 +219,10 @@ TEST(BybitOrderConversion, OrderQueries) {
         entry.avg_price = average;
         entry.last_price_on_created.reset();
         EXPECT_EQ((*to_unified_orders(spot))[0].quantity, quantity) << status;
+        // Placed with "marketUnit" "baseCoin", its "qty" is its quantity.
+        entry.market_unit = "baseCoin";
+        entry.qty = 0.004;
+        EXPECT_EQ((*to_unified_orders(spot))[0].quantity, 0.004) << status;
     }
 }
 

@@ -24,6 +24,7 @@ namespace exchanges = zq_core::domain::exchanges;
 using zq_core::domain::OptionType;
 using zq_core::domain::PositionMargin;
 using zq_core::domain::PositionSide;
+using zq_core::domain::UnifiedBalance;
 using zq_core::domain::UnifiedOptionInfo;
 using zq_core::domain::UnifiedSymbolInfo;
 
@@ -175,29 +176,36 @@ TEST(BybitPositions, RestPosition) {
               "invalid position index: 0");
 }
 
+// Each coin's balance holds that coin's figures: its equity as its margin balance, what its orders and positions
+// hold as its margins; the account's totals (USD on a unified account) are no coin's.
 TEST(BybitAccount, Balances) {
     KN_LOAD_FIXTURE(body, "bybit/v5/account/wallet-balance.response.json");
     const auto read = json::from_str<Response<GetBalanceResult>>(*body);
     ASSERT_TRUE(read);
     const auto balances = to_unified_balance(read->result, exchanges::BybitLinear);
     ASSERT_EQ(balances.size(), 1u);
-    EXPECT_EQ(balances[0].coin, "BTC");
-    EXPECT_EQ(balances[0].margin_balance, 3.00326056);
-    EXPECT_EQ(balances[0].initial_margin, 0.0);
+    EXPECT_EQ(balances[0], (UnifiedBalance{exchanges::BybitLinear, "BTC", 0.0, 0.0, 0.0, 0.0, 0.0}));
 
-    GetBalanceFullData first;
-    first.total_initial_margin = 1.0;
-    first.coin = {GetBalanceData{.coin = "A"}, GetBalanceData{.coin = "B", .wallet_balance = 7.0}};
+    // An inverse account: 0.00102964 BTC beside the account's 9684.46 USD.
+    GetBalanceFullData inverse{
+        .total_margin_balance = 9684.46297164, .total_initial_margin = 12.5, .total_maintenance_margin = 3.0};
+    inverse.coin = {GetBalanceData{.coin = "BTC",
+                                   .equity = 0.00102964,
+                                   .wallet_balance = 0.001,
+                                   .available_to_withdraw = 0.0008,
+                                   .total_order_im = 0.00002,
+                                   .total_position_im = 0.0001,
+                                   .total_position_mm = 0.00001},
+                    GetBalanceData{.coin = "ETH", .wallet_balance = 7.0}};
     GetBalanceFullData second;
-    second.coin = {GetBalanceData{.coin = "C"}, GetBalanceData{.coin = "D"}, GetBalanceData{.coin = "E"}};
-    const auto all = to_unified_balance(GetBalanceResult{{first, second}}, exchanges::BybitSpot);
-    ASSERT_EQ(all.size(), 5u);
-    EXPECT_EQ(all[0].wallet_balance, 0.0);
-    EXPECT_EQ(all[1].wallet_balance, 7.0);
-    EXPECT_EQ(all[1].initial_margin, 1.0);
+    second.coin = {GetBalanceData{.coin = "C", .total_position_im = 0.5}};
+    const auto all = to_unified_balance(GetBalanceResult{{inverse, second}}, exchanges::BybitInverse);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], (UnifiedBalance{exchanges::BybitInverse, "BTC", 0.001, 0.0008, 0.00012, 0.00102964, 0.00001}));
+    EXPECT_EQ(all[1],
+              (UnifiedBalance{exchanges::BybitInverse, "ETH", 7.0, 0.0, std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(all[2].coin, "C");
-    EXPECT_EQ(all[2].initial_margin, std::nullopt);
-    EXPECT_EQ(all[4].exchange, exchanges::BybitSpot);
+    EXPECT_EQ(all[2].initial_margin, 0.5);
 }
 
 TEST(BybitAccount, FundingRate) {

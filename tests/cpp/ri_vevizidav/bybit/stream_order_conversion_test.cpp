@@ -374,6 +374,24 @@ TEST(OrderUpdateConversion, MarketsPricesSizesAndFlags) {
              EXPECT_EQ(u.remain_size, 0.0033);
          },
          exchanges::BybitSpot},
+        // Placed with "marketUnit" "baseCoin", its "qty" is in the base coin already.
+        {"spot market buy in the base coin keeps its quantity",
+         [](StreamOrder& o) {
+             o.category = "spot";
+             o.symbol = "SPOTUSDT";
+             o.orderType = StreamOrderType::Market;
+             o.orderStatus = OrderStatus::PartiallyFilled;
+             o.marketUnit = "baseCoin";
+             o.qty = 0.004;
+             o.cumExecQty = 0.001;
+             o.cumExecValue = 25;
+             o.avgPrice = 25000;
+         },
+         [](const U& u) {
+             EXPECT_EQ(u.size, 0.004);
+             EXPECT_EQ(u.remain_size, 0.003);
+         },
+         exchanges::BybitSpot},
         {"spot market sell keeps its quantity",
          [](StreamOrder& o) {
              o.category = "spot";
@@ -511,6 +529,13 @@ TEST(OrderUpdateConversion, ASpotMarketBuysExecutionTellsItsOrderInTheBaseCoin) 
          },
          0.0039, 0.0},
         {"a sell", [](StreamExecution& e) { e.side = "Sell"; }, 100, 50},
+        {"a buy in the base coin",
+         [](StreamExecution& e) {
+             e.marketUnit = "baseCoin";
+             e.orderQty = 0.004;
+             e.leavesQty = 0.002;
+         },
+         0.004, 0.002},
         {"a linear buy", [](StreamExecution& e) { e.category = "linear"; }, 100, 50, exchanges::BybitLinear},
     };
     for (const Case& c : cases) {

@@ -49,16 +49,16 @@ std::string push(std::string_view topic, const std::vector<std::string>& data) {
     return text + "]}";
 }
 
+// A wallet account whose coins' positions hold `initial_margin` each (the account's own totals are others).
 std::string account(const std::vector<std::string>& coins, std::string_view initial_margin) {
     std::string text = R"({"accountType":"UNIFIED","accountIMRate":"0","accountMMRate":"0","totalEquity":"1",)"
                        R"("totalWalletBalance":"1","totalMarginBalance":"5","totalAvailableBalance":"1",)"
-                       R"("totalPerpUPL":"0","totalInitialMargin":")" +
-                       std::string(initial_margin) + R"(","totalMaintenanceMargin":"0","coin":[)";
+                       R"("totalPerpUPL":"0","totalInitialMargin":"9","totalMaintenanceMargin":"0","coin":[)";
     for (std::size_t i = 0; i < coins.size(); ++i) {
         text += std::string(i > 0 ? "," : "") + R"({"coin":")" + coins[i] +
                 R"(","equity":"1","usdValue":"1","walletBalance":"2","borrowAmount":"0","availableToBorrow":"",)"
-                R"("availableToWithdraw":"1.5","accruedInterest":"0","totalOrderIM":"","totalPositionIM":"",)"
-                R"("totalPositionMM":"","unrealisedPnl":"0","cumRealisedPnl":"0"})";
+                R"("availableToWithdraw":"1.5","accruedInterest":"0","totalOrderIM":"","totalPositionIM":")" +
+                std::string(initial_margin) + R"(","totalPositionMM":"","unrealisedPnl":"0","cumRealisedPnl":"0"})";
     }
     return text + "]}";
 }
@@ -189,8 +189,8 @@ TEST_F(ListenerFactoryTest, LinearWalletsArriveAsBalancesOfEveryCoinOfEveryAccou
     auto first = next(*receiver);
     ASSERT_TRUE(first);
     ASSERT_EQ(first->size(), 1u);
-    EXPECT_EQ((*first)[0],
-              (UnifiedBalance{exchanges::BybitLinear, "BTC", 0.00102964, 0.00102964, 0.0, 9684.46297164, 0.0}));
+    EXPECT_EQ((*first)[0], (UnifiedBalance{exchanges::BybitLinear, "BTC", 0.00102964, 0.00102964, std::nullopt,
+                                           0.00102964, std::nullopt}));
 
     struct Case {
         std::string name;

@@ -4,11 +4,15 @@
 // checked before anything is sent, and the header list that carries the caller's "Referer".
 //
 // The quantity follows Bybit spot's units: an order that goes out as a market buy names an amount of the quote
-// currency (quantity x price, cut to the quote precision, within the instrument's order-amount limits); every
-// other order a quantity of the base currency (within the order-quantity limits, cut to the decimals of the
-// minimum). Stop orders go out as "Market"/"Limit" with "triggerPrice" and "orderFilter" "StopOrder" (Bybit's
-// spot conditional order); a stop market buy estimates its amount at the trigger price. Limit-maker and
-// block-trade orders are refused ("Invalid order type: <name>").
+// currency (quantity x price, cut to the quote precision, within the instrument's order-amount limits), unless the
+// extra "marketUnit" is "baseCoin" (any other value of it is refused); every other order a quantity of the base
+// currency (within the order-quantity limits, a market order within "maxMarketOrderQty" where the list gives it, an
+// order with a limit price worth quantity x price within the order-amount limits; cut to a whole multiple of the
+// base precision). Stop orders go out as "Market"/"Limit" with "triggerPrice" and "orderFilter" "StopOrder" (Bybit's spot
+// conditional order); a stop market buy estimates its amount at the trigger price. Limit-maker and block-trade
+// orders, reduce-only orders (spot has none) and client order ids of more than 36 characters are refused before
+// sending ("Invalid order type: <name>"). Members go out in the JSON types Bybit documents ("reduceOnly" false,
+// "positionIdx" 0, "isLeverage" a number).
 
 #include <string>
 #include <unordered_map>
@@ -27,9 +31,9 @@ struct SpotOrder {
 };
 
 // Extra parameters: "auto_repay"/"auto_borrow" ("true"/"false") set "isLeverage" to 1 or 0 (the margin market
-// always sends 1 and takes them as text), "Referer" goes into the headers, "triggerDirection",
-// "closeOnTrigger", "mmp", "takeProfit" and "stopLoss" are read as order_body.h says, any other key is sent as
-// text and replaces a member of the same name.
+// always sends 1 and takes them as text), "Referer" goes into the headers, the members of typed extras
+// (bybit/rest/order_body.h: "triggerDirection", "isLeverage", "closeOnTrigger", ...) are read as it says, any other
+// key is sent as text and replaces a member of the same name.
 bybit::rest::Result<SpotOrder> spot_order(const bybit::rest::Market& market, const SpotInstruments& instruments,
                                           const zq_core::domain::OrderRequest& request);
 

@@ -73,7 +73,7 @@ TEST_F(InverseClientTest, OrderBodiesByKindAndExtraParameter) {
     const std::string tail = R"("side":"Buy","symbol":"BTCUSD","timeInForce":"GTC"})";
     const std::vector<Case> cases = {
         {limit_buy(100),
-         R"({"category":"inverse","orderLinkId":"abc","orderType":"Limit","positionIdx":"0","price":"30000",)"
+         R"({"category":"inverse","orderLinkId":"abc","orderType":"Limit","positionIdx":0,"price":"30000",)"
          R"("qty":"100","reduceOnly":false,)" +
              tail},
         {with([](OrderRequest& r) {
@@ -81,7 +81,7 @@ TEST_F(InverseClientTest, OrderBodiesByKindAndExtraParameter) {
              r.hedge_mode = true;
              r.reduce_only = true;
          }),
-         R"({"category":"inverse","orderLinkId":"abc","orderType":"Market","positionIdx":"0","qty":"100",)"
+         R"({"category":"inverse","orderLinkId":"abc","orderType":"Market","positionIdx":0,"qty":"100",)"
          R"("reduceOnly":true,)" +
              tail},
         {with([](OrderRequest& r) {
@@ -89,7 +89,7 @@ TEST_F(InverseClientTest, OrderBodiesByKindAndExtraParameter) {
              r.post_only = true;
              r.time_in_force = TimeInForce::IOC;
          }),
-         R"({"category":"inverse","orderLinkId":"abc","orderType":"Limit","positionIdx":"0","price":"30000",)"
+         R"({"category":"inverse","orderLinkId":"abc","orderType":"Limit","positionIdx":0,"price":"30000",)"
          R"("qty":"100","reduceOnly":false,"side":"Buy","symbol":"BTCUSD","timeInForce":"PostOnly",)"
          R"("triggerDirection":2,"triggerPrice":"29000"})"},
         {with([](OrderRequest& r) {
@@ -101,8 +101,8 @@ TEST_F(InverseClientTest, OrderBodiesByKindAndExtraParameter) {
                                           {"Referer", "broker-7"}};
          }),
          R"({"category":"inverse","closeOnTrigger":true,"mmp":false,"orderLinkId":"abc","orderType":"Limit",)"
-         R"("positionIdx":"0","price":"30000","qty":"5","reduceOnly":false,"side":"Buy","symbol":"BTCUSD",)"
-         R"("takeProfit":31000.5,"timeInForce":"GTC","triggerDirection":1})"},
+         R"("positionIdx":0,"price":"30000","qty":"5","reduceOnly":false,"side":"Buy","symbol":"BTCUSD",)"
+         R"("takeProfit":"31000.5","timeInForce":"GTC","triggerDirection":1})"},
     };
     for (const auto& c : cases) {
         auto placed = run([&] { return client->place_order(c.request); });

@@ -7,6 +7,7 @@
 #include "platform/json/json.h"
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "support/bybit_stand_in.h"
+#include "support/fixtures.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
@@ -87,12 +88,43 @@ TEST_F(LinearClientTest, PlaceOrderSendsTheSignedKeyOrderedBody) {
     auto sent = bybit.requests("/v5/order/create");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body,
-              R"({"category":"linear","orderLinkId":"my-1","orderType":"Limit","positionIdx":"0","price":"25000",)"
+              R"({"category":"linear","orderLinkId":"my-1","orderType":"Limit","positionIdx":0,"price":"25000",)"
               R"("qty":"0.012","reduceOnly":false,"side":"Buy","symbol":"BTCUSDT","takeProfit":"27000.5",)"
               R"("timeInForce":"GTC","tpslMode":"Partial"})");
     bool referer = false;
     for (const auto& [name, value] : sent[0].headers) referer |= (name == "Referer" && value == "broker-7");
     EXPECT_TRUE(referer);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
+}
+
+// The documentation's linear bodies are what the client sends, each member in its documented JSON type; a hedge-mode
+// order names its position by number too.
+TEST_F(LinearClientTest, TheDocumentedOrdersAreWhatTheClientSends) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    OrderRequest open_long = limit_buy(1);
+    open_long.client_order_id = ClientOrderId("usdt-test-01");
+    open_long.extra_params = ExtraParams{{"takeProfit", "28000"},  {"stopLoss", "20000"},    {"tpslMode", "Partial"},
+                                         {"tpOrderType", "Limit"}, {"slOrderType", "Limit"}, {"tpLimitPrice", "27500"},
+                                         {"slLimitPrice", "20500"}};
+    OrderRequest close_long = limit_buy(1);
+    close_long.side = OrderSide::Sell;
+    close_long.price = 30000;
+    close_long.reduce_only = true;
+    close_long.client_order_id = ClientOrderId("usdt-test-02");
+    for (const auto& [fixture, request] :
+         {std::pair{"bybit/v5/order/create.linear-open-long.request.json", open_long},
+          std::pair{"bybit/v5/order/create.linear-close-long.request.json", close_long}}) {
+        SCOPED_TRACE(fixture);
+        const auto documented = support::read_fixture(fixture);
+        ASSERT_TRUE(documented);
+        auto placed = run([&] { return client->place_order(request); });
+        ASSERT_TRUE(placed) << placed.error().message();
+        expect_documented_members(bybit.requests("/v5/order/create").back().body, *documented);
+    }
+    close_long.hedge_mode = true;
+    ASSERT_TRUE(run([&] { return client->place_order(close_long); }));
+    EXPECT_NE(bybit.requests("/v5/order/create").back().body.find(R"("positionIdx":1,)"), std::string::npos);
     EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
@@ -111,12 +143,22 @@ TEST_F(LinearClientTest, RefusedOrdersSendNothing) {
     bad_direction.extra_params = ExtraParams{{"triggerDirection", "3"}};
     OrderRequest bad_flag = limit_buy(1);
     bad_flag.extra_params = ExtraParams{{"closeOnTrigger", "True"}};
+    OrderRequest bad_leverage = limit_buy(1);
+    bad_leverage.extra_params = ExtraParams{{"isLeverage", "2"}};
+    OrderRequest bad_position = limit_buy(1);
+    bad_position.extra_params = ExtraParams{{"positionIdx", "one"}};
+    OrderRequest long_id = limit_buy(1);
+    long_id.client_order_id = ClientOrderId(std::string(37, 'x'));
     const std::vector<Case> cases = {
         {limit_buy(0.0005), "The quantity is invalid: 0.0005, quantity must be within: 0.001, and: 100.0"},
         {maker, "Invalid order type: LimitMaker"},
         {unknown, R"(This currency pair is invalid: CurrencyPair { base: "XRP", quote: "USDT" })"},
         {bad_direction, R"(Unable to parse triggerDirection value: 3, error: "value must be 1 or 2")"},
         {bad_flag, R"(Unable to parse closeOnTrigger value: "True", error: provided string was not `true` or `false`)"},
+        {bad_leverage, R"(Unable to parse isLeverage value: 2, error: "value must be 0 or 1")"},
+        {bad_position, R"(Unable to parse positionIdx value: "one", error: invalid digit found in string)"},
+        {long_id,
+         "The client order id is invalid: " + std::string(37, 'x') + " has 37 characters, Bybit takes at most 36"},
     };
     for (const auto& c : cases) {
         auto placed = run([&] { return client->place_order(c.request); });
@@ -152,6 +194,52 @@ TEST_F(LinearClientTest, ExchangeErrorsKeepTheirClass) {
         ASSERT_NE(error, nullptr) << placed.error().message();
         EXPECT_EQ(error->kind(), c.kind) << placed.error().message();
     }
+}
+
+// A cancel-all whose answer says not every order was cancelled ("success" "0", none or only some listed) is an error
+// naming what was asked and what was cancelled; Bybit's documented answer, and one without "success", are none.
+TEST_F(LinearClientTest, ACancelAllBybitSaysFailedIsAnError) {
+    KN_LOAD_FIXTURE(documented, "bybit/v5/order/cancel-all.response.json");
+    auto client = build();
+    ASSERT_TRUE(client);
+    // The documented answer's envelope around `result`.
+    const auto answer = [](const std::string& result) {
+        return R"({"retCode":0,"retMsg":"OK","result":)" + result + R"(,"retExtInfo":{},"time":1707381118116})";
+    };
+    const std::string one = R"([{"orderId":"1616024329462743808","orderLinkId":"1616024329462743809"}])";
+    struct Case {
+        std::string body;
+        std::string error;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {*documented, ""},
+        {answer(R"({"list":)" + one + "}"), ""},
+        {answer(R"({"list":)" + one + R"(,"success":"0"})"),
+         R"(Type: Unknown Message: Bybit did not cancel all orders of BTCUSDT ("success":"0"): it cancelled only )"
+         R"(1616024329462743808; the others stay open Code None)"},
+        {answer(R"({"list":[],"success":"0"})"),
+         R"(Type: Unknown Message: Bybit did not cancel all orders of BTCUSDT ("success":"0"): it cancelled none )"
+         R"(of them Code None)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        bybit.fail_next("/v5/order/cancel-all", BybitFailure{.raw_body = c.body});
+        auto cancelled = run([&] { return client->cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); });
+        if (c.error.empty()) {
+            EXPECT_TRUE(cancelled) << cancelled.error().message();
+        } else {
+            ASSERT_FALSE(cancelled);
+            EXPECT_EQ(cancelled.error().message(), c.error);
+        }
+    }
+    // An answer that says nothing of what it cancelled is no success either.
+    bybit.fail_next("/v5/order/cancel-all",
+                    BybitFailure{.raw_body = std::string(R"({"retCode":0,"retMsg":"OK","result":{}})")});
+    auto unread = run([&] { return client->cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); });
+    ASSERT_FALSE(unread);
+    const auto* error = unread.error().get_if<ExchangeError>();
+    ASSERT_NE(error, nullptr) << unread.error().message();
+    EXPECT_EQ(error->kind(), ExchangeErrorKind::ParsingError);
 }
 
 TEST_F(LinearClientTest, AmendCancelAndQuery) {

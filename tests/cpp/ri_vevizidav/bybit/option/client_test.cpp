@@ -104,7 +104,7 @@ TEST_F(OptionClientTest, OrderBodiesByKindAndExtraParameter) {
     const std::vector<Case> cases = {
         {limit_buy(1.27),
          R"({"category":"option",)" + extras +
-             R"("orderLinkId":"opt-1","orderType":"Limit","positionIdx":"0","price":"1500","qty":"1.27",)"
+             R"("orderLinkId":"opt-1","orderType":"Limit","positionIdx":0,"price":"1500","qty":"1.27",)"
              R"("reduceOnly":false,"side":"Buy","symbol":"BTC-30DEC22-20000-C","timeInForce":"GTC"})"},
         {with([](OrderRequest& r) {
              r.order_type = OrderType::market();
@@ -114,7 +114,7 @@ TEST_F(OptionClientTest, OrderBodiesByKindAndExtraParameter) {
              r.quantity = 1.239;
          }),
          R"({"category":"option",)" + extras +
-             R"("orderLinkId":"opt-1","orderType":"Market","positionIdx":"2","qty":"1.23","reduceOnly":false,)"
+             R"("orderLinkId":"opt-1","orderType":"Market","positionIdx":2,"qty":"1.23","reduceOnly":false,)"
              R"("side":"Sell","symbol":"BTC-30DEC22-20000-C","timeInForce":"IOC"})"},
         {with([](OrderRequest& r) {
              r.post_only = true;
@@ -127,8 +127,8 @@ TEST_F(OptionClientTest, OrderBodiesByKindAndExtraParameter) {
                                      {"orderIv", "0.6"},
                                      {"Referer", "b-1"}});
          }),
-         R"({"category":"option","closeOnTrigger":"true","mmp":true,)" + extras +
-             R"("orderIv":"0.6","orderLinkId":"opt-1","orderType":"Limit","positionIdx":"2","price":"1500",)"
+         R"({"category":"option","closeOnTrigger":true,"mmp":true,)" + extras +
+             R"("orderIv":"0.6","orderLinkId":"opt-1","orderType":"Limit","positionIdx":2,"price":"1500",)"
              R"("qty":"1.27","reduceOnly":true,"side":"Buy","symbol":"BTC-30DEC22-20000-C","takeProfit":"30000.5",)"
              R"("timeInForce":"PostOnly","triggerDirection":2})"},
     };

@@ -81,24 +81,32 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
              r.order_type = OrderType::market();
              r.price = 2000;
          }),
-         R"({"category":"spot","orderLinkId":"abc","orderType":"Market","positionIdx":"0","qty":"1000",)"
-         R"("reduceOnly":"false","side":"Buy","symbol":"BTCUSDT"})"},
+         R"({"category":"spot","orderLinkId":"abc","orderType":"Market","positionIdx":0,"qty":"1000",)"
+         R"("reduceOnly":false,"side":"Buy","symbol":"BTCUSDT"})"},
         // A market sell names the base quantity, cut to the decimals of the minimum (0.000048: 6).
         {with([](OrderRequest& r) {
              r.order_type = OrderType::market();
              r.side = OrderSide::Sell;
              r.quantity = 0.0123456;
-             r.reduce_only = true;
          }),
-         R"({"category":"spot","orderLinkId":"abc","orderType":"Market","positionIdx":"0","qty":"0.012345",)"
-         R"("reduceOnly":"false","side":"Sell","symbol":"BTCUSDT"})"},
+         R"({"category":"spot","orderLinkId":"abc","orderType":"Market","positionIdx":0,"qty":"0.012345",)"
+         R"("reduceOnly":false,"side":"Sell","symbol":"BTCUSDT"})"},
+        // With "marketUnit" "baseCoin" a market buy names its base quantity too, and needs no price.
+        {with([](OrderRequest& r) {
+             r.order_type = OrderType::market();
+             r.quantity = 0.0123456;
+             r.price = 0;
+             r.extra_params = ExtraParams{{"marketUnit", "baseCoin"}};
+         }),
+         R"({"category":"spot","marketUnit":"baseCoin","orderLinkId":"abc","orderType":"Market","positionIdx":0,)"
+         R"("qty":"0.012345","reduceOnly":false,"side":"Buy","symbol":"BTCUSDT"})"},
         {with([](OrderRequest& r) {
              r.post_only = true;
              r.time_in_force = TimeInForce::IOC;
              r.extra_params = ExtraParams{{"auto_repay", "true"}, {"Referer", "broker-7"}};
          }),
-         R"({"category":"spot","isLeverage":1,"orderLinkId":"abc","orderType":"Limit","positionIdx":"0",)"
-         R"("price":"30000","qty":"0.5","reduceOnly":"false","side":"Buy","symbol":"BTCUSDT",)"
+         R"({"category":"spot","isLeverage":1,"orderLinkId":"abc","orderType":"Limit","positionIdx":0,)"
+         R"("price":"30000","qty":"0.5","reduceOnly":false,"side":"Buy","symbol":"BTCUSDT",)"
          R"("timeInForce":"PostOnly"})"},
         // Stop orders are Bybit's spot conditional orders.
         {with([](OrderRequest& r) {
@@ -106,7 +114,7 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
              r.extra_params = ExtraParams{{"auto_borrow", "false"}, {"triggerDirection", "2"}, {"mmp", "true"}};
          }),
          R"({"category":"spot","isLeverage":0,"mmp":true,"orderFilter":"StopOrder","orderLinkId":"abc",)"
-         R"("orderType":"Limit","positionIdx":"0","price":"30000","qty":"0.5","reduceOnly":"false","side":"Buy",)"
+         R"("orderType":"Limit","positionIdx":0,"price":"30000","qty":"0.5","reduceOnly":false,"side":"Buy",)"
          R"("symbol":"BTCUSDT","timeInForce":"GTC","triggerDirection":2,"triggerPrice":"29000"})"},
         {with([](OrderRequest& r) {
              r.order_type = OrderType::stop_market(Direction::Up, 31000);
@@ -114,7 +122,7 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
              r.extra_params = ExtraParams{{"closeOnTrigger", "false"}, {"qty", "7"}, {"smpType", "None"}};
          }),
          R"({"category":"spot","closeOnTrigger":false,"orderFilter":"StopOrder","orderLinkId":"abc",)"
-         R"("orderType":"Market","positionIdx":"0","qty":"7","reduceOnly":"false","side":"Buy","smpType":"None",)"
+         R"("orderType":"Market","positionIdx":0,"qty":"7","reduceOnly":false,"side":"Buy","smpType":"None",)"
          R"("symbol":"BTCUSDT","triggerPrice":"31000"})"},
     };
     for (const auto& c : cases) {
@@ -125,27 +133,51 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
         EXPECT_EQ(placed->quantity, c.request.quantity);  // the request's, not the quote amount
         EXPECT_EQ(bybit.requests("/v5/order/create").back().body, c.body);
     }
-    EXPECT_EQ(header_of(bybit.requests("/v5/order/create")[2], "Referer"), "broker-7");
+    EXPECT_EQ(header_of(bybit.requests("/v5/order/create")[3], "Referer"), "broker-7");
     EXPECT_EQ(header_of(bybit.requests("/v5/order/create")[0], "Referer"), "");
     EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
-TEST_F(SpotClientTest, TheDocumentedPostOnlyOrderIsWhatTheClientSends) {
-    KN_LOAD_FIXTURE(documented, "bybit/v5/order/create.spot-postonly.request.json");
+// The documentation's spot bodies are what the client sends, each member in its documented JSON type.
+TEST_F(SpotClientTest, TheDocumentedOrdersAreWhatTheClientSends) {
     auto client = build();
     ASSERT_TRUE(client);
-    OrderRequest r = limit_buy(0.1, 15600);
-    r.post_only = true;
-    r.client_order_id = ClientOrderId("spot-test-01");
-    r.extra_params = ExtraParams{{"auto_repay", "false"}, {"orderFilter", "Order"}};
-    ASSERT_TRUE(run([&] { return client->place_order(r); }));
-    auto sent = json::from_str<json::Value>(bybit.requests("/v5/order/create").back().body);
-    auto expected = json::from_str<json::Value>(*documented);
-    ASSERT_TRUE(sent && expected);
-    for (const auto& [key, value] : *expected->if_object()) {
-        ASSERT_NE(sent->find(key), nullptr) << key;
-        EXPECT_EQ(json::to_string(*sent->find(key)), json::to_string(value)) << key;
+    struct Case {
+        const char* fixture;
+        OrderRequest request;
+    };
+    const std::vector<Case> cases = {
+        {"bybit/v5/order/create.spot-postonly.request.json", with([](OrderRequest& r) {
+             r.quantity = 0.1;
+             r.price = 15600;
+             r.post_only = true;
+             r.client_order_id = ClientOrderId("spot-test-01");
+             r.extra_params = ExtraParams{{"auto_repay", "false"}, {"orderFilter", "Order"}};
+         })},
+        // 0.01 at 20000: an amount of 200 USDT.
+        {"bybit/v5/order/create.spot-market-buy.request.json", with([](OrderRequest& r) {
+             r.order_type = OrderType::market();
+             r.quantity = 0.01;
+             r.price = 20000;
+             r.client_order_id = ClientOrderId("spot-test-04");
+             r.extra_params = ExtraParams{{"isLeverage", "0"}, {"orderFilter", "Order"}, {"timeInForce", "IOC"}};
+         })},
+        {"bybit/v5/order/create.spot-margin.request.json", with([](OrderRequest& r) {
+             r.quantity = 0.1;
+             r.price = 15600;
+             r.client_order_id = ClientOrderId("spot-test-limit");
+             r.extra_params = ExtraParams{{"isLeverage", "1"}, {"orderFilter", "Order"}};
+         })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const auto documented = support::read_fixture(c.fixture);
+        ASSERT_TRUE(documented) << c.fixture;
+        auto placed = run([&] { return client->place_order(c.request); });
+        ASSERT_TRUE(placed) << placed.error().message();
+        expect_documented_members(bybit.requests("/v5/order/create").back().body, *documented);
     }
+    EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
 TEST_F(SpotClientTest, RefusalsSendNothing) {
@@ -177,6 +209,24 @@ TEST_F(SpotClientTest, RefusalsSendNothing) {
          "A market buy goes out as an amount of USDT (quantity x price): its price must be a finite number above "
          "zero, got 0.0"},
         {with([](OrderRequest& r) { r.order_type = OrderType::limit_maker(); }), "Invalid order type: LimitMaker"},
+        // Spot has no reduce-only orders: one asked for is refused, never sent as an ordinary order.
+        {with([](OrderRequest& r) {
+             r.order_type = OrderType::market();
+             r.side = OrderSide::Sell;
+             r.reduce_only = true;
+         }),
+         "BybitSpot has no reduce-only orders: a spot order buys or sells outright"},
+        {with([](OrderRequest& r) {
+             r.extra_params = ExtraParams{{"reduceOnly", "true"}};
+         }),
+         "BybitSpot has no reduce-only orders: a spot order buys or sells outright"},
+        // Any other unit than the base coin would mean what the amount sent in its place means.
+        {with([](OrderRequest& r) {
+             r.order_type = OrderType::market();
+             r.extra_params = ExtraParams{{"marketUnit", "quoteCoin"}};
+         }),
+         R"(The extra marketUnit "quoteCoin" is not taken: "baseCoin" sends a market buy's quantity in the base )"
+         R"(coin; without it, the quantity goes out as an amount of USDT (quantity x price))"},
         {with([](OrderRequest& r) { r.order_type = OrderType::block_trade(); }), "Invalid order type: BlockTrade"},
         {with([](OrderRequest& r) {
              r.extra_params = ExtraParams{{"auto_repay", "TRUE"}};
@@ -234,6 +284,74 @@ TEST_F(SpotClientTest, RefusalsSendNothing) {
     EXPECT_EQ(bybit.open_order_count(), 1u);
 }
 
+// The documented instrument's bounds (a market order at most 41.5 BTC, an order worth at least 5 USDT) and Bybit's
+// 36 characters of a client order id are checked before anything is sent; what lies on a bound goes out.
+TEST_F(SpotClientTest, TheInstrumentsBoundsAreCheckedBeforeSending) {
+    KN_LOAD_FIXTURE(instruments, "bybit/v5/market/instruments-info.spot.response.json");
+    bybit.fail_next("/v5/market/instruments-info", BybitFailure{.raw_body = *instruments});
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    const std::string id_36(36, 'a');
+    struct Case {
+        OrderRequest request;
+        std::string refusal;  // empty: sent
+    };
+    const std::vector<Case> cases = {
+        {with([](OrderRequest& r) {
+             r.order_type = OrderType::market();
+             r.side = OrderSide::Sell;
+             r.quantity = 50;
+         }),
+         "The quantity is invalid: 50.0, a market order's quantity must be at most: 41.5"},
+        {with([](OrderRequest& r) {
+             r.order_type = OrderType::market();
+             r.quantity = 42;
+             r.extra_params = ExtraParams{{"marketUnit", "baseCoin"}};
+         }),
+         "The quantity is invalid: 42.0, a market order's quantity must be at most: 41.5"},
+        {with([](OrderRequest& r) {
+             r.order_type = OrderType::market();
+             r.side = OrderSide::Sell;
+             r.quantity = 41.5;
+         }),
+         ""},
+        // 0.00015 x 26000: 3.9 USDT.
+        {with([](OrderRequest& r) {
+             r.quantity = 0.00015;
+             r.price = 26000;
+         }),
+         "The order amount is invalid: 3.9 USDT (quantity x price), it must be within: 5.0, and: 8000000.0"},
+        {with([](OrderRequest& r) {
+             r.order_type = OrderType::stop_limit(Direction::Down, 25000);
+             r.quantity = 0.00015;
+             r.price = 26000;
+         }),
+         "The order amount is invalid: 3.9 USDT (quantity x price), it must be within: 5.0, and: 8000000.0"},
+        {with([](OrderRequest& r) {
+             r.quantity = 0.0002;
+             r.price = 25000;
+         }),
+         ""},
+        {with([&](OrderRequest& r) { r.client_order_id = ClientOrderId(id_36 + "b"); }),
+         "The client order id is invalid: " + id_36 + "b has 37 characters, Bybit takes at most 36"},
+        {with([&](OrderRequest& r) { r.client_order_id = ClientOrderId(id_36); }), ""},
+    };
+    std::size_t sent = 0;
+    for (const auto& [request, refusal] : cases) {
+        SCOPED_TRACE(refusal);
+        auto placed = run([&] { return client->place_order(request); });
+        if (refusal.empty()) {
+            ASSERT_TRUE(placed) << placed.error().message();
+            ++sent;
+            continue;
+        }
+        ASSERT_FALSE(placed);
+        EXPECT_EQ(placed.error().message(), refusal);
+        EXPECT_TRUE(zq_core::domain::is_refused_before_sending(placed.error()));
+    }
+    EXPECT_EQ(bybit.requests("/v5/order/create").size(), sent);
+}
+
 TEST_F(SpotClientTest, ReplacementCancelsThenPlacesWithTheNewId) {
     auto client = build();
     ASSERT_TRUE(client);
@@ -253,8 +371,8 @@ TEST_F(SpotClientTest, ReplacementCancelsThenPlacesWithTheNewId) {
     EXPECT_EQ(all[all.size() - 2].body, R"({"category":"spot","orderId":"order-1","symbol":"BTCUSDT"})");
     EXPECT_EQ(all.back().target, "/v5/order/create");
     EXPECT_EQ(all.back().body,
-              R"({"category":"spot","orderLinkId":"n1","orderType":"Market","positionIdx":"0","qty":"1000",)"
-              R"("reduceOnly":"false","side":"Buy","symbol":"BTCUSDT"})");
+              R"({"category":"spot","orderLinkId":"n1","orderType":"Market","positionIdx":0,"qty":"1000",)"
+              R"("reduceOnly":false,"side":"Buy","symbol":"BTCUSDT"})");
     EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
@@ -318,7 +436,7 @@ TEST_F(SpotMarginClientTest, EveryOrderBorrowsAndAnswersNameTheMarginMarket) {
     const auto sent = bybit.requests("/v5/order/create").back();
     EXPECT_EQ(sent.body,
               R"({"auto_repay":"TRUE","category":"spot","isLeverage":1,"orderLinkId":"abc","orderType":"Limit",)"
-              R"("positionIdx":"0","price":"30000","qty":"0.5","reduceOnly":"false","side":"Buy",)"
+              R"("positionIdx":0,"price":"30000","qty":"0.5","reduceOnly":false,"side":"Buy",)"
               R"("symbol":"BTCUSDT","timeInForce":"GTC"})");
     EXPECT_EQ(header_of(sent, "Referer"), "broker-7");
 
