@@ -329,8 +329,8 @@ Awaitable<void> close_clients(SharedRestClient rest, std::shared_ptr<const Linea
 }
 
 // The account as a new trader starts from: its state (the symbols of the candle topics with their information),
-// those symbols, and whether it is a unified trading account; a Bybit linear account's position mode is checked
-// against the run's.
+// those symbols, and whether it is a unified trading account; the account's position mode is checked against the
+// run's where the market tells it for the whole account, a Bybit linear account's symbol by symbol.
 struct PreparedAccount {
     TraderState state;
     std::vector<CurrencyPair> symbols;
@@ -342,6 +342,9 @@ Awaitable<TraderResult<PreparedAccount>> prepare_account(SharedRestClient rest,
                                                          const records::LiveStrategyParams& params) {
     auto symbols = topic_symbols(params.candle_topics);
     if (!symbols) co_return std::unexpected(std::move(symbols.error()));
+
+    auto checking = check_account_position_mode(*rest, params.hedge_mode, params.follower_user_id.has_value());
+    if (auto checked = co_await std::move(checking); !checked) co_return std::unexpected(std::move(checked.error()));
 
     bool unified = false;
     if (linear) {

@@ -57,9 +57,11 @@ struct ExchangeTraderOptions {
 class ExchangeTrader final : public StatefulTrader {
 public:
     // Builds the account's REST client (with `cache`, or a new cache of 1000 entries), loads the symbol
-    // information of every candle topic's symbol and, for a Bybit linear account, checks its position mode
-    // against `params.hedge_mode`. Fails with the failed step's text ("Failed creating an exchange rest client:
-    // ...", "Failed to retrieve symbol info for BTC/USDT: ...", a position-mode contradiction, ...).
+    // information of every candle topic's symbol and checks the account's position mode against
+    // `params.hedge_mode`: on a market that tells it for the whole account (Binance's, OKX's and Gate.io's futures)
+    // by asking it, on a Bybit linear account for each of those symbols. Fails with the failed step's text ("Failed
+    // creating an exchange rest client: ...", "Failed to retrieve symbol info for BTC/USDT: ...", a position-mode
+    // contradiction, ...).
     static Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> create(
         zq_core::domain::ExchangeCredentials credential, std::optional<zq_core::domain::SharedCache> cache,
         records::LiveStrategyParams params, ExchangeAccess access = exchange_access(),

@@ -9,6 +9,8 @@
 #include "kestrelon/trader/log_targets.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "platform/text/display.h"
+#include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader {
@@ -39,19 +41,26 @@ platform::async::Awaitable<std::expected<std::optional<std::uint8_t>, GeneralErr
     co_return std::optional<std::uint8_t>(positions->back().position_index);
 }
 
-// The account holds `symbol` in one-way mode (`one_way`) or hedge mode, and the run asked for the other; a
-// follower's account can only change its own mode: the leader's run is not its to change.
+// The account holds `traded` (a symbol, or a whole market) in one-way mode (`one_way`) or hedge mode, and the
+// other was asked for; a follower's account can only change its own mode: the leader's run is not its to change.
+std::string held_mode(std::string_view traded, bool one_way) {
+    return "The account trades " + std::string(traded) + " in " + (one_way ? "one-way" : "hedge") + " mode";
+}
+
+std::string_view asked_mode(bool one_way) {
+    return one_way ? "hedge mode (hedge_mode=True)" : "one-way mode (hedge_mode=False)";
+}
+
+GeneralError follower_contradiction(std::string_view traded, bool one_way) {
+    return GeneralError(held_mode(traded, one_way) + ", but the leader's run trades in " +
+                        std::string(asked_mode(one_way)) + ": switch the account's position mode to " +
+                        (one_way ? "hedge" : "one-way") + " mode to follow it");
+}
+
 GeneralError contradicting_modes(const CurrencyPair& symbol, bool one_way, bool follower) {
-    const std::string_view held = one_way ? "one-way" : "hedge";
-    const std::string_view asked = one_way ? "hedge mode (hedge_mode=True)" : "one-way mode (hedge_mode=False)";
-    const std::string trades = "The account trades " + symbol.to_exchange_symbol(exchanges::BybitLinear) + " in " +
-                               std::string(held) + " mode";
-    if (follower) {
-        return GeneralError(trades + ", but the leader's run trades in " + std::string(asked) +
-                            ": switch the account's position mode to " + (one_way ? "hedge" : "one-way") +
-                            " mode to follow it");
-    }
-    return GeneralError(trades + ", but this run asks for " + std::string(asked) +
+    const std::string traded = symbol.to_exchange_symbol(exchanges::BybitLinear);
+    if (follower) return follower_contradiction(traded, one_way);
+    return GeneralError(held_mode(traded, one_way) + ", but this run asks for " + std::string(asked_mode(one_way)) +
                         ": switch the account's position mode or the run's hedge_mode");
 }
 
@@ -77,6 +86,24 @@ platform::async::Awaitable<std::expected<void, GeneralError>> check_position_mod
     const bool one_way = **index == 0;
     if (one_way == hedge_mode) co_return std::unexpected(contradicting_modes(symbol, one_way, follower));
     co_return std::expected<void, GeneralError>{};
+}
+
+platform::async::Awaitable<std::expected<void, GeneralError>> check_account_position_mode(
+    const ri_vevizidav::client::UnifiedRestClient& rest, bool hedge_mode, bool follower) {
+    if (!rest.tells_position_mode()) co_return std::expected<void, GeneralError>{};
+    auto asking = rest.get_hedge_mode();
+    auto hedge = co_await std::move(asking);
+    if (!hedge) {
+        co_return std::unexpected(
+            GeneralError("Failed to read the account's position mode: " + hedge.error().to_string()));
+    }
+    if (*hedge == hedge_mode) co_return std::expected<void, GeneralError>{};
+    const bool one_way = !*hedge;
+    const std::string traded = platform::text::display(rest.exchange());
+    if (follower) co_return std::unexpected(follower_contradiction(traded, one_way));
+    co_return std::unexpected(GeneralError(held_mode(traded, one_way) + ", but hedge_mode=" +
+                                           (hedge_mode ? "True asks for hedge" : "False asks for one-way") +
+                                           " mode: switch the account's position mode or hedge_mode"));
 }
 
 platform::async::Awaitable<void> verify_position_modes(std::shared_ptr<const LinearAccount> account,

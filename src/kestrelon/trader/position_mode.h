@@ -1,9 +1,11 @@
 #pragma once
 
-// Whether a Bybit linear account trades in the position mode its run expects (one-way or hedge), and whether
-// it is a unified trading account. The mode of a symbol is the last position record Bybit lists for it:
-// position index 0 is one-way, any other hedge at construction; the later check knows hedge mode only by its
-// two sides, 1 and 2, and lets any other index pass. Log target "kestrelon::trader::exchange_trader".
+// Whether an account trades in the position mode its trader expects (one-way or hedge): a Bybit linear account
+// symbol by symbol, and whether it is a unified trading account; an account whose market tells one mode for the
+// whole market (UnifiedRestClient::tells_position_mode: Binance's, OKX's and Gate.io's futures) by asking it. The
+// mode of a Bybit symbol is the last position record Bybit lists for it: position index 0 is one-way, any other
+// hedge at construction; the later check knows hedge mode only by its two sides, 1 and 2, and lets any other index
+// pass. Log target "kestrelon::trader::exchange_trader".
 
 #include <chrono>
 #include <expected>
@@ -30,6 +32,14 @@ platform::async::Awaitable<std::expected<bool, zq_core::domain::GeneralError>> i
 // to follow it".
 platform::async::Awaitable<std::expected<void, zq_core::domain::GeneralError>> check_position_mode(
     const LinearAccount& account, zq_core::domain::CurrencyPair symbol, bool hedge_mode, bool follower = false);
+
+// The mode of an account whose market tells it (`rest.tells_position_mode()`; nothing is asked otherwise) against
+// `hedge_mode`: fails with "Failed to read the account's position mode: <the client's error>", or with "The account
+// trades binance_inverse in one-way mode, but hedge_mode=True asks for hedge mode: switch the account's position
+// mode or hedge_mode" (and the other way round); a copy-trading follower's (`follower`) as check_position_mode
+// says it, naming the market.
+platform::async::Awaitable<std::expected<void, zq_core::domain::GeneralError>> check_account_position_mode(
+    const ri_vevizidav::client::UnifiedRestClient& rest, bool hedge_mode, bool follower = false);
 
 // The later check of a running trader: after `delay`, each symbol once, in order. A failed request is logged at
 // WARN and the next symbol checked; a contradiction (index 0 with hedge mode expected, 1 or 2 with one-way) is

@@ -127,6 +127,17 @@ public:
                 platform::text::display(Client::exchange()) + " does not support get_order_activity")));
         }
     }
+    bool tells_position_mode() const override { return kTellsPositionMode; }
+    RestTask<bool> get_hedge_mode() const override {
+        if constexpr (kTellsPositionMode) {
+            auto hedge = co_await client_.get_hedge_mode();
+            if (!hedge) co_return std::unexpected(RestClientError(std::move(hedge.error())));
+            co_return *hedge;
+        } else {
+            co_return std::unexpected(RestClientError(zq_core::domain::GeneralError(
+                platform::text::display(Client::exchange()) + " does not support get_hedge_mode")));
+        }
+    }
     RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const override {
         auto positions = co_await client_.get_open_positions(std::move(symbol), std::move(extra_params));
@@ -220,6 +231,8 @@ private:
         requires(const Client& client, zq_core::domain::CurrencyPair symbol, zq_core::domain::UtcTime since) {
         client.get_order_activity(symbol, since);
     };
+    // A market client that asks the account's position mode offers `get_hedge_mode()`.
+    static constexpr bool kTellsPositionMode = requires(const Client& client) { client.get_hedge_mode(); };
     // A market client that asks one order by its id offers `get_order(GetOrderRequest)`, giving the order or none.
     static constexpr bool kLooksUpOrders = requires(const Client& client, zq_core::domain::GetOrderRequest request) {
         client.get_order(request);

@@ -70,6 +70,12 @@ public:
     // then (zq_core/domain/unified_order.h), each record read on its own.
     virtual RestTask<zq_core::domain::UnifiedOrderActivity> get_order_activity(
         zq_core::domain::CurrencyPair symbol, zq_core::domain::UtcTime since) const = 0;
+    // Whether the market's client can ask the account's position mode (get_hedge_mode): Binance's, OKX's and
+    // Gate.io's futures, whose account has one mode for the market. Where it cannot, get_hedge_mode fails at once,
+    // sending nothing.
+    virtual bool tells_position_mode() const = 0;
+    // Whether the account trades the market in hedge mode (long and short legs apart), false in one-way mode.
+    virtual RestTask<bool> get_hedge_mode() const = 0;
     virtual RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const = 0;
     virtual RestTask<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(

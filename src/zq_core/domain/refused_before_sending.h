@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/debug.h"
+#include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/general_error.h"
 
 namespace zq_core::domain {
@@ -24,6 +26,11 @@ inline GeneralError refused_before_sending(std::string reason) {
 // The same, of a refusal already worded as an error.
 inline GeneralError refused_before_sending(const GeneralError& error) {
     return refused_before_sending(error.message());
+}
+
+// A pair the market lists no instrument of: "This currency pair is invalid: CurrencyPair { base: "XRP", ... }".
+inline GeneralError refused_unlisted_pair(const CurrencyPair& pair) {
+    return refused_before_sending("This currency pair is invalid: " + platform::text::debug(pair));
 }
 
 inline bool is_refused_before_sending(const GeneralError& error) {

@@ -23,6 +23,18 @@ std::vector<std::pair<std::string, std::string>> query_parameters(std::string_vi
     return out;
 }
 
+namespace {
+
+// The recorded position mode ({"dualSidePosition":true}) as a one-way account answers it: the account a test starts
+// with trades in one-way mode, Binance's default.
+void one_way(std::string& position_mode) {
+    const std::string hedge = "true";
+    if (const auto at = position_mode.find(hedge); at != std::string::npos)
+        position_mode.replace(at, hedge.size(), "false");
+}
+
+}  // namespace
+
 struct BinanceStandIn::State : StandInState<ScriptedResponse> {
     std::string api_key;
     std::string api_secret;
@@ -95,6 +107,7 @@ bool BinanceStandIn::serve_recorded_usdm_bodies() {
         {"DELETE /fapi/v1/allOpenOrders", "order/cancel-all"},
         {"GET /fapi/v1/openOrders", "order/open-orders"},
         {"GET /fapi/v2/positionRisk", "position/position-risk-v2"},
+        {"GET /fapi/v1/positionSide/dual", "position/position-side-dual.get"},
         {"GET /fapi/v2/account", "account/account-v2"},
         {"GET /fapi/v1/depth", "market/depth"},
         {"GET /fapi/v1/premiumIndex", "market/premium-index"}};
@@ -104,6 +117,7 @@ bool BinanceStandIn::serve_recorded_usdm_bodies() {
         if (!body) return false;
         bodies[route] = std::move(*body);
     }
+    one_way(bodies["GET /fapi/v1/positionSide/dual"]);
     bodies["POST /fapi/v1/batchOrders"] =
         "[" + bodies["POST /fapi/v1/order"] + R"(,{"code":-2019,"msg":"Margin is insufficient."}])";
     bodies["PUT /fapi/v1/batchOrders"] = "[" + bodies["PUT /fapi/v1/order"] + "]";
@@ -143,6 +157,7 @@ bool BinanceStandIn::serve_recorded_coinm_bodies() {
         {"DELETE /dapi/v1/allOpenOrders", "order/cancel-all"},
         {"GET /dapi/v1/openOrders", "order/open-orders"},
         {"GET /dapi/v1/positionRisk", "position/position-risk"},
+        {"GET /dapi/v1/positionSide/dual", "position/position-side-dual.get"},
         {"GET /dapi/v1/account", "account/account"},
         {"GET /dapi/v1/premiumIndex", "market/premium-index"}};
     std::map<std::string, std::string> bodies;
@@ -151,6 +166,7 @@ bool BinanceStandIn::serve_recorded_coinm_bodies() {
         if (!body) return false;
         bodies[route] = std::move(*body);
     }
+    one_way(bodies["GET /dapi/v1/positionSide/dual"]);
     bodies["POST /dapi/v1/batchOrders"] =
         "[" + bodies["POST /dapi/v1/order"] + R"(,{"code":-2019,"msg":"Margin is insufficient."}])";
     bodies["PUT /dapi/v1/batchOrders"] = "[" + bodies["PUT /dapi/v1/order"] + "]";

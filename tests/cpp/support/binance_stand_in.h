@@ -29,7 +29,8 @@ public:
 
     // The body of a route, `method` + " " + path ("POST /fapi/v1/order"); answered with status 200.
     void set_body(std::string route, std::string body);
-    // The recorded USD-M bodies (tests/fixtures/binance/usdm) on every route of the USD-M client, a batch
+    // The recorded USD-M bodies (tests/fixtures/binance/usdm) on every route of the USD-M client (the position mode
+    // one-way, the recorded answer's shape), a batch
     // placement answered with one order and one refused entry, single-entry amend and cancel batches. False when
     // a fixture cannot be read.
     bool serve_recorded_usdm_bodies();
@@ -37,7 +38,8 @@ public:
     // orders gain a STOP_MARKET row (BTCUSDT, trigger 29000, reduce-only) and the positions a zero-amount row of
     // XRPUSDT, which no venue's contract list holds. False when a fixture cannot be read.
     bool serve_venue_usdm_bodies();
-    // The recorded COIN-M bodies (tests/fixtures/binance/coinm) on every route of the COIN-M client, its public
+    // The recorded COIN-M bodies (tests/fixtures/binance/coinm) on every route of the COIN-M client (the position
+    // mode one-way, the recorded answer's shape), its public
     // routes unsigned, a batch placement answered with one order and one refused entry, single-entry amend and
     // cancel batches. False when a fixture cannot be read.
     bool serve_recorded_coinm_bodies();

@@ -97,6 +97,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
     std::vector<SpotOrder> spot_orders;
     std::vector<Order> option_orders;
     std::uint64_t next_id = 58000;
+    bool dual_mode = false;  // the futures accounts' "in_dual_mode", the recorded one's
 
     std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request, const std::string& path,
                                                            const std::string& query) {
@@ -519,9 +520,12 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         if (path == futures + (btc ? "/contracts/" : "/contracts")) {
             return json_answer(json::to_string(json::Value(btc ? btc_contracts : contracts)));
         }
-        if (btc && path == futures + "/accounts") {
+        if (path == futures + "/accounts") {
             json::Value account = fixture_json("gateio/futures/accounts.response.json");
-            if (auto* object = account.if_object()) (*object)["currency"] = json::Value("BTC");
+            if (auto* object = account.if_object()) {
+                if (btc) (*object)["currency"] = json::Value("BTC");
+                (*object)["in_dual_mode"] = json::Value(dual_mode);
+            }
             return json_answer(json::to_string(account));
         }
         if (path.rfind(std::string(futures) + "/contracts/", 0) == 0) {
@@ -648,6 +652,11 @@ void GateIoStandIn::delist_contract(const std::string& name) {
 }
 
 std::size_t GateIoStandIn::connections_dropped_by_client() const { return server().connections_dropped_by_client(); }
+
+void GateIoStandIn::set_dual_mode(bool dual) {
+    std::lock_guard lock(state_->mutex);
+    state_->dual_mode = dual;
+}
 
 void GateIoStandIn::add_open_orders(const std::string& name, std::size_t count, bool spot) {
     std::lock_guard lock(state_->mutex);

@@ -62,6 +62,9 @@ public:
     // Lists the contract (of either settlement) with this price step ("order_price_round") from now on.
     void set_price_round(const std::string& contract, std::string round);
 
+    // The futures accounts' position mode ("in_dual_mode": true in hedge mode; false, the recorded one, by default).
+    void set_dual_mode(bool dual);
+
     // Connections the client closed while an answer was delayed or stalled.
     std::size_t connections_dropped_by_client() const;
     std::size_t open_order_count() const;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/json/json.h"
 #include "support/request_parts.h"
@@ -100,6 +101,7 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
     std::map<std::string, std::string> ticks;  // instrument id -> the "tickSz" served instead of the recorded one
     std::vector<Order> orders;
     std::uint64_t next_id = 1;
+    std::string position_mode = "net_mode";  // one-way: the account a test starts with
 
     // OKX's authentication answer for a request that does not pass, or none.
     std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request) {
@@ -162,10 +164,17 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
             o.link_id = json_text(item, "clOrdId");
             o.inst_id = json_text(item, "instId");
             if (is_refused(o.inst_id)) return ack(o, "51008", "Order failed. Insufficient USDT balance in account.");
-            o.id = std::to_string(1000 + next_id++);
-            o.side = json_text(item, "side");
             o.type = json_text(item, "ordType");
             o.px = json_text(item, "px");
+            // The order types OKX's "Place order" documents; every one but a market order names its price.
+            static const std::set<std::string, std::less<>> order_types = {
+                "market", "limit", "post_only", "fok", "ioc", "optimal_limit_ioc", "mmp", "mmp_and_post_only"};
+            if (!order_types.contains(o.type)) return ack(o, "51000", "Parameter ordType error");
+            if (o.type != "market" && o.type != "optimal_limit_ioc" && o.px.empty()) {
+                return ack(o, "51000", "Parameter px error");
+            }
+            o.id = std::to_string(1000 + next_id++);
+            o.side = json_text(item, "side");
             o.sz = json_text(item, "sz");
             o.td_mode = json_text(item, "tdMode");
             // A JSON true (linear swaps) or the text "true" (inverse swaps).
@@ -319,6 +328,17 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
             const auto text = read_fixture("okx/v5/account/balance.response.json");
             return json_answer(text ? *text : std::string());
         }
+        if (path == "/api/v5/account/config") {
+            json::Value config = fixture_json("okx/v5/account/config.response.json");
+            json::Value::Object* body = config.if_object();
+            const auto data = body != nullptr ? body->find("data") : json::Value::Object::iterator();
+            if (body != nullptr && data != body->end() && data->second.if_array() != nullptr) {
+                for (auto& item : *data->second.if_array()) {
+                    if (auto* object = item.if_object()) (*object)["posMode"] = json::Value(position_mode);
+                }
+            }
+            return json_answer(json::to_string(config));
+        }
         if (path == "/api/v5/trade/orders-pending") return pending(query);
         if (path == "/api/v5/trade/order" || path == "/api/v5/trade/batch-orders" ||
             path == "/api/v5/trade/amend-order" || path == "/api/v5/trade/amend-batch-orders" ||
@@ -380,6 +400,11 @@ void OkxStandIn::add_open_orders(const std::string& inst_id, std::size_t count) 
 std::size_t OkxStandIn::open_order_count() const {
     std::lock_guard lock(state_->mutex);
     return state_->orders.size();
+}
+
+void OkxStandIn::set_position_mode(std::string pos_mode) {
+    std::lock_guard lock(state_->mutex);
+    state_->position_mode = std::move(pos_mode);
 }
 
 void OkxStandIn::clear_orders() {

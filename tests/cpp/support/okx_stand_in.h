@@ -7,9 +7,10 @@
 // data) are served unsigned on "/api/v5/public/". It serves the SWAP instruments (linear and inverse) and the SPOT
 // instruments (all of a type, or the one "instId" names), the OPTION instruments of the BTC-USD and ETH-USD families
 // (one list per "instFamily"), mark price and funding rate (for the instrument asked for), pending orders (of the
-// asked "instType", paged as OKX pages them: newest first, by "after" / "before" and "limit", at most 100) and
-// balance from recorded bodies (tests/fixtures/okx), and keeps the orders placed, amended and
-// cancelled (single and batches) so that the answers follow them. Any path can be made to answer a failure once.
+// asked "instType", paged as OKX pages them: newest first, by "after" / "before" and "limit", at most 100), balance
+// and the account configuration from recorded bodies (tests/fixtures/okx), and keeps the orders placed, amended and
+// cancelled (single and batches) so that the answers follow them; an order of a type OKX does not document, or
+// without its price, is refused per entry (sCode 51000). Any path can be made to answer a failure once.
 
 #include <chrono>
 #include <cstdint>
@@ -50,6 +51,8 @@ public:
     // The instrument is listed with this "tickSz" instead of its recorded one ("" again: the recorded one).
     void set_tick_size(std::string inst_id, std::string tick);
 
+    // The account configuration's "posMode": "net_mode" (one-way) until set, or "long_short_mode" (the recorded one).
+    void set_position_mode(std::string pos_mode);
     // `count` open limit buys of 1 contract at 26000 on the instrument, as if placed one after the other.
     void add_open_orders(const std::string& inst_id, std::size_t count);
     std::size_t open_order_count() const;

@@ -9,6 +9,19 @@ using zq_core::domain::PositionMargin;
 using zq_core::domain::PositionSide;
 using zq_core::domain::UnifiedPosition;
 
+namespace {
+
+// What the position is worth in the pair's quote currency: on a coin-margined market its contracts' face value
+// (contracts × the contract size in USD: 125 BTCUSD_PERP of 100 USD are 12,500 USD), which needs no price; else
+// its quantity at the entry price.
+double position_value(double quantity, double entry_price, zq_core::domain::Exchange exchange,
+                      const zq_core::domain::UnifiedSymbolInfo& info) {
+    if (zq_core::domain::is_inverse(exchange) && info.quanto_multiplier) return quantity * *info.quanto_multiplier;
+    return quantity * entry_price;
+}
+
+}  // namespace
+
 std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& position,
                                                           zq_core::domain::Exchange exchange,
                                                           const SymbolInfoMap& symbol_infos) {
@@ -42,7 +55,7 @@ std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& po
     UnifiedPosition out;
     out.symbol = found->second.symbol;
     out.quantity = quantity;
-    out.value = quantity * position.entry_price;
+    out.value = position_value(quantity, position.entry_price, exchange, found->second);
     out.entry_price = position.entry_price;
     out.unrealized_pnl = position.unrealized_profit;
     out.liquidation_price = position.liquidation_price;

@@ -39,7 +39,15 @@ struct PositionRisk {
     std::uint64_t update_time = 0;
 };
 
-// The unified position, with the pair of the symbol's entry in `symbol_infos`. Fails with "Symbol <s> not
+// The account's position mode ("/fapi/v1/positionSide/dual", "/dapi/v1/positionSide/dual"): true in hedge mode,
+// false in one-way mode.
+struct PositionSideDual {
+    bool dual_side_position = false;
+};
+
+// The unified position, with the pair of the symbol's entry in `symbol_infos`: its quantity the amount's magnitude,
+// its side the amount's sign (or the hedge leg), its value in the quote currency (a coin-margined position's the
+// face value of its contracts, the entry's contract size as `quanto_multiplier`). Fails with "Symbol <s> not
 // found", the number reader's message for a leverage that is not a number, "Unable to determine position side"
 // (a NaN amount with side BOTH), "Unknown margin type: <text>" (other than "isolated" and "cross"), or an
 // update time out of range, tested in that order.
@@ -85,6 +93,15 @@ struct platform::json::Describe<ri_vevizidav::binance::models::PositionRisk> {
         json::field(&T::update_time, "updateTime"));
 };
 
+template <>
+struct platform::json::Describe<ri_vevizidav::binance::models::PositionSideDual> {
+    using T = ri_vevizidav::binance::models::PositionSideDual;
+    static constexpr auto description =
+        json::record<T>("PositionSideDual", json::field(&T::dual_side_position, "dualSidePosition"));
+};
+
 // The readers of these records, compiled once in binance/models/readers.cpp (platform/json/extern_reader.h).
-#define KN_BINANCE_POSITION_RISK_READERS(declare) declare(ri_vevizidav::binance::models::PositionRisk)
+#define KN_BINANCE_POSITION_RISK_READERS(declare)         \
+    declare(ri_vevizidav::binance::models::PositionRisk); \
+    declare(ri_vevizidav::binance::models::PositionSideDual)
 KN_BINANCE_POSITION_RISK_READERS(KN_JSON_EXTERN_READER);

@@ -13,9 +13,8 @@
 //
 // The unified order takes the order id in decimal (or as the text a record holds it in), the client id, symbol, time in
 // force, side, type, price (present even when 0) and ordered quantity of the record, the reduce-only flag where the
-// record has one, and the record itself as `orig`. A record whose fields name an `average_price` (a number) is priced
-// by it when it is not zero, by its order price otherwise. A record that tells what the order has filled names it
-// too, each where it has it:
+// record has one, and the record itself as `orig`. A record that tells what the order has filled names it too, each
+// where it has it:
 //
 //         static constexpr auto filled_quantity = &GetOrderResult::executed_qty;  // in the unit of `quantity`
 //         static constexpr auto filled_value = &GetOrderResult::cum_quote;        // in the quote currency
@@ -64,9 +63,6 @@ zq_core::domain::UnifiedOrder<Record> to_unified_order(Record record) {
     order.order_type = record.order_type;
     order.exchange = Fields::exchange;
     order.price = record.price;
-    if constexpr (requires { Fields::average_price; }) {
-        if (record.*Fields::average_price != 0.0) order.price = record.*Fields::average_price;
-    }
     order.quantity = record.*Fields::quantity;
     if constexpr (requires { Fields::filled_quantity; }) {
         order.filled_quantity = detail::order_figure(record.*Fields::filled_quantity);

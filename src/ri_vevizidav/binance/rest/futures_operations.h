@@ -126,6 +126,18 @@ Task<std::vector<models::PositionRisk>> position_information(const typename Mark
     co_return read_body<Market, std::vector<models::PositionRisk>>(*reply, "positions");
 }
 
+// The account's position mode ("GET <api>/v1/positionSide/dual", signed): true in hedge mode ("dualSidePosition"),
+// false in one-way mode.
+template <class Market>
+Task<bool> hedge_mode(const typename Market::Client& client) {
+    auto reply = co_await futures::request<Market>(client, HttpMethod::Get, "/v1/positionSide/dual", QueryParams{},
+                                                   Signing::Signed, "get_hedge_mode", "Get position mode");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto mode = read_body<Market, models::PositionSideDual>(*reply, "position mode");
+    if (!mode) co_return std::unexpected(std::move(mode.error()));
+    co_return mode->dual_side_position;
+}
+
 // Cancels the order the request names by exchange or client id (operations.h).
 template <class Market, class Record>
 Task<zq_core::domain::UnifiedOrder<Record>> cancel_order(const typename Market::Client& client,

@@ -1,11 +1,13 @@
 #include "ri_vevizidav/binance/rest/request_steps.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 
@@ -132,6 +134,16 @@ GeneralError message_with_numbers(NumberForm form, std::string_view head, double
 }
 
 bool is_market(OrderTypeKind kind) { return kind == OrderTypeKind::Market || kind == OrderTypeKind::StopMarket; }
+
+std::expected<void, GeneralError> refuse_unpriced_market(const zq_core::domain::OrderRequest& request,
+                                                         std::string_view symbol) {
+    if (!is_market(request.order_type.kind) || (std::isfinite(request.price) && request.price > 0.0)) return {};
+    std::string message = "A market order's value (quantity x price) is checked against the minimum order value of ";
+    message.append(symbol);
+    message.append(": its price must be a finite number above zero, got ");
+    platform::text::write_float_debug(message, request.price);
+    return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
+}
 
 std::expected<double, GeneralError> truncated_quantity(double quantity, double step_size, std::string_view symbol) {
     if (const auto precision = zq_core::utils::get_precision(step_size); !precision) {

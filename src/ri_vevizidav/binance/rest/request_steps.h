@@ -101,6 +101,13 @@ zq_core::domain::GeneralError message_with_numbers(NumberForm form, std::string_
 // Market and stop-market orders: the kinds MARKET_LOT_SIZE bounds.
 bool is_market(zq_core::domain::OrderTypeKind kind);
 
+// A market (or stop-market) order whose value the client checks against the symbol's minimum order value needs its
+// price, the estimate the check uses: one that is not a finite number above zero is refused before sending ("A
+// market order's value (quantity x price) is checked against the minimum order value of BTCUSDT: its price must
+// be a finite number above zero, got 0.0").
+std::expected<void, zq_core::domain::GeneralError> refuse_unpriced_market(const zq_core::domain::OrderRequest& request,
+                                                                          std::string_view symbol);
+
 // The quantity truncated to a whole multiple of the step ("Invalid stepSize of <symbol>: ..." when the step has no
 // decimal count).
 std::expected<double, zq_core::domain::GeneralError> truncated_quantity(double quantity, double step_size,

@@ -47,6 +47,12 @@ std::expected<CurrencyPair, GeneralError> option_pair(const std::string& symbol,
     return CurrencyPair(info.symbol.base, std::move(quote));
 }
 
+// What a position is worth in its pair's quote currency: an inverse position's contracts at their face value of 1 USD
+// each, which needs no price (Bybit's own figure is in the coin); any other as Bybit values it.
+double position_value(Exchange exchange, double size, double bybit_value) {
+    return exchange == exchanges::BybitInverse ? size : bybit_value;
+}
+
 }  // namespace
 
 std::expected<PositionSide, GeneralError> position_side(std::uint8_t position_index, std::string_view side) {
@@ -80,7 +86,7 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const PositionI
     UnifiedPosition out;
     out.symbol = found->second.symbol;
     out.quantity = position.size;
-    out.value = position.position_value.value_or(0.0);
+    out.value = position_value(exchange, position.size, position.position_value.value_or(0.0));
     out.entry_price = position.average_entry_price.value_or(0.0);
     out.cumulative_realized_pnl = position.cum_realised_pnl;
     out.unrealized_pnl = position.unrealised_pnl.value_or(0.0);
@@ -119,7 +125,7 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const Position&
         out.symbol = found->second.symbol;
     }
     out.quantity = position.size;
-    out.value = position.position_value;
+    out.value = position_value(exchange, position.size, position.position_value);
     out.entry_price = position.entry_price;
     out.cumulative_realized_pnl = position.cum_realised_pnl;
     out.unrealized_pnl = position.unrealised_pnl;

@@ -1,7 +1,9 @@
 #pragma once
 
 // Bybit positions (REST list entries and private-stream entries) as unified positions. The instrument is
-// looked up in the client's unified symbol table by Bybit's name for it.
+// looked up in the client's unified symbol table by Bybit's name for it. The value is in the pair's quote currency:
+// Bybit's position value, except on the inverse market, whose figure is in the coin: there the contracts' face
+// value, 1 USD each (the size).
 
 #include <expected>
 

@@ -79,7 +79,7 @@ std::expected<UnifiedPosition, GeneralError> convert(const Facts& facts, const P
     UnifiedPosition out;
     out.symbol = std::move(*symbol);
     out.quantity = std::fabs(facts.size) * multiplier;
-    out.value = out.quantity * facts.entry_price;
+    out.value = rules.face_value ? out.quantity : out.quantity * facts.entry_price;
     out.entry_price = facts.entry_price;
     out.cumulative_realized_pnl = facts.realised_pnl;
     out.unrealized_pnl = 0.0;

@@ -4,7 +4,8 @@
 // row per market in ws/private/market.cpp):
 //
 // - quantity: |size| × the contract's multiplier (USDT-settled: its quanto multiplier; options: its multiplier), or
-//   |size| contracts (BTC-settled); value = quantity × entry price; the pair from the contract split at "_".
+//   |size| contracts (BTC-settled); value = quantity × entry price, on the BTC-settled market the contracts' face
+//   value (1 USD each: 3 contracts are worth 3 USD); the pair from the contract split at "_".
 // - side: Closed for size 0; otherwise by the market's modes: "single" by the sign of size, "dual_long" and
 //   "dual_short" as hedge sides, and on the BTC-settled market also "hedge" by the sign of size; options have no
 //   mode and follow the sign of size alone. Any other mode fails with "Unknown position mode: <mode>".
@@ -44,12 +45,15 @@ struct PositionRules {
     ModeTable modes;
     // Leverage, liquidation price and initial margin as sent; false: 1, 0 and 0.
     bool carries_margin;
+    // The value is the contracts' face value in USD, 1 USD a contract (Gate.io's inverse contracts), which needs no
+    // price; false: quantity × entry price.
+    bool face_value = false;
 };
 
 inline constexpr PositionRules linear_position_rules{zq_core::domain::exchanges::GateIoLinear, true, ModeTable::Linear,
                                                      true};
 inline constexpr PositionRules inverse_position_rules{zq_core::domain::exchanges::GateIoInverse, false,
-                                                      ModeTable::Inverse, true};
+                                                      ModeTable::Inverse, true, true};
 inline constexpr PositionRules option_position_rules{zq_core::domain::exchanges::GateIoOption, true, ModeTable::None,
                                                      false};
 

@@ -66,6 +66,8 @@ public:
     Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(zq_core::domain::CurrencyPair symbol) const {
         return gateio::get_funding_rate(view(), std::move(symbol));
     }
+    // Whether the account trades the market's futures in hedge mode ("in_dual_mode" of its account).
+    Task<bool> get_hedge_mode() const { return gateio::get_hedge_mode(view()); }
 
     // Not offered: "<Exchange> does not support get_order_book_snapshot", at once, sending nothing (batch amendments
     // and cancellations: the refusals of each market's client).

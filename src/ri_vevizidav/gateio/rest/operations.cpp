@@ -311,6 +311,17 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketVie
     co_return models::to_unified_balance(*account);
 }
 
+Task<bool> get_hedge_mode(MarketView view) {
+    std::optional<Value> no_body;
+    auto reply =
+        co_await view.connection.send(HttpMethod::Get, view.connection.url(futures_path(view.market, "/accounts")),
+                                      std::move(no_body), "get_hedge_mode", "Get position mode");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    auto account = read_answer<models::BalanceResultResponse>(*reply);
+    if (!account) co_return std::unexpected(std::move(account.error()));
+    co_return account->in_dual_mode;
+}
+
 Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection, const FuturesMarket& market,
                                                     std::optional<CurrencyPair> symbol) {
     std::string segment;

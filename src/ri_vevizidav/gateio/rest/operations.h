@@ -112,6 +112,10 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
 // ("/api/v4/futures/<settle>/accounts"), as the row says.
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketView view);
 
+// Whether the account trades the market's futures in hedge mode: "in_dual_mode" of the market's own account
+// ("/api/v4/futures/<settle>/accounts").
+Task<bool> get_hedge_mode(MarketView view);
+
 // GET "/contracts/<name>" ("/contracts/" without a pair).
 Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection, const FuturesMarket& market,
                                                     std::optional<zq_core::domain::CurrencyPair> symbol);

@@ -112,7 +112,7 @@ Result<ContractOrder> checked_contract_order(const FuturesMarket& market, const 
     std::string contract = contract_name(pair);
     const auto found = contracts.find(contract);
     if (found == contracts.end()) {
-        return std::unexpected(refused_before_sending("This currency pair is invalid: " + platform::text::debug(pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(pair));
     }
     const models::SymbolInfoResult& info = found->second;
     const double multiplier = models::quantity_multiplier(info, market.unit);

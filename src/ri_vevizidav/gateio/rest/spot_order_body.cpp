@@ -60,8 +60,7 @@ Result<Value> spot_order_body(const SpotMarket& market, const SpotPairTable& pai
     std::string pair_text = request.currency_pair.base + "_" + request.currency_pair.quote;
     const auto found = pairs.find(pair_text);
     if (found == pairs.end()) {
-        return std::unexpected(
-            refused_before_sending("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
     }
     const models::spot::SymbolInfoResult& pair = found->second;
     const double min_base = minimum_base(pair);

@@ -30,11 +30,13 @@ std::expected<zq_core::domain::UnifiedPosition, GeneralError> to_unified_positio
         opened = *time;
     }
 
-    const double multiplier = size == PositionSize::Multiplied ? contract->second.quanto_multiplier.value_or(1.0) : 1.0;
+    const double contract_multiplier = std::fabs(contract->second.quanto_multiplier.value_or(1.0));
+    const double multiplier = size == PositionSize::Multiplied ? contract_multiplier : 1.0;
     zq_core::domain::UnifiedPosition unified;
     unified.symbol = contract->second.symbol;
-    unified.quantity = std::fabs(position.current_qty) * std::fabs(multiplier);
-    unified.value = position.current_cost;
+    unified.quantity = std::fabs(position.current_qty) * multiplier;
+    unified.value =
+        size == PositionSize::Lots ? unified.quantity * contract_multiplier : std::fabs(position.current_cost);
     unified.entry_price = position.avg_entry_price;
     unified.unrealized_pnl = position.unrealised_pnl;
     unified.liquidation_price = position.liquidation_price;

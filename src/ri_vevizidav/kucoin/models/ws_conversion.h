@@ -17,12 +17,15 @@ namespace ri_vevizidav::kucoin::models {
 
 // How a market counts a position's size.
 enum class PositionSize : std::uint8_t {
-    Lots,       // |"currentQty"| lots of the contract
+    // |"currentQty"| lots of the contract (the coin-margined ones): the value is their face value in USD, lots x
+    // |multiplier| (its `quanto_multiplier`, 1 when it has none)
+    Lots,
     Multiplied  // |"currentQty"| x the contract's multiplier (its `quanto_multiplier`, 1 when it has none)
 };
 
 // The contract's pair; the size as `size` says, never negative, the side from the sign of "currentQty" (0: Closed);
-// "currentCost" as the value, "posMargin" as the initial margin, "realLeverage" as the leverage, the margin mode
+// the value as `size` says or |"currentCost"| (KuCoin signs it like the position), "posMargin" as the initial
+// margin, "realLeverage" as the leverage, the margin mode
 // from "crossMode", "openingTimestamp" (milliseconds) as the time. Fails with "Symbol <symbol> not found" for a
 // contract the table lacks, and with the time's error for a timestamp beyond the dates the core can hold.
 std::expected<zq_core::domain::UnifiedPosition, zq_core::domain::GeneralError> to_unified_position(

@@ -112,8 +112,7 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     if (auto refused = refuse_protection(request, market.exchange); !refused) return std::unexpected(refused.error());
     const models::futures::SymbolInfoResult* contract = contract_of(contracts, request.currency_pair);
     if (contract == nullptr) {
-        return std::unexpected(
-            refused_before_sending("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
     }
     const double quantity = request.quantity;
     const double multiplier = std::fabs(contract->multiplier);

@@ -117,8 +117,7 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& r
     const std::string key = request.currency_pair.base + "-" + request.currency_pair.quote;
     const auto symbol = symbols.find(key);
     if (symbol == symbols.end()) {
-        return std::unexpected(zq_core::domain::refused_before_sending("This currency pair is invalid: " +
-                                                                       platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
     }
     const models::SymbolInfoResult& rules = symbol->second;
     const double quantity = request.quantity;

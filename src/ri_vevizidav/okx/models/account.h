@@ -1,7 +1,8 @@
 #pragma once
 
 // OKX's account balance answer ("/api/v5/account/balance"): one record per account with its per-currency
-// details. Every field is required; only the currency, cash balance and available balance are used.
+// details. Every field is required; only the currency, cash balance and available balance are used. And of the
+// account's configuration ("/api/v5/account/config") its position mode alone.
 
 #include <string>
 #include <vector>
@@ -56,7 +57,18 @@ struct GetBalanceResult {
     friend bool operator==(const GetBalanceResult&, const GetBalanceResult&) = default;
 };
 
+// The account's configuration: "posMode" "long_short_mode" (hedge mode) or "net_mode" (one-way mode).
+struct AccountConfig {
+    std::string position_mode;
+};
+
 }  // namespace ri_vevizidav::okx::models
+
+template <>
+struct platform::json::Describe<ri_vevizidav::okx::models::AccountConfig> {
+    using T = ri_vevizidav::okx::models::AccountConfig;
+    static constexpr auto description = json::record<T>("AccountConfig", KN_OKX_TEXT(position_mode, "posMode"));
+};
 
 template <>
 struct platform::json::Describe<ri_vevizidav::okx::models::BalanceDetailsResult> {

@@ -22,6 +22,12 @@ using zq_core::domain::OrderType;
 using zq_core::domain::TimeInForce;
 using zq_core::domain::UnifiedOrder;
 
+std::string_view swap_contract_type(Exchange exchange) {
+    if (exchange == exchanges::OkxLinear) return "linear";
+    if (exchange == exchanges::OkxInverse) return "inverse";
+    return {};
+}
+
 InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) {
     return zq_core::client::rest::keyed_records(list, &SymbolInfoResult::instrument_id);
 }
@@ -31,6 +37,8 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
     SymbolInfoMap out;
     out.reserve(list.size());
     for (const auto& record : list) {
+        // OKX answers the linear and the inverse swaps in one list: each swap market keeps its own.
+        if (const auto kind = swap_contract_type(exchange); !kind.empty() && record.contract_type != kind) continue;
         zq_core::domain::UnifiedSymbolInfo info;
         switch (exchange) {
             case exchanges::OkxSpot: info.symbol = CurrencyPair(record.base_currency, record.quote_currency); break;
@@ -88,9 +96,9 @@ TimeInForce time_in_force_of(std::string_view order_type) {
     return TimeInForce::GTC;
 }
 
+// A post-only order is a limit order whose time in force says so, as the other venues read theirs.
 OrderType order_type_of(std::string_view order_type) {
     if (order_type == "market") return OrderType::market();
-    if (order_type == "post_only") return OrderType::limit_maker();
     return OrderType::limit();
 }
 
@@ -133,10 +141,9 @@ std::vector<UnifiedOrder<GetOrderResult>> to_unified_orders(std::vector<GetOrder
         order.filled_quantity = record.accumulated_filled_size;
         if (contract_sizes != nullptr) {
             const auto found = contract_sizes->find(record.instrument_id);
-            if (found != contract_sizes->end()) {
-                order.quantity = base_quantity(record.size, found->second);
-                order.filled_quantity = base_quantity(record.accumulated_filled_size, found->second);
-            }
+            if (found == contract_sizes->end()) continue;  // another market's instrument
+            order.quantity = base_quantity(record.size, found->second);
+            order.filled_quantity = base_quantity(record.accumulated_filled_size, found->second);
         }
         // OKX gives no filled value: the average price stands for it.
         order.average_price = record.average_price;

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -34,8 +35,13 @@ using SymbolInfoMap = std::unordered_map<std::string, zq_core::domain::UnifiedSy
 // Every record under its instrument id (a later record replaces an earlier one).
 InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list);
 
-// The unified trading rules of every instrument. The pair is (base, quote) for OkxSpot, (contract value
-// currency, settle currency) for OkxLinear, (settle currency, contract value currency) for OkxInverse; the
+// The "ctType" of a swap market's own instruments ("linear" for OkxLinear, "inverse" for OkxInverse); empty for the
+// other markets, whose lists hold their own instruments alone.
+std::string_view swap_contract_type(zq_core::domain::Exchange exchange);
+
+// The unified trading rules of every instrument of the market (a swap market's own, by swap_contract_type). The
+// pair is (base, quote) for OkxSpot, (contract value currency, settle currency) for OkxLinear, (settle currency,
+// contract value currency) for OkxInverse; the
 // quantities are the contract counts times the contract value, the unit orders are placed in. Any other market
 // fails with "Unsupported exchange: <Exchange debug name>" at its first record.
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
@@ -92,10 +98,11 @@ std::vector<BatchOrderOutcome<Entry>> to_batch_outcomes(std::vector<Entry> entri
 }
 
 // Open orders in the answer's order: OKX's instrument id as symbol, time in force and type from "ordType"
-// (post_only: LimitMaker and PostOnly; fok/ioc: Limit with FOK/IOC; market: Market; anything else: Limit, GTC),
-// no price when OKX gives none. The quantity is in the unit orders are placed in: OKX's contract count times
-// the instrument's contract value and multiplier, when `contract_sizes` names the instrument; as OKX gives it
-// otherwise (and for markets that count in base units, with no table).
+// (post_only: Limit with PostOnly; fok/ioc: Limit with FOK/IOC; market: Market; anything else: Limit, GTC),
+// no price when OKX gives none. With `contract_sizes` (a market that counts contracts: the swaps, whose list OKX
+// answers for both of them), only the orders of the instruments it holds, the market's own, each in the unit
+// orders are placed in: OKX's contract count times the instrument's contract value and multiplier. Without it
+// (markets that count in base units) every order, as OKX gives it.
 std::vector<zq_core::domain::UnifiedOrder<GetOrderResult>> to_unified_orders(std::vector<GetOrderResult> orders,
                                                                              zq_core::domain::Exchange exchange,
                                                                              const InstrumentTable* contract_sizes,

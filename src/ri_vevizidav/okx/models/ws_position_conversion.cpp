@@ -63,11 +63,13 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const Position&
 
     UnifiedPosition unified;
     if (rules == PositionRules::Swap) {
-        unified.quantity = info.quanto_multiplier ? pos * *info.quanto_multiplier : pos * scale;
+        unified.quantity = std::fabs(info.quanto_multiplier ? pos * *info.quanto_multiplier : pos * scale);
     } else {
         unified.quantity = std::fabs(position.avail_pos.value_or(0.0)) * scale;
     }
-    unified.value = position.notional_usd.value_or(0.0);
+    // An inverse swap's quantity is its contracts' face value already, in the quote currency orders are placed in.
+    const bool face_value = rules == PositionRules::Swap && zq_core::domain::is_inverse(exchange);
+    unified.value = face_value ? unified.quantity : position.notional_usd.value_or(0.0);
     unified.entry_price = position.avg_price.value_or(0.0);
     unified.unrealized_pnl = position.upl.value_or(0.0);
     unified.liquidation_price = position.liq_price.value_or(0.0);

@@ -2,13 +2,16 @@
 
 // A position of OKX's private stream as the unified position, by the rules of its market:
 //
-// - Swaps: quantity = "pos" × the instrument's contract value (`quanto_multiplier`), the unit swap orders are placed
-//   in, signed like "pos"; the symbol information's pair.
+// - Swaps: quantity = |"pos"| × the instrument's contract value (`quanto_multiplier`), the unit swap orders are
+//   placed in; the symbol information's pair. The value of a linear swap is OKX's "notionalUsd"; that of an inverse
+//   swap its contracts' face value in the quote currency (|"pos"| × the contract value, 12,500 USD for 125 contracts
+//   of 100 USD), which needs no price.
 // - Options: quantity = |"availPos"| ÷ 10^quantity_precision; the pair's quote extended with the expiry, strike and
 //   kind (USD-240628-60000-C) when the instrument is an option; an initial margin of quantity × entry ÷ leverage when
 //   OKX sends none.
 //
-// Numbers OKX leaves empty count as 0 (leverage as 1.0). Side: "net" by the sign of the quantity text, "long" and
+// The quantity is never negative: a one-way short ("net" with "pos" -7) is its size with the side OneWayShort.
+// Numbers OKX leaves empty count as 0 (leverage as 1.0). Side: "net" by the sign of "pos", "long" and
 // "short" as hedge sides, anything else Closed when the quantity is 0 and refused otherwise. Failures, in this
 // order: "Cannot find symbol info for <instId> in exchange <okx_linear>", "invalid position side: <posSide>",
 // "invalid trade mode: <mgnMode>". An update time beyond the date range is left out.

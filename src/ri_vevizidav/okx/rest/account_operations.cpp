@@ -1,4 +1,4 @@
-// The open orders and balances every OKX market asks alike, with the checks of their parameters.
+// The open orders, balances and position mode every OKX market asks alike, with the checks of their parameters.
 
 #include "ri_vevizidav/okx/rest/operations.h"
 
@@ -102,6 +102,18 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(const Connection
                                                                  "Unable to parse balance: ");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     co_return models::to_unified_balance(answer->result, exchange);
+}
+
+Task<bool> get_hedge_mode(const Connection& connection) {
+    constexpr std::string_view prefix = "Unable to parse account config: ";
+    auto answer = co_await get_records<models::AccountConfig>(connection, "/api/v5/account/config", nullptr, nullptr,
+                                                              "get_hedge_mode", "Get account config", prefix);
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    auto config = first_item(std::move(*answer), prefix);
+    if (!config) co_return std::unexpected(std::move(config.error()));
+    if (config->position_mode == "long_short_mode") co_return true;
+    if (config->position_mode == "net_mode") co_return false;
+    co_return std::unexpected(GeneralError("Unknown position mode: " + config->position_mode));
 }
 
 }  // namespace ri_vevizidav::okx

@@ -60,7 +60,8 @@ Task<void> cancel_all_orders(const Connection& connection);
 // What a market's pending-orders query fixes.
 struct OpenOrderQuery {
     std::string_view inst_type;  // "instType": "SWAP", "OPTION", "SPOT"
-    // Instruments whose contract sizes turn OKX's counts into base quantities; none: quantities as OKX gives them.
+    // The market's own instruments, whose contract sizes turn OKX's counts into base quantities: the orders of any
+    // other instrument are left out; none: every order, its quantity as OKX gives it.
     const models::InstrumentTable* contract_sizes = nullptr;
     // The refusal of a "limit" outside 1 to 100; check_limit's own text when empty.
     std::string_view limit_refusal = {};
@@ -88,6 +89,10 @@ Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max = 100,
 Result<QueryParams> open_order_query(std::optional<std::string> inst_id, std::string_view inst_type,
                                      const std::optional<zq_core::domain::ExtraParams>& extra_params,
                                      std::string_view limit_refusal = {});
+
+// Whether the account trades its swaps in hedge mode ("/api/v5/account/config": "posMode" "long_short_mode"), or
+// in one-way mode ("net_mode"); any other mode fails "Unknown position mode: <posMode>".
+Task<bool> get_hedge_mode(const Connection& connection);
 
 // The account's balances ("/api/v5/account/balance"), one per currency; `currencies` sent as "ccy" (BTC,ETH).
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_balances(const Connection& connection,

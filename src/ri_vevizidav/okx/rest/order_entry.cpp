@@ -65,7 +65,7 @@ Result<const typename Table::mapped_type*> instrument_of(const Table& instrument
                                                          const std::string& id) {
     const auto found = instruments.find(id);
     if (found == instruments.end()) {
-        return std::unexpected(GeneralError("This currency pair is invalid: " + platform::text::debug(pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(pair));
     }
     return &found->second;
 }
@@ -182,6 +182,21 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
 
 namespace {
 
+// OKX names a limit order's time in force by its order type: "post_only", "ioc" and "fok" are limit orders that
+// rest only as makers, or end at once for what does not fill (wholly, for "fok"); "limit" rests until cancelled.
+std::string order_type_text(const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
+    using zq_core::domain::TimeInForce;
+    const OrderTypeKind kind = request.order_type.kind;
+    const bool limit = kind == OrderTypeKind::Limit;
+    if (request.post_only || kind == OrderTypeKind::LimitMaker ||
+        (limit && request.time_in_force == TimeInForce::PostOnly)) {
+        return "post_only";
+    }
+    if (limit && request.time_in_force == TimeInForce::IOC) return "ioc";
+    if (limit && request.time_in_force == TimeInForce::FOK) return "fok";
+    return zq_core::domain::to_exchange_string(request.order_type, policy.exchange);
+}
+
 bool is_market_buy(const zq_core::domain::OrderRequest& request) {
     return request.order_type.kind == OrderTypeKind::Market && request.side == OrderSide::Buy;
 }
@@ -200,15 +215,16 @@ Result<json::Value::Object> finish_entry(std::string id, std::string size, const
         }
         entry["clOrdId"] = json::Value(request.client_order_id->value);
     }
-    if (request.order_type.kind == OrderTypeKind::Limit) entry["px"] = json::Value(number_text(request.price));
+    const OrderTypeKind kind = request.order_type.kind;
+    if (kind == OrderTypeKind::Limit || kind == OrderTypeKind::LimitMaker) {
+        entry["px"] = json::Value(number_text(request.price));
+    }
     entry["side"] = json::Value(zq_core::domain::to_exchange_string(request.side, policy.exchange));
     if (request.hedge_mode && policy.position_side) {
         const bool long_side = (request.side == OrderSide::Buy) != request.reduce_only;
         entry["posSide"] = json::Value(long_side ? "long" : "short");
     }
-    entry["ordType"] =
-        json::Value(request.post_only ? std::string("post_only")
-                                      : zq_core::domain::to_exchange_string(request.order_type, policy.exchange));
+    entry["ordType"] = json::Value(order_type_text(request, policy));
     if (request.reduce_only && !request.hedge_mode) {
         if (policy.reduce_only == ReduceOnlyForm::Flag) entry["reduceOnly"] = json::Value(true);
         if (policy.reduce_only == ReduceOnlyForm::Text) entry["reduceOnly"] = json::Value("true");

@@ -1,9 +1,11 @@
 #pragma once
 
 // The one builder of OKX order entries, for every OKX market: a placement, an amendment or a cancellation entry,
-// checked against the market's instrument table before anything is sent. What differs between the markets is a
-// setting of `OrderPolicy` (how the instrument is named, how the size is counted, the trade mode, the reduce-only
-// form, the extra parameters taken, the client-order-id rule), never a copy of the builder.
+// checked against the market's instrument table before anything is sent (a pair the table has no instrument of is
+// refused before sending, zq_core/domain/refused_before_sending.h: "This currency pair is invalid: ..."). What
+// differs between the markets is a setting of `OrderPolicy` (how the instrument is named, how the size is counted,
+// the trade mode, the reduce-only form, the extra parameters taken, the client-order-id rule), never a copy of the
+// builder.
 
 #include <cstdint>
 #include <expected>
@@ -151,8 +153,9 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
 
 // The placement entry: "instId", "sz", "tdMode", "clOrdId" (when given), "px" (limit orders), "side", "posSide"
 // (hedge mode, when the policy sends it: long for an opening buy or a reducing sell, short otherwise), "ordType"
-// ("post_only" when post-only; "market", "limit", "conditional" for the stop types), the reduce-only form (outside
-// hedge mode), then the policy's extra parameters in ascending key order. Take-profit and stop-loss prices must be numbers ("The tp
+// ("post_only" when post-only, a limit-maker order among them; a limit order "ioc" or "fok" for those times in
+// force; "market", "limit", "conditional" for the stop types), the reduce-only form (outside hedge mode), then the
+// policy's extra parameters in ascending key order. Take-profit and stop-loss prices must be numbers ("The tp
 // price is invalid: <text>", "The sl price is invalid: <text>") on the right side of the order's price (a
 // take-profit may equal it, a stop-loss may not), unchecked at a price of 1.0 or -1.0 and on a market order
 // priced 0 (a live market order carries no price).

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/debug.h"
@@ -47,10 +48,14 @@ public:
         zq_core::domain::ReplaceOrderRequest request) const;
 
     // One page of pending swap orders; paging ("after", "before", "limit" 1 to 100) stays with the caller. Extra
-    // parameters read: "uly", "instFamily", "ordType", "state", "after", "before", "limit". Quantities in the
-    // unit orders are placed in.
+    // parameters read: "uly", "instFamily", "ordType", "state", "after", "before", "limit". The market's own
+    // instruments' orders alone (OKX answers both swap markets' to "instType" "SWAP"), their quantities in the unit
+    // orders are placed in.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
+
+    // Whether the account trades its swaps in hedge mode (operations.h: get_hedge_mode).
+    Task<bool> get_hedge_mode() const { return okx::get_hedge_mode(connection_); }
 
     Task<models::MarkPriceData> get_markprice(zq_core::domain::CurrencyPair symbol) const;
     // The funding answer, then the mark price, joined with the instrument's pair.
@@ -65,8 +70,12 @@ protected:
     static Task<SwapClient> open(const SwapMarket& market, zq_core::domain::SharedCache cache, AccountSetup account);
 
 private:
+    // The swap list OKX answers names both swap markets' instruments: the client keeps its own market's alone (those
+    // its unified table holds), so that it places, sizes and lists nothing of the other's.
     SwapClient(const SwapMarket& market, OpenedMarket<models::SymbolInfoResult> opened)
-        : MarketClient(std::move(opened), *market.policy), market_(&market) {}
+        : MarketClient(std::move(opened), *market.policy), market_(&market) {
+        std::erase_if(symbol_info_, [this](const auto& entry) { return !unified_symbol_info_.contains(entry.first); });
+    }
 
     const SwapMarket* market_;
 };

@@ -100,6 +100,9 @@ public:
         if (!fakes_->activity) co_return not_offered();
         co_return *fakes_->activity;
     }
+    // The fake markets have no account-wide position mode to ask (a live run's Bybit check has its own seam).
+    bool tells_position_mode() const override { return false; }
+    RestTask<bool> get_hedge_mode() const override { co_return not_offered(); }
     RestTask<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<CurrencyPair>, std::optional<ExtraParams>) const override {
         if (auto refused = fakes_->take(fakes_->refuse_next_request))

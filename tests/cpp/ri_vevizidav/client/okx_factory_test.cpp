@@ -161,7 +161,7 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              auto balances = run([&] { return c.get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
              ASSERT_TRUE(balances) << balances.error().to_string();
              auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
-             ASSERT_TRUE(symbols && symbols->size() == 4);  // the linear and the inverse swaps
+             ASSERT_TRUE(symbols && symbols->size() == 2);  // the linear swaps alone
              auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });
              ASSERT_TRUE(rate) << rate.error().to_string();
          }},
@@ -259,10 +259,9 @@ TEST(OkxFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              unlisted.extra_params = okx_put_params("1");
              auto refused = run([&] { return c.place_order(unlisted); });
              ASSERT_FALSE(refused);
-             EXPECT_EQ(
-                 refused.error().to_string(),
-                 "An error occurred while calling the exchange's rest API: This currency pair is invalid: CurrencyPair "
-                 "{ base: \"BTC\", quote: \"USD\" }");
+             EXPECT_EQ(refused.error().to_string(),
+                       "Refused before sending: This currency pair is invalid: CurrencyPair { base: \"BTC\", quote: "
+                       "\"USD\" }");
              okx.refuse_instrument("BTC-USD-240628-60000-P");
              auto batch = run([&] { return c.place_batch_order({order}); });
              ASSERT_TRUE(batch && batch->size() == 1) << (batch ? "" : batch.error().to_string());
@@ -327,10 +326,14 @@ TEST(OkxFactory, OkxLinearAndInverseShareOneInstrumentList) {
         ASSERT_TRUE(client) << client.error().message();
         auto symbols = run([&] { return (*client)->find_symbol_info(std::nullopt, std::nullopt); });
         ASSERT_TRUE(symbols);
-        const bool inverse = market == exchanges::OkxInverse;
-        EXPECT_EQ(symbols->at("BTC-USD-SWAP").symbol,
-                  inverse ? CurrencyPair("BTC", "USD") : CurrencyPair("USD", "BTC"));
-        EXPECT_EQ(symbols->at("BTC-USD-SWAP").exchange, market);
+        // Each market keeps its own instruments of the one list.
+        const std::string own = market == exchanges::OkxInverse ? "BTC-USD-SWAP" : "BTC-USDT-SWAP";
+        const std::string other = market == exchanges::OkxInverse ? "BTC-USDT-SWAP" : "BTC-USD-SWAP";
+        ASSERT_TRUE(symbols->contains(own));
+        EXPECT_EQ(symbols->at(own).symbol,
+                  market == exchanges::OkxInverse ? CurrencyPair("BTC", "USD") : CurrencyPair("BTC", "USDT"));
+        EXPECT_EQ(symbols->at(own).exchange, market);
+        EXPECT_FALSE(symbols->contains(other));
     }
     EXPECT_EQ(okx.requests("/api/v5/public/instruments").size(), before + 1);
     auto info = run([&] { return get_symbol_info(exchanges::OkxInverse, CurrencyPair("ETH", "USD"), cache); });

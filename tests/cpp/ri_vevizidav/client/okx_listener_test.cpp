@@ -69,6 +69,7 @@ struct Market {
     std::string inst_id;    // an instrument the REST stand-in lists
     double contract_value;  // its "ctVal"
     CurrencyPair symbol;
+    std::string other_inst_id;  // an instrument of the other swap market
 };
 
 class OkxListenerTest : public ::testing::Test {
@@ -112,8 +113,18 @@ protected:
 TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedConnection) {
     KN_LOAD_FIXTURE(recorded, "okx/v5/ws/private/positions.push.json");
     const std::vector<Market> markets = {
-        {exchanges::OkxLinear, "okx-linear_contract-websocket-private", "BTC-USDT-SWAP", 0.01, {"BTC", "USDT"}},
-        {exchanges::OkxInverse, "okx-inverse_contract-websocket-private", "BTC-USD-SWAP", 100.0, {"BTC", "USD"}},
+        {exchanges::OkxLinear,
+         "okx-linear_contract-websocket-private",
+         "BTC-USDT-SWAP",
+         0.01,
+         {"BTC", "USDT"},
+         "BTC-USD-SWAP"},
+        {exchanges::OkxInverse,
+         "okx-inverse_contract-websocket-private",
+         "BTC-USD-SWAP",
+         100.0,
+         {"BTC", "USD"},
+         "BTC-USDT-SWAP"},
     };
     for (const auto& market : markets) {
         SCOPED_TRACE(market.client_id);
@@ -152,14 +163,15 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             std::vector<std::pair<CurrencyPair, double>> delivered;  // none: nothing
         };
         const std::vector<Case> cases = {
-            {"several in order",
+            {"several in order, a short sized as its magnitude",
              push(*recorded, "positions", "SWAP", {held(market.inst_id, "-2"), held(market.inst_id, "7", "long")}),
-             {{market.symbol, -2 * market.contract_value}, {market.symbol, 7 * market.contract_value}}},
+             {{market.symbol, 2 * market.contract_value}, {market.symbol, 7 * market.contract_value}}},
             {"a flat one with empty numbers",
              push(*recorded, "positions", "SWAP", {flat(market.inst_id)}),
              {{market.symbol, 0.0}}},
-            {"an unknown instrument is left out",
-             push(*recorded, "positions", "SWAP", {held("XRP-USDT-SWAP", "1"), held(market.inst_id, "3")}),
+            {"an unknown instrument, and the other swap market's, are left out",
+             push(*recorded, "positions", "SWAP",
+                  {held("XRP-USDT-SWAP", "1"), held(market.other_inst_id, "1"), held(market.inst_id, "3")}),
              {{market.symbol, 3 * market.contract_value}}},
             {"an unreadable one costs only itself",
              push(*recorded, "positions", "SWAP", {{{"pos", json::Value("many")}}, held(market.inst_id, "4")}),
@@ -190,11 +202,16 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
         const auto target =
             "ri_vevizidav::okx::" + std::string(market.exchange == exchanges::OkxLinear ? "linear" : "inverse") +
             "::ws::private::";
-        EXPECT_EQ(capture->count({.level = Level::Error,
-                                  .target = target + "unified_position_listener",
-                                  .contains = "]: Failed to convert to unified position: Cannot find symbol info for "
-                                              "XRP-USDT-SWAP"}),
-                  1u)
+        // Instruments the market's table lacks (OKX pushes both swap markets' positions) are passed over, one INFO
+        // line each.
+        for (const std::string& left_out : {std::string("XRP-USDT-SWAP"), market.other_inst_id}) {
+            EXPECT_EQ(capture->count({.level = Level::Info,
+                                      .target = target + "position_listener",
+                                      .contains = "The positions of " + left_out + " are left out"}),
+                      1u)
+                << capture->dump();
+        }
+        EXPECT_EQ(capture->count({.level = Level::Error, .target = target + "unified_position_listener"}), 0u)
             << capture->dump();
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = target + "position_listener",
@@ -232,7 +249,7 @@ TEST_F(OkxListenerTest, OptionPositionsArriveNamedByTheirOptionAndSizedByTheirPr
         return changes;
     };
     // The unified quantity is the size of "availPos" scaled by the instrument's quantity precision (two decimals
-    // for a BTC option of multiplier 0.01); a short option reports a negative count.
+    // for a BTC option of multiplier 0.01), a short option's as its magnitude.
     const auto pushed = push(*recorded, "positions", "OPTION",
                              {option("BTC-USD-240628-60000-C", "3"), option("BTC-USD-240628-60000-P", "-2")});
     stream.plan({.after_subscription = {OkxWsAction::push(pushed)}});

@@ -344,10 +344,10 @@ TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {
     EXPECT_EQ(btc.price_precision, 1);
     EXPECT_DOUBLE_EQ(btc.min_qty, 0.0001);
     EXPECT_DOUBLE_EQ(btc.max_qty, 100);
+    // The linear swaps of the list are none of the inverse market's.
     auto inverse = okx::models::to_unified_symbol_info(instruments->result, exchanges::OkxInverse);
     ASSERT_TRUE(inverse);
-    EXPECT_EQ(inverse->at("BTC-USDT-SWAP").symbol, CurrencyPair("USDT", "BTC"));
-    EXPECT_DOUBLE_EQ(inverse->at("BTC-USDT-SWAP").max_qty, 100);
+    EXPECT_TRUE(inverse->empty());
     EXPECT_EQ(okx::models::to_unified_symbol_info(instruments->result, exchanges::OkxOption).error().message(),
               "Unsupported exchange: OkxOption");
 
@@ -376,7 +376,7 @@ TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {
     ASSERT_TRUE(pending) << pending.error().display();
     const auto open = okx::models::to_unified_orders(pending->result, exchanges::OkxLinear, nullptr);
     ASSERT_EQ(open.size(), 1u);
-    EXPECT_EQ(open[0].order_type, OrderType::limit_maker());
+    EXPECT_EQ(open[0].order_type, OrderType::limit());  // a post-only limit order
     EXPECT_EQ(open[0].time_in_force, TimeInForce::PostOnly);
     // Nothing filled yet: "accFillSz" "0", "avgPx" "" (no price).
     EXPECT_EQ(open[0].filled_quantity, 0.0);

@@ -207,13 +207,12 @@ struct platform::json::Describe<ri_vevizidav::binance::inverse::models::ReplaceO
 };
 
 KN_BINANCE_FUTURES_ORDER_FIELDS(ri_vevizidav::binance::inverse::models, CreateOrderResult, BinanceInverse)
-// An open order is priced by its average fill price once it has one.
+// An open order is priced by its limit, as on every market; what it filled is priced by its average fill price.
 template <>
 struct ri_vevizidav::binance::models::OrderFields<ri_vevizidav::binance::inverse::models::GetOrderResult>
     : FuturesOrderFields<ri_vevizidav::binance::inverse::models::GetOrderResult,
                          zq_core::domain::exchanges::BinanceInverse> {
     using R = ri_vevizidav::binance::inverse::models::GetOrderResult;
-    static constexpr auto average_price = &R::avg_price;
     // In contracts, as the order's quantity. Its "cumBase" is in the base coin, not in contracts over the price:
     // the average price stands for it.
     static constexpr auto filled_quantity = &R::executed_qty;

@@ -15,8 +15,7 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     const std::string symbol = request.currency_pair.to_exchange_symbol(exchange_value);
     const auto found = client.symbol_info().find(symbol);
     if (found == client.symbol_info().end()) {
-        return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
     }
     const models::SymbolLimits limits = models::symbol_limits(found->second);
     if (!limits.price) return std::unexpected(GeneralError("no min_price"));
@@ -38,16 +37,7 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     const auto truncated = binance::truncated_quantity(quantity, limits.lot->step_size, symbol);
     if (!truncated) return std::unexpected(truncated.error());
 
-    QueryParams params;
-    if (request.client_order_id) params["newClientOrderId"] = request.client_order_id->value;
-    params["symbol"] = symbol;
-    params["side"] = zq_core::domain::to_exchange_string(request.side, exchange_value);
-    params["quantity"] = binance::float_text(*truncated);
-    if (request.reduce_only) params["reduceOnly"] = "true";
-    binance::add_order_type_params(params, request, {exchange_value, binance::futures_stop_types, true});
-    auto extras = binance::add_placement_extras(params, request);
-    if (!extras) return std::unexpected(std::move(extras.error()));
-    return params;
+    return binance::usdm_order_params(request, symbol, *truncated, order_policy);
 }
 
 QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request) {

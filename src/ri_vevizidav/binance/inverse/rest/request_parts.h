@@ -12,8 +12,12 @@
 
 namespace ri_vevizidav::binance::inverse::rest::detail {
 
+// How COIN-M writes an order: Binance's texts and its futures stop types, stop-limit orders with a time in force.
+inline constexpr FuturesOrderPolicy order_policy{exchange_value, futures_stop_types, true};
+
 // The parameters of one placement after the checks against the symbol's limits (the failures are the messages
-// of the checks, nothing is sent); a take-profit or stop-loss among the extras is refused first.
+// of the checks, nothing is sent); a take-profit or stop-loss among the extras is refused first. The position side
+// as on USD-M (usdm_order_params): "BOTH" with "reduceOnly" in one-way mode, "LONG" or "SHORT" in hedge mode.
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request);
 // The five parameters of one amendment.
 QueryParams replace_params(const zq_core::domain::ReplaceOrderRequest& request);

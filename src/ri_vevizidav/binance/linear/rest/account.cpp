@@ -24,6 +24,8 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(s
     co_return binance::models::open_positions(*records, exchange_value, unified_symbol_info_);
 }
 
+Task<bool> Client::get_hedge_mode() const { return futures::hedge_mode<Market>(*this); }
+
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(std::optional<std::vector<std::string>>,
                                                                                std::optional<ExtraParams>) const {
     return futures::get_account_balance<Market, models::GetBalanceResult>(*this, "/v2/account");

@@ -101,6 +101,9 @@ public:
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
+    // Whether the account trades in hedge mode ("/fapi/v1/positionSide/dual"), false in one-way mode.
+    Task<bool> get_hedge_mode() const;
+
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
     // Depth "limit": the extra "limit" or 20. The pair is required ("Symbol is required!").

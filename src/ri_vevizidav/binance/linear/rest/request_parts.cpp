@@ -22,8 +22,7 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     const std::string symbol = request.currency_pair.to_symbol();
     const auto found = client.symbol_info().find(symbol);
     if (found == client.symbol_info().end()) {
-        return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
     }
     const models::SymbolLimits limits = models::symbol_limits(found->second);
     if (!limits.price) return std::unexpected(GeneralError("no min_price"));
@@ -45,6 +44,9 @@ Result<QueryParams> order_params(const Client& client, const zq_core::domain::Or
     }
     const auto truncated = binance::truncated_quantity(quantity, limits.lot->step_size, symbol);
     if (!truncated) return std::unexpected(truncated.error());
+    if (auto unpriced = binance::refuse_unpriced_market(request, symbol); !unpriced) {
+        return std::unexpected(std::move(unpriced.error()));
+    }
     const double value = *truncated * request.price;
     if (!(value >= limits.min_notional->notional)) {
         return std::unexpected(zq_core::domain::refused_before_sending(

@@ -28,8 +28,7 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest&
     if (!symbol) return std::unexpected(std::move(symbol.error()));
     const auto found = symbols.find(*symbol);
     if (found == symbols.end()) {
-        return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
     }
     const models::SymbolLimits limits = models::symbol_limits(found->second);
     if (!limits.price) return std::unexpected(GeneralError("no min_price"));

@@ -35,8 +35,7 @@ Result<CheckedOrder> BinanceSpotVenue::check_order(const SymbolTable& symbols,
     std::string symbol = request.currency_pair.to_symbol();
     const auto found = symbols.find(symbol);
     if (found == symbols.end()) {
-        return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
     }
     const models::SymbolLimits limits = models::symbol_limits(found->second);
     if (!limits.market_lot) return std::unexpected(GeneralError("no market_min_qty"));
@@ -46,6 +45,9 @@ Result<CheckedOrder> BinanceSpotVenue::check_order(const SymbolTable& symbols,
 
     const OrderTypeKind kind = request.order_type.kind;
     const bool market_kind = kind == OrderTypeKind::Market || kind == OrderTypeKind::StopMarket;
+    if (auto unpriced = refuse_unpriced_market(request, symbol); !unpriced) {
+        return std::unexpected(std::move(unpriced.error()));
+    }
     const double quantity = request.quantity;
     bool valid = quantity >= limits.lot->min_qty && quantity <= limits.lot->max_qty &&
                  quantity * request.price >= limits.notional->min_notional;

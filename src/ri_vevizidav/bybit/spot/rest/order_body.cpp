@@ -168,8 +168,7 @@ Result<SpotOrder> spot_order(const bybit::rest::Market& market, const SpotInstru
     std::string symbol = request.currency_pair.to_symbol();
     const auto instrument = instruments.find(symbol);
     if (instrument == instruments.end()) {
-        return std::unexpected(zq_core::domain::refused_before_sending("This currency pair is invalid: " +
-                                                                       platform::text::debug(request.currency_pair)));
+        return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
     }
     auto base_coin = base_coin_unit(request);
     if (!base_coin) return std::unexpected(std::move(base_coin.error()));

@@ -72,8 +72,7 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domai
     if (!name) co_return std::unexpected(std::move(name.error()));
     const auto found = symbol_info_.find(*name);
     if (found == symbol_info_.end()) {
-        co_return std::unexpected(zq_core::domain::refused_before_sending(
-            "This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
+        co_return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
     }
     auto count = checked_count(found->second, request.side, request.quantity);
     if (!count) co_return std::unexpected(std::move(count.error()));

@@ -1,10 +1,13 @@
 #include "ri_vevizidav/okx/ws/private/topic_listener.h"
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/json/debug.h"
 #include "platform/json/read.h"
+#include "platform/log/log.h"
 #include "zq_core/client/ws/record_listeners.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
@@ -38,9 +41,22 @@ boost::asio::awaitable<std::expected<platform::async::QueueReceiver<PositionPush
     const auto matches = [&market](const PushHead& head) {
         return head.arg.topic == "positions" && head.arg.market == market.inst_type;
     };
+    // OKX pushes both swap markets' positions to "instType" "SWAP": the other market's are passed over, one INFO
+    // line for each instrument.
+    const auto passed_over = std::make_shared<std::set<std::string>>();
+    const auto keeps = [&market, symbols = client.unified_symbol_info(), passed_over,
+                        id = client.client_id()](const ws_models::Position& position) {
+        if (market.rules != ws_models::PositionRules::Swap || symbols->contains(position.inst_id)) return true;
+        if (passed_over->insert(position.inst_id).second) {
+            KN_LOG_INFO(market.position_listener_target,
+                        "[{}]: The positions of {} are left out: it is no instrument of this market", id,
+                        position.inst_id);
+        }
+        return false;
+    };
     return zq_core::client::ws::listen_records<PushHead>(
         client, {market.position_listener_target, "position", {std::move(entry)}, matches}, &PositionPush::data,
-        "instId", channel_capacity);
+        "instId", channel_capacity, keeps);
 }
 
 }  // namespace ri_vevizidav::okx::ws::private_

@@ -9,7 +9,9 @@
 // - The inbound receiver is taken before the subscription, so the snapshot OKX pushes right after its
 //   acknowledgement is not missed; after a reconnection the connection resubscribes and OKX pushes it again.
 // - Other channels, other instrument types, replies and "pong" are skipped. A push of the channel that does not
-//   read is logged at WARN with the reader's message and skipped.
+//   read is logged at WARN with the reader's message and skipped. A swap market's stream passes over the positions
+//   of instruments its symbol information lacks (the other swap market's: OKX pushes both to "SWAP"), with one
+//   INFO line for each instrument.
 // - The topic is held, not owned: several listeners of one client share it, and the last to end unsubscribes it.
 // - The channel holds at most `channel_capacity` pushes; while it is full the task waits, and with it the
 //   connection: a slow consumer slows the stream, nothing is dropped.

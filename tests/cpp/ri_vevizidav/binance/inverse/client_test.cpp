@@ -8,7 +8,9 @@
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
+#include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace inverse_client_test {
@@ -83,8 +85,11 @@ TEST_F(BinanceInverseClientTest, PlacementRequestToQueryTable) {
     OrderRequest post_only = order(OrderType::limit(), OrderSide::Buy, 2.7, 50000);
     post_only.post_only = true;
     post_only.time_in_force = TimeInForce::IOC;
-    post_only.hedge_mode = true;  // no position side on this market
+    post_only.hedge_mode = true;
     post_only.client_order_id = ClientOrderId("a&b=c+d é");
+    OrderRequest hedge_close = order(OrderType::market(), OrderSide::Sell, 2, 0);
+    hedge_close.hedge_mode = true;
+    hedge_close.reduce_only = true;  // closes the long leg: its position side says so, not "reduceOnly
     OrderRequest reduce = order(OrderType::market(), OrderSide::Sell, 2, 0);
     reduce.reduce_only = true;
     reduce.extra_params = ExtraParams{{"newOrderRespType", "RESULT"}, {"other", "x"}};
@@ -93,25 +98,42 @@ TEST_F(BinanceInverseClientTest, PlacementRequestToQueryTable) {
     const std::vector<Case> cases = {
         {post_only,
          {{"newClientOrderId", "a&b=c+d é"},
+          {"positionSide", "LONG"},
           {"price", "50000"},
           {"quantity", "2"},
           {"side", "BUY"},
           {"timeInForce", "GTX"},
           {"type", "LIMIT"}}},
+        {hedge_close, {{"positionSide", "LONG"}, {"quantity", "2"}, {"side", "SELL"}, {"type", "MARKET"}}},
         {order(OrderType::limit_maker(), OrderSide::Sell, 5, 60000),
-         {{"price", "60000"}, {"quantity", "5"}, {"side", "SELL"}, {"timeInForce", "GTX"}, {"type", "LIMIT"}}},
+         {{"positionSide", "BOTH"},
+          {"price", "60000"},
+          {"quantity", "5"},
+          {"side", "SELL"},
+          {"timeInForce", "GTX"},
+          {"type", "LIMIT"}}},
         {reduce,
          {{"newOrderRespType", "RESULT"},
+          {"positionSide", "BOTH"},
           {"quantity", "2"},
           {"reduceOnly", "true"},
           {"side", "SELL"},
           {"type", "MARKET"}}},
         {order(OrderType::stop_market(Direction::Up, 51000), OrderSide::Buy, 1, 0),
-         {{"quantity", "1"}, {"side", "BUY"}, {"stopPrice", "51000"}, {"type", "STOP_MARKET"}}},
+         {{"positionSide", "BOTH"},
+          {"quantity", "1"},
+          {"side", "BUY"},
+          {"stopPrice", "51000"},
+          {"type", "STOP_MARKET"}}},
         {order(OrderType::stop_market(Direction::Up, 51000), OrderSide::Sell, 1, 0),
-         {{"quantity", "1"}, {"side", "SELL"}, {"stopPrice", "51000"}, {"type", "TAKE_PROFIT_MARKET"}}},
+         {{"positionSide", "BOTH"},
+          {"quantity", "1"},
+          {"side", "SELL"},
+          {"stopPrice", "51000"},
+          {"type", "TAKE_PROFIT_MARKET"}}},
         {stop_extra,
-         {{"price", "39900"},
+         {{"positionSide", "BOTH"},
+          {"price", "39900"},
           {"quantity", "3"},
           {"side", "SELL"},
           {"stopPrice", "40001"},
@@ -136,6 +158,52 @@ TEST_F(BinanceInverseClientTest, PlacementRequestToQueryTable) {
     EXPECT_EQ(binance.refused_requests(), 0u);
 }
 
+// A hedge-mode account, as Binance documents it: an order names the leg it acts on ("LONG", "SHORT"; else -4061) and
+// takes no "reduceOnly" (-1106); the account tells its mode.
+TEST_F(BinanceInverseClientTest, AHedgeModeAccountGetsThePositionSideOfEachLeg) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    KN_LOAD_FIXTURE(placed, "binance/coinm/order/new.response.json");
+    binance.set_answer("POST /dapi/v1/order", [body = *placed](const support::RecordedRequest& request) {
+        auto params = query_map(request);
+        if (params["positionSide"] != "LONG" && params["positionSide"] != "SHORT") {
+            return std::string(R"({"code":-4061,"msg":"Order's position side does not match user's setting."})");
+        }
+        if (params.contains("reduceOnly")) {
+            return std::string(R"({"code":-1106,"msg":"Parameter 'reduceOnly' sent when not required."})");
+        }
+        return body;
+    });
+    KN_LOAD_FIXTURE(hedge_mode, "binance/coinm/position/position-side-dual.get.response.json");
+    binance.set_body("GET /dapi/v1/positionSide/dual", *hedge_mode);
+    auto hedge = run([&] { return client->get_hedge_mode(); });
+    ASSERT_TRUE(hedge) << hedge.error().message();
+    EXPECT_TRUE(*hedge);
+    EXPECT_EQ(binance.requests("/dapi/v1/positionSide/dual").size(), 1u);
+
+    struct Case {
+        OrderSide side;
+        bool reduce_only;
+        std::string position_side;
+    };
+    for (const Case& c : std::vector<Case>{{OrderSide::Buy, false, "LONG"},    // opens the long leg
+                                           {OrderSide::Sell, true, "LONG"},    // closes it
+                                           {OrderSide::Sell, false, "SHORT"},  // opens the short leg
+                                           {OrderSide::Buy, true, "SHORT"}}) {
+        OrderRequest request = order(OrderType::market(), c.side, 2, 0);
+        request.hedge_mode = true;
+        request.reduce_only = c.reduce_only;
+        auto sent = run([&] { return client->place_order(request); });
+        ASSERT_TRUE(sent) << sent.error().message() << " " << c.position_side;
+        EXPECT_EQ(query_map(binance.requests("/dapi/v1/order").back())["positionSide"], c.position_side);
+    }
+    auto one_way = run([&] { return client->place_order(order(OrderType::market(), OrderSide::Buy, 2, 0)); });
+    ASSERT_FALSE(one_way);
+    EXPECT_NE(one_way.error().message().find("position side does not match"), std::string::npos)
+        << one_way.error().message();
+    EXPECT_EQ(binance.refused_requests(), 0u);
+}
+
 TEST_F(BinanceInverseClientTest, CheckFailureToMessageTable) {
     auto client = build();
     ASSERT_TRUE(client);
@@ -156,6 +224,12 @@ TEST_F(BinanceInverseClientTest, CheckFailureToMessageTable) {
         ASSERT_FALSE(placed);
         EXPECT_EQ(placed.error().message(), message);
     }
+    // An unlisted pair is refused before sending, and says so.
+    auto unlisted = run([&] { return client->place_order(unknown); });
+    ASSERT_FALSE(unlisted);
+    EXPECT_TRUE(is_refused_before_sending(unlisted.error()));
+    EXPECT_EQ(zq_core::client::rest::RestClientError(unlisted.error()).to_string(),
+              "Refused before sending: This currency pair is invalid: CurrencyPair { base: \"XRP\", quote: \"USD\" }");
     EXPECT_TRUE(binance.requests("/dapi/v1/order").empty());
     EXPECT_TRUE(run([&] { return client->place_order(order(OrderType::limit(), OrderSide::Buy, 20000, 50000)); }));
     auto book = run([&] { return client->get_order_book_snapshot(CurrencyPair("BTC", "USD"), std::nullopt); });
@@ -236,7 +310,7 @@ TEST_F(BinanceInverseClientTest, RecordedAnswersPositionsFundingAndBatches) {
     EXPECT_EQ(binance.refused_requests(), 0u);
 }
 
-TEST_F(BinanceInverseClientTest, OpenOrdersPricedByTheirFillsAndFilteredByTheCallersExtras) {
+TEST_F(BinanceInverseClientTest, OpenOrdersPricedByTheirLimitsAndFilteredByTheCallersExtras) {
     auto client = build();
     ASSERT_TRUE(client);
     KN_LOAD_FIXTURE(partly_filled, "binance/coinm/order/open-orders-partly-filled.response.json");
@@ -252,9 +326,9 @@ TEST_F(BinanceInverseClientTest, OpenOrdersPricedByTheirFillsAndFilteredByTheCal
                                  {"type", "LIMIT"}};
     auto open = run([&] { return client->get_open_orders(pair, filters); });
     ASSERT_TRUE(open && open->size() == 2) << open.error().message();
-    // The average price once it is not zero, else the order's own price.
+    // The order's own price (its limit), also once it has filled in part at another.
     EXPECT_EQ((*open)[0].price, 0.0);
-    EXPECT_EQ((*open)[1].price, 50010.5);
+    EXPECT_EQ((*open)[1].price, 50020.0);
     // What each has filled, in contracts as its quantity; its "cumBase" is in the coin, so the average price
     // stands for its value.
     EXPECT_EQ((*open)[0].filled_quantity, 0.0);

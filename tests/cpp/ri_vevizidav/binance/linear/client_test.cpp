@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace linear_client_test {
@@ -121,22 +122,33 @@ TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
     OrderRequest reducing_close = order(OrderType::stop_market(Direction::Down, 40000), OrderSide::Sell, 0.01, 40000);
     reducing_close.reduce_only = true;
     reducing_close.extra_params = ExtraParams{{"closePosition", "true"}};
-    const std::vector<std::pair<OrderRequest, std::string>> cases = {
-        {unknown, R"(This currency pair is invalid: CurrencyPair { base: "XRP", quote: "USDT" })"},
+    struct Case {
+        OrderRequest request;
+        std::string message;
+        bool tagged = false;  // marked as refused before sending
+    };
+    const std::vector<Case> cases = {
+        {unknown, R"(This currency pair is invalid: CurrencyPair { base: "XRP", quote: "USDT" })", true},
         {take_profit, "BinanceLinear does not support takeProfit: the order is not placed without it"},
         {order(OrderType::limit(), OrderSide::Buy, 2000, 50000),
-         "The quantity is invalid: 2000.0, quantity must be within: 0.001 and: 1000.0"},
+         "The quantity is invalid: 2000.0, quantity must be within: 0.001 and: 1000.0", true},
         {order(OrderType::market(), OrderSide::Buy, 200, 50000),  // above MARKET_LOT_SIZE: market orders only
-         "The quantity is invalid: 200.0, quantity must be within: 0.001 and: 1000.0"},
+         "The quantity is invalid: 200.0, quantity must be within: 0.001 and: 1000.0", true},
+        // A market order's value is checked at its price: without one it cannot be.
         {order(OrderType::market(), OrderSide::Buy, 0.01, 0),
-         "The order value is invalid: 0.0, order value must be greater than: 100.0"},
+         "A market order's value (quantity x price) is checked against the minimum order value of BTCUSDT: its price "
+         "must be a finite number above zero, got 0.0",
+         true},
+        {order(OrderType::market(), OrderSide::Buy, 0.001, 50000),
+         "The order value is invalid: 50.0, order value must be greater than: 100.0", true},
         {order(OrderType::block_trade(), OrderSide::Buy, 1, 50000), "Invalid order type: BlockTrade"},
         {reducing_close, R"(closePosition "true" closes the whole position and cannot be combined with reduce_only)"},
     };
-    for (const auto& [request, message] : cases) {
-        auto placed = run([&] { return client->place_order(request); });
+    for (const Case& c : cases) {
+        auto placed = run([&] { return client->place_order(c.request); });
         ASSERT_FALSE(placed);
-        EXPECT_EQ(placed.error().message(), message);
+        EXPECT_EQ(placed.error().message(), c.message);
+        EXPECT_EQ(is_refused_before_sending(placed.error()), c.tagged) << c.message;
     }
     EXPECT_TRUE(binance.requests("/fapi/v1/order").empty());
     // Nor does a batch holding such an order send anything.

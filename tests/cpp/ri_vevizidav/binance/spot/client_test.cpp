@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ri_vevizidav/binance/client_fixture.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace spot_client_test {
@@ -139,8 +140,12 @@ TEST_F(BinanceSpotClientTest, CheckFailureToMessageTable) {
          "The quantity is invalid: 1e-6, quantity must be within: 1e-5, and: 9000.0"},
         {order(OrderType::market(), OrderSide::Buy, 200, 50000),  // above MARKET_LOT_SIZE: market orders only
          "The quantity is invalid: 200.0, quantity must be within: 1e-5, and: 9000.0"},
-        {order(OrderType::market(), OrderSide::Buy, 0.01, 0),  // notional below 5
-         "The quantity is invalid: 0.01, quantity must be within: 1e-5, and: 9000.0"},
+        {order(OrderType::market(), OrderSide::Buy, 0.0001, 30000),  // notional below 5
+         "The quantity is invalid: 0.0001, quantity must be within: 1e-5, and: 9000.0"},
+        // Without a price a market order's value cannot be checked: refused before sending, as an unlisted pair is.
+        {order(OrderType::market(), OrderSide::Buy, 0.01, 0),
+         "A market order's value (quantity x price) is checked against the minimum order value of BTCUSDT: its price "
+         "must be a finite number above zero, got 0.0"},
         {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"newOrderRespType", "ACK"}}),
          "newOrderRespType ACK is not supported: its answer lacks the fields of a placed order"},
         {order(OrderType::block_trade(), OrderSide::Buy, 1, 50000), "Invalid order type: BlockTrade"},
@@ -152,6 +157,9 @@ TEST_F(BinanceSpotClientTest, CheckFailureToMessageTable) {
         auto placed = run([&] { return client->place_order(request); });
         ASSERT_FALSE(placed);
         EXPECT_EQ(placed.error().message(), message);
+        const bool tagged = message.starts_with("This currency pair") || message.starts_with("A market order") ||
+                            message.starts_with("The quantity is invalid");
+        EXPECT_EQ(is_refused_before_sending(placed.error()), tagged) << message;
     }
     EXPECT_TRUE(binance.requests("/api/v3/order").empty());
     // A large limit order inside LOT_SIZE passes although it exceeds MARKET_LOT_SIZE.

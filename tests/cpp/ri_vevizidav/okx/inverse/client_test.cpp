@@ -11,6 +11,7 @@
 #include "ri_vevizidav/okx/linear/rest/client.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace inverse_client_test {
@@ -193,7 +194,7 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
     };
     for (const OpenCase& c : std::vector<OpenCase>{{"LIMIT", OrderType::limit(), TimeInForce::GTC},
                                                    {"Market", OrderType::market(), TimeInForce::GTC},
-                                                   {"POST_ONLY", OrderType::limit_maker(), TimeInForce::PostOnly},
+                                                   {"POST_ONLY", OrderType::limit(), TimeInForce::PostOnly},
                                                    {"IOC", OrderType::limit(), TimeInForce::IOC},
                                                    {"fok", OrderType::limit(), TimeInForce::FOK},
                                                    {"optimal_limit_ioc", OrderType::limit(), TimeInForce::GTC}}) {
@@ -270,8 +271,9 @@ protected:
     }
 };
 
-// One SWAP list serves both markets: the second client reads it from the cache and converts it by its own rule.
-TEST_F(OkxInverseClientTest, SharesTheSwapListWithTheLinearClientAndConvertsItByItsOwnRule) {
+// One SWAP list serves both markets: the second client reads it from the cache, and each keeps its own instruments:
+// it places, sizes and lists nothing of the other market's (OKX answers both markets' pending orders to "SWAP").
+TEST_F(OkxInverseClientTest, SharesTheSwapListWithTheLinearClientAndKeepsItsOwnInstruments) {
     Result<ri_vevizidav::okx::linear::rest::Client> linear = std::unexpected(GeneralError("not run"));
     support::run_coroutine([&]() -> boost::asio::awaitable<void> {
         linear = co_await ri_vevizidav::okx::linear::rest::Client::create(
@@ -289,11 +291,47 @@ TEST_F(OkxInverseClientTest, SharesTheSwapListWithTheLinearClientAndConvertsItBy
     ASSERT_EQ(btc->size(), 1u);
     EXPECT_EQ(btc->at("BTC-USD-SWAP").symbol, CurrencyPair("BTC", "USD"));
     EXPECT_EQ(btc->at("BTC-USD-SWAP").min_qty, 100.0);
-    EXPECT_EQ(linear->find_symbol_info(std::nullopt)->at("BTC-USD-SWAP").symbol, CurrencyPair("USD", "BTC"));
     EXPECT_EQ(inverse->find_symbol_info(CurrencyPair("FOO", "USD")).error().message(),
               "Unable to find symbol info for FOO-USD-SWAP");
     EXPECT_EQ(platform::text::debug(*inverse).rfind("Client { rest_client: ", 0), 0u);
     EXPECT_EQ(platform::text::debug(*inverse).find("planted"), std::string::npos);
+    for (const auto* table : {&linear->unified_symbol_info(), &inverse->unified_symbol_info()}) {
+        EXPECT_EQ(table->size(), 2u);
+    }
+    EXPECT_FALSE(linear->unified_symbol_info().contains("BTC-USD-SWAP"));
+    EXPECT_FALSE(inverse->symbol_info().contains("BTC-USDT-SWAP"));
+
+    // An order of 5 contracts on each market: 0.05 BTC of BTC-USDT-SWAP, 500 USD of BTC-USD-SWAP.
+    OrderRequest linear_buy = limit_buy(0.05, "BTC", "lin1");
+    linear_buy.currency_pair = CurrencyPair("BTC", "USDT");
+    ASSERT_TRUE(run([&] { return linear->place_order(linear_buy); }));
+    ASSERT_TRUE(run([&] { return inverse->place_order(limit_buy(500)); }));
+    struct Listed {
+        std::vector<zq_core::domain::UnifiedOrder<okx::models::GetOrderResult>> orders;
+        std::string inst_id;
+        double quantity;
+    };
+    auto linear_open = run([&] { return linear->get_open_orders(std::nullopt, std::nullopt); });
+    auto inverse_open = run([&] { return inverse->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(linear_open && inverse_open);
+    for (const Listed& listed :
+         {Listed{*linear_open, "BTC-USDT-SWAP", 0.05}, Listed{*inverse_open, "BTC-USD-SWAP", 500}}) {
+        ASSERT_EQ(listed.orders.size(), 1u) << listed.inst_id;
+        EXPECT_EQ(listed.orders[0].symbol, listed.inst_id);
+        EXPECT_DOUBLE_EQ(*listed.orders[0].quantity, listed.quantity);
+    }
+    for (const auto& request : okx.requests("/api/v5/trade/orders-pending")) {
+        EXPECT_EQ(request.target, "/api/v5/trade/orders-pending?instType=SWAP");
+    }
+
+    // The other market's pair is no instrument of this one: refused before sending.
+    const std::size_t sent = okx.requests("/api/v5/trade/order").size();
+    auto other = run([&] { return linear->place_order(limit_buy(500)); });
+    ASSERT_FALSE(other);
+    EXPECT_TRUE(is_refused_before_sending(other.error())) << other.error().message();
+    EXPECT_EQ(other.error().message(), R"(This currency pair is invalid: CurrencyPair { base: "BTC", quote: "USD" })");
+    EXPECT_EQ(okx.requests("/api/v5/trade/order").size(), sent);
+    EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
 TEST_F(OkxInverseClientTest, PlacesListsAndCancelsOrdersInTheContractValuesUnit) {

@@ -36,7 +36,7 @@ TEST_F(OkxLinearClientTest, LoadsSwapInstrumentsOnceThroughTheCacheAndRefusesTes
     auto first = build();
     ASSERT_TRUE(first) << first.error().message();
     EXPECT_EQ(first->client_id(), "okx-linear_contract");
-    EXPECT_EQ(first->unified_symbol_info().size(), 4u);  // the linear and the inverse swaps
+    EXPECT_EQ(first->unified_symbol_info().size(), 2u);  // the linear swaps of the list, which holds the inverse too
     ASSERT_EQ(okx.requests("/api/v5/public/instruments").size(), 1u);
     EXPECT_EQ(okx.requests("/api/v5/public/instruments")[0].target, "/api/v5/public/instruments?instType=SWAP");
     EXPECT_EQ(okx.refused_requests(), 0u);
@@ -115,6 +115,44 @@ TEST_F(OkxLinearClientTest, PlacesAmendsListsAndCancelsOrders) {
     ASSERT_NE(exchange_error(again.error()), nullptr);
     EXPECT_EQ(exchange_error(again.error())->code, 51503);
     EXPECT_EQ(exchange_error(again.error())->message, "Order does not exist");
+    EXPECT_EQ(okx.refused_requests(), 0u);
+}
+
+// OKX names a limit order's time in force by its order type; the stand-in refuses the types OKX does not document.
+// Each order reads back as the limit order it was placed as, a post-only one among them.
+TEST_F(OkxLinearClientTest, LimitOrdersGoOutAsOkxsOrderTypeOfTheirTimeInForceAndReadBack) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    struct Case {
+        TimeInForce time_in_force;
+        bool post_only;
+        std::string ord_type;
+    };
+    const std::vector<Case> cases = {{TimeInForce::GTC, false, "limit"},
+                                     {TimeInForce::IOC, false, "ioc"},
+                                     {TimeInForce::FOK, false, "fok"},
+                                     {TimeInForce::GTC, true, "post_only"},
+                                     {TimeInForce::PostOnly, false, "post_only"}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        OrderRequest request = limit_buy(0.3);
+        request.time_in_force = cases[i].time_in_force;
+        request.post_only = cases[i].post_only;
+        request.client_order_id = ClientOrderId("tif" + std::to_string(i));
+        auto placed = run([&] { return client->place_order(request); });
+        ASSERT_TRUE(placed) << placed.error().message() << " " << cases[i].ord_type;
+        const std::string body = okx.requests("/api/v5/trade/order").back().body;
+        EXPECT_NE(body.find(R"("ordType":")" + cases[i].ord_type + R"(","px":"25000")"), std::string::npos) << body;
+    }
+    auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_EQ(open->size(), cases.size());
+    for (const auto& order : *open) {
+        const std::size_t i = std::stoul(order.client_order_id.value.substr(3));  // OKX lists the newest first
+        ASSERT_LT(i, cases.size());
+        const TimeInForce read_back = cases[i].post_only ? TimeInForce::PostOnly : cases[i].time_in_force;
+        EXPECT_EQ(order.order_type, OrderType::limit()) << cases[i].ord_type;
+        EXPECT_EQ(order.time_in_force, read_back) << cases[i].ord_type;
+    }
     EXPECT_EQ(okx.refused_requests(), 0u);
 }
 

@@ -137,7 +137,7 @@ TEST(OkxPositionConversion, SwapsCountContractsTimesTheContractValue) {
         std::expected<std::pair<double, PositionSide>, std::string> expected;
     };
     const std::vector<Case> cases = {
-        {position("BTC-USDT-SWAP", "net", -5), std::pair{-0.05, PositionSide::OneWayShort}},
+        {position("BTC-USDT-SWAP", "net", -5), std::pair{0.05, PositionSide::OneWayShort}},  // its size, short
         {position("BTC-USDT-SWAP", "net", 0), std::pair{0.0, PositionSide::OneWayLong}},
         {position("BTC-USD-SWAP", "long", 3), std::pair{300.0, PositionSide::HedgeLong}},
         {position("ETH-USD-SWAP", "short", 0), std::pair{0.0, PositionSide::HedgeShort}},

@@ -118,11 +118,15 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
          R"({"instId":"BTC-USDT","ordType":"post_only","side":"sell","sz":"0.123456","tdMode":"cash"})",
          R"({"ccy":"BTC","instId":"BTC-USDT","ordType":"post_only","quickMgnType":"auto_borrow","side":"sell",)"
          R"("sz":"0.123456","tdMode":"cross"})"},
-        {"limit maker without post-only: its name, no price",
+        {"limit maker without post-only: a post-only order at its price",
          [](OrderRequest& r) { r.order_type = OrderType::limit_maker(); },
-         R"({"instId":"BTC-USDT","ordType":"limitmaker","side":"buy","sz":"0.123456","tdMode":"cash"})",
-         R"({"ccy":"USDT","instId":"BTC-USDT","ordType":"limitmaker","quickMgnType":"auto_borrow","side":"buy",)"
-         R"("sz":"0.123456","tdMode":"cross"})"},
+         R"({"instId":"BTC-USDT","ordType":"post_only","px":"30000.5","side":"buy","sz":"0.123456","tdMode":"cash"})",
+         R"({"ccy":"USDT","instId":"BTC-USDT","ordType":"post_only","px":"30000.5","quickMgnType":"auto_borrow",)"
+         R"("side":"buy","sz":"0.123456","tdMode":"cross"})"},
+        {"a limit of immediate-or-cancel: OKX's ioc", [](OrderRequest& r) { r.time_in_force = TimeInForce::IOC; },
+         R"({"instId":"BTC-USDT","ordType":"ioc","px":"30000.5","side":"buy","sz":"0.123456","tdMode":"cash"})",
+         R"({"ccy":"USDT","instId":"BTC-USDT","ordType":"ioc","px":"30000.5","quickMgnType":"auto_borrow",)"
+         R"("side":"buy","sz":"0.123456","tdMode":"cross"})"},
         {"extras in key order; borrowing extras are spot margin's; a strategy's stop-loss as OKX's",
          [](OrderRequest& r) {
              r.extra_params = ExtraParams{{"takeProfitPrice", "31000"},
