@@ -32,8 +32,8 @@ OPPOSITE = {"Buy": "Sell", "Sell": "Buy"}
 LEG_NAMES = {"Buy": "long", "Sell": "short"}
 
 MINUTE_MS = 60_000
-# A tick row is replayed a minute after its start, as the backtest counts a tick.
-INTERVAL_MS = {"Tick": MINUTE_MS, "OneMinute": MINUTE_MS, "ThreeMinute": 3 * MINUTE_MS, "FiveMinute": 5 * MINUTE_MS,
+# A tick is replayed at its own moment, its start.
+INTERVAL_MS = {"Tick": 0, "OneMinute": MINUTE_MS, "ThreeMinute": 3 * MINUTE_MS, "FiveMinute": 5 * MINUTE_MS,
                "FifteenMinute": 15 * MINUTE_MS, "ThirtyMinute": 30 * MINUTE_MS, "OneHour": 60 * MINUTE_MS,
                "TwoHour": 120 * MINUTE_MS, "FourHour": 240 * MINUTE_MS, "SixHour": 360 * MINUTE_MS,
                "TwelveHour": 720 * MINUTE_MS, "OneDay": 1440 * MINUTE_MS, "ThreeDay": 3 * 1440 * MINUTE_MS,
@@ -138,6 +138,14 @@ def summarize(record):
     }
 
 
+def price_text(price):
+    """A price with its digits: two decimals from 1 up, and four significant digits below (a coin at 0.0005123)."""
+    if price == 0 or abs(price) >= 1:
+        return f"{price:.2f}"
+    whole, _, decimals = f"{price:.{3 - math.floor(math.log10(abs(price)))}f}".partition(".")
+    return f"{whole}.{decimals.rstrip('0').ljust(2, '0')}"
+
+
 def format_summary(summary):
     lines = [
         f"permutation {summary['id']}" + (f" ({summary['params']})" if summary["params"] else ""),
@@ -151,7 +159,7 @@ def format_summary(summary):
     for symbol, legs in summary["open_positions"].items():
         for leg, position in legs.items():
             lines.append(f"  open at the end      {symbol}: {leg} {position['quantity']:g}"
-                         f" at {position['avg_price']:.2f} (counted at cost in the final balance)")
+                         f" at {price_text(position['avg_price'])} (counted at cost in the final balance)")
     return "\n".join(lines)
 
 

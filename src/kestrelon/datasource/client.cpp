@@ -36,7 +36,9 @@ StreamItem decode_text_message(std::string_view text) {
     auto message = platform::json::from_str<DataMessage>(text);
     if (message) return std::move(*message);
     KN_LOG_DEBUG(log_target, "Failed to deserialize msg: {}", message.error().display());
-    if (read_datasource_error(text)) return DataMessage(std::string(invalid_topic), DataRow{});
+    if (auto error = read_datasource_error(text)) {
+        return DataMessage(std::string(invalid_topic), DataRow{{std::string(error_member), std::move(error->error)}});
+    }
     return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 //     for (;;) {
 //         StreamItem item = co_await stream->next();              // never ends
 //         if (!item) continue;                                    // empty: skip
-//         auto& [topic, row] = *item;                             // "invalid_topic" = the service's error message
+//         auto& [topic, row] = *item;                             // "invalid_topic": the service's error message
 //     }
 //
 // connect_stream subscribes with {"api_key":..,"api_secret":..,"topics":[..]}. When a connection ends (close
@@ -36,8 +36,10 @@
 
 namespace kestrelon::datasource {
 
-// The topic of the item that stands for an error message of the service.
+// The topic of the item that stands for an error message of the service, whose row holds the message under
+// `error_member`.
 inline constexpr std::string_view invalid_topic = "invalid_topic";
+inline constexpr std::string_view error_member = "_error";
 
 // Nothing (skip it) or a topic and one of its rows.
 using StreamItem = std::optional<std::pair<std::string, DataRow>>;
@@ -95,7 +97,8 @@ std::string build_datasource_subscription(const std::vector<std::string>& topics
                                           std::string_view api_secret);
 
 // What a received text or binary message stands for: a row of a topic; for a text message that is the
-// service's error body, the topic "invalid_topic" with an empty row; otherwise nothing (logged at DEBUG).
+// service's error body, the topic "invalid_topic" with a row of its message ("_error"); otherwise nothing (logged at
+// DEBUG).
 StreamItem decode_text_message(std::string_view text);
 StreamItem decode_binary_message(std::string_view bytes);
 

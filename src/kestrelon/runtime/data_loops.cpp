@@ -1,11 +1,14 @@
 // The loops that carry market data to the strategy: the live stream and the backtest replay.
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <set>
 
+#include "kestrelon/datasource/client.h"
 #include "kestrelon/datasource/topic.h"
+#include "kestrelon/runtime/backtest_history.h"
 #include "kestrelon/runtime/backtest_replay.h"
 #include "kestrelon/runtime/history_checks.h"
 #include "kestrelon/runtime/log_target.h"
@@ -50,123 +53,6 @@ bool delivered_already(const utils::RingBuffers& buffers, const std::string& key
     return true;
 }
 
-// The list of the one topic asked for, from a history answer.
-std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<HistoricalData, MarketDataError> fetched,
-                                                                 const std::string& topic) {
-    if (!fetched)
-        return std::unexpected(RuntimeError("Failed to retrieve historical data: " + fetched.error().message()));
-    auto found = fetched->find(topic);
-    if (found == fetched->end()) {
-        return std::unexpected(RuntimeError("Failed to index returned data: Could not index returned data."));
-    }
-    return std::move(found->second);
-}
-
-// The one topic's rows of a history answer, checked by `checks` (history_checks.h), which the answer's rows went
-// through as they were read, and against the run's warm-up answer of the topic (`warm_up`), if any; what was left out
-// is said at WARN.
-std::expected<std::vector<utils::DataRow>, RuntimeError> checked_rows(
-    std::expected<HistoricalData, MarketDataError> fetched, const std::string& topic, HistoryChecks& checks,
-    const std::vector<utils::DataRow>* warm_up = nullptr) {
-    auto rows = rows_of(std::move(fetched), topic);
-    if (!rows) return std::unexpected(std::move(rows.error()));
-    auto checked = checks.result(topic, std::move(*rows));
-    if (!checked) return std::unexpected(std::move(checked.error()));
-    if (warm_up) {
-        if (auto compared = compare_with_warm_up(topic, checked->rows, *warm_up); !compared) {
-            return std::unexpected(std::move(compared.error()));
-        }
-    }
-    log_left_out(topic, *checked, "the backtest's span", platform::log::Level::Warn);
-    return std::move(checked->rows);
-}
-
-// What a backtest replays: each topic's rows of its span, and the data topics' rows from before it, their warm-up;
-// and, for its records, what it has of each candle topic.
-struct BacktestData {
-    HistoricalData span;
-    HistoricalData warm_up;
-    statistics::CandleCoverage candles;
-};
-
-// What the replay has of a candle topic: its rows in the span (oldest first, checked), of the candles the span
-// [start_ms, end_ms) holds on their grid.
-statistics::ReplayedCandles replayed_candles(const std::string& topic, zq_core::domain::Interval interval,
-                                             const std::vector<utils::DataRow>& span, std::int64_t start_ms,
-                                             std::int64_t end_ms) {
-    statistics::ReplayedCandles replayed{shown_topic(topic), span.size(), std::nullopt, std::nullopt, std::nullopt};
-    const auto covered = span_coverage(span, interval, start_ms, end_ms);
-    if (!covered) return replayed;  // no row, or one the replay's order refuses
-    replayed.in_span = covered->in_span;
-    replayed.from = std::to_string(covered->first);
-    replayed.to = std::to_string(candle_close(covered->last, interval));
-    return replayed;
-}
-
-Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
-    const DataLoopContext& context, const records::BacktestStrategyParams& params) {
-    BacktestData data;
-    const std::int64_t start_ms = epoch_millis(params.start_date);
-    const std::int64_t end = epoch_millis(params.end_date);
-    const std::int64_t span = end - start_ms;
-    // A topic named twice in a list asks for the same rows twice: they are downloaded once (the replay order
-    // gives each naming its own copy).
-    std::set<std::string_view> fetched;
-    for (const auto& topic : params.candle_topics) {
-        if (!fetched.insert(topic).second) continue;
-        auto interval = datasource::interval_from_topic(topic);
-        if (!interval) co_return std::unexpected(RuntimeError(interval.error().message()));
-        // Enough candles to cover the span: a series that misses some has fewer in it, and the answer then reaches
-        // before the start.
-        const std::int64_t length = zq_core::domain::interval_length(*interval).count();
-        const std::int64_t count = span / length + (span % length > 0 ? 1 : 0);
-        KN_LOG_INFO(log_target, "Retrieving for {}", debug_arg(topic));
-        std::vector<std::string> topics{topic};
-        std::optional<platform::text::UtcTime> start = params.end_date;
-        const auto checks = std::make_shared<HistoryChecks>(context.price_ticks);
-        auto fetching = context.market_data->fetch_historical_candles(
-            std::move(topics), static_cast<std::uint64_t>(std::max<std::int64_t>(count, 0)), start, context.api_key,
-            context.api_secret, checks);
-        const auto& answers = context.topic_buffers->warm_up_answers;
-        const auto warm_up = answers.find(topic);
-        auto rows = checked_rows(co_await std::move(fetching), topic, *checks,
-                                 warm_up == answers.end() ? nullptr : &warm_up->second);
-        if (!rows) co_return std::unexpected(std::move(rows.error()));
-        auto split = split_at_span(std::move(*rows), start_ms, end, topic);
-        if (!split.before.empty()) {
-            KN_LOG_INFO(log_target,
-                        "[Runtime] Dropped {} candles of {} that start before the start of the backtest: the series "
-                        "has fewer candles in the backtest's span than were asked for",
-                        split.before.size(), debug_arg(topic));
-        }
-        // A closure, a wrong date or a symbol the service does not know: the run would end with an empty result. A
-        // service that caps its answers, or misses a stretch, shortens it.
-        if (split.span.empty()) {
-            warn_empty_span(topic, params.start_date, params.end_date);
-        } else {
-            warn_short_span(topic, split.span, params.start_date, params.end_date);
-        }
-        data.candles.push_back(replayed_candles(topic, *interval, split.span, start_ms, end));
-        data.span[topic] = std::move(split.span);
-    }
-    fetched.clear();
-    for (const auto& topic : params.datasource_topics) {
-        if (!fetched.insert(topic).second) continue;
-        std::vector<std::string> topics{topic};
-        const auto checks = std::make_shared<HistoryChecks>();
-        auto fetching =
-            context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret, checks);
-        auto rows = checked_rows(co_await std::move(fetching), topic, *checks);
-        if (!rows) co_return std::unexpected(std::move(rows.error()));
-        auto split = split_at_span(std::move(*rows), start_ms, end, topic);
-        if (split.span.empty()) warn_empty_span(topic, params.start_date, params.end_date);
-        data.span[topic] = std::move(split.span);
-        data.warm_up[topic] = std::move(split.before);
-    }
-    KN_LOG_INFO(log_target, "[Runtime] Successfully retrieved backtest data");
-    co_return data;
-}
-
 // A data topic's rows from before the backtest's start are its history, as the candles' warm-up is theirs: the latest
 // `count` of them, oldest first, fill its buffer without a handler call.
 void push_warm_up(utils::RingBuffers& buffers, const std::string& topic, std::vector<utils::DataRow> rows,
@@ -194,6 +80,14 @@ Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::ve
         if (!item) continue;
         auto& [topic, row] = *item;
         KN_LOG_DEBUG(log_target, "{}", debug_arg(row));
+        // The service refuses a topic of the run (or the subscription): the run does not go on without it.
+        if (topic == datasource::invalid_topic) {
+            const auto message = row.find(std::string(datasource::error_member));
+            co_return std::unexpected(RuntimeError(fmt::format(
+                "The market-data service refused the run's stream: {}; a live run does not go on without a topic it "
+                "was given",
+                message == row.end() ? std::string("(no message)") : message->second)));
+        }
         const std::string key = buffer_key(topic);
         const auto confirm = row.find("confirm");
 

@@ -54,11 +54,11 @@ RuntimeError no_candle(const std::string& topic, std::string_view row, std::stri
     return RuntimeError(fmt::format("Failed to read the history of {} row {}: {}", shown_topic(topic), row, fault));
 }
 
-// Where the rows of a topic end: a candle at its close, a data row at its start. "to before <close>" for a candle
-// (a topic whose interval does not read: "to <start>").
+// Where the rows of a topic end: a candle at its close, a tick and a data row at its start. "to before <close>" for a
+// candle (a tick, or a topic whose interval does not read: "to <start>").
 std::string stretch_end(const std::string& topic, std::uint64_t last_start) {
     if (is_candle_topic(topic)) {
-        if (auto interval = datasource::interval_from_topic(topic)) {
+        if (auto interval = datasource::interval_from_topic(topic); interval && *interval != Interval::Tick) {
             return "to before " + start_text(candle_close(last_start, *interval));
         }
     }
@@ -137,29 +137,18 @@ std::optional<std::string> candle_fault(const CandleTexts& texts, const std::opt
 // intervals since the Unix epoch up to 3d, a Monday for 1w, the 1st of a month for 1M, each at 00:00 UTC; tick rows
 // have none.
 std::optional<std::string> grid_fault(std::uint64_t start, Interval interval, std::string_view written) {
-    constexpr std::uint64_t kDay = 86'400'000;
+    if (zq_core::domain::candle_start(start, interval) == start) return std::nullopt;
     switch (interval) {
-        case Interval::Tick: return std::nullopt;
         case Interval::OneWeek:
-            // 1970-01-05, the first Monday, is 4 days after the epoch: a Monday is 3 days short of a whole week.
-            if ((start + 3 * kDay) % (7 * kDay) == 0) return std::nullopt;
             return fmt::format("\"start\" is off the {} grid: a {} candle starts on a Monday at 00:00 UTC", written,
                                written);
-        case Interval::OneMonth: {
-            using namespace std::chrono;
-            const sys_time<milliseconds> time{milliseconds(static_cast<std::int64_t>(start))};
-            const auto day = floor<days>(time);
-            if (time == day && year_month_day(day).day() == std::chrono::day(1)) return std::nullopt;
+        case Interval::OneMonth:
             return fmt::format("\"start\" is off the {} grid: a {} candle starts on the 1st of a month at 00:00 UTC",
                                written, written);
-        }
-        default: {
-            const auto length = static_cast<std::uint64_t>(zq_core::domain::interval_length(interval).count());
-            if (start % length == 0) return std::nullopt;
+        default:
             return fmt::format(
                 "\"start\" is off the {} grid: a {} candle starts a whole number of {} after 1970-01-01T00:00:00Z",
                 written, written, written);
-        }
     }
 }
 
@@ -557,6 +546,8 @@ std::optional<SpanCoverage> span_coverage(const std::vector<utils::DataRow>& row
     const auto first = start_of(rows.front());
     const auto last = start_of(rows.back());
     if (!first || !last) return std::nullopt;
+    // Ticks have no grid to count by: the span holds those the service has, which it is read for whole.
+    if (interval == Interval::Tick) return SpanCoverage{*first, *last, rows.size()};
     return SpanCoverage{*first, *last, candles_in_span(*first, interval, start_ms, end_ms)};
 }
 

@@ -108,7 +108,8 @@ void log_left_out(const std::string& topic, const CheckedHistory& history, std::
 void warn_short_warm_up(const std::string& topic, const utils::RingBuffer<utils::DataRow>& window, std::size_t count);
 
 // What a candle topic's rows in the span (oldest first) cover: the first and the last one's starts, and the candles
-// the span [start_ms, end_ms) holds on their grid (`candles_in_span`); none without a row or with a start unread.
+// the span [start_ms, end_ms) holds on their grid (`candles_in_span`; for ticks, which have none, the rows, the span
+// being read whole); none without a row or with a start unread.
 struct SpanCoverage {
     std::uint64_t first = 0;
     std::uint64_t last = 0;

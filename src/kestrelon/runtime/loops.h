@@ -131,7 +131,8 @@ struct DataLoopContext {
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows
-// to `on_datasource_interval`. A candle is delivered once: one (or an update of one) whose start is not after the
+// to `on_datasource_interval`. An error message of the service on the stream (a topic it refuses) ends the run with
+// that message. A candle is delivered once: one (or an update of one) whose start is not after the
 // last candle delivered of its topic, which a stream subscribed again may send, is skipped (logged at DEBUG), so
 // that each window stays strictly oldest first.
 Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::vector<std::string> topics);

@@ -50,11 +50,16 @@ struct DeliveryRule {
     std::uint64_t moment(std::uint64_t start) const { return interval ? candle_close(start, *interval) : start; }
 };
 
+// At equal moments: candles, shorter intervals first, then ticks (a tick at a candle's close came after the trades
+// that candle closed with), then data rows.
+constexpr std::uint32_t kTickRank = kNeverRank - 1;
+
 std::expected<DeliveryRule, RuntimeError> delivery_rule(const ReplayTopic& topic) {
     if (!topic.candle) return DeliveryRule{};
     auto interval = datasource::interval_from_topic(topic.name);
     if (!interval) return std::unexpected(RuntimeError(interval.error().message()));
-    const auto rank = static_cast<std::uint32_t>(std::min<std::uint64_t>(interval_millis(*interval), kNeverRank - 1));
+    if (*interval == Interval::Tick) return DeliveryRule{*interval, kTickRank};
+    const auto rank = static_cast<std::uint32_t>(std::min<std::uint64_t>(interval_millis(*interval), kTickRank - 1));
     return DeliveryRule{*interval, rank};
 }
 
@@ -62,7 +67,7 @@ std::expected<DeliveryRule, RuntimeError> delivery_rule(const ReplayTopic& topic
 
 std::uint64_t candles_in_span(std::uint64_t first, Interval interval, std::int64_t start_ms, std::int64_t end_ms) {
     const std::uint64_t from = start_ms < 0 ? 0 : static_cast<std::uint64_t>(start_ms);
-    if (end_ms <= 0) return 0;
+    if (end_ms <= 0 || interval == Interval::Tick) return 0;
     const auto end = static_cast<std::uint64_t>(end_ms);
     if (interval != Interval::OneMonth) {
         const std::uint64_t length = interval_millis(interval);
@@ -83,6 +88,7 @@ std::uint64_t candles_in_span(std::uint64_t first, Interval interval, std::int64
 
 std::uint64_t first_in_span(std::uint64_t first, Interval interval, std::int64_t start_ms) {
     const std::uint64_t from = start_ms < 0 ? 0 : static_cast<std::uint64_t>(start_ms);
+    if (interval == Interval::Tick) return first;
     if (interval != Interval::OneMonth) {
         const std::uint64_t length = interval_millis(interval);
         return first > from ? first - std::min(first, (first - from + length - 1) / length * length) : first;

@@ -2,8 +2,8 @@
 
 // The rows of a backtest in the order the replay delivers them. A row is delivered at the moment it became
 // known: a candle at its close (its "start" plus its interval; a month candle at the start of the next calendar
-// month), a data row at its "start". So a 5-minute candle of 00:05 reaches the strategy after the 1-minute
-// candle of 00:09, never before it has closed.
+// month), a tick and a data row at their "start". So a 5-minute candle of 00:05 reaches the strategy after the
+// 1-minute candle of 00:09, never before it has closed, and a tick of 00:04:30 before the 1-minute candle of 00:04.
 //
 // The trader is fed every candle in the same order; its market only moves forward (a coarser candle whose finer
 // candles it has had brings only its close, trader/market_clock.h).
@@ -102,7 +102,7 @@ using zq_core::domain::candle_close;
 
 // How many candles a series whose candle starts at `first` (in the span) has that close after `start_ms` and by
 // `end_ms`: the candles of `interval` on the grid of `first`, which a history without gaps holds (the one the start
-// falls in included: it is replayed at its close).
+// falls in included: it is replayed at its close). Ticks have no grid: 0.
 std::uint64_t candles_in_span(std::uint64_t first, zq_core::domain::Interval interval, std::int64_t start_ms,
                               std::int64_t end_ms);
 
@@ -111,8 +111,8 @@ std::uint64_t candles_in_span(std::uint64_t first, zq_core::domain::Interval int
 std::uint64_t first_in_span(std::uint64_t first, zq_core::domain::Interval interval, std::int64_t start_ms);
 
 // Every row of every topic (candle topics, then data topics, each in its configured order), ordered by the
-// moment it is delivered; at equal moments candles before data rows, shorter intervals first, then the gathered
-// order. The rows move out of `data_map` into the replay; a topic configured twice shares them. Fails when a
+// moment it is delivered; at equal moments candles (shorter intervals first), then ticks, then data rows, then the
+// gathered order. The rows move out of `data_map` into the replay; a topic configured twice shares them. Fails when a
 // row's "start" does not read (before anything is replayed) or a candle topic names no interval.
 std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
                                                      const records::BacktestStrategyParams& params);

@@ -16,6 +16,7 @@
 #include "platform/log/log.h"
 #include "platform/text/uuid.h"
 #include "zq_core/domain/interval.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace kestrelon::trader {
 
@@ -105,12 +106,14 @@ struct LocalTrader::Channels {
 };
 
 LocalTrader::LocalTrader(std::unique_ptr<Channels> channels, std::shared_ptr<MarketClock> clock, TraderState state,
-                         OrderPools pools, std::vector<statistics::Performance> permutations)
+                         OrderPools pools, std::vector<statistics::Performance> permutations,
+                         std::unordered_map<CurrencyPair, SeenRanges> seen)
     : channels_(std::move(channels)),
       clock_(std::move(clock)),
       state_(std::move(state)),
       order_pools_(std::move(pools)),
-      permutations_(std::move(permutations)) {}
+      permutations_(std::move(permutations)),
+      seen_(std::move(seen)) {}
 
 LocalTrader::~LocalTrader() = default;
 
@@ -147,6 +150,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
 
     OrderPools pools;
     MarketClock::ShortestIntervals shortest;
+    std::unordered_map<CurrencyPair, std::vector<zq_core::domain::Interval>> intervals;
     bool mixed_lengths = false;
     for (const std::string& topic : setup.candle_topics) {
         auto pair = datasource::currency_pair_from_topic(topic);
@@ -154,6 +158,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         const CurrencyPair symbol = *pair;
         auto interval = datasource::interval_from_topic(topic);
         if (!interval) co_return std::unexpected(interval.error());
+        intervals[symbol].push_back(*interval);
         if (auto [known, added] = shortest.try_emplace(symbol, *interval); !added) {
             const auto length = zq_core::domain::interval_length(*interval);
             const auto known_length = zq_core::domain::interval_length(known->second);
@@ -200,9 +205,16 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
             "local trader active orders");
     }
 
+    std::unordered_map<CurrencyPair, SeenRanges> seen;
+    for (const auto& [symbol, its] : intervals) {
+        const auto finest = shortest.at(symbol);
+        if (std::any_of(its.begin(), its.end(), [&](auto interval) { return interval != finest; })) {
+            seen.emplace(symbol, SeenRanges(its));
+        }
+    }
     auto clock = std::make_shared<MarketClock>(setup.start, std::move(shortest), mixed_lengths);
     co_return std::shared_ptr<LocalTrader>(new LocalTrader(std::move(channels), std::move(clock), std::move(state),
-                                                           std::move(pools), std::move(permutations)));
+                                                           std::move(pools), std::move(permutations), std::move(seen)));
 }
 
 void LocalTrader::write_debug(std::string& out) const {
@@ -226,21 +238,62 @@ ExecutionContext LocalTrader::execution_context() {
     return ExecutionContext{*local_state(), channels_->order_updates, channels_->trades, *clock_};
 }
 
+namespace {
+
+std::uint64_t millis_of(UtcTime time) {
+    const auto count = std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    return count < 0 ? 0 : static_cast<std::uint64_t>(count);
+}
+
+// The low and the high of a candle row; none when either does not read (the candle's pass says why).
+std::optional<PriceReach> reach_of(const utils::DataRow& row) {
+    const auto low = row.find("low");
+    const auto high = row.find("high");
+    if (low == row.end() || high == row.end()) return std::nullopt;
+    const auto low_value = zq_core::utils::parse_float_text(low->second);
+    const auto high_value = zq_core::utils::parse_float_text(high->second);
+    if (!low_value || !high_value) return std::nullopt;
+    return PriceReach{*low_value, *high_value};
+}
+
+}  // namespace
+
 std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
-    // A coarser candle whose range the market's finer candles have traded through in part: its close only.
+    // Most runs have one interval per symbol, and nothing to look up.
+    SeenRanges* const seen = seen_.empty() ? nullptr : [&]() -> SeenRanges* {
+        const auto found = seen_.find(symbol);
+        return found == seen_.end() ? nullptr : &found->second;
+    }();
+    // A coarser candle whose range the market's finer candles have traded through in part: the part they did not
+    // reach, and its close.
     if (clock_->mixed_lengths()) {
         const auto market_entry = state_.market.find(symbol);
         const auto trades = state_.trades.find(symbol);
         if (market_entry != state_.market.end() && trades != state_.trades.end() &&
             behind_market(market_entry->second, row, *clock_)) {
-            auto taken = take_later_close(market_entry->second, row, trades->second.trades(), clock_->now());
-            publish_active_orders_if_due(clock_->now());
-            return taken;
+            const UtcTime now = clock_->now();
+            publish_active_orders_if_due(now);
+            auto start = MarketData::from_candle(row);
+            if (!start) return std::unexpected(TraderError("failed to update: " + start.error().message()));
+            const std::uint64_t began = millis_of(start->current_time);
+            if (seen != nullptr) {
+                if (const auto reached = seen->inside(began, millis_of(now))) {
+                    ExecutionContext context = execution_context();
+                    if (auto acted = handle_unseen_part(context, symbol, row, *reached); !acted) return acted;
+                }
+                if (const auto reach = reach_of(row)) seen->add(began, millis_of(now), reach->low, reach->high);
+            }
+            return take_later_close(market_entry->second, row, trades->second.trades(), now);
         }
     }
     if (auto updated = update_state(state_, row, symbol); !updated) return updated;
     MarketData& market = state_.market.at(symbol);
     market.closed_at = clock_->candle_closed(symbol, market.current_time);
+    if (seen != nullptr) {
+        if (const auto reach = reach_of(*market.candle)) {
+            seen->add(millis_of(market.current_time), millis_of(market.closed_at), reach->low, reach->high);
+        }
+    }
     publish_active_orders_if_due(market.closed_at);
     ExecutionContext context = execution_context();
     return handle_order_execution(context, symbol);

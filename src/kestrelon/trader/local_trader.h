@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kestrelon/records/strategy_params.h"
@@ -20,6 +21,7 @@
 #include "kestrelon/trader/order.h"
 #include "kestrelon/trader/order_pool.h"
 #include "kestrelon/trader/runtime_trader.h"
+#include "kestrelon/trader/seen_ranges.h"
 #include "kestrelon/trader/symbol_info_source.h"
 #include "kestrelon/trader/trader_state.h"
 #include "platform/async/broadcast.h"
@@ -74,7 +76,9 @@ public:
 
     // The candle moves the symbol's market data and balance series, stamped with the moment it closed at (and,
     // on the candles' clock, publishes the active orders when a period boundary is reached), then its stop and
-    // pending orders react. A candle behind the market (market_clock.h) only brings its close, when it is later.
+    // pending orders react. A candle behind the market (market_clock.h) brings the part of its range its finer
+    // candles did not reach to the orders resting from before it began (`handle_unseen_part`), and its close, when
+    // it is later.
     Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
     std::optional<TraderResult<void>> update_now(const utils::DataRow& row, const CurrencyPair& symbol) override;
     // Books the order (order_placement.h): a market order fills at once at the close of a candle that closed at
@@ -121,7 +125,8 @@ private:
     struct Channels;  // event senders and the active-order task, which ends with the trader
 
     LocalTrader(std::unique_ptr<Channels> channels, std::shared_ptr<MarketClock> clock, TraderState state,
-                OrderPools pools, std::vector<statistics::Performance> permutations);
+                OrderPools pools, std::vector<statistics::Performance> permutations,
+                std::unordered_map<CurrencyPair, SeenRanges> seen);
 
     ExecutionContext execution_context();
     // On the candles' clock: publishes the active orders when a candle that closed at `moment` reaches the next
@@ -133,6 +138,8 @@ private:
     TraderState state_;
     OrderPools order_pools_;
     std::vector<statistics::Performance> permutations_;
+    // The symbols with candles of two intervals or more: what their finer candles traded inside their coarser ones.
+    std::unordered_map<CurrencyPair, SeenRanges> seen_;
 };
 
 }  // namespace kestrelon::trader

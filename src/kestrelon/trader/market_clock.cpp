@@ -69,15 +69,19 @@ std::expected<void, GeneralError> take_later_close(MarketData& market, const uti
     if (now <= market.closed_at || (market.later_close && now <= market.later_close->closed_at)) return {};
     auto read = MarketData::from_candle(candle);
     if (!read) return std::unexpected(GeneralError("failed to update: " + read.error().message()));
-    // What the symbol filled since the candle began came out of its volume: the fills are stamped with the start of
-    // the candle they filled on, the trades in that order.
-    double filled = 0.0;
-    for (auto trade = trades.rbegin(); trade != trades.rend() && trade->entry_time >= read->current_time; ++trade) {
-        filled += trade->quantity;
-    }
+    // What the symbol filled since the candle began came out of its volume.
+    const double filled = filled_since(trades, read->current_time);
     market.later_close =
         LaterClose{std::move(*read->candle), read->last_price, now, std::max(0.0, read->last_volume - filled)};
     return {};
+}
+
+double filled_since(const std::vector<Trade>& trades, UtcTime start) {
+    double filled = 0.0;
+    for (auto trade = trades.rbegin(); trade != trades.rend() && trade->entry_time >= start; ++trade) {
+        filled += trade->quantity;
+    }
+    return filled;
 }
 
 }  // namespace kestrelon::trader

@@ -65,11 +65,19 @@ std::optional<double> limit_price_reached(const OrderRequest& order, const Trade
     return range.low > limit ? range.open : limit;
 }
 
-// Which candle of a symbol a fill draws on: the market's candle, or its later close (market.h).
-enum class FillsOn { Candle, LaterClose };
+// What a fill draws on: what the candle it fills on has left to fill, and the moment it happens at. The market's
+// candle (none given), its later close (market.h), or the part of a coarser candle its finer candles did not reach.
+struct FillSource {
+    double* volume_left = nullptr;
+    UtcTime happened{};
+};
+
+FillSource later_close_source(MarketData& market) {
+    return FillSource{&market.later_close->volume_left, market.later_close->closed_at};
+}
 
 TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
-                        const TradedRange& range, UtcTime now, FillsOn fills_on = FillsOn::Candle);
+                        const TradedRange& range, UtcTime now, std::optional<FillSource> source = std::nullopt);
 
 // The exits a fill that opened `quantity` brings to an entry: a reduce-only limit order at the take-profit and a
 // reduce-only stop-market order at the stop-loss, for exactly that quantity (a candle's volume may have cut it finer
@@ -167,11 +175,12 @@ void settle_fill(ExecutionContext& context, OrderPool& pool, const std::string& 
     if (exits.any() && opened > 0.0) book_exits(context, pool, order, exits, opened);
 }
 
-// Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`, and never
-// more than the symbol's candle it fills on has left to fill (what it fills is taken from that); a reduce-only order
-// never fills more than it can close. A reduce-only market order left with nothing it can close ends.
+// Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`, stamped
+// `now`, and never more than the symbol's candle it fills on (`source`, the market's candle when none) has left to
+// fill (what it fills is taken from that); a reduce-only order never fills more than it can close. A reduce-only
+// market order left with nothing it can close ends.
 TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
-                        const TradedRange& range, UtcTime now, FillsOn fills_on) {
+                        const TradedRange& range, UtcTime now, std::optional<FillSource> source) {
     const OrderPoolState* entry = pool.find(id);
     if (entry == nullptr || entry->is_filled()) return {};
     const OrderRequest& order = entry->associated_order_param;
@@ -189,9 +198,8 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
         return std::unexpected(
             TraderError("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
     }
-    double& volume_left = fills_on == FillsOn::LaterClose && candle->second.later_close
-                              ? candle->second.later_close->volume_left
-                              : candle->second.volume_left;
+    if (!source) source = FillSource{&candle->second.volume_left, candle->second.closed_at};
+    double& volume_left = *source->volume_left;
     auto closable = closable_quantity(state, symbol, side, reduce_only);
     if (!closable) return std::unexpected(closable.error());
     const double wanted = std::isnan(offered) ? remaining : std::min(offered, remaining);
@@ -205,14 +213,11 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
         left = update.remain_size;
         const double against = position_against(context, symbol, side);
         // When the fill happened, where that is not when its trade's stamp says to a reader of the records (the close
-        // of a candle of the symbol's shortest interval from that start): at a coarser candle's later close, or on a
-        // coarser candle that stands in for the finer ones the history lacks.
-        const MarketData& market_now = candle->second;
-        const UtcTime happened = fills_on == FillsOn::LaterClose && market_now.later_close
-                                     ? market_now.later_close->closed_at
-                                     : market_now.closed_at;
+        // of a candle of the symbol's shortest interval from that start): at a coarser candle's later close, on a
+        // coarser candle that stands in for the finer ones the history lacks, or on the part of one they did not
+        // reach.
         std::optional<UtcTime> filled_at;
-        if (happened != context.clock.shortest_close(symbol, market_now.current_time)) filled_at = happened;
+        if (source->happened != context.clock.shortest_close(symbol, now)) filled_at = source->happened;
         if (auto done = execute_pending_orders(state, pool, update, context.trades, filled_at); !done) return done;
         volume_left = std::max(0.0, decimal_difference(volume_left, quantity));
         publish(context, std::move(update));
@@ -228,7 +233,7 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
 // stop-market order) or a limit order at its own price (a stop-limit order), booked now (at the candle's close), so
 // that what it leaves is filled by later candles like any such order. The market order fills at once.
 TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std::string& id, const TradedRange& range,
-                           UtcTime now) {
+                           UtcTime now, std::optional<FillSource> source = std::nullopt) {
     OrderPoolState* entry = pool.find(id);
     if (entry == nullptr || !entry->stop) return {};
     const StopKey key = *std::exchange(entry->stop, std::nullopt);
@@ -248,7 +253,7 @@ TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std
     pool.reindex(id);
     publish(context, entry_update(context, *entry, filled_quantity(*entry), order.price, now));
     if (!market) return {};
-    return fill(context, pool, id, range.volume, order.price, range, now);
+    return fill(context, pool, id, range.volume, order.price, range, now, source);
 }
 
 // A walk over the entries under `sequences` (booking order) still booked when their turn comes; `visit(slot)` may
@@ -377,6 +382,64 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     });
 }
 
+TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyPair& symbol,
+                                      const utils::DataRow& candle, const PriceReach& seen) {
+    auto& state = context.local.state;
+    const auto market_entry = state.market.find(symbol);
+    const auto pool_entry = context.local.order_pools.find(symbol);
+    const auto trades = state.trades.find(symbol);
+    if (market_entry == state.market.end() || pool_entry == context.local.order_pools.end() ||
+        trades == state.trades.end()) {
+        return std::unexpected(
+            TraderError("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
+    }
+    OrderPool& pool = pool_entry->second;
+    if (pool.empty()) return {};
+    auto read = MarketData::from_candle(candle);
+    if (!read) return std::unexpected(TraderError("failed to update: " + read.error().message()));
+    const auto range = candle_range(candle, read->last_price);
+    if (!range) return std::unexpected(range.error());
+    if (!(range->low < seen.low) && !(range->high > seen.high)) return {};  // the finer candles reached all of it
+    const UtcTime began = read->current_time;
+    // What the candle traded that the symbol's fills since it began have not taken; it happened by its close, now.
+    double volume_left = std::max(0.0, read->last_volume - filled_since(trades->second.trades(), began));
+    const FillSource source{&volume_left, context.now};
+    // Stamped with the market's time, as every fill at this moment: the symbol's trades stay in the order they
+    // happened.
+    const UtcTime stamp = market_entry->second.current_time;
+    const auto booked_before = [&](const OrderPoolState& entry) { return entry.placed_at <= began; };
+    // Reached by the unseen part only: beyond what the finer candles reached, within the candle's range.
+    const auto unseen_below = [&](double price) { return range->low <= price && price < seen.low; };
+    const auto unseen_above = [&](double price) { return range->high >= price && price > seen.high; };
+
+    auto stops =
+        walk(pool, pool.stops_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {
+            const OrderPoolState& entry = slot.state;
+            if (!entry.stop || !booked_before(entry)) return {};
+            const StopKey& key = *entry.stop;
+            const bool reached = key.direction == StopDirection::Fall   ? unseen_below(key.trigger_price)
+                                 : key.direction == StopDirection::Rise ? unseen_above(key.trigger_price)
+                                                                        : false;  // reached by every candle
+            if (!reached) return {};
+            const std::string id = slot.id;
+            return trigger(context, pool, id, *range, stamp, source);
+        });
+    if (!stops) return stops;
+    return walk(pool, pool.resting_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {
+        const OrderPoolState& entry = slot.state;
+        if (entry.stop || !booked_before(entry)) return {};
+        const OrderRequest& order = entry.associated_order_param;
+        // A market order's later part is reached by every candle: the finer ones had it.
+        if (order.order_type.kind != OrderTypeKind::Limit) return {};
+        const bool reached = order.side == OrderSide::Buy ? unseen_below(order.price) : unseen_above(order.price);
+        if (!reached) return {};
+        const auto price = limit_price_reached(order, *range);
+        if (!price) return {};
+        const std::string id = slot.id;
+        return fill(context, pool, id, volume_left, *price, *range, stamp, source);
+    });
+}
+
 TraderResult<std::optional<ClosedCandle>> closed_at_moment(const MarketData& market, UtcTime now) {
     if (market.later_close && market.later_close->closed_at == now) {
         auto range = candle_range(market.later_close->candle, market.later_close->price);
@@ -402,8 +465,10 @@ TraderResult<void> execute_new_order(ExecutionContext& context, OrderPool& pool,
     if (!*closed) return {};
     // Stamped with the market's time either way: the symbol's trades stay in the order they happened.
     const TradedRange& range = (*closed)->range;
+    std::optional<FillSource> source;
+    if ((*closed)->later_close) source = later_close_source(market->second);
     return fill(context, pool, id, range.volume, entry->associated_order_param.price, range,
-                market->second.current_time, (*closed)->later_close ? FillsOn::LaterClose : FillsOn::Candle);
+                market->second.current_time, source);
 }
 
 bool cancel_booked(ExecutionContext& context, OrderPool& pool, const std::string& id) {

@@ -25,7 +25,7 @@ using zq_core::domain::UnifiedOrderUpdate;
 std::string client_order_id_debug(const std::string& id) { return platform::text::debug(ClientOrderId(id)); }
 
 // Why an order for a symbol without a known price is refused, and from where on one is taken: before the replay
-// (`on_init`), or during it (`replaying`: a candle of some symbol has closed), for a symbol without a warm-up candle.
+// (`on_init`), or during it (`replaying`: from its first row on), for a symbol without a warm-up candle.
 std::string no_price_yet(const CurrencyPair& symbol, bool replaying) {
     const std::string name = platform::text::display(symbol);
     if (replaying) {
@@ -122,8 +122,11 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     // The latest close known: the warm-up's for a symbol whose first candle is still to come.
     const std::optional<double> last_price = known_price(state, context.clock, symbol);
     if (!last_price || *last_price == 0.0) {
-        const bool replaying =
-            std::ranges::any_of(state.market, [](const auto& entry) { return entry.second.candle.has_value(); });
+        // The replay has begun once it moved the clock (a data row's handler may come before any candle) or a
+        // candle reached the trader.
+        const bool replaying = context.clock.driven() || std::ranges::any_of(state.market, [](const auto& entry) {
+                                   return entry.second.candle.has_value();
+                               });
         return std::unexpected(TraderError(no_price_yet(symbol, replaying)));
     }
     const auto info = state.symbol_info.find(symbol);

@@ -15,7 +15,7 @@ struct IntervalRow {
 };
 
 constexpr std::array<IntervalRow, 15> kIntervalRows{{
-    {"Tick", {"tick"}, 60'000},
+    {"Tick", {"tick"}, 0},  // a tick has no length: it is known at its start
     {"OneMinute", {"1m", "1"}, 60'000},
     {"ThreeMinute", {"3m", "3"}, 180'000},
     {"FiveMinute", {"5m", "5"}, 300'000},
@@ -78,6 +78,32 @@ std::uint64_t candle_close(std::uint64_t start_ms, Interval interval) {
     const std::uint64_t span = interval == Interval::OneMonth ? calendar_month_millis(start_ms)
                                                               : static_cast<std::uint64_t>(row(interval).millis);
     return start_ms > kNever - span ? kNever : start_ms + span;
+}
+
+std::uint64_t candle_start(std::uint64_t at_ms, Interval interval) {
+    constexpr std::uint64_t kDay = 86'400'000;
+    switch (interval) {
+        case Interval::Tick: return at_ms;
+        case Interval::OneWeek: {
+            // 1970-01-05, the first Monday, is 4 days after the epoch.
+            constexpr std::uint64_t kWeek = 7 * kDay;
+            constexpr std::uint64_t kFirstMonday = 4 * kDay;
+            if (at_ms < kFirstMonday) return kFirstMonday;  // its week began before the epoch
+            return at_ms - (at_ms - kFirstMonday) % kWeek;
+        }
+        case Interval::OneMonth: {
+            using namespace std::chrono;
+            const auto since_epoch = milliseconds(static_cast<std::int64_t>(
+                std::min<std::uint64_t>(at_ms, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))));
+            const year_month_day day{floor<days>(sys_time<milliseconds>(since_epoch))};
+            const sys_days first = sys_days(day.year() / day.month() / 1);
+            return static_cast<std::uint64_t>(duration_cast<milliseconds>(first.time_since_epoch()).count());
+        }
+        default: {
+            const auto length = static_cast<std::uint64_t>(row(interval).millis);
+            return at_ms - at_ms % length;
+        }
+    }
 }
 
 }  // namespace zq_core::domain

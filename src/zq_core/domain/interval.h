@@ -41,7 +41,8 @@ std::expected<Interval, GeneralError> interval_from_text(std::string_view text);
 // The short form of every interval in order ("tick", "1m", "3m", ..., "1M"): what a refusal lists.
 std::string interval_short_forms();
 
-// The length the backtest divides its time span by; Tick counts as one minute, a month as 30 days.
+// The length of a candle of the interval: none for a tick, which is known at its start; a month counts as 30 days
+// here (what orders intervals by length), its candles being calendar months (`candle_close`).
 std::chrono::milliseconds interval_length(Interval interval);
 
 // The length of the calendar month the moment `at_ms` (milliseconds since the Unix epoch) falls in: a month candle of
@@ -49,9 +50,14 @@ std::chrono::milliseconds interval_length(Interval interval);
 std::uint64_t calendar_month_millis(std::uint64_t at_ms);
 
 // When a candle of `interval` that starts at `start_ms` (milliseconds since the Unix epoch) closes: its start plus its
-// interval (`interval_length`), a month candle at the start of the next calendar month; the largest value when that
-// lies beyond what the type holds.
+// interval (`interval_length`), a month candle at the start of the next calendar month, a tick at its start; the
+// largest value when that lies beyond what the type holds.
 std::uint64_t candle_close(std::uint64_t start_ms, Interval interval);
+
+// The start of the candle of `interval` that the moment `at_ms` falls in, on the venues' grid: up to 3d a whole number
+// of intervals since the Unix epoch, 1w a Monday, 1M the 1st of a month, each at 00:00 UTC; a tick's is `at_ms`. A
+// moment whose week began before the epoch (before Monday 1970-01-05) gets that Monday, the first week a start holds.
+std::uint64_t candle_start(std::uint64_t at_ms, Interval interval);
 
 }  // namespace zq_core::domain
 

@@ -67,6 +67,26 @@ class ServedSeries(ScriptedSeries):
         return self.edit(rows, end_ms <= T0_MS)
 
 
+def ms(when):
+    return int(when.timestamp() * 1000)
+
+
+class ListedSeries:
+    """Candles listed one by one, oldest first, each (start, close, open, high, low, last, volume) with the times as
+    datetimes; a history request gets the `count` latest that close by the end it asks for, as a service answers
+    (`requests` keeps each request's end and count)."""
+
+    def __init__(self, candles):
+        self.listed = [(ms(start), ms(close), *values) for start, close, *values in candles]
+        self.requests = []
+
+    def rows_before(self, end_ms, count):
+        self.requests.append((end_ms, count))
+        closed = [c for c in self.listed if c[1] <= end_ms]
+        return [{"start": str(s), "end": str(e - 1), "open": str(o), "high": str(h), "low": str(lo), "close": str(c),
+                 "volume": str(v), "confirm": "true"} for s, e, o, h, lo, c, v in closed[max(len(closed) - count, 0):]]
+
+
 class Quiet:
     """A strategy whose handlers all do nothing; tests override the ones they need."""
 

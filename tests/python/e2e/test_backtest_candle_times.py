@@ -9,29 +9,12 @@ import pytest
 
 from kestrelon import models as m
 
-from e2e_support import MINUTE_MS, T0, T0_MS, UTC, Quiet, ScriptedSeries, backtest_config, read_performance, \
-    run_backtest
+from e2e_support import MINUTE_MS, T0, T0_MS, UTC, ListedSeries, Quiet, ScriptedSeries, backtest_config, ms, \
+    read_performance, run_backtest
 
 BTC, ETH = m.Symbol("BTC", "USDT"), m.Symbol("ETH", "USDT")
 HOUR_MS = 60 * MINUTE_MS
 DAY_MS = 24 * HOUR_MS
-
-
-def ms(when):
-    return int(when.timestamp() * 1000)
-
-
-class ListedSeries:
-    """Candles listed one by one, oldest first, each (start, close, open, high, low, last, volume) with the times as
-    datetimes; a history request gets the `count` latest that close by the end it asks for."""
-
-    def __init__(self, candles):
-        self.listed = [(ms(start), ms(close), *values) for start, close, *values in candles]
-
-    def rows_before(self, end_ms, count):
-        closed = [c for c in self.listed if c[1] <= end_ms]
-        return [{"start": str(s), "end": str(e - 1), "open": str(o), "high": str(h), "low": str(lo), "close": str(c),
-                 "volume": str(v), "confirm": "true"} for s, e, o, h, lo, c, v in closed[len(closed) - count:]]
 
 
 # --- the active-order call keeps its interval -------------------------------------------------------------------
@@ -203,3 +186,29 @@ async def test_an_order_from_on_init_is_refused_saying_from_where_on_orders_are_
         "Failed strategy order: No last price available for BTC/USDT: none of its candles has been replayed yet "
         "(on_init runs before the warm-up); orders are taken from the replay's first handler call on, or, without a "
         "warm-up candle of BTC/USDT (data_count 0), from the close of its first candle on")
+
+
+class OrdersOnTheFirstDataRow(Quiet):
+    refusal = None
+
+    async def on_datasource_interval(self, trader, topic, data):
+        if self.refusal is None:
+            try:
+                await trader.open(BTC, m.OrderSide.Buy, 1.0)
+            except Exception as error:  # noqa: BLE001 - the refusal is what the test reads
+                self.refusal = str(error)
+
+
+async def test_an_order_at_the_first_data_row_without_a_warm_up_is_refused_saying_what_holds_for_the_replay(
+        stand_ins, run_dir, scripted_market, monkeypatch):
+    scripted_market([])
+    topic = "funding|BTCUSDT|bybit"
+    monkeypatch.setattr(stand_ins.market_data, "data_history",
+                        lambda _: [{"start": str(T0_MS), "value": "0.1", "volume": "1"}])
+    strategy = OrdersOnTheFirstDataRow()
+    await run_backtest(backtest_config(5, data_topics=(topic,), data_count=0), strategy)
+    # The row at the start comes before any candle has closed; the replay runs, so on_init is not what holds.
+    assert strategy.refusal == (
+        "Failed strategy order: No last price available for BTC/USDT: none of its candles has been replayed yet, and "
+        "the run has no warm-up candle of it (data_count 0, or a series that begins later); orders are taken from the "
+        "close of its first candle on")

@@ -90,3 +90,71 @@ async def test_a_fill_on_a_coarser_candle_standing_in_for_missing_finer_ones_say
     # In the order the fills happened: +20, -10, -5 from the peak of 1020; placed at 00:11 the BTC loss would come
     # first and the largest fall be 10.
     assert performance_summary.summarize(record)["max_drawdown"] == pytest.approx(15.0)
+
+
+# --- a coarser candle of which some minutes are missing ------------------------------------------------------------
+
+FLAT = (1980.0,) * 4
+# The second 5-minute candle (00:05) shows its unseen minutes (00:08 and 00:09, or all five) trading down to 1974.8
+# and up to 1986.2; the minutes the series has stay at 1980.
+FIVES_WITH_UNSEEN = [FLAT, (1980.0, 1986.2, 1974.8, 1980.0), FLAT]
+
+
+async def open_long_with_stop_loss(trader, symbol):
+    await trader.open(symbol, m.OrderSide.Buy, 1.0, stop_loss=1976.8)
+
+
+async def open_short_with_take_profit(trader, symbol):
+    await trader.open(symbol, m.OrderSide.Sell, 1.0, take_profit=1975.8)
+
+
+async def buy_limit(trader, symbol):
+    await trader.open(symbol, m.OrderSide.Buy, 1.0, limit=1975.8)
+
+
+async def sell_limit(trader, symbol):
+    await trader.open(symbol, m.OrderSide.Sell, 1.0, limit=1985.5)
+
+
+async def sell_stop(trader, symbol):
+    await trader.order(m.OrderParams(m.OrderSide.Sell, 1.0, symbol, stop=m.StopParams(1975.8, m.Direction.Down)))
+
+
+# What each places at 00:01 (from the first minute's handler), and the fill its unseen minutes bring: side, price.
+RESTING = {
+    "a long's stop-loss": (open_long_with_stop_loss, ("Sell", 1976.8)),
+    "a short's take-profit": (open_short_with_take_profit, ("Buy", 1975.8)),
+    "a buy limit": (buy_limit, ("Buy", 1975.8)),
+    "a sell limit": (sell_limit, ("Sell", 1985.5)),
+    "a sell stop-market": (sell_stop, ("Sell", 1975.8)),
+}
+
+
+class PlacesAtTheFirstMinute(Quiet):
+    def __init__(self, place):
+        self.place, self.placed = place, False
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        if topic == TOPIC and not self.placed:
+            self.placed = True
+            await self.place(trader, symbol)
+
+
+@pytest.mark.parametrize("hedge_mode", [False, True], ids=["one-way", "hedge"])
+@pytest.mark.parametrize("missing, stamp", [((8, 9), 7), (range(5, 10), 5)], ids=["two minutes missing", "all five"])
+@pytest.mark.parametrize("case", RESTING)
+async def test_the_unseen_part_of_a_coarser_candle_acts_on_the_orders_resting_from_before_it(
+        stand_ins, run_dir, monkeypatch, case, missing, stamp, hedge_mode):
+    minutes = ScriptedSeries([FLAT] * 15, flat=1980.0, missing=missing)
+    fives = ScriptedSeries(FIVES_WITH_UNSEEN, flat=1980.0, interval_ms=5 * MINUTE_MS)
+    monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: fives if "-5m-" in topic else minutes)
+    place, (side, price) = RESTING[case]
+    await run_backtest(backtest_config(15, topics=(TOPIC, TOPIC_5M), hedge_mode=hedge_mode),
+                       PlacesAtTheFirstMinute(place))
+
+    [record] = read_performance(run_dir)
+    fills = [trade for trade in record["trades"]["BTC/USDT"] if trade["price"] == price]
+    # At the 5-minute candle's close, 00:10, stamped with the symbol's latest candle: the minute of 00:07 when the
+    # series has it, else the 5-minute candle itself (its minutes all missing).
+    assert [(t["side"], t["time"], t.get("filled_at")) for t in fills] == [
+        (side, str(T0_MS + stamp * MINUTE_MS), str(T0_MS + 10 * MINUTE_MS))], record["trades"]

@@ -216,11 +216,12 @@ def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
     check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}))
 
 
-def test_sigterm_ends_a_live_run_in_order_and_start_returns(stand_ins, tmp_path):
+def test_sigterm_ends_a_live_run_in_order_and_then_the_process(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, stop=signal.SIGTERM)
-    assert returncode == 0, err[-4000:]
-    assert lines[-1] == "start returned", lines
+    # Ended as SIGTERM ends a process, once the run had ended: no code after start() goes on.
+    assert returncode == -signal.SIGTERM, err[-4000:]
+    assert "start returned" not in lines, lines
     assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in err
     assert "Received SIGINT" not in err
     # The orderly end: the streams and connections are let go, and said so without a warning.

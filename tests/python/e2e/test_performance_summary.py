@@ -154,6 +154,16 @@ def test_a_fill_at_a_coarser_candles_later_close_counts_when_it_happened():
     assert summary["realised_pnl"] == pytest.approx(-50.0)
 
 
+@pytest.mark.parametrize("price, shown", [(0.0005, "0.0005"), (0.00051234, "0.0005123"), (0.5, "0.50"),
+                                          (26000.4, "26000.40")])
+def test_an_open_position_shows_the_digits_of_its_average_price(price, shown):
+    record = {"id": "p", "initial_capital": 1000.0,
+              "trades": {"DOGE/USDT": [{"quantity": 1000.0, "side": "Buy", "price": price, "time": "0",
+                                        "trade_type": "Open"}]}}
+    text = performance_summary.format_summary(performance_summary.summarize(record))
+    assert f"DOGE/USDT: long 1000 at {shown} (counted at cost" in text, text
+
+
 def test_several_files_are_each_summarised_under_their_names(tmp_path, capsys):
     names = []
     for capital in (1000.0, 2000.0):

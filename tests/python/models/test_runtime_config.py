@@ -134,6 +134,21 @@ def test_optional_argument_refusals(kwargs, error, message):
         config(**kwargs)
 
 
+def test_a_datetime_in_a_utc_zone_is_taken_as_utc_and_one_only_at_its_offset_is_not():
+    import zoneinfo
+
+    for name in ("UTC", "Etc/UTC"):
+        zone = zoneinfo.ZoneInfo(name)
+        c = config(start_time=dt.datetime(2024, 1, 1, 6, tzinfo=zone), end_time=dt.datetime(2024, 1, 2, tzinfo=zone))
+        assert (c.start_time, c.end_time) == (utc(2024, 1, 1, 6), utc(2024, 1, 2))
+        c.start_time = dt.datetime(2024, 1, 1, 7, tzinfo=zone)
+        assert c.start_time == utc(2024, 1, 1, 7)
+    # London is at UTC's offset in winter only: "GMT", not UTC.
+    with pytest.raises(TypeError, match=r"^argument 'start_time': Not datetime.timezone.utc: the datetime is in zone "
+                                        r"Europe/London; give it in UTC"):
+        config(start_time=dt.datetime(2024, 1, 1, tzinfo=zoneinfo.ZoneInfo("Europe/London")))
+
+
 def test_required_argument_refusals():
     Backtest, Bybit = m.RuntimeMode.Backtest, m.Exchange.BybitLinear
     # A plain str is refused, saying what to give: it would read as topics of one letter each.
@@ -248,3 +263,15 @@ def test_paper_set_after_construction_converts_to_paper():
     c = config(data_count=1)
     c.mode = m.RuntimeMode.Paper
     assert _testing.runtime_params(c)[0] == "Paper"
+
+
+@pytest.mark.parametrize("mode", [m.RuntimeMode.Live, m.RuntimeMode.LiveTestnet])
+def test_a_live_run_refuses_a_tick_topic_naming_it_and_a_backtest_takes_it(mode):
+    ticks = "candles-tick-ETH/USDT-bybit_linear"
+    c = config(mode, candle_topics=[CANDLE, ticks], exchange_keys="keys.json", data_count=5)
+    with pytest.raises(Exception, match=f"^Failed to parse config: The candle topic {ticks} is a tick topic, which a "
+                                        "live run does not deliver: "):
+        _testing.runtime_params(c)
+    backtest_of_ticks = config(candle_topics=[ticks], start_time=utc(2024, 1, 1), end_time=utc(2024, 1, 2),
+                               data_count=5)
+    assert _testing.runtime_params(backtest_of_ticks)[0] == "Backtest"

@@ -378,7 +378,7 @@ def test_runs_end_cleanly_when_the_process_stops(stand_ins, tmp_path, case):
 
 
 # What a finished run leaves: ten runs whose Runtime is kept (as a notebook's Out[] keeps it) hold no more file
-# descriptors or threads than the first, and each run's closing WARNING is logged by the time start() returns; the
+# descriptors or threads than the first, and each run's closing line is logged by the time start() returns; the
 # client that looked the trading rules up while the run connected is closed, its thread joined, when connect()
 # returns. In a process of its own, so that the count sees only its runs (the stand-ins' sockets stay in the test's
 # process).
@@ -390,11 +390,12 @@ KEPT_RUNS = PRELUDE + held_resources.SOURCE + textwrap.dedent("""
 
     records = []
     logging.getLogger("kestrelon").addHandler(type("Keep", (logging.Handler,), {"emit": lambda self, r: records.append(r)})())
+    logging.getLogger("kestrelon.runtime").setLevel(logging.INFO)
     QUICK = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-BTC/USDT-bybit_linear"],
                             False, 1, start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
                             end_time=dt.datetime(2024, 1, 1, 1, tzinfo=UTC), data_count=3, initial_capital=1000.0,
                             api_key="key", api_secret="secret")
-    WARNING = (logging.WARNING, "Strategy request channel closed, shutting down...")
+    CLOSED = (logging.INFO, "Strategy request channel closed, shutting down...")  # a run that reached its end
 
     async def kept_runs():
         kept, levels = [], []
@@ -403,7 +404,7 @@ KEPT_RUNS = PRELUDE + held_resources.SOURCE + textwrap.dedent("""
             assert when(transport_threads, 0) == 0, transport_threads()
             records.clear()
             await rt.start()
-            assert WARNING in [(r.levelno, r.getMessage()) for r in records], [r.getMessage() for r in records]
+            assert CLOSED in [(r.levelno, r.getMessage()) for r in records], [r.getMessage() for r in records]
             kept.append(rt)
             when(transport_threads, 0)
             levels.append(when(held, levels[0]) if levels else held())

@@ -84,14 +84,15 @@ STOPS = {
 }
 
 
-def run_script(tmp_path, text, *args, until_line=None, then=None, when=None):
-    """Runs the script; with `until_line`, `then(process)` once it has printed that line; with `when`, once
-    `when(process)` has returned. The exit status, what it printed and what it logged (less what `when` read of
-    it)."""
+def run_script(tmp_path, text, *args, until_line=None, then=None, when=None, prefix=()):
+    """Runs the script (behind the command `prefix`, when given); with `until_line`, `then(process)` once it has
+    printed that line; with `when`, once `when(process)` has returned. The exit status, what it printed and what it
+    logged (less what `when` read of it)."""
     script = tmp_path / "script.py"
     script.write_text(text)
     # A session of its own, so that a hung run and its children all go at the time limit.
-    process = subprocess.Popen([sys.executable, str(script), *map(str, args)], cwd=tmp_path, env=dict(os.environ),
+    process = subprocess.Popen([*prefix, sys.executable, str(script), *map(str, args)], cwd=tmp_path,
+                               env=dict(os.environ),
                                text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     printed = []
     try:
@@ -141,6 +142,46 @@ def test_a_stopped_backtest_keeps_its_finished_passes_and_no_code_around_it_goes
     assert all(r["trades"]["BTC/USDT"] for r in records)
     assert (f"WARNING kestrelon.runtime [Runtime] The backtest failed after {finished} finished pass(es): "
             "performance.json holds their records") in stderr, stderr[-3000:]
+
+
+def pid_namespace_prefix():
+    """A command that runs the one after it as PID 1 of a PID namespace of its own (as a container without an init
+    runs its process), as this machine allows it: as root, or as the root of a user namespace of its own."""
+    for prefix in (["unshare", "--pid", "--fork"], ["unshare", "--user", "--map-root-user", "--pid", "--fork"]):
+        try:
+            tried = subprocess.run([*prefix, sys.executable, "-c", "import os; print(os.getpid())"],
+                                   capture_output=True, text=True, timeout=30)
+        except FileNotFoundError:
+            break
+        if tried.returncode == 0 and tried.stdout.strip() == "1":
+            return prefix
+    pytest.skip("this machine makes no PID namespace (unshare is missing or not permitted)")
+
+
+def child_of(process):
+    """The process id, as this namespace sees it, of the one child of `process` (the namespace's PID 1)."""
+    path = f"/proc/{process.pid}/task/{process.pid}/children"
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        with open(path) as file:
+            children = file.read().split()
+        if children:
+            return int(children[0])
+        time.sleep(0.01)
+    raise AssertionError(f"{process.pid} started no child")
+
+
+def test_a_sweep_running_as_pid_1_ends_with_status_143_on_sigterm_and_runs_no_further_set(tmp_path):
+    # The kernel drops a signal whose action is the default for PID 1 of a namespace: the process must end itself.
+    prefix = pid_namespace_prefix()
+    returncode, stdout, stderr = run_script(tmp_path, SWEEP, 4, until_line="stop me", prefix=prefix,
+                                            then=lambda process: os.kill(child_of(process), signal.SIGTERM))
+    assert "set 1 done" in stdout
+    assert "set 2" not in stdout and "set 3" not in stdout and "sweep returned" not in stdout, stdout
+    assert returncode == 128 + signal.SIGTERM, (returncode, stderr[-3000:])
+    assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in stderr, stderr[-3000:]
+    records = json.loads((tmp_path / "set-2" / "performance.json").read_text())
+    assert [r["id"] for r in records] == ["default_permutation", "pass-2", "pass-3"]
 
 
 # A SIGTERM handler of the process's own keeps the signal: the run goes on to its end, and so does the process.

@@ -156,7 +156,7 @@ async def start_run(begin, limit, timed_out):
     """What Runtime.start() gives (runtime_class.cpp). Its first step takes the run guard and starts the run:
     `begin(tasks)` gives the RunFuture of the run, or raises when another start of the same Runtime runs. Once the
     run is over, however it ended, what it left going on the loop is ended (`RunTasks.end`, at once after a second
-    Ctrl-C) before this returns or raises; then a SIGTERM that stopped a backtest ends the process
+    Ctrl-C) before this returns or raises; then a SIGTERM that stopped the runs ends the process
     (`_RunSignals.run_over`)."""
     tasks = RunTasks()
     hurried = _run_signals.hurry_check()
@@ -391,8 +391,8 @@ def _raise_interrupt():
 class _RunSignals:
     """The signals that reach the runs going on in the main thread. While one goes on: SIGTERM (what service
     managers send) ends every run as Ctrl-C does, unless the process has a SIGTERM handler of its own or
-    multiprocessing started it; when it stopped a backtest, the process then ends as SIGTERM ends it, once every run
-    has ended (a backtest's finished passes written), so that no code around `start()` can carry on. A SIGINT is
+    multiprocessing started it; the process then ends as SIGTERM ends it, once every run has ended (a backtest's
+    finished passes written, a live run ended in order), so that no code around `start()` can carry on. A SIGINT is
     first told to the runs (so that a cancelled run knows Ctrl-C cancelled it), then handled by the handler in
     place, which asyncio.run's cancels the running task with; a second one raises KeyboardInterrupt, which is
     raised between two steps of the loop when it came inside the loop's machinery, and ends the runs' winding down
@@ -403,13 +403,13 @@ class _RunSignals:
         self.runs = []  # each run's on_signal(name)
         self.undo = []
         self.sigints = 0  # SIGINTs seen so far
-        self.starts = {}  # the run futures whose start() is not over yet -> whether the run is a backtest
-        self.terminating = False  # a SIGTERM stopped a backtest: the process ends once every start() is over
+        self.starts = set()  # the run futures whose start() is not over yet
+        self.terminating = False  # a SIGTERM stopped the runs: the process ends once every start() is over
 
     def tell(self, name):
         if name == "SIGINT":
             self.sigints += 1
-        elif any(self.starts.values()):
+        elif self.starts:
             self.terminating = True
         for on_signal in list(self.runs):
             on_signal(name)
@@ -427,7 +427,7 @@ class _RunSignals:
 
         return hurried
 
-    def watch(self, future, on_signal, backtest=False):
+    def watch(self, future, on_signal):
         import threading
 
         if threading.current_thread() is not threading.main_thread():
@@ -435,7 +435,7 @@ class _RunSignals:
         if not self.runs:
             self.install()
         self.runs.append(on_signal)
-        self.starts[future] = backtest
+        self.starts.add(future)
         future.add_done_callback(lambda _: self.ended(on_signal))
 
     def ended(self, on_signal):
@@ -446,12 +446,15 @@ class _RunSignals:
                 step()
 
     def run_over(self, future):
-        """The start() of `future` is over; once every one is, a SIGTERM that stopped a backtest is raised again,
-        for whatever handles it now (SIGTERM's default: the process ends)."""
-        self.starts.pop(future, None)
+        """The start() of `future` is over; once every one is, a SIGTERM that stopped a run is raised again, for
+        whatever handles it now. With SIGTERM's default the process ends as SIGTERM ends it, PID 1 of its namespace
+        too (a container without an init), for which the kernel drops a signal whose action is the default: such a
+        process exits with the status a shell gives a process SIGTERM ended (128 + 15)."""
+        self.starts.discard(future)
         if not self.terminating or self.starts:
             return
         self.terminating = False
+        import os
         import signal
         import sys
 
@@ -461,6 +464,9 @@ class _RunSignals:
             except Exception:
                 pass
         signal.raise_signal(signal.SIGTERM)
+        # Still here with the default action in place: the kernel dropped the signal (PID 1 of a namespace).
+        if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
+            os._exit(128 + signal.SIGTERM)
 
     def install(self):
         import signal
@@ -498,7 +504,7 @@ class _RunSignals:
 _run_signals = _RunSignals()
 
 
-def watch_run_signals(future, on_signal, backtest=False):
+def watch_run_signals(future, on_signal):
     """While the run behind `future` goes on: `on_signal("SIGTERM")` on SIGTERM, `on_signal("SIGINT")` before
-    Ctrl-C's own handling (see _RunSignals). `backtest`: the run is one, which a SIGTERM ends the process after."""
-    _run_signals.watch(future, on_signal, backtest)
+    Ctrl-C's own handling (see _RunSignals); a SIGTERM ends the process once every run is over."""
+    _run_signals.watch(future, on_signal)

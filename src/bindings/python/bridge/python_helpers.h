@@ -20,10 +20,10 @@
 //   wait at most `limit` seconds, then calls `done` as `drive` does.
 // - `outcome(task)`: None, or the exception a finished task ended with (CancelledError when cancelled).
 // - `traceback_text(exception)`: the exception's traceback as Python prints it.
-// - `watch_run_signals(future, on_signal, backtest)`: while the run behind `future` goes on (main thread only),
-//   SIGTERM calls `on_signal("SIGTERM")` unless the process handles SIGTERM itself, and a SIGINT calls
-//   `on_signal("SIGINT")` before the handler in place; handlers installed meanwhile stay. A SIGTERM that stopped a
-//   backtest ends the process once every `start_run` is over; a second Ctrl-C ends their winding down at once.
+// - `watch_run_signals(future, on_signal)`: while the run behind `future` goes on (main thread only), SIGTERM calls
+//   `on_signal("SIGTERM")` unless the process handles SIGTERM itself, and a SIGINT calls `on_signal("SIGINT")`
+//   before the handler in place; handlers installed meanwhile stay. A SIGTERM that stopped the runs ends the process
+//   once every `start_run` is over (PID 1 included); a second Ctrl-C ends their winding down at once.
 // - `trader_call(name)`: the maker of the coroutines the trader call `name` gives (awaitable.h, `trader_call`).
 
 #include <nanobind/nanobind.h>

@@ -137,6 +137,7 @@ std::expected<kestrelon::runtime::RuntimeParams, std::string> to_runtime_params(
     }
     if (!config.data_count) return std::unexpected(std::string(kDataCountMissing));
     if (config.active_order_interval == 0) return std::unexpected(std::string(kZeroInterval));
+    if (auto failure = check_live_candle_topics(config.candle_topics)) return std::unexpected(std::move(*failure));
     if (config.mode == RuntimeMode::Paper) return PaperParams{nullptr, live_params(config)};
     LiveParams live{nullptr, config.secret_id.value_or(""), config.access_token.value_or(""), live_params(config)};
     if (config.mode == RuntimeMode::Live) return live;

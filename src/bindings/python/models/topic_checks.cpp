@@ -114,6 +114,23 @@ std::optional<std::string> check_datasource_topic(const std::string& topic) {
            "funding|BTCUSDT|bybit";
 }
 
+std::optional<std::string> check_live_candle_topics(const std::vector<std::string>& topics) {
+    for (const auto& topic : topics) {
+        const auto pieces = split(topic, '-');
+        if (pieces.size() < 2 || zq_core::domain::interval_from_text(pieces[1]) != zq_core::domain::Interval::Tick) {
+            continue;
+        }
+        std::string_view name = topic;
+        if (name.ends_with(kTopicSuffix)) name.remove_suffix(kTopicSuffix.size());
+        return fmt::format(
+            "The candle topic {} is a tick topic, which a live run does not deliver: its stream hands a candle "
+            "topic's candle to on_candle_closed once the market-data service confirms it closed, and a tick has no "
+            "close to confirm. Trade live on a candle interval (1m, ...), or backtest the ticks",
+            name);
+    }
+    return std::nullopt;
+}
+
 // A topic named twice would deliver each of its rows twice (every candle fed to the simulator twice, each fill
 // doubled). Named as the user wrote it.
 std::optional<std::string> check_named_once(const std::vector<std::string>& topics, std::string_view kind) {

@@ -20,6 +20,9 @@ std::optional<std::string> check_candle_topic(const std::string& topic);
 
 std::optional<std::string> check_datasource_topic(const std::string& topic);
 
+// A tick topic in a live run's list, which the run would not deliver: its live stream hands a candle topic's candle
+// to the strategy once the service confirms it closed. Shown without the stored suffix.
+std::optional<std::string> check_live_candle_topics(const std::vector<std::string>& topics);
 // A topic named twice in its list; `kind` is "candle" or "data". Shown without the stored suffix.
 std::optional<std::string> check_named_once(const std::vector<std::string>& topics, std::string_view kind);
 

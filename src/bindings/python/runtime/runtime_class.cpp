@@ -5,8 +5,8 @@
 // completes once the run has ended and the handler calls it left going have been cancelled and have ended; its
 // line says why ("Received SIGINT" when Ctrl-C cancelled it, "The run was cancelled" otherwise). While the run goes
 // on, SIGTERM ends it the same way ("Received SIGTERM"), unless the process has a SIGTERM handler of its own
-// (python_helpers.h, `watch_run_signals`): a live run's `start` returns, and a backtest's records of its finished
-// passes are written before the process ends as SIGTERM ends it.
+// (python_helpers.h, `watch_run_signals`): a live run ends in order and a backtest's records of its finished passes
+// are written, before the process ends as SIGTERM ends it.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -191,8 +191,7 @@ nb::object begin_run(const Inner& inner, nb::handle tasks) {
             sigint_seen->store(true);
         }
     });
-    const bool backtest = core->runtime->mode() == kestrelon::runtime::RuntimeMode::Backtest;
-    bridge::watch_run_signals_function()(future, on_signal, backtest);
+    bridge::watch_run_signals_function()(future, on_signal);
     return future;
 }
 

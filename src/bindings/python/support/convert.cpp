@@ -21,6 +21,24 @@ nb::object utc() {
     return nb::borrow(PyDateTime_TimeZone_UTC);
 }
 
+// Whether the aware datetime `value` is in a zone that is UTC: datetime.timezone.utc, or another zone object for UTC
+// (zoneinfo.ZoneInfo("UTC") or "Etc/UTC", pytz.utc, dateutil's tzutc()): no offset from UTC at that moment and the
+// name "UTC". A zone that is at UTC's offset for part of the year only (Europe/London, "GMT" then) is not.
+bool in_utc_zone(nb::handle value, nb::handle zone) {
+    if (zone.is_none()) return false;
+    const int equal = PyObject_RichCompareBool(zone.ptr(), PyDateTime_TimeZone_UTC, Py_EQ);
+    if (equal < 0) raise_current();
+    if (equal == 1) return true;
+    nb::object offset = nb::borrow(value).attr("utcoffset")();
+    if (offset.is_none() || !PyDelta_Check(offset.ptr())) return false;
+    if (PyDateTime_DELTA_GET_DAYS(offset.ptr()) != 0 || PyDateTime_DELTA_GET_SECONDS(offset.ptr()) != 0 ||
+        PyDateTime_DELTA_GET_MICROSECONDS(offset.ptr()) != 0) {
+        return false;
+    }
+    nb::object name = nb::borrow(value).attr("tzname")();
+    return PyUnicode_Check(name.ptr()) && PyUnicode_CompareWithASCIIString(name.ptr(), "UTC") == 0;
+}
+
 }  // namespace
 
 std::string python_type_name(nb::handle value) {
@@ -77,12 +95,8 @@ std::string to_text(nb::handle value) {
 models::UtcTime to_utc_time(nb::handle value) {
     ensure_datetime_api();
     if (!PyDateTime_Check(value.ptr())) raise_cannot_convert(value, "PyDateTime");
-    PyObject* tzinfo = PyObject_GetAttrString(value.ptr(), "tzinfo");
-    if (tzinfo == nullptr) raise_current();
-    int equal = PyObject_RichCompareBool(tzinfo, PyDateTime_TimeZone_UTC, Py_EQ);
-    Py_DECREF(tzinfo);
-    if (equal < 0) raise_current();
-    if (equal == 0) raise_type_error("Not datetime.timezone.utc");
+    nb::object zone = nb::borrow(value).attr("tzinfo");
+    if (!in_utc_zone(value, zone)) raise_type_error("Not datetime.timezone.utc");
     using namespace std::chrono;
     const year_month_day date{year{PyDateTime_GET_YEAR(value.ptr())},
                               month{static_cast<unsigned>(PyDateTime_GET_MONTH(value.ptr()))},
@@ -104,7 +118,7 @@ models::UtcTime to_utc_setting(nb::handle value, std::string_view name) {
     ensure_datetime_api();
     if (!PyDateTime_Check(value.ptr())) raise_cannot_convert(value, "PyDateTime");
     nb::object zone = value.attr("tzinfo");
-    if (!zone.is_none() && zone.equal(utc())) return to_utc_time(value);
+    if (in_utc_zone(value, zone)) return to_utc_time(value);
     const std::string prefix = "argument '" + std::string(name) + "': Not datetime.timezone.utc: ";
     if (zone.is_none()) {
         raise_type_error(prefix +

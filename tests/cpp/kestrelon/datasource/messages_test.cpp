@@ -310,9 +310,11 @@ TEST(DatasourceStreamMessage, DecodesRowsErrorBodiesAndNothingElse) {
     EXPECT_EQ(decode_binary_message(R"(["t",{"a":"b"}])"),
               StreamItem(std::pair<std::string, DataRow>("t", {{"a", "b"}})));
 
-    const StreamItem invalid(std::pair<std::string, DataRow>("invalid_topic", {}));
-    EXPECT_EQ(decode_text_message(R"({"_error":"Invalid topic: x"})"), invalid);
-    EXPECT_EQ(decode_text_message(R"(["Unauthorized"])"), invalid);
+    // The service's message is kept: a run can say which topic it refused.
+    EXPECT_EQ(decode_text_message(R"({"_error":"Invalid topic: x"})"),
+              StreamItem(std::pair<std::string, DataRow>("invalid_topic", {{"_error", "Invalid topic: x"}})));
+    EXPECT_EQ(decode_text_message(R"(["Unauthorized"])"),
+              StreamItem(std::pair<std::string, DataRow>("invalid_topic", {{"_error", "Unauthorized"}})));
     for (const char* nothing :
          {R"(["t",{"a":"b"},1])", R"(["t",{"a":1}])", R"({"t":{}})", "hello", R"({"_error":1})"}) {
         EXPECT_EQ(decode_text_message(nothing), StreamItem{}) << nothing;

@@ -137,7 +137,7 @@ TEST(DatasourceStream, SubscribesAndYieldsRowsPingsAndErrorMessages) {
     with_stream(server.url("/ws"),
                 [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 7); });
 
-    const StreamItem invalid(std::pair<std::string, DataRow>("invalid_topic", {}));
+    const StreamItem invalid(std::pair<std::string, DataRow>("invalid_topic", {{"_error", "Invalid topic: d|x|y"}}));
     const std::vector<StreamItem> expected{row_item(1),  StreamItem{}, invalid,     StreamItem{},
                                            StreamItem{}, row_item(2),  StreamItem{}};
     EXPECT_EQ(items, expected);

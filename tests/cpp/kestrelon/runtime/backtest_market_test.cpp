@@ -279,6 +279,31 @@ TEST(BacktestMarket, NoOrderActsOnACandleThatBeganBeforeItWasPlaced) {
     for (const Case& c : cases) run_case(c);
 }
 
+// A coarser candle behind the market acts on the orders resting from before it for the part of its range its finer
+// candles did not reach, within what it traded less what the symbol's fills since it began took.
+TEST(BacktestMarket, TheUnseenPartOfACoarserCandleFillsWithinWhatIsLeftOfItsVolume) {
+    const std::string eth_key = buffer_key(eth_1m);
+    std::vector<utils::DataRow> minutes;
+    for (int i = 0; i < 15; ++i) {
+        if (i == 8 || i == 9) continue;  // missing: the 5-minute candle of 00:05 shows them trading down to 44
+        minutes.push_back(i == 6 ? bar(6 * kMinute, 50, 50, 47, 50) : bar(i * kMinute, 50, 50, 50, 50));
+    }
+    const Case c{
+        "ETH 1m beside 5m, its minutes of 00:08 and 00:09 missing",
+        {eth_1m, eth_5m},
+        {},
+        {{eth_1m, minutes},
+         {eth_5m, {bar(0, 50, 50, 50, 50), bar(5 * kMinute, 50, 50, 44, 50), bar(10 * kMinute, 50, 50, 50, 50)}}},
+        {},
+        // Placed at 00:01: the limit at 47.5 fills 3 on the minute of 00:06, which reaches it; the two at 45 only on
+        // the 5-minute candle's unseen part, at its close, stamped with the minute of 00:07, for its volume of 10
+        // less those 3: 6 and 1. The rest waits.
+        {{eth_key + "@0", {buy(eth, 3, 47.5), buy(eth, 6, 45.0), buy(eth, 6, 45.0)}}},
+        {{"ETH", 3, 47.5, 6}, {"ETH", 6, 45, 7}, {"ETH", 1, 45, 7}},
+        {eth_key + "@0: placed", eth_key + "@0: placed", eth_key + "@0: placed"}};
+    run_case(c);
+}
+
 }  // namespace
 }  // namespace runtime_backtest_market_test
 }  // namespace kestrelon::runtime

@@ -287,6 +287,39 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
         << capture->dump();
 }
 
+// The service's error message on the stream (a topic it refuses) ends the run with that message, where the run used
+// to go on without the topic; the run that failed says the channel's close at WARN.
+TEST(LiveRun, ATopicTheServiceRefusesEndsTheRunNamingIt) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.market_data->candles[kLiveCandles] = {candle(minute(1))};
+    auto runtime = h.build(live_run(1));
+    auto running = start_in_background(*runtime);
+    h.market_data->push("invalid_topic", {{"_error", "Invalid topic: candles-1m-BTC/USDT-bybit|Normalized"}});
+    ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+    const auto result = running.get();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(),
+              "The market-data service refused the run's stream: Invalid topic: candles-1m-BTC/USDT-bybit|Normalized; "
+              "a live run does not go on without a topic it was given");
+    EXPECT_FALSE(capture->logged({.contains = "Fatal failure unable to find topic"}));
+    EXPECT_TRUE(
+        capture->logged({.level = Level::Warn, .message = "Strategy request channel closed, shutting down..."}));
+}
+
+// A run that reaches its end unstopped closes its request channel without a warning.
+TEST(RuntimeStart, ACleanEndClosesTheRequestChannelAtInfo) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.market_data->candles[kCandles] = {candle(std::to_string(kStart))};
+    h.market_data->data[kData] = {};
+    auto runtime = h.build(backtest_params());
+    const auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "Strategy request channel closed, shutting down..."}))
+        << capture->dump();
+}
+
 }  // namespace
 }  // namespace runtime_runtime_start_test
 }  // namespace kestrelon::runtime

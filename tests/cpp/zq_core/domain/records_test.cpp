@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <string>
 
 #include "platform/json/json.h"
@@ -91,8 +92,25 @@ TEST(Interval, ReadsShortForms) {
         EXPECT_EQ(r.error().message(), "Invalid interval: " + std::string(bad));
     }
     EXPECT_EQ(debug(Interval::OneWeek), "OneWeek");
-    EXPECT_EQ(interval_length(Interval::Tick), std::chrono::minutes(1));
     EXPECT_EQ(interval_length(Interval::OneMonth), std::chrono::hours(24 * 30));
+}
+
+TEST(Interval, ATickIsKnownAtItsStartAndEveryCandleStartsOnItsGrid) {
+    constexpr std::uint64_t kFeb29 = 1'709'164'800'000;  // 2024-02-29T00:00:00Z, a Thursday
+    constexpr std::uint64_t kDay = 86'400'000;
+    EXPECT_EQ(interval_length(Interval::Tick), std::chrono::milliseconds(0));
+    EXPECT_EQ(candle_close(kFeb29 + 17, Interval::Tick), kFeb29 + 17);
+    EXPECT_EQ(candle_close(kFeb29 - 28 * kDay, Interval::OneMonth), kFeb29 + kDay);  // February 2024: 29 days
+    const std::tuple<std::uint64_t, Interval, std::uint64_t> cases[] = {
+        {kFeb29 + 17, Interval::Tick, kFeb29 + 17},
+        {kFeb29 + 61'000, Interval::OneMinute, kFeb29 + 60'000},
+        {kFeb29 + 13 * 3'600'000 + 5, Interval::TwelveHour, kFeb29 + 12 * 3'600'000},
+        {kFeb29 + kDay - 1, Interval::OneWeek, kFeb29 - 3 * kDay},    // Monday 02-26
+        {kFeb29 + kDay - 1, Interval::OneMonth, kFeb29 - 28 * kDay},  // 02-01
+        {kFeb29 + kDay, Interval::OneMonth, kFeb29 + kDay},           // 03-01 itself
+        {5, Interval::OneWeek, 4 * kDay},                             // its week began in 1969
+    };
+    for (const auto& [at, interval, start] : cases) EXPECT_EQ(candle_start(at, interval), start) << name(interval);
 }
 
 TEST(Cache, BoundedAndReplacing) {

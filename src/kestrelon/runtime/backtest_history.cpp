@@ -1,0 +1,246 @@
+#include "kestrelon/runtime/backtest_history.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+
+#include "kestrelon/datasource/topic.h"
+#include "kestrelon/runtime/log_target.h"
+#include "kestrelon/runtime/replay_order.h"
+#include "platform/log/log.h"
+#include "platform/text/display.h"
+
+namespace kestrelon::runtime {
+
+namespace {
+
+using platform::text::debug_arg;
+using zq_core::domain::Interval;
+
+// The list of the one topic asked for, from a history answer.
+std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<HistoricalData, MarketDataError> fetched,
+                                                                 const std::string& topic) {
+    if (!fetched)
+        return std::unexpected(RuntimeError("Failed to retrieve historical data: " + fetched.error().message()));
+    auto found = fetched->find(topic);
+    if (found == fetched->end()) {
+        return std::unexpected(RuntimeError("Failed to index returned data: Could not index returned data."));
+    }
+    return std::move(found->second);
+}
+
+// The one topic's rows of a history answer, checked by `checks` (history_checks.h), which the answer's rows went
+// through as they were read.
+RuntimeResult<CheckedHistory> checked_answer(std::expected<HistoricalData, MarketDataError> fetched,
+                                             const std::string& topic, HistoryChecks& checks) {
+    auto rows = rows_of(std::move(fetched), topic);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    return checks.result(topic, std::move(*rows));
+}
+
+// A topic's checked rows of the span, checked against the run's warm-up answer of the topic (`warm_up`), if any; what
+// was left out is said at WARN.
+std::expected<std::vector<utils::DataRow>, RuntimeError> span_rows(const std::string& topic, CheckedHistory checked,
+                                                                   const std::vector<utils::DataRow>* warm_up) {
+    if (warm_up) {
+        if (auto compared = compare_with_warm_up(topic, checked.rows, *warm_up); !compared) {
+            return std::unexpected(std::move(compared.error()));
+        }
+    }
+    log_left_out(topic, checked, "the backtest's span", platform::log::Level::Warn);
+    return std::move(checked.rows);
+}
+
+std::string time_text(std::uint64_t millis) {
+    return platform::text::format_rfc3339(
+        std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(static_cast<std::int64_t>(millis))));
+}
+
+platform::text::UtcTime utc_time(std::uint64_t millis) {
+    return platform::text::UtcTime(std::chrono::milliseconds(static_cast<std::int64_t>(millis)));
+}
+
+constexpr std::uint64_t kLargestTickPage = 1'000'000;
+
+// The refusal of a tick topic whose page asked for ticks up to `asked_to` held one of `answered`, after it.
+RuntimeError unpaged(const std::string& topic, std::uint64_t asked_to, std::uint64_t answered) {
+    return RuntimeError(fmt::format(
+        "The history of {} cannot be read whole: asked for its ticks up to {}, the service answered one of {} (it "
+        "does not page a tick topic by time), so the ticks of the span before {} cannot be asked for; a tick topic "
+        "is replayed whole or not at all",
+        shown_topic(topic), time_text(asked_to), time_text(answered), time_text(asked_to)));
+}
+
+// A tick topic's span, read whole. The service answers the `count` latest ticks up to the time it is asked for, which
+// may be far fewer than the span holds: the span is asked for page by page, each page ending at the oldest tick of
+// the one before (which it holds again: those rows are left out), until a page reaches the start or brings no older
+// tick (the service holds none). A later page holding a tick after the time it ends at is of a service that does not
+// page by time: the ticks before the first page cannot be asked for, and the topic is refused before anything is
+// replayed, as a short replay of it would end as a success.
+Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& context, const std::string& topic,
+                                                   std::int64_t start_ms, std::int64_t end_ms) {
+    CheckedHistory whole;
+    std::vector<std::vector<utils::DataRow>> pages;  // newest first
+    std::uint64_t have = 0;
+    std::uint64_t before = static_cast<std::uint64_t>(std::max<std::int64_t>(end_ms, 0));
+    std::optional<std::uint64_t> oldest;
+    const std::uint64_t span = static_cast<std::uint64_t>(std::max<std::int64_t>(end_ms - start_ms, 0));
+    std::uint64_t count = std::clamp<std::uint64_t>((span + 59'999) / 60'000, 2, kLargestTickPage);
+    for (;;) {
+        std::vector<std::string> topics{topic};
+        std::optional<platform::text::UtcTime> up_to = utc_time(before);
+        const auto checks = std::make_shared<HistoryChecks>(context.price_ticks);
+        auto fetching = context.market_data->fetch_historical_candles(std::move(topics), count, up_to, context.api_key,
+                                                                      context.api_secret, checks);
+        auto page = checked_answer(co_await std::move(fetching), topic, *checks);
+        if (!page) co_return std::unexpected(std::move(page.error()));
+        whole.repeated += page->repeated;
+        whole.open += page->open;
+        auto& rows = page->rows;
+        if (oldest) {
+            // The ticks of the page's end the last page held; what lies after it was not asked for.
+            if (!rows.empty()) {
+                const std::uint64_t newest = start_of(rows.back()).value_or(0);  // checked rows' starts read
+                if (newest > before) co_return std::unexpected(unpaged(topic, before, newest));
+            }
+            const auto known = std::partition_point(rows.begin(), rows.end(), [&](const utils::DataRow& row) {
+                return start_of(row).value_or(0) < *oldest;
+            });
+            rows.erase(known, rows.end());
+        }
+        if (rows.empty()) break;  // the service holds no older tick
+        const std::uint64_t first = start_of(rows.front()).value_or(0);
+        have += rows.size();
+        pages.push_back(std::move(rows));
+        oldest = first;
+        if (start_ms >= 0 && first <= static_cast<std::uint64_t>(start_ms)) break;  // the span is covered
+        count = next_tick_page(have, count, start_ms, static_cast<std::int64_t>(first), end_ms);
+        before = first;
+    }
+    for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
+        whole.rows.insert(whole.rows.end(), std::make_move_iterator(page->begin()),
+                          std::make_move_iterator(page->end()));
+    }
+    co_return whole;
+}
+
+// What the replay has of a candle topic: its rows in the span (oldest first, checked), of the candles the span
+// [start_ms, end_ms) holds on their grid.
+statistics::ReplayedCandles replayed_candles(const std::string& topic, Interval interval,
+                                             const std::vector<utils::DataRow>& span, std::int64_t start_ms,
+                                             std::int64_t end_ms) {
+    statistics::ReplayedCandles replayed{shown_topic(topic), span.size(), std::nullopt, std::nullopt, std::nullopt};
+    const auto covered = span_coverage(span, interval, start_ms, end_ms);
+    if (!covered) return replayed;  // no row, or one the replay's order refuses
+    replayed.in_span = covered->in_span;
+    replayed.from = std::to_string(covered->first);
+    replayed.to = std::to_string(candle_close(covered->last, interval));
+    return replayed;
+}
+
+}  // namespace
+
+std::uint64_t span_count(Interval interval, std::int64_t start_ms, std::int64_t end_ms) {
+    if (end_ms <= start_ms) return 0;
+    if (interval == Interval::OneMonth) {
+        // Every month that closes after the start and by the end, the one the start falls in included.
+        std::uint64_t count = 0;
+        const auto end = static_cast<std::uint64_t>(end_ms);
+        for (std::uint64_t at = zq_core::domain::candle_start(
+                 static_cast<std::uint64_t>(std::max<std::int64_t>(start_ms, 0)), interval);
+             candle_close(at, interval) <= end; at = candle_close(at, interval)) {
+            ++count;
+        }
+        return count;
+    }
+    const auto span = static_cast<std::uint64_t>(end_ms - start_ms);
+    const auto length =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(zq_core::domain::interval_length(interval).count(), 1));
+    return span / length + (span % length > 0 ? 1 : 0);
+}
+
+std::uint64_t next_tick_page(std::uint64_t have, std::uint64_t asked, std::int64_t start_ms, std::int64_t oldest_ms,
+                             std::int64_t end_ms) {
+    const double covered = static_cast<double>(std::max<std::int64_t>(end_ms - oldest_ms, 0));
+    const double left = static_cast<double>(std::max<std::int64_t>(oldest_ms - start_ms, 0));
+    const double estimate =
+        covered > 0 ? std::ceil(static_cast<double>(have) * left / covered) : 2.0 * static_cast<double>(asked);
+    const double next = std::max(estimate + 2.0, static_cast<double>(asked));
+    return static_cast<std::uint64_t>(std::clamp(next, 2.0, static_cast<double>(kLargestTickPage)));
+}
+
+Awaitable<std::expected<BacktestData, RuntimeError>> fetch_backtest_data(
+    const DataLoopContext& context, const records::BacktestStrategyParams& params) {
+    BacktestData data;
+    const std::int64_t start_ms = epoch_millis(params.start_date);
+    const std::int64_t end = epoch_millis(params.end_date);
+    // A topic named twice in a list asks for the same rows twice: they are downloaded once (the replay order
+    // gives each naming its own copy).
+    std::set<std::string_view> fetched;
+    for (const auto& topic : params.candle_topics) {
+        if (!fetched.insert(topic).second) continue;
+        auto interval = datasource::interval_from_topic(topic);
+        if (!interval) co_return std::unexpected(RuntimeError(interval.error().message()));
+        KN_LOG_INFO(log_target, "Retrieving for {}", debug_arg(topic));
+        RuntimeResult<CheckedHistory> answer;
+        if (*interval == Interval::Tick) {
+            auto reading = tick_span(context, topic, start_ms, end);
+            answer = co_await std::move(reading);
+        } else {
+            // Enough candles to cover the span: a series that misses some has fewer in it, and the answer then
+            // reaches before the start.
+            std::vector<std::string> topics{topic};
+            std::optional<platform::text::UtcTime> up_to = params.end_date;
+            const auto checks = std::make_shared<HistoryChecks>(context.price_ticks);
+            auto fetching =
+                context.market_data->fetch_historical_candles(std::move(topics), span_count(*interval, start_ms, end),
+                                                              up_to, context.api_key, context.api_secret, checks);
+            answer = checked_answer(co_await std::move(fetching), topic, *checks);
+        }
+        if (!answer) co_return std::unexpected(std::move(answer.error()));
+        const auto& answers = context.topic_buffers->warm_up_answers;
+        const auto warm_up = answers.find(topic);
+        auto rows = span_rows(topic, std::move(*answer), warm_up == answers.end() ? nullptr : &warm_up->second);
+        if (!rows) co_return std::unexpected(std::move(rows.error()));
+        auto split = split_at_span(std::move(*rows), start_ms, end, topic);
+        // A tick topic's last page reaches before the start by design.
+        if (!split.before.empty() && *interval != Interval::Tick) {
+            KN_LOG_INFO(log_target,
+                        "[Runtime] Dropped {} candles of {} that start before the start of the backtest: the series "
+                        "has fewer candles in the backtest's span than were asked for",
+                        split.before.size(), debug_arg(topic));
+        }
+        // A closure, a wrong date or a symbol the service does not know: the run would end with an empty result. A
+        // service that caps its answers, or misses a stretch, shortens it.
+        if (split.span.empty()) {
+            warn_empty_span(topic, params.start_date, params.end_date);
+        } else {
+            warn_short_span(topic, split.span, params.start_date, params.end_date);
+        }
+        data.candles.push_back(replayed_candles(topic, *interval, split.span, start_ms, end));
+        data.span[topic] = std::move(split.span);
+    }
+    fetched.clear();
+    for (const auto& topic : params.datasource_topics) {
+        if (!fetched.insert(topic).second) continue;
+        std::vector<std::string> topics{topic};
+        const auto checks = std::make_shared<HistoryChecks>();
+        auto fetching =
+            context.market_data->fetch_historical_data(std::move(topics), context.api_key, context.api_secret, checks);
+        auto answer = checked_answer(co_await std::move(fetching), topic, *checks);
+        if (!answer) co_return std::unexpected(std::move(answer.error()));
+        auto rows = span_rows(topic, std::move(*answer), nullptr);
+        if (!rows) co_return std::unexpected(std::move(rows.error()));
+        auto split = split_at_span(std::move(*rows), start_ms, end, topic);
+        if (split.span.empty()) warn_empty_span(topic, params.start_date, params.end_date);
+        data.span[topic] = std::move(split.span);
+        data.warm_up[topic] = std::move(split.before);
+    }
+    KN_LOG_INFO(log_target, "[Runtime] Successfully retrieved backtest data");
+    co_return data;
+}
+
+}  // namespace kestrelon::runtime

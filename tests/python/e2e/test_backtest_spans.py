@@ -1,0 +1,168 @@
+"""A backtest's span as the service holds it, from candle servers of the tests' own that answer the `count` latest
+rows up to the end asked for: a month topic replays every calendar month that closes in the span, and a tick topic is
+read whole and each tick replayed at its own moment, beside the minute candles of its symbol."""
+
+import datetime as dt
+import logging
+
+import pytest
+
+from kestrelon import models as m
+
+from e2e_support import MINUTE_MS, T0, T0_MS, UTC, ListedSeries, Quiet, backtest_config, ms, read_performance, \
+    run_backtest
+
+BTC = m.Symbol("BTC", "USDT")
+MONTH_TOPIC = "candles-1M-BTC/USDT-bybit_linear"
+
+
+def month(year, number):
+    return dt.datetime(year + (number - 1) // 12, (number - 1) % 12 + 1, 1, tzinfo=UTC)
+
+
+# Every month from 2022-10 to 2024-06, each closing at 100 plus its number in that list.
+MONTHS = [month(2022, 10 + i) for i in range(22)]
+MONTHLY = ListedSeries([(a, b, 100 + i, 200, 50, 100 + i, 1000) for i, (a, b) in enumerate(zip(MONTHS, MONTHS[1:]))])
+
+
+class Windows(Quiet):
+    def __init__(self):
+        self.windows = []
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        self.windows.append([int(row["start"]) for row in data[topic]])
+
+
+@pytest.mark.parametrize("start, end, replayed", [
+    # The start falls in January, which closes on 02-01; February (29 days) closes on 03-01.
+    (dt.datetime(2024, 1, 31, 23, tzinfo=UTC), dt.datetime(2024, 3, 1, tzinfo=UTC), [(2024, 1), (2024, 2)]),
+    (dt.datetime(2023, 1, 31, tzinfo=UTC), dt.datetime(2023, 4, 1, tzinfo=UTC), [(2023, 1), (2023, 2), (2023, 3)]),
+    (dt.datetime(2023, 2, 1, tzinfo=UTC), dt.datetime(2023, 6, 1, tzinfo=UTC), [(2023, n) for n in (2, 3, 4, 5)]),
+    # Across the year's end, from the 1st: December 2023 is the span's first month.
+    (dt.datetime(2023, 12, 1, tzinfo=UTC), dt.datetime(2024, 2, 15, tzinfo=UTC), [(2023, 12), (2024, 1)]),
+])
+async def test_a_month_topic_replays_every_calendar_month_of_its_span(stand_ins, run_dir, monkeypatch, caplog, start,
+                                                                     end, replayed):
+    monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: MONTHLY)
+    strategy = Windows()
+    with caplog.at_level(logging.WARNING, logger="kestrelon"):
+        await run_backtest(backtest_config(0, topics=(MONTH_TOPIC,), start_time=start, end_time=end, data_count=2),
+                           strategy)
+
+    starts = [ms(month(year, number)) for year, number in replayed]
+    # Each window goes on from the warm-up's two months before the first, with no month missing.
+    before = [ms(month(replayed[0][0], replayed[0][1] - k)) for k in (2, 1)]
+    assert strategy.windows == [(before + starts)[i + 1:i + 3] for i in range(len(starts))]
+    [record] = read_performance(run_dir)
+    assert record["candles"][MONTH_TOPIC]["replayed"] == record["candles"][MONTH_TOPIC]["in_span"] == len(starts)
+    # The span is asked for as the months that close in it: nothing for a WARNING to blame the service for.
+    assert (ms(end), len(starts)) in MONTHLY.requests
+    assert not [r.getMessage() for r in caplog.records if " of the " in r.getMessage()]
+
+
+# --- ticks ----------------------------------------------------------------------------------------------------
+
+TICK_TOPIC = "candles-tick-BTC/USDT-bybit_linear"
+MINUTE_TOPIC = "candles-1m-BTC/USDT-bybit_linear"
+SPAN_MINUTES = 10
+
+
+def tick_price(at_ms):
+    """1640 plus ten a minute, and 1 at a minute's :15, 3 at its :45."""
+    minute, rest = divmod(at_ms - T0_MS, MINUTE_MS)
+    return 1640 + 10 * minute + rest // 15_000
+
+
+class TickServer:
+    """Two ticks a minute (at :15 and :45, and one at the span's 5th minute exactly) from before the warm-up to after
+    the span; a request gets the `count` latest ticks that start by the end it asks for (`ignores_end`: the latest of
+    all, as a service that does not page by time). Each row is a candle of one price."""
+
+    def __init__(self, ignores_end=False):
+        minutes = range(-20, SPAN_MINUTES + 20)
+        self.ticks = sorted({T0_MS + n * MINUTE_MS + s * 1000 for n in minutes for s in (15, 45)} |
+                            {T0_MS + 5 * MINUTE_MS})
+        self.ignores_end, self.requests = ignores_end, []
+
+    def rows_before(self, end_ms, count):
+        self.requests.append((end_ms, count))
+        held = self.ticks if self.ignores_end else [t for t in self.ticks if t <= end_ms]
+        return [{"start": str(t), "open": str(tick_price(t)), "high": str(tick_price(t)), "low": str(tick_price(t)),
+                 "close": str(tick_price(t)), "volume": "2"} for t in held[max(len(held) - count, 0):]]
+
+
+class MinuteServer:
+    """The minute candles of the ticks' market: each opens at its start's price and closes 5 above it, its high."""
+
+    def rows_before(self, end_ms, count):
+        rows = []
+        for i in range((end_ms - T0_MS) // MINUTE_MS - count, (end_ms - T0_MS) // MINUTE_MS):
+            start = T0_MS + i * MINUTE_MS
+            low, high = tick_price(start), tick_price(start) + 5
+            rows.append({"start": str(start), "end": str(start + MINUTE_MS - 1), "open": str(low), "high": str(high),
+                         "low": str(low), "close": str(high), "volume": "10", "confirm": "true"})
+        return rows
+
+
+class SeesTheMarket(Quiet):
+    def __init__(self):
+        self.seen = []  # (topic, start, the row's close, the price known then)
+        self.first_window = None
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        row = data[topic][-1]
+        if topic == TICK_TOPIC and self.first_window is None:
+            self.first_window = [int(r["start"]) for r in data[topic]]
+        self.seen.append((topic, int(row["start"]), float(row["close"]), await trader.get_current_price(BTC)))
+        if topic == TICK_TOPIC and [seen[0] for seen in self.seen].count(TICK_TOPIC) == 2:
+            await trader.open(BTC, m.OrderSide.Buy, 1.0)
+
+
+def serve_ticks(stand_ins, monkeypatch, ticks):
+    minutes = MinuteServer()
+    monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: ticks if "-tick-" in topic else minutes)
+
+
+async def test_a_tick_topic_is_read_whole_and_each_tick_replayed_at_its_moment_among_the_minutes(
+        stand_ins, run_dir, monkeypatch):
+    ticks = TickServer()
+    serve_ticks(stand_ins, monkeypatch, ticks)
+    strategy = SeesTheMarket()
+    await run_backtest(backtest_config(SPAN_MINUTES, topics=(TICK_TOPIC, MINUTE_TOPIC), data_count=3), strategy)
+
+    in_span = [t for t in ticks.ticks if T0_MS < t <= T0_MS + SPAN_MINUTES * MINUTE_MS]
+    assert len(in_span) == 2 * SPAN_MINUTES + 1
+    # Every tick, at its start; each minute at its close, before a tick of that moment; never an older price after a
+    # newer one: the price known in each handler is the close of the last row of its moment (the tick of 00:05:00
+    # for the minute of 00:04, which closes then).
+    expected = sorted([(TICK_TOPIC, t, t, 1) for t in in_span] +
+                      [(MINUTE_TOPIC, T0_MS + i * MINUTE_MS, T0_MS + (i + 1) * MINUTE_MS, 0)
+                       for i in range(SPAN_MINUTES)], key=lambda seen: (seen[2], seen[3]))
+    assert [(topic, start) for topic, start, _, _ in strategy.seen] == [(topic, start) for topic, start, _, _ in expected]
+    last_close = {moment: seen[2] for (_, _, moment, _), seen in zip(expected, strategy.seen)}
+    assert [price for _, _, _, price in strategy.seen] == [last_close[moment] for _, _, moment, _ in expected]
+    # The warm-up is the ticks before the start, not an empty window.
+    assert strategy.first_window == [t for t in ticks.ticks if t <= T0_MS][-2:] + [in_span[0]]
+    assert len(ticks.requests) > 2  # the warm-up's, then the span page by page
+
+    [record] = read_performance(run_dir)
+    # The market order from the second tick's handler filled at that tick's price, when it happened.
+    _, start, close, _ = strategy.seen[1]
+    assert strategy.seen[1][0] == TICK_TOPIC
+    assert record["trades"]["BTC/USDT"] == [
+        {"quantity": 1.0, "side": "Buy", "price": close, "time": str(start), "trade_type": "Open"}]
+    assert record["candles"][TICK_TOPIC] == {"replayed": len(in_span), "in_span": len(in_span),
+                                             "from": str(in_span[0]), "to": str(in_span[-1])}
+
+
+async def test_a_tick_topic_the_service_does_not_page_by_time_is_refused_before_anything_is_replayed(
+        stand_ins, run_dir, monkeypatch):
+    serve_ticks(stand_ins, monkeypatch, TickServer(ignores_end=True))
+    strategy = SeesTheMarket()
+    with pytest.raises(Exception, match=r"^An error occurred while executing the runtime: The history of "
+                                        r"candles-tick-BTC/USDT-bybit_linear cannot be read whole: asked for its ticks "
+                                        r"up to .*, the service answered one of .* \(it does not page a tick topic by "
+                                        r"time\)"):
+        await run_backtest(backtest_config(SPAN_MINUTES, topics=(TICK_TOPIC, MINUTE_TOPIC), data_count=3), strategy)
+    assert strategy.seen == []
+    assert not (run_dir / "performance.json").exists()
