@@ -51,8 +51,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     stream's fault options of bybit_stand_ins ("--refuse-login", ...). While the block runs, "lines" fills with what
     they print, "set_equity"(key, amount) sets an account's equity, "drop_stream"(key) drops the account's stream
     connections and refuses new ones until "accept_stream"(), "fault"(path, kind) makes the answer to the next
-    request on the path go wrong ("drop", "late", "bad-gateway", "truncated", "not-json") after the request was
-    served, "answer"(path, status, body) answers the next request on the path with that status and JSON body (a
+    request on the path go wrong ("drop", "late", "slow": three seconds late, "bad-gateway", "truncated", "not-json")
+    after the request was served, "answer"(path, status, body) answers the next request on the path with that status and JSON body (a
     dict) after it was served, "count"(key, path) and "bodies"(key, path) give the requests an account made on a path (their number,
     their JSON bodies), and "fills"(key, n) pushes n fills stamped with their push time, "push"(key, message) pushes a
     message (a dict) on the account's order topic as it is, "refuse"(key, path, code, message) refuses that account's

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include <boost/asio/error.hpp>
+#include <boost/system/system_error.hpp>
+
 #include "kestrelon/datasource/connection.h"
 #include "kestrelon/datasource/log_target.h"
+#include "platform/async/cancellation.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/duration.h"
@@ -73,6 +77,11 @@ platform::async::Awaitable<StreamItem> DataStream::next() {
             backoff_.reset();
             KN_LOG_DEBUG(log_target, "[DataSourceClient] Successfully reconnected.");
             co_return StreamItem{};
+        }
+        if (co_await platform::async::cancellation_requested()) {
+            // The run stopped reading the stream: the attempt was cut short as asked, and none follows.
+            KN_LOG_INFO(log_target, "[DataSourceClient] Reconnection cancelled: the stream is no longer read");
+            throw boost::system::system_error(boost::asio::error::operation_aborted);
         }
         const auto wait = backoff_.next_wait();
         KN_LOG_WARN(log_target, "[DataSourceClient] Reconnection failed: {}; next attempt in {}",

@@ -20,6 +20,7 @@
 #include "kestrelon/statistics/records_files.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "platform/async/broadcast.h"
+#include "platform/async/task.h"
 
 namespace kestrelon::runtime {
 
@@ -34,9 +35,18 @@ inline constexpr std::chrono::seconds kHandlerTimeout{60};
 // published (`trades`, the run's trade channel) to `on_trade` once the update's `on_order_update` has returned, and
 // books the next update only then, so `position()` read in `on_trade` counts that trade and none after it. The
 // trade loop is then given a channel that stays silent.
+//
+// An update's `on_order_update` and its trades' `on_trade` are one telling (`telling`, a task of its own): once it has
+// begun, a stop of the run does not cut it in two, the run waits for it (`finish_telling`) before it lets go of the
+// strategy. A stop that comes earlier (the update waiting its turn to be booked) tells neither.
 struct FillTurn {
     trader::EventReceiver<records::Trade> trades;
+    platform::async::TaskHandle telling;
+    std::optional<HandlerError> failed;  // how the last telling's handler failed
 };
+
+// Waits for the telling `turn` has begun, if any (none: nothing to wait for).
+Awaitable<void> finish_telling(const std::shared_ptr<FillTurn>& turn);
 
 // Order updates to `on_order_update`. With `notify_strategy` (Live and LiveTestnet) each update first goes to the
 // strategy as a HandleOrderUpdate request, whose failure is only logged; with `turn`, its trades follow. Each loop

@@ -108,6 +108,7 @@ Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceive
         auto replay = backtest_replay(std::move(context), std::move(params), progress);
         auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay));
         std::optional<RuntimeResult<void>> replayed;
+        if (outcome.index() == 0) send->stop();  // nothing new is placed; the records are still written
         if (outcome.index() == 1) replayed = std::move(std::get<1>(outcome));
         co_return co_await end_backtest(send, place, progress, std::move(replayed), run_stopped, stopped);
     }
@@ -122,9 +123,17 @@ Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceive
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(replay), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active));
     if (outcome.index() > 1) co_return outcome_of(outcome);  // a loop that failed
+    if (outcome.index() == 0) send->stop();                  // nothing new is placed; the records are still written
     std::optional<RuntimeResult<void>> replayed;
     if (outcome.index() == 1) replayed = std::move(std::get<1>(outcome));
     co_return co_await end_backtest(send, place, progress, std::move(replayed), run_stopped, stopped);
+}
+
+// The end of a live run's loops, however it came: nothing new reaches the exchange from now on, and the order update
+// being told (its on_order_update, then its trades' on_trade) is told to its end.
+Awaitable<void> end_live_run(const SendStrategyRequest& send, const std::shared_ptr<FillTurn>& turn) {
+    send->stop();
+    co_await finish_telling(turn);
 }
 
 // A live run (Live, LiveTestnet or Paper) until the market-data stream or one of the loops ends, or `stop` fires.
@@ -156,11 +165,13 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
         // Without a copy-trading server there are no copy-trade updates to wait for.
         auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                      std::move(trade), std::move(market), std::move(active));
+        co_await end_live_run(send, turn);
         co_return outcome_of(outcome);
     }
     auto copy_trades = copy_trade_loop(*receivers.copy_trades, handler, send, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active), std::move(copy_trades));
+    co_await end_live_run(send, turn);
     co_return outcome_of(outcome);
 }
 

@@ -50,14 +50,20 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_receive(RequestQueueSender&
     co_return co_await std::move(receiving);
 }
 
+Awaitable<RequestResult<StrategyResponse>> refuse_after_run() {
+    co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded});
+}
+
 // Queues the request and waits for its answer, at most `limit` (none: as long as it takes) unless the strategy has
-// taken it by then.
+// taken it by then. Should `stopping` fire before the strategy took it, it is dropped (the run has stopped).
 Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender requests, StrategyRequest request,
                                                           HandlerCall from,
-                                                          std::optional<platform::async::Duration> limit) {
+                                                          std::optional<platform::async::Duration> limit,
+                                                          platform::async::StopToken stopping = {}) {
     auto claim = std::make_shared<RequestClaim>();
     AbandonUnlessAnswered guard{claim};
     auto [reply_tx, reply_rx] = platform::async::oneshot<StrategyResponse>();
+    const std::string_view name = variant_name(request);
     PendingRequest pending{std::move(request), claim, std::move(reply_tx), std::move(from)};
 
     auto first_wait = queue_and_receive(requests, std::move(pending), reply_rx);
@@ -66,21 +72,24 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender req
         if (answer) guard.answered = true;
         co_return answer;
     }
-    auto answer = co_await platform::async::timeout(*limit, std::move(first_wait));
-    if (!answer) {
-        if (claim->abandon()) co_return std::unexpected(kTimedOut);
+    auto waiting = platform::async::timeout(*limit, std::move(first_wait));
+    auto outcome =
+        co_await platform::async::race(platform::async::RaceStart::InOrder, std::move(waiting), stopping.wait());
+    if (outcome.index() == 1 && claim->drop()) {
+        KN_LOG_INFO(log_target, "Strategy request {} dropped: the run stopped before its turn came", name);
+        co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded});
+    }
+    if (outcome.index() == 1 || !std::get<0>(outcome)) {
+        if (outcome.index() == 0 && claim->abandon()) co_return std::unexpected(kTimedOut);
         // The strategy is carrying the request out already: its answer is the truth, whenever it comes.
         auto late_wait = receive_answer(reply_rx);
         auto late = co_await std::move(late_wait);
         if (late) guard.answered = true;
         co_return late;
     }
-    if (*answer) guard.answered = true;
-    co_return std::move(*answer);
-}
-
-Awaitable<RequestResult<StrategyResponse>> refuse_after_run() {
-    co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded});
+    auto& answer = *std::get<0>(outcome);
+    if (answer) guard.answered = true;
+    co_return std::move(answer);
 }
 
 template <class T>
@@ -329,11 +338,22 @@ StrategyRequestSender::StrategyRequestSender(RequestQueueSender request_tx, plat
                                              std::shared_ptr<StrategySeat> seat)
     : request_tx_(std::move(request_tx)), timeout_(timeout), seat_(std::move(seat)) {}
 
+void StrategyRequestSender::stop() const {
+    if (stopped_.exchange(true, std::memory_order_acq_rel)) return;
+    stopping_.fire();
+}
+
 void StrategyRequestSender::end_run() const {
+    stop();
     std::optional<RequestQueueSender> released;  // let go after the lock
     std::lock_guard lock(mutex_);
     ended_.store(true, std::memory_order_release);
     released.swap(request_tx_);
+}
+
+bool answered_after_the_stop(const StrategyRequest& request) {
+    return std::holds_alternative<request::Position>(request) ||
+           std::holds_alternative<request::GetCurrentPrice>(request);
 }
 
 std::optional<RequestQueueSender> StrategyRequestSender::queue() const {
@@ -352,7 +372,7 @@ std::optional<ResponseResult<void>> StrategyRequestSender::update_now(const util
 
 std::optional<StrategyResponse> StrategyRequestSender::serve_now(StrategyRequest& request,
                                                                  const HandlerCall& from) const {
-    if (!seat_ || run_ended()) return std::nullopt;
+    if (!seat_ || run_ended() || (stopped() && !answered_after_the_stop(request))) return std::nullopt;
     auto use = seat_->try_occupy();
     if (!use || !use->strategy().never_waits()) return std::nullopt;
     if (auto refused = refused_by_seat(use->seat(), request, from)) return refused;
@@ -368,7 +388,11 @@ Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send(StrategyR
                                                                        HandlerCall from) const {
     auto requests = queue();
     if (!requests) return refuse_after_run();
-    return queue_and_wait(std::move(*requests), std::move(request), std::move(from), timeout_);
+    if (answered_after_the_stop(request)) {
+        return queue_and_wait(std::move(*requests), std::move(request), std::move(from), timeout_);
+    }
+    if (stopped()) return refuse_after_run();
+    return queue_and_wait(std::move(*requests), std::move(request), std::move(from), timeout_, stopping_.token());
 }
 
 Awaitable<RequestResult<StrategyResponse>> StrategyRequestSender::send_in_turn(StrategyRequest request) const {
@@ -408,8 +432,14 @@ Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared
         }
         PendingRequest pending = std::move(*next);
         if (pending.claim && !pending.claim->take()) {
-            KN_LOG_WARN(log_target, "Skipped strategy request whose requester stopped waiting for it: {}",
-                        platform::text::debug_arg(pending.request));
+            // Named, not shown: a row's or an order update's data says nothing of why it was skipped.
+            if (pending.claim->dropped()) {
+                KN_LOG_DEBUG(log_target, "Skipped strategy request {}: the run stopped before its turn came",
+                             variant_name(pending.request));
+            } else {
+                KN_LOG_WARN(log_target, "Skipped strategy request whose requester stopped waiting for it: {}",
+                            variant_name(pending.request));
+            }
             continue;
         }
         const bool followed = followers && followers->receiver_count() > 0;

@@ -8,11 +8,12 @@
 //     auto send = std::make_shared<const StrategyRequestSender>(channels.request_tx);
 //     auto answer = co_await send->send(StrategyRequest{request::GetCurrentPrice{Uuid::new_v4(), pair}});
 //
-// No request is ever dropped: the queue is bounded (255) and a sender waits for room; each request carries its
-// own one-shot for the answer, so a requester wakes only for its own answer. A requester waits at most
-// `timeout` (10 s), room included; the run's own requests wait without a limit (`send_in_turn`). A request whose
-// requester has given up before the task reached it is skipped with a warning, never carried out later: an order
-// must not be placed after its requester was told it failed.
+// No request is lost: the queue is bounded (255) and a sender waits for room; each request carries its own
+// one-shot for the answer, so a requester wakes only for its own answer. A requester waits at most `timeout`
+// (10 s), room included; the run's own requests wait without a limit (`send_in_turn`). A request whose requester has
+// given up before the task reached it is skipped with a warning, never carried out later: an order must not be
+// placed after its requester was told it failed. From the run's stop on (`StrategyRequestSender::stop`) nothing new
+// reaches the exchange: the strategy's requests still waiting their turn are dropped, their requesters told so.
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include "platform/async/executor.h"
 #include "platform/async/oneshot.h"
 #include "platform/async/queue.h"
+#include "platform/async/stop.h"
 #include "platform/async/time.h"
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
@@ -46,17 +48,20 @@ inline constexpr std::size_t kStrategyChannelCapacity = 255;
 inline constexpr std::chrono::seconds kStrategyResponseTimeout{10};
 
 // Decides once whether a published request is served: the strategy-request task takes it before serving it,
-// the requester abandons it when its wait ends unanswered; whichever comes first wins.
+// the requester abandons it when its wait ends unanswered, or drops it at the run's stop; whichever comes first wins.
 class RequestClaim {
 public:
     // The task: true when the requester still waits (the request is now being served).
     bool take() { return exchange_from_pending(kTaken); }
     // The requester: true when the request had not been taken (it will now be skipped).
     bool abandon() { return exchange_from_pending(kAbandoned); }
+    // The requester at the run's stop: true when the request had not been taken (it will now be skipped, as asked).
+    bool drop() { return exchange_from_pending(kDropped); }
     bool taken() const { return state_.load(std::memory_order_acquire) == kTaken; }
+    bool dropped() const { return state_.load(std::memory_order_acquire) == kDropped; }
 
 private:
-    static constexpr int kPending = 0, kTaken = 1, kAbandoned = 2;
+    static constexpr int kPending = 0, kTaken = 1, kAbandoned = 2, kDropped = 3;
     bool exchange_from_pending(int next) {
         int expected = kPending;
         return state_.compare_exchange_strong(expected, next, std::memory_order_acq_rel);
@@ -134,10 +139,19 @@ public:
 
     platform::async::Duration timeout() const { return timeout_; }
 
-    // The end of the run this sender serves: from now on every send fails at once with RunEnded and nothing is
-    // served directly, so a StrategyTrader kept beyond its run (and used from another event loop) can no longer
-    // place orders; and the sender lets go of the request queue, so that the strategy-request task ends once the
-    // requests already sent are served. Idempotent.
+    // The run's stop (a signal, a cancelled start, or the run's end however it came): from now on nothing new
+    // reaches the exchange. A request of the strategy's (`send`) fails at once with RunEnded, and each one still
+    // waiting its turn is dropped, never carried out, its requester told so at once (RunEnded, an INFO line naming
+    // it); the one being carried out goes on to its answer. The run's lookups of its own figures (`Position`,
+    // `GetCurrentPrice`) are still answered, and so are the run's own requests (`send_in_turn`: a backtest's records),
+    // until `end_run`. Idempotent.
+    void stop() const;
+    bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+
+    // The end of the run this sender serves: it stops (above), from now on every send fails at once with RunEnded and
+    // nothing is served directly, so a StrategyTrader kept beyond its run (and used from another event loop) can no
+    // longer place orders; and the sender lets go of the request queue, so that the strategy-request task ends once
+    // the requests already sent are served. Idempotent.
     void end_run() const;
     bool run_ended() const { return ended_.load(std::memory_order_acquire); }
 
@@ -150,7 +164,13 @@ private:
     platform::async::Duration timeout_;
     std::shared_ptr<StrategySeat> seat_;
     mutable std::atomic<bool> ended_{false};
+    mutable std::atomic<bool> stopped_{false};
+    mutable platform::async::StopSource stopping_;  // fired by `stop`: the requests waiting their turn are dropped
 };
+
+// Whether `request` of the strategy's is still answered once the run has stopped: a lookup the run answers from its
+// own figures (`Position`, `GetCurrentPrice`), which reaches no exchange.
+bool answered_after_the_stop(const StrategyRequest& request);
 
 using SendStrategyRequest = std::shared_ptr<const StrategyRequestSender>;
 

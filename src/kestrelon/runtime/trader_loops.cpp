@@ -97,6 +97,36 @@ Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendS
         event);
 }
 
+namespace {
+
+// One telling of a live run's order update: its `on_order_update`, then the trades its booking published to
+// `on_trade`, each waited for at most `limit`. A handler's failure is kept in `turn`.
+Awaitable<void> tell_update(RuntimeHandlerHandle handler, SendStrategyRequest send,
+                            zq_core::domain::UnifiedOrderUpdate update, std::shared_ptr<FillTurn> turn,
+                            LoopFlavor flavor, platform::async::Duration limit) {
+    auto call = call_handler(handler->on_order_update(send, std::move(update)), limit, "on_order_update");
+    auto result = co_await std::move(call);
+    if (!result) {
+        turn->failed = std::move(result.error());
+        co_return;
+    }
+    while (auto trade = turn->trades.try_recv()) {
+        log_trader_event(*trade, flavor);
+        auto trading = call_handler(handler->on_trade(send, std::move(*trade)), limit, "on_trade");
+        auto traded = co_await std::move(trading);
+        if (!traded) {
+            turn->failed = std::move(traded.error());
+            co_return;
+        }
+    }
+}
+
+}  // namespace
+
+Awaitable<void> finish_telling(const std::shared_ptr<FillTurn>& turn) {
+    if (turn && turn->telling.valid()) co_await turn->telling.join();
+}
+
 Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  LoopFlavor flavor, bool notify_strategy,
@@ -122,17 +152,20 @@ Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::
             auto answer = co_await std::move(asking);
             (void)utils::log_error(std::move(answer));
         }
+        if (turn) {
+            // The update and the trades its booking published, as one telling that a stop does not cut in two,
+            // before the next update is booked.
+            const auto executor = co_await platform::async::asio::this_coro::executor;
+            turn->telling = platform::async::spawn_owned(
+                executor, tell_update(handler, send, std::move(*next), turn, flavor, handler_timeout),
+                "order update telling");
+            co_await turn->telling.join();
+            if (auto failed = std::exchange(turn->failed, std::nullopt)) co_return std::unexpected(std::move(*failed));
+            continue;
+        }
         auto call = call_handler(handler->on_order_update(send, std::move(*next)), handler_timeout, "on_order_update");
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
-        if (!turn) continue;
-        // The trades its booking published, before the next update is booked.
-        while (auto trade = turn->trades.try_recv()) {
-            log_trader_event(*trade, flavor);
-            auto trading = call_handler(handler->on_trade(send, std::move(*trade)), handler_timeout, "on_trade");
-            auto traded = co_await std::move(trading);
-            if (!traded) co_return std::unexpected(std::move(traded.error()));
-        }
     }
 }
 

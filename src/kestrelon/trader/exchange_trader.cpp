@@ -585,10 +585,13 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         auto starting = (*listener)->start();
         auto stream = co_await std::move(starting);
         if (!stream) co_return std::unexpected(std::move(stream.error()));
-        // What the account's open orders have filled so far is not this trader's to count: read once the stream is
-        // subscribed, so that every fill after the read is pushed (the pushes wait meanwhile), and an execution
-        // the read counts, pushed or listed later, is not counted again. A failure closes the stream.
-        auto learning = learn_open_orders(rest_, *inner_->ledger, state_.symbols, inner_->account_prefix);
+        const UtcTime subscribed_at = zq_core::utils::now_utc();
+        // What the account's open orders have filled before the subscription is not this trader's to count: read
+        // once the stream is subscribed, so that every fill after the read is pushed (the pushes wait meanwhile).
+        // What the read counts of a fill after the subscription is given back as the stream tells it, or, its push
+        // lost in an outage, as REST lists it with its time. A failure closes the stream.
+        auto learning =
+            learn_open_orders(rest_, *inner_->ledger, state_.symbols, subscribed_at, inner_->account_prefix);
         if (auto failed = co_await std::move(learning)) {
             utils::log_error_text(*failed);
             co_return std::unexpected(GeneralError(std::move(*failed)));
@@ -726,6 +729,7 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
                         inner_->account_prefix, state.order.exchange_order_id.value, activity.error().to_string());
         }
     }
+    claim_later_fills(*inner_->ledger, picture, inner_->account_prefix);
     const CatchUpContext context{symbol, state_.exchange, state_.hedge_mode, zq_core::utils::now_utc()};
     OutageScope scope;
     scope.own = inner_->own_orders;

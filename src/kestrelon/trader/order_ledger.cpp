@@ -141,7 +141,7 @@ Admission OrderLedger::admit(const UnifiedOrderUpdate& update, std::optional<Uni
     return Admission::News;
 }
 
-void OrderLedger::filled_before(const UnifiedOrderUpdate& listed) {
+void OrderLedger::filled_before(const UnifiedOrderUpdate& listed, zq_core::domain::UtcTime subscribed_at) {
     const std::string& key = order_key(listed);
     if (key.empty() || !(listed.filled_size > 0.0)) return;
     std::lock_guard lock(mutex_);
@@ -149,6 +149,7 @@ void OrderLedger::filled_before(const UnifiedOrderUpdate& listed) {
     KnownOrder read{listed, true};
     read.read_filled = listed.filled_size;
     read.read_at = listed.updated_time;
+    read.subscribed_at = subscribed_at;
     read.before = listed.filled_size;
     if (const auto value = filled_value_of(listed)) read.before_value = value->to_f64();
     record(key, std::move(read));
@@ -158,6 +159,43 @@ void OrderLedger::limit_filled_before(const std::string& key, double filled, std
     std::lock_guard lock(mutex_);
     KnownOrder* known = orders_.find(key);
     if (known == nullptr || !(known->read_filled > 0.0)) return;
+    lower_filled_before(*known, filled, value);
+}
+
+double OrderLedger::limit_filled_before(const zq_core::domain::UnifiedFill& fill, bool pushed) {
+    const std::string& key =
+        fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
+    std::lock_guard lock(mutex_);
+    KnownOrder* known = orders_.find(key);
+    if (known == nullptr || !(known->read_filled > 0.0) || !(known->before > 0.0) || known->delivered(fill.fill_id))
+        return 0.0;
+    if (!pushed && !(fill.time > known->subscribed_at)) return 0.0;
+    std::optional<double> at_most;
+    if (const auto after = filled_after(fill)) {
+        at_most = decimal_difference(*after, fill.quantity);
+    } else if (fill.time <= known->read_at) {
+        at_most = std::max(decimal_difference(known->read_filled, fill.quantity), 0.0);
+    }
+    if (!at_most || !(*at_most < known->before)) return 0.0;
+    // Its value: what the read counted, less what lies between at the fill's own price; nothing once nothing is left.
+    const double given_back = decimal_difference(known->before, *at_most);
+    std::optional<double> value;
+    const auto between = Decimal::from_f64(given_back);
+    const auto price = Decimal::from_f64(fill.price);
+    if (!(*at_most > 0.0)) {
+        value = 0.0;
+    } else if (known->before_value && between && price) {
+        if (const auto part = fill_value(*between, *price, zq_core::domain::is_inverse(known->last.exchange))) {
+            const double left = decimal_difference(*known->before_value, part->to_f64());
+            if (!(left < 0.0)) value = left;
+        }
+    }
+    lower_filled_before(*known, *at_most, value);
+    return given_back;
+}
+
+void OrderLedger::lower_filled_before(KnownOrder& known_order, double filled, std::optional<double> value) {
+    KnownOrder* known = &known_order;
     filled = std::max(filled, 0.0);
     if (!(filled < known->before)) return;
     const double dropped = decimal_difference(known->before, filled);

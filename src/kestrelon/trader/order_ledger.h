@@ -49,13 +49,14 @@ struct KnownOrder {
     // naming it (a stream that names none, a part known only from the order's figures): the oldest executions not
     // delivered by id explain it, when a list names them later.
     double unnamed = 0.0;
-    // What the order had filled when the trader read its account's open orders as the stream opened, and the time
-    // of that read (0: not read so); and what of it the trader takes as filled before the stream was subscribed
-    // (`before`, for `before_value`): the read's figure less what the order stream has told since, each fill of which
-    // is the trader's (OrderLedger::limit_filled_before). The fills that `before` counts are not the trader's to
-    // deliver or book.
+    // What the order had filled when the trader read its account's open orders as the stream opened, the time of
+    // that read (0: not read so) and of the stream's subscription before it; and what of it the trader takes as
+    // filled before the stream was subscribed (`before`, for `before_value`): the read's figure less what the
+    // exchange has told since of the fills after the subscription, each of which is the trader's
+    // (OrderLedger::limit_filled_before). The fills that `before` counts are not the trader's to deliver or book.
     double read_filled = 0.0;
     zq_core::domain::UtcTime read_at{};
+    zq_core::domain::UtcTime subscribed_at{};
     double before = 0.0;
     std::optional<double> before_value;
     // What `before` gave back of an order that had ended: the stream's executions it counted come after the end,
@@ -101,15 +102,21 @@ public:
                     std::optional<zq_core::domain::UnifiedOrderUpdate>* before = nullptr);
 
     // An open order of the account that had filled `listed`'s figures when the trader read it (at `listed`'s
-    // updated time): taken as delivered, so that the fills that follow add to it, and the executions that figure
-    // counts are not delivered again. An order known already is left as it is.
-    void filled_before(const zq_core::domain::UnifiedOrderUpdate& listed);
+    // updated time), its stream subscribed at `subscribed_at`: taken as delivered, so that the fills that follow add
+    // to it, and the executions that figure counts are not delivered again. An order known already is left as it is.
+    void filled_before(const zq_core::domain::UnifiedOrderUpdate& listed, zq_core::domain::UtcTime subscribed_at);
     // The order stream told of the order of `key`, which the trader read as it had filled something, that it had
     // filled no more than `filled` (for `value`) when the stream was subscribed: each fill the stream tells is the
     // trader's, so only that much is taken as filled before (KnownOrder::before), and what was delivered of the order
     // counts that much less. An order left with nothing filled before and nothing delivered is one the stream has not
     // told of yet: its next update announces it. Nothing changes where `filled` is not below `before`.
     void limit_filled_before(const std::string& key, double filled, std::optional<double> value);
+    // The same for `fill`, an execution not delivered yet of an order the trader read so, where it is the trader's:
+    // told by the order stream (`pushed`), or listed over REST with a time after the stream's subscription (its push
+    // was lost, the stream down meanwhile). The read counts no more than what the order had filled before it: what
+    // it tells its order had filled after it, less its quantity; without those figures, where the read counted it by
+    // its time, the read's figure less its quantity. What the read no longer counts (0: nothing changed).
+    double limit_filled_before(const zq_core::domain::UnifiedFill& fill, bool pushed);
     // Sets `update`'s figures of what its order had filled before the trader watched the account, for an order the
     // trader read so (none else): what the trader books of it is only what it reports beyond them.
     void mark_filled_before(zq_core::domain::UnifiedOrderUpdate& update) const;
@@ -141,6 +148,7 @@ public:
 
 private:
     void record(const std::string& key, KnownOrder order);
+    void lower_filled_before(KnownOrder& known, double filled, std::optional<double> value);
 
     mutable std::mutex mutex_;
     bool started_ = false;

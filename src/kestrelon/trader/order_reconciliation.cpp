@@ -330,6 +330,28 @@ void warn_filled_from_totals(const UnifiedOrderUpdate& update, const std::option
                 platform::text::float_display(quantity), price);
 }
 
+void claim_later_fills(OrderLedger& ledger, OrderPicture& picture, std::string_view account) {
+    if (!picture.known || !(picture.known->read_filled > 0.0) || picture.fills.empty()) return;
+    const std::string key = order_key(picture.known->last);
+    const auto current = ledger.find(key);
+    if (!current) return;
+    // Oldest first: the earliest fill after the subscription lowers the figure most, priced at its own price.
+    std::vector<UnifiedFill> oldest_first(picture.fills.rbegin(), picture.fills.rend());
+    std::ranges::stable_sort(oldest_first, {}, &UnifiedFill::time);
+    for (const UnifiedFill& fill : oldest_first) ledger.limit_filled_before(fill, false);
+    auto known = ledger.find(key);
+    if (!known) return;
+    if (known->before < current->before) {
+        KN_LOG_INFO(exchange_trader_log_target,
+                    "{}The {} of {} filled {} after the order stream was subscribed that the read of the open orders "
+                    "had counted (its pushes were lost): delivered now, each fill at its own price",
+                    account, order_text(known->last), platform::text::display(known->last.symbol),
+                    platform::text::float_display(decimal_difference(current->before, known->before)));
+    }
+    // What the ledger holds now: a picture made from what it held earlier (a recovery reading again) is older.
+    picture.known = std::move(*known);
+}
+
 namespace {
 
 // What changed on the orders of `symbol` while the stream was down, as updates; read again after a while while the
@@ -361,6 +383,7 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
         const std::vector<zq_core::domain::UnreadOrderRecord> unread_records = activity->unread;
         std::map<std::string, OrderPicture> pictures =
             pictures_of(std::move(*activity), std::move(orders), ledger, scope, activity_told);
+        for (auto& [key, picture] : pictures) claim_later_fills(ledger, picture, account);
         const CatchUpContext context{symbol, rest->exchange(), scope.hedge_mode, zq_core::utils::now_utc()};
         std::optional<std::string> position;
         bool disagree = false;
@@ -518,7 +541,7 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
 
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, OrderLedger& ledger,
-    std::vector<CurrencyPair> symbols, std::string account) {
+    std::vector<CurrencyPair> symbols, UtcTime subscribed_at, std::string account) {
     const zq_core::domain::Exchange exchange = rest->exchange();
     for (const CurrencyPair& symbol : symbols) {
         const std::string symbol_text = platform::text::display(symbol);
@@ -546,10 +569,10 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             if (entry.side) before.side = *entry.side;
             if (entry.order_type) before.order_type = *entry.order_type;
             before.status = OrderStatus::PartiallyFilled;
-            ledger.filled_before(before);
+            ledger.filled_before(before, subscribed_at);
             KN_LOG_INFO(exchange_trader_log_target,
-                        "{}The {} of {} had filled {} before the order stream opened: only what it fills from now "
-                        "on is counted",
+                        "{}The {} of {} had filled {} when the order stream opened: only what it fills after the "
+                        "stream's subscription is counted",
                         account, order_text(before), symbol_text, platform::text::float_display(before.filled_size));
         }
     }

@@ -113,12 +113,20 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
     OutageScope scope);
 
 // For each of `symbols`, what each open order of the account has filled so far (quantity and value), kept in
-// `ledger` as filled before the trader watched the account (OrderLedger::filled_before): a later update of such an
-// order delivers and books only what it fills beyond that, less what the order stream tells it filled since it was
-// subscribed. An order that has filled something is named at INFO. A symbol whose open orders cannot be read gives
-// the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
+// `ledger` as filled before the trader watched the account (OrderLedger::filled_before), the order stream having been
+// subscribed at `subscribed_at`: a later update of such an order delivers and books only what it fills beyond that,
+// less what the exchange tells it filled after the subscription (pushed by the stream, or listed over REST after an
+// outage: claim_later_fills). An order that has filled something is named at INFO. A symbol whose open orders cannot
+// be read gives the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, OrderLedger& ledger,
-    std::vector<zq_core::domain::CurrencyPair> symbols, std::string account = {});
+    std::vector<zq_core::domain::CurrencyPair> symbols, zq_core::domain::UtcTime subscribed_at,
+    std::string account = {});
+
+// The fills of `picture` (listed over REST) that executed after the order stream was subscribed, of an order the
+// start's read found it had filled something: each is the trader's though the read counted it (its push lost with the
+// connection), so the read's figure is lowered by them (OrderLedger::limit_filled_before), `picture.known` is brought
+// up to date, and an INFO line names what is given back. Nothing for any other picture.
+void claim_later_fills(OrderLedger& ledger, OrderPicture& picture, std::string_view account);
 
 }  // namespace kestrelon::trader

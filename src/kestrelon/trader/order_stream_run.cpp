@@ -196,33 +196,8 @@ private:
         return known;
     }
 
-    // What the stream tells of an order the start's read found it had filled something: every fill it tells is the
-    // trader's, so the read's figure counts no more than what the order had filled before it, as `fill` tells it
-    // (what it had filled after it, less its quantity; without those figures, where the read counted it by its time,
-    // the read's figure less its quantity). Of another order, or one the read counts less of, nothing changes.
-    void limit_read_by(const std::string& key, const std::optional<KnownOrder>& known, const UnifiedFill& fill) {
-        if (!known || !(known->before > 0.0)) return;
-        std::optional<double> at_most;
-        if (const auto after = filled_after(fill)) {
-            at_most = zq_core::utils::decimal_difference(*after, fill.quantity);
-        } else if (fill.time <= known->read_at) {
-            at_most = std::max(zq_core::utils::decimal_difference(known->read_filled, fill.quantity), 0.0);
-        }
-        if (!at_most || !(*at_most < known->before)) return;
-        // Its value: what the read counted, less what lies between at the fill's own price.
-        std::optional<double> value;
-        const auto between = Decimal::from_f64(zq_core::utils::decimal_difference(known->before, *at_most));
-        const auto price = Decimal::from_f64(fill.price);
-        if (known->before_value && between && price) {
-            if (const auto part = fill_value(*between, *price, zq_core::domain::is_inverse(known->last.exchange))) {
-                const double left = zq_core::utils::decimal_difference(*known->before_value, part->to_f64());
-                if (!(left < 0.0)) value = left;
-            }
-        }
-        ledger_->limit_filled_before(key, *at_most, value);
-    }
-
-    // The same for an order record of the stream: the order had filled no more than it tells when it was subscribed.
+    // What an order record of the stream tells of an order the start's read found it had filled something: the order
+    // had filled no more than it tells when it was subscribed (each fill the stream tells is the trader's).
     void limit_read_by(const std::string& key, const UnifiedOrderUpdate& update) {
         const auto known = ledger_->find(key);
         if (!known || !(known->before > 0.0) || !(update.filled_size < known->before)) return;
@@ -245,8 +220,7 @@ private:
         const std::optional<CurrencyPair> symbol =
             known ? std::optional<CurrencyPair>(known->last.symbol) : fill.symbol;
         if (!symbol) co_return;
-        limit_read_by(key, known, fill);
-        if (known) known = ledger_->find(key);
+        if (known && ledger_->limit_filled_before(fill, true) > 0.0) known = ledger_->find(key);
         const std::optional<double> after = filled_after(fill);
         std::vector<UnifiedFill> fills;
         fills.push_back(std::move(fill));

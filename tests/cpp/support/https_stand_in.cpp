@@ -244,6 +244,7 @@ ScriptedResponse with_fault(ScriptedResponse answer, AnswerFault fault) {
     switch (fault) {
         case AnswerFault::Drop: answer.close_without_answer = true; break;
         case AnswerFault::Late: answer.delay_before_head = std::chrono::minutes(1); break;
+        case AnswerFault::Slow: answer.delay_before_head = std::chrono::seconds(3); break;
         case AnswerFault::BadGateway: return page(502, "502 Bad Gateway");
         case AnswerFault::NotJson: return page(200, "Just a moment...");
         case AnswerFault::Truncated:

@@ -45,6 +45,7 @@ struct ScriptedResponse {
 enum class AnswerFault : std::uint8_t {
     Drop,        // the connection is closed without an answer
     Late,        // no answer until the client gives up (or a minute)
+    Slow,        // the answer three seconds late, within the client's limit
     BadGateway,  // a proxy's 502 page instead of the answer
     Truncated,   // the head announces the whole body; half of it comes, then the connection is closed
     NotJson,     // a proxy's page with status 200 instead of the answer

@@ -18,9 +18,10 @@
 // requests that account has made on the path; a line "bodies <api key> <path>" is answered "bodies <JSON array>",
 // the bodies of those requests, oldest first. A line "drop <api key>" drops that account's stream connections and
 // refuses every new one (503) until a line "accept"; "ok" answers both. A line "fault <path>
-// <drop|late|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its answer
-// go wrong on the way back; "ok" answers it. A line "answer <path> <status> <body>" makes the next request on the path
-// be served as usual and answered with that status and body (the rest of the line); "ok" answers it. A line "fills <api
+// <drop|late|slow|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its
+// answer go wrong on the way back (slow: three seconds late); "ok" answers it. A line "answer <path> <status>
+// <body>" makes the next request on the path be served as usual and answered with that status and body (the rest of
+// the line); "ok" answers it. A line "fills <api
 // key> <n>" pushes n fills of BTCUSDT orders to that account, 2 ms apart, each with the wall-clock time of its push in
 // nanoseconds since the epoch as its client order id (a receiver tells from it how long the push took to reach it);
 // "ok" answers it. A line "push <api key> <message>" pushes the message (one line of JSON, sent as it is) on that
@@ -179,11 +180,9 @@ int main(int argc, char** argv) {
         }
         if (std::sscanf(line.c_str(), "fault %255s %63s", key, amount) == 2) {
             static const std::map<std::string, support::AnswerFault> faults{
-                {"drop", support::AnswerFault::Drop},
-                {"late", support::AnswerFault::Late},
-                {"bad-gateway", support::AnswerFault::BadGateway},
-                {"truncated", support::AnswerFault::Truncated},
-                {"not-json", support::AnswerFault::NotJson}};
+                {"drop", support::AnswerFault::Drop},           {"late", support::AnswerFault::Late},
+                {"slow", support::AnswerFault::Slow},           {"bad-gateway", support::AnswerFault::BadGateway},
+                {"truncated", support::AnswerFault::Truncated}, {"not-json", support::AnswerFault::NotJson}};
             const auto fault = faults.find(amount);
             if (fault == faults.end()) continue;  // never answered: the caller's wait fails naming the fault
             rest.fault_next(key, fault->second);

@@ -387,8 +387,8 @@ def test_a_live_run_counts_only_what_fills_after_it_started_and_sets_impossible_
         'order update x-9 "filled" 0.01 0.0'], lines
     assert [line for line in lines if line.startswith("trade")] == ["trade 0.006 25950.0"], lines
     assert "held 0.006" in lines and "held at 25950.0" in lines, lines
-    assert ("The order x-9 (client order id run-a-1) of BTC/USDT had filled 0.004 before the order stream opened: "
-            "only what it fills from now on is counted") in err, err[-4000:]
+    assert ("The order x-9 (client order id run-a-1) of BTC/USDT had filled 0.004 when the order stream opened: "
+            "only what it fills after the stream's subscription is counted") in err, err[-4000:]
     for reason in ("its filled quantity NaN is not a number from 0 to the order's quantity 0.01",
                    "its filled quantity -0.001 is not a number from 0 to the order's quantity 0.01",
                    "its filled quantity 0.02 is not a number from 0 to the order's quantity 0.01",
@@ -853,6 +853,9 @@ def test_trader_session(stand_ins, tmp_path):
     assert "Subscribed to bybit_linear(testnet)'s private position updates" in err
     assert "Subscribed to bybit_linear(testnet)'s private wallet updates" in err
     assert out[-1] == "done"
+    # Its streams close as it goes: a clean close is no warning.
+    for clean in ("Websocket stream closed successfully", "unsubscribe from"):
+        assert not [line for line in err.splitlines() if line.startswith("WARNING") and clean in line], err[-3000:]
     for planted in (SECRET, PASSPHRASE, TOKEN):
         assert planted not in err
     assert "Fatal Python error" not in err

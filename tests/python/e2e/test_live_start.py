@@ -105,7 +105,7 @@ def test_a_run_started_after_a_killed_one_books_each_later_fill_at_its_price(sta
         'update run-a-1 "partially_filled" 0.007', 'update run-a-1 "filled" 0.01'], lines
     assert printed(lines, "trade") == [
         'trade 0.003 25900.0 held 0.003 25900.0', 'trade 0.003 25800.0 held 0.006 25850.0'], lines
-    assert ("The order " + order + " (client order id run-a-1) of BTC/USDT had filled 0.004 before the order stream "
+    assert ("The order " + order + " (client order id run-a-1) of BTC/USDT had filled 0.004 when the order stream "
             "opened") in err, err[-6000:]
     assert "WARNING kestrelon.trader" not in err, err[-6000:]
 

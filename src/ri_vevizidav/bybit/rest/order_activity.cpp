@@ -41,10 +41,10 @@ Task<void> walk_pages(const Connection& connection, const Listing& listing, Quer
     params["limit"] = std::string(listing.page_size);
     const auto read_page = [&](const std::optional<std::string>& cursor) -> Task<ListPage> {
         if (cursor) params["cursor"] = *cursor;
-        // Asked to learn what the stream missed, whose reader asks again when Bybit's rate limit refuses it and says
-        // so in a line of its own.
+        // Asked to learn what the stream missed, whose reader says each refusal (the rate limit's, a time stamp's)
+        // in a line of its own, with when it asks again.
         zq_core::client::rest::CallOptions options;
-        options.asks_again_when_rate_limited = true;
+        options.refusals_said = true;
         auto reply = co_await connection.get(listing.path, &params, listing.name, std::string(listing.description),
                                              std::nullopt, options);
         if (!reply) co_return std::unexpected(std::move(reply.error()));

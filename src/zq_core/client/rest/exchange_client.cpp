@@ -134,6 +134,11 @@ boost::asio::awaitable<LoopResult> send_with_retries(http::HttpClient& client, c
         handler.log_request(call.name, request_id, start_time_ns, call.body, path, call.options.redaction);
         SendOutcome outcome = co_await client.send(std::move(*request));
         if (outcome) co_return LoopResult(std::move(outcome));
+        if (outcome.error().kind() == http::HttpErrorKind::Canceled) {
+            // Cut short as asked (its caller stopped waiting, its client closed): said once, never sent again.
+            KN_LOG_INFO(log_target, "REQUEST: [{}] Cancelled before its answer came: it is not sent again", call.name);
+            co_return LoopResult(std::move(outcome));
+        }
         // A request that may have reached the exchange is sent again only when sending it twice is harmless.
         if (attempts_left == 0 || (!idempotent && outcome.error().may_have_been_sent())) {
             co_return LoopResult(std::move(outcome));
@@ -201,7 +206,7 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
     RestResponse rest_response{status, std::move(*body), std::move(header)};
     handler.log_response(name, description, rest_response, request_id, start_time_ns, redaction);
     auto error = handler.map_error_response(rest_response, description, request_id, redaction,
-                                            options.asks_again_when_rate_limited);
+                                            options.asks_again_when_rate_limited, options.refusals_said);
     if (!repeatable) {
         if (auto cause = unknown_fate(rest_response, error)) {
             co_return std::unexpected(maybe_sent(method, request_id, *cause));

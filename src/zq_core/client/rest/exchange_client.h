@@ -62,6 +62,9 @@ struct CallOptions {
     // The operation asks again when the exchange refuses it for its rate limit, and says so itself: such a refusal
     // is logged at DEBUG (every other error as usual).
     bool asks_again_when_rate_limited = false;
+    // The operation's caller says every refusal of the exchange in a line of its own, with when it asks again (a
+    // recovery's query): each refusal is logged at DEBUG, the rate limit's too.
+    bool refusals_said = false;
 };
 
 // The payload type of calls that have none.

@@ -160,7 +160,8 @@ std::optional<ExchangeError> ErrorHandlerBase::fallback(const RestResponse& resp
 std::optional<ExchangeError> ErrorHandlerBase::map_error_response(const RestResponse& response,
                                                                   std::string_view description,
                                                                   const platform::text::Uuid& request_id,
-                                                                  Redaction redaction, bool rate_limit_said) const {
+                                                                  Redaction redaction, bool rate_limit_said,
+                                                                  bool refusals_said) const {
     std::optional<ExchangeError> error = status_has_rule(response.status, exchange_)
                                              ? std::optional<ExchangeError>(status_rule(*this, response, redaction))
                                              : refusal_of_unread_body(response, fallback(response));
@@ -196,7 +197,7 @@ std::optional<ExchangeError> ErrorHandlerBase::map_error_response(const RestResp
     log_text.append(". Response: ");
     write_response(log_text, response, redaction);
 
-    if (rate_limit_said && error->kind() == ExchangeErrorKind::RateLimit) {
+    if (refusals_said || (rate_limit_said && error->kind() == ExchangeErrorKind::RateLimit)) {
         KN_LOG_DEBUG(log_target, "").field_display("log_msg", log_text);
     } else if (logged_at_error(error->kind())) {
         KN_LOG_ERROR(log_target, "").field_display("log_msg", log_text);

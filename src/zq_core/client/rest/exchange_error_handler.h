@@ -74,11 +74,12 @@ public:
     const RefusalCodes* refusal_codes() const { return refusal_codes_; }
 
     // No error, or the error the response stands for (logged here with the request id and description; a refusal
-    // for the rate limit at DEBUG where the caller asks again and says so: `rate_limit_said`).
+    // for the rate limit at DEBUG where the caller asks again and says so: `rate_limit_said`; every refusal at DEBUG
+    // where the caller says each: `refusals_said`).
     std::optional<domain::ExchangeError> map_error_response(const RestResponse& response, std::string_view description,
                                                             const platform::text::Uuid& request_id,
-                                                            Redaction redaction = {},
-                                                            bool rate_limit_said = false) const;
+                                                            Redaction redaction = {}, bool rate_limit_said = false,
+                                                            bool refusals_said = false) const;
 
     // The empty-body rule, then the client type's hook.
     std::optional<domain::ExchangeError> fallback(const RestResponse& response) const;

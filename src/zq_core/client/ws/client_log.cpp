@@ -54,7 +54,7 @@ const StreamLines exchange_client_lines{
     .topic_refused = {Level::Warn, log_target, "[{0}]: {1}"},
     .topic_timeout = {Level::Warn, log_target, "[{0}]: Timeout when {1} topic '{2}'."},
     .unsubscribed = {Level::Info, log_target, "[{0}]: Successfully unsubscribed from topic '{1}'."},
-    .closed = {Level::Warn, log_target, "[{0}]: Websocket stream closed successfully"},
+    .closed = {Level::Info, log_target, "[{0}]: Websocket stream closed successfully"},
     .close_failed = {Level::Error, log_target, "[{0}]: Failed to close websocket stream: {1}"},
     .refused_at_reconnect = {Level::Warn, log_target,
                              "[{0}] Topic '{1}' was refused by the exchange on a new connection ({2}): the stream goes "

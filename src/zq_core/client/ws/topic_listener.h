@@ -11,7 +11,8 @@
 // the exchange pushes right after its acknowledgement is not missed; then a task forwards, in arrival order, each
 // item `read` returns ("[id]: Received <noun> response: <debug>" at INFO). Dropping (or closing) the receiver ends
 // the task, which releases the entries (the last holder unsubscribes): "[id]: Unsubscribing from <noun> topic:
-// <entries>" at INFO, a failure at WARN. When the connection has ended for good the task logs it once at ERROR and
+// <entries>" at INFO, a failure at WARN (but for a stream closing meanwhile, whose topics go with its connection:
+// "[id]: Not unsubscribed from <noun> topic: its stream has closed" at INFO). When the connection has ended for good the task logs it once at ERROR and
 // ends without unsubscribing, closing the channel. The task holds the connection meanwhile. A listener may keep
 // its entries when its receiver goes (`releases`) and leave its lines to its `read` (`own_lines`). A listener without
 // entries (a stream that pushes its records unasked, as Binance's user-data stream does) holds and releases
@@ -125,8 +126,15 @@ platform::async::Awaitable<void> run_topic(TopicListener<Item> listener, std::sh
                 platform::text::debug_arg(listener.entries));
     auto entries = listener.entries;
     if (auto released = co_await ws->release_topic(std::move(entries)); !released) {
-        KN_LOG_WARN(listener.log_target, "[{}]: Failed to unsubscribe from {} topic: {}", listener.client_id,
-                    listener.noun, released.error().display());
+        const auto kind = released.error().kind();
+        if (kind == WsExchangeClientError::Kind::QueueSend || kind == WsExchangeClientError::Kind::EndOfStream) {
+            // The stream is closing with its owner: its topics go with the connection, nothing failed.
+            KN_LOG_INFO(listener.log_target, "[{}]: Not unsubscribed from {} topic: its stream has closed",
+                        listener.client_id, listener.noun);
+        } else {
+            KN_LOG_WARN(listener.log_target, "[{}]: Failed to unsubscribe from {} topic: {}", listener.client_id,
+                        listener.noun, released.error().display());
+        }
     }
 }
 

@@ -261,6 +261,7 @@ public:
         co_return HandlerResult{};
     }
     Awaitable<HandlerResult> on_order_update(SendStrategyRequest, UnifiedOrderUpdate update) override {
+        ++order_updates_begun;
         if (order_update_delay > 0ms) co_await platform::async::sleep(order_update_delay);  // recorded as it returns
         journal_->add("on_order_update:" + update.client_order_id);
         co_return HandlerResult{};
@@ -311,6 +312,7 @@ public:
     std::chrono::milliseconds trade_delay{0};
     std::chrono::milliseconds order_update_delay{0};
     std::chrono::milliseconds candle_delay{0};
+    std::atomic<int> order_updates_begun{0};
     std::optional<std::string> init_error;
     std::optional<std::string> trade_error;
     std::optional<std::string> copy_trade_error;

@@ -147,10 +147,46 @@ TEST(StrategyChannel, AnAbandonedRequestIsSkippedNeverCarriedOutLater) {
     auto next = run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair}));
     ASSERT_TRUE(next);
     EXPECT_EQ(served.journal->entries(), std::vector<std::string>{"get_current_price"});
+    // Named, not shown: the request's data says nothing of why it was skipped.
     EXPECT_EQ(capture->count({.level = Level::Warn,
-                              .contains = "Skipped strategy request whose requester stopped "
-                                          "waiting for it: Open {"}),
+                              .message = "Skipped strategy request whose requester stopped waiting for it: Open"}),
               1u);
+}
+
+// The run stops while the strategy carries out one placement and another waits its turn behind it: the one being
+// carried out goes on to its answer, the waiting one is dropped at once (its requester told "the run has ended"), as
+// is every later one; a lookup of the run's own figures and the run's own requests are still served.
+TEST(StrategyChannel, AtTheStopOnlyTheRequestBeingCarriedOutGoesOn) {
+    platform::log::ScopedCapture capture;
+    Served served(10s, {}, /*start_task=*/false);
+    const auto open = [](double quantity) {
+        return StrategyRequest{request::Open{Uuid::new_v4(), OrderSide::Buy, quantity, {}, {}, {}, kPair}};
+    };
+    auto carried = platform::async::spawn_future(platform::async::runtime().executor(), ask(served.send, open(1)));
+    support::eventually("the count of requests waiting", [&] { return served.channels.request_rx.len(); }, 1u);
+    auto waiting = platform::async::spawn_future(platform::async::runtime().executor(), ask(served.send, open(2)));
+    support::eventually("the count of requests waiting", [&] { return served.channels.request_rx.len(); }, 2u);
+    served.start([](FakeStrategy& s) { s.open_delay = 1s; });
+    // The first is being carried out.
+    support::eventually("the strategy's seat taken", [&] { return !served.seat->try_occupy(); });
+    served.send->stop();
+    ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
+    EXPECT_NE(carried.wait_for(0s), std::future_status::ready);  // told before the placement ahead is answered
+    auto dropped = waiting.get();
+    ASSERT_FALSE(dropped);
+    EXPECT_EQ(dropped.error().display(), "the run has ended");
+    EXPECT_EQ(carried.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(carried.get());
+    auto later = run(ask(served.send, open(3)));
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().display(), "the run has ended");
+    EXPECT_TRUE(run(ask(served.send, request::GetCurrentPrice{Uuid::new_v4(), kPair})));
+    EXPECT_TRUE(run(request_update(served.send, testing::candle("7"), kPair)));
+    EXPECT_EQ(served.journal->entries(),
+              (std::vector<std::string>{"open:1", "get_current_price", "update:BTC/USDT@7"}));
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Info, .message = "Strategy request Open dropped: the run stopped before its turn came"}));
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "Skipped strategy request"})) << capture->report();
 }
 
 TEST(StrategyChannel, AnEndedTaskAnswersChannelClosedAtOnce) {

@@ -93,6 +93,52 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
+// A Live run's order-update loop whose strategy books each fill's trade while it handles the update (as the exchange
+// trader does), on the strategy-request task; the handler's delays are the test's to set before `start`.
+struct LiveFills {
+    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+    trader::EventChannel<UnifiedOrderUpdate> updates{4};
+    trader::EventChannel<records::Trade> trades{4};
+    SendStrategyRequest send;
+    platform::async::QueueReceiver<std::monostate> shutdown;
+    std::shared_ptr<FakeHandler> handler = std::make_shared<FakeHandler>(journal);
+    std::shared_ptr<FillTurn> turn = std::make_shared<FillTurn>(FillTurn{trades.subscribe()});
+    platform::async::TaskHandle order_loop;
+
+    LiveFills() : shutdown(serve()) {}
+
+    void start() {
+        order_loop = platform::async::spawn_owned(
+            platform::async::runtime().executor(),
+            order_update_loop(updates.subscribe(), handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
+    }
+
+    // Nothing of the run outlives the test: the loop ends, then the strategy's task with its last sender.
+    void end() {
+        order_loop.abort();
+        run(order_loop.join());
+        send.reset();
+        EXPECT_TRUE(run(shutdown.recv()).has_value());
+    }
+
+private:
+    platform::async::QueueReceiver<std::monostate> serve() {
+        auto strategy = std::make_unique<FakeStrategy>(std::make_shared<FakeTrader>(), journal);
+        strategy->on_handle_order_update = [trades = trades](const UnifiedOrderUpdate& fill) {
+            (void)trades.send(records::Trade{fill.filled_size});
+        };
+        auto channels = StrategyChannels::create();
+        send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx), 10s);
+        auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
+        platform::async::spawn(
+            platform::async::runtime().executor(),
+            strategy_request_task(std::move(channels.request_rx), std::make_shared<StrategySeat>(std::move(strategy)),
+                                  std::move(shutdown_tx)),
+            "strategy");
+        return std::move(shutdown_rx);
+    }
+};
+
 // A Live run's fills: the strategy books each fill's trade while it handles the update (as the exchange trader
 // does), and the handlers are slow. A burst ten times the channels' capacity arrives whole, each update reaching
 // `on_order_update` (recorded as the handler returns) before its trade reaches `on_trade`.
@@ -100,28 +146,11 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
 TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
     platform::log::ScopedCapture capture;
     constexpr int kFills = 40;
-    auto journal = std::make_shared<Journal>();
-    trader::EventChannel<UnifiedOrderUpdate> updates(4);
-    trader::EventChannel<records::Trade> trades(4);
-    auto strategy = std::make_unique<FakeStrategy>(std::make_shared<FakeTrader>(), journal);
-    strategy->on_handle_order_update = [trades](const UnifiedOrderUpdate& fill) {
-        (void)trades.send(records::Trade{fill.filled_size});
-    };
-    auto channels = StrategyChannels::create();
-    auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx), 10s);
-    auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
-    const auto executor = platform::async::runtime().executor();
-    platform::async::spawn(
-        executor,
-        strategy_request_task(std::move(channels.request_rx), std::make_shared<StrategySeat>(std::move(strategy)),
-                              std::move(shutdown_tx)),
-        "strategy");
-    auto handler = std::make_shared<FakeHandler>(journal);
-    handler->order_update_delay = 2ms;
-    handler->trade_delay = 1ms;
-    auto turn = std::make_shared<FillTurn>(FillTurn{trades.subscribe()});
-    auto order_loop = platform::async::spawn_owned(
-        executor, order_update_loop(updates.subscribe(), handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
+    LiveFills live;
+    live.handler->order_update_delay = 2ms;
+    live.handler->trade_delay = 1ms;
+    live.start();
+    const auto& journal = live.journal;
 
     auto burst = [](trader::EventChannel<UnifiedOrderUpdate> updates) -> Awaitable<void> {
         for (int i = 1; i <= kFills; ++i) {
@@ -133,7 +162,7 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
             EXPECT_TRUE(sent.has_value());
         }
     };
-    run(burst(updates));
+    run(burst(live.updates));
     support::eventually(
         "the count of calls", [&] { return journal->entries().size(); }, static_cast<std::size_t>(3 * kFills));
 
@@ -156,12 +185,28 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
         }
     }
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
+    live.end();
+}
 
-    // Nothing of this run outlives the test: the loops end, then the strategy's task with its last sender.
-    order_loop.abort();
-    run(order_loop.join());
-    send.reset();
-    EXPECT_TRUE(run(shutdown_rx.recv()).has_value());
+// A Live run stops while a fill's `on_order_update` runs: the loop ends there, the update's telling does not, and
+// once the run has waited for it the fill's trade has reached `on_trade` too.
+TEST(TraderLoops, AStopDuringAFillsUpdateStillTellsItsTrade) {
+    LiveFills live;
+    live.handler->order_update_delay = 100ms;
+    live.start();
+    UnifiedOrderUpdate fill;
+    fill.client_order_id = "c1";
+    fill.filled_size = 1;
+    ASSERT_TRUE(live.updates.send(fill));
+    support::eventually(
+        "the count of updates begun", [&] { return live.handler->order_updates_begun.load(); }, 1);
+    live.order_loop.abort();  // the stop
+    run(live.order_loop.join());
+    live.send->stop();
+    run(finish_telling(live.turn));
+    EXPECT_EQ(live.journal->entries(), (std::vector<std::string>{"handle_order_update:c1", "on_order_update:c1",
+                                                                 "on_trade:" + std::to_string(1.0)}));
+    live.end();
 }
 
 TEST(CopyTradeLoop, HandlerErrorsAreLoggedAndAClosedChannelIdlesTheLoop) {

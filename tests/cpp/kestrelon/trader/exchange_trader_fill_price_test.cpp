@@ -193,8 +193,8 @@ TEST_F(ExchangeTraderTest, WhatAnOpenOrderFilledBeforeTheStreamOpenedIsNotCounte
         EXPECT_EQ(fakes->open_order_asks, (std::vector<std::optional<CurrencyPair>>{btc}));
         EXPECT_TRUE(capture->logged({.level = Level::Info,
                                      .message = "The order ex-9 (client order id client-9) of BTC/USDT had filled "
-                                                "0.004 before the order stream opened: only what it fills from now "
-                                                "on is counted"}))
+                                                "0.004 when the order stream opened: only what it fills after the "
+                                                "stream's subscription is counted"}))
             << capture->report();
         push({c.rest});
         handle_next(*trader, *updates, 1);

@@ -1,12 +1,14 @@
 // What the exchange trader delivers of what its order stream tells from its subscription on, the start's read of the
 // open orders included: each execution once at its own price, an order first seen there as created, what the read
-// counted as filled before the trader watched the account less what the stream told since; and executions whose
-// figures cannot be what their order did, which never end, grow or resize it.
+// counted as filled before the trader watched the account less what the exchange told since of the fills after the
+// subscription (pushed, or listed over REST after the stream was down during the read); and executions whose figures
+// cannot be what their order did, which never end, grow or resize it.
 
 #include <algorithm>
 #include <future>
 
 #include "exchange_trader_executions_fixture.h"
+#include "zq_core/utils/time.h"
 
 namespace kestrelon::trader::exchange_trader_test {
 namespace trader_exchange_trader_start_test {
@@ -32,8 +34,8 @@ protected:
     }
 
     // The trader subscribes its order stream; `during` is pushed while its read of the open orders is being
-    // answered, which then answers what `listed` set.
-    void start_reading(const std::vector<Pushed>& during) {
+    // answered, which then answers what `listed` set; with `resumed`, the stream was down meanwhile and is back.
+    void start_reading(const std::vector<Pushed>& during, bool resumed = false) {
         build_trader();
         if (HasFatalFailure()) return;
         platform::async::StopSource answer;
@@ -45,6 +47,7 @@ protected:
             return fakes->push.has_value() && !fakes->open_order_asks.empty();
         });
         for (const Pushed& pushed : during) send(pushed);
+        if (resumed) resume_after(zq_core::utils::now_utc());
         answer.fire();
         ASSERT_EQ(subscribing.wait_for(10s), std::future_status::ready);
         take(subscribing.get());
@@ -106,6 +109,50 @@ TEST_F(StartTest, AFillToldWhileTheReadIsAnsweredIsTheTradersWhatTheReadTells) {
             expect_position(0.004, 26000);
         }
         EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
+        run(trader->close());
+    }
+}
+
+// The stream drops while the read is answered and e1 (0.004 at 26000) executes then, its pushes lost; the read counts
+// it, or was answered before it. The recovery after the outage lists e1 (executed after the subscription), whether
+// the stream is back before the read's answer or after it; then the rest fills at 25950. Each fill is delivered once
+// at its price, the order announced first as the stream's, and nothing is said at WARN.
+TEST_F(StartTest, AFillWhosePushesAreLostWhileTheReadIsAnsweredIsTheTradersAtItsPrice) {
+    struct Case {
+        const char* what;
+        double read_filled;
+        bool back_before_the_answer;
+    };
+    const std::vector<Case> cases{
+        {"counted by the read, the stream back after its answer", 0.004, false},
+        {"counted by the read, the stream back before its answer", 0.004, true},
+        {"after the read's answer was made", 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        afresh();
+        listed(c.read_filled, c.read_filled * 26000);
+        UnifiedOrderActivity after_the_outage;
+        after_the_outage.open = {state_of("ex-1", OrderStatus::PartiallyFilled, 0.004, 104, -120, 5)};
+        after_the_outage.fills = {e1};
+        fakes->activity = after_the_outage;
+        start_reading({}, c.back_before_the_answer);
+        if (HasFatalFailure()) return;
+        if (!c.back_before_the_answer) resume_after(zq_core::utils::now_utc());
+        send({{rest_of_it}, {}});
+        const auto told = until_ended();
+        EXPECT_EQ(steps_of(told),
+                  (std::vector<std::string>{"ex-1 Created 0", "ex-1 PartiallyFilled 0.004", "ex-1 Filled 0.01"}));
+        EXPECT_EQ(std::ranges::count(told, std::string("e1"), &UnifiedOrderUpdate::fill_id), 1);
+        EXPECT_EQ(booked(), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
+        expect_position(0.01, 25970);
+        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
+        if (c.read_filled > 0) {
+            EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                         .contains = "filled 0.004 after the order stream was subscribed that the "
+                                                     "read of the open orders had counted"}))
+                << capture->report();
+        }
         run(trader->close());
     }
 }
@@ -204,8 +251,10 @@ TEST_F(StartTest, AnOrderPlacedWhileTheReadIsAnsweredIsDeliveredCreated) {
 
 // A run started after another: the open order had filled 0.007 (e1 and e2) before the stream was subscribed. Only
 // e3, which the stream tells, is booked, and the order ends filled; after an outage, REST listing all three
-// executions delivers nothing more.
+// executions (e1 and e2 with their times before the subscription) delivers nothing more.
 TEST_F(StartTest, ARestartBooksOnlyWhatItsReadDidNotCount) {
+    const UnifiedFill e1_before = execution(1, 0.004, 26000, 0.006, -120);
+    const UnifiedFill e2_before = execution(2, 0.003, 25900, 0.003, -119);
     listed(0.007, 181.7);
     start(false);
     if (HasFatalFailure()) return;
@@ -218,7 +267,7 @@ TEST_F(StartTest, ARestartBooksOnlyWhatItsReadDidNotCount) {
     UnifiedOrderActivity listed_later;
     listed_later.changed = {state_of("ex-1", OrderStatus::Filled, 0.01, 259.1, 0, 7)};
     listed_later.open = {state_of("ex-9", OrderStatus::Created, 0, 0, 8, 8)};  // the marker of until_ended
-    listed_later.fills = {e3, e2, e1};
+    listed_later.fills = {e3, e2_before, e1_before};
     fakes->activity = listed_later;
     resume_after(at(0));
     EXPECT_TRUE(until_marker().empty());

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {
 namespace order_ledger_test {
@@ -54,7 +56,7 @@ TEST(OrderLedger, TheReadsFigureCountsTheExecutionsWithinIt) {
     OrderLedger ledger;
     UnifiedOrderUpdate read = order(OrderStatus::PartiallyFilled, 0.007);
     read.updated_time = at(0);
-    ledger.filled_before(read);
+    ledger.filled_before(read, at(-1));
     const auto known = ledger.find("o-1");
     ASSERT_TRUE(known.has_value());
     const auto fill = [](std::optional<double> leaves, int time) {
@@ -85,7 +87,7 @@ TEST(OrderLedger, WhatTheStreamTellsLowersWhatTheReadCounted) {
     UnifiedOrderUpdate read = order(OrderStatus::PartiallyFilled, 0.007);
     read.filled_value = 181.7;
     read.updated_time = at(0);
-    ledger.filled_before(read);
+    ledger.filled_before(read, at(-1));
     ledger.limit_filled_before("o-1", 0.008, 208.0);  // not below: nothing changes
     EXPECT_EQ(ledger.find("o-1")->before, 0.007);
     ledger.limit_filled_before("o-1", 0.004, 104.0);
@@ -107,6 +109,54 @@ TEST(OrderLedger, WhatTheStreamTellsLowersWhatTheReadCounted) {
     OrderLedger other;
     other.mark_filled_before(unread);
     EXPECT_FALSE(unread.filled_before.has_value());
+}
+
+// A fill the read counted is the trader's when the stream told it, or when REST lists it with a time after the
+// subscription (its pushes lost): the read's figure is lowered to what the order had filled before it, its value to
+// nothing when nothing is left. One listed from before the subscription stays the read's.
+TEST(OrderLedger, AFillAfterTheSubscriptionIsTheTradersWhetherPushedOrListed) {
+    struct Case {
+        const char* what;
+        bool pushed;
+        int time;
+        std::optional<double> leaves;
+        double given_back;
+    };
+    const std::vector<Case> cases{
+        {"listed, executed before the subscription", false, -5, 0.006, 0.0},
+        {"listed, executed after the subscription", false, 0, 0.006, 0.004},
+        {"listed after the subscription, without its order's figures", false, 0, std::nullopt, 0.004},
+        {"pushed, stamped before the subscription", true, -5, 0.006, 0.004},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderLedger ledger;
+        UnifiedOrderUpdate read = order(OrderStatus::PartiallyFilled, 0.004);
+        read.filled_value = 104;
+        read.updated_time = at(0);
+        ledger.filled_before(read, at(-1));
+        UnifiedFill e1;
+        e1.exchange_order_id = zq_core::domain::ExchangeOrderId("o-1");
+        e1.fill_id = "e1";
+        e1.quantity = 0.004;
+        e1.price = 26000;
+        e1.time = at(c.time);
+        if (c.leaves) {
+            e1.order_quantity = 0.01;
+            e1.leaves_quantity = *c.leaves;
+        }
+        EXPECT_EQ(ledger.limit_filled_before(e1, c.pushed), c.given_back);
+        const auto known = ledger.find("o-1");
+        ASSERT_TRUE(known.has_value());
+        EXPECT_EQ(known->before, zq_core::utils::decimal_difference(0.004, c.given_back));
+        if (c.given_back > 0) {
+            EXPECT_EQ(known->before_value, 0.0);
+            EXPECT_FALSE(known->reported);  // nothing of it is the read's: its next update announces it
+            EXPECT_FALSE(known->counted_by_read(e1));
+        } else {
+            EXPECT_TRUE(known->counted_by_read(e1));
+        }
+    }
 }
 
 // What an update marks as filled before the trader watched the account is never booked; a later update marking less

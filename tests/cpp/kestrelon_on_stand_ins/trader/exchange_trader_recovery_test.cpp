@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -47,10 +49,11 @@ class RecoveryTest : public ::testing::Test {
 protected:
     RecoveryTest() : ins(bybit_stand_ins()) {
         ins.bybit.clear_orders();
-        ins.bybit.report_account_orders(
-            [this](const std::string& key, std::string message) { ins.bybit_stream.publish("order", message, key); });
+        ins.bybit.report_account_orders([this](const std::string& key, std::string message) {
+            if (!lose_pushes) ins.bybit_stream.publish("order", message, key);
+        });
         ins.bybit.report_executions([this](const std::string& key, std::string message) {
-            ins.bybit_stream.publish("execution", message, key);
+            if (!lose_pushes) ins.bybit_stream.publish("execution", message, key);
         });
     }
     ~RecoveryTest() override {
@@ -70,9 +73,10 @@ protected:
 
     // The trader alone, its stream not opened yet.
     void build(std::chrono::milliseconds retry_period = std::chrono::minutes(1),
-               std::chrono::milliseconds fill_wait = std::chrono::seconds(5)) {
+               std::chrono::milliseconds fill_wait = std::chrono::seconds(5),
+               std::vector<std::string> topics = {"candles-1m-BTC/USDT-bybit_linear"}) {
         records::LiveStrategyParams params;
-        params.candle_topics = {"candles-1m-BTC/USDT-bybit_linear"};
+        params.candle_topics = std::move(topics);
         params.active_order_interval = 1;
         ExchangeTraderOptions options;
         options.recheck_wait = 100ms;
@@ -93,6 +97,21 @@ protected:
         trades.emplace(*run(trader->subscribe_trade()));
     }
 
+    // The trader subscribes its order stream while the stand-in holds the answer of its start's first read of the
+    // open orders; `meanwhile` runs while it is held, then the answer goes.
+    void subscribe_while_the_read_is_held(const std::function<void()>& meanwhile) {
+        ins.bybit.hold_next_answer("/v5/order/realtime");
+        auto subscribing =
+            platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
+        support::eventually(
+            "the count of answers the exchange holds", [&] { return ins.bybit.answers_held(); }, 1u, 30s);
+        meanwhile();
+        if (HasFatalFailure()) return;
+        ins.bybit.release_held_answers();
+        ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
+        take(subscribing.get());
+    }
+
     // The trader closed and forgotten, as a run that was killed leaves its account.
     void forget_trader() {
         run(trader->close());
@@ -102,18 +121,19 @@ protected:
         all.clear();
     }
 
-    // A limit buy of 0.01 at 26000 of another program on the account; its exchange id.
-    std::string place_resting(const std::string& client_id) {
-        const auto placed = ins.bybit.place_order_of(
-            kKey, R"({"category":"linear","symbol":"BTCUSDT","side":"Buy","orderType":"Limit","qty":"0.01",)"
-                  R"("price":"26000","timeInForce":"GTC","orderLinkId":")" +
-                      client_id + R"("})");
+    // A limit buy of 0.01 at 26000 (of `symbol` at `price`) of another program on the account; its exchange id.
+    std::string place_resting(const std::string& client_id, const std::string& symbol = "BTCUSDT",
+                              const std::string& price = "26000") {
+        const auto placed =
+            ins.bybit.place_order_of(kKey, R"({"category":"linear","symbol":")" + symbol +
+                                               R"(","side":"Buy","orderType":"Limit","qty":"0.01","price":")" + price +
+                                               R"(","timeInForce":"GTC","orderLinkId":")" + client_id + R"("})");
         EXPECT_TRUE(placed.has_value());
         return placed.value_or(std::string());
     }
 
-    void expect_position(double quantity, double price) {
-        const auto position = trader->position(CurrencyPair("BTC", "USDT"));
+    void expect_position(double quantity, double price, const CurrencyPair& symbol = CurrencyPair("BTC", "USDT")) {
+        const auto position = trader->position(symbol);
         ASSERT_TRUE(position.has_value());
         EXPECT_DOUBLE_EQ(position->long_.quantity, quantity);
         EXPECT_DOUBLE_EQ(position->long_.avg_price, price);
@@ -181,6 +201,19 @@ protected:
         }
     }
 
+    // The resting buy `order`, which filled 0.004 at 26000, fills the rest at 25950: each fill is the trader's once, at
+    // its own price, the order ends filled, and nothing is said at WARN.
+    void expect_the_rest_at_its_price(const std::string& order) {
+        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
+        EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
+        EXPECT_EQ(all.back().status, OrderStatus::Filled);
+        expect_nothing_more();
+        expect_each_fill_once();
+        expect_position(0.01, 25970);
+        EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
+            << capture->report();
+    }
+
     // Bybit's refusal of a request for its rate limit, after `after` requests on its path are answered.
     static support::BybitFailure rate_limited(std::size_t after = 0) {
         support::BybitFailure limited;
@@ -215,6 +248,8 @@ protected:
     }
 
     BybitStandIns& ins;
+    // While set, the account's order and execution messages are lost, as with a connection that has just dropped.
+    std::atomic<bool> lose_pushes{false};
     platform::log::ScopedCapture capture;
     std::shared_ptr<ExchangeTrader> trader;
     std::optional<EventReceiver<UnifiedOrderUpdate>> updates;
@@ -237,27 +272,91 @@ TEST_F(RecoveryTest, AFillWhileTheStartReadsTheOpenOrdersIsDeliveredAtItsPrice) 
             ins.bybit.trade_on_next_request("/v5/order/realtime", kKey, order, "0.004", "26000");
             take(run(trader->subscribe_order_update()));
         } else {
-            ins.bybit.hold_next_answer("/v5/order/realtime");
-            auto subscribing =
-                platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-            support::eventually(
-                "the count of answers the exchange holds", [&] { return ins.bybit.answers_held(); }, 1u, 30s);
-            ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
-            ins.bybit.release_held_answers();
-            ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
-            take(subscribing.get());
+            subscribe_while_the_read_is_held([&] { ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000")); });
         }
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
-        EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
-        EXPECT_EQ(all.back().status, OrderStatus::Filled);
-        expect_nothing_more();
-        expect_each_fill_once();
-        expect_position(0.01, 25970);
-        EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
-            << capture->report();
+        expect_the_rest_at_its_price(order);
         forget_trader();
     }
+}
+
+// The stream drops while the start's read of the open orders is answered, and the resting buy fills 0.004 at 26000
+// then, its pushes lost: as the read arrives (its answer counts the fill), the stream back after the answer or before
+// it; or after the answer was made. When the stream is back the recovery lists the execution: each fill is the
+// trader's, at its own price, with the rest at 25950.
+TEST_F(RecoveryTest, AFillWhosePushesAreLostWhileTheStartReadsIsDeliveredAtItsPrice) {
+    struct Case {
+        const char* what;
+        bool counted;
+        bool back_before_the_answer;
+    };
+    const std::vector<Case> cases{
+        {"counted by the read, the stream back after its answer", true, false},
+        {"counted by the read, the stream back before its answer", true, true},
+        {"after the read's answer was made", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ins.bybit.clear_orders();
+        capture->clear();
+        const std::string order = place_resting("lost-" + std::to_string(++n));
+        build();
+        if (HasFatalFailure()) return;
+        lose_pushes = true;
+        if (c.counted) ins.bybit.trade_on_next_request("/v5/order/realtime", kKey, order, "0.004", "26000");
+        subscribe_while_the_read_is_held([&] {
+            drop_stream();
+            if (!c.counted) {
+                ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+            }
+            lose_pushes = false;
+            if (c.back_before_the_answer) {
+                back();
+                support::eventually("the reconnect's WARN line", [&] {
+                    return capture->logged({.level = Level::Warn, .contains = "Reconnected to"});
+                });
+            }
+        });
+        if (HasFatalFailure()) return;
+        if (!c.back_before_the_answer) back();
+        support::eventually("the order stream's recovery", [&] { return !trader->order_stream_behind(); });
+        expect_the_rest_at_its_price(order);
+        forget_trader();
+    }
+}
+
+// The same with two symbols: the first's read is answered before its order fills, the second's read counts its fill;
+// both fills' pushes are lost with the connection. Each symbol's fills are the trader's, at their prices.
+TEST_F(RecoveryTest, FillsLostWhileTheStartReadsTwoSymbolsAreEachDeliveredAtTheirPrices) {
+    const std::string btc = place_resting("lost-btc");
+    const std::string eth = place_resting("lost-eth", "ETHUSDT", "1600");
+    build(std::chrono::minutes(1), std::chrono::seconds(5),
+          {"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear"});
+    if (HasFatalFailure()) return;
+    lose_pushes = true;
+    subscribe_while_the_read_is_held([&] {  // the first symbol's read
+        drop_stream();
+        ASSERT_TRUE(ins.bybit.trade(kKey, btc, "0.004", "26000"));
+        ASSERT_TRUE(ins.bybit.trade(kKey, eth, "0.004", "1600"));  // before the second symbol's read
+        lose_pushes = false;
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .contains = "of ETH/USDT had filled 0.004 when the order "
+                                             "stream opened"}))
+        << capture->report();
+    back();
+    ASSERT_TRUE(ins.bybit.trade(kKey, btc, "0.006", "25950"));
+    ASSERT_TRUE(ins.bybit.trade(kKey, eth, "0.006", "1590"));
+    auto booked = trades_until(0.02);
+    std::ranges::sort(booked);
+    EXPECT_EQ(booked, (std::vector<std::string>{"0.004@1600", "0.004@26000", "0.006@1590", "0.006@25950"}));
+    expect_each_fill_once();
+    expect_position(0.01, 25970);
+    expect_position(0.01, 1594, CurrencyPair("ETH", "USDT"));
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
+        << capture->report();
 }
 
 // The start reads every page of the open orders: an inverse account's order that filled 10 of its 100 before the
@@ -283,7 +382,7 @@ TEST_F(RecoveryTest, TheStartReadsEveryPageOfTheOpenOrders) {
     const auto pages = ins.bybit.requests("/v5/order/realtime");
     ASSERT_EQ(pages.size(), asked_before + 2);
     EXPECT_NE(pages.back().target.find("cursor=20"), std::string::npos) << pages.back().target;
-    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "had filled 10 before the order stream opened"}), 1u)
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "had filled 10 when the order stream opened"}), 1u)
         << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "on-page-two"})) << capture->report();
 }
@@ -291,16 +390,11 @@ TEST_F(RecoveryTest, TheStartReadsEveryPageOfTheOpenOrders) {
 // An order placed and filled in part while the start's read is answered: delivered created, then its fill.
 TEST_F(RecoveryTest, AnOrderPlacedWhileTheStartReadsIsDeliveredCreated) {
     build();
-    ins.bybit.hold_next_answer("/v5/order/realtime");
-    auto subscribing =
-        platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-    support::eventually(
-        "the count of answers the exchange holds", [&] { return ins.bybit.answers_held(); }, 1u, 30s);
-    const std::string order = place_resting("during-the-read");
-    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
-    ins.bybit.release_held_answers();
-    ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
-    take(subscribing.get());
+    std::string order;
+    subscribe_while_the_read_is_held([&] {
+        order = place_resting("during-the-read");
+        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    });
     EXPECT_EQ(trades_until(0.004), (std::vector<std::string>{"0.004@26000"}));
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].client_order_id, "during-the-read");
@@ -327,7 +421,7 @@ TEST_F(RecoveryTest, ARestartedTraderBooksEachLaterFillAtItsPrice) {
     expect_nothing_more();
     expect_each_fill_once();
     expect_position(0.006, 25850);
-    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "had filled 0.004 before the order stream opened"}))
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "had filled 0.004 when the order stream opened"}))
         << capture->report();
 }
 
@@ -427,6 +521,37 @@ TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatI
         "refused for the exchange's rate limit: asked again in 50ms, the shortest wait (the reset the exchange named "
         "had passed)",
         5, 6);
+    expect_nothing_more();
+}
+
+// The recovery's open-order query is refused for its time stamp (Bybit's 10002, the machine's clock off): each try is
+// one line saying what was refused, why and when it is asked again (the refused answer only at DEBUG); once the
+// refusals stop it reads what it missed.
+TEST_F(RecoveryTest, ARecoveryRefusedForItsTimeStampIsSaidInOneLinePerTry) {
+    start(300ms);
+    const std::string order = place_buy("stamped-1");
+    drop_stream();
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.01", "26000"));
+    support::BybitFailure stamped;
+    stamped.ret_code = 10002;
+    stamped.ret_msg = "invalid request, please check your server timestamp or recv_window param";
+    for (int i = 0; i < 2; ++i) ins.bybit.fail_next("/v5/order/realtime", stamped);
+    back();
+    EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
+    const std::string refused = "could not be read after the order stream was down (";
+    EXPECT_EQ(capture->count({.level = Level::Warn, .contains = refused}), 1u) << capture->report();
+    EXPECT_EQ(capture->count({.level = Level::Info,
+                              .contains = "still could not be read after the order stream was "
+                                          "down ("}),
+              1u)
+        << capture->report();
+    EXPECT_TRUE(capture->logged(
+        {.level = Level::Warn, .contains = "please check your server timestamp or recv_window param Code Some(10002)"}))
+        << capture->report();
+    for (const Level level : {Level::Warn, Level::Error}) {
+        EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error"})) << capture->report();
+    }
+    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error"}), 2u) << capture->report();
     expect_nothing_more();
 }
 

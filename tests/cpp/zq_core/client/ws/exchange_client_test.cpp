@@ -245,7 +245,7 @@ TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
     ASSERT_TRUE(stand_in.wait_until([&] { return ended.stop_requested(); })) << capture->report();
     EXPECT_EQ(next_text(rx), "<receiving from an empty and closed channel>");
     EXPECT_EQ(stand_in.connections(), 1u);  // and nothing reconnects
-    EXPECT_EQ(count(Level::Warn, "[test-client]: Websocket stream closed successfully"), 1u);
+    EXPECT_EQ(count(Level::Info, "[test-client]: Websocket stream closed successfully"), 1u);
 }
 
 TEST_F(WsExchangeClientTest, HeartbeatAndPingAnswers) {
