@@ -163,9 +163,11 @@ TEST(StrategyChannel, AtTheStopOnlyTheRequestBeingCarriedOutGoesOn) {
         return StrategyRequest{request::Open{Uuid::new_v4(), OrderSide::Buy, quantity, {}, {}, {}, kPair}};
     };
     auto carried = platform::async::spawn_future(platform::async::runtime().executor(), ask(served.send, open(1)));
-    support::eventually("the count of requests waiting", [&] { return served.channels.request_rx.len(); }, 1u);
+    support::eventually(
+        "the count of requests waiting", [&] { return served.channels.request_rx.len(); }, 1u);
     auto waiting = platform::async::spawn_future(platform::async::runtime().executor(), ask(served.send, open(2)));
-    support::eventually("the count of requests waiting", [&] { return served.channels.request_rx.len(); }, 2u);
+    support::eventually(
+        "the count of requests waiting", [&] { return served.channels.request_rx.len(); }, 2u);
     served.start([](FakeStrategy& s) { s.open_delay = 1s; });
     // The first is being carried out.
     support::eventually("the strategy's seat taken", [&] { return !served.seat->try_occupy(); });
