@@ -8,6 +8,7 @@ no file that exists and edits no shared file: it prints the lines of the shared 
 which the page's steps name.
 
     scripts/copy-model-exchange.py NAME [--step N ...] [--root DIR]
+    scripts/copy-model-exchange.py --staged DIR [--root DIR]
 
 NAME is the exchange's name as its Exchange values begin, in their letter case ("Acme" for AcmeLinear, "GateIo"
 for GateIoLinear): the folder and file names are it in lower case ("acme", "gateio"), the macros and upper-case texts
@@ -15,6 +16,13 @@ in upper case. --step takes the steps whose files are copied, any of 1 (the valu
 fixtures), 6 (the stand-ins and the module's tests) and 7 (the factory unit, its arms, stand-ins and tests); all of
 them by default. Copy a step's files into a tree no build is running on: sources are globbed. --root is the tree to
 write into (the repository by default).
+
+--staged copies an exchange tried in a tree of its own (a work tree or clone of the repository, built apart) into
+the tree: every file the staged tree changed, added or removed since the commit the two trees share (uncommitted or
+not), each written anew, so that its time is that of the copy and the next build compiles every unit that uses it (a
+copy that keeps the files' times, as `tar` or `cp -p` do, can leave them older than the objects the tree built
+last, which the build then takes for current). It copies again as often as the staged tree changes; a file that the
+tree's own commits changed too is not written over: the script names them and writes nothing.
 """
 
 import argparse
@@ -65,6 +73,10 @@ def renamed(text, name):
     return text
 
 
+# What the model's comments that tell its own made-up API (hosts, paths, header names, bodies, codes) are marked with:
+# copied as they are, they say what the new exchange does not, and are to be rewritten as the exchange's.
+API_MARK = "(the model's API: rewrite)"
+
 # A line of a comment block: its indent and its text ("    // text").
 COMMENT = re.compile(r"^( *)// (\S.*)$")
 WIDTH = 120  # .clang-format's ColumnLimit; it does not wrap comments (ReflowComments: false)
@@ -72,8 +84,9 @@ WIDTH = 120  # .clang-format's ColumnLimit; it does not wrap comments (ReflowCom
 
 def wrap_comments(text):
     """`text` with each comment line that a longer name took beyond the width wrapped, with the lines after it in
-    its block up to a list item's: the words refilled to the width."""
-    lines, out, i = text.split("\n"), [], 0
+    its block up to a list item's: the words refilled to the width, the API mark kept on one line."""
+    whole_mark = API_MARK.replace(" ", "\0")
+    lines, out, i = text.replace(API_MARK, whole_mark).split("\n"), [], 0
     while i < len(lines):
         found = COMMENT.match(lines[i])
         if not found or len(lines[i]) <= WIDTH:
@@ -96,7 +109,7 @@ def wrap_comments(text):
             else:
                 line = f"{line} {word}" if line else word
         out.append(f"{indent}// {line}")
-    return "\n".join(out)
+    return "\n".join(out).replace(whole_mark, API_MARK)
 
 
 def next_position(root):
@@ -120,12 +133,82 @@ def model_files(steps):
     return sorted(out)
 
 
+def git(tree, *arguments, check=True):
+    done = subprocess.run(["git", "-C", tree, *arguments], capture_output=True, check=False)
+    if check and done.returncode != 0:
+        raise SystemExit(f"copy-model-exchange: git {' '.join(arguments)} in {tree} failed: "
+                         f"{done.stderr.decode(errors='replace').strip()}")
+    return done
+
+
+def staged_changes(staged, root):
+    """What the staged tree changed since the commit it shares with the tree: the shared commit, and each path with its
+    staged content (None: removed)."""
+    head = git(root, "rev-parse", "HEAD").stdout.decode().strip()
+    shared = git(staged, "merge-base", "HEAD", head, check=False)
+    base = shared.stdout.decode().strip() if shared.returncode == 0 else git(staged, "rev-parse", "HEAD").stdout.decode().strip()
+    listed = git(staged, "diff", "--name-status", "--no-renames", "-z", base).stdout.decode().split("\0")
+    changes = {}
+    for status, path in zip(listed[0::2], listed[1::2]):
+        changes[path] = None if status == "D" else open(os.path.join(staged, path), "rb").read()
+    for path in git(staged, "ls-files", "--others", "--exclude-standard", "-z").stdout.decode().split("\0"):
+        if path:
+            changes[path] = open(os.path.join(staged, path), "rb").read()
+    return base, changes
+
+
+def copy_staged(staged, root):
+    """Writes into `root` what the staged tree changed (see --staged)."""
+    base, changes = staged_changes(staged, root)
+
+    def version(tree, commit, path):
+        shown = git(tree, "show", f"{commit}:{path}", check=False)
+        return shown.stdout if shown.returncode == 0 else None
+
+    # A file the tree's commits changed since the shared one is not written over (what the tree holds uncommitted,
+    # an earlier copy of the staged tree's, is).
+    both = [path for path, content in sorted(changes.items())
+            if version(root, "HEAD", path) != version(staged, base, path) and version(root, "HEAD", path) != content]
+    if both:
+        raise SystemExit("copy-model-exchange: the tree's commits changed these files too, and nothing was written: " +
+                         ", ".join(both) + " (merge them: commit the staged tree and merge it)")
+    written, removed = [], []
+    for path, content in sorted(changes.items()):
+        target = os.path.join(root, path)
+        if content is None:
+            if os.path.exists(target):
+                os.remove(target)
+                removed.append(path)
+            continue
+        os.makedirs(os.path.dirname(target) or root, exist_ok=True)
+        source_mode = os.stat(os.path.join(staged, path)).st_mode
+        # Written anew, whatever the tree held: the file's time is now.
+        with open(target, "wb") as f:
+            f.write(content)
+        os.chmod(target, source_mode & 0o7777)
+        written.append(path)
+    print(f"copy-model-exchange: {len(written)} files of {staged} written into {root}, their times now"
+          + (f"; {len(removed)} removed" if removed else "") + f" (what it changed since {base[:12]})")
+    for path in written:
+        print(f"  {path}")
+    for path in removed:
+        print(f"  {path} (removed)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("name", help="the exchange's name as its values begin (Acme, GateIo)")
+    parser.add_argument("name", nargs="?", help="the exchange's name as its values begin (Acme, GateIo)")
     parser.add_argument("--step", type=int, nargs="+", choices=sorted(STEPS), default=sorted(STEPS))
     parser.add_argument("--root", default=ROOT, help="the tree written into (the repository by default)")
+    parser.add_argument("--staged", metavar="DIR", help="copy what the tree DIR changed instead (a work tree of its own)")
     args = parser.parse_args()
+    if args.staged:
+        if args.name:
+            parser.error("--staged copies a staged tree's files: give no exchange name with it")
+        copy_staged(os.path.realpath(args.staged), os.path.realpath(args.root))
+        return
+    if not args.name:
+        parser.error("the exchange's name is needed (or --staged DIR)")
     name, root = args.name, os.path.realpath(args.root)
     if not re.fullmatch(r"[A-Z][A-Za-z0-9]*", name) or name.lower() == MODEL_NAME.lower():
         parser.error(f"{name!r} is no exchange name: a capital letter, then letters and digits (Acme, GateIo)")
@@ -165,6 +248,14 @@ def main():
     for step in sorted(args.step):
         for line in SHARED.get(step, []):
             print(f"  step {step}: {line.format(lower=lower)}")
+    marked = []
+    for path in written:
+        with open(os.path.join(root, path), encoding="utf-8") as f:
+            marked += [f"{path}:{number}" for number, line in enumerate(f, 1) if API_MARK in line]
+    if marked:
+        print(f"The comments that tell the model's API, marked {API_MARK!r}, to rewrite as the exchange's:")
+        for place in marked:
+            print(f"  {place}")
     print("Then make each file the exchange's own: each says what in it is.")
 
 

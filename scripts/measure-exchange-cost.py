@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What adding a market or an exchange's files rebuilds (docs/exchanges.md, "What adding a market rebuilds"),
 measured on a copy of the tree as it stands: its files, committed or not (an exchange being added included), are
-copied to a scratch tree (build-measure-cost/, its build in build-measure-cost/build) and built there, once; then
+copied to a scratch tree (build-measure-cost/, its build in build-measure-cost/build) and built there; then
 each change is made in the copy, the copy's build is configured again and run with ccache off, and the change is
 undone and the copy built back (with ccache on) before the next one. The repository's own files and build are left
 alone. Prints one Markdown table row per change: the steps run, the units compiled, the programs linked (executables
@@ -25,6 +25,11 @@ Changes (the first three by default):
 record of each unit's headers in a built tree, the repository's build by default), with the count: the headers to
 measure with header:PATH.
 
+The first run starts from the tree's own build (--build-dir, build/ by default, as `make build` left it): it is copied
+with the sources, their times kept, and made the copy's (every path of the tree in its files, its record of the
+headers each unit read and its record of the commands it ran, rewritten for the copy), so that the copy's first build
+compiles only what changed since the tree's, as later runs do. Without a built tree the copy is built whole.
+
 The steps counted leave out ninja's check of the globbed directories, which every build runs. The made-up exchange is
 "aameasured" ("Aameasured"), a name no exchange takes and that sorts before every exchange's; a tree that has one
 of that name is refused. The copy is kept between runs, so that the next run builds only what changed.
@@ -32,11 +37,13 @@ of that name is refused. The copy is kept between runs, so that the next run bui
 
 import argparse
 import filecmp
+import json
 import os
 import re
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
@@ -299,9 +306,10 @@ def tree_files():
 MARK = ".measure-exchange-cost"
 
 
-def copy_tree(scratch):
+def copy_tree(scratch, keep_times=False):
     """The repository as it stands copied to `scratch` (its build directory left alone): a file changed is copied
-    again (and so is newer than what the copy built of it), one gone removed; the rest keep their times."""
+    again (and so is newer than what the copy built of it), one gone removed; the rest keep their times. With
+    `keep_times` (a copy whose build is the tree's own, made from these files) each file copied keeps its time."""
     if scratch == ROOT or ROOT.startswith(scratch + os.sep):
         raise SystemExit(f"measure-exchange-cost: {scratch} holds the repository; the copy goes elsewhere")
     if os.path.isdir(scratch) and os.listdir(scratch) and not os.path.exists(os.path.join(scratch, MARK)):
@@ -314,8 +322,11 @@ def copy_tree(scratch):
         if os.path.isfile(target) and filecmp.cmp(source, target, shallow=False):
             continue
         os.makedirs(os.path.dirname(target), exist_ok=True)
-        shutil.copyfile(source, target)
-        shutil.copymode(source, target)
+        if keep_times:
+            shutil.copy2(source, target)
+        else:
+            shutil.copyfile(source, target)
+            shutil.copymode(source, target)
     keep = {*wanted, MARK}
     build = os.path.join(scratch, "build")
     for directory, subdirectories, names in os.walk(scratch, topdown=True):
@@ -330,6 +341,156 @@ def copy_tree(scratch):
         if directory != scratch and not directory.startswith(build) and not os.listdir(directory):
             os.rmdir(directory)
     return build
+
+
+# --- The tree's build made the copy's -------------------------------------------------------------------------------
+#
+# A build names its tree by absolute paths: in its files (the CMake cache, the generated rules and headers), in
+# ninja's record of the headers each unit read (.ninja_deps) and in the commands of its record of what it ran
+# (.ninja_log, by a hash of each command). A copy of the build whose paths are all made the copy's, with every
+# file's time kept, is as up to date as the build it was copied from.
+
+def rapidhash(data):
+    """The 64-bit hash ninja's log (version 7) keeps of each command (rapidhash, its default seed and secrets)."""
+    mask = (1 << 64) - 1
+    secret = (0x2d358dccaa6c78a5, 0x8bb84b93962eacc9, 0x4b33a62ed433d4a3)
+
+    def mix(a, b):
+        product = a * b
+        return (product & mask) ^ (product >> 64)
+
+    def mum(a, b):
+        product = a * b
+        return product & mask, product >> 64
+
+    def r64(at):
+        return struct.unpack_from("<Q", data, at)[0]
+
+    def r32(at):
+        return struct.unpack_from("<I", data, at)[0]
+
+    length = len(data)
+    seed = 0xbdd89aa982704029
+    seed ^= mix(seed ^ secret[0], secret[1]) ^ length
+    if length <= 16:
+        if length >= 4:
+            last = length - 4
+            delta = (length & 24) >> (length >> 3)
+            a = (r32(0) << 32) | r32(last)
+            b = (r32(delta) << 32) | r32(last - delta)
+        elif length > 0:
+            a, b = (data[0] << 56) | (data[length >> 1] << 32) | data[length - 1], 0
+        else:
+            a = b = 0
+    else:
+        left, at = length, 0
+        if left > 48:
+            see1 = see2 = seed
+            while left >= 48:
+                seed = mix(r64(at) ^ secret[0], r64(at + 8) ^ seed)
+                see1 = mix(r64(at + 16) ^ secret[1], r64(at + 24) ^ see1)
+                see2 = mix(r64(at + 32) ^ secret[2], r64(at + 40) ^ see2)
+                at, left = at + 48, left - 48
+            seed ^= see1 ^ see2
+        if left > 16:
+            seed = mix(r64(at) ^ secret[2], r64(at + 8) ^ seed ^ secret[1])
+            if left > 32:
+                seed = mix(r64(at + 16) ^ secret[2], r64(at + 24) ^ seed)
+        a, b = r64(at + left - 16), r64(at + left - 8)
+    a, b = mum(a ^ secret[1], b ^ seed)
+    return mix(a ^ secret[0] ^ length, b ^ secret[1])
+
+
+def path_rewriter(moves):
+    """A function that makes every path under one of `moves`' old directories (bytes) the same path under its new one,
+    in one pass (a new directory may lie under an old one)."""
+    olds = sorted(moves, key=len, reverse=True)
+    pattern = re.compile(b"(" + b"|".join(re.escape(old) for old in olds) + rb")(?![\w.-])")
+    return lambda data: pattern.sub(lambda m: moves[m.group(1)], data)
+
+
+def rewrite_files(build_dir, rewrite):
+    """Every text file of the build that names a moved path, rewritten, its time kept."""
+    for directory, _, names in os.walk(build_dir):
+        for name in names:
+            path = os.path.join(directory, name)
+            if os.path.islink(path) or name in (".ninja_log", ".ninja_deps"):
+                continue
+            info = os.stat(path)
+            if info.st_size > 64 << 20:
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            if b"\0" in data[:65536]:
+                continue  # an object, a library, a program, a precompiled header: nothing of it is read as a path
+            changed = rewrite(data)
+            if changed != data:
+                with open(path, "wb") as f:
+                    f.write(changed)
+                os.utime(path, ns=(info.st_atime_ns, info.st_mtime_ns))
+
+
+def rewrite_deps_log(build_dir, rewrite):
+    """ninja's record of the headers each unit read, its paths rewritten: records of paths (the path padded to four
+    bytes, then the complement of its number) and of dependencies (numbers alone, left as they are)."""
+    path = os.path.join(build_dir, ".ninja_deps")
+    if not os.path.exists(path):
+        return
+    with open(path, "rb") as f:
+        data = f.read()
+    head = b"# ninjadeps\n"
+    if not data.startswith(head) or struct.unpack_from("<I", data, len(head))[0] != 4:
+        raise SystemExit("measure-exchange-cost: the tree's .ninja_deps is of a version this script does not read")
+    out, at = bytearray(data[:len(head) + 4]), len(head) + 4
+    while at + 4 <= len(data):
+        (size,) = struct.unpack_from("<I", data, at)
+        record = data[at + 4:at + 4 + (size & 0x7FFFFFFF)]
+        at += 4 + (size & 0x7FFFFFFF)
+        if size & 0x80000000:
+            out += struct.pack("<I", size) + record
+            continue
+        name, checksum = record[:-4].rstrip(b"\0"), record[-4:]
+        name = rewrite(name)
+        padded = name + b"\0" * ((4 - len(name) % 4) % 4)
+        out += struct.pack("<I", len(padded) + 4) + padded + checksum
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def rewrite_build_log(build_dir, rewrite):
+    """ninja's record of what it ran, each output's path and the hash of its command made the copy's: the commands
+    are those of the copy's build (configured already), as ninja lists them."""
+    path = os.path.join(build_dir, ".ninja_log")
+    if not os.path.exists(path):
+        return
+    listed = subprocess.run(["ninja", "-C", build_dir, "-t", "compdb"], capture_output=True, text=True, check=True)
+    commands = {entry["output"]: entry["command"] for entry in json.loads(listed.stdout) if "output" in entry}
+    with open(path, "rb") as f:
+        lines = f.read().decode().splitlines()
+    if not lines or lines[0] != "# ninja log v7":
+        raise SystemExit("measure-exchange-cost: the tree's .ninja_log is of a version this script does not read")
+    entries = [line.split("\t") for line in lines[1:] if line]
+    # An edge of several outputs has one line each, its command's hash on every one: each takes the new hash of the
+    # output the commands name.
+    hashes = {}
+    for entry in entries:
+        entry[3] = rewrite(entry[3].encode()).decode()
+        if entry[3] in commands:
+            hashes[(entry[0], entry[1], entry[4])] = f"{rapidhash(commands[entry[3]].encode()):016x}"
+    with open(path, "w") as f:
+        f.write(lines[0] + "\n")
+        for entry in entries:
+            entry[4] = hashes.get((entry[0], entry[1], entry[4]), entry[4])
+            f.write("\t".join(entry) + "\n")
+
+
+def copy_build(built, build_dir, scratch):
+    """The tree's build `built` copied to the copy's `build_dir` (see the module's text); configures the copy."""
+    subprocess.run(["cp", "-a", "--reflink=auto", built, build_dir], check=True)
+    rewrite = path_rewriter({os.fsencode(built): os.fsencode(build_dir), os.fsencode(ROOT): os.fsencode(scratch)})
+    rewrite_files(build_dir, rewrite)
+    rewrite_deps_log(build_dir, rewrite)
+    return rewrite
 
 
 def ninja(build_dir, jobs, ccache=True):
@@ -363,7 +524,8 @@ def main():
     parser.add_argument("--scratch", default=os.path.join(ROOT, "build-measure-cost"),
                         help="where the tree is copied to and built (build-measure-cost/ by default)")
     parser.add_argument("--build-type", default="Develop", help="the copy's CMAKE_BUILD_TYPE (make build's)")
-    parser.add_argument("--build-dir", default="build", help="the built tree --heaviest reads")
+    parser.add_argument("--build-dir", default="build",
+                        help="the built tree --heaviest reads and the first copy's build starts from")
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("JOBS", "3")))
     parser.add_argument("--show-units", action="store_true", help="list the units each change compiles")
     parser.add_argument("--heaviest", type=int, metavar="N", help="list the N headers the most units include")
@@ -382,12 +544,19 @@ def main():
     for taken in (f"src/ri_vevizidav/{MADE_UP}", f"src/zq_core/domain/exchanges/{MADE_UP}.h"):
         if os.path.exists(os.path.join(ROOT, taken)):
             raise SystemExit(f"measure-exchange-cost: the tree has {taken}, the made-up exchange's name")
-    print(f"measure-exchange-cost: the tree as it stands copied to {scratch} and built there", file=sys.stderr)
-    build_dir = copy_tree(scratch)
+    built = os.path.realpath(args.build_dir)
+    first = not os.path.isdir(os.path.join(scratch, "build"))
+    from_built = first and os.path.exists(os.path.join(built, ".ninja_log"))
+    print(f"measure-exchange-cost: the tree as it stands copied to {scratch}"
+          + (f" with its build ({built})" if from_built else "") + " and built there", file=sys.stderr)
+    build_dir = copy_tree(scratch, keep_times=from_built)
+    rewrite = copy_build(built, build_dir, scratch) if from_built else None
     TREE = scratch
     subprocess.run(["cmake", "-S", scratch, "-B", build_dir, "-G", "Ninja", f"-DCMAKE_BUILD_TYPE={args.build_type}",
                     "-DKESTRELON_BUILD_BENCH=ON", f"-DPython_EXECUTABLE={sys.executable}"], check=True,
                    stdout=subprocess.DEVNULL)
+    if rewrite is not None:
+        rewrite_build_log(build_dir, rewrite)
     try:
         ninja(build_dir, args.jobs)
     except RuntimeError as failed:

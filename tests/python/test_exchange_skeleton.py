@@ -2,6 +2,7 @@
 made-up "newex" with a REST market, an order stream and a position stream), with the lines of the shared files the
 script reads written beside it: it passes whole, and names each piece taken away."""
 
+import os
 import pathlib
 import re
 import shutil
@@ -122,6 +123,10 @@ def test_the_model_copied_under_a_name_of_its_own_is_whole_and_formatted(tmp_pat
         assert not any(word in text for word in ("newex", "Newex", "NEWEX", "NX-")), path
         assert path.suffix not in (".h", ".cpp") or all(len(line) <= 120 for line in text.splitlines()), path
     assert "GATEIOTWO-SIGNATURE" in (tmp_path / "src/ri_vevizidav/gateiotwo/headers_builder.cpp").read_text()
+    # Every comment that tells the model's API is named, to be rewritten.
+    marked = [f"{path.relative_to(tmp_path)}:{number}" for path in written
+              for number, line in enumerate(path.read_text().splitlines(), 1) if "(the model's API: rewrite)" in line]
+    assert marked and all(f"  {place}" in done.stdout.splitlines() for place in marked), done.stdout
     positions = [int(p) for header in (ROOT / "src/zq_core/domain/exchanges").iterdir()
                  for p in re.findall(r"Exchange \w+\{(\d+)\}", header.read_text())]
     assert f"GateIoTwoLinear{{{max(positions) + 1}}}" in written[-1].read_text()
@@ -137,3 +142,56 @@ def test_the_model_copied_under_a_name_of_its_own_is_whole_and_formatted(tmp_pat
 
     again = subprocess.run(copy, capture_output=True, text=True, timeout=60)
     assert again.returncode != 0 and "nothing was written" in again.stderr
+
+
+def git(tree, *arguments):
+    subprocess.run(["git", "-C", str(tree), *arguments], check=True, capture_output=True)
+
+
+def test_a_staged_exchange_is_copied_with_fresh_times_and_nothing_the_tree_changed_is_written_over(tmp_path):
+    """scripts/copy-model-exchange.py --staged copies what a work tree of its own changed, added or removed since the
+    commit it shares with the tree, each file newer than anything the tree built before the copy (a copy keeping the
+    staged files' times left them older than the objects, and the build took those for current); a file the tree
+    changed too stops the copy before anything is written."""
+    tree, staged = tmp_path / "tree", tmp_path / "try-acme"
+    tree.mkdir()
+    git(tree, "init", "-q")
+    for path, text in {"src/list.h": "a\n", "src/kept.h": "k\n", "src/gone.h": "g\n"}.items():
+        (tree / path).parent.mkdir(parents=True, exist_ok=True)
+        (tree / path).write_text(text)
+    git(tree, "add", ".")
+    git(tree, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qm", "base")
+    git(tree, "worktree", "add", "-q", str(staged))
+    (staged / "src/list.h").write_text("a\nacme\n")
+    (staged / "src/acme").mkdir()
+    (staged / "src/acme/client.cpp").write_text("acme\n")
+    (staged / "src/gone.h").unlink()
+    # The staged edits are older than what the tree built after them.
+    for path in ("src/list.h", "src/acme/client.cpp"):
+        os.utime(staged / path, (1_000_000_000, 1_000_000_000))
+    built = tree / "build/list.o"
+    built.parent.mkdir()
+    built.write_text("")
+    kept_time = (tree / "src/kept.h").stat().st_mtime_ns
+
+    copy = [str(ROOT / "scripts" / "copy-model-exchange.py"), "--staged", str(staged), "--root", str(tree)]
+    done = subprocess.run(copy, capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert (tree / "src/list.h").read_text() == "a\nacme\n"
+    assert (tree / "src/acme/client.cpp").read_text() == "acme\n"
+    assert not (tree / "src/gone.h").exists()
+    for path in ("src/list.h", "src/acme/client.cpp"):
+        assert (tree / path).stat().st_mtime_ns > built.stat().st_mtime_ns, path
+    assert (tree / "src/kept.h").stat().st_mtime_ns == kept_time
+
+    # Copied again as the staged tree changes; once the tree's commits change a file it changed, nothing is written.
+    (staged / "src/acme/client.cpp").write_text("acme 2\n")
+    assert subprocess.run(copy, capture_output=True, text=True, timeout=60).returncode == 0
+    assert (tree / "src/acme/client.cpp").read_text() == "acme 2\n"
+    (staged / "src/acme/client.cpp").write_text("acme 3\n")
+    git(tree, "checkout", "-q", "--", "src/list.h")
+    (tree / "src/list.h").write_text("a\nother\n")
+    git(tree, "-c", "user.name=t", "-c", "user.email=t@t", "commit", "-qam", "another exchange")
+    again = subprocess.run(copy, capture_output=True, text=True, timeout=60)
+    assert again.returncode != 0 and "src/list.h" in again.stderr and "nothing was written" in again.stderr
+    assert (tree / "src/acme/client.cpp").read_text() == "acme 2\n"

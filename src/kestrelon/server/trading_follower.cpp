@@ -13,7 +13,6 @@
 #include "kestrelon/trader/settlement_coin.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
-#include "platform/text/duration.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/client/rest/rate_limit_retry.h"
@@ -72,12 +71,12 @@ std::string refused_for(const Error& error) {
     return "by the exchange";
 }
 
-// The line of a request refused for a reason that may pass and sent again after `pause`.
+// The line of a request refused for a reason that may pass and sent again after `wait`.
 template <class Error>
-void say_sent_again(const std::string& prefix, const std::string& what, std::chrono::nanoseconds pause,
-                    const Error& error) {
+void say_sent_again(const std::string& prefix, const std::string& what,
+                    const zq_core::client::rest::RateLimitWait& wait, const Error& error) {
     KN_LOG_INFO(log_target, "{}{} was refused {}: sent again in {}", prefix, what, refused_for(error),
-                platform::text::duration_debug(pause));
+                zq_core::client::rest::wait_text(wait));
 }
 
 }  // namespace
@@ -105,8 +104,8 @@ Awaitable<runtime::StrategyResponse> TradingFollower::leaders_close(runtime::req
     if (auto refused = runtime::refuse_invalid_request(runtime::StrategyRequest(close))) co_return std::move(*refused);
     const std::optional<Unclosable> left = unclosable(close.order_side, close.quantity, close.symbol);
     const std::string what = leaders_close_text(close);
-    const auto told = [&](std::chrono::nanoseconds pause, int, const auto& error) {
-        say_sent_again(prefix_, what, pause, error);
+    const auto told = [&](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
+        say_sent_again(prefix_, what, wait, error);
     };
     const auto ask = [&] { return strategy_->close(close.order_side, close.quantity, close.symbol); };
     auto closed = co_await zq_core::client::rest::retry_rate_limited(ask, kCloseRetry, told);
@@ -225,9 +224,9 @@ Awaitable<FollowerResult<TradingFollower::Changed>> TradingFollower::change_orde
     zq_core::domain::OrderId order, const zq_core::domain::CurrencyPair& symbol, std::optional<ExitChange> cut,
     const std::string& what) {
     int refused = 0;  // refusals sent again so far
-    const auto told = [&](std::chrono::nanoseconds pause, int, const auto& error) {
+    const auto told = [&](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
         ++refused;
-        say_sent_again(prefix_, what, pause, error);
+        say_sent_again(prefix_, what, wait, error);
     };
     const auto send = [&]() -> ri_vevizidav::client::RestTask<zq_core::domain::OrderResponse> {
         if (!cut) {
@@ -262,7 +261,7 @@ Awaitable<FollowerResult<TradingFollower::Changed>> TradingFollower::change_orde
         }
         zq_core::domain::GetOrderRequest asked{order, symbol, std::nullopt};
         const auto ask = [&] { return account_->get_order(asked); };
-        const auto unsaid = [](std::chrono::nanoseconds, int) {};
+        const auto unsaid = [](const zq_core::client::rest::RateLimitWait&) {};
         auto read = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, unsaid);
         if (!read) {
             const std::string unread = read.error().to_string();

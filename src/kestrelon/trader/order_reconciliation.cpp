@@ -71,11 +71,11 @@ platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client
 // `asked_again`: whether such a refusal of this attempt is asked again (and said here).
 template <class Ask>
 auto within_rate_limit(const Ask& ask, const OutageScope& scope, std::string what) -> decltype(ask(false)) {
-    const auto told = [&scope, &what](std::chrono::nanoseconds pause, int) {
+    const auto told = [&scope, &what](const zq_core::client::rest::RateLimitWait& wait) {
         KN_LOG_INFO(exchange_trader_log_target,
                     "{}{} after the order stream was down was refused for the exchange's rate limit: asked again in "
                     "{}",
-                    scope.account, what, platform::text::duration_debug(pause));
+                    scope.account, what, zq_core::client::rest::wait_text(wait));
     };
     int attempt = 0;
     const auto asking = [&ask, &attempt, &scope] { return ask(attempt++ < scope.rate_limit_retries); };

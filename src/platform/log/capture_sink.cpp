@@ -1,6 +1,8 @@
 #include "platform/log/capture_sink.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/log/logger.h"
 
@@ -55,17 +57,62 @@ std::size_t CaptureSink::count(const EventQuery& query) const {
                                                   [&](const CapturedEvent& event) { return query.matches(event); }));
 }
 
+namespace {
+
+// How much of a REQUEST or RESPONSE line a report shows unless asked for the whole log.
+constexpr std::size_t kRequestHead = 200;
+
+bool whole_log_asked() {
+    const char* asked = std::getenv("KESTRELON_TEST_LOG");
+    return asked != nullptr && std::string_view(asked) == "full";
+}
+
+// A request's or an answer's line below WARN: its body is the bulk of a log.
+bool is_exchange_traffic(const CapturedEvent& event) {
+    return event.level > Level::Warn && (event.text.starts_with("REQUEST: ") || event.text.starts_with("RESPONSE: "));
+}
+
+void append_line(std::string& out, const CapturedEvent& event, bool cut) {
+    out.append(level_name(event.level));
+    out.push_back(' ');
+    out.append(event.target);
+    out.append(": ");
+    if (cut && event.text.size() > kRequestHead + 40) {
+        out.append(event.text, 0, kRequestHead);
+        out.append("... (" + std::to_string(event.text.size() - kRequestHead) + " characters more)");
+    } else {
+        out.append(event.text);
+    }
+    out.push_back('\n');
+}
+
+}  // namespace
+
 std::string CaptureSink::dump() const {
     std::lock_guard lock(mutex_);
     std::string out;
-    for (const CapturedEvent& event : events_) {
-        out.append(level_name(event.level));
-        out.push_back(' ');
-        out.append(event.target);
-        out.append(": ");
-        out.append(event.text);
-        out.push_back('\n');
+    for (const CapturedEvent& event : events_) append_line(out, event, false);
+    return out;
+}
+
+std::string CaptureSink::report() const {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    std::size_t severe = 0;
+    for (const CapturedEvent& event : events_) severe += event.level <= Level::Warn ? 1 : 0;
+    if (severe == 0) {
+        out.append("No WARN or ERROR line.\n");
+    } else {
+        out.append("The WARN and ERROR lines (" + std::to_string(severe) + "):\n");
+        for (const CapturedEvent& event : events_) {
+            if (event.level <= Level::Warn) append_line(out, event, false);
+        }
     }
+    const bool whole = whole_log_asked();
+    out.append(
+        "Every line (" + std::to_string(events_.size()) +
+        (whole ? "):\n" : "; REQUEST and RESPONSE lines cut short, KESTRELON_TEST_LOG=full shows them whole):\n"));
+    for (const CapturedEvent& event : events_) append_line(out, event, !whole && is_exchange_traffic(event));
     return out;
 }
 

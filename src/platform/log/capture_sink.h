@@ -53,8 +53,12 @@ public:
     [[nodiscard]] std::vector<CapturedEvent> matching(const EventQuery& query) const;
     [[nodiscard]] std::size_t count(const EventQuery& query = {}) const;
     [[nodiscard]] bool logged(const EventQuery& query) const { return count(query) > 0; }
-    // The rendered texts of all events, one per line; handy in assertion messages.
+    // The rendered texts of all events, one per line, whole and in order: what a test searches.
     [[nodiscard]] std::string dump() const;
+    // The log as a failure's message shows it: the WARN and ERROR lines first, then every line in order, a REQUEST
+    // or RESPONSE line below WARN cut to its first 200 characters (the bodies of the requests and answers are the
+    // bulk of a log: KESTRELON_TEST_LOG=full shows them whole).
+    [[nodiscard]] std::string report() const;
     void clear();
 
 private:

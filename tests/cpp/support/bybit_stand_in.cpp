@@ -843,6 +843,11 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             if (f.raw_body) response.body = *f.raw_body;
             response.status = f.status;
             for (auto& h : f.headers) response.headers.push_back(std::move(h));
+            if (f.limit_resets_in) {
+                const auto reset = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch() + *f.limit_resets_in);
+                response.headers.emplace_back("X-Bapi-Limit-Reset-Timestamp", std::to_string(reset.count()));
+            }
             return response;
         }
         const auto query = query_of(request.target);

@@ -11,6 +11,7 @@
 // list from the linear instruments, order list, create, close, cancel, positions, balance). Any path can be made to answer a correctly signed request once with a
 // failure (an error code, an HTTP status, a raw body, or a connection dropped after the request was read).
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,6 +51,9 @@ struct BybitFailure {
     std::int64_t ret_code = 0;  // with status 200: the envelope's code
     std::string ret_msg;
     std::vector<std::pair<std::string, std::string>> headers;
+    // Bybit's rate-limit reset ("X-Bapi-Limit-Reset-Timestamp"), this long after the answer is made (a reset in
+    // the future; one already past when negative).
+    std::optional<std::chrono::milliseconds> limit_resets_in;
     std::optional<std::string> raw_body;  // sent as it is, replacing the envelope
     bool drop_connection = false;         // the request is read, then the connection closed without an answer
     std::size_t after = 0;                // this many requests on the path are answered normally first

@@ -26,7 +26,7 @@
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
-#include "platform/text/debug.h"
+#include "support/eventually.h"
 
 namespace support {
 
@@ -104,13 +104,7 @@ template <class Receiver>
 auto receive_count(platform::async::Runtime& pool, Receiver& receiver, std::size_t count, std::string_view what,
                    std::chrono::seconds limit = answer_limit,
                    std::source_location where = std::source_location::current()) {
-    const auto describe = []<class Item>(const Item& item) {
-        if constexpr (platform::text::HasDebug<Item>) {
-            return platform::text::debug(item);
-        } else {
-            return ::testing::PrintToString(item);
-        }
-    };
+    const auto describe = []<class Item>(const Item& item) { return described(item); };
     return receive_count(
         pool, receiver, count, what, limit, describe, [](const auto&) {}, where);
 }

@@ -6,7 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "support/poll_until.h"
+#include "support/eventually.h"
 
 namespace support {
 
@@ -112,7 +112,7 @@ void ScriptedConnections::drop_all() {
         return std::none_of(connections_.begin(), connections_.end(),
                             [](const Connection& connection) { return connection.actions.has_value(); });
     };
-    poll_until(none_open, std::chrono::seconds(10));
+    (void)support::wait_until(none_open, std::chrono::seconds(10));
 }
 
 std::size_t ScriptedConnections::connections() const {
@@ -140,7 +140,7 @@ bool ScriptedConnections::open(std::size_t connection) const {
 }
 
 bool ScriptedConnections::wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
-    return poll_until(predicate, timeout);
+    return support::wait_until(predicate, timeout);
 }
 
 }  // namespace support

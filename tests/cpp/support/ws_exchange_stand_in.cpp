@@ -12,7 +12,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "platform/async/queue.h"
-#include "support/poll_until.h"
+#include "support/eventually.h"
 
 namespace support {
 
@@ -135,7 +135,7 @@ WsExchangeStandIn::~WsExchangeStandIn() {
         std::lock_guard lock(shared_->mutex);
         for (auto& [connection, actions] : shared_->running) (void)actions.send(Action{Action::Kind::Drop, {}});
     }
-    poll_until(
+    (void)support::wait_until(
         [&] {
             std::lock_guard lock(shared_->mutex);
             return shared_->running.empty();
@@ -186,7 +186,7 @@ std::vector<std::string> WsExchangeStandIn::texts(std::size_t connection) const 
 }
 
 bool WsExchangeStandIn::wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) const {
-    return poll_until(predicate, timeout);
+    return support::wait_until(predicate, timeout);
 }
 
 }  // namespace support

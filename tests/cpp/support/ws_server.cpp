@@ -4,7 +4,7 @@
 #include <boost/asio/detached.hpp>
 
 #include "support/ws_server_session.h"
-#include "support/poll_until.h"
+#include "support/eventually.h"
 
 namespace support {
 
@@ -113,7 +113,7 @@ std::size_t WsServer::sessions_finished() const {
 
 bool WsServer::wait_until(const std::function<bool(const WsServer&)>& predicate,
                           std::chrono::milliseconds timeout) const {
-    return poll_until([&] { return predicate(*this); }, timeout);
+    return support::wait_until([&] { return predicate(*this); }, timeout);
 }
 
 }  // namespace support

@@ -16,6 +16,7 @@ import pytest
 from kestrelon import models as m, runtime
 
 from e2e_support import T0, TOPIC, Quiet, backtest_config, run_backtest
+from interruptible import interruptible
 
 
 def config_of(**overrides):
@@ -173,7 +174,7 @@ CTRL_C_RUN = textwrap.dedent("""
 
 def test_ctrl_c_during_a_backtest_stops_it_promptly(stand_ins, tmp_path):
     environment = {**os.environ, **stand_ins.environment}
-    process = subprocess.Popen([sys.executable, "-c", CTRL_C_RUN, TOPIC], cwd=tmp_path, env=environment,
+    process = subprocess.Popen(interruptible([sys.executable, "-c", CTRL_C_RUN, TOPIC]), cwd=tmp_path, env=environment,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         assert process.stdout.readline().strip() == "candle"  # the replay is under way (1440 candles, ~70 s)

@@ -20,6 +20,7 @@ import identity
 import live_stand_ins
 import pytest
 from live_stand_ins import wait_for
+from interruptible import interruptible
 
 KEY = "live-api-key"
 SECRET = "planted-live-secret-6d1f"
@@ -178,7 +179,7 @@ def run_live(stand_ins, tmp_path, keys, extra_env, while_trading=lambda process,
         env = {**session_environment(stand_ins, bybit), **extra_env}
         script = tmp_path / "live_run.py"
         script.write_text(script_text)
-        process = subprocess.Popen([sys.executable, str(script), keys], cwd=tmp_path, env=env, text=True,
+        process = subprocess.Popen(interruptible([sys.executable, str(script), keys]), cwd=tmp_path, env=env, text=True,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = []
         try:
@@ -721,7 +722,7 @@ def keys_run(stand_ins, tmp_path, bybit, text, log):
     script = tmp_path / "keys_run.py"
     script.write_text(text)
     with open(log, "w") as errors:
-        process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path,
+        process = subprocess.Popen(interruptible([sys.executable, str(script), str(keys)]), cwd=tmp_path,
                                    env=session_environment(stand_ins, bybit), text=True, stdout=subprocess.PIPE,
                                    stderr=errors)
         try:
@@ -938,7 +939,7 @@ def trader_process(stand_ins, tmp_path, text, log):
     with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url, open(log, "w") as errors:
         script = tmp_path / "trader_script.py"
         script.write_text(text)
-        process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path,
+        process = subprocess.Popen(interruptible([sys.executable, str(script)]), cwd=tmp_path,
                                    env=trader_environment(stand_ins, bybit, url), text=True, stdout=subprocess.PIPE,
                                    stderr=errors)
         try:
@@ -1175,7 +1176,8 @@ def follower_run(stand_ins, tmp_path, script_text, follower_passphrase=None, **e
         env = copy_run_environment(stand_ins, bybit, url, token, public_key, **extra_env)
         log = tmp_path / "run.log"
         with open(log, "w") as errors:
-            process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
+            process = subprocess.Popen(interruptible([sys.executable, str(script), str(keys)]),
+                                       cwd=tmp_path, env=env, text=True,
                                        stdout=subprocess.PIPE, stderr=errors)
             try:
                 yield process, bybit, lines, log
@@ -1272,7 +1274,8 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
         env = copy_run_environment(stand_ins, bybit, url, token, public_key, KESTRELON_EQUITY_SAMPLE_SECONDS="0")
         log = tmp_path / "run.log"
         with open(log, "w") as errors:
-            process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
+            process = subprocess.Popen(interruptible([sys.executable, str(script), str(keys)]),
+                                       cwd=tmp_path, env=env, text=True,
                                        stdout=subprocess.PIPE, stderr=errors)
             try:
                 read_until(process, lines, lambda lines: "armed" in lines, log)
@@ -1481,7 +1484,8 @@ def test_live_run_cancels_the_inverse_followers_copy_of_a_limit_the_leaders_exch
         env = copy_run_environment(stand_ins, bybit, url, token, public_key)
         log = tmp_path / "run.log"
         with open(log, "w") as errors:
-            process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
+            process = subprocess.Popen(interruptible([sys.executable, str(script), str(keys)]),
+                                       cwd=tmp_path, env=env, text=True,
                                        stdout=subprocess.PIPE, stderr=errors)
             try:
                 while "leader cancelled" not in lines:

@@ -10,6 +10,7 @@ import sys
 import textwrap
 
 import test_live_session as live
+from interruptible import interruptible
 
 SPOT_RUN = live.PRELUDE + textwrap.dedent("""
     SPOT_TOPIC = "candles-1m-BTC/USDT-bybit_spot"
@@ -60,7 +61,8 @@ def test_a_spot_runs_market_buy_goes_out_as_an_amount_in_range_and_every_size_is
         env = live.session_environment(stand_ins, bybit)
         script = tmp_path / "spot_run.py"
         script.write_text(SPOT_RUN)
-        process = subprocess.Popen([sys.executable, str(script), str(keys)], cwd=tmp_path, env=env, text=True,
+        process = subprocess.Popen(interruptible([sys.executable, str(script), str(keys)]),
+                                   cwd=tmp_path, env=env, text=True,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = []
         try:

@@ -15,6 +15,7 @@ import urllib.request
 
 import kestrelon
 from live_stand_ins import wait_for
+from interruptible import interruptible
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 STAND_INS = os.path.join(ROOT, "tests", "fakes", "stand_ins.py")
@@ -59,7 +60,7 @@ class Run:
     """The README's live strategy as a process of its own, its printed lines collected as they come."""
 
     def __init__(self, directory, environment, *arguments):
-        self.process = subprocess.Popen([sys.executable, "live_strategy.py", *arguments], cwd=directory,
+        self.process = subprocess.Popen(interruptible([sys.executable, "live_strategy.py", *arguments]), cwd=directory,
                                         env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.lines, self.errors = [], []
         self.readers = [threading.Thread(target=self._read, args=(stream, kept), daemon=True)

@@ -12,6 +12,7 @@ import textwrap
 import time
 
 import pytest
+from interruptible import interruptible
 
 MANAGEMENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fakes", "management.py")
 TOKEN = "fake-test-token"
@@ -48,8 +49,8 @@ def start(tmp_path, extra, blocked=False):
     secrets.write_text(json.dumps([]))
     before = signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS) if blocked else None
     try:
-        process = subprocess.Popen([sys.executable, MANAGEMENT, "--port", "0", "--token", TOKEN, "--secrets",
-                                    str(secrets), *extra], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        command = [sys.executable, MANAGEMENT, "--port", "0", "--token", TOKEN, "--secrets", str(secrets), *extra]
+        process = subprocess.Popen(interruptible(command), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     finally:
         if before is not None:
             signal.pthread_sigmask(signal.SIG_SETMASK, before)

@@ -16,6 +16,7 @@ import held_resources
 import pytest
 
 from kestrelon import models as m, runtime
+from interruptible import interruptible
 
 UTC = dt.timezone.utc
 TOPIC = "candles-1m-BTC/USDT-bybit_linear"
@@ -358,7 +359,7 @@ EXPECTED = {"ctrl_c": (3, "KeyboardInterrupt"), "ctrl_c_in_a_handler": (3, "hand
 def test_runs_end_cleanly_when_the_process_stops(stand_ins, tmp_path, case):
     script = tmp_path / f"{case}.py"
     script.write_text(PRELUDE + textwrap.dedent(SCRIPTS[case]))
-    process = subprocess.Popen([sys.executable, str(script)], cwd=tmp_path, stdout=subprocess.PIPE,
+    process = subprocess.Popen(interruptible([sys.executable, str(script)]), cwd=tmp_path, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True, env=os.environ.copy())
     try:
         if case.startswith("ctrl_c"):

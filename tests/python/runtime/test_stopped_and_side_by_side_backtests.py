@@ -13,6 +13,7 @@ import textwrap
 import time
 
 import pytest
+from interruptible import interruptible
 
 PRELUDE = textwrap.dedent("""
     import asyncio, datetime as dt, logging, multiprocessing, sys
@@ -91,9 +92,9 @@ def run_script(tmp_path, text, *args, until_line=None, then=None, when=None, pre
     script = tmp_path / "script.py"
     script.write_text(text)
     # A session of its own, so that a hung run and its children all go at the time limit.
-    process = subprocess.Popen([*prefix, sys.executable, str(script), *map(str, args)], cwd=tmp_path,
-                               env=dict(os.environ),
-                               text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    process = subprocess.Popen(interruptible([*prefix, sys.executable, str(script), *map(str, args)]), cwd=tmp_path,
+                               env=dict(os.environ), text=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
     printed = []
     try:
         if until_line is not None:
@@ -428,7 +429,7 @@ def test_a_run_that_ended_alone_keeps_its_records_when_later_runs_overlap(tmp_pa
     script.write_text(ONE_OF_THREE)
 
     def start(*args):
-        return subprocess.Popen([sys.executable, str(script), *args], cwd=tmp_path, text=True,
+        return subprocess.Popen(interruptible([sys.executable, str(script), *args]), cwd=tmp_path, text=True,
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def finish(process):

@@ -10,14 +10,15 @@
 // sent again here.
 //
 //     auto cancelled = co_await retry_rate_limited([&] { return rest.cancel_order(request); }, RateLimitRetry{},
-//                                                  [&](std::chrono::nanoseconds pause, int attempt) { ...log... });
+//                                                  [&](const RateLimitWait& wait) { ...log wait_text(wait)... });
 //
-// `on_wait` is told before each wait: `(pause, attempt)`, `attempt` counting from 1, or `(pause, attempt, error)`
-// with the refusal itself, for a line that says what was refused.
+// `on_wait` is told of each wait as it begins: `(wait)`, or `(wait, error)` with the refusal itself, for a line that
+// says what was refused.
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -39,6 +40,25 @@ struct RateLimitRetry {
 
 inline constexpr std::chrono::milliseconds kShortestRateLimitWait{50};
 inline constexpr std::chrono::seconds kLongestRateLimitWait{60};
+
+// A wait before a refused request is sent again.
+struct RateLimitWait {
+    std::chrono::nanoseconds pause{};
+    // How long the exchange said to wait (until its limit resets; zero or less once that has passed), or none when
+    // it did not say: the pause is then the retry's own wait.
+    std::optional<std::chrono::nanoseconds> named;
+    int attempt = 1;           // the refused send's, from 1
+    bool rate_limited = true;  // refused for the rate limit, not for an error of the exchange's own that may pass
+
+    friend bool operator==(const RateLimitWait&, const RateLimitWait&) = default;
+};
+
+// What the line of a refused request says of the wait before it is sent again, after "sent again in ": the pause,
+// then why it is that long. "200ms, at the limit's reset the exchange named", "50ms, the shortest wait (the reset
+// the exchange named had passed)", "50ms, the shortest wait (the exchange named a reset 3ms away)", "1m, the longest
+// wait (the exchange named a reset 5m away)", "1s (the exchange named no reset)"; after another refusal the pause
+// alone ("2s").
+std::string wait_text(const RateLimitWait& wait);
 
 // Whether `error` is the exchange's refusal for its rate limit, and how long it said to wait (none inside: it did not
 // say). A REST client's error, or a general error that carries one (a trader's) or the exchange's error itself.
@@ -90,12 +110,14 @@ auto retry_rate_limited(Ask ask, RateLimitRetry retry, OnWait on_wait) -> declty
         if (answer || attempt > retry.retries) co_return answer;
         const auto passing = retry.passing_errors ? passing_refusal_of(answer.error()) : rate_limit_of(answer.error());
         if (!passing) co_return answer;
-        const std::chrono::nanoseconds pause = std::clamp<std::chrono::nanoseconds>(
-            passing->value_or(wait), kShortestRateLimitWait, kLongestRateLimitWait);
-        if constexpr (std::is_invocable_v<OnWait&, std::chrono::nanoseconds, int, decltype(answer.error())>) {
-            on_wait(pause, attempt, answer.error());
+        const std::optional<std::chrono::nanoseconds> named = *passing;
+        const std::chrono::nanoseconds pause =
+            std::clamp<std::chrono::nanoseconds>(named.value_or(wait), kShortestRateLimitWait, kLongestRateLimitWait);
+        const RateLimitWait told{pause, named, attempt, rate_limit_of(answer.error()).has_value()};
+        if constexpr (std::is_invocable_v<OnWait&, const RateLimitWait&, decltype(answer.error())>) {
+            on_wait(told, answer.error());
         } else {
-            on_wait(pause, attempt);
+            on_wait(told);
         }
         co_await platform::async::sleep(pause);
         wait *= 2;

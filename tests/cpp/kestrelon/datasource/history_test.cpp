@@ -217,13 +217,13 @@ TEST(DatasourceHistory, CredentialsNeverLeaveInTheClearOrUnchecked) {
     ASSERT_FALSE(smuggled.has_value());
     EXPECT_EQ(server.requests().size(), 0u);
     EXPECT_EQ(smuggled.error().message().find("planted-secret-42"), std::string::npos);
-    EXPECT_FALSE(capture->logged({.contains = "planted-secret-42"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "the-secret"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "planted-secret-42"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "the-secret"})) << capture->report();
     EXPECT_TRUE(capture->logged(
         {.level = platform::log::Level::Debug,
          .target = "kestrelon::datasource::client",
          .message = "[Runtime] this is [\"c\"] & " + server.origin() + "/historical_candles_normalized"}))
-        << capture->dump();
+        << capture->report();
 }
 
 TEST(DatasourceHistory, SilentOrVanishingServerEndsInError) {

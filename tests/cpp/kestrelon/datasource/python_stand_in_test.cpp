@@ -16,6 +16,7 @@
 #include "kestrelon/services/default_services.h"
 #include "platform/net/http/http_client.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/fixtures.h"
 #include "support/run_coroutine.h"
 
@@ -262,11 +263,9 @@ TEST_F(PythonStandInTest, LiveRunDeliversEachCandleOnceThroughReconnectionsThatS
         const std::string stats = stand_in.stats();
         return std::regex_search(stats, match, std::regex(R"("ws_connections": (\d+))")) ? std::stoi(match[1]) : 0;
     };
-    for (const auto deadline = std::chrono::steady_clock::now() + 60s;
-         (delivered_windows(h.journal->entries()).size() < 8 || connections() < 4) &&
-         std::chrono::steady_clock::now() < deadline;) {
-        std::this_thread::sleep_for(20ms);
-    }
+    // Told by the checks below when it does not come: the run is stopped first.
+    (void)support::wait_until([&] { return delivered_windows(h.journal->entries()).size() >= 8 && connections() >= 4; },
+                              60s);
     (*made)->interrupt();
     EXPECT_TRUE(running.get());
 

@@ -158,7 +158,7 @@ TEST(DatasourceStream, SubscribesAndYieldsRowsPingsAndErrorMessages) {
               1u);
     EXPECT_TRUE(capture->logged({.level = Level::Debug, .target = target, .message = "Received ping"}));
     EXPECT_TRUE(capture->logged({.level = Level::Debug, .target = target, .message = "Received pong frame"}));
-    EXPECT_FALSE(capture->logged({.contains = "the-secret"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "the-secret"})) << capture->report();
 }
 
 TEST(DatasourceStream, ReconnectsAfterDropAndCloseWithTheSameSubscription) {
@@ -203,7 +203,7 @@ TEST(DatasourceStream, AReadItsCallerCancelsIsNoDroppedConnection) {
         EXPECT_FALSE(waited.has_value()) << "nothing more was sent";
     });
     EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = target, .contains = "Connection closed"}))
-        << capture->dump();
+        << capture->report();
 }
 
 TEST(DatasourceStream, SilentConnectionIsClosedAndReplaced) {
@@ -228,7 +228,7 @@ TEST(DatasourceStream, SilentConnectionIsClosedAndReplaced) {
         capture->count(
             {.level = Level::Warn, .target = target, .message = "Connection stalled: nothing received for 300ms"}),
         1u)
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(capture->count({.level = Level::Debug, .message = "[DataSourceClient] Successfully reconnected."}), 1u);
 }
 
@@ -286,7 +286,7 @@ TEST(DatasourceStream, FailedReconnectionAttemptsBackOffAndAreLogged) {
     EXPECT_EQ(items, expected);
     const auto failures = capture->matching(
         {.level = Level::Warn, .target = target, .contains = "[DataSourceClient] Reconnection failed: "});
-    ASSERT_GE(failures.size(), 4u) << capture->dump();
+    ASSERT_GE(failures.size(), 4u) << capture->report();
     EXPECT_EQ(failures[0].message,
               "[DataSourceClient] Reconnection failed: Connection rejected: [Code: 503 Service Unavailable] "
               "maintenance; next attempt in 10ms");

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -62,17 +63,20 @@ StrategyRequest buy(const CurrencyPair& symbol, double quantity, std::optional<d
 
 StrategyRequest price_of(const CurrencyPair& symbol) { return request::GetCurrentPrice{Uuid::new_v4(), symbol}; }
 
-// A fill as the cases write it: its symbol, quantity, price, and the start of the candle it is stamped with, in
-// minutes after the backtest's start.
+// A fill as the cases write it: its symbol, quantity, price, the start of the candle it is stamped with, and the
+// moment it happened where its record names one ("filled_at"), in minutes after the backtest's start.
 struct Fill {
     std::string symbol;
     double quantity;
     double price;
     std::int64_t minute;
+    std::optional<std::int64_t> filled_at = std::nullopt;
 
     friend bool operator==(const Fill&, const Fill&) = default;
     friend std::ostream& operator<<(std::ostream& out, const Fill& f) {
-        return out << f.symbol << " " << f.quantity << " @" << f.price << " m" << f.minute;
+        out << f.symbol << " " << f.quantity << " @" << f.price << " m" << f.minute;
+        if (f.filled_at) out << " filled at m" << *f.filled_at;
+        return out;
     }
 };
 
@@ -204,9 +208,12 @@ void run_case(const Case& c) {
         const auto& trades = (*made)->permutations().front().trades;
         const auto found = trades.find(symbol);
         if (found == trades.end()) continue;
+        const auto minutes = [](platform::text::UtcTime time) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(time - at(kStart)).count() / kMinute;
+        };
         for (const records::Trade& t : found->second) {
-            const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(t.entry_time - at(kStart));
-            fills.push_back({symbol.base, t.quantity, t.entry_price, since.count() / kMinute});
+            fills.push_back({symbol.base, t.quantity, t.entry_price, minutes(t.entry_time),
+                             t.filled_at ? std::optional(minutes(*t.filled_at)) : std::nullopt});
         }
     }
     EXPECT_EQ(fills, c.fills);
@@ -279,6 +286,28 @@ TEST(BacktestMarket, NoOrderActsOnACandleThatBeganBeforeItWasPlaced) {
     for (const Case& c : cases) run_case(c);
 }
 
+// A fill at a coarser candle's later close (one that began before the market's candle, closing after it) is stamped
+// with the market's candle, and its record says when it happened; a fill at the close its stamp implies says nothing
+// more.
+TEST(BacktestMarket, AFillAtACoarserCandlesLaterCloseSaysWhenItHappened) {
+    const std::string eth_3m_key = buffer_key(eth_3m);
+    const std::string eth_5m_key = buffer_key(eth_5m);
+    run_case({"ETH 3m beside 5m: a market buy at the close of the 5-minute candle of 00:05, at 00:10",
+              {eth_3m, eth_5m},
+              {},
+              {{eth_3m,
+                {bar(0, 40, 40, 40, 40), bar(3 * kMinute, 41, 41, 41, 41), bar(6 * kMinute, 42, 42, 42, 42),
+                 bar(9 * kMinute, 43, 43, 43, 43)}},
+               {eth_5m, {bar(0, 50, 50, 50, 50), bar(5 * kMinute, 55, 55, 55, 55)}}},
+              {},
+              // At 00:06, the close of the 3-minute candle of 00:03: it fills there, at 41. At 00:10 the market's
+              // candle is the 3-minute one of 00:06 (closed at 00:09): the 5-minute candle of 00:05 is behind it,
+              // and its close, 55, is where the buy fills, stamped 00:06, at 00:10.
+              {{eth_3m_key + "@3", {buy(eth, 1)}}, {eth_5m_key + "@5", {buy(eth, 1)}}},
+              {{"ETH", 1, 41, 3}, {"ETH", 1, 55, 6, 10}},
+              {eth_3m_key + "@3: placed", eth_5m_key + "@5: placed"}});
+}
+
 // A coarser candle behind the market acts on the orders resting from before it for the part of its range its finer
 // candles did not reach, within what it traded less what the symbol's fills since it began took.
 TEST(BacktestMarket, TheUnseenPartOfACoarserCandleFillsWithinWhatIsLeftOfItsVolume) {
@@ -296,10 +325,10 @@ TEST(BacktestMarket, TheUnseenPartOfACoarserCandleFillsWithinWhatIsLeftOfItsVolu
          {eth_5m, {bar(0, 50, 50, 50, 50), bar(5 * kMinute, 50, 50, 44, 50), bar(10 * kMinute, 50, 50, 50, 50)}}},
         {},
         // Placed at 00:01: the limit at 47.5 fills 3 on the minute of 00:06, which reaches it; the two at 45 only on
-        // the 5-minute candle's unseen part, at its close, stamped with the minute of 00:07, for its volume of 10
-        // less those 3: 6 and 1. The rest waits.
+        // the 5-minute candle's unseen part, at its close, stamped with the minute of 00:07 and filled at 00:10, for
+        // its volume of 10 less those 3: 6 and 1. The rest waits.
         {{eth_key + "@0", {buy(eth, 3, 47.5), buy(eth, 6, 45.0), buy(eth, 6, 45.0)}}},
-        {{"ETH", 3, 47.5, 6}, {"ETH", 6, 45, 7}, {"ETH", 1, 45, 7}},
+        {{"ETH", 3, 47.5, 6}, {"ETH", 6, 45, 7, 10}, {"ETH", 1, 45, 7, 10}},
         {eth_key + "@0: placed", eth_key + "@0: placed", eth_key + "@0: placed"}};
     run_case(c);
 }

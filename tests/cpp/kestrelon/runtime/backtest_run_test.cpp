@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
+#include <string>
+
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/runtime.h"
 #include "platform/log/capture_sink.h"
@@ -90,13 +94,52 @@ TEST_P(BacktestReplayOrder, ReplaysAllTopicsInTimeOrderThenFinishes) {
                                             entry(kData, R"({"rate": "0.2", "start": ")" + at_ms(0) + "\"}") + ", " +
                                             entry(kData, R"({"rate": "0.1", "start": ")" + at_ms(1000) + "\"}") + ", " +
                                             entry(kCandles, candle_text(at_ms(0))) + ", ...]"}))
-        << capture->dump();
+        << capture->report();
     // The run's end stops the heartbeat.
-    EXPECT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
+    support::eventually("the heartbeat task's shutdown line",
+                        [&] { return capture->logged({.message = "Shutting down heartbeat task..."}); });
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestReplayOrder, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
+
+// A backtest stopped before its end has the records of the passes that reached their end written, once, after the
+// stop (none when none did), says so, and fails: nothing it wrote says that it ended.
+TEST(BacktestRun, AStoppedBacktestWritesTheRecordsOfItsFinishedPasses) {
+    for (const int stopped_in : {1, 2, 3}) {
+        SCOPED_TRACE("stopped in pass " + std::to_string(stopped_in));
+        platform::log::ScopedCapture capture;
+        Harness h;
+        h.market_data->candles[kCandles] = {candle(std::to_string(kStart)), candle(std::to_string(kStart + kHour)),
+                                            candle(std::to_string(kStart + 2 * kHour))};
+        h.handler->permutations_left = 3;  // four passes
+        h.handler->stall_in_pass = stopped_in;
+        auto params = backtest_params();
+        params.params.datasource_topics.clear();
+        auto runtime = h.build(params);
+        auto running = start_in_background(*runtime);
+        const auto candle_calls = [&] {
+            const auto entries = h.journal->entries();
+            return std::ranges::count_if(entries,
+                                         [](const std::string& e) { return e.starts_with("on_candle_closed"); });
+        };
+        // Three candles a pass: the stalled call is the first of its pass.
+        support::eventually("the count of candle handler calls", candle_calls, 3 * (stopped_in - 1) + 1);
+        runtime->interrupt();
+        ASSERT_EQ(running.wait_for(10s), std::future_status::ready);
+        const auto result = running.get();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message(), "The backtest was stopped by SIGINT before it reached its end");
+        const auto entries = h.journal->entries();
+        const std::size_t finished = static_cast<std::size_t>(stopped_in - 1);
+        EXPECT_EQ(std::ranges::count(entries, "write_backtest_result"), finished > 0 ? 1 : 0);
+        EXPECT_EQ(capture->count({.level = Level::Warn,
+                                  .message = "[Runtime] The backtest failed after " + std::to_string(finished) +
+                                             " finished pass(es): performance.json holds their records"}),
+                  finished > 0 ? 1u : 0u)
+            << capture->report();
+    }
+}
 
 // No look-ahead across intervals: a candle reaches the strategy at its close, so a 5-minute candle comes after
 // the last 1-minute candle it spans (at equal closes the shorter interval first, whatever the topics' order).
@@ -234,7 +277,7 @@ TEST(BacktestRun, DataRowsComeFromTheSpanAndItsWarmUpOnly) {
         {.level = Level::Warn,
          .message = "[Runtime] Dropped 2 rows of \"funding|BTCUSDT|Normalized\" that start at or after the end of "
                     "the backtest: they lie in its future"}))
-        << capture->dump();
+        << capture->report();
 }
 
 // The span is asked for whole (2.5 hours: three hourly candles). A series that misses candles in it has fewer there,
@@ -272,7 +315,7 @@ TEST(BacktestRun, OnlyCandlesThatStartInTheSpanAreReplayed) {
          .message = "[Runtime] Dropped 2 candles of \"" + kCandles +
                     "\" that start before the start of the backtest: the series has fewer candles in the backtest's "
                     "span than were asked for"}))
-        << capture->dump();
+        << capture->report();
 }
 
 // A topic named twice is downloaded once and replayed under each naming, as if downloaded twice.

@@ -40,7 +40,7 @@ TEST(RuntimeCreate, BacktestSubscribesInOrderInitialisesAndSetsHedgeMode) {
     EXPECT_EQ(h.trader->journal.entries(), std::vector<std::string>{});
     EXPECT_TRUE(h.journal->contains("init"));
     EXPECT_TRUE(h.trader->state().hedge_mode);  // the run's own mode, on its trader
-    EXPECT_EQ(capture->count({.target = "kestrelon::runtime"}), 1u) << capture->dump();
+    EXPECT_EQ(capture->count({.target = "kestrelon::runtime"}), 1u) << capture->report();
     EXPECT_TRUE(
         capture->logged({.level = Level::Info, .message = "Spawned an async task for handling strategy requests"}));
 }
@@ -115,7 +115,7 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         ASSERT_FALSE(made);
         EXPECT_TRUE(made.error().message().starts_with(c.error)) << made.error().message();
         if (!c.logged.empty()) {
-            EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = c.logged})) << capture->dump();
+            EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = c.logged})) << capture->report();
         }
         EXPECT_TRUE(h.trader->journal.entries().empty());
     }
@@ -143,7 +143,7 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         EXPECT_NE(made.error().message().find(error), std::string::npos) << made.error().message();
         EXPECT_EQ(made.error().message().find("987654321012"), std::string::npos) << made.error().message();
         EXPECT_TRUE(capture->logged({.level = Level::Error, .contains = "Failed to parse exchange api-keys"}));
-        EXPECT_FALSE(capture->logged({.contains = "987654321012"})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.contains = "987654321012"})) << capture->report();
     }
 
     // One credential of the run's exchange and environment passes, from a file others may read too (with a warning).
@@ -154,7 +154,7 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
     LiveParams live;
     live.params.exchange_keys_path = path;
     EXPECT_TRUE(h.create(live));
-    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "may be read by other users"})) << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "may be read by other users"})) << capture->report();
 }
 
 TEST(RuntimeCreate, LiveCredentialsComeFromTheManagementServiceWithoutAKeysFile) {

@@ -19,6 +19,7 @@
 #include "kestrelon/trader/trade.h"
 #include "platform/async/queue.h"
 #include "platform/async/time.h"
+#include "support/eventually.h"
 
 namespace kestrelon::runtime::testing {
 
@@ -49,15 +50,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> entries_;
 };
-
-// Polls until `done` holds, for at most two seconds.
-inline bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 400; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
 
 class FakeTrader final : public trader::StatefulTrader {
 public:
@@ -276,6 +268,7 @@ public:
     }
     Awaitable<HandlerResult> on_backtest_complete(SendStrategyRequest send) override {
         journal_->add("on_backtest_complete");
+        ++passes_ended;
         if (permutations_left > 0) {
             --permutations_left;
             StrategyRequest request{request::ContinuePermutation{Uuid::new_v4(), "next", std::nullopt}};
@@ -310,6 +303,7 @@ public:
                                               History history) override {
         journal_->add("on_candle_closed:" + key + ":" + symbol.base + "/" + symbol.quote + ":" + rows_text(history));
         if (candle_delay > 0ms) co_await platform::async::sleep(candle_delay);
+        if (stall_in_pass == passes_ended + 1) co_await platform::async::sleep(std::chrono::hours(1));
         co_return HandlerResult{};
     }
 
@@ -323,9 +317,12 @@ public:
     std::optional<std::string> trade_error;
     std::optional<std::string> copy_trade_error;
     int permutations_left = 0;
+    // The pass (from 1) whose first candle's handler does not return (the run is stopped there); none with 0.
+    int stall_in_pass = 0;
 
 private:
     std::shared_ptr<Journal> journal_;
+    std::atomic<int> passes_ended{0};
 };
 
 class FakeStream final : public MarketDataStream {

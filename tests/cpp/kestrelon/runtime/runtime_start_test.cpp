@@ -40,7 +40,8 @@ TEST(RuntimeStart, OnInitErrorEndsTheRunAndStopsItsTasks) {
     auto result = run(runtime->start());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), *h.handler->init_error);
-    EXPECT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
+    support::eventually("the heartbeat task's shutdown line",
+                        [&] { return capture->logged({.message = "Shutting down heartbeat task..."}); });
     EXPECT_FALSE(capture->logged({.message = "Received SIGINT, shutting down..."}));
 }
 
@@ -52,11 +53,13 @@ TEST(RuntimeStart, InterruptEndsTheRunWithSuccessInOrder) {
     auto runtime = h.build(paper);
     runtime->interrupt();  // before start: nothing to interrupt
     auto running = start_in_background(*runtime);
-    ASSERT_TRUE(eventually([&] { return h.market_data->journal.contains("connect:1"); }));
+    support::eventually(
+        "the market data's calls", [&] { return h.market_data->journal.entries(); }, ::testing::Contains("connect:1"));
     runtime->interrupt();
     ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
     EXPECT_TRUE(running.get());
-    ASSERT_TRUE(eventually([&] { return capture->logged({.message = "Shutting down heartbeat task..."}); }));
+    support::eventually("the heartbeat task's shutdown line",
+                        [&] { return capture->logged({.message = "Shutting down heartbeat task..."}); });
     auto events = capture->events();
     auto index_of = [&](std::string_view message) {
         for (std::size_t i = 0; i < events.size(); ++i) {
@@ -65,7 +68,7 @@ TEST(RuntimeStart, InterruptEndsTheRunWithSuccessInOrder) {
         return -1L;
     };
     const long sigint = index_of("Received SIGINT, shutting down...");
-    ASSERT_GE(sigint, 0) << capture->dump();
+    ASSERT_GE(sigint, 0) << capture->report();
     EXPECT_LT(index_of("Starting Paper Runtime on bybit_linear..."), sigint);
     EXPECT_LT(sigint, index_of("Shutting down runtime..."));
     EXPECT_EQ(capture->count({.message = "Received SIGINT, shutting down..."}), 1u);
@@ -77,7 +80,8 @@ TEST(RuntimeStart, InterruptDuringOnInitEndsTheRunAtOnce) {
     h.handler->init_delay = 5s;
     auto runtime = h.build(backtest_params());
     auto running = start_in_background(*runtime);
-    ASSERT_TRUE(eventually([&] { return h.journal->contains("on_init"); }));
+    support::eventually(
+        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("on_init"));
     runtime->interrupt();
     ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
     auto result = running.get();
@@ -118,7 +122,7 @@ TEST(RuntimeStart, TheCallersInterruptCountsEvenWhenFiredBeforeStartAndItsReason
         EXPECT_TRUE(h.market_data->journal.entries().empty());
         for (const auto& other : cases) {
             EXPECT_EQ(capture->count({.level = Level::Warn, .message = other.line}), other.why == why ? 1u : 0u)
-                << capture->dump();
+                << capture->report();
         }
     }
 }
@@ -139,8 +143,8 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     h.market_data->push(kData, {{"start", "6"}});
     h.market_data->push(candles, candle(minute(7), "true"));
     const std::string key = "candles-1m-BTC/USDT-bybit";
-    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@" + minute(7)); }))
-        << ::testing::PrintToString(h.journal->entries());
+    support::eventually(
+        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("update:BTC/USDT@" + minute(7)));
     runtime->interrupt();
     EXPECT_TRUE(running.get());
 
@@ -206,14 +210,15 @@ TEST(LiveRun, WhatAFollowerDoesAsTheServerEndsIsCountedAmongTheUpdatesLeftUnhand
     auto made = run(Runtime::create(live, h.handler, services));
     ASSERT_TRUE(made) << made.error().message();
     auto running = start_in_background(**made);
-    ASSERT_TRUE(eventually([&] { return h.market_data->journal.contains("connect:1"); }));
+    support::eventually(
+        "the market data's calls", [&] { return h.market_data->journal.entries(); }, ::testing::Contains("connect:1"));
     (*made)->interrupt();
     EXPECT_TRUE(running.get());
     EXPECT_TRUE(server->sent.load());
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "The run ended with 1 copy-trade updates not handled by "
                                             "on_copy_trade_update: 1 of user \"u1\" (copy trade \"ct-1\")"}))
-        << capture->dump();
+        << capture->report();
 }
 
 // What the trader publishes after the runtime was built and before its first `start` (a live order stream delivers
@@ -229,8 +234,8 @@ TEST(LiveRun, UpdatesPublishedBeforeTheFirstStartReachItsHandlers) {
         ASSERT_TRUE(h.trader->order_updates.send(update).has_value());
     }
     auto running = start_in_background(*runtime);
-    ASSERT_TRUE(eventually([&] { return h.journal->contains("on_order_update:before-start-2"); }))
-        << ::testing::PrintToString(h.journal->entries());
+    support::eventually(
+        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("on_order_update:before-start-2"));
     runtime->interrupt();
     EXPECT_TRUE(running.get());
     const auto entries = h.journal->entries();
@@ -254,8 +259,8 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
     const std::vector<std::pair<int, std::string>> sent{{3, "true"},  {4, "false"}, {4, "true"}, {4, "true"},
                                                         {2, "false"}, {3, "true"},  {6, "true"}, {7, "false"}};
     for (const auto& [start, confirm] : sent) h.market_data->push(candles, candle(minute(start), confirm));
-    ASSERT_TRUE(eventually([&] { return h.journal->contains("update:BTC/USDT@" + minute(7)); }))
-        << ::testing::PrintToString(h.journal->entries());
+    support::eventually(
+        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("update:BTC/USDT@" + minute(7)));
     runtime->interrupt();
     EXPECT_TRUE(running.get());
 
@@ -272,19 +277,19 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
             "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[" + minute(3) + "," + minute(4) + "," + minute(6) + "]",
             "update:BTC/USDT@" + minute(7),
         }));
-    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "is not delivered again"}), 4u) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "is not delivered again"}), 4u) << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Debug,
                                  .message = "A candle of " + candles + " starting at " + minute(2) +
                                             " is not delivered again: the last one delivered "
                                             "starts at " +
                                             minute(4)}))
-        << capture->dump();
+        << capture->report();
     // A live run's warm-up only precedes the stream: what it left out is said at INFO.
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Left out 2 rows of the history of candles-1m-BTC/USDT-bybit for "
                                             "the warm-up: 1 repeating an earlier candle's start, 1 update of the open "
                                             "candle (\"confirm\": \"false\")"}))
-        << capture->dump();
+        << capture->report();
 }
 
 // The service's error message on the stream (a topic it refuses) ends the run with that message, where the run used
@@ -317,7 +322,7 @@ TEST(RuntimeStart, ACleanEndClosesTheRequestChannelAtInfo) {
     const auto result = run(runtime->start());
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_TRUE(capture->logged({.level = Level::Info, .message = "Strategy request channel closed, shutting down..."}))
-        << capture->dump();
+        << capture->report();
 }
 
 }  // namespace

@@ -163,11 +163,14 @@ TEST(StrategyChannel, AtTheStopOnlyTheRequestBeingCarriedOutGoesOn) {
         return StrategyRequest{request::Open{Uuid::new_v4(), OrderSide::Buy, quantity, {}, {}, {}, kPair}};
     };
     auto carried = platform::async::spawn_future(platform::async::runtime().executor(), ask(served.send, open(1)));
-    ASSERT_TRUE(testing::eventually([&] { return served.channels.request_rx.len() == 1; }));
+    support::eventually(
+        "the count of requests waiting", [&] { return served.channels.request_rx.len(); }, 1u);
     auto waiting = platform::async::spawn_future(platform::async::runtime().executor(), ask(served.send, open(2)));
-    ASSERT_TRUE(testing::eventually([&] { return served.channels.request_rx.len() == 2; }));
+    support::eventually(
+        "the count of requests waiting", [&] { return served.channels.request_rx.len(); }, 2u);
     served.start([](FakeStrategy& s) { s.open_delay = 1s; });
-    ASSERT_TRUE(testing::eventually([&] { return !served.seat->try_occupy(); }));  // the first is being carried out
+    // The first is being carried out.
+    support::eventually("the strategy's seat taken", [&] { return !served.seat->try_occupy(); });
     served.send->stop();
     ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
     EXPECT_NE(carried.wait_for(0s), std::future_status::ready);  // told before the placement ahead is answered
@@ -185,7 +188,7 @@ TEST(StrategyChannel, AtTheStopOnlyTheRequestBeingCarriedOutGoesOn) {
               (std::vector<std::string>{"open:1", "get_current_price", "update:BTC/USDT@7"}));
     EXPECT_TRUE(capture->logged(
         {.level = Level::Info, .message = "Strategy request Open dropped: the run stopped before its turn came"}));
-    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "Skipped strategy request"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "Skipped strategy request"})) << capture->report();
 }
 
 TEST(StrategyChannel, AnEndedTaskAnswersChannelClosedAtOnce) {

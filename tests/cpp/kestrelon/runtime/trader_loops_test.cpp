@@ -28,7 +28,8 @@ TEST(TraderLoops, AClosedChannelEndsTheRunWithItsText) {
     h.trader->gives_order = false;  // its events travel the trader loops
     auto runtime = h.build(backtest_params());
     auto running = start_in_background(*runtime);
-    ASSERT_TRUE(eventually([&] { return h.journal->contains("on_init"); }));
+    support::eventually(
+        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("on_init"));
     h.trader->order_updates = trader::EventSender<UnifiedOrderUpdate>(1, h.trader->in_order);  // the old sender goes
     auto result = running.get();
     ASSERT_FALSE(result);
@@ -44,7 +45,8 @@ TEST(TraderLoops, EventsPublishedDuringOnInitReachTheHandlers) {
     h.market_data->data[kData] = {};
     auto runtime = h.build(backtest_params());
     auto running = start_in_background(*runtime);
-    ASSERT_TRUE(eventually([&] { return h.journal->contains("on_init"); }));
+    support::eventually(
+        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("on_init"));
     (void)h.trader->trades.send(records::Trade{2.0});
     auto result = running.get();
     ASSERT_FALSE(result);  // the handler's error ends the run unchanged
@@ -87,8 +89,8 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     EXPECT_TRUE(run(loop(std::move(rx), handler, send)));
     EXPECT_EQ(journal->entries(), (std::vector<std::string>{"handle_order_update:c1", "on_order_update:c1"}));
     EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "not handed to on_order_update"}), 2u)
-        << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // A Live run's order-update loop whose strategy books each fill's trade while it handles the update (as the exchange
@@ -161,7 +163,8 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
         }
     };
     run(burst(live.updates));
-    ASSERT_TRUE(eventually([&] { return journal->entries().size() == 3 * kFills; })) << journal->entries().size();
+    support::eventually(
+        "the count of calls", [&] { return journal->entries().size(); }, static_cast<std::size_t>(3 * kFills));
 
     const auto entries = journal->entries();
     const auto at = [&](const std::string& entry) {
@@ -181,7 +184,7 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
             EXPECT_LT(booked, at("handle_order_update:c" + std::to_string(i + 1))) << "fill " << i;
         }
     }
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
     live.end();
 }
 
@@ -195,7 +198,8 @@ TEST(TraderLoops, AStopDuringAFillsUpdateStillTellsItsTrade) {
     fill.client_order_id = "c1";
     fill.filled_size = 1;
     ASSERT_TRUE(live.updates.send(fill));
-    ASSERT_TRUE(eventually([&] { return live.handler->order_updates_begun == 1; }));
+    support::eventually(
+        "the count of updates begun", [&] { return live.handler->order_updates_begun.load(); }, 1);
     live.order_loop.abort();  // the stop
     run(live.order_loop.join());
     live.send->stop();
@@ -253,7 +257,7 @@ TEST(CopyTradeLoop, ALagSaysWhoseUpdatesWereDroppedAndTheLoopGoesOn) {
          .message = "Could not receive CopyTradeUpdate from server: Lagged(3): on_copy_trade_update fell more than 2 "
                     "updates behind, and the oldest were dropped: 2 of user \"U0\" (copy trade \"C\"), 1 of user "
                     "\"U1\" (copy trade \"C\")"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.contains = "user_id: \"U3\""}));
     EXPECT_TRUE(capture->logged({.contains = "user_id: \"U4\""}));
     // All taken: nothing is left at the end.
@@ -273,11 +277,11 @@ TEST(CopyTradeLoop, WhatIsLeftAtTheRunsEndIsSaid) {
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "The run ended with 2 copy-trade updates not handled by "
                                             "on_copy_trade_update: 2 of user \"U2\" (copy trade \"C\")"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "The run ended with 2 copy-trade updates dropped unread: 1 of user \"U0\" "
                                             "(copy trade \"C\"), 1 of user \"U1\" (copy trade \"C\")"}))
-        << capture->dump();
+        << capture->report();
 }
 
 }  // namespace

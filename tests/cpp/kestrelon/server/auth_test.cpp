@@ -170,14 +170,14 @@ TEST(BearerChecker, AcceptsOrRefusesEachTokenWithItsReason) {
         platform::log::ScopedCapture capture;
         const auto user = bearer_checker(c.token, c.settings.reader(), now());
         const bool expect_accepted = c.reason.empty();
-        EXPECT_EQ(user.has_value(), expect_accepted) << c.name << "\n" << capture.sink().dump();
+        EXPECT_EQ(user.has_value(), expect_accepted) << c.name << "\n" << capture.sink().report();
         if (expect_accepted) {
             EXPECT_EQ(user->id, "auth0|42") << c.name;
             EXPECT_EQ(user->email, "follower@example.com") << c.name;
             EXPECT_EQ(user->token, c.token) << c.name;
         } else {
             EXPECT_TRUE(capture.sink().logged({.level = c.level, .contains = c.reason})) << c.name << "\n"
-                                                                                         << capture.sink().dump();
+                                                                                         << capture.sink().report();
         }
         // Neither the token nor its signature appears anywhere.
         const std::string signature = c.token.substr(c.token.rfind('.') + 1);

@@ -75,7 +75,8 @@ protected:
             platform::async::runtime().executor(),
             [](std::shared_ptr<server::Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); }(hub),
             "following thread");
-        ASSERT_TRUE(eventually([&] { return leader->receiver_count() == 2; }));
+        support::eventually(
+            "the count of the leader's receivers", [&] { return leader->receiver_count(); }, 2u);
         copy_trades.emplace(hub->subscribe_copy_trade_updates());
         server::Params settings;
         settings.copy_stop_loss = 0.2;
@@ -182,7 +183,7 @@ protected:
     }
     void expect_trade(OrderSide side, double quantity, std::optional<double> price = std::nullopt) {
         const auto trade = next_trade();
-        ASSERT_TRUE(trade) << capture->dump();
+        ASSERT_TRUE(trade) << capture->report();
         EXPECT_EQ(trade->side, side);
         EXPECT_EQ(trade->quantity, quantity);
         if (price) {
@@ -216,9 +217,9 @@ protected:
     std::vector<std::string> exits_of_last_copy() {
         const std::string copy = text(placements().back(), "orderLinkId");
         std::vector<std::string> ids;
-        EXPECT_TRUE(eventually([&] {
+        support::eventually("the exits of the last copy, told by the stream", [&] {
             return exit_of("PartialTakeProfit", copy).has_value() && exit_of("PartialStopLoss", copy).has_value();
-        })) << capture->dump();
+        });
         for (const char* kind : {"PartialTakeProfit", "PartialStopLoss"}) {
             if (auto id = exit_of(kind, copy)) ids.push_back(*id);
         }
@@ -261,7 +262,8 @@ protected:
         const std::size_t placed = placements().size();
         const auto opened = platform::text::Uuid::new_v4();
         publish(runtime::request::Open{opened, OrderSide::Buy, 0.01, 26000, std::nullopt, std::nullopt, kBtc});
-        EXPECT_TRUE(eventually([&] { return placements().size() == placed + 1; })) << capture->dump();
+        support::eventually(
+            "the count of placements", [&] { return placements().size(); }, placed + 1);
         const std::string copy = text(placements().back(), "orderLinkId");
         zq_core::domain::OrderResponse leaders;
         leaders.client_order_id = zq_core::domain::ClientOrderId(leader_id);
@@ -285,6 +287,16 @@ protected:
         const auto last = last_update(id);
         return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
     }
+    // A copy's exits (take-profit, stop-loss) ended as a close or the stop ends them: the take-profit cancelled, the
+    // stop-loss deactivated, and `open_left` orders open on the account (the user's own).
+    void expect_exits_ended(const std::vector<std::string>& exits, std::size_t open_left) {
+        support::eventually(
+            "the status of the take-profit " + exits[0], [&] { return last_status(exits[0]); }, OrderStatus::Cancelled);
+        support::eventually(
+            "the status of the stop-loss " + exits[1], [&] { return last_status(exits[1]); }, OrderStatus::Deactivated);
+        support::eventually(
+            "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, open_left);
+    }
     // The quantity of the order `id` as the stream last told it.
     std::optional<double> last_size(const std::string& id) {
         const auto last = last_update(id);
@@ -298,17 +310,18 @@ protected:
             out.emplace_back(text(bodies[i], "side"), text(bodies[i], "qty"));
         return out;
     }
-    bool logged_line(Level level, const std::string& message) {
-        return eventually([&] { return capture->logged({.level = level, .message = message}); });
+    void logged_line(Level level, const std::string& message) {
+        support::eventually("the line \"" + message + "\"",
+                            [&] { return capture->logged({.level = level, .message = message}); });
     }
     // The INFO line of the cut of the exit `exit` (of `kind`) of the copy `copy` to sell `sells`, what the copy holds,
     // its order quantity becoming `quantity`, where it would sell `unfilled`.
-    bool logged_cut(const std::string& exit, const std::string& kind, const std::string& copy, const std::string& sells,
+    void logged_cut(const std::string& exit, const std::string& kind, const std::string& copy, const std::string& sells,
                     const std::string& quantity, const std::string& unfilled) {
-        return logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exit + " (" + kind +
-                                            ", BTC/USDT) of the copy " + copy + " to sell " + sells +
-                                            " (its order quantity becomes " + quantity + "): it would sell " +
-                                            unfilled + ", and the copy holds " + sells);
+        logged_line(Level::Info, "[follower \"auth0|user0\"] Cut the exit " + exit + " (" + kind +
+                                     ", BTC/USDT) of the copy " + copy + " to sell " + sells +
+                                     " (its order quantity becomes " + quantity + "): it would sell " + unfilled +
+                                     ", and the copy holds " + sells);
     }
 
     // The leader's buy of 0.01 resting at 26000 with a take-profit of 30000 and a stop-loss of 25000, whose copy fills
@@ -316,10 +329,12 @@ protected:
     // exchange ids.
     std::vector<std::string> copy_with_exits_filled_unseen() {
         open(30000, 25000, 26000);
-        EXPECT_TRUE(eventually([&] { return placements().size() == 1; }));
+        support::eventually(
+            "the count of placements", [&] { return placements().size(); }, 1u);
         const std::string copy = text(placements().back(), "orderLinkId");
         drop();
-        EXPECT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "26000"); }));
+        support::eventually("the copy's fill on the exchange",
+                            [&] { return bybit.trade(kKey, copy, "0.01", "26000"); });
         return exits_of_last_copy();
     }
 
@@ -329,7 +344,8 @@ protected:
                                                R"("orderType":"Market","qty":"0.3","orderLinkId":"hand-1",)"
                                                R"("takeProfit":"30000","stopLoss":"20000","tpslMode":"Partial"})"));
         std::vector<std::string> ids;
-        EXPECT_TRUE(eventually([&] { return exit_of("PartialStopLoss", "hand-1").has_value(); }));
+        support::eventually("the stop-loss of order hand-1, told by the stream",
+                            [&] { return exit_of("PartialStopLoss", "hand-1").has_value(); });
         for (const char* kind : {"PartialTakeProfit", "PartialStopLoss"}) {
             if (auto id = exit_of(kind, "hand-1")) ids.push_back(*id);
         }
@@ -347,24 +363,27 @@ protected:
         ASSERT_EQ(exits.size(), 2u);
         ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
         expect_trade(OrderSide::Sell, 0.004, 30000);
-        EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
-        EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.006; })) << capture->dump();
-        EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01")) << capture->dump();
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.006);
+        support::eventually(
+            "the size of exit " + exits[1], [&] { return last_size(exits[1]); }, 0.006);
+        logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01");
         ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.002", "30100"));
         expect_trade(OrderSide::Sell, 0.002, 30100);
-        EXPECT_TRUE(eventually([&] { return long_held() == 0.004; })) << capture->dump();
-        EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.004; })) << capture->dump();
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.004);
+        support::eventually(
+            "the size of exit " + exits[1], [&] { return last_size(exits[1]); }, 0.004);
 
         const std::size_t placed = placements().size();
         end();
         expect_trade(OrderSide::Sell, 0.004);
         EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.004"}}));
-        EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
-        EXPECT_TRUE(eventually([&] { return last_status(exits[0]) == OrderStatus::Cancelled; })) << capture->dump();
-        EXPECT_TRUE(eventually([&] { return last_status(exits[1]) == OrderStatus::Deactivated; })) << capture->dump();
-        EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
-        EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
-        EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.0);
+        expect_exits_ended(exits, hand_exits.size());
+        EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
+        EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
     }
 
     support::TestCa ca;
@@ -389,12 +408,12 @@ protected:
 TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUsers) {
     const auto hand_exits = hand_order_with_exits();
     ASSERT_EQ(hand_exits.size(), 2u);
-    EXPECT_TRUE(eventually([&] {
+    support::eventually("the line of the user's own take-profit left alone", [&] {
         return capture->logged({.level = Level::Info,
                                 .message = "[follower \"auth0|user0\"] Order update of order " + hand_exits[0] +
                                            " left alone: the exchange made it (PartialTakeProfit) of order hand-1, "
                                            "which the follower did not place"});
-    })) << capture->dump();
+    });
 
     open(30000, 25000);
     expect_trade(OrderSide::Buy, 0.01);
@@ -403,8 +422,10 @@ TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUs
     // The take-profit triggers and fills: the stop-loss made with it is deactivated.
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30000"));
     expect_trade(OrderSide::Sell, 0.01);
-    EXPECT_TRUE(eventually([&] { return last_status(exits[1]) == OrderStatus::Deactivated; }));
-    EXPECT_TRUE(eventually([&] { return trader->position(kBtc)->long_.quantity == 0; }));
+    support::eventually(
+        "the status of exit " + exits[1], [&] { return last_status(exits[1]); }, OrderStatus::Deactivated);
+    support::eventually(
+        "the trader's long position", [&] { return trader->position(kBtc)->long_.quantity; }, 0.0);
 
     // The leader opens again (no exits) and closes 0.02: the follower sends what its copies hold, 0.01.
     open();
@@ -426,7 +447,8 @@ TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUs
     stop();
     expect_trade(OrderSide::Sell, 0.01);
     for (const auto& id : resting) {
-        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id;
+        support::eventually(
+            "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
     }
     EXPECT_EQ(bybit.open_order_count(), 2u);  // the user's exits
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
@@ -434,7 +456,7 @@ TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUs
         if (text(body, "orderLinkId") == "hand-1") continue;
         EXPECT_EQ(text(body, "qty"), "0.01") << json::to_string(body);
     }
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The stop's close is followed to its fill whatever its answer: one whose placement went unanswered (it may have
@@ -445,16 +467,17 @@ TEST_P(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentIsBookedOnceItFills) {
     expect_trade(OrderSide::Buy, 0.01);
     bybit.hold_next_placement(kKey);
     stop();
-    ASSERT_TRUE(eventually([&] {
+    support::eventually("the WARN of the stopped follower's buy that may have been sent", [&] {
         return capture->logged({.level = Level::Warn,
                                 .target = "kestrelon::server",
                                 .contains = "Buy 0.01 of the stopped follower may have been sent ("});
-    })) << capture->dump();
+    });
     EXPECT_EQ(bybit.land_held_placements(), 1u);
     expect_trade(OrderSide::Sell, 0.01);
-    EXPECT_TRUE(eventually([&] { return trader->position(kBtc)->long_.quantity == 0; }));
-    EXPECT_FALSE(capture->logged({.contains = "Failed to close"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
+    support::eventually(
+        "the trader's long position", [&] { return trader->position(kBtc)->long_.quantity; }, 0.0);
+    EXPECT_FALSE(capture->logged({.contains = "Failed to close"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->report();
 }
 
 // A stop while the follower's stream is down (its pushes lost): what its cancels and its close did is asked over
@@ -468,11 +491,11 @@ TEST_P(FollowerExitsTest, AStopDuringTheStreamsOutageLearnsWhatItsOrdersDidOverR
     stop();
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "they are asked of the exchange"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(bybit.open_order_count(), 0u);
-    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "that no execution the exchange lists explains"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "that no execution the exchange lists explains"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // A deletion cancels the exits the exchange made of the copies, which would otherwise sell from the account once
@@ -486,13 +509,14 @@ TEST_P(FollowerExitsTest, ADeletionCancelsTheExitsOfTheCopiesAndNothingElse) {
     const std::size_t placed = placements().size();
     ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
     for (const auto& id : exits) {
-        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id;
+        support::eventually(
+            "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
     }
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .target = "kestrelon::server",
                                  .message = "[COPY_TRADE ct-f(f@example.com)] Cancelled the exit " + exits[0] +
                                             " (BTC/USDT) of the deleted follower's copies"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(bybit.open_order_count(), hand_exits.size());
     EXPECT_EQ(placements().size(), placed);  // nothing closed
 }
@@ -510,18 +534,21 @@ TEST_P(FollowerExitsTest, AnExitsFillIsTheFollowersOnceAndTheUsersExitsFillIsLef
     ASSERT_TRUE(bybit.trade(kKey, hand_exits[0], "0.3", "30000"));
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.01", "30100"));
     expect_trade(OrderSide::Sell, 0.01, 30100);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
     // The next trade the leader is told is the next copy's: neither the user's fill nor the exit's again.
     open();
     expect_trade(OrderSide::Buy, 0.01);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0.01; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.01);
     EXPECT_TRUE(capture->logged({.contains = "Order update of order " + hand_exits[0] + " left alone"}))
-        << capture->dump();
+        << capture->report();
     // The exit's fill came as the stream told it, its execution the follower's: nothing of it was left alone or had
     // to be asked over REST.
-    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"}))
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The copy rests; while the follower's stream is down it fills and ends, and the order lists no longer name it
@@ -529,21 +556,24 @@ TEST_P(FollowerExitsTest, AnExitsFillIsTheFollowersOnceAndTheUsersExitsFillIsLef
 // the follower's position and reaches the leader, once: the leader's next close sends what the copy holds.
 TEST_P(FollowerExitsTest, ACopyEndedInAnOutageThatNoListNamesIsKnownByItsExecutions) {
     open(std::nullopt, std::nullopt, 26000);
-    ASSERT_TRUE(eventually([&] { return placements().size() == 1; }));
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, 1u);
     const std::string copy = text(placements().back(), "orderLinkId");
     drop();
-    ASSERT_TRUE(eventually([&] { return bybit.trade(kKey, copy, "0.01", "25990"); }));
+    support::eventually("the copy's fill on the exchange", [&] { return bybit.trade(kKey, copy, "0.01", "25990"); });
     bybit.forget_ended_orders(true);
     resume();
     expect_trade(OrderSide::Buy, 0.01, 25990);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0.01; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.01);
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is known by its executions alone"}))
-        << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->dump();
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->report();
     close(0.02);
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_EQ(text(placements().back(), "qty"), "0.01");
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
 }
 
 // The copy rests with a take-profit and a stop-loss; while the follower's stream is down it fills, the exchange makes
@@ -557,14 +587,15 @@ TEST_P(FollowerExitsTest, AnExitMadeAndEndedInAnOutageIsTheFollowersByTheParentI
     resume();
     expect_trade(OrderSide::Buy, 0.01, 26000);
     expect_trade(OrderSide::Sell, 0.01, 30000);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
     open();
     expect_trade(OrderSide::Buy, 0.01);
     close(0.02);
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_EQ(text(placements().back(), "qty"), "0.01");
-    EXPECT_FALSE(capture->logged({.contains = "left alone"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "left alone"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The copy rests with exits; while the follower's stream is down it fills and the exchange makes its exits, then the
@@ -581,17 +612,19 @@ TEST_P(FollowerExitsTest, AStopInAnOutageCancelsTheExitsMadeMeanwhileAndClosesTh
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_EQ(text(placements().back(), "qty"), "0.01");
     for (const auto& id : exits) {
-        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id << capture->dump();
+        support::eventually(
+            "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
     }
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 2u; })) << capture->dump();  // the user's
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 2u);  // the user's
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .target = "kestrelon::server",
                                  .message = "[COPY_TRADE ct-f(f@example.com)] The follower's order stream is down, or "
                                             "has not read yet what it missed: what its orders of BTC/USDT did "
                                             "meanwhile is asked of the exchange"}))
-        << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->dump();
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->report();
 }
 
 // The user holds 0.3 of their own; the copy's take-profit fills 0.004, then 0.002, of 0.01: each part is the
@@ -618,22 +651,24 @@ TEST_P(FollowerExitsTest, TheLeadersCloseOfACopyOrOfHalfOfItLeavesNoExitBeyondWh
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
     for (const auto& id : exits) {
-        EXPECT_TRUE(eventually([&] { return last_size(id) == 0.005; })) << id << capture->dump();
+        support::eventually(
+            "the size of exit " + id, [&] { return last_size(id); }, 0.005);
         EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
     }
-    EXPECT_TRUE(logged_cut(exits[0], "PartialTakeProfit", copy, "0.005", "0.005", "0.01")) << capture->dump();
+    logged_cut(exits[0], "PartialTakeProfit", copy, "0.005", "0.005", "0.01");
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
     for (const auto& id : exits) {
-        EXPECT_TRUE(eventually([&] { return last_status(id) == OrderStatus::Deactivated; })) << id << capture->dump();
+        support::eventually(
+            "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
     }
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Cancelled the exit " + exits[1] +
-                                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
-                                             ": it would sell 0.005, and the copy holds 0"))
-        << capture->dump();
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    logged_line(Level::Info, "[follower \"auth0|user0\"] Cancelled the exit " + exits[1] +
+                                 " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                 ": it would sell 0.005, and the copy holds 0");
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The stream loses the records of the exits while they wait for their trigger: an exit's first record is the one of
@@ -649,19 +684,20 @@ TEST_P(FollowerExitsTest, AnExitsExecutionBeforeAnyRecordOfItWaitsForTheRecordTh
     const auto exits = exits_of_last_copy();
     ASSERT_EQ(exits.size(), 2u);
     ASSERT_TRUE(bybit.trade(kKey, hand_exits[0], "0.1", "30000"));
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] Order update of order " + hand_exits[0] +
-                                             " left alone: the exchange made it (PartialTakeProfit) of order hand-1, "
-                                             "which the follower did not place"))
-        << capture->dump();
+    logged_line(Level::Info, "[follower \"auth0|user0\"] Order update of order " + hand_exits[0] +
+                                 " left alone: the exchange made it (PartialTakeProfit) of order hand-1, "
+                                 "which the follower did not place");
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30050"));
     expect_trade(OrderSide::Sell, 0.004, 30050);
-    EXPECT_TRUE(eventually([&] { return long_held() == 0.006; })) << capture->dump();
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.006);
     close(1);
     expect_trade(OrderSide::Sell, 0.006);
     EXPECT_EQ(text(placements().back(), "qty"), "0.006");
-    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + exits[0] + " left alone"}))
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "whose executions it has not pushed"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The user holds 0.3 of their own. The follower's stream drops (its reconnection tells the trader) and, unseen, the
@@ -677,16 +713,17 @@ TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsWhatTheExchangeSaysT
     std::size_t placed = placements().size();
     close(0.01);
     expect_trade(OrderSide::Sell, 0.01, 30000);
-    EXPECT_TRUE(eventually([&] {
+    support::eventually("the line of the completed close", [&] {
         return capture->logged(
             {.level = Level::Info,
              .contains = "[COPY_TRADE ct-f(f@example.com)] Completed strategy request: Close { id: "});
-    })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    });
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
     EXPECT_EQ(placements().size(), placed);
     // Holding nothing, the follower has nothing to close: said at INFO, as every follower holding nothing says it.
-    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "no position to close"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .contains = "no position to close"})) << capture->dump();
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "no position to close"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .contains = "no position to close"})) << capture->report();
     resume();
 
     const auto second = opened_with_exits().exits;  // the next trade is the next copy's: the first exit's is told once
@@ -697,14 +734,13 @@ TEST_P(FollowerExitsTest, TheLeadersCloseInAKnownOutageSendsWhatTheExchangeSaysT
     expect_trade(OrderSide::Sell, 0.008, 30000);
     expect_trade(OrderSide::Sell, 0.002);
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.002"}}));
-    EXPECT_TRUE(eventually([&] { return last_status(second[0]) == OrderStatus::Cancelled; })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return last_status(second[1]) == OrderStatus::Deactivated; })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    expect_exits_ended(second, hand_exits.size());
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
     resume();
     open();
     expect_trade(OrderSide::Buy, 0.01);
-    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
 }
 
 // Copies A and B of 0.01 while the user holds 0.3; in an outage A's take-profit fills all of it and B's 0.004: the stop
@@ -722,10 +758,11 @@ TEST_P(FollowerExitsTest, TheStopInAnOutageCountsWhatEveryExitFilledListedOrNot)
     expect_trade(OrderSide::Sell, 0.004, 31000);
     expect_trade(OrderSide::Sell, 0.006);
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
-    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 // The outage covers the copy's whole life: the copy, its exits and the take-profit's fill of all of it are unseen, and
@@ -739,11 +776,10 @@ TEST_P(FollowerExitsTest, AnExitKnownByItsExecutionsAloneIsSaidToBeLeftAlone) {
     bybit.forget_ended_orders(true);
     resume();
     expect_trade(OrderSide::Buy, 0.01, 26000);
-    EXPECT_TRUE(logged_line(Level::Warn, "[follower \"auth0|user0\"] Order update of order " + exits[0] +
-                                             " left alone: the exchange made it (PartialTakeProfit) of an order its "
-                                             "record does not name, so it cannot be told for an exit of the "
-                                             "follower's copies; its fills are not the follower's"))
-        << capture->dump();
+    logged_line(Level::Warn, "[follower \"auth0|user0\"] Order update of order " + exits[0] +
+                                 " left alone: the exchange made it (PartialTakeProfit) of an order its "
+                                 "record does not name, so it cannot be told for an exit of the "
+                                 "follower's copies; its fills are not the follower's");
 }
 
 // A refusal for the rate limit (Bybit's 10006, its reset past): the cut of the stop-loss after the take-profit's part
@@ -756,26 +792,31 @@ TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterI
     bybit.fail_next("/v5/order/amend", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    EXPECT_TRUE(eventually([&] { return last_size(exits[1]) == 0.006; })) << capture->dump();
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[1] +
-                                             " (PartialStopLoss, BTC/USDT) of the copy " + copy +
-                                             " to sell 0.006 (its order quantity becomes 0.006) was refused for the "
-                                             "exchange's rate limit: sent again in 50ms"))
-        << capture->dump();
+    support::eventually(
+        "the size of exit " + exits[1], [&] { return last_size(exits[1]); }, 0.006);
+    logged_line(
+        Level::Info,
+        "[follower \"auth0|user0\"] The cut of the exit " + exits[1] + " (PartialStopLoss, BTC/USDT) of the copy " +
+            copy +
+            " to sell 0.006 (its order quantity becomes 0.006) was refused for the "
+            "exchange's rate limit: sent again in 50ms, the shortest wait (the reset the exchange named had passed)");
     close(0.003);
     expect_trade(OrderSide::Sell, 0.003);
-    EXPECT_TRUE(eventually([&] { return last_size(exits[0]) == 0.007 && last_size(exits[1]) == 0.003; }))
-        << capture->dump();
-    EXPECT_TRUE(logged_cut(exits[0], "PartialTakeProfit", copy, "0.003", "0.007", "0.006")) << capture->dump();
+    support::eventually(
+        "the sizes of the take-profit and the stop-loss",
+        [&] { return std::pair(last_size(exits[0]), last_size(exits[1])); },
+        std::pair(std::optional(0.007), std::optional(0.003)));
+    logged_cut(exits[0], "PartialTakeProfit", copy, "0.003", "0.007", "0.006");
     bybit.fail_next("/v5/order/cancel", limited);
     bybit.fail_next("/v5/order/cancel", limited);
     close(1);
     expect_trade(OrderSide::Sell, 0.003);
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
     EXPECT_EQ(capture->count({.level = Level::Info, .contains = "was refused for the exchange's rate limit"}), 3u)
-        << capture->dump();
+        << capture->report();
     // The exchange client's own line says each refusal; none of the follower's says a cut or cancel failed.
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 // The leader's cancel of its resting order reaches the follower's copy, whose cancel is refused once for a reason
@@ -789,7 +830,9 @@ TEST_P(FollowerExitsTest, ACopysCancelRefusedForAReasonThatMayPassIsSentAgainAnd
         std::string refused;  // as the line says it
     };
     const std::vector<Case> cases = {
-        {"leader-1", rate_limited(), "for the exchange's rate limit: sent again in 50ms"},
+        {"leader-1", rate_limited(),
+         "for the exchange's rate limit: sent again in 50ms, the shortest wait (the reset the exchange named had "
+         "passed)"},
         {"leader-2", internal_error(),
          "by the exchange (Type: ServiceUnavailable Message: Internal server error. Code Some(10016)): sent again in "
          "1s"},
@@ -797,16 +840,16 @@ TEST_P(FollowerExitsTest, ACopysCancelRefusedForAReasonThatMayPassIsSentAgainAnd
     for (const Case& c : cases) {
         bybit.fail_next("/v5/order/cancel", c.refusal);
         const std::string copy = leader_cancels_resting_copy(c.leader_id);
-        EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); }))
-            << c.leader_id << capture->dump();
-        EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the copy " + copy +
-                                                 " (BTC/USDT) was refused " + c.refused))
-            << c.leader_id << capture->dump();
+        support::eventually(
+            "the count of open orders on the exchange after the cancel of the copy of " + c.leader_id,
+            [&] { return bybit.open_order_count(); }, hand_exits.size());
+        logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the copy " + copy +
+                                     " (BTC/USDT) was refused " + c.refused);
         EXPECT_FALSE(bybit.trade(kKey, copy, "0.01", "26000")) << c.leader_id;  // no open order any more
     }
     EXPECT_EQ(long_held(), 0);
-    EXPECT_FALSE(capture->logged({.contains = "is cancelled once it shows"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "is cancelled once it shows"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 // A copy's cancel refused for the rate limit past its tries is one ERROR naming the copy; what the copy fills after the
@@ -815,27 +858,28 @@ TEST_P(FollowerExitsTest, ACopysCancelRefusedForAReasonThatMayPassIsSentAgainAnd
 TEST_P(FollowerExitsTest, ACopysCancelRefusedPastItsTriesIsAnErrorAndWhatItFillsAfterIsSaid) {
     for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/cancel", rate_limited());
     const std::string copy = leader_cancels_resting_copy("leader-1");
-    ASSERT_TRUE(eventually([&] {
+    support::eventually("the ERROR of the copy's cancel refused past its tries", [&] {
         return capture->logged({.level = Level::Error,
                                 .contains = "[COPY_TRADE ct-f(f@example.com)] Failed to cancel the copy " + copy +
                                             " (BTC/USDT) of the leader's cancelled order: "});
-    })) << capture->dump();
+    });
     EXPECT_TRUE(
         capture->logged({.level = Level::Error,
                          .contains = "(refused for the exchange's rate limit 6 times); cancel it on the account"}))
-        << capture->dump();
+        << capture->report();
     ASSERT_TRUE(bybit.trade(kKey, copy, "0.004", "26000"));
     expect_trade(OrderSide::Buy, 0.004, 26000);
-    EXPECT_TRUE(logged_line(Level::Warn, "[COPY_TRADE ct-f(f@example.com)] The copy " + copy +
-                                             " filled 0.004 BTC/USDT after the leader's order leader-1 was cancelled: "
-                                             "the follower now holds 0.004 BTC/USDT of it beyond the leader, and it "
-                                             "stays on the follower's account until a close asks for all the follower "
-                                             "holds on that side (a leader's close of at least that much, or the "
-                                             "follower's stop)"))
-        << capture->dump();
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 0; })) << capture->dump();
-    EXPECT_TRUE(eventually([&] { return long_held() == 0.004; })) << capture->dump();
-    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->dump();
+    logged_line(Level::Warn, "[COPY_TRADE ct-f(f@example.com)] The copy " + copy +
+                                 " filled 0.004 BTC/USDT after the leader's order leader-1 was cancelled: "
+                                 "the follower now holds 0.004 BTC/USDT of it beyond the leader, and it "
+                                 "stays on the follower's account until a close asks for all the follower "
+                                 "holds on that side (a leader's close of at least that much, or the "
+                                 "follower's stop)");
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 0u);
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.004);
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
 }
 
 // A cut refused for the rate limit past its tries is one ERROR naming the exit; the stop then cancels it, its cancel
@@ -847,7 +891,7 @@ TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancels
     for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/amend", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    ASSERT_TRUE(eventually([&] {
+    support::eventually("the ERROR of the cut refused past its tries", [&] {
         return capture->logged({.level = Level::Error,
                                 .contains = "Failed to cut the exit " + exits[1] +
                                             " (PartialStopLoss, BTC/USDT) of "
@@ -855,19 +899,20 @@ TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancels
                                             copy +
                                             " to sell 0.006 (its order quantity becomes "
                                             "0.006), which would sell 0.01 where the copy holds 0.006: "});
-    })) << capture->dump();
+    });
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .contains = "(refused for the exchange's rate limit 6 times); amend or cancel it on "
                                              "the account"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(last_size(exits[1]), 0.01);
     bybit.fail_next("/v5/order/cancel", limited);
     const std::size_t placed = placements().size();
     stop();
     expect_trade(OrderSide::Sell, 0.006);
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
-    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->dump();
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
 }
 
 // A cut whose answer does not come (it is made, and its connection closed before the answer: it may have been sent)
@@ -877,13 +922,13 @@ TEST_P(FollowerExitsTest, ACutWhoseAnswerDidNotComeIsReadBackAndNotCalledFailedW
     bybit.fault_next("/v5/order/amend", support::AnswerFault::Drop);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01")) << capture->dump();
+    logged_cut(exits[1], "PartialStopLoss", copy, "0.006", "0.006", "0.01");
     EXPECT_TRUE(capture->logged(
         {.level = Level::Warn, .contains = " to sell 0.006 (its order quantity becomes 0.006) may have been sent ("}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(bybit.requests("/v5/order/amend").size(), 1u);  // made once: read back, not sent again
-    EXPECT_FALSE(capture->logged({.contains = "Failed to cut"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Failed to cut"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 // The user holds 0.3 of their own. The leader's close, refused once for the rate limit, is sent again after the reset
@@ -898,29 +943,30 @@ TEST_P(FollowerExitsTest, TheLeadersCloseRefusedForTheRateLimitIsSentAgainOrSaid
     expect_trade(OrderSide::Sell, 0.01);
     EXPECT_EQ(placed_since(placed),
               (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}, {"Sell", "0.01"}}));
-    EXPECT_TRUE(logged_line(Level::Info,
-                            "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position "
-                            "(0.01) was refused for the exchange's rate limit: sent again in 50ms"))
-        << capture->dump();
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position "
+                "(0.01) was refused for the exchange's rate limit: sent again in 50ms, the shortest wait (the reset "
+                "the exchange named had passed)");
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
 
     open();
     expect_trade(OrderSide::Buy, 0.01);
     for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/create", rate_limited());
     placed = placements().size();
     close(0.01);
-    EXPECT_TRUE(eventually([&] {
+    support::eventually("the ERROR of the leader's close that was not sent", [&] {
         return capture->logged(
             {.level = Level::Error,
              .target = "kestrelon::server",
              .contains = "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position (0.01) was not "
                          "sent: "});
-    })) << capture->dump();
+    });
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .target = "kestrelon::server",
                                  .contains = "; the follower holds 0.01 BTC/USDT long of its copies, which the leader "
                                              "closed: close it on the account"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(placed_since(placed).size(), 6u);
     EXPECT_EQ(long_held(), 0.01);
 }
@@ -936,24 +982,27 @@ TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheReadsAreRefusedIsSentOnceTheySuc
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     for (int i = 0; i < 100; ++i) bybit.fail_next("/v5/order/realtime", internal_error());
     resume();
-    ASSERT_TRUE(eventually([&] { return !trader->order_stream_down() && trader->order_stream_behind(); }));
+    support::eventually("the order stream up again and behind",
+                        [&] { return !trader->order_stream_down() && trader->order_stream_behind(); });
     const std::size_t placed = placements().size();
     close(0.01);
-    EXPECT_TRUE(eventually([&] {
+    support::eventually("the WARN of the leader's close held back", [&] {
         return capture->logged(
             {.level = Level::Warn,
              .contains = "[COPY_TRADE ct-f(f@example.com)] The leader's close of the long BTC/USDT position (0.01) is "
                          "held back: the follower's order stream is up again, but the reads of what it missed were "
                          "refused ("});
-    })) << capture->dump();
+    });
     EXPECT_EQ(placements().size(), placed);
     bybit.stop_failing("/v5/order/realtime");
     expect_trade(OrderSide::Sell, 0.004, 30000);
     expect_trade(OrderSide::Sell, 0.006);
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
-    EXPECT_TRUE(eventually([&] { return long_held() == 0; }));
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 // A deletion after a reconnect whose recovery has not read yet what the stream missed (its first read refused, the
@@ -966,14 +1015,15 @@ TEST_P(FollowerExitsTest, ADeletionDuringARecoveryDeliversTheRecoverysFills) {
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     bybit.fail_next("/v5/order/realtime", internal_error());
     resume();
-    ASSERT_TRUE(eventually([&] {
+    support::eventually("the WARN of the reads that could not be made", [&] {
         return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
-    })) << capture->dump();
+    });
     ASSERT_TRUE(trader->order_stream_behind());
     EXPECT_EQ(long_held(), 0.01);  // nothing of the recovery delivered yet
     ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == hand_exits.size(); })) << capture->dump();
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
 }
 
 // The leader closes the copy; as the follower cancels the copy's exits, the take-profit fills whole (and the
@@ -984,13 +1034,13 @@ TEST_P(FollowerExitsTest, AnExitsCancelRefusedForAnExitThatHasJustFilledIsReadBa
     bybit.trade_on_next_request("/v5/order/cancel", kKey, exits[0], "0.01", "30000");
     close(0.01);
     expect_trade(OrderSide::Sell, 0.01);
-    EXPECT_TRUE(logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the exit " + exits[0] +
-                                             " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
-                                             " is not needed: the order has ended (Filled)"))
-        << capture->dump();
-    EXPECT_TRUE(eventually([&] { return bybit.open_order_count() == 0; })) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "Failed to cancel"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the exit " + exits[0] +
+                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                 " is not needed: the order has ended (Filled)");
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 0u);
+    EXPECT_FALSE(capture->logged({.contains = "Failed to cancel"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {
@@ -1012,19 +1062,21 @@ TEST_P(FollowerExitsWhileAPlacementWaitsTest, AnExitsFillIsBookedAndItsCopyCutWh
     const std::size_t placed = placements().size();
     bybit.fault_next("/v5/order/create", support::AnswerFault::Late);
     open();
-    ASSERT_TRUE(eventually([&] { return placements().size() == placed + 1; }));
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, placed + 1);
     const std::string waiting = text(placements().back(), "orderLinkId");
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.009", "30000"));
     expect_trade(OrderSide::Sell, 0.009, 30000);
-    EXPECT_TRUE(logged_cut(exits[1], "PartialStopLoss", copy, "0.001", "0.001", "0.01")) << capture->dump();
+    logged_cut(exits[1], "PartialStopLoss", copy, "0.001", "0.001", "0.01");
     // All that while the new copy's placement waited, its own fill not booked.
-    EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->report();
     EXPECT_EQ(long_held(), 0.001);
     expect_trade(OrderSide::Buy, 0.01);
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "Order " + waiting + " may have been placed"}))
-        << capture->dump();
-    EXPECT_TRUE(eventually([&] { return long_held() == 0.011; })) << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->dump();
+        << capture->report();
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.011);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsWhileAPlacementWaitsTest, ::testing::Bool(), [](const auto& info) {

@@ -17,6 +17,7 @@
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
+#include "support/eventually.h"
 #include "support/run_on_pool.h"
 
 namespace server_hub_test {
@@ -74,8 +75,8 @@ protected:
         auto run = [](std::shared_ptr<Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); };
         following_ = platform::async::spawn_owned(runtime_.executor(), run(hub), "following thread");
         // The hub's source and the following thread's own subscription.
-        ASSERT_TRUE(eventually(
-            "the leader's receivers", [&] { return leader_->receiver_count(); }, 2u));
+        support::eventually(
+            "the leader's receivers", [&] { return leader_->receiver_count(); }, 2u);
     }
 
     void publish(StrategyRequest request) { ASSERT_TRUE(leader_->send(std::move(request))); }
@@ -83,23 +84,6 @@ protected:
     template <class P>
     bool wait_until(P done) {
         return events.wait([&] { return done(); });
-    }
-
-    // For conditions no fake reports: `value` polled until it is `wanted`, for `support::answer_limit` (what the
-    // hub does here takes no time); the failure names what was awaited and the last value seen.
-    template <class F, class T>
-    static ::testing::AssertionResult eventually(std::string_view what, F value, const T& wanted) {
-        const auto limit = std::chrono::steady_clock::now() + support::answer_limit;
-        for (;;) {
-            const auto seen = value();
-            if (seen == wanted) return ::testing::AssertionSuccess();
-            if (std::chrono::steady_clock::now() > limit) {
-                return ::testing::AssertionFailure()
-                       << what << " was " << ::testing::PrintToString(seen) << " after "
-                       << support::answer_limit.count() << " s, not " << ::testing::PrintToString(wanted);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
     }
 
     template <class T>
@@ -311,11 +295,11 @@ TEST_F(HubTest, TheCopyOfARefusedOrderIsCancelledAndOneThatMayHaveBeenPlacedIsKe
     EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
                               .contains = "The leader's order was refused: cancelling its copy copy-1"}),
               2U)
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
                               .contains = "Cancelled the copy copy-1 of the leader's refused order"}),
               2U)
-        << capture->dump();
+        << capture->report();
 }
 
 // A copy whose placement went unanswered, and whose cancel was refused when the leader's order was cancelled (it had
@@ -378,11 +362,11 @@ TEST_F(HubTest, ACopyWhoseCancelWasRefusedIsCancelledOnceItShowsOpen) {
     EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
                               .contains = "The copy copy-1 is cancelled once it shows on the account"}),
               2U)
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(capture->count({.level = platform::log::Level::Info,
                               .contains = "Cancelled the copy copy-1 of the leader's cancelled order"}),
               1U)
-        << capture->dump();
+        << capture->report();
 }
 
 // The leader's order filled, or is gone, before its cancel reached the exchange: the exchange refuses the cancel and
@@ -441,9 +425,9 @@ TEST_F(HubTest, ALeadersCancelReachesTheCopiesOnlyOnceItsExchangeAcceptedIt) {
                                    "has an error InvalidOrder: order not exists or too late to cancel; its "
                                    "copies are left as the leader's order is"}),
         1U)
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(capture->count({.level = platform::log::Level::Warn, .contains = "cancel of order"}), 1U)
-        << capture->dump();
+        << capture->report();
 }
 
 // A follower whose exchange answers late: every other follower gets the leader's next orders meanwhile, and each
@@ -544,7 +528,7 @@ TEST_F(HubTest, StopsFollowersAtTheirStopLossAndWindsThemDownOnce) {
                                .target = "kestrelon::server",
                                .message = "[FOLLOWING_THREAD] Stopped follower User { id: \"equal\", email: "
                                           "\"equal@example.com\" } due to drawdown(0.2) hitting stop loss(0.2)"}))
-        << capture.sink().dump();
+        << capture.sink().report();
     EXPECT_EQ(run(hub->size()), 2u);
     EXPECT_FALSE(capture.sink().logged({.contains = "token-"}));
 }
@@ -565,7 +549,7 @@ TEST_F(HubTest, AStoppedFollowerIsClosedOnceItsStreamToldTheEndsOfItsWindDown) {
     follower->tell_ends();
     ASSERT_TRUE(wait_until([&] { return follower->ended == 1; }));
     EXPECT_FALSE(capture.sink().logged({.level = platform::log::Level::Warn, .contains = "told no end"}))
-        << capture.sink().dump();
+        << capture.sink().report();
 }
 
 // Ends the stream does not tell are asked of the exchange, a few times; what it does not tell either is said, and
@@ -580,14 +564,14 @@ TEST_F(HubTest, AStoppedFollowerWhoseStreamTellsNoEndIsClosedAfterAskingTheExcha
                                        .message = "[COPY_TRADE ct-u(u@example.com)] The order stream of the stopped "
                                                   "follower told no end of orders [\"close-1\", \"o-1\"] within "
                                                   "100ms: they are asked of the exchange"}))
-        << capture.sink().dump();
+        << capture.sink().report();
     EXPECT_TRUE(capture.sink().logged(
         {.level = platform::log::Level::Warn,
          .target = "kestrelon::server",
          .message = "[COPY_TRADE ct-u(u@example.com)] The ends of orders [\"close-1\", \"o-1\"] of the stopped "
                     "follower are not known: its order stream told none within 100ms, and the exchange, asked 3 "
                     "times, told close-1: not listed, o-1: not listed; closing it: see on the account what they did"}))
-        << capture.sink().dump();
+        << capture.sink().report();
     std::lock_guard lock(events.mutex());
     EXPECT_EQ(follower->followed.size(), 6u);
 }
@@ -642,10 +626,10 @@ TEST_F(HubTest, AStopAndTheFillsOfItsClosesReachTheLeader) {
              .message = "[COPY_TRADE ct-unanswered(unanswered@example.com)] The close of position BTC/USDT Buy 1.5 of "
                         "the stopped follower may have been sent (POST request, request_id: 9, may have been sent: "
                         "timed out): it is followed by its client order id closing-1 until its end is known"}))
-            << capture.sink().dump();
+            << capture.sink().report();
     }
-    EXPECT_FALSE(capture.sink().logged({.contains = "Failed"})) << capture.sink().dump();
-    EXPECT_FALSE(capture.sink().logged({.contains = "are not known"})) << capture.sink().dump();
+    EXPECT_FALSE(capture.sink().logged({.contains = "Failed"})) << capture.sink().report();
+    EXPECT_FALSE(capture.sink().logged({.contains = "are not known"})) << capture.sink().report();
 }
 
 // An update of the follower's copy `id` (exchange id "ex-<id>") of 2 BTC/USDT on `side`, `filled` of it.
@@ -682,7 +666,7 @@ TEST_F(HubTest, ACopyThatFillsAfterTheLeadersCloseIsToldOnce) {
         ASSERT_TRUE(follower->order_updates.send(copy_in(zq_core::domain::OrderStatus::Filled, 2)));
     ASSERT_TRUE(wait_until([&] { return follower->order_updates_handled == 3; }));
     EXPECT_EQ(capture.sink().count({.level = platform::log::Level::Warn, .contains = "after the leader's close"}), 1u)
-        << capture.sink().dump();
+        << capture.sink().report();
     EXPECT_TRUE(capture.sink().logged(
         {.level = platform::log::Level::Warn,
          .target = "kestrelon::server",
@@ -690,7 +674,7 @@ TEST_F(HubTest, ACopyThatFillsAfterTheLeadersCloseIsToldOnce) {
                     "that side: no close of the leader has reached it, and it stays on the follower's account until "
                     "a close asks for all the follower holds on that side (a leader's close of at least that much, "
                     "or the follower's stop)"}))
-        << capture.sink().dump();
+        << capture.sink().report();
 }
 
 // A leader's close of one side is no close of a copy of the other: of a resting buy and a resting sell that fill
@@ -716,7 +700,7 @@ TEST_F(HubTest, ALeadersCloseOfOneSideIsNoCloseOfACopyOfTheOther) {
     EXPECT_FALSE(capture.sink().logged({.level = platform::log::Level::Warn, .contains = "The copy copy-1 "}))
         << "a leader's close of its short is no close of the follower's buy copy-1: what copy-1 fills after it is "
            "not beyond a close\n"
-        << capture.sink().dump();
+        << capture.sink().report();
     EXPECT_TRUE(capture.sink().logged(
         {.level = platform::log::Level::Warn,
          .target = "kestrelon::server",
@@ -724,7 +708,7 @@ TEST_F(HubTest, ALeadersCloseOfOneSideIsNoCloseOfACopyOfTheOther) {
                     "that side: no close of the leader has reached it, and it stays on the follower's account until "
                     "a close asks for all the follower holds on that side (a leader's close of at least that much, "
                     "or the follower's stop)"}))
-        << capture.sink().dump();
+        << capture.sink().report();
 }
 
 TEST_F(HubTest, MeasuresTheDrawdownFromThePeakEquityAtMostOncePerInterval) {
@@ -745,11 +729,11 @@ TEST_F(HubTest, AFallFromThePeakStopsTheFollower) {
     follower->equities = {1000, 1200, 900};  // 25 % below the peak of 1200
     ASSERT_TRUE(add(user("f"), follower, params(0.25)));
     for (int i = 0; i < 3; ++i) publish(update());
-    ASSERT_TRUE(eventually(
-        "the follower's drawdown", [&] { return follower->drawdown(); }, 0.25));
+    support::eventually(
+        "the follower's drawdown", [&] { return follower->drawdown(); }, 0.25);
     publish(update());
-    ASSERT_TRUE(eventually(
-        "the followers in the hub", [&] { return run(hub->size()); }, 0u));
+    support::eventually(
+        "the followers in the hub", [&] { return run(hub->size()); }, 0u);
     EXPECT_EQ(requests_of(*follower), 3u);
 }
 
@@ -806,8 +790,8 @@ TEST_F(HubTest, AnOldForwardingTaskLeavesTheNewEntryAlone) {
     auto new_follower = std::make_shared<FakeFollower>(events);
     ASSERT_TRUE(add(user("u"), new_follower));
     // The old follower's forwarding ended with its removal: nobody listens to its channels any more.
-    ASSERT_TRUE(eventually(
-        "the old follower's order update receivers", [&] { return old_follower->order_updates.receiver_count(); }, 0u));
+    support::eventually(
+        "the old follower's order update receivers", [&] { return old_follower->order_updates.receiver_count(); }, 0u);
     EXPECT_FALSE(old_follower->order_updates.send({}));
     ASSERT_TRUE(new_follower->order_updates.send({}));
     ASSERT_TRUE(wait_until([&] { return new_follower->order_updates_handled == 1; }));
@@ -829,7 +813,7 @@ TEST_F(HubTest, TheHubsEndEndsEveryForwardingTask) {
                 f->trades.receiver_count() + f->market_updates.receiver_count() + f->order_updates.receiver_count();
         return count;
     };
-    EXPECT_TRUE(eventually("the followers' channels' receivers", receivers, 0u));
+    support::eventually("the followers' channels' receivers", receivers, 0u);
 }
 
 TEST_F(HubTest, ClosingClosesEveryFollowerThatJoinedAndOneThatJoinsLate) {

@@ -24,7 +24,7 @@
 #include "platform/async/task.h"
 #include "platform/log/capture_sink.h"
 #include "support/management_stand_in.h"
-#include "support/poll_until.h"
+#include "support/eventually.h"
 #include "support/token_minter.h"
 
 namespace server_stop_test {
@@ -131,7 +131,8 @@ TEST(CopyTradingServerStop, ACreationInFlightIsAnswered503AndMakesNoFollower) {
     asio::write(client, asio::buffer("POST /followers HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
                                      "\r\nContent-Type: application/json\r\nContent-Length: " +
                                      std::to_string(body.size()) + "\r\n\r\n" + body));
-    ASSERT_TRUE(support::poll_until([&] { return seen->asked.load(); }, 60s)) << capture.sink().dump();
+    support::eventually(
+        "the management service's lookup", [&] { return seen->asked.load(); }, 60s);
 
     // What the run's interrupt task sends the server task at SIGTERM.
     ASSERT_TRUE(stop.send(std::monostate{}));
@@ -142,7 +143,7 @@ TEST(CopyTradingServerStop, ACreationInFlightIsAnswered503AndMakesNoFollower) {
     // The creation was cut short at its lookup, so nothing can be made after the stop; nothing was made before it.
     EXPECT_TRUE(seen->lookup_ended);
     EXPECT_EQ(seen->built, 0);
-    EXPECT_FALSE(capture.sink().logged({.contains = "not waited for"})) << capture.sink().dump();
+    EXPECT_FALSE(capture.sink().logged({.contains = "not waited for"})) << capture.sink().report();
 
     tcp::socket late(io);
     boost::system::error_code refused;

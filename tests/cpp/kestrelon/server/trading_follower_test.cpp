@@ -210,7 +210,7 @@ TEST_F(ExchangeTraderTest, AFollowersPositionIsWhatItsOwnOrdersFilledAndNothingE
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[follower \"auth0|user0\"] Attempted call to strategy.close() with no "
                                             "position to close."}))
-        << capture->dump();
+        << capture->report();
 
     // The user buys 0.3 by hand (no client order id), another program's orders sell 1 three times; then the
     // copies fill 0.01 and 0.0005 (the second cancelled with that).
@@ -233,7 +233,7 @@ TEST_F(ExchangeTraderTest, AFollowersPositionIsWhatItsOwnOrdersFilledAndNothingE
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[follower \"auth0|user0\"] Order update of order ex-other-1 left alone: "
                                             "the follower did not place it"}))
-        << capture->dump();
+        << capture->report();
 
     // What the stop would close: the copies' 0.0105 long.
     auto held = run(follower->open_positions({btc}));
@@ -254,14 +254,14 @@ TEST_F(ExchangeTraderTest, AFollowersPositionIsWhatItsOwnOrdersFilledAndNothingE
         EXPECT_TRUE(sent.reduce_only);
         EXPECT_EQ(sent.order_type, OrderType::market());
     }
-    EXPECT_EQ(capture->count({.level = Level::Warn, .contains = "stays on its account"}), 1u) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Warn, .contains = "stays on its account"}), 1u) << capture->report();
     EXPECT_TRUE(
         capture->logged({.level = Level::Warn,
                          .target = "kestrelon::server",
                          .message = "[follower \"auth0|user0\"] 0.0005 BTC/USDT of the follower's long position "
                                     "stays on its account after the leader's close: it is below the quantity "
                                     "step of BTC/USDT (3 decimals), which no order can close"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(run(hub->remove(server::User{"auth0|user0", "f@example.com", "token-f"})), server::Hub::Removal::Removed);
     run(hub->close());
 }

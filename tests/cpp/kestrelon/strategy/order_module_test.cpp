@@ -269,7 +269,7 @@ TEST_F(OrderModuleTest, OpenWithALimitRecordsAnActiveOrderOnlyWhenAccepted) {
                                          "\"BTC\", quote: \"USDT\" }, market_price: None } and tp Some(100.0) / sl "
                                          "Some(130.0)"}),
               1u)
-        << capture->dump();
+        << capture->report();
 
     trader->refuse = [](const auto&) { return true; };
     EXPECT_FALSE(run(strategy->open(OrderSide::Buy, 1.0, 90.0, std::nullopt, std::nullopt, btc)));

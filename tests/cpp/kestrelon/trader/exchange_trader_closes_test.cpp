@@ -81,7 +81,7 @@ TEST_F(ExchangeTraderTest, AReduceOnlyFillIsBookedUpToWhatThePositionHolds) {
                               .contains = "The reduce-only fill of 5 of order client-close-1 is more than the 0.01 "
                                           "the position holds"}),
               1U)
-        << capture->dump();
+        << capture->report();
 
     // An order that is not reduce-only turns the position as it fills.
     fill.exchange_order_id = "open-2";

@@ -195,7 +195,7 @@ TEST_F(ExchangeTraderTest, WhatAnOpenOrderFilledBeforeTheStreamOpenedIsNotCounte
                                      .message = "The order ex-9 (client order id client-9) of BTC/USDT had filled "
                                                 "0.004 when the order stream opened: only what it fills after the "
                                                 "stream's subscription is counted"}))
-            << capture->dump();
+            << capture->report();
         push({c.rest});
         handle_next(*trader, *updates, 1);
         auto trade = next_of(*trades);
@@ -219,7 +219,8 @@ TEST_F(ExchangeTraderTest, WhatAnOpenOrderFilledBeforeTheStreamOpenedIsNotCounte
     EXPECT_EQ(refused.error().message(),
               "Failed to read the open orders of BTC/USDT as the order stream opened: An error occurred while calling "
               "the exchange's rest API: open orders unavailable");
-    EXPECT_TRUE(eventually([&] { return fakes->streams_alive == 0; }));
+    support::eventually(
+        "the count of the trader's streams alive", [&] { return fakes->streams_alive.load(); }, 0);
 }
 
 TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The exchange trader's tests' fixture: a trader built over the stand-ins of exchange_trader_fakes.h, the order
-// records and pushes of its private stream, and waiting helpers.
+// records and pushes of its private stream, and waits for the trader's deliveries.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "platform/async/time.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
+#include "support/eventually.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
@@ -59,16 +60,6 @@ inline records::LiveStrategyParams follower_params(std::string user_id) {
     auto params = params_with({"candles-1m-BTC/USDT-bybit_linear"});
     params.follower_user_id = std::move(user_id);
     return params;
-}
-
-// Waits (at most 10 s) until `done` holds.
-inline bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 // The error text of a result, none for a success.

@@ -154,8 +154,8 @@ TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {
     EXPECT_EQ(capture->count({.level = Level::Info, .target = target, .contains = "[PLACE_ORDER] OrderRequest {"}), 1U);
     EXPECT_EQ(capture->count({.level = Level::Info, .target = target, .contains = "[PLACED ORDER] Trade {"}), 1U);
     // The account holds the balance: no line states a figure of the trader's own.
-    EXPECT_FALSE(capture->logged({.contains = "available_balance"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "Available Balance"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "available_balance"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "Available Balance"})) << capture->report();
     EXPECT_EQ(
         capture->count({.level = Level::Debug, .target = target, .contains = "[PLACE_ORDER] place order response: "}),
         1U);
@@ -163,7 +163,7 @@ TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {
     capture->clear();
     request.order_type = OrderType::stop_market(zq_core::domain::Direction::Up, 28000);
     ASSERT_TRUE(run(trader->place_order(request)).has_value());
-    EXPECT_EQ(capture->count({.target = target}), 0U) << capture->dump();
+    EXPECT_EQ(capture->count({.target = target}), 0U) << capture->report();
 
     fakes->refuse_next_request = GeneralError("insufficient balance");
     auto refused = run(trader->place_order(request));

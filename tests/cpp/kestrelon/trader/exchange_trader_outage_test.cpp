@@ -54,7 +54,7 @@ TEST_F(OutageTest, APartFillOfAnOrderThatStaysOpenIsDeliveredAndEachPartBookedAt
     const auto position = trader->position(CurrencyPair("BTC", "USDT"));
     ASSERT_TRUE(position.has_value());
     EXPECT_DOUBLE_EQ(position->long_.quantity, 0.02);
-    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
 }
 
 // Orders the stream never told of, that opened (and some ended) while it was down: an order of another program on
@@ -110,18 +110,18 @@ TEST_F(OutageTest, OrdersItNeverSawAreDeliveredCreatedFirstAllInTheOrderTheyHapp
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "The query of what changed on the orders of BTC/USDT after the order "
                                             "stream was down was refused for the exchange's rate limit: asked again "
-                                            "in 50ms"}))
-        << capture->dump();
+                                            "in 50ms, the shortest wait (the exchange named a reset 20ms away)"}))
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "A record of order garbled of BTC/USDT did not read after the order stream "
                                             "was down (missing field `isLeverage`): what changed on it from that time "
                                             "may be missing"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .contains = "The order tp (client order id client-tp) of BTC/USDT, which the order "
                                              "stream had not told of, changed while it was down: Filled with 0.01 "
                                              "filled, as REST tells; delivered now"}))
-        << capture->dump();
+        << capture->report();
 
     // Nothing is news twice: the same answers after the next outage deliver nothing; the next update is a marker.
     resume_after(at(1));
@@ -144,13 +144,13 @@ TEST_F(OutageTest, AnActivityThatCannotBeReadIsNamedWithTheOrdersAndTheSpan) {
     fakes->activity = UnifiedOrderActivity{};
     fakes->refuse_activity = {GeneralError("history unavailable")};
     resume_after(at(-3600));
-    EXPECT_TRUE(eventually([&] {
+    support::eventually("the WARN of the history that could not be read", [&] {
         return capture->logged({.level = Level::Warn,
                                 .contains = "could not be read after the order stream was down (An error occurred "
                                             "while calling the exchange's rest API: history unavailable): the updates "
                                             "of order ex-1 (client order id client-ex-1) from that time may be "
                                             "missing"});
-    })) << capture->dump();
+    });
     ASSERT_EQ(fakes->activity_asks.size(), 1u);
     const UtcTime since = fakes->activity_asks[0].second;
     EXPECT_TRUE(since >= before && since <= after);
@@ -159,7 +159,7 @@ TEST_F(OutageTest, AnActivityThatCannotBeReadIsNamedWithTheOrdersAndTheSpan) {
                          .contains = "What changed on the orders of BTC/USDT since " +
                                      platform::text::format_rfc3339(since, platform::text::FractionDigits::Millis) +
                                      " could not be read"}))
-        << capture->dump();
+        << capture->report();
 }
 
 // A recovery whose answers cannot be had keeps asking at its slower pace, also when its later tries fail too: one
@@ -184,9 +184,9 @@ TEST_F(OutageTest, ARecoveryWhoseRetriesFailTooKeepsAskingUntilItReads) {
     EXPECT_EQ(fakes->activity_asks.size(), 4u);
     EXPECT_EQ(capture->count({.level = Level::Warn, .contains = "could not be read after the order stream was down"}),
               1u)
-        << capture->dump();
-    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "still could not be read"}), 2u) << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->dump();
+        << capture->report();
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "still could not be read"}), 2u) << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->report();
 }
 
 // A stream that tells every fill as an execution: each execution is one update and one trade at its price, whether
@@ -244,17 +244,17 @@ TEST_F(OutageTest, OnAStreamOfExecutionsEachFillIsOneUpdateWhicheverComesFirst) 
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .contains = "The order ex-2 (client order id client-ex-2) of BTC/USDT has filled "
                                              "0.003 that no execution the exchange lists explains"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "The order ex-3 (client order id client-ex-3) of BTC/USDT is named by no "
                                             "list of orders or executions over REST: what the order stream told of "
                                             "it stands"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .contains = "The order ex-3 (client order id client-ex-3) of BTC/USDT has filled "
                                              "0.002 that no execution the exchange lists explains"}))
-        << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "while the order stream was down"})) << capture->dump();
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "while the order stream was down"})) << capture->report();
     // Nothing more: the next update is a marker's.
     push({order_in("ex-9", OrderStatus::Created)});
     auto next = next_of(*updates, "the marker's update");
@@ -308,7 +308,7 @@ TEST_F(ExecutionsTest, AnOrdersFillsAreAllItsExecutionsAndItEndsWhenTheyAddUp) {
         const auto position = trader->position(CurrencyPair("BTC", "USDT"));
         ASSERT_TRUE(position.has_value());
         EXPECT_DOUBLE_EQ(position->long_.quantity, 0.01);
-        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
         run(trader->close());
     }
 }
@@ -344,9 +344,9 @@ TEST_F(ExecutionsTest, AHeldPushWhoseReadFailsIsAskedAgainUntilItsFillsAreKnown)
                          "while calling the exchange's rest API: history unavailable): the fills the order stream "
                          "told of order ex-1 (client order id client-ex-1) wait until it is read; asked again in 1s, "
                          "then less often, until it is read"}))
-            << capture->dump();
-        EXPECT_FALSE(capture->logged({.contains = "stream was down"})) << capture->dump();
-        EXPECT_FALSE(capture->logged({.contains = "subscribed again"})) << capture->dump();
+            << capture->report();
+        EXPECT_FALSE(capture->logged({.contains = "stream was down"})) << capture->report();
+        EXPECT_FALSE(capture->logged({.contains = "subscribed again"})) << capture->report();
         run(trader->close());
     }
 }
@@ -370,7 +370,7 @@ TEST_F(ExecutionsTest, AHeldPushIsNeverReplacedByAnOlderOne) {
                                           "that no execution the exchange lists explains: told as one fill at the "
                                           "average price of that part, 25910"}),
               1u)
-        << capture->dump();
+        << capture->report();
 }
 
 // The same where the older push tells as much filled: a Cancelled push with 0.004 filled (at 7 s), then an older

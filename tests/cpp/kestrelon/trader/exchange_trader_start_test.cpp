@@ -42,10 +42,10 @@ protected:
         fakes->hold_open_orders = answer.token();
         auto subscribing =
             platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-        ASSERT_TRUE(eventually([&] {
+        support::eventually("the order stream and the read of the open orders", [&] {
             std::lock_guard lock(fakes->mutex);
             return fakes->push.has_value() && !fakes->open_order_asks.empty();
-        }));
+        });
         for (const Pushed& pushed : during) send(pushed);
         if (resumed) resume_after(zq_core::utils::now_utc());
         answer.fire();
@@ -108,7 +108,7 @@ TEST_F(StartTest, AFillToldWhileTheReadIsAnsweredIsTheTradersWhatTheReadTells) {
             EXPECT_EQ(booked(), (std::vector<std::string>{"0.004@26000"}));
             expect_position(0.004, 26000);
         }
-        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
         run(trader->close());
     }
 }
@@ -146,12 +146,12 @@ TEST_F(StartTest, AFillWhosePushesAreLostWhileTheReadIsAnsweredIsTheTradersAtIts
         EXPECT_EQ(std::ranges::count(told, std::string("e1"), &UnifiedOrderUpdate::fill_id), 1);
         EXPECT_EQ(booked(), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
         expect_position(0.01, 25970);
-        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
         if (c.read_filled > 0) {
             EXPECT_TRUE(capture->logged({.level = Level::Info,
                                          .contains = "filled 0.004 after the order stream was subscribed that the "
                                                      "read of the open orders had counted"}))
-                << capture->dump();
+                << capture->report();
         }
         run(trader->close());
     }
@@ -231,7 +231,7 @@ TEST_F(StartTest, ACountedExecutionPushedAfterALaterOneIsTheTradersAtItsPrice) {
         EXPECT_TRUE(until_marker().empty());
         EXPECT_TRUE(booked().empty());
         expect_position(c.position, c.price);
-        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
         run(trader->close());
     }
 }
@@ -246,7 +246,7 @@ TEST_F(StartTest, AnOrderPlacedWhileTheReadIsAnsweredIsDeliveredCreated) {
     EXPECT_EQ(steps_of(told), (std::vector<std::string>{"ex-1 Created 0", "ex-1 PartiallyFilled 0.004"}));
     EXPECT_EQ(booked(), (std::vector<std::string>{"0.004@26000"}));
     expect_position(0.004, 26000);
-    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
 }
 
 // A run started after another: the open order had filled 0.007 (e1 and e2) before the stream was subscribed. Only
@@ -273,7 +273,7 @@ TEST_F(StartTest, ARestartBooksOnlyWhatItsReadDidNotCount) {
     EXPECT_TRUE(until_marker().empty());
     EXPECT_EQ(booked(), (std::vector<std::string>{"0.003@25800"}));
     expect_position(0.003, 25800);
-    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
 }
 
 // An open order had filled 0.002 before the stream was subscribed; e1 (0.004, leaving 0.004) fills while the read is
@@ -351,9 +351,9 @@ TEST_F(StartTest, AnExecutionsFigureThatContradictsTheOrdersRecordsNeverEndsGrow
         for (const auto& update : told) EXPECT_EQ(update.size, told.back().filled_size) << update.fill_id;
         EXPECT_EQ(booked(), c.trades);
         if (c.warned) {
-            EXPECT_TRUE(capture->logged({.level = Level::Warn, .message = *c.warned})) << capture->dump();
+            EXPECT_TRUE(capture->logged({.level = Level::Warn, .message = *c.warned})) << capture->report();
         } else {
-            EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+            EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
         }
         run(trader->close());
     }

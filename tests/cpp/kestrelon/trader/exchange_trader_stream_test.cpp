@@ -16,6 +16,12 @@ namespace exchanges = zq_core::domain::exchanges;
 namespace trader_exchange_trader_stream_test {
 namespace {
 
+// How many placements the fake account has taken.
+std::size_t placements_taken(AccountFakes& fakes) {
+    std::lock_guard lock(fakes.mutex);
+    return fakes.placed.size();
+}
+
 TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain) {
     auto trader = built();
     ASSERT_TRUE(trader);
@@ -51,7 +57,7 @@ TEST_F(ExchangeTraderTest, HandledUpdateBooksItsTradeOnceAndIsNotPublishedAgain)
         EXPECT_FALSE(run(trader->handle_order_update(update)).has_value());
         const std::string line = "[VERIFY_EXECUTION_UPDATE] Received order update with status " +
                                  std::string(zq_core::domain::name(status)) + ", which will not be handled locally";
-        EXPECT_EQ(capture->count({.level = level, .message = line}), 1U) << capture->dump();
+        EXPECT_EQ(capture->count({.level = level, .message = line}), 1U) << capture->report();
     }
     EXPECT_EQ(trader->state().trades.at(CurrencyPair("BTC", "USDT")).size(), 1U);
 }
@@ -275,7 +281,7 @@ TEST_F(ExchangeTraderTest, AnUpdateOlderThanTheOneDeliveredIsNotDelivered) {
     EXPECT_EQ(capture->count({.level = platform::log::Level::Debug,
                               .contains = "skipped: it is older than the last one delivered"}),
               4u)
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = platform::log::Level::Debug,
                                  .message = "Order update of order ex-1 skipped: it is older than the last one "
                                             "delivered (PartiallyFilled with 0.2 filled)"}));
@@ -337,7 +343,7 @@ TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatC
                     "the order stream was down: "
                     "whether and at what price it filled cannot be learned over REST (the account's BTC/USDT "
                     "position now: OneWayLong 0.5 at 27000.5)"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(fakes->open_order_asks, (std::vector<std::optional<CurrencyPair>>{CurrencyPair("BTC", "USDT")}));
 
     // A late push of the announced order in that very state is no news; the gone order's own push is.
@@ -352,13 +358,13 @@ TEST_F(ExchangeTraderTest, AfterTheStreamWasDownOrdersAreCheckedOverRestAndWhatC
     // Open orders that cannot be read: a WARN names the orders whose updates may be missing.
     fakes->refuse_next_request = GeneralError("open orders unavailable");
     resume();
-    EXPECT_TRUE(eventually([&] {
+    support::eventually("the WARNs of the open orders that could not be read", [&] {
         return capture->logged(
                    {.level = Level::Warn, .contains = "open orders unavailable): the updates of order ex-"}) &&
                capture->logged({.level = Level::Warn,
                                 .contains = "The open orders of BTC/USDT could not be read after the order stream "
                                             "was down ("});
-    })) << capture->dump();
+    });
 }
 
 // What the exchange tells of order `id` asked by its id: ended in `status` with `filled` of 0.5 filled for `value`.
@@ -434,20 +440,20 @@ TEST_F(ExchangeTraderTest, AnOrderThatEndedWhileTheStreamWasDownIsAskedByItsIdAn
                                  .message = prefix + "ex-1 (client order id client-ex-1) of BTC/USDT ended while the "
                                                      "order stream was down: Filled with 0.5 filled, as REST tells; "
                                                      "delivered now"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = prefix + "ex-3 (client order id client-ex-3) of BTC/USDT ended while the "
                                                      "order stream was down: what it filled could not be asked over "
                                                      "REST (An error occurred while calling the exchange's rest API: "
                                                      "order query unavailable) (the account's BTC/USDT position "
                                                      "now: no position); asked again every 60s until it is read"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .contains = "ex-4 (client order id client-ex-4) of BTC/USDT ended while the order "
                                              "stream was down: whether and at what price it filled cannot be "
                                              "learned over REST"}))
-        << capture->dump();
-    EXPECT_EQ(capture->count({.contains = "cannot be learned over REST"}), 1u) << capture->dump();
+        << capture->report();
+    EXPECT_EQ(capture->count({.contains = "cannot be learned over REST"}), 1u) << capture->report();
 
     // The exchange's own push of a fill delivered late adds nothing; the next update, of a fifth order of the
     // follower's, is a marker.
@@ -462,10 +468,13 @@ TEST_F(ExchangeTraderTest, AnOrderThatEndedWhileTheStreamWasDownIsAskedByItsIdAn
     // A market whose client cannot ask one order: the WARN as before, and nothing asked.
     fakes->looks_up_orders = false;
     resume();
-    EXPECT_TRUE(eventually([&] {
-        return capture->count({.contains = "(client order id client-ex-5) of BTC/USDT ended while the order stream "
-                                           "was down: whether and at what price it filled cannot be learned"}) == 1;
-    })) << capture->dump();
+    support::eventually(
+        "the count of the lines of order ex-5's fill that cannot be learned",
+        [&] {
+            return capture->count({.contains = "(client order id client-ex-5) of BTC/USDT ended while the order stream "
+                                               "was down: whether and at what price it filled cannot be learned"});
+        },
+        1u);
     EXPECT_EQ(fakes->order_asks.size(), 4u);
 }
 
@@ -491,10 +500,8 @@ TEST_F(ExchangeTraderTest, AnOrderBeingSentThatEndedDuringAnOutageIsAskedByItsCl
     fakes->hold_placements = answer.token();
     request.client_order_id = zq_core::domain::ClientOrderId("client-p");
     auto placing = platform::async::spawn_future(platform::async::runtime().executor(), trader->place_order(request));
-    ASSERT_TRUE(eventually([&] {
-        std::lock_guard lock(fakes->mutex);
-        return fakes->placed.size() == 1;
-    }));
+    support::eventually(
+        "the count of placements", [&] { return placements_taken(*fakes); }, 1u);
     fakes->open_orders.clear();
     auto filled = ended_order("ex-1", OrderStatus::Filled, 0.5, 13500);
     filled.order.client_order_id = zq_core::domain::ClientOrderId("client-p");
@@ -572,7 +579,7 @@ TEST_F(ExchangeTraderTest, AnUpdateWhoseFillCannotBeTheOrdersIsSetAsideAndEndsNo
         EXPECT_TRUE(
             capture->logged({.level = Level::Warn, .message = "Order update of order ex-1 skipped: " + c.reason}))
             << c.reason << "\n"
-            << capture->dump();
+            << capture->report();
     }
     EXPECT_FALSE(updates->try_recv().has_value());
     run(trader->close());
@@ -612,19 +619,20 @@ TEST_F(ExchangeTraderTest, AnOrderPlacedDuringAnOutageIsDeliveredAsCreatedOnceWh
         const OrderRequest request = limit_request("client-p");
         auto placing =
             platform::async::spawn_future(platform::async::runtime().executor(), trader->place_order(request));
-        ASSERT_TRUE(eventually([&] {
-            std::lock_guard lock(fakes->mutex);
-            return fakes->placed.size() == 1;
-        }));
+        support::eventually(
+            "the count of placements", [&] { return placements_taken(*fakes); }, 1u);
         fakes->open_orders.assign(1, {});
         fakes->open_orders[0].exchange_order_id = zq_core::domain::ExchangeOrderId("ex-1");  // the answer's id
         fakes->open_orders[0].client_order_id = zq_core::domain::ClientOrderId("client-p");
         const std::size_t asked = fakes->open_order_asks.size();
         resume();
-        ASSERT_TRUE(eventually([&] {
-            std::lock_guard lock(fakes->mutex);
-            return fakes->open_order_asks.size() == asked + 1;
-        }));
+        support::eventually(
+            "the count of the asks for the open orders",
+            [&] {
+                std::lock_guard lock(fakes->mutex);
+                return fakes->open_order_asks.size();
+            },
+            asked + 1);
         if (answer_first) {
             answer.fire();
             ASSERT_EQ(placing.wait_for(10s), std::future_status::ready);
@@ -675,10 +683,10 @@ TEST_F(ExchangeTraderTest, ARefusedOrderOfAFollowerNamesTheFollower) {
             GeneralError("Response has an error InsufficientFunds, on exchange_account_id bybit-linear_v5");
         ASSERT_FALSE(run(trader->place_order(request)).has_value());
     }
-    EXPECT_EQ(capture->count({.level = Level::Error, .contains = "InsufficientFunds"}), 2u) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Error, .contains = "InsufficientFunds"}), 2u) << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Error, .message = "[follower \"auth0|7\"] " + refusal}))
-        << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = Level::Error, .message = refusal})) << capture->dump();
+        << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Error, .message = refusal})) << capture->report();
 }
 
 // The order stream is that of any market whose factory has an order listener: another market's subscription is
@@ -710,7 +718,7 @@ TEST_F(ExchangeTraderTest, AMarketListThatFailsToLoadLeavesTheTradersOwnSymbols)
                                  .target = "kestrelon::trader::exchange_trader",
                                  .contains = "The market's symbol list could not be loaded, orders of other symbols "
                                              "than the trader's are not converted: "}))
-        << capture->dump();
+        << capture->report();
     const auto& context = fakes->stream_context;
     ASSERT_TRUE(context.market_symbols.has_value());  // given, though empty: the stream loads nothing itself
     EXPECT_TRUE(context.market_symbols->empty());
@@ -734,7 +742,8 @@ TEST_F(ExchangeTraderTest, ASubscriberThatFallsBehindSlowsTheStreamAndLosesNothi
     }
     push(burst);
     // The stream stops at the channel's capacity until the subscriber takes its updates, then goes on.
-    ASSERT_TRUE(eventually([&] { return slow->len() == 2; }));
+    support::eventually(
+        "the count of updates waiting for the slow receiver", [&] { return slow->len(); }, 2u);
     for (int i = 0; i < 7; ++i) {
         auto next = next_of(*slow);
         ASSERT_TRUE(next.has_value());
@@ -746,7 +755,7 @@ TEST_F(ExchangeTraderTest, ASubscriberThatFallsBehindSlowsTheStreamAndLosesNothi
     auto next = next_of(*slow);
     ASSERT_TRUE(next.has_value());
     EXPECT_EQ(next->exchange_order_id, "after");
-    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST_F(ExchangeTraderTest, NoTaskOutlivesItsTrader) {
     ASSERT_TRUE(lists && updates);
     ASSERT_EQ(fakes->streams_alive.load(), 1);
     trader.reset();
-    EXPECT_TRUE(eventually([&] { return fakes->streams_alive.load() == 0; }));
+    support::eventually(
+        "the count of the trader's streams alive", [&] { return fakes->streams_alive.load(); }, 0);
     // The forwarding tasks end once the trader's channels close.
     for (;;) {
         auto next = next_of(*lists);
@@ -159,7 +160,7 @@ TEST_F(ExchangeTraderTest, AnOrderStreamEndingWithItsRuntimeIsNoFailure) {
         ASSERT_TRUE(trader);
         ASSERT_TRUE(run(trader->subscribe_order_update()).has_value());
         fakes->end_stream();
-        EXPECT_TRUE(eventually([&] { return capture->logged(failed); })) << capture->dump();
+        support::eventually("the line of the failed stream", [&] { return capture->logged(failed); });
     }
     capture->clear();
 
@@ -184,11 +185,12 @@ TEST_F(ExchangeTraderTest, AnOrderStreamEndingWithItsRuntimeIsNoFailure) {
     held.get_future().wait();
     fakes->end_stream();
     std::thread stopping([&own] { own.stop(); });
-    EXPECT_TRUE(eventually([&] { return platform::async::is_shutting_down(own.executor()); }));
+    support::eventually("the shutdown of the trader's own runtime",
+                        [&] { return platform::async::is_shutting_down(own.executor()); });
     release.set_value();
     stopping.join();
-    EXPECT_TRUE(capture->logged(shut_down)) << capture->dump();
-    EXPECT_FALSE(capture->logged(failed)) << capture->dump();
+    EXPECT_TRUE(capture->logged(shut_down)) << capture->report();
+    EXPECT_FALSE(capture->logged(failed)) << capture->report();
 }
 
 TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailuresAndOtherIndexes) {
@@ -211,7 +213,7 @@ TEST_F(ExchangeTraderTest, LaterPositionCheckReportsAContradictionAndSkipsFailur
     const platform::log::EventQuery contradiction{
         .level = Level::Error,
         .message = "Contradicting account position modes. Assigned mode: 'One Way', Account mode: 'Hedge'"};
-    ASSERT_TRUE(eventually([&] { return capture->logged(contradiction); })) << capture->dump();
+    support::eventually("the line of the contradiction", [&] { return capture->logged(contradiction); });
     EXPECT_EQ(capture->count(contradiction), 1U);
     {
         std::lock_guard lock(fakes->mutex);

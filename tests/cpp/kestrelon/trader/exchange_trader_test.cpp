@@ -133,8 +133,8 @@ TEST_F(ExchangeTraderTest, OtherMarketsUseTheUnifiedClientAlone) {
     EXPECT_EQ(capture->count({.level = Level::Debug,
                               .message = "bybit_inverse(testnet) is traded through its unified REST client"}),
               1U)
-        << capture->dump();
-    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->dump();
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
     EXPECT_EQ(fakes->linear_accounts, 0U);
     EXPECT_TRUE(fakes->position_asks.empty());
     EXPECT_FALSE(trader->is_unified_account());

@@ -25,6 +25,7 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/client/bybit_stand_ins.h"
+#include "support/eventually.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
 namespace kestrelon::trader {
@@ -43,16 +44,6 @@ using zq_core::domain::UnifiedOrderUpdate;
 namespace exchanges = zq_core::domain::exchanges;
 
 constexpr const char* kKey = "factory-key";
-
-// Waits (at most 30 s) until `done` holds.
-bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 class RecoveryTest : public ::testing::Test {
 protected:
@@ -112,7 +103,8 @@ protected:
         ins.bybit.hold_next_answer("/v5/order/realtime");
         auto subscribing =
             platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-        ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
+        support::eventually(
+            "the count of answers the exchange holds", [&] { return ins.bybit.answers_held(); }, 1u, 30s);
         meanwhile();
         if (HasFatalFailure()) return;
         ins.bybit.release_held_answers();
@@ -166,7 +158,7 @@ protected:
     // The next update, handed back to the trader to book as a run does.
     UnifiedOrderUpdate next_update() {
         auto got = run(platform::async::timeout(8s, updates->recv()));
-        EXPECT_TRUE(got && *got) << "no order update within 8 s" << capture->dump();
+        EXPECT_TRUE(got && *got) << "no order update within 8 s" << capture->report();
         if (!got || !*got) return {};
         EXPECT_TRUE(run(trader->handle_order_update(**got)).has_value());
         all.push_back(**got);
@@ -178,8 +170,9 @@ protected:
         ins.bybit_stream.refuse_upgrades(503, "maintenance");
         ins.bybit_stream.act_on(kKey, support::BybitWsAction::drop());
         // Down for sure: an attempt to connect again was refused.
-        ASSERT_TRUE(eventually([&] { return capture->logged({.contains = "Failed to reconnect (attempt 1)"}); }))
-            << capture->dump();
+        support::eventually(
+            "the line of the first reconnection that failed",
+            [&] { return capture->logged({.contains = "Failed to reconnect (attempt 1)"}); }, 30s);
     }
     void back() { ins.bybit_stream.accept_upgrades(); }
 
@@ -218,7 +211,7 @@ protected:
         expect_each_fill_once();
         expect_position(0.01, 25970);
         EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
-            << capture->dump();
+            << capture->report();
     }
 
     // Bybit's refusal of a request for its rate limit, after `after` requests on its path are answered.
@@ -233,13 +226,13 @@ protected:
 
     // `said` INFO lines `line` of the recovery's refused queries, and the `refused` answers logged at DEBUG alone.
     void expect_refusals_said(const std::string& line, std::size_t said, std::size_t refused) {
-        EXPECT_EQ(capture->count({.level = Level::Info, .message = line}), said) << capture->dump();
+        EXPECT_EQ(capture->count({.level = Level::Info, .message = line}), said) << capture->report();
         for (const Level level : {Level::Warn, Level::Error}) {
             EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error RateLimit"}))
-                << capture->dump();
+                << capture->report();
         }
         EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error RateLimit"}), refused)
-            << capture->dump();
+            << capture->report();
     }
 
     // Nothing more is delivered: the next update is that of a marker order placed now.
@@ -251,7 +244,7 @@ protected:
         marker.price = 20000;
         marker.client_order_id = ClientOrderId("marker");
         ASSERT_TRUE(run(trader->place_order(marker)).has_value());
-        EXPECT_EQ(next_update().client_order_id, "marker") << capture->dump();
+        EXPECT_EQ(next_update().client_order_id, "marker") << capture->report();
     }
 
     BybitStandIns& ins;
@@ -320,14 +313,14 @@ TEST_F(RecoveryTest, AFillWhosePushesAreLostWhileTheStartReadsIsDeliveredAtItsPr
             lose_pushes = false;
             if (c.back_before_the_answer) {
                 back();
-                ASSERT_TRUE(eventually([&] {
+                support::eventually("the reconnect's WARN line", [&] {
                     return capture->logged({.level = Level::Warn, .contains = "Reconnected to"});
-                })) << capture->dump();
+                });
             }
         });
         if (HasFatalFailure()) return;
         if (!c.back_before_the_answer) back();
-        ASSERT_TRUE(eventually([&] { return !trader->order_stream_behind(); })) << capture->dump();
+        support::eventually("the order stream's recovery", [&] { return !trader->order_stream_behind(); });
         expect_the_rest_at_its_price(order);
         forget_trader();
     }
@@ -352,7 +345,7 @@ TEST_F(RecoveryTest, FillsLostWhileTheStartReadsTwoSymbolsAreEachDeliveredAtThei
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .contains = "of ETH/USDT had filled 0.004 when the order "
                                              "stream opened"}))
-        << capture->dump();
+        << capture->report();
     back();
     ASSERT_TRUE(ins.bybit.trade(kKey, btc, "0.006", "25950"));
     ASSERT_TRUE(ins.bybit.trade(kKey, eth, "0.006", "1590"));
@@ -363,7 +356,7 @@ TEST_F(RecoveryTest, FillsLostWhileTheStartReadsTwoSymbolsAreEachDeliveredAtThei
     expect_position(0.01, 25970);
     expect_position(0.01, 1594, CurrencyPair("ETH", "USDT"));
     EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
-        << capture->dump();
+        << capture->report();
 }
 
 // The start reads every page of the open orders: an inverse account's order that filled 10 of its 100 before the
@@ -390,8 +383,8 @@ TEST_F(RecoveryTest, TheStartReadsEveryPageOfTheOpenOrders) {
     ASSERT_EQ(pages.size(), asked_before + 2);
     EXPECT_NE(pages.back().target.find("cursor=20"), std::string::npos) << pages.back().target;
     EXPECT_EQ(capture->count({.level = Level::Info, .contains = "had filled 10 when the order stream opened"}), 1u)
-        << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "on-page-two"})) << capture->dump();
+        << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "on-page-two"})) << capture->report();
 }
 
 // An order placed and filled in part while the start's read is answered: delivered created, then its fill.
@@ -429,7 +422,7 @@ TEST_F(RecoveryTest, ARestartedTraderBooksEachLaterFillAtItsPrice) {
     expect_each_fill_once();
     expect_position(0.006, 25850);
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "had filled 0.004 when the order stream opened"}))
-        << capture->dump();
+        << capture->report();
 }
 
 // A limit buy part-fills 0.004 at 26000 while the stream is down. When it is back, the recovery reads the open orders
@@ -448,7 +441,7 @@ TEST_F(RecoveryTest, AFillWhileTheRecoveryReadsIsDeliveredOnceAtItsOwnPrice) {
     const auto position = trader->position(CurrencyPair("BTC", "USDT"));
     ASSERT_TRUE(position.has_value());
     EXPECT_DOUBLE_EQ(position->long_.quantity, 0.007);
-    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "no execution"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "no execution"})) << capture->report();
 }
 
 // The same with one of the recovery's answers held: the open orders are read (0.004) and held back while the order
@@ -460,7 +453,8 @@ TEST_F(RecoveryTest, FillsWhileAnAnswerOfTheRecoveryIsHeldAreEachDeliveredOnce) 
     ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
     ins.bybit.hold_next_answer("/v5/order/realtime");
     back();
-    ASSERT_TRUE(eventually([&] { return ins.bybit.answers_held() == 1; }));
+    support::eventually(
+        "the count of answers the exchange holds", [&] { return ins.bybit.answers_held(); }, 1u, 30s);
     ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.002", "25980"));
     ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.002", "25900"));
     ins.bybit.release_held_answers();
@@ -496,8 +490,8 @@ TEST_F(RecoveryTest, AnOrderItNeverSawIsKnownFromTheExecutionsAlone) {
     ASSERT_TRUE(position.has_value());
     EXPECT_DOUBLE_EQ(position->long_.quantity, 0.01);
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is known by its executions alone"}))
-        << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->dump();
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "cannot be learned"})) << capture->report();
 }
 
 // The recovery's open-order query is refused for the rate limit past its retries: each refusal is one INFO line saying
@@ -516,15 +510,16 @@ TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatI
                               .contains = "could not be read after the order stream was down (An error occurred while "
                                           "calling the exchange's rest API"}),
               1u)
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "asked again every 300ms until it is read"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "What changed on the orders of BTC/USDT since "}))
-        << capture->dump();
-    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->dump();
+        << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->report();
     expect_refusals_said(
         "The query of what changed on the orders of BTC/USDT after the order stream was down was "
-        "refused for the exchange's rate limit: asked again in 50ms",
+        "refused for the exchange's rate limit: asked again in 50ms, the shortest wait (the reset the exchange named "
+        "had passed)",
         5, 6);
     expect_nothing_more();
 }
@@ -544,19 +539,19 @@ TEST_F(RecoveryTest, ARecoveryRefusedForItsTimeStampIsSaidInOneLinePerTry) {
     back();
     EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
     const std::string refused = "could not be read after the order stream was down (";
-    EXPECT_EQ(capture->count({.level = Level::Warn, .contains = refused}), 1u) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Warn, .contains = refused}), 1u) << capture->report();
     EXPECT_EQ(capture->count({.level = Level::Info,
                               .contains = "still could not be read after the order stream was "
                                           "down ("}),
               1u)
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged(
         {.level = Level::Warn, .contains = "please check your server timestamp or recv_window param Code Some(10002)"}))
-        << capture->dump();
+        << capture->report();
     for (const Level level : {Level::Warn, Level::Error}) {
-        EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error"})) << capture->dump();
+        EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error"})) << capture->report();
     }
-    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error"}), 2u) << capture->dump();
+    EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error"}), 2u) << capture->report();
     expect_nothing_more();
 }
 
@@ -574,7 +569,8 @@ TEST_F(RecoveryTest, ALookupRefusedForTheRateLimitIsSaidInOneLine) {
     EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
     expect_refusals_said("The query of the order " + order +
                              " (client order id looked-up-1) after the order stream was down was refused for the "
-                             "exchange's rate limit: asked again in 50ms",
+                             "exchange's rate limit: asked again in 50ms, the shortest wait (the reset the "
+                             "exchange named had passed)",
                          1, 1);
     expect_nothing_more();
 }
@@ -586,8 +582,9 @@ TEST_F(RecoveryTest, AnExecutionTopicRefusedAtAReconnectLeavesTheOrderRecords) {
     const std::string order = place_buy("refused-1");
     ins.bybit_stream.plan({.refuse_executions = true});
     ASSERT_EQ(ins.bybit_stream.act_on(kKey, support::BybitWsAction::drop()), 1u);
-    ASSERT_TRUE(eventually([&] { return capture->logged({.level = Level::Warn, .contains = "Reconnected to"}); }))
-        << capture->dump();
+    support::eventually(
+        "the WARN of the reconnection",
+        [&] { return capture->logged({.level = Level::Warn, .contains = "Reconnected to"}); }, 30s);
     ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
     ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
     EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
@@ -598,9 +595,9 @@ TEST_F(RecoveryTest, AnExecutionTopicRefusedAtAReconnectLeavesTheOrderRecords) {
                                           "it reconnected (Invalid topic: execution.linear): it goes on with the order "
                                           "records"}),
               1u)
-        << capture->dump();
+        << capture->report();
     EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "no execution the exchange lists explains"}))
-        << capture->dump();
+        << capture->report();
 }
 
 // The trader knows its stream is behind its account from the drop of its connection until the recovery after it has
@@ -618,7 +615,8 @@ TEST_F(RecoveryTest, TheStreamIsBehindFromItsDropUntilItsRecoveryHasReadWhatItMi
     EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
     EXPECT_TRUE(trader->order_stream_behind());
     back();
-    EXPECT_TRUE(eventually([&] { return !trader->order_stream_behind(); })) << capture->dump();
+    support::eventually(
+        "whether the order stream is behind", [&] { return trader->order_stream_behind(); }, false, 30s);
     expect_nothing_more();
     expect_each_fill_once();
 }

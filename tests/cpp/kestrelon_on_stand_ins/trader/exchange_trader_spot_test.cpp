@@ -74,7 +74,7 @@ protected:
     // The next update, handed back to the trader to book as a run does.
     UnifiedOrderUpdate next_update() {
         auto got = run(platform::async::timeout(8s, updates->recv()));
-        EXPECT_TRUE(got && *got) << "no order update within 8 s" << capture->dump();
+        EXPECT_TRUE(got && *got) << "no order update within 8 s" << capture->report();
         if (!got || !*got) return {};
         EXPECT_TRUE(run(trader->handle_order_update(**got)).has_value());
         return **got;
@@ -218,7 +218,7 @@ TEST_F(SpotTest, AFillWhoseExecutionIsNotPushedAndWhoseReadFailsIsAskedAgainUnti
     EXPECT_FALSE(execution.fill_id.empty());
     EXPECT_FALSE(execution.fill_from_totals);
     const UnifiedOrderUpdate filled = next_update();
-    EXPECT_EQ(filled.status, OrderStatus::Filled) << capture->dump();
+    EXPECT_EQ(filled.status, OrderStatus::Filled) << capture->report();
     EXPECT_EQ(filled.size, 0.003851);
     EXPECT_EQ(filled.filled_size, 0.003851);
     EXPECT_EQ(ins.bybit.requests("/v5/execution/list").size(), asked + 2);
@@ -277,7 +277,7 @@ TEST_F(SpotTest, AMarketBuyKnownFirstByItsExecutionsIsSizedInBtc) {
     EXPECT_DOUBLE_EQ(position->long_.quantity, 0.0039);
     // Nothing more: the next update is that of a limit order placed now.
     place(OrderSide::Buy, 0.001, 25000.0, "marker");
-    EXPECT_EQ(next_update().client_order_id, "marker") << capture->dump();
+    EXPECT_EQ(next_update().client_order_id, "marker") << capture->report();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(TaskTest, FailuresOfDetachedTasksAreLoggedCancellationsAreNot) {
     auto owned = spawn_owned(executor(), sleep(10s), "sleeper");
     owned.abort();
     run(owned.join());
-    EXPECT_FALSE(capture_.sink().logged({.contains = "sleeper"})) << capture_.sink().dump();
+    EXPECT_FALSE(capture_.sink().logged({.contains = "sleeper"})) << capture_.sink().report();
 }
 
 TEST_F(TaskTest, DroppingTheHandleEndsTheTask) {

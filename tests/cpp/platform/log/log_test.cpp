@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -57,7 +58,7 @@ TEST(LogTest, MessageAndFieldsRenderInBothForms) {
     KN_LOG_ERROR(log_target, "plain");
 
     const auto events = capture->events();
-    ASSERT_EQ(events.size(), 3u) << capture->dump();
+    ASSERT_EQ(events.size(), 3u) << capture->report();
     EXPECT_EQ(events[0].level, Level::Warn);
     EXPECT_EQ(events[0].target, log_target);
     EXPECT_EQ(events[0].message, "Order rejected: too small");
@@ -242,6 +243,47 @@ TEST(LogTest, ConcurrentLoggingKeepsEveryEventWhole) {
         EXPECT_EQ(event.message, "event " + std::to_string(next[t]));  // per-thread order is kept
         ++next[t];
     }
+}
+
+// A failure's report puts the product's WARN and ERROR lines first, then every line in order with the requests' and
+// answers' bodies cut short; KESTRELON_TEST_LOG=full shows those whole. The dump a test searches is every line whole.
+TEST(LogTest, AReportShowsWarningsAndErrorsFirstAndTheBulkOfRequestsOnDemand) {
+    ScopedCapture capture;
+    const std::string body(3000, 'x');
+    KN_LOG_INFO(log_target, "REQUEST: [get_symbol_info] on account, with body: {}", body);
+    KN_LOG_ERROR(log_target, "Failed to place the order");
+    KN_LOG_INFO(log_target, "RESPONSE: [get_symbol_info] on account, {}", body);
+    KN_LOG_WARN(log_target, "REQUEST: [place_order] 2 retries remaining");
+
+    ::unsetenv("KESTRELON_TEST_LOG");
+    const std::string dump = capture->report();
+    const std::string error = std::string("ERROR ") + std::string(log_target) + ": Failed to place the order\n";
+    const std::string warn = std::string("WARN ") + std::string(log_target) +
+                             ": REQUEST: [place_order] 2 retries "
+                             "remaining\n";
+    EXPECT_TRUE(dump.starts_with("The WARN and ERROR lines (2):\n" + error + warn)) << dump;
+    const auto every = dump.find("Every line (4; REQUEST and RESPONSE lines cut short");
+    ASSERT_NE(every, std::string::npos) << dump;
+    EXPECT_NE(dump.find("with body: " + std::string(150, 'x') + "... (2850 characters more)\n", every),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("... (2840 characters more)\n", every), std::string::npos) << dump;
+    EXPECT_EQ(dump.find(std::string(300, 'x')), std::string::npos) << dump;
+    EXPECT_NE(dump.find(warn, every), std::string::npos) << dump;  // a warning is shown whole
+
+    ::setenv("KESTRELON_TEST_LOG", "full", 1);
+    const std::string whole = capture->report();
+    ::unsetenv("KESTRELON_TEST_LOG");
+    EXPECT_NE(whole.find("Every line (4):\n"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("with body: " + body + "\n"), std::string::npos);
+    EXPECT_NE(whole.find("on account, " + body + "\n"), std::string::npos);
+    const std::string searched = capture->dump();
+    EXPECT_TRUE(searched.starts_with("INFO " + std::string(log_target) +
+                                     ": REQUEST: [get_symbol_info] on account, "
+                                     "with body: " +
+                                     body + "\n"))
+        << searched;
+    EXPECT_NE(searched.find("on account, " + body + "\n"), std::string::npos);
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(BitmartContracts, LinearAndInverseRulesSideBySide) {
     platform::log::ScopedCapture capture;
     const auto table =
         to_unified_symbol_info(response->data, exchanges::BitmartLinear, QuantityBounds::ContractSize, "bitmart-test");
-    EXPECT_NE(capture.sink().dump().find("INFUSDT"), std::string::npos) << capture.sink().dump();
+    EXPECT_NE(capture.sink().dump().find("INFUSDT"), std::string::npos) << capture.sink().report();
     EXPECT_EQ(table.count("INFUSDT"), 0u);
     EXPECT_FALSE(has_decimal_steps(infinite));
     EXPECT_EQ(table.at("BTCUSDT").min_amount, 7.0);

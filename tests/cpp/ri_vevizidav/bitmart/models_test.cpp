@@ -132,7 +132,7 @@ TEST(BitmartSymbolDetails, DocumentedAnswerReadsConvertsAndRoundTrips) {
     listed->data.symbols.push_back(later);
     platform::log::ScopedCapture capture;
     const auto table = spot::to_unified_symbol_info(*listed, "bitmart-test");
-    EXPECT_NE(capture.sink().dump().find("INF_USDT"), std::string::npos) << capture.sink().dump();
+    EXPECT_NE(capture.sink().dump().find("INF_USDT"), std::string::npos) << capture.sink().report();
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(listed->data.symbols[2].min_buy_amount, 1000.5);
     EXPECT_EQ(listed->data.symbols[2].base_min_size, std::numeric_limits<double>::infinity());

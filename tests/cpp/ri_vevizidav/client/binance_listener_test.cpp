@@ -178,8 +178,8 @@ TEST_F(BinanceListenerTest, AnAccountUpdateBringsTheNonEmptyPositionsOfARestRefr
                   2u);
         capture->clear();
     }
-    EXPECT_FALSE(capture->logged({.contains = "pQ7sT2vX"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = "factory-secret"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "pQ7sT2vX"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "factory-secret"})) << capture->report();
 }
 
 TEST_F(BinanceListenerTest, EnvironmentsWithoutAnAddressAreRefusedBeforeAnyRequest) {
@@ -265,13 +265,13 @@ TEST_F(BinanceListenerTest, FailedRefreshesGiveNoListAndTheNextUpdateTriesAgain)
     EXPECT_EQ(capture->count(
                   {.level = Level::Error, .target = target, .contains = id + "Failed to fetch position information: "}),
               1u)
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(
         capture->count({.level = Level::Error,
                         .target = target,
                         .message = id + "Failed to convert to unified position: Unable to determine position side"}),
         1u)
-        << capture->dump();
+        << capture->report();
 }
 
 TEST_F(BinanceListenerTest, TheStreamReopensWithAFreshKeyAfterADropOrAnExpiry) {
@@ -304,7 +304,7 @@ TEST_F(BinanceListenerTest, TheStreamReopensWithAFreshKeyAfterADropOrAnExpiry) {
                         .target = "ri_vevizidav::binance::linear::ws::private::client",
                         .message = "[binance-linear_contract-websocket-private]: listen key expired, reconnecting"}),
         1u);
-    EXPECT_FALSE(capture->logged({.contains = "pQ7sT2vX"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "pQ7sT2vX"})) << capture->report();
 }
 
 TEST_F(BinanceListenerTest, AFailedListenKeyRequestFailsThatOpeningOnly) {
@@ -317,7 +317,7 @@ TEST_F(BinanceListenerTest, AFailedListenKeyRequestFailsThatOpeningOnly) {
                               .target = "ri_vevizidav::binance::linear::ws::private::message_builder",
                               .contains = "Error while getting listen key: "}),
               1u)
-        << capture->dump();
+        << capture->report();
 }
 
 TEST_F(BinanceListenerTest, TheKeyIsRenewedUntilTheClientAndItsListenersAreGone) {
@@ -346,7 +346,7 @@ TEST_F(BinanceListenerTest, TheKeyIsRenewedUntilTheClientAndItsListenersAreGone)
     // Several renewal periods: a renewal still running would have asked again.
     std::this_thread::sleep_for(200ms);
     EXPECT_LE(rest.listen_keys().size(), after_close + 1);
-    EXPECT_FALSE(capture->logged({.contains = "pQ7sT2vX"})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = "pQ7sT2vX"})) << capture->report();
 }
 
 TEST_F(BinanceListenerTest, AConstructionThatFailsAfterConnectingStopsTheConnectionAndTheRenewal) {

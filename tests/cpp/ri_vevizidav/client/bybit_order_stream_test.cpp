@@ -180,14 +180,14 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
                                  .target = stream_target,
                                  .message = std::string("Sending websocket message: Text(") +
                                             platform::text::debug(std::string(subscription)) + ")"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(
         capture->count({.level = Level::Debug,
                         .target = stream_target,
                         .message = R"(Sending websocket message: Text("{\"args\":[<withheld>],\"op\":\"auth\"}"))"}),
         3u);
     EXPECT_FALSE(capture->logged({.level = Level::Info, .target = "zq_core::client::ws::exchange_client"}));
-    EXPECT_FALSE(capture->logged({.contains = secret})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = secret})) << capture->report();
 }
 
 // A drop the stream did not ask for is a warning; the close its consumer asks for by letting the stream go is not.
@@ -209,15 +209,15 @@ TEST_F(BybitOrderStreamTest, ADropIsAWarningAndTheEndItsConsumerAsksForIsNone) {
     const auto dropped = [&] {
         return capture->count({.level = Level::Warn, .target = stream_target, .contains = "Connection closed: "});
     };
-    EXPECT_EQ(dropped(), 1u) << capture->dump();
+    EXPECT_EQ(dropped(), 1u) << capture->report();
 
     listener->reset();
     updates->close();
-    ASSERT_TRUE(stream.wait_until([&](const auto&) { return ended.stop_requested(); })) << capture->dump();
-    EXPECT_EQ(dropped(), 1u) << capture->dump();
+    ASSERT_TRUE(stream.wait_until([&](const auto&) { return ended.stop_requested(); })) << capture->report();
+    EXPECT_EQ(dropped(), 1u) << capture->report();
     EXPECT_TRUE(capture->logged(
         {.level = Level::Info, .target = stream_target, .message = "Websocket sender task has been exited"}))
-        << capture->dump();
+        << capture->report();
 }
 
 TEST_F(BybitOrderStreamTest, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAfterASuccess) {
@@ -246,7 +246,7 @@ TEST_F(BybitOrderStreamTest, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAft
                            "): Connection rejected: maintenance; trying again in " + wait);
     }
     ASSERT_GE(attempts.size(), 10u);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), attempts.begin())) << capture->dump();
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), attempts.begin())) << capture->report();
     // After the success the count and the waits start again at the first.
     const auto second_round = std::find(attempts.begin() + 5, attempts.end(), expected.front());
     ASSERT_NE(second_round, attempts.end());
@@ -270,7 +270,7 @@ TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubsc
                                  .message = "Failed to reconnect (attempt 1): Login refused by Bybit: Request not "
                                             "authorized" +
                                             std::string(login_refusal_hint) + "; trying again in 10ms"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .target = reconnect_target,
                                  .message = "Failed to reconnect (attempt 2): Subscription refused by Bybit: Request "
@@ -300,14 +300,14 @@ TEST_F(BybitOrderStreamTest, EachReconnectionLineBeginsWithTheConsumersPrefix) {
         EXPECT_TRUE(
             capture->logged({.level = level, .target = reconnect_target, .message = "[follower \"auth0|7\"] " + text}))
             << text << "\n"
-            << capture->dump();
+            << capture->report();
     }
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .target = stream_target,
                                  .message = "[follower \"auth0|7\"] Websocket sender task has been exited"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .target = stream_target, .contains = "Connection closed: "}))
-        << capture->dump();
+        << capture->report();
     for (const auto& line : capture->matching({.target = std::string(stream_target)})) {
         if (line.level > Level::Info) continue;  // DEBUG and TRACE: the frames
         EXPECT_TRUE(line.message.starts_with("[follower \"auth0|7\"] ")) << line.message;
@@ -352,7 +352,7 @@ TEST_F(BybitOrderStreamTest, ASilentConnectionIsReplacedAndPingsAreTheTextPingAl
 
     EXPECT_TRUE(capture->logged(
         {.level = Level::Warn, .target = stream_target, .message = "Connection stalled: nothing received for 300ms"}))
-        << capture->dump();
+        << capture->report();
     const auto texts = client_texts(first);
     EXPECT_NE(std::find(texts.begin(), texts.end(), R"({"op":"ping"})"), texts.end());
     const auto journal = stream.journal(first);
@@ -374,10 +374,10 @@ TEST_F(BybitOrderStreamTest, AStalledConnectionIsClosedWhenTheStallIsDeclared) {
 
     EXPECT_TRUE(stream.wait_until([&](const support::BybitPrivateStandIn& s) { return !s.open(first); },
                                   std::chrono::seconds(30)))
-        << capture->dump();
+        << capture->report();
     EXPECT_TRUE(capture->logged(
         {.level = Level::Warn, .target = stream_target, .message = "Connection stalled: nothing received for 3s"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(stream.connections(), first + 1);
 }
 
@@ -476,7 +476,7 @@ TEST_F(BybitOrderStreamTest, AnExecutionPushGivesItsFillsByTheirIds) {
                                  .target = "test::consumer",
                                  .message = "Execution of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: a "
                                             "spot execution on the bybit_linear order stream"}))
-        << capture->dump();
+        << capture->report();
 }
 
 TEST_F(BybitOrderStreamTest, ARecordThatDoesNotReadCostsOnlyItselfAndAFilledValueMayBeLeftOut) {
@@ -515,7 +515,7 @@ TEST_F(BybitOrderStreamTest, ARecordThatDoesNotReadCostsOnlyItselfAndAFilledValu
                               .message = "Order update of order bad-1 skipped: `cumExecQty`: error while parsing a "
                                          "float"}),
               1u)
-        << capture->dump();
+        << capture->report();
     EXPECT_FALSE(capture->logged({.contains = "Failed to deserialize message"}));
 }
 

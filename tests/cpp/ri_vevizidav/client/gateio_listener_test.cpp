@@ -10,8 +10,8 @@
 #include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "ri_vevizidav/gateio/ws/private/unified_listener.h"
+#include "support/eventually.h"
 #include "support/fixtures.h"
-#include "support/poll_until.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/gateio.h"
 
@@ -234,12 +234,12 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
                                   .contains = "]: Failed to convert to unified position: Cannot find symbol info for "
                                               "XRP_USDT"}),
                   market.looks_up ? 1u : 0u)
-            << capture->dump();
+            << capture->report();
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = target + "position_listener",
                                   .contains = ") of the push was not read: `size`: "}),
                   1u)
-            << capture->dump();
+            << capture->report();
 
         // A dropped connection: signed and subscribed again, the snapshot delivered again.
         stream.plan({.after_subscription = {StreamAction::push(snapshot)}});
@@ -312,9 +312,9 @@ TEST_F(GateIoListenerTest, AContractListedLaterIsAskedForAgainOnceAMinute) {
                                   .contains = "]: Failed to convert to unified position: Cannot find symbol info for "
                                               "XRP_USDT"}),
                   1u)
-            << capture->dump();
+            << capture->report();
         EXPECT_EQ(capture->count({.level = Level::Warn, .target = c.target, .contains = c.listed_later}), 0u)
-            << capture->dump();
+            << capture->report();
         rest.delist_contract(c.listed_later);
     }
 }
@@ -400,13 +400,13 @@ TEST_F(GateIoListenerTest, AConnectionEndedForGoodEndsBothListenersOnce) {
                               .target = "ri_vevizidav::gateio::linear::ws::private::position_listener",
                               .contains = "[ending]: Failed to receive position response from websocket stream"}),
               1u)
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(
         capture->count({.level = Level::Error,
                         .target = "ri_vevizidav::gateio::linear::ws::private::unified_position_listener",
                         .message = "[ending]: Failed to receive unified position response from websocket stream"}),
         1u)
-        << capture->dump();
+        << capture->report();
 }
 
 TEST_F(GateIoListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionBehind) {
@@ -438,9 +438,12 @@ TEST_F(GateIoListenerTest, TheWalletListenerDeliversBalancesAndStopsWithItsRecei
     const auto dropped_before = rest.connections_dropped_by_client();
     rest.fail_next(path, {200, "{}", true});
     const auto asked = rest.requests(path).size();
-    ASSERT_TRUE(support::poll_until([&] { return rest.requests(path).size() > asked; }, 10s));
+    support::eventually(
+        "the count of requests on " + path, [&] { return rest.requests(path).size(); }, ::testing::Gt(asked));
     { [[maybe_unused]] auto dropped = std::move(*receiver); }
-    EXPECT_TRUE(support::poll_until([&] { return rest.connections_dropped_by_client() > dropped_before; }, 10s));
+    support::eventually(
+        "the count of connections the client dropped", [&] { return rest.connections_dropped_by_client(); },
+        ::testing::Gt(dropped_before));
     EXPECT_EQ(rest.requests(path).size(), asked + 1);
 }
 
@@ -506,7 +509,7 @@ TEST_F(GateIoListenerTest, TheWalletPollingSkipsTicksMissedDuringASlowAnswerAndE
                               .message = "[wallet]: Failed to receive unified wallet response from restful loop due to "
                                          "exchange away"}),
               1u)
-        << capture->dump();
+        << capture->report();
     // After the answer that took six periods, the ticks it missed are not made up back to back: the next request
     // waits for the next point of the schedule, and each one after it for its own.
     const auto starts = rest->starts();
@@ -519,7 +522,7 @@ TEST_F(GateIoListenerTest, TheWalletPollingSkipsTicksMissedDuringASlowAnswerAndE
     // Dropping the receiver ends the task, which releases the REST side.
     { [[maybe_unused]] auto dropped = std::move(*receiver); }
     rest.reset();
-    EXPECT_TRUE(support::poll_until([&] { return watched.expired(); }, 10s));
+    support::eventually("the end of the listener's state", [&] { return watched.expired(); });
 }
 
 }  // namespace

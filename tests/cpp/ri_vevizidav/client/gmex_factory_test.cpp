@@ -89,7 +89,7 @@ TEST(GmexFactory, EveryUnifiedOperationReachesTheStandIn) {
     });
     EXPECT_EQ(gmex.refused_requests(), 0u);
     // The key is the account's only credential: no log line of the whole run shows it.
-    EXPECT_EQ(capture->count({.contains = "gmex-key"}), 0u) << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "gmex-key"}), 0u) << capture->report();
 }
 
 // A placement answered 200 with Gmex's refusal and no order id may have been placed: MaybeSent, naming the client

@@ -214,7 +214,7 @@ TEST_F(KucoinListenerTest, SpotBalancesArriveAlsoAfterADroppedConnectionWithAFre
                                     .contains = "]: Failed to read wallet balance changes response: missing field "
                                                 "`currency`"}),
               1u)
-        << capture.sink().dump();
+        << capture.sink().report();
 
     // A dropped connection: a new token, a ping, the subscription again, and the balance once more.
     stream.plan({.after_subscription = {StreamAction::push(balance("5"))}});
@@ -330,7 +330,7 @@ TEST_F(KucoinListenerTest, FailedTokenRequestsAndSymbolsFailTheConstructionAndLe
     for (const auto& event :
          capture.sink().matching({.level = Level::Error, .contains = "Reconnection attempt 1 failed: "}))
         named = named || event.message.find("Unable to parse bullet response") != std::string::npos;
-    EXPECT_TRUE(named) << capture.sink().dump();
+    EXPECT_TRUE(named) << capture.sink().report();
 }
 
 TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADroppedConnection) {
@@ -412,21 +412,21 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
                                         .contains = "]: Failed to convert to unified position: Symbol SOLUSDTM not "
                                                     "found"}),
                   1u)
-            << capture.sink().dump();
+            << capture.sink().report();
         for (const std::string& passed_over : {market.other, market.dated}) {
             EXPECT_EQ(capture.sink().count({.level = Level::Warn, .contains = "Symbol " + passed_over}), 0u)
-                << capture.sink().dump();
+                << capture.sink().report();
         }
         EXPECT_EQ(capture.sink().count({.level = Level::Warn,
                                         .target = target + "position_listener",
                                         .contains = "]: Failed to read position response: "}),
                   2u)
-            << capture.sink().dump();
+            << capture.sink().report();
         EXPECT_EQ(capture.sink().count({.level = Level::Warn,
                                         .target = target + "position_listener",
                                         .contains = "]: Failed to read position response: duplicate field"}),
                   1u)
-            << capture.sink().dump();
+            << capture.sink().report();
 
         // A dropped connection: a new token, the subscription again, and the positions once more.
         stream.plan({.after_subscription = {StreamAction::push(position({{"currentQty", json::Value(2)}}))}});
@@ -500,13 +500,13 @@ TEST_F(KucoinListenerTest, AConnectionEndedForGoodEndsTheListenerAndClosesItsCha
                                     .target = "ri_vevizidav::kucoin::linear::ws::private::position_listener",
                                     .contains = "]: Failed to receive position response from websocket stream"}),
               1u)
-        << capture.sink().dump();
+        << capture.sink().report();
     EXPECT_EQ(
         capture.sink().count({.level = Level::Error,
                               .target = "ri_vevizidav::kucoin::linear::ws::private::unified_position_listener",
                               .contains = "]: Failed to receive unified position response from websocket stream"}),
         1u)
-        << capture.sink().dump();
+        << capture.sink().report();
 }
 
 }  // namespace

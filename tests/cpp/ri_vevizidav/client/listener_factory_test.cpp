@@ -171,7 +171,7 @@ TEST_F(ListenerFactoryTest, LinearPositionsArriveConvertedAndFilteredByMarket) {
                                          "]: Failed to convert to unified position: Cannot find symbol info for "
                                          "XRPUSDT in exchange bybit_linear"}),
               1u)
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(capture->count({.level = Level::Info,
                               .target = "ri_vevizidav::bybit::linear::ws::private::position_listener",
                               .contains = "]: Received position response: PrivateWsResponse {"}),
@@ -270,7 +270,7 @@ TEST_F(ListenerFactoryTest, EveryBybitMarketKeepsItsOwnPositionsAndWritesItsValu
             ASSERT_TRUE(received) << received.error().to_string();
             ASSERT_TRUE(stream.push(mixed));
             auto kept = next(*received);
-            ASSERT_TRUE(kept) << capture->dump();
+            ASSERT_TRUE(kept) << capture->report();
             std::vector<double> sizes;
             for (const auto& p : *kept) {
                 sizes.push_back(p.quantity);
@@ -329,7 +329,7 @@ TEST_F(ListenerFactoryTest, ARefusedSubscriptionFailsTheStartAndLeavesNothingRun
 
     // Nothing holds the connection but the listener object: it closes with it.
     listener.reset();
-    EXPECT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(connection); })) << capture->dump();
+    EXPECT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(connection); })) << capture->report();
 }
 
 TEST_F(ListenerFactoryTest, AfterADropUpdatesResumeOnTheSameChannelAndNothingComesTwice) {
@@ -349,7 +349,7 @@ TEST_F(ListenerFactoryTest, AfterADropUpdatesResumeOnTheSameChannelAndNothingCom
             return texts.size() >= 2 && texts[1] == R"({"args":["position"],"op":"subscribe"})";
         },
         5s))
-        << capture->dump();
+        << capture->report();
     const auto texts = stream.client_texts(first_connection + 1);
     EXPECT_NE(texts[0].find(R"("op":"auth")"), std::string::npos);
     EXPECT_EQ(std::ranges::count(texts, R"({"args":["position"],"op":"subscribe"})"), 1);
@@ -387,7 +387,7 @@ TEST_F(ListenerFactoryTest, TwoListenersShareTheTopicAndTheLastToEndUnsubscribes
     two = std::unexpected(GeneralError("ended"));
     EXPECT_TRUE(stream.wait_until([&](const auto& s) {
         return std::ranges::count(s.client_texts(connection), unsubscribe) == 1 && !s.open(connection);
-    })) << capture->dump();
+    })) << capture->report();
 }
 
 TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConnecting) {
@@ -448,10 +448,10 @@ TEST_F(ListenerFactoryTest, NoSecretOrSignatureIsLoggedEvenAtDebug) {
     ASSERT_TRUE(next(*receiver));
     ASSERT_TRUE(stream.wait_until(
         [&](const auto& s) { return std::ranges::count(s.client_texts(latest()), R"({"op":"ping"})") >= 2; }));
-    EXPECT_FALSE(capture->logged({.contains = "factory-secret"})) << capture->dump();
-    EXPECT_FALSE(capture->logged({.contains = R"({"args":["factory-key")"})) << capture->dump();  // the login
+    EXPECT_FALSE(capture->logged({.contains = "factory-secret"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = R"({"args":["factory-key")"})) << capture->report();  // the login
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "[custom-id] Sent authentication"}))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(platform::text::debug(**listener).find("factory"), std::string::npos);
 }
 

@@ -209,15 +209,15 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
                                       .target = target + "position_listener",
                                       .contains = "The positions of " + left_out + " are left out"}),
                       1u)
-                << capture->dump();
+                << capture->report();
         }
         EXPECT_EQ(capture->count({.level = Level::Error, .target = target + "unified_position_listener"}), 0u)
-            << capture->dump();
+            << capture->report();
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = target + "position_listener",
                                   .contains = ") of the push was not read: `pos`: error while parsing a float"}),
                   1u)
-            << capture->dump();
+            << capture->report();
 
         // A dropped connection: logged in again, subscribed again, the snapshot delivered again.
         stream.plan({.after_subscription = {OkxWsAction::push(snapshot)}});
@@ -343,13 +343,13 @@ TEST_F(OkxListenerTest, AConnectionEndedForGoodEndsBothListenersOnce) {
                               .target = "ri_vevizidav::okx::inverse::ws::private::position_listener",
                               .contains = "[ending]: Failed to receive position response from websocket stream"}),
               1u)
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(
         capture->count({.level = Level::Error,
                         .target = "ri_vevizidav::okx::inverse::ws::private::unified_position_listener",
                         .message = "[ending]: Failed to receive unified positions response from websocket stream"}),
         1u)
-        << capture->dump();
+        << capture->report();
 }
 
 TEST_F(OkxListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionBehind) {

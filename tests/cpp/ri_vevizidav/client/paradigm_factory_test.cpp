@@ -97,7 +97,7 @@ TEST(ParadigmFactory, EveryUnifiedOperationReachesTheStandIn) {
     });
     EXPECT_EQ(paradigm.refused_requests(), 0u);
     // Neither the key (the bearer token) nor the secret nor any signature reaches a log line.
-    EXPECT_EQ(capture->count({.contains = "paradigm-key"}), 0u) << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "paradigm-key"}), 0u) << capture->report();
     EXPECT_EQ(capture->count({.contains = "cGFyYWRpZ20tc2VjcmV0"}), 0u);
     for (const auto& request : paradigm.requests()) {
         const std::string signature = support::header_of(request, "Paradigm-API-Signature");

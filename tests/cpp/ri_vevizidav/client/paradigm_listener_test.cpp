@@ -58,7 +58,7 @@ TEST(ParadigmListener, ConnectsWithTheHeartbeatReconnectsAndItsPositionStreamEnd
     EXPECT_EQ(stream.client_texts(before + 1).front(), heartbeat);
     EXPECT_EQ(stream.bad_logins(), 0u);
     listener->reset();
-    EXPECT_EQ(capture->count({.contains = "paradigm-key"}), 0u) << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "paradigm-key"}), 0u) << capture->report();
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST(TruncateToStep, StepsAndValuesWithoutDecimalFormFailAndLog) {
     // A value whose count of the step's decimals leaves the decimal range.
     EXPECT_FALSE(truncate_to_step(7e28, 0.5).has_value());
     EXPECT_EQ(capture.sink().count({.level = Level::Error, .target = "zq_core::utils::precision"}), 5U)
-        << capture.sink().dump();
+        << capture.sink().report();
 }
 
 TEST(GetPrecision, CountsDecimalPlacesOfTheStep) {
@@ -207,7 +207,7 @@ TEST(Precision, FloatsWithoutDecimalFormFailAndLog) {
     EXPECT_FALSE(get_precision(std::numeric_limits<double>::denorm_min()).has_value());
 
     EXPECT_EQ(capture.sink().count({.level = Level::Error, .target = "zq_core::utils::precision"}), 6U)
-        << capture.sink().dump();
+        << capture.sink().report();
     EXPECT_TRUE(capture.sink().logged({.message = "Failed to convert NaN into Decimal"}));
 }
 

@@ -26,7 +26,8 @@ using zq_core::client::rest::QueryParams;
 // "linear".
 std::string_view api_type_text(ApiType api_type);
 
-// The REST host, or the private stream's host and path ("stream.newex.com/v1/private"); Demo is refused.
+// The REST host, or the private stream's host and path (the model's API: rewrite) ("stream.newex.com/v1/private"); Demo
+// is refused.
 std::expected<std::string_view, zq_core::domain::GeneralError> get_url(ApiType api_type,
                                                                        zq_core::domain::Environment environment,
                                                                        EndpointKind kind);

@@ -1,8 +1,8 @@
 #pragma once
 
-// How Newex's answers become exchange errors. The exchange's own: its envelope {"code":0,"msg":"OK","data":...},
-// where any other code is its refusal, whatever the status; and its documented codes, rows of `return_codes`. A
-// non-2xx answer whose body is no envelope is the kit's `unsuccessful_status_error`.
+// How Newex's answers become exchange errors. The exchange's own: (the model's API: rewrite) its envelope
+// {"code":0,"msg":"OK","data":...}, where any other code is its refusal, whatever the status; and its documented codes,
+// rows of `return_codes`. A non-2xx answer whose body is no envelope is the kit's `unsuccessful_status_error`.
 
 #include <cstdint>
 #include <optional>

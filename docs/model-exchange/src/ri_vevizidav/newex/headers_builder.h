@@ -1,9 +1,9 @@
 #pragma once
 
-// The signer of every Newex REST request. The exchange's own: its header names and its recipe, the lower-case hex
-// HMAC-SHA256 under the secret of timestamp (milliseconds) + method + path + ("?" + query) + the body as sent (the
-// kit's `timestamped_request_text`). The secret becomes a prepared key and is not kept; the debug form shows no
-// credential.
+// The signer of every Newex REST request. The exchange's own: its header names and its recipe, (the model's API:
+// rewrite) the lower-case hex HMAC-SHA256 under the secret of timestamp (milliseconds) + method + path + ("?" + query)
+// + the body as sent (the kit's `timestamped_request_text`). The secret becomes a prepared key and is not kept; the
+// debug form shows no credential.
 
 #include <string>
 
@@ -17,7 +17,8 @@ class HeadersBuilderNewex {
 public:
     HeadersBuilderNewex(std::string api_key, std::string api_secret);
 
-    // "NEWEX-API-KEY", "NEWEX-TIMESTAMP", "NEWEX-SIGNATURE", then the JSON content type; timestamped now.
+    // (the model's API: rewrite) "NEWEX-API-KEY", "NEWEX-TIMESTAMP", "NEWEX-SIGNATURE", then the JSON content type;
+    // timestamped now.
     void build_headers(zq_core::client::rest::HeaderList& headers,
                        const zq_core::client::rest::RequestToSign& request) const;
 

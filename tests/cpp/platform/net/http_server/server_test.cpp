@@ -31,7 +31,7 @@
 #include "platform/log/capture_sink.h"
 #include "platform/net/http_server/server.h"
 #include "support/management_stand_in.h"
-#include "support/poll_until.h"
+#include "support/eventually.h"
 #include "support/test_ca.h"
 
 namespace server_test {
@@ -97,8 +97,9 @@ public:
     }
     // Waits until the server counts `count` idle connections (it marks one idle just after writing its answer).
     void await_idle(std::size_t count) const {
-        ASSERT_TRUE(support::poll_until([&] { return server_->idle_connections() == count; }, std::chrono::seconds(60)))
-            << server_->idle_connections() << " idle connections, " << count << " expected";
+        support::eventually(
+            "the server's count of idle connections", [&] { return server_->idle_connections(); }, count,
+            std::chrono::seconds(60));
     }
 
 private:
@@ -324,7 +325,8 @@ TEST(HttpServer, AStopAnswersTheRequestInFlightAndClosesEveryConnection) {
     auto reading = slow_head_client(server.port(), "127.0.0.3");
     Client creating(server.port());
     creating.send("POST /held HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab");
-    ASSERT_TRUE(support::poll_until([&] { return server.held().entered.load(); }, std::chrono::seconds(60)));
+    support::eventually(
+        "the held handler's start", [&] { return server.held().entered.load(); }, std::chrono::seconds(60));
 
     server.stop();
     server.await_closed();
@@ -360,7 +362,8 @@ TEST(HttpServer, AStopAnswersTheRequestInFlightOverTlsBeforeItsShutdown) {
     ::setsockopt(client.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &minute, sizeof minute);
     client.handshake(asio::ssl::stream_base::client);
     asio::write(client, asio::buffer(std::string("POST /held HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n")));
-    ASSERT_TRUE(support::poll_until([&] { return server.held().entered.load(); }, std::chrono::seconds(60)));
+    support::eventually(
+        "the held handler's start", [&] { return server.held().entered.load(); }, std::chrono::seconds(60));
 
     server.stop();
     std::string answer;  // read first: the server's TLS shutdown waits for the client's
@@ -389,17 +392,16 @@ TEST(HttpServer, TracesMethodPathStatusAndDurationButNoHeaderOrQuery) {
     client.send("GET /ping?token=planted-query HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer planted-token\r\n\r\n");
     ASSERT_EQ(status_of(client.response()), 200);
     // The event is written after the answer: wait for it.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!capture.sink().logged({.message = "request served"}) && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    support::eventually(
+        "the line \"request served\"", [&] { return capture.sink().logged({.message = "request served"}); },
+        std::chrono::seconds(30));
     const auto events = capture.sink().matching({.target = "platform::net::http_server", .message = "request served"});
-    ASSERT_EQ(events.size(), 1u) << capture.sink().dump();
+    ASSERT_EQ(events.size(), 1u) << capture.sink().report();
     EXPECT_EQ(events[0].field("method"), "GET");
     EXPECT_EQ(events[0].field("path"), "/ping");
     EXPECT_EQ(events[0].field("status"), "200");
     EXPECT_TRUE(events[0].field("duration_us"));
-    EXPECT_FALSE(capture.sink().logged({.contains = "planted"})) << capture.sink().dump();
+    EXPECT_FALSE(capture.sink().logged({.contains = "planted"})) << capture.sink().report();
 }
 
 TEST(HttpServer, HandsMethodPathQueryAndBodyToTheHandler) {
@@ -538,8 +540,9 @@ TEST(HttpServer, BeyondEveryPlaceEachConnectionIsAnswered503AtOnceAndTheServerHo
     // Two served and two refused, each reading a head that never ends, from addresses of their own.
     std::vector<std::unique_ptr<Client>> held;
     for (int i = 0; i < 4; ++i) held.push_back(slow_head_client(server.port(), "127.0.0." + std::to_string(2 + i)));
-    ASSERT_TRUE(
-        support::poll_until([&] { return server_side_connections(server.port()) == 4; }, std::chrono::seconds(60)));
+    support::eventually(
+        "the count of the server's connections", [&] { return server_side_connections(server.port()); }, 4u,
+        std::chrono::seconds(60));
     // A flood of silent connections from fifty addresses.
     std::vector<std::unique_ptr<Client>> flood;
     for (int i = 0; i < 200; ++i) {
@@ -559,9 +562,9 @@ TEST(HttpServer, BeyondEveryPlaceEachConnectionIsAnswered503AtOnceAndTheServerHo
     auto trickler = slow_head_client(server.port(), "127.0.0.10");
     EXPECT_EQ(status_of(trickler->response()), 503);
     // The server closes its end just after its answer has gone: waited for, not raced.
-    EXPECT_TRUE(
-        support::poll_until([&] { return server_side_connections(server.port()) == 4; }, std::chrono::seconds(60)))
-        << server_side_connections(server.port());
+    support::eventually(
+        "the count of the server's connections", [&] { return server_side_connections(server.port()); }, 4u,
+        std::chrono::seconds(60));
     EXPECT_EQ(thread_count(), threads);
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 using namespace ri_vevizidav::bybit::linear::rest;
 using namespace zq_core::domain;
+using namespace std::chrono_literals;
 using support::BybitFailure;
 
 class LinearClientTest : public BybitClientTest<Client> {
@@ -193,6 +194,24 @@ TEST_F(LinearClientTest, ExchangeErrorsKeepTheirClass) {
         const auto* error = placed.error().get_if<ExchangeError>();
         ASSERT_NE(error, nullptr) << placed.error().message();
         EXPECT_EQ(error->kind(), c.kind) << placed.error().message();
+    }
+    // A rate limit says how long until its reset, the time the answer names less the time it was read: none left
+    // of one already past.
+    for (const auto resets_in : {300ms, -300ms}) {
+        bybit.fail_next("/v5/order/create",
+                        {.ret_code = 10006, .ret_msg = "Too many visits!", .limit_resets_in = resets_in});
+        auto placed = run([&] { return client->place_order(limit_buy(1)); });
+        ASSERT_FALSE(placed);
+        const auto* error = placed.error().get_if<ExchangeError>();
+        ASSERT_NE(error, nullptr) << placed.error().message();
+        ASSERT_TRUE(error->error_type.retry_after().has_value()) << placed.error().message();
+        const auto wait = *error->error_type.retry_after();
+        if (resets_in > 0ms) {
+            EXPECT_GT(wait, 0ms);
+            EXPECT_LE(wait, resets_in);
+        } else {
+            EXPECT_EQ(wait, 0ns);
+        }
     }
 }
 

@@ -422,8 +422,8 @@ TEST_F(GateIoLinearClient, PlantedSecretShowsNowhere) {
     for (const auto& request : gate.requests()) {
         for (const auto& [name, value] : request.headers) EXPECT_EQ(value.find("planted"), std::string::npos) << name;
     }
-    EXPECT_GT(capture->count({.contains = "query_string \"contract=BTC_USDT&status=open\""}), 0u) << capture->dump();
-    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->dump();
+    EXPECT_GT(capture->count({.contains = "query_string \"contract=BTC_USDT&status=open\""}), 0u) << capture->report();
+    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->report();
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(GmexClientTest, ItIsBuiltOnceFromGmexThenFromTheCache) {
     EXPECT_EQ(build(Environment::Demo).error().message(), "not implemented: Demo environment is not supported on Gmex");
     EXPECT_EQ(gmex.requests().size(), 1u);
     EXPECT_EQ(platform::text::debug(*first).find("planted"), std::string::npos);
-    EXPECT_EQ(capture->count({.contains = "planted-gmex-key"}), 0u) << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "planted-gmex-key"}), 0u) << capture->report();
     EXPECT_EQ(gmex.refused_requests(), 0u);
 }
 

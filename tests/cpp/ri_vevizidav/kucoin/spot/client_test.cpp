@@ -448,7 +448,7 @@ TEST_F(KucoinSpotClientTest, ARetryIsSignedAfreshAndSecretsAppearNowhere) {
         for (const auto& [name, value] : request.headers) EXPECT_EQ(value.find("planted"), std::string::npos) << name;
     }
     EXPECT_GT(capture->count(), 0u);
-    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->report();
 }
 
 TEST_F(KucoinSpotClientTest, OperationsKucoinSpotDoesNotOfferFailAtOnce) {

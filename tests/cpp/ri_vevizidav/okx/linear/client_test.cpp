@@ -339,7 +339,7 @@ TEST_F(OkxLinearClientTest, SecretsAppearInNoLogDebugFormOrRequestText) {
         }
     }
     EXPECT_GT(capture->count(), 0u);
-    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->report();
 }
 
 }  // namespace

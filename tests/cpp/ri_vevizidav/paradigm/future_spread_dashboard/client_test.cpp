@@ -41,7 +41,7 @@ TEST_F(ParadigmClientTest, TheStrategyListIsGatheredPageByPageOnceThenReadFromTh
     EXPECT_EQ(paradigm.requests(strategies).size(), 2u);
     const std::string shown = platform::text::debug(*client);
     EXPECT_EQ(shown.find("planted"), std::string::npos);
-    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->report();
     EXPECT_EQ(paradigm.refused_requests(), 0u);
 
     EXPECT_EQ(build(Environment::Demo).error().message(),

@@ -216,8 +216,8 @@ TEST_F(ZoomexLinearClientTest, RefusedOperationsFailAtOnceAndNothingSecretIsLogg
     ASSERT_FALSE(sent.empty());
     const std::string signature = support::query_of(sent.back().target).at("sign");
     EXPECT_GT(capture->count(), 0u);
-    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->dump();
-    EXPECT_EQ(capture->count({.contains = signature}), 0u) << capture->dump();
+    EXPECT_EQ(capture->count({.contains = "planted"}), 0u) << capture->report();
+    EXPECT_EQ(capture->count({.contains = signature}), 0u) << capture->report();
 }
 
 TEST_F(ZoomexLinearClientTest, OpenOrdersKeepOnlyTheOrdersStillOpen) {

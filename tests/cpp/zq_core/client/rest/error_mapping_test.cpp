@@ -253,7 +253,7 @@ TEST(MapErrorResponse, RedactedCallsKeepSecretBodiesOutOfTheLog) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message, platform::text::escaped(response.content));  // the caller still gets the body
     EXPECT_EQ(capture.sink().count(), 1u);
-    EXPECT_FALSE(capture.sink().logged({.contains = "planted-secret-key"})) << capture.sink().dump();
+    EXPECT_FALSE(capture.sink().logged({.contains = "planted-secret-key"})) << capture.sink().report();
 }
 
 TEST(ExchangeErrorHandler, DebugFormShowsNothingOfTheHandler) {

@@ -183,7 +183,7 @@ TEST(ExchangeClient, GetSendsTheUrlByteForByteSignsEachAttemptAndLogsTheCall) {
         capture.sink().matching({.level = Level::Info, .target = std::string(handler_target), .contains = "REQUEST: "});
     const auto response_lines = capture.sink().matching(
         {.level = Level::Info, .target = std::string(handler_target), .contains = "RESPONSE: "});
-    ASSERT_EQ(request_lines.size(), 1u) << capture.sink().dump();
+    ASSERT_EQ(request_lines.size(), 1u) << capture.sink().report();
     ASSERT_EQ(response_lines.size(), 1u);
     // REQUEST: [get_open_orders] on acct-7, with body: , uri: /v5/order/realtime, request_id: <36> at <ns>
     const std::string& req = request_lines[0].message;
@@ -321,7 +321,7 @@ TEST(ExchangeClient, RefusedConnectionsAreRetriedFiveTimesForEveryMethod) {
         EXPECT_EQ(builder.seen->size(), 5u);  // signed afresh on every attempt
         EXPECT_EQ(capture.sink().count({.contains = "REQUEST: ["}), 5u + 8u);
         const auto warnings = capture.sink().matching({.level = Level::Warn, .target = std::string(client_target)});
-        ASSERT_EQ(warnings.size(), 8u) << capture.sink().dump();
+        ASSERT_EQ(warnings.size(), 8u) << capture.sink().report();
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_TRUE(warnings[2 * i].message.find("] Failed to send request: HttpError { kind: Connect") !=
                         std::string::npos);
@@ -604,7 +604,7 @@ TEST(ExchangeClient, RedactedCallsKeepSecretContentOutOfTheLogs) {
     EXPECT_EQ(result->content, "{\"listenKey\":\"planted-listen-key\"}");
     EXPECT_TRUE(
         capture.sink().logged({.contains = "RESPONSE: [login] on acct-7, status: 200, content: [redacted 34 bytes]"}))
-        << capture.sink().dump();
+        << capture.sink().report();
     EXPECT_FALSE(capture.sink().logged({.contains = "planted-listen-key"}));
 }
 

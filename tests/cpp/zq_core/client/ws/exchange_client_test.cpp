@@ -89,7 +89,7 @@ TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNoth
     for (auto text : {"m1", "m2", "m3"}) stand_in.send(Message::text(text));
     stand_in.drop();
 
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() >= 3; })) << capture->dump();
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() >= 3; })) << capture->report();
     auto second = stand_in.texts(1);
     EXPECT_EQ(second[0], std::string("auth:key:") + planted_secret);
     std::sort(second.begin() + 1, second.end());
@@ -113,7 +113,7 @@ TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNoth
                         .target = target,
                         .contains = "[test-client] (establish) Sent a subscription message: SubscriptionMessage {"}),
         2u);
-    EXPECT_FALSE(capture->logged({.contains = planted_secret})) << capture->dump();
+    EXPECT_FALSE(capture->logged({.contains = planted_secret})) << capture->report();
 }
 
 TEST_F(WsExchangeClientTest, ABuilderThatAwaitsTheLoginAnswerHoldsTheResubscriptionsUntilItCame) {
@@ -132,7 +132,7 @@ TEST_F(WsExchangeClientTest, ABuilderThatAwaitsTheLoginAnswerHoldsTheResubscript
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 1; }));
     EXPECT_EQ(stand_in.texts(1).front(), std::string("auth:key:") + planted_secret);
     stand_in.send(Message::text("login:ok"));
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 2; })) << capture->dump();
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 2; })) << capture->report();
     EXPECT_EQ(stand_in.texts(1)[1], "sub:a");
 
     // A refused login fails the opening; the first connection's schedule ends with it here.
@@ -151,7 +151,7 @@ TEST_F(WsExchangeClientTest, ABuilderThatAwaitsTheLoginAnswerHoldsTheResubscript
     EXPECT_EQ(refused.error().display(),
               "Websocket error: WebSocket protocol error: Login refused by the exchange: 60009 Login failed.");
     EXPECT_EQ(count(Level::Error, "[test-client] Login refused by the exchange: 60009 Login failed."), 1u)
-        << capture->dump();
+        << capture->report();
 }
 
 // What an opening read while it waited for the re-subscriptions' answers, the answers included, is read at the
@@ -163,7 +163,7 @@ TEST_F(WsExchangeClientTest, WhatTheOpeningReadIsDeliveredOnce) {
     builder->awaits_subscriptions = true;  // from the next opening on
     stand_in.ignore_topic("a");            // answered by the test below
     stand_in.drop();
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 2; })) << capture->dump();
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 2; })) << capture->report();
     ASSERT_EQ(stand_in.texts(1)[1], "sub:a");
     const std::vector<std::string> sent = {"before the answer", "ok:a", "after the answer", "last"};
     for (const auto& text : sent) stand_in.send(Message::text(text));
@@ -186,7 +186,7 @@ TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEn
     std::vector<std::string> attempts;
     for (const auto& event : capture->matching({.level = Level::Error, .target = target}))
         if (event.message.starts_with("[test-client] Reconnection attempt ")) attempts.push_back(event.message);
-    ASSERT_GE(attempts.size(), 30u) << capture->dump();
+    ASSERT_GE(attempts.size(), 30u) << capture->report();
     for (std::size_t n = 1; n <= attempts.size(); ++n) {
         const std::string pause = n < 5 ? "10ms" : n == 5 ? "20ms" : "40ms";
         EXPECT_TRUE(
@@ -196,7 +196,7 @@ TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEn
     }
     EXPECT_FALSE(
         capture->logged({.level = Level::Error, .target = target, .contains = "(establish) Failed to connect"}))
-        << capture->dump();
+        << capture->report();
 
     stand_in.close(1001, "rotation");
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 3 && !stand_in.texts(2).empty(); }));
@@ -211,7 +211,7 @@ TEST_F(WsExchangeClientTest, AReconnectRequestEndsTheConnectionAfterWhatIsQueued
     const int urls = builder->url_calls.load();
     ASSERT_TRUE(client->reconnect());
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && stand_in.texts(1).size() >= 2; }))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(builder->url_calls.load(), urls + 1);  // the new opening asked for its address
     EXPECT_EQ(stand_in.texts(1), (std::vector<std::string>{std::string("auth:key:") + planted_secret, "sub:a"}));
     const auto frames = stand_in.frames(0);
@@ -224,7 +224,7 @@ TEST_F(WsExchangeClientTest, AReconnectRequestEndsTheConnectionAfterWhatIsQueued
     client.reset();
     EXPECT_TRUE(stand_in.wait_until([&] {
         return stand_in.frames(1).size() > 0 && stand_in.frames(1).back().kind == MessageKind::close;
-    })) << capture->dump();
+    })) << capture->report();
 }
 
 TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
@@ -241,8 +241,8 @@ TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
         auto frames = stand_in.frames(0);
         return std::any_of(frames.begin(), frames.end(),
                            [](const Message& m) { return m.kind == MessageKind::close && m.close_code == 1000; });
-    })) << capture->dump();
-    ASSERT_TRUE(stand_in.wait_until([&] { return ended.stop_requested(); })) << capture->dump();
+    })) << capture->report();
+    ASSERT_TRUE(stand_in.wait_until([&] { return ended.stop_requested(); })) << capture->report();
     EXPECT_EQ(next_text(rx), "<receiving from an empty and closed channel>");
     EXPECT_EQ(stand_in.connections(), 1u);  // and nothing reconnects
     EXPECT_EQ(count(Level::Info, "[test-client]: Websocket stream closed successfully"), 1u);
@@ -260,7 +260,7 @@ TEST_F(WsExchangeClientTest, HeartbeatAndPingAnswers) {
         const auto has = [&](const Message& m) { return std::find(frames.begin(), frames.end(), m) != frames.end(); };
         return has(Message::pong("hello")) && has(Message::pong()) && has(Message::ping()) &&
                has(Message::text("ping"));
-    })) << capture->dump();
+    })) << capture->report();
     EXPECT_TRUE(
         capture->logged({.level = Level::Debug, .target = target, .message = "[test-client] Received Ping frame"}));
     EXPECT_TRUE(
@@ -282,11 +282,11 @@ TEST_F(WsExchangeClientTest, AConnectionSilentForThreeHeartbeatsIsTakenAsDropped
     stand_in.silence_next();
     stand_in.drop();
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 3 && stand_in.texts(2).size() >= 2; }))
-        << capture->dump();
+        << capture->report();
     EXPECT_EQ(stand_in.texts(2)[0], std::string("auth:key:") + planted_secret);
     EXPECT_EQ(stand_in.texts(2)[1], "sub:a");
     EXPECT_GE(count(Level::Warn, "[test-client] Nothing received on the websocket stream for 300ms, reconnecting"), 1u)
-        << capture->dump();
+        << capture->report();
 }
 
 TEST_F(WsExchangeClientTest, AnAddressTheBuilderCannotObtainIsAFailedAttemptAndNeverDialled) {

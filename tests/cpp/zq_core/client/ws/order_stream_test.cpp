@@ -196,7 +196,7 @@ TEST_F(OrderStreamTest, ReadsTheRecordsOfEachPushAndMarksTheResumptionAfterADrop
     };
     for (const auto& [level, target, message] : lines) {
         EXPECT_TRUE(capture->logged({.level = level, .target = target, .message = message})) << message << "\n"
-                                                                                             << capture->dump();
+                                                                                             << capture->report();
     }
     EXPECT_EQ(stand_in.texts(1),
               (std::vector<std::string>{std::string("auth:key:") + ws_testing::planted_secret, "sub:orders"}));

@@ -67,7 +67,7 @@ TEST(PushRecords, APushIsReadWholeWithItsUnreadRecordsNamedAndTheOnesPassedOverD
                               .target = target,
                               .contains = "[venue-1]: A position record (SOLUSDT) of the push was not read: "}),
               1u)
-        << capture->dump();
+        << capture->report();
 
     // Nothing left once the records that did not read or were passed over are gone; a push that does not read.
     EXPECT_FALSE(read(R"({"data":[{"symbol":"ETHUSDT","size":2}]})").has_value());
@@ -77,7 +77,7 @@ TEST(PushRecords, APushIsReadWholeWithItsUnreadRecordsNamedAndTheOnesPassedOverD
         capture->count(
             {.level = Level::Warn, .target = target, .contains = "[venue-1]: Failed to read position response: "}),
         1u)
-        << capture->dump();
+        << capture->report();
 }
 
 TEST(PushRecords, ARecordThatDoesNotConvertCostsItselfOrItsPush) {
@@ -111,7 +111,7 @@ TEST(PushRecords, ARecordThatDoesNotConvertCostsItselfOrItsPush) {
                                   .message = "[venue-1]: Failed to convert to unified position: negative size of "
                                              "ETHUSDT"}),
                   c.records.empty() ? 0u : 1u)
-            << capture->dump();
+            << capture->report();
     }
 }
 

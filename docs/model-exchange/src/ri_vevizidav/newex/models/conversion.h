@@ -1,6 +1,6 @@
 #pragma once
 
-// Newex's records as the unified ones, the exchange's own mapping:
+// Newex's records as the unified ones, the exchange's own mapping (the model's API: rewrite):
 // - an instrument: its pair (base, quote), the decimals of its tick size and quantity step, its limits;
 // - an order record (open orders): the unified order with what it has filled;
 // - the same record pushed on the order stream: the update, with the symbol information of its symbol (the market's,

@@ -1,8 +1,8 @@
 #pragma once
 
-// Newex's answer envelope and its instrument list ("/v1/instruments"), the exchange's own records (docs/json.md).
-// An instrument is also written: the client keeps the list in the shared cache as the JSON of its records. Numbers
-// come as text; every field is required.
+// Newex's answer envelope and its instrument list, the exchange's own records (docs/json.md): (the model's API:
+// rewrite) "/v1/instruments". An instrument is also written: the client keeps the list in the shared cache as the JSON
+// of its records. Numbers come as text; every field is required.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,8 @@
 
 namespace ri_vevizidav::newex::models {
 
-// {"code":0,"msg":"OK","data":...}: a code other than 0 is the error hook's (error_handler.h).
+// (the model's API: rewrite) {"code":0,"msg":"OK","data":...}: a code other than 0 is the error hook's
+// (error_handler.h).
 template <class Data>
 struct Answer {
     std::int64_t code = 0;

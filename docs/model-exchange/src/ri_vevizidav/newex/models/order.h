@@ -1,9 +1,9 @@
 #pragma once
 
-// Newex's order traffic, the exchange's own records: the placement and cancellation bodies (written in declared
-// order, an absent optional key left out), the placement's answer, and the order record, one shape in the open
-// orders ("/v1/orders/open") and in the order stream's pushes. Required: what the unified order and update are made
-// of; the fill's value and average price are absent until something fills.
+// Newex's order traffic, the exchange's own records (the model's API: rewrite): the placement and cancellation bodies
+// (written in declared order, an absent optional key left out), the placement's answer, and the order record, one shape
+// in the open orders ("/v1/orders/open") and in the order stream's pushes. Required: what the unified order and update
+// are made of; the fill's value and average price are absent until something fills.
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-// The private stream's frames, the exchange's own records: the head every frame has (an answer names its "op",
-// with the "topic" of a subscription's, its "code" and "msg"; a push its "topic" alone), a push of records
-// {"topic":"orders"|"positions","data":[...]} (each read on its own: one that does not read is left out and
+// The private stream's frames, the exchange's own records (the model's API: rewrite): the head every frame has (an
+// answer names its "op", with the "topic" of a subscription's, its "code" and "msg"; a push its "topic" alone), a push
+// of records {"topic":"orders"|"positions","data":[...]} (each read on its own: one that does not read is left out and
 // logged), and Newex's position record. Every position field is required; numbers come as text.
 
 #include <cstdint>

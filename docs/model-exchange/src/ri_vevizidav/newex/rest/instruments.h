@@ -1,7 +1,8 @@
 #pragma once
 
-// Newex's instrument list ("/v1/instruments", one GET, no paging), loaded whole when a client is built and kept in
-// the shared cache (the kit's `load_cached_market`). The exchange's own: the request and the conversion it names.
+// Newex's instrument list (the model's API: rewrite) ("/v1/instruments", one GET, no paging), loaded whole when a
+// client is built and kept in the shared cache (the kit's `load_cached_market`). The exchange's own: the request and
+// the conversion it names.
 
 #include <optional>
 #include <string>

@@ -1,11 +1,11 @@
 #pragma once
 
 // The bodies of Newex's order operations, made and checked before anything is sent; the exchange's own: its keys
-// and its rules. A placement needs the pair among the loaded instruments ("This currency pair is invalid: <pair>");
-// its quantity is cut toward zero to the decimals of the quantity step and refused below the minimum ("The quantity
-// is invalid: <quantity>, minimum: <minimum>"), a limit price cut to the tick's decimals; only limit and market
-// orders are taken, never a take-profit or stop-loss; the client order id is the request's or a generated one. A
-// cancellation names the pair (required: "Symbol is required!") and either id.
+// and its rules (the model's API: rewrite). A placement needs the pair among the loaded instruments ("This currency
+// pair is invalid: <pair>"); its quantity is cut toward zero to the decimals of the quantity step and refused below the
+// minimum ("The quantity is invalid: <quantity>, minimum: <minimum>"), a limit price cut to the tick's decimals; only
+// limit and market orders are taken, never a take-profit or stop-loss; the client order id is the request's or a
+// generated one. A cancellation names the pair (required: "Symbol is required!") and either id.
 
 #include <string>
 #include <unordered_map>

@@ -191,7 +191,7 @@ TEST(GateIoMessageBuilder, LogsSubscriptionsWithoutTheirSignatureAndAddressesEac
                               .target = "ri_vevizidav::gateio::linear::ws::private::message_builder",
                               .message = "[build_subscription] Websocket subscription message " + shown}),
               1u)
-        << capture->dump();
+        << capture->report();
     (void)b.build_ping_message();
     EXPECT_EQ(
         capture->count({.level = Level::Info,

@@ -136,7 +136,7 @@ TEST(OkxMessageBuilder, LogsRequestsButNeverTheLoginOrItsSecrets) {
          .target = "ri_vevizidav::okx::message_builder",
          .message =
              R"([build_message] Websocket subscription message {"args":[{"channel":"positions","instType":"SWAP"}],"op":"subscribe"})"}))
-        << capture->dump();
+        << capture->report();
     const auto logs = capture->dump();
     EXPECT_EQ(logs.find("planted"), std::string::npos) << logs;
 }

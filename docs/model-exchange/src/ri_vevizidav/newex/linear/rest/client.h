@@ -49,12 +49,14 @@ public:
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                            const std::optional<ExtraParams>& extra_params = std::nullopt) const;
 
-    // POST "/v1/order" (rest/operations.h); the order carries Newex's "orderId" and the client order id sent.
+    // (the model's API: rewrite) POST "/v1/order" (rest/operations.h); the order carries Newex's "orderId" and the
+    // client order id sent.
     Task<zq_core::domain::UnifiedOrder<models::PlacedOrder>> place_order(zq_core::domain::OrderRequest request) const;
-    // POST "/v1/order/cancel" by either id; the order carries the id Newex answers.
+    // (the model's API: rewrite) POST "/v1/order/cancel" by either id; the order carries the id Newex answers.
     Task<zq_core::domain::UnifiedOrder<models::PlacedOrder>> cancel_order(
         zq_core::domain::CancelOrderRequest request) const;
-    // GET "/v1/orders/open" (with a pair, "symbol" = BTCUSDT); an order that does not read fails the call.
+    // (the model's API: rewrite) GET "/v1/orders/open" (with a pair, "symbol" = BTCUSDT); an order that does not read
+    // fails the call.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::Order>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The messages of Newex's private stream for the kit's private client (zq_core/client/ws/message_builder.h); the
-// exchange's own: its address, its messages and how its answers read. JSON is compact, keys in byte order:
+// exchange's own: its address, its messages and how its answers read (the model's API: rewrite). JSON is compact, keys
+// in byte order:
 //
 //     {"args":{"key":"<key>","sign":"<hex HMAC-SHA256 of timestamp + \"login\">","timestamp":"<ms>"},"op":"login"}
 //     {"op":"subscribe","topic":"orders"}        {"op":"unsubscribe","topic":"positions"}        {"op":"ping"}

@@ -1,8 +1,8 @@
 #pragma once
 
 // The raw position listener of a Newex private client, on the kit's (zq_core/client/ws/topic_listener.h): it holds
-// "positions" on the client's connection and delivers every push of that topic with at least one record that
-// reads, whole. The exchange's own: the topic and how its pushes are told from the rest (their head).
+// "positions" (the model's API: rewrite) on the client's connection and delivers every push of that topic with at least
+// one record that reads, whole. The exchange's own: the topic and how its pushes are told from the rest (their head).
 //
 //     auto pushes = co_await subscribe_positions(client);    // QueueReceiver<PositionPush> or WsError
 
