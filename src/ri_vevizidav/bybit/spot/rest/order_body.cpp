@@ -114,12 +114,7 @@ Result<std::string> base_quantity_text(const models::GetSpotLotSizeFilter& lot, 
     if (!cut) return std::unexpected(std::move(cut.error()));
     if (!as_market) {
         // Multiplied exactly: 0.00015 x 26000 is 3.9, as the venue reckons it.
-        const auto quantity = zq_core::utils::Decimal::from_f64(*cut);
-        const auto price = zq_core::utils::Decimal::from_f64(request.price);
-        double amount = *cut * request.price;
-        if (quantity && price) {
-            if (const auto exact = quantity->checked_mul(*price)) amount = exact->to_f64();
-        }
+        const double amount = zq_core::utils::decimal_product(*cut, request.price);
         if (!(amount >= lot.min_order_amt && amount <= lot.max_order_amt)) {
             return std::unexpected(refused_number(
                 "The order amount is invalid: ", amount,
