@@ -78,9 +78,7 @@ bool ours(const OutageScope& scope, const UnifiedFill& fill) {
                      fill.fill_id, fill.exchange_order_id.value);
         return false;
     }
-    const std::string& order_id =
-        fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
-    say_left_alone(order_id, std::nullopt, whose, *scope.own, scope.account);
+    say_left_alone(order_key(fill), std::nullopt, whose, *scope.own, scope.account);
     return false;
 }
 
@@ -209,8 +207,7 @@ private:
     // One execution of the stream: its update, unless it was delivered already; an order push it explains follows.
     platform::async::Awaitable<void> on_fill(UnifiedFill fill) {
         if (!ours(settings_.scope, fill)) co_return;
-        const std::string key =
-            fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
+        const std::string key = order_key(fill);
         auto known = ledger_->find(key);
         if (known && known->delivered(fill.fill_id)) {
             KN_LOG_DEBUG(exchange_trader_log_target, "Fill {} of order {} skipped: it was delivered already",
