@@ -54,11 +54,6 @@ std::expected<std::vector<utils::DataRow>, RuntimeError> span_rows(const std::st
     return std::move(checked.rows);
 }
 
-std::string time_text(std::uint64_t millis) {
-    return platform::text::format_rfc3339(
-        std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(static_cast<std::int64_t>(millis))));
-}
-
 platform::text::UtcTime utc_time(std::uint64_t millis) {
     return platform::text::UtcTime(std::chrono::milliseconds(static_cast<std::int64_t>(millis)));
 }
@@ -71,7 +66,7 @@ RuntimeError unpaged(const std::string& topic, std::uint64_t asked_to, std::uint
         "The history of {} cannot be read whole: asked for its ticks up to {}, the service answered one of {} (it "
         "does not page a tick topic by time), so the ticks of the span before {} cannot be asked for; a tick topic "
         "is replayed whole or not at all",
-        shown_topic(topic), time_text(asked_to), time_text(answered), time_text(asked_to)));
+        shown_topic(topic), start_text(asked_to), start_text(answered), start_text(asked_to)));
 }
 
 // A tick topic's span, read whole. The service answers the `count` latest ticks up to the time it is asked for, which

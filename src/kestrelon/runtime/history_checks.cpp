@@ -38,14 +38,6 @@ std::string quoted(std::string_view value) {
     return out;
 }
 
-// A row's start (milliseconds since the Unix epoch) in RFC 3339.
-std::string start_text(std::uint64_t millis) {
-    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    const std::chrono::sys_time<std::chrono::milliseconds> time(
-        std::chrono::milliseconds(static_cast<std::int64_t>(std::min(millis, largest))));
-    return platform::text::format_rfc3339(time);
-}
-
 std::string counted(std::size_t count, std::string_view one, std::string_view many) {
     return fmt::format("{} {}", count, count == 1 ? one : many);
 }
@@ -304,6 +296,13 @@ std::optional<Conflict> leave_out_repeats(std::vector<utils::DataRow>& rows, con
 
 std::int64_t epoch_millis(UtcTime time) {
     return std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
+}
+
+std::string start_text(std::uint64_t millis) {
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const std::chrono::sys_time<std::chrono::milliseconds> time(
+        std::chrono::milliseconds(static_cast<std::int64_t>(std::min(millis, largest))));
+    return platform::text::format_rfc3339(time);
 }
 
 std::string shown_topic(const std::string& topic) {

@@ -33,6 +33,9 @@ namespace kestrelon::runtime {
 // Whole milliseconds since the Unix epoch, the fraction cut towards the past: how the history's times are written.
 std::int64_t epoch_millis(platform::text::UtcTime time);
 
+// A row's start (milliseconds since the Unix epoch) in RFC 3339, as lines and errors write it.
+std::string start_text(std::uint64_t millis);
+
 // How lines and errors name a topic: without its last "|" piece ("candles-1m-BTC/USDT-bybit_linear"), as the
 // strategy's handlers get it.
 std::string shown_topic(const std::string& topic);

@@ -19,6 +19,7 @@ using platform::async::OneshotReceiver;
 
 const StrategyRequestError kClosed{StrategyRequestError::Kind::Closed};
 const StrategyRequestError kTimedOut{StrategyRequestError::Kind::Timeout};
+const StrategyRequestError kRunEnded{StrategyRequestError::Kind::RunEnded};
 
 // Marks the request abandoned when the wait ends without its answer (timeout, failure, or the caller dropping
 // the operation) before the strategy-request task took it.
@@ -50,9 +51,7 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_receive(RequestQueueSender&
     co_return co_await std::move(receiving);
 }
 
-Awaitable<RequestResult<StrategyResponse>> refuse_after_run() {
-    co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded});
-}
+Awaitable<RequestResult<StrategyResponse>> refuse_after_run() { co_return std::unexpected(kRunEnded); }
 
 // Queues the request and waits for its answer, at most `limit` (none: as long as it takes) unless the strategy has
 // taken it by then. Should `stopping` fire before the strategy took it, it is dropped (the run has stopped).
@@ -77,7 +76,7 @@ Awaitable<RequestResult<StrategyResponse>> queue_and_wait(RequestQueueSender req
         co_await platform::async::race(platform::async::RaceStart::InOrder, std::move(waiting), stopping.wait());
     if (outcome.index() == 1 && claim->drop()) {
         KN_LOG_INFO(log_target, "Strategy request {} dropped: the run stopped before its turn came", name);
-        co_return std::unexpected(StrategyRequestError{StrategyRequestError::Kind::RunEnded});
+        co_return std::unexpected(kRunEnded);
     }
     if (outcome.index() == 1 || !std::get<0>(outcome)) {
         if (outcome.index() == 0 && claim->abandon()) co_return std::unexpected(kTimedOut);

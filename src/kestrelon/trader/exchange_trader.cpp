@@ -128,9 +128,7 @@ TraderResult<double> cut_to_tick(double price, std::string_view what, const Orde
     auto cut = zq_core::domain::cut_to_tick(price, info);
     if (!cut) return std::unexpected(refused(cut.error().message()));
     if (!(*cut > 0.0)) {
-        return std::unexpected(refused(fmt::format("Order {} {} is below the price step of {} ({})", what, price,
-                                                   platform::text::display(request.currency_pair),
-                                                   zq_core::domain::step_text(zq_core::domain::price_step(info)))));
+        return std::unexpected(refused(below_price_step(what, price, request, info)));
     }
     return *cut;
 }

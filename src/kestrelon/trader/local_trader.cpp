@@ -273,17 +273,18 @@ std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& 
             behind_market(market_entry->second, row, *clock_)) {
             const UtcTime now = clock_->now();
             publish_active_orders_if_due(now);
-            auto start = MarketData::from_candle(row);
-            if (!start) return std::unexpected(TraderError("failed to update: " + start.error().message()));
-            const std::uint64_t began = millis_of(start->current_time);
+            auto read = MarketData::from_candle(row);
+            if (!read) return std::unexpected(TraderError("failed to update: " + read.error().message()));
+            const std::uint64_t began = millis_of(read->current_time);
             if (seen != nullptr) {
                 if (const auto reached = seen->inside(began, millis_of(now))) {
                     ExecutionContext context = execution_context();
-                    if (auto acted = handle_unseen_part(context, symbol, row, *reached); !acted) return acted;
+                    if (auto acted = handle_unseen_part(context, symbol, *read, *reached); !acted) return acted;
                 }
                 if (const auto reach = reach_of(row)) seen->add(began, millis_of(now), reach->low, reach->high);
             }
-            return take_later_close(market_entry->second, row, trades->second.trades(), now);
+            take_later_close(market_entry->second, std::move(*read), trades->second.trades(), now);
+            return TraderResult<void>{};
         }
     }
     if (auto updated = update_state(state_, row, symbol); !updated) return updated;

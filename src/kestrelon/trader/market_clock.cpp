@@ -64,16 +64,12 @@ bool behind_market(const MarketData& market, const utils::DataRow& candle, const
     return market_start > 0 && *millis < static_cast<std::uint64_t>(market_start);
 }
 
-std::expected<void, GeneralError> take_later_close(MarketData& market, const utils::DataRow& candle,
-                                                   const std::vector<Trade>& trades, UtcTime now) {
-    if (now <= market.closed_at || (market.later_close && now <= market.later_close->closed_at)) return {};
-    auto read = MarketData::from_candle(candle);
-    if (!read) return std::unexpected(GeneralError("failed to update: " + read.error().message()));
+void take_later_close(MarketData& market, MarketData read, const std::vector<Trade>& trades, UtcTime now) {
+    if (now <= market.closed_at || (market.later_close && now <= market.later_close->closed_at)) return;
     // What the symbol filled since the candle began came out of its volume.
-    const double filled = filled_since(trades, read->current_time);
+    const double filled = filled_since(trades, read.current_time);
     market.later_close =
-        LaterClose{std::move(*read->candle), read->last_price, now, std::max(0.0, read->last_volume - filled)};
-    return {};
+        LaterClose{std::move(*read.candle), read.last_price, now, std::max(0.0, read.last_volume - filled)};
 }
 
 double filled_since(const std::vector<Trade>& trades, UtcTime start) {

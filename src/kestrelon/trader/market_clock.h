@@ -81,12 +81,11 @@ std::optional<double> known_price(const TraderState& state, const MarketClock& c
 // check is on every candle's path).
 bool behind_market(const MarketData& market, const utils::DataRow& candle, const MarketClock& clock);
 
-// Takes a candle that is behind the market at the moment `now` it closed at: its close becomes the market's later
-// close when it closed after the market's candle and after any later close it has (one that closed with them adds
-// nothing), its volume less what the symbol's fills since its start took (`filled_since`). Fails as
-// `MarketData::from_candle`.
-std::expected<void, GeneralError> take_later_close(MarketData& market, const utils::DataRow& candle,
-                                                   const std::vector<Trade>& trades, UtcTime now);
+// Takes a candle that is behind the market at the moment `now` it closed at (`read`, its snapshot: MarketData::
+// from_candle): its close becomes the market's later close when it closed after the market's candle and after any
+// later close it has (one that closed with them adds nothing), its volume less what the symbol's fills since its
+// start took (`filled_since`).
+void take_later_close(MarketData& market, MarketData read, const std::vector<Trade>& trades, UtcTime now);
 
 // What the symbol's fills stamped from `start` on (`trades`, its trades in the order they were booked) took of its
 // candles' volume: each fill is stamped with the start of the candle it filled on, which only moves forward.

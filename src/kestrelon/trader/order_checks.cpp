@@ -26,6 +26,13 @@ std::optional<std::string> not_positive(std::string_view what, double value) {
     return fmt::format("{} must be a finite number above zero, got {}", what, value);
 }
 
+std::string below_price_step(std::string_view what, double price, const OrderRequest& request,
+                             const zq_core::domain::UnifiedSymbolInfo& info) {
+    return fmt::format("Order {} {} is below the price step of {} ({})", what, price,
+                       platform::text::display(request.currency_pair),
+                       zq_core::domain::step_text(zq_core::domain::price_step(info)));
+}
+
 TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info,
                                 QuantityCut quantity_cut) {
     double quantity = request.quantity;
@@ -42,9 +49,7 @@ TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::Un
                         platform::text::display(request.currency_pair), info.quantity_precision)));
     }
     if (is_priced(request.order_type) && !(*price > 0.0)) {
-        return std::unexpected(TraderError(fmt::format("Order price {} is below the price step of {} ({})",
-                                                       request.price, platform::text::display(request.currency_pair),
-                                                       zq_core::domain::step_text(zq_core::domain::price_step(info)))));
+        return std::unexpected(TraderError(below_price_step("price", request.price, request, info)));
     }
     request.quantity = quantity;
     request.price = *price;

@@ -20,6 +20,11 @@ bool is_priced(const zq_core::domain::OrderType& type);
 // nan"); none when the value is one.
 std::optional<std::string> not_positive(std::string_view what, double value);
 
+// Why an order's price (`what`: "price", "take-profit price", ...) that the cut to the symbol's tick leaves at nothing
+// is refused: "Order price 0.004 is below the price step of BTC/USDT (0.01)".
+std::string below_price_step(std::string_view what, double price, const OrderRequest& request,
+                             const zq_core::domain::UnifiedSymbolInfo& info);
+
 // Whether the quantity is cut to the symbol's step, or kept as given: an exit of the local trader protects exactly
 // what its entry filled, which a candle's volume may have cut finer than the step.
 enum class QuantityCut : bool { ToStep, Kept };

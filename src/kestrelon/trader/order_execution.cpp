@@ -382,8 +382,8 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     });
 }
 
-TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyPair& symbol,
-                                      const utils::DataRow& candle, const PriceReach& seen) {
+TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyPair& symbol, const MarketData& read,
+                                      const PriceReach& seen) {
     auto& state = context.local.state;
     const auto market_entry = state.market.find(symbol);
     const auto pool_entry = context.local.order_pools.find(symbol);
@@ -395,14 +395,12 @@ TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyP
     }
     OrderPool& pool = pool_entry->second;
     if (pool.empty()) return {};
-    auto read = MarketData::from_candle(candle);
-    if (!read) return std::unexpected(TraderError("failed to update: " + read.error().message()));
-    const auto range = candle_range(candle, read->last_price);
+    const auto range = candle_range(*read.candle, read.last_price);
     if (!range) return std::unexpected(range.error());
     if (!(range->low < seen.low) && !(range->high > seen.high)) return {};  // the finer candles reached all of it
-    const UtcTime began = read->current_time;
+    const UtcTime began = read.current_time;
     // What the candle traded that the symbol's fills since it began have not taken; it happened by its close, now.
-    double volume_left = std::max(0.0, read->last_volume - filled_since(trades->second.trades(), began));
+    double volume_left = std::max(0.0, read.last_volume - filled_since(trades->second.trades(), began));
     const FillSource source{&volume_left, context.now};
     // Stamped with the market's time, as every fill at this moment: the symbol's trades stay in the order they
     // happened.

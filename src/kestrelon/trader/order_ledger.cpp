@@ -163,8 +163,7 @@ void OrderLedger::limit_filled_before(const std::string& key, double filled, std
 }
 
 double OrderLedger::limit_filled_before(const zq_core::domain::UnifiedFill& fill, bool pushed) {
-    const std::string& key =
-        fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
+    const std::string& key = order_key(fill);
     std::lock_guard lock(mutex_);
     KnownOrder* known = orders_.find(key);
     if (known == nullptr || !(known->read_filled > 0.0) || !(known->before > 0.0) || known->delivered(fill.fill_id))

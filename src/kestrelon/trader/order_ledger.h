@@ -69,6 +69,11 @@ struct KnownOrder {
     bool counted_by_read(const zq_core::domain::UnifiedFill& fill) const;
 };
 
+// The key of the order of `fill` (order_table.h, `order_key`): the exchange's id, the client's id when it names none.
+inline const std::string& order_key(const zq_core::domain::UnifiedFill& fill) {
+    return fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
+}
+
 // What the order of `fill` had filled after it, as the execution tells it (its order's quantity less what it left),
 // where those figures agree with the execution's own: at least its quantity, at most the order's quantity. None
 // otherwise: figures that contradict each other tell nothing of the order.

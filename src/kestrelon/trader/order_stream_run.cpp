@@ -78,9 +78,7 @@ bool ours(const OutageScope& scope, const UnifiedFill& fill) {
                      fill.fill_id, fill.exchange_order_id.value);
         return false;
     }
-    const std::string& order_id =
-        fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
-    say_left_alone(order_id, std::nullopt, whose, *scope.own, scope.account);
+    say_left_alone(order_key(fill), std::nullopt, whose, *scope.own, scope.account);
     return false;
 }
 
@@ -209,8 +207,7 @@ private:
     // One execution of the stream: its update, unless it was delivered already; an order push it explains follows.
     platform::async::Awaitable<void> on_fill(UnifiedFill fill) {
         if (!ours(settings_.scope, fill)) co_return;
-        const std::string key =
-            fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
+        const std::string key = order_key(fill);
         auto known = ledger_->find(key);
         if (known && known->delivered(fill.fill_id)) {
             KN_LOG_DEBUG(exchange_trader_log_target, "Fill {} of order {} skipped: it was delivered already",
@@ -392,12 +389,11 @@ private:
         }
     }
 
-    // Whether a hold whose wait is over still waits for a read of `symbols` (none of them: any symbol).
-    bool holds_wait_on(const std::vector<CurrencyPair>* symbols) const {
+    // Whether a hold whose wait is over still waits for a read of one of `symbols`.
+    bool holds_wait_on(const std::vector<CurrencyPair>& symbols) const {
         return std::ranges::any_of(held_, [&](const auto& entry) {
             const Held& held = entry.second;
-            return held.asked &&
-                   (symbols == nullptr || std::ranges::find(*symbols, held.update.symbol) != symbols->end());
+            return held.asked && std::ranges::find(symbols, held.update.symbol) != symbols.end();
         });
     }
 
@@ -414,11 +410,10 @@ private:
         if (retry) scope.rate_limit_retries = 0;  // the slower pace is the retry
         // Fills the stream told wait on the read: one that fails is asked again as a refused query is (the first wait
         // of the rate limit's, doubling), up to the outage's pace; what an outage alone missed, at that pace.
-        const bool holds_wait = holds_wait_on(&scope.symbols);
         const std::chrono::milliseconds hold_retry =
-            hold_retry_.count() == 0 ? settings_.scope.rate_limit_wait
-                                     : std::min(hold_retry_ * 2, settings_.scope.recovery_retry_period);
-        if (holds_wait) scope.recovery_retry_period = std::min(hold_retry, settings_.scope.recovery_retry_period);
+            std::min(hold_retry_.count() == 0 ? settings_.scope.rate_limit_wait : hold_retry_ * 2,
+                     settings_.scope.recovery_retry_period);
+        if (holds_wait_on(scope.symbols)) scope.recovery_retry_period = hold_retry;
         if (!unread_.empty() && !retry) {
             // Asked anyway: from when the earlier recovery could not read on.
             for (const CurrencyPair& symbol : unread_) {
@@ -451,10 +446,8 @@ private:
         } else {
             unread_since_ = was_unread ? std::min(unread_since_, since) : since;
             unread_outage_ = unread_outage_ || outage;
-            hold_retry_ = holds_wait_on(&unread_) ? hold_retry : std::chrono::milliseconds{};
-            retry_at_ =
-                Clock::now() + (hold_retry_.count() != 0 ? std::min(hold_retry_, settings_.scope.recovery_retry_period)
-                                                         : settings_.scope.recovery_retry_period);
+            hold_retry_ = holds_wait_on(unread_) ? hold_retry : std::chrono::milliseconds{};
+            retry_at_ = Clock::now() + (hold_retry_.count() != 0 ? hold_retry_ : settings_.scope.recovery_retry_period);
         }
         std::vector<std::string> keys;
         for (const auto& [key, held] : held_) keys.push_back(key);

@@ -37,6 +37,16 @@ const IntervalRow& row(Interval interval) {
     return kIntervalRows[i < kIntervalRows.size() ? i : 0];
 }
 
+// The calendar month (UTC) the moment `at_ms` falls in; a moment beyond what the clock's time holds counts as its
+// last.
+std::chrono::year_month month_of(std::uint64_t at_ms) {
+    using namespace std::chrono;
+    const auto since_epoch = milliseconds(static_cast<std::int64_t>(
+        std::min<std::uint64_t>(at_ms, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))));
+    const year_month_day day{floor<days>(sys_time<milliseconds>(since_epoch))};
+    return day.year() / day.month();
+}
+
 }  // namespace
 
 std::string_view name(Interval interval) { return row(interval).name; }
@@ -65,10 +75,7 @@ std::chrono::milliseconds interval_length(Interval interval) { return std::chron
 
 std::uint64_t calendar_month_millis(std::uint64_t at_ms) {
     using namespace std::chrono;
-    const auto since_epoch = milliseconds(static_cast<std::int64_t>(
-        std::min<std::uint64_t>(at_ms, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))));
-    const year_month_day day{floor<days>(sys_time<milliseconds>(since_epoch))};
-    const year_month month = day.year() / day.month();
+    const year_month month = month_of(at_ms);
     const auto length = sys_days((month + months(1)) / 1) - sys_days(month / 1);
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(length).count());
 }
@@ -93,10 +100,7 @@ std::uint64_t candle_start(std::uint64_t at_ms, Interval interval) {
         }
         case Interval::OneMonth: {
             using namespace std::chrono;
-            const auto since_epoch = milliseconds(static_cast<std::int64_t>(
-                std::min<std::uint64_t>(at_ms, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))));
-            const year_month_day day{floor<days>(sys_time<milliseconds>(since_epoch))};
-            const sys_days first = sys_days(day.year() / day.month() / 1);
+            const sys_days first = sys_days(month_of(at_ms) / 1);
             return static_cast<std::uint64_t>(duration_cast<milliseconds>(first.time_since_epoch()).count());
         }
         default: {

@@ -525,13 +525,26 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {
     return a_neg ? 0 <=> magnitude : magnitude;
 }
 
-double decimal_difference(double a, double b) noexcept {
+namespace {
+
+// `exact` of the two values' decimals, or `plain` where either has none or the result does not fit.
+double decimal_or_float(double a, double b,
+                        std::expected<Decimal, DecimalError> (Decimal::*exact)(const Decimal&) const noexcept,
+                        double plain) noexcept {
     const auto x = Decimal::from_f64(a);
     const auto y = Decimal::from_f64(b);
     if (x && y) {
-        if (auto d = x->checked_sub(*y)) return d->to_f64();
+        if (auto d = ((*x).*exact)(*y)) return d->to_f64();
     }
-    return a - b;
+    return plain;
 }
+
+}  // namespace
+
+double decimal_difference(double a, double b) noexcept { return decimal_or_float(a, b, &Decimal::checked_sub, a - b); }
+
+double decimal_sum(double a, double b) noexcept { return decimal_or_float(a, b, &Decimal::checked_add, a + b); }
+
+double decimal_product(double a, double b) noexcept { return decimal_or_float(a, b, &Decimal::checked_mul, a * b); }
 
 }  // namespace zq_core::utils

@@ -103,6 +103,9 @@ private:
 // a - b in exact decimal arithmetic (0.06 - 0.02 is 0.04, not 0.039999999999999994); plain floats for values
 // without a decimal form.
 double decimal_difference(double a, double b) noexcept;
+// a + b and a × b the same way (0.1 + 0.2 is 0.3; 0.00015 × 26000 is 3.9).
+double decimal_sum(double a, double b) noexcept;
+double decimal_product(double a, double b) noexcept;
 
 }  // namespace zq_core::utils
 

@@ -61,6 +61,12 @@ std::string upper_case(std::string_view text) {
     return upper;
 }
 
+// A topic as the user wrote it: without the suffix the configuration stores it with.
+std::string_view as_written(std::string_view topic) {
+    if (topic.ends_with(kTopicSuffix)) topic.remove_suffix(kTopicSuffix.size());
+    return topic;
+}
+
 std::string invalid_candle_topic(const std::string& topic, std::string_view why) {
     return fmt::format("Invalid topic passed in for candle topic: {}. {}", topic, why);
 }
@@ -120,13 +126,11 @@ std::optional<std::string> check_live_candle_topics(const std::vector<std::strin
         if (pieces.size() < 2 || zq_core::domain::interval_from_text(pieces[1]) != zq_core::domain::Interval::Tick) {
             continue;
         }
-        std::string_view name = topic;
-        if (name.ends_with(kTopicSuffix)) name.remove_suffix(kTopicSuffix.size());
         return fmt::format(
             "The candle topic {} is a tick topic, which a live run does not deliver: its stream hands a candle "
             "topic's candle to on_candle_closed once the market-data service confirms it closed, and a tick has no "
             "close to confirm. Trade live on a candle interval (1m, ...), or backtest the ticks",
-            name);
+            as_written(topic));
     }
     return std::nullopt;
 }
@@ -136,9 +140,7 @@ std::optional<std::string> check_live_candle_topics(const std::vector<std::strin
 std::optional<std::string> check_named_once(const std::vector<std::string>& topics, std::string_view kind) {
     for (auto topic = topics.begin(); topic != topics.end(); ++topic) {
         if (std::find(topics.begin(), topic, *topic) == topic) continue;
-        std::string_view name = *topic;
-        if (name.ends_with(kTopicSuffix)) name.remove_suffix(kTopicSuffix.size());
-        return fmt::format("The {} topic {} is named twice: name each topic once", kind, name);
+        return fmt::format("The {} topic {} is named twice: name each topic once", kind, as_written(*topic));
     }
     return std::nullopt;
 }

@@ -17,12 +17,7 @@ namespace {
 // What the coin's orders and positions hold, the part it gives where it gives one only.
 std::optional<double> initial_margin_of(const GetBalanceData& coin) {
     if (!coin.total_order_im && !coin.total_position_im) return std::nullopt;
-    const auto order = zq_core::utils::Decimal::from_f64(coin.total_order_im.value_or(0.0));
-    const auto position = zq_core::utils::Decimal::from_f64(coin.total_position_im.value_or(0.0));
-    if (order && position) {
-        if (const auto sum = order->checked_add(*position)) return sum->to_f64();
-    }
-    return coin.total_order_im.value_or(0.0) + coin.total_position_im.value_or(0.0);
+    return zq_core::utils::decimal_sum(coin.total_order_im.value_or(0.0), coin.total_position_im.value_or(0.0));
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     const bool spot_buy = market == exchanges::BybitSpot && order.side == zq_core::domain::OrderSide::Buy;
     // A spot buy's quantity is in quote currency when it is a market order: without its type it has no unit.
     if (spot_buy && !order.orderType) return std::unexpected(GeneralError("missing or unreadable field `orderType`"));
-    if (spot_buy && market_order && order.marketUnit != "baseCoin") {
+    if (ordered_in_quote(market == exchanges::BybitSpot, order.side, market_order, order.marketUnit)) {
         // Ordered as an amount of the quote coin: its size in the base coin is what it bought, and until it has
         // ended what the rest of its amount buys at its average price (or the last price as it was created).
         SpotBuyFigures figures{order.qty,

@@ -39,8 +39,8 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Con
         co_return ListPage{std::move(answer->result.next_page_cursor), {}};
     };
     // A caller's cursor asks for that page alone.
-    const auto asked = params.contains("cursor") ? ListAsked::CallersPage : ListAsked::Whole;
-    auto reading = zq_core::client::rest::read_list<std::string>(read_page, position_paging, asked);
+    auto reading = zq_core::client::rest::read_list<std::string>(read_page, position_paging,
+                                                                 zq_core::client::rest::list_asked(params, {"cursor"}));
     if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return positions;
 }

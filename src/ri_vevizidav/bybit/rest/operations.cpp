@@ -184,8 +184,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         co_return ListPage{std::move(result.next_page_cursor), {}};
     };
     // A caller's cursor asks for that page alone.
-    const auto asked = params.contains("cursor") ? ListAsked::CallersPage : ListAsked::Whole;
-    auto reading = zq_core::client::rest::read_list<std::string>(read_page, open_order_paging, asked);
+    auto reading = zq_core::client::rest::read_list<std::string>(read_page, open_order_paging,
+                                                                 zq_core::client::rest::list_asked(params, {"cursor"}));
     if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return models::to_unified_orders(combined);
 }

@@ -35,7 +35,6 @@ QueryParams category_query(const Connection& connection);
 inline constexpr std::size_t max_open_order_pages = 100;
 
 using models::ListPage;
-using zq_core::client::rest::ListAsked;
 // How the open orders, the positions and the order activity's lists are read whole.
 inline constexpr zq_core::client::rest::ListPaging open_order_paging{.what = "Open orders",
                                                                      .max_pages = max_open_order_pages};

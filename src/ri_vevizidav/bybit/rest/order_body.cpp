@@ -183,8 +183,7 @@ Result<std::string> checked_quantity(const Market& market, const std::optional<L
         return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
     }
     if (!market.truncate_quantity) return float_text(quantity);
-    const double step = lot->qty_step > 0.0 ? lot->qty_step : lot->min_order_qty;
-    auto truncated = zq_core::utils::truncate_to_step(quantity, step);
+    auto truncated = zq_core::utils::truncate_to_step(quantity, lot->step());
     if (!truncated) return std::unexpected(truncated.error());
     return float_text(*truncated);
 }

@@ -34,6 +34,9 @@ struct LotBounds {
     double min_order_qty = 0.0;
     double max_order_qty = 0.0;
     double qty_step = 0.0;  // 0: unknown, the minimum stands for it
+
+    // The step a quantity is cut to: `qty_step`, or the minimum where it is unknown.
+    double step() const { return qty_step > 0.0 ? qty_step : min_order_qty; }
 };
 
 // The bounds of `symbol` in a market's instrument table, none when it lists no such instrument.

@@ -1,6 +1,5 @@
 #include "ri_vevizidav/gateio/rest/operations.h"
 
-#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -228,13 +227,6 @@ Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
     co_return read_cancelled_list(*reply, market_labels(view.market.exchange));
 }
 
-zq_core::client::rest::ListAsked open_orders_asked(const QueryParams& params,
-                                                   std::initializer_list<std::string_view> keys) {
-    const bool callers =
-        std::ranges::any_of(keys, [&](std::string_view key) { return params.contains(std::string(key)); });
-    return callers ? zq_core::client::rest::ListAsked::CallersPage : zq_core::client::rest::ListAsked::Whole;
-}
-
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     MarketView view, std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params) {
     if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
@@ -268,7 +260,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         co_return read;
     };
     auto reading = zq_core::client::rest::read_list<std::uint64_t>(
-        read_page, open_orders_paging, open_orders_asked(params, {"limit", "page", "offset", "last_id"}));
+        read_page, open_orders_paging,
+        zq_core::client::rest::list_asked(params, {"limit", "page", "offset", "last_id"}));
     if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }

@@ -8,7 +8,6 @@
 // carries no body. Order ids and contract names in paths are percent-encoded; an empty id, "." or ".." is refused.
 
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,11 +57,6 @@ inline constexpr zq_core::client::rest::ListPaging open_orders_paging{.what = "O
 
 // The orders of a page Gate.io answers without a "limit": a page of that many is followed by the next.
 inline constexpr std::size_t open_orders_page_size = 100;
-
-// Whether the caller's query pages itself (among `keys`: "limit", "page", "offset", "last_id"), which then gets that
-// page alone; else the whole list.
-zq_core::client::rest::ListAsked open_orders_asked(const QueryParams& params,
-                                                   std::initializer_list<std::string_view> keys);
 
 // What an operation reads of its client.
 struct MarketView {

@@ -122,7 +122,7 @@ Result<ContractOrder> checked_contract_order(const FuturesMarket& market, const 
                                    ", quantity must be greater: " + platform::text::debug(multiplier)));
     }
     auto count = models::contract_count(quantity, multiplier, contract);
-    if (!count) return std::unexpected(refused_before_sending(count.error().message()));
+    if (!count) return std::unexpected(refused_before_sending(count.error()));
     const auto n = static_cast<std::uint64_t>(*count);
     if (n < info.order_size_min || n > info.order_size_max) {
         const std::string word(market.amount_word);

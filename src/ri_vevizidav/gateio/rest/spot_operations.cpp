@@ -185,8 +185,8 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
         if (records->size() >= open_orders_page_size) read.next = page.value_or(1) + 1;
         co_return read;
     };
-    auto reading = zq_core::client::rest::read_list<std::uint64_t>(read_page, open_orders_paging,
-                                                                   open_orders_asked(params, {"limit", "page"}));
+    auto reading = zq_core::client::rest::read_list<std::uint64_t>(
+        read_page, open_orders_paging, zq_core::client::rest::list_asked(params, {"limit", "page"}));
     if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }

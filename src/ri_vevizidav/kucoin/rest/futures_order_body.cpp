@@ -83,11 +83,13 @@ Result<void> add_futures_extras(Members& members, const zq_core::domain::ExtraPa
     return {};
 }
 
+// Below 2^63: a whole number the JSON integer a count or the leverage is sent as holds.
+constexpr double sendable = 9.2e18;
+
 // The leverage extra as the JSON integer KuCoin documents ("3" is 3, as is "3.0"); a text that is no whole number
 // above 0 is refused.
 Result<json::Value> leverage_member(const std::string& text) {
     auto number = zq_core::utils::parse_float_text(text);
-    constexpr double sendable = 9.2e18;
     if (number && *number >= 1 && *number < sendable && *number == std::trunc(*number)) {
         return json::Value(static_cast<std::int64_t>(*number));
     }
@@ -123,7 +125,6 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     }
     const std::optional<double> lots = whole_lots(quantity, market.coin_quantity ? multiplier : 1.0);
     // Beyond 2^63 lots no count could be sent (nor would KuCoin list such a bound).
-    constexpr double sendable = 9.2e18;
     if (!lots || !(*lots >= contract->lot_size && *lots <= contract->max_order_qty && *lots < sendable)) {
         const std::string name(market.amount_name);
         const double shown = market.coin_quantity ? lots.value_or(quantity) : quantity;

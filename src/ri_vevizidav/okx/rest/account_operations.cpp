@@ -41,10 +41,9 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         co_return read;
     };
     // The caller's own paging ("after", "before", "limit") asks for that page alone.
-    const bool callers_page = params->contains("after") || params->contains("before") || params->contains("limit");
     auto reading = zq_core::client::rest::read_list<std::string>(
         read_page, {.what = "Open orders", .max_pages = max_open_order_pages},
-        callers_page ? zq_core::client::rest::ListAsked::CallersPage : zq_core::client::rest::ListAsked::Whole);
+        zq_core::client::rest::list_asked(*params, {"after", "before", "limit"}));
     if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return models::to_unified_orders(std::move(orders), policy.exchange, query.contract_sizes, policy.report);
 }

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -89,6 +90,16 @@ boost::asio::awaitable<std::expected<void, domain::GeneralError>> read_every_pag
 // What a caller of a list asked for: the whole list, or, with paging parameters of its own (a cursor, an offset, a
 // page), the one page they name, as it asked.
 enum class ListAsked : bool { Whole, CallersPage };
+
+// What the caller's query asks for: the one page its own paging parameters name where it holds any of
+// `paging_keys` ("cursor"; "limit", "offset", "page"), else the whole list.
+template <class Params>
+ListAsked list_asked(const Params& params, std::initializer_list<std::string_view> paging_keys) {
+    for (const std::string_view key : paging_keys) {
+        if (params.contains(std::string(key))) return ListAsked::CallersPage;
+    }
+    return ListAsked::Whole;
+}
 
 // The list as its caller asked for it: every page (read_every_page), or the caller's page alone (`read_page` once,
 // without a key: the caller's parameters are in its query already).

@@ -48,7 +48,6 @@ public:
         return *key;
     }
 
-    std::size_t pages() const { return pages_; }
     // Paging stopped at `max_pages` while the last page announced another.
     bool cut() const { return cut_; }
     // Paging stopped on a key handed over before.

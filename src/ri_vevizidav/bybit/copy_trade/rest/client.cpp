@@ -80,7 +80,7 @@ Result<Placement> checked_placement(const Client& client, const OrderRequest& re
     if (!checked) return std::unexpected(std::move(checked.error()));
     Placement placement;
     // Counted in units of the step's last decimal, the step the quantity was cut to (checked_quantity).
-    auto precision = zq_core::utils::get_precision(lot->qty_step > 0.0 ? lot->qty_step : lot->min_order_qty);
+    auto precision = zq_core::utils::get_precision(lot->step());
     if (!precision) return std::unexpected(precision.error());
     placement.precision = *precision;
     placement.step_scale = std::pow(10.0, *precision);

@@ -50,13 +50,6 @@ GeneralError quantity_error(double quantity, const models::GetSpotLotSizeFilter&
     return zq_core::domain::refused_before_sending(std::move(message));
 }
 
-// `value` cut toward zero to a whole multiple of `step`.
-Result<double> truncated(double value, double step) {
-    auto cut = zq_core::utils::truncate_to_step(value, step);
-    if (!cut) return std::unexpected(cut.error());
-    return *cut;
-}
-
 // The request's "marketUnit" extra: "baseCoin" sends a market buy's quantity as it is, in the base coin; no other
 // value is taken, since the amount the client would send in its place is what it would mean.
 Result<bool> base_coin_unit(const OrderRequest& request) {
@@ -84,7 +77,7 @@ Result<std::string> quote_amount_text(const models::GetSpotLotSizeFilter& lot, c
     }
     const double amount = request.quantity * price;
     if (!std::isfinite(amount)) return std::unexpected(quantity_error(request.quantity, lot));
-    auto cut = truncated(amount, lot.quote_precision);
+    auto cut = zq_core::utils::truncate_to_step(amount, lot.quote_precision);
     if (!cut) return std::unexpected(std::move(cut.error()));
     if (!(*cut >= lot.min_order_amt && *cut <= lot.max_order_amt)) {
         return std::unexpected(quantity_error(request.quantity, lot));
@@ -117,16 +110,11 @@ Result<std::string> base_quantity_text(const models::GetSpotLotSizeFilter& lot, 
             refused_number("The quantity is invalid: ", request.quantity,
                            ", a market order's quantity must be at most: ", *lot.max_market_order_qty, std::nullopt));
     }
-    auto cut = truncated(request.quantity, lot.base_precision);
+    auto cut = zq_core::utils::truncate_to_step(request.quantity, lot.base_precision);
     if (!cut) return std::unexpected(std::move(cut.error()));
     if (!as_market) {
         // Multiplied exactly: 0.00015 x 26000 is 3.9, as the venue reckons it.
-        const auto quantity = zq_core::utils::Decimal::from_f64(*cut);
-        const auto price = zq_core::utils::Decimal::from_f64(request.price);
-        double amount = *cut * request.price;
-        if (quantity && price) {
-            if (const auto exact = quantity->checked_mul(*price)) amount = exact->to_f64();
-        }
+        const double amount = zq_core::utils::decimal_product(*cut, request.price);
         if (!(amount >= lot.min_order_amt && amount <= lot.max_order_amt)) {
             return std::unexpected(refused_number(
                 "The order amount is invalid: ", amount,

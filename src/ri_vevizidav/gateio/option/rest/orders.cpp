@@ -30,7 +30,7 @@ Result<std::int64_t> checked_count(const models::SymbolInfoResult& contract, Ord
                                                       ", quantity must be greater: " + shown(contract.multiplier)));
     }
     auto count = gateio::models::contract_count(quantity, contract.multiplier, contract.name);
-    if (!count) return std::unexpected(refused_before_sending(count.error().message()));
+    if (!count) return std::unexpected(refused_before_sending(count.error()));
     const auto n = static_cast<std::uint64_t>(*count);
     if (n < contract.order_size_min || n > contract.order_size_max) {
         return std::unexpected(
