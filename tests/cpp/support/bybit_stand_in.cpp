@@ -564,9 +564,8 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     std::optional<ScriptedResponse> spot_refusal(const json::Value& body) const {
         const BybitInstrument* in = instrument_of(scalar_text(body, "symbol"), "spot");
         if (in == nullptr) return std::nullopt;
-        const bool market = scalar_text(body, "orderType") == "Market";
-        const bool amount =
-            scalar_text(body, "side") == "Buy" && market && scalar_text(body, "marketUnit") != "baseCoin";
+        const bool amount = scalar_text(body, "side") == "Buy" && scalar_text(body, "orderType") == "Market" &&
+                            scalar_text(body, "marketUnit") != "baseCoin";
         const Decimal qty = decimal(scalar_text(body, "qty"));
         const Decimal low = decimal(amount ? in->min_amt : in->min_qty);
         const Decimal high = decimal(amount ? in->max_amt : in->max_qty);
@@ -576,8 +575,6 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         if (qty > high)
             return error_envelope(
                 170136, amount ? "Order value exceeded upper limit." : "Order quantity exceeded upper limit.");
-        if (market && !amount && qty > decimal(in->max_market_qty.empty() ? in->max_qty : in->max_market_qty))
-            return error_envelope(170136, "Order quantity exceeded upper limit.");
         return std::nullopt;
     }
 
@@ -652,14 +649,10 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
 
     static json::Value spot_instrument_json(const BybitInstrument& in) {
         json::Value::Object lot{
-            {"basePrecision", json::Value(in.base_precision)},
-            {"quotePrecision", json::Value(in.quote_precision)},
-            {"minOrderQty", json::Value(in.min_qty)},
-            {"maxOrderQty", json::Value(in.max_qty)},
-            {"minOrderAmt", json::Value(in.min_amt)},
-            {"maxOrderAmt", json::Value(in.max_amt)},
-            {"maxLimitOrderQty", json::Value(in.max_qty)},
-            {"maxMarketOrderQty", json::Value(in.max_market_qty.empty() ? in.max_qty : in.max_market_qty)}};
+            {"basePrecision", json::Value(in.base_precision)}, {"quotePrecision", json::Value(in.quote_precision)},
+            {"minOrderQty", json::Value(in.min_qty)},          {"maxOrderQty", json::Value(in.max_qty)},
+            {"minOrderAmt", json::Value(in.min_amt)},          {"maxOrderAmt", json::Value(in.max_amt)},
+            {"maxLimitOrderQty", json::Value(in.max_qty)},     {"maxMarketOrderQty", json::Value(in.max_qty)}};
         return json::Value(
             json::Value::Object{{"symbol", json::Value(in.symbol)},
                                 {"baseCoin", json::Value(in.base)},

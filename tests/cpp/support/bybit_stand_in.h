@@ -42,7 +42,6 @@ struct BybitInstrument {
     std::string max_amt = "2000000";
     std::string base_precision = "0.000001";
     std::string quote_precision = "0.00000001";
-    std::string max_market_qty;  // spot only: "maxMarketOrderQty" (empty: `max_qty`)
 };
 
 // One answer to give instead of the normal one.
@@ -79,15 +78,14 @@ public:
     // New, then for a market order Filled at once at `fill_price` (it is then no open order any more); Cancelled (an
     // untriggered conditional order: Deactivated). A placement whose members are not of their documented JSON types is
     // refused (10001). A spot placement is refused outside the instrument's limits as Bybit refuses it (170140 below,
-    // 170136 above them, a market order in the base coin above "maxMarketOrderQty"); a spot market buy's "qty" is an
-    // amount of the quote coin (of the base coin with "marketUnit" "baseCoin"), which
-    // buys what it buys at `fill_price` cut to the base precision, its "leavesQty" and "leavesValue" what is left of
-    // the amount (nothing once it buys no step more), and a spot order's "lastPriceOnCreated" is `fill_price`. An order
-    // placed with a "takeProfit" or "stopLoss" makes its exits as Bybit does once it has filled: orders of their own
-    // (their own ids, an empty "orderLinkId", "stopOrderType" PartialTakeProfit or PartialStopLoss with "tpslMode"
-    // Partial, TakeProfit or StopLoss otherwise, "parentOrderLinkId" the filled order's client order id), reduce-only
-    // market orders of its quantity on the other side, pushed Untriggered after the fill and listed among the open
-    // orders; `trade` fills one, whole or in parts (and deactivates the other once it has filled whole).
+    // 170136 above them); a spot market buy's "qty" is an amount of the quote coin (of the base coin with "marketUnit"
+    // "baseCoin"), which buys what it buys at `fill_price` cut to the base precision, its "leavesQty" and "leavesValue"
+    // what is left of the amount (nothing once it buys no step more), and a spot order's "lastPriceOnCreated" is
+    // `fill_price`. An order placed with a "takeProfit" or "stopLoss" makes its exits as Bybit does once it has filled:
+    // orders of their own (their own ids, an empty "orderLinkId", "stopOrderType" PartialTakeProfit or PartialStopLoss
+    // with "tpslMode" Partial, TakeProfit or StopLoss otherwise, "parentOrderLinkId" the filled order's client order
+    // id), reduce-only market orders of its quantity on the other side, pushed Untriggered after the fill and listed
+    // among the open orders; `trade` fills one, whole or in parts (and deactivates the other once it has filled whole).
     void report_orders(std::function<void(std::string)> pushes, std::string fill_price = "27000");
     // The same, with the API key of the account each message belongs to.
     void report_account_orders(std::function<void(const std::string& api_key, std::string message)> pushes,

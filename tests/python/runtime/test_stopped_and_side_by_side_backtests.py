@@ -162,14 +162,15 @@ def pid_namespace_prefix():
 def child_of(process):
     """The process id, as this namespace sees it, of the one child of `process` (the namespace's PID 1)."""
     path = f"/proc/{process.pid}/task/{process.pid}/children"
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
+    children = []
+
+    def started():
         with open(path) as file:
-            children = file.read().split()
-        if children:
-            return int(children[0])
-        time.sleep(0.01)
-    raise AssertionError(f"{process.pid} started no child")
+            children[:] = file.read().split()
+        return children
+
+    wait_for(started, f"child of {process.pid}", limit=30)
+    return int(children[0])
 
 
 def test_a_sweep_running_as_pid_1_ends_with_status_143_on_sigterm_and_runs_no_further_set(tmp_path):

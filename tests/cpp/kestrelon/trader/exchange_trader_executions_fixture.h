@@ -165,7 +165,6 @@ protected:
         ExchangeTraderOptions options;
         options.fill_wait = 50ms;
         options.recheck_wait = 10ms;
-        options.recovery_retry_period = retry_period;
         trader = built(params_with({"candles-1m-BTC/USDT-" + std::string(exchange_written(market))}), market, options);
         ASSERT_TRUE(trader);
     }
@@ -244,9 +243,8 @@ protected:
         return out;
     }
 
-    // The trader's market, and how often it asks again what it could not read.
+    // The trader's market.
     zq_core::domain::Exchange market = exchanges::BybitLinear;
-    std::chrono::milliseconds retry_period{std::chrono::minutes(1)};
     std::shared_ptr<ExchangeTrader> trader;
     std::optional<EventReceiver<UnifiedOrderUpdate>> updates;
     std::optional<EventReceiver<Trade>> trades;
