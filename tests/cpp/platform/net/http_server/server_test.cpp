@@ -213,18 +213,31 @@ std::unique_ptr<Client> slow_head_client(std::uint16_t port, const std::string& 
 }
 
 // The descriptors of this process that are the server's end of a connection on `port` (the listener aside): the
-// sockets of /proc/net/tcp on that port that a descriptor holds.
+// sockets of /proc/net/tcp whose local end is the listener's address and port that a descriptor holds. The address
+// counts too: a client bound to another loopback address (127.0.1.x) may be given the same port as its own.
 std::size_t server_side_connections(std::uint16_t port) {
-    std::set<std::string> inodes;
+    struct Row {
+        std::string local, state, inode;
+    };
+    std::vector<Row> rows;
+    std::string listener;
     std::ifstream table("/proc/net/tcp");
     std::string line;
     std::getline(table, line);  // the heading
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-        const auto local_port = std::stoul(local.substr(local.find(':') + 1), nullptr, 16);
-        if (local_port == port && state != "0A") inodes.insert(inode);  // 0A: listening
+        std::string slot, remote, queues, timer, retransmits, uid, timeout;
+        Row row;
+        fields >> slot >> row.local >> remote >> row.state >> queues >> timer >> retransmits >> uid >> timeout >>
+            row.inode;
+        const auto local_port = std::stoul(row.local.substr(row.local.find(':') + 1), nullptr, 16);
+        if (local_port != port) continue;
+        if (row.state == "0A") listener = row.local;  // 0A: listening
+        rows.push_back(std::move(row));
+    }
+    std::set<std::string> inodes;
+    for (const Row& row : rows) {
+        if (row.state != "0A" && row.local == listener) inodes.insert(row.inode);
     }
     std::size_t count = 0;
     for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
