@@ -88,9 +88,18 @@ void BacktestReplay::rewind() {
 }
 
 void BacktestReplay::feed_moment(Step& step) {
+    // A moment comes in two parts: its candles (which the order puts first), then its ticks and data rows.
+    const auto after_candles = [&](const ReplayRow& row) {
+        const ReplayTopic& topic = topics_[row.topic];
+        return !topic.candle || topic.tick;
+    };
     const std::uint64_t moment = rows_[next_row_].moment;
+    const bool part = after_candles(rows_[next_row_]);
     moment_end_ = next_row_ + 1;
-    while (moment_end_ < rows_.size() && rows_[moment_end_].moment == moment) ++moment_end_;
+    while (moment_end_ < rows_.size() && rows_[moment_end_].moment == moment &&
+           after_candles(rows_[moment_end_]) == part) {
+        ++moment_end_;
+    }
     if (market_.clock) market_.clock->move_to(clock_time(moment));
     for (std::size_t i = next_row_; i < moment_end_; ++i) {
         const ReplayRow& row = rows_[i];

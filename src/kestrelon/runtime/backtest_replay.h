@@ -8,7 +8,10 @@
 // The rows come in the order replay_order.h gives them: each at the moment it became known, a candle at its
 // close. The first step of a moment moves the trader's clock to it (trader/market_clock.h) and feeds the trader
 // every candle that closes then (unless its market has moved past it), before any handler of that moment runs:
-// the market a handler acts in is the whole market at that moment, whichever symbol's row it handles. The trader
+// the market a handler acts in is the whole market at that moment, whichever symbol's row it handles. The ticks of
+// the moment come after those candles' handlers (a tick at a minute's close is a trade after the minute closed: not
+// the market yet when the minute's handlers act, and acting on what they place), all of them before the handlers of
+// the ticks and the data rows of the moment. The trader
 // takes them at once when the strategy is idle; otherwise the step says so and the driver sends the `Update`s
 // through the request channel (`send_update`) before calling the handler. A step pushes its row into its
 // topic's window. Every pass (`rewind`) starts from the warm-up: a pass of a permutation run sees the same
@@ -53,6 +56,7 @@ struct ReplayTopic {
     std::string name;                    // "candles-1m-BTC/USDT-bybit_linear|Normalized"
     std::string key;                     // its buffer key
     bool candle = false;                 // rows are candles fed to the strategy and `on_candle_closed`
+    bool tick = false;                   // a candle topic of ticks: each row a trade, at its start
     RuntimeResult<CurrencyPair> symbol;  // candle topics: the pair, or why it cannot be read
     std::optional<std::size_t> window;   // the slot of its window; none without one
 };
@@ -124,7 +128,8 @@ public:
     void write_debug(std::string& out) const;
 
 private:
-    // Moves the clock to the moment of the next row and feeds the trader the candles that close then.
+    // Moves the clock to the moment of the next row and feeds the trader the rows of its part of the moment: the
+    // candles that close then, or, after their handlers, the ticks of that moment.
     void feed_moment(Step& step);
     // Whether the row's `Update` goes to the trader: a candle of a topic that names a pair (one that names none
     // fails its own step).
@@ -140,7 +145,7 @@ private:
     std::optional<platform::async::BroadcastReceiver<trader::TraderEvent>> events_;
     ReplayMarket market_;
     std::size_t next_row_ = 0;
-    std::size_t moment_end_ = 0;  // the end of the rows of the moment being replayed
+    std::size_t moment_end_ = 0;  // the end of the rows of the part of the moment being replayed
     std::atomic<bool> abandoned_{false};
 };
 

@@ -29,6 +29,8 @@ ReplayTopic replay_topic(const std::string& name) {
     topic.key = buffer_key(name);
     topic.candle = is_candle_topic(name);
     if (topic.candle) {
+        const auto interval = datasource::interval_from_topic(name);
+        topic.tick = interval && *interval == Interval::Tick;
         auto symbol = datasource::currency_pair_from_topic(name);
         topic.symbol = symbol ? RuntimeResult<CurrencyPair>(std::move(*symbol))
                               : std::unexpected(RuntimeError(symbol.error().message()));

@@ -133,14 +133,13 @@ async def test_a_tick_topic_is_read_whole_and_each_tick_replayed_at_its_moment_a
     in_span = [t for t in ticks.ticks if T0_MS < t <= T0_MS + SPAN_MINUTES * MINUTE_MS]
     assert len(in_span) == 2 * SPAN_MINUTES + 1
     # Every tick, at its start; each minute at its close, before a tick of that moment; never an older price after a
-    # newer one: the price known in each handler is the close of the last row of its moment (the tick of 00:05:00
-    # for the minute of 00:04, which closes then).
+    # newer one: the price known in each handler is the close of its own row (the minute of 00:04's in its handler,
+    # though the tick of 00:05:00.000 has the same moment: that trade came after the minute closed).
     expected = sorted([(TICK_TOPIC, t, t, 1) for t in in_span] +
                       [(MINUTE_TOPIC, T0_MS + i * MINUTE_MS, T0_MS + (i + 1) * MINUTE_MS, 0)
                        for i in range(SPAN_MINUTES)], key=lambda seen: (seen[2], seen[3]))
     assert [(topic, start) for topic, start, _, _ in strategy.seen] == [(topic, start) for topic, start, _, _ in expected]
-    last_close = {moment: seen[2] for (_, _, moment, _), seen in zip(expected, strategy.seen)}
-    assert [price for _, _, _, price in strategy.seen] == [last_close[moment] for _, _, moment, _ in expected]
+    assert [price for _, _, _, price in strategy.seen] == [close for _, _, close, _ in strategy.seen]
     # The warm-up is the ticks before the start, not an empty window.
     assert strategy.first_window == [t for t in ticks.ticks if t <= T0_MS][-2:] + [in_span[0]]
     assert len(ticks.requests) > 2  # the warm-up's, then the span page by page
@@ -153,6 +152,35 @@ async def test_a_tick_topic_is_read_whole_and_each_tick_replayed_at_its_moment_a
         {"quantity": 1.0, "side": "Buy", "price": close, "time": str(start), "trade_type": "Open"}]
     assert record["candles"][TICK_TOPIC] == {"replayed": len(in_span), "in_span": len(in_span),
                                              "from": str(in_span[0]), "to": str(in_span[-1])}
+
+
+class TradesAtTheMinuteOfATick(Quiet):
+    """In the handler of the minute of 00:04, which closes at the tick of 00:05:00.000: the price known, a market buy
+    and a buy limit at the tick's price."""
+
+    def __init__(self):
+        self.prices = []
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        if topic == MINUTE_TOPIC and int(data[topic][-1]["start"]) == T0_MS + 4 * MINUTE_MS:
+            self.prices.append(await trader.get_current_price(BTC))
+            await trader.open(BTC, m.OrderSide.Buy, 1.0)
+            await trader.open(BTC, m.OrderSide.Buy, 1.0, limit=float(tick_price(T0_MS + 5 * MINUTE_MS)))
+
+
+async def test_a_tick_at_a_minutes_close_is_a_trade_after_the_minutes_handler(stand_ins, run_dir, monkeypatch):
+    serve_ticks(stand_ins, monkeypatch, TickServer())
+    strategy = TradesAtTheMinuteOfATick()
+    await run_backtest(backtest_config(SPAN_MINUTES, topics=(TICK_TOPIC, MINUTE_TOPIC), data_count=3), strategy)
+
+    minute, moment = T0_MS + 4 * MINUTE_MS, T0_MS + 5 * MINUTE_MS
+    # The minute's close, 1685, is the market in its handler, and the market buy fills at it, at 00:05 (stamped with
+    # the symbol's latest row, the tick of 00:04:45); the tick of 00:05:00.000, 1690, comes after and fills the limit
+    # at its price.
+    assert strategy.prices == [tick_price(minute) + 5]
+    [record] = read_performance(run_dir)
+    assert [(t["price"], t["time"], t.get("filled_at")) for t in record["trades"]["BTC/USDT"]] == [
+        (tick_price(minute) + 5, str(minute + 45_000), str(moment)), (tick_price(moment), str(moment), None)]
 
 
 async def test_a_tick_topic_the_service_does_not_page_by_time_is_refused_before_anything_is_replayed(

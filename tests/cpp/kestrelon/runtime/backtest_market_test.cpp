@@ -32,6 +32,7 @@ constexpr std::int64_t kHour = 60 * kMinute;
 const CurrencyPair btc{"BTC", "USDT"};
 const CurrencyPair eth{"ETH", "USDT"};
 const std::string btc_1m = "candles-1m-BTC/USDT-bybit_linear|Normalized";
+const std::string btc_ticks = "candles-tick-BTC/USDT-bybit_linear|Normalized";
 const std::string eth_1m = "candles-1m-ETH/USDT-bybit_linear|Normalized";
 const std::string eth_1h = "candles-1h-ETH/USDT-bybit_linear|Normalized";
 const std::string eth_3m = "candles-3m-ETH/USDT-bybit_linear|Normalized";
@@ -48,6 +49,13 @@ utils::DataRow bar(std::int64_t offset, double open, double high, double low, do
             {"low", price(low)},
             {"close", price(close)},
             {"volume", "10"}};
+}
+
+// A trade `offset` milliseconds after the backtest's start, of `volume`.
+utils::DataRow tick(std::int64_t offset, double at, double volume = 2) {
+    utils::DataRow row = bar(offset, at, at, at, at);
+    row["volume"] = price(volume);
+    return row;
 }
 
 std::vector<utils::DataRow> flat_minutes(int count, double level) {
@@ -284,6 +292,35 @@ TEST(BacktestMarket, NoOrderActsOnACandleThatBeganBeforeItWasPlaced) {
          {buffer_key(data_topic) + "@0: 35"}},
     };
     for (const Case& c : cases) run_case(c);
+}
+
+// A tick at the moment a minute closes is a trade after that minute: the minute's handlers (and every other candle
+// handler of that moment) act in the market the minute closed in, and what they place the tick acts on.
+TEST(BacktestMarket, ATickAtAMinutesCloseIsTheMarketOnlyAfterThatMinutesHandlers) {
+    const std::string btc_key = buffer_key(btc_1m);
+    const std::string eth_key = buffer_key(eth_1m);
+    const std::string tick_key = buffer_key(btc_ticks);
+    std::vector<utils::DataRow> minutes;
+    for (int i = 0; i < 5; ++i) minutes.push_back(bar(i * kMinute, 1650, 1650, 1650, 1650));
+    minutes.push_back(bar(5 * kMinute, 1650, 1656, 1649, 1655));
+    minutes.push_back(bar(6 * kMinute, 1660, 1662, 1659, 1661));
+    run_case({"BTC 1m and BTC ticks, ETH 1m: the tick of 00:06:00.000 after the handlers of the minutes of 00:05",
+              {btc_1m, btc_ticks, eth_1m},
+              {},
+              {{btc_1m, minutes},
+               {btc_ticks, {tick(5 * kMinute + 30'000, 1652), tick(6 * kMinute, 1660), tick(6 * kMinute + 30'000, 1661)}},
+               {eth_1m, flat_minutes(7, 50)}},
+              {},
+              // At 00:06 the price is the minute's close, 1655, and a market buy fills at it, from BTC's handler and
+              // from ETH's; the buy limit at 1660 is filled by the tick of 00:06:00.000, which came after them, at
+              // its limit; from the tick's own handler the price is the tick's.
+              {{btc_key + "@5", {price_of(btc), buy(btc, 1), buy(btc, 1, 1660.0)}},
+               {eth_key + "@5", {price_of(btc), buy(btc, 1)}},
+               {tick_key + "@6", {price_of(btc)}}},
+              // The minute's fills are stamped with the tick of 00:05:30 it came after, at 00:06.
+              {{"BTC", 1, 1655, 5, 6}, {"BTC", 1, 1655, 5, 6}, {"BTC", 1, 1660, 6}},
+              {btc_key + "@5: 1655", btc_key + "@5: placed", btc_key + "@5: placed", eth_key + "@5: 1655",
+               eth_key + "@5: placed", tick_key + "@6: 1660", tick_key + "@6: 1661"}});
 }
 
 // A fill at a coarser candle's later close (one that began before the market's candle, closing after it) is stamped

@@ -236,6 +236,55 @@ TEST_P(BacktestMoment, EveryCandleOfAMomentReachesTheTraderBeforeItsHandlers) {
     EXPECT_EQ(entries, expected);
 }
 
+// A tick at a candle's close is a trade after that candle closed: it reaches the trader after the handlers of the
+// candles that close at its moment (they act in the market they closed in, and what they place the tick acts on),
+// and before the handlers of the ticks and the data rows of that moment.
+TEST_P(BacktestMoment, ATickAtACandlesCloseReachesTheTraderAfterThatCandlesHandlers) {
+    Harness h;
+    h.configure = [](FakeStrategy& s) { s.immediate_updates = GetParam(); };
+    constexpr std::int64_t hour = 3'600'000;
+    const std::string ticks = "candles-tick-BTC/USDT-bybit_linear|Normalized";
+    const auto tick = [](std::int64_t start) {
+        utils::DataRow row = candle(std::to_string(start));
+        for (const char* key : {"open", "high", "low", "close"}) row[key] = "100";
+        return row;
+    };
+    h.market_data->candles[kCandles] = {candle(std::to_string(kStart)), candle(std::to_string(kStart + hour))};
+    h.market_data->candles[ticks] = {tick(kStart + hour), tick(kStart + hour + 1000)};
+    h.market_data->data[kData] = {{{"start", std::to_string(kStart + hour)}}};
+    auto params = backtest_params();
+    params.params.candle_topics = {ticks, kCandles};
+    params.params.data_count = 1;
+    auto runtime = h.build(params);
+    auto result = run(runtime->start());
+    ASSERT_TRUE(result) << result.error().message();
+
+    auto entries = h.journal->entries();
+    for (auto& entry : entries) {
+        if (entry.starts_with("on_candle_closed:") || entry.starts_with("on_datasource_interval:")) {
+            entry = entry.substr(0, entry.find(':', entry.find(':') + 1));
+        }
+    }
+    const auto at_ms = [](std::int64_t ms) { return std::to_string(kStart + ms); };
+    const std::vector<std::string> expected{
+        "init",
+        "on_init",
+        // 01:00: the hour of 00:00 closes, its handler runs, then the tick of 01:00:00.000 and the data row.
+        "update:BTC/USDT@" + at_ms(0),
+        "on_candle_closed:candles-1h-BTC/USDT-bybit_linear",
+        "update:BTC/USDT@" + at_ms(hour),
+        "on_candle_closed:candles-tick-BTC/USDT-bybit_linear",
+        "on_datasource_interval:funding|BTCUSDT",
+        "update:BTC/USDT@" + at_ms(hour + 1000),
+        "on_candle_closed:candles-tick-BTC/USDT-bybit_linear",
+        "update:BTC/USDT@" + at_ms(hour),
+        "on_candle_closed:candles-1h-BTC/USDT-bybit_linear",
+        "update_backtest_performance",
+        "on_backtest_complete",
+        "write_backtest_result"};
+    EXPECT_EQ(entries, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestMoment, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 

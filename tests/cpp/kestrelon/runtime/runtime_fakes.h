@@ -362,7 +362,10 @@ public:
         const HistoricalData& source = warm_up_start && start == warm_up_start ? warm_up : candles;
         HistoricalData answer;
         for (const auto& topic : topics) {
-            if (auto found = source.find(topic); found != source.end()) answer.emplace(topic, found->second);
+            if (auto found = source.find(topic); found != source.end()) {
+                answer.emplace(topic, topic.find("-tick-") == std::string::npos ? found->second
+                                                                                : latest_ticks(found->second, count, start));
+            }
         }
         co_return answer;
     }
@@ -385,6 +388,18 @@ public:
         std::unique_ptr<MarketDataStream> stream = std::make_unique<FakeStream>(std::move(*stream_items_));
         stream_items_.reset();
         co_return stream;
+    }
+
+    // A tick topic is answered as a service that pages by time does: the `count` latest ticks that start by `up_to`.
+    static std::vector<utils::DataRow> latest_ticks(const std::vector<utils::DataRow>& rows, std::uint64_t count,
+                                                    std::optional<platform::text::UtcTime> up_to) {
+        std::vector<utils::DataRow> held;
+        for (const auto& row : rows) {
+            const auto at = platform::text::UtcTime(std::chrono::milliseconds(std::stoll(std::string(row.at("start")))));
+            if (!up_to || at <= *up_to) held.push_back(row);
+        }
+        if (held.size() > count) held.erase(held.begin(), held.end() - static_cast<std::ptrdiff_t>(count));
+        return held;
     }
 
     void push(std::string topic, utils::DataRow row) {
