@@ -61,7 +61,10 @@ bool behind_market(const MarketData& market, const utils::DataRow& candle, const
     if (!millis) return false;  // not read here: taken as the market's candle, it fails there
     const auto market_start =
         std::chrono::duration_cast<std::chrono::milliseconds>(market.current_time.time_since_epoch()).count();
-    return market_start > 0 && *millis < static_cast<std::uint64_t>(market_start);
+    if (market_start <= 0) return false;
+    // One that began with the market's candle is behind it when that candle closed earlier: a finer candle, its first.
+    const auto began = static_cast<std::uint64_t>(market_start);
+    return *millis < began || (*millis == began && market.closed_at < clock.now());
 }
 
 void take_later_close(MarketData& market, MarketData read, const std::vector<Trade>& trades, UtcTime now) {

@@ -406,9 +406,14 @@ TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyP
     // happened.
     const UtcTime stamp = market_entry->second.current_time;
     const auto booked_before = [&](const OrderPoolState& entry) { return entry.placed_at <= began; };
-    // Reached by the unseen part only: beyond what the finer candles reached, within the candle's range.
-    const auto unseen_below = [&](double price) { return range->low <= price && price < seen.low; };
-    const auto unseen_above = [&](double price) { return range->high >= price && price > seen.high; };
+    // Where the candle went beyond what the finer candles reached, its unseen part traded at its low (or its high):
+    // it reached every buy limit and falling stop down to that low, those the finer candles reached too (they could
+    // fill only what their own volume held), and likewise above. An extreme the finer candles reached says nothing of
+    // where the unseen part traded.
+    const bool traded_lower = range->low < seen.low;
+    const bool traded_higher = range->high > seen.high;
+    const auto unseen_below = [&](double price) { return traded_lower && range->low <= price; };
+    const auto unseen_above = [&](double price) { return traded_higher && range->high >= price; };
 
     auto stops =
         walk(pool, pool.stops_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {

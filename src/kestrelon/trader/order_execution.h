@@ -62,12 +62,12 @@ zq_core::domain::UnifiedOrderUpdate request_update(const OrderRequest& request, 
 TraderResult<void> handle_order_execution(ExecutionContext& context, const CurrencyPair& symbol);
 
 // The part of a coarser candle of the symbol that is behind its market (market_clock.h; `read`, its snapshot:
-// MarketData::from_candle) which the finer candles inside it did not reach (`seen`: what they traded), at its close,
-// now: it acts on the orders placed by its start as a candle does, each order only when its price lies in that part
-// (a buy limit or a falling stop below what they traded, a sell limit or a rising stop above it), for at most the
-// candle's volume less the symbol's fills since it began, stamped with the market's time; a triggered stop-market
-// order fills on that part too. A market order's later part is reached by every candle, the finer ones included, and
-// is not taken.
+// MarketData::from_candle) which the finer candles inside it did not show (`seen`: what they traded), at its close,
+// now. Where the candle's low is below what they traded, that part traded at the low: it acts as a candle does on
+// the buy limits and falling stops placed by its start that the low reaches, the rest of one the finer candles filled
+// in part included; likewise above for sell limits and rising stops. It fills for at most the candle's volume less
+// the symbol's fills since it began, stamped with the market's time; a triggered stop-market order fills on that part
+// too. A market order's later part is reached by every candle, the finer ones included, and is not taken.
 TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyPair& symbol, const MarketData& read,
                                       const PriceReach& seen);
 

@@ -19,12 +19,13 @@ RUN_LIMIT = 60  # seconds; the runs here take well under a second
 
 class ScriptedSeries:
     """Candles of `interval_ms` (a minute by default) from T0: `script[i]` is (open, high, low, close) of candle
-    i; every other candle (the warm-up before T0 and anything after the script) is flat at `flat`. Volume is
-    always 1000. The candles numbered in `missing` are not in the series (a thin market, a pause): the history
-    counts back over them."""
+    i; every other candle (the warm-up before T0 and anything after the script) is flat at `flat`. Volume is 1000
+    but where `volumes` (candle number to volume) says otherwise. The candles numbered in `missing` are not in the
+    series (a thin market, a pause): the history counts back over them."""
 
-    def __init__(self, script, flat=100.0, interval_ms=MINUTE_MS, missing=()):
+    def __init__(self, script, flat=100.0, interval_ms=MINUTE_MS, missing=(), volumes=None):
         self.script, self.flat, self.interval_ms, self.missing = script, flat, interval_ms, set(missing)
+        self.volumes = volumes or {}
 
     def index_of(self, time_ms):
         return (time_ms - T0_MS) // self.interval_ms
@@ -32,7 +33,8 @@ class ScriptedSeries:
     def candle(self, i):
         o, h, l, c = self.script[i] if 0 <= i < len(self.script) else (self.flat,) * 4
         start = T0_MS + i * self.interval_ms
-        return start, start + self.interval_ms - 1, o, h, l, c, 1000.0, 1000.0 * c
+        volume = self.volumes.get(i, 1000.0)
+        return start, start + self.interval_ms - 1, o, h, l, c, volume, volume * c
 
     def candles(self, first, count):
         return [self.candle(i) for i in range(first, first + count)]

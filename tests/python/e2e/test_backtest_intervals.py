@@ -158,3 +158,37 @@ async def test_the_unseen_part_of_a_coarser_candle_acts_on_the_orders_resting_fr
     # series has it, else the 5-minute candle itself (its minutes all missing).
     assert [(t["side"], t["time"], t.get("filled_at")) for t in fills] == [
         (side, str(T0_MS + stamp * MINUTE_MS), str(T0_MS + 10 * MINUTE_MS))], record["trades"]
+
+
+# The minute of 00:05 (volume 100) reaches 1979.5 and 1980.5; its 5-minute candle (5000) shows the unseen minutes
+# (00:08 and 00:09) trading beyond it, down to 1974.8 and up to 1986.2.
+PART_FILLED = {
+    "a buy limit": (lambda trader, symbol: trader.open(symbol, m.OrderSide.Buy, 300.0, limit=1979.5), "Buy", 1979.5),
+    "a sell limit": (lambda trader, symbol: trader.open(symbol, m.OrderSide.Sell, 300.0, limit=1980.5), "Sell",
+                     1980.5),
+    "a long's take-profit": (lambda trader, symbol: trader.open(symbol, m.OrderSide.Buy, 300.0, take_profit=1980.5),
+                             "Sell", 1980.5),
+    "a short's take-profit": (lambda trader, symbol: trader.open(symbol, m.OrderSide.Sell, 300.0, take_profit=1979.5),
+                              "Buy", 1979.5),
+}
+
+
+@pytest.mark.parametrize("hedge_mode", [False, True], ids=["one-way", "hedge"])
+@pytest.mark.parametrize("case", PART_FILLED)
+async def test_the_unseen_part_of_a_coarser_candle_fills_the_rest_of_what_a_seen_minute_filled_in_part(
+        stand_ins, run_dir, monkeypatch, case, hedge_mode):
+    script = [FLAT] * 5 + [(1980.0, 1980.5, 1979.5, 1980.0)] + [FLAT] * 9
+    minutes = ScriptedSeries(script, flat=1980.0, missing=(8, 9), volumes={5: 100.0})
+    fives = ScriptedSeries(FIVES_WITH_UNSEEN, flat=1980.0, interval_ms=5 * MINUTE_MS, volumes={1: 5000.0})
+    monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: fives if "-5m-" in topic else minutes)
+    place, side, price = PART_FILLED[case]
+    await run_backtest(backtest_config(15, topics=(TOPIC, TOPIC_5M), hedge_mode=hedge_mode),
+                       PlacesAtTheFirstMinute(place))
+
+    [record] = read_performance(run_dir)
+    fills = [trade for trade in record["trades"]["BTC/USDT"] if trade["price"] == price]
+    # 100 on the minute of 00:05, at the limit; the other 200 at the 5-minute candle's close, 00:10, at the limit too,
+    # stamped with the minute of 00:07.
+    assert [(t["side"], t["quantity"], t["time"], t.get("filled_at")) for t in fills] == [
+        (side, 100.0, str(T0_MS + 5 * MINUTE_MS), None),
+        (side, 200.0, str(T0_MS + 7 * MINUTE_MS), str(T0_MS + 10 * MINUTE_MS))], record["trades"]

@@ -69,6 +69,16 @@ StrategyRequest buy(const CurrencyPair& symbol, double quantity, std::optional<d
                                                               symbol, std::nullopt}};
 }
 
+StrategyRequest sell(const CurrencyPair& symbol, double quantity, std::optional<double> limit = std::nullopt) {
+    return request::Order{Uuid::new_v4(), trader::OrderParams{OrderSide::Sell, quantity, limit, std::nullopt, false,
+                                                              symbol, std::nullopt}};
+}
+
+// An entry with a take-profit, at the market.
+StrategyRequest open_with_take_profit(const CurrencyPair& symbol, OrderSide side, double quantity, double take_profit) {
+    return request::Open{Uuid::new_v4(), side, quantity, std::nullopt, take_profit, std::nullopt, symbol};
+}
+
 StrategyRequest price_of(const CurrencyPair& symbol) { return request::GetCurrentPrice{Uuid::new_v4(), symbol}; }
 
 // A fill as the cases write it: its symbol, quantity, price, the start of the candle it is stamped with, and the
@@ -133,6 +143,9 @@ private:
         if (const auto* placed = std::get_if<response::Order>(&*answer)) {
             return placed->response ? "placed" : placed->response.error();
         }
+        if (const auto* opened = std::get_if<response::Open>(&*answer)) {
+            return opened->response ? "placed" : opened->response.error();
+        }
         return "?";
     }
 
@@ -149,7 +162,7 @@ private:
 };
 
 struct Case {
-    const char* name;
+    std::string name;
     std::vector<std::string> candle_topics;
     HistoricalData warm_up;
     HistoricalData span;
@@ -157,6 +170,7 @@ struct Case {
     std::map<std::string, std::vector<StrategyRequest>> script;
     std::vector<Fill> fills;
     std::vector<std::string> answers;
+    bool hedge_mode = false;
 };
 
 zq_core::domain::UnifiedSymbolInfo info_of(const CurrencyPair& symbol) {
@@ -203,7 +217,7 @@ void run_case(const Case& c) {
     params.params.candle_topics = c.candle_topics;
     params.params.datasource_topics = c.data_rows.empty() ? std::vector<std::string>{} : std::vector{data_topic};
     params.params.data_count = 2;
-    params.params.hedge_mode = false;
+    params.params.hedge_mode = c.hedge_mode;
     params.params.initial_capital = 10'000.0;
 
     auto runtime = run(Runtime::create(std::move(params), handler, std::move(services)));
@@ -368,6 +382,77 @@ TEST(BacktestMarket, TheUnseenPartOfACoarserCandleFillsWithinWhatIsLeftOfItsVolu
         {{"ETH", 3, 47.5, 6}, {"ETH", 6, 45, 7, 10}, {"ETH", 1, 45, 7, 10}},
         {eth_key + "@0: placed", eth_key + "@0: placed", eth_key + "@0: placed"}};
     run_case(c);
+}
+
+// What the finer candles inside a coarser one filled in part for want of volume, the coarser candle's unseen part
+// fills on where it went beyond them: below their lowest low it traded at its low, so it reached every buy limit down
+// to it (take-profits included), within its volume less the symbol's fills since it began; a minute beside sparse
+// ticks alike. A coarser candle whose first finer candle alone was seen is behind that one too: its volume is not
+// counted twice.
+TEST(BacktestMarket, TheUnseenPartOfACoarserCandleFillsTheRestOfWhatTheSeenCandlesFilledInPart) {
+    const std::string eth_key = buffer_key(eth_1m);
+    const auto with_volume = [](utils::DataRow row, double volume) {
+        row["volume"] = price(volume);
+        return row;
+    };
+    // ETH 1m beside 5m: the minutes of 00:00 to 00:04 trade at 2030 (1000 each); the minute of 00:05 (100) reaches
+    // `minute` in its range, with or without the minute of 00:09 (2030, 50) beside it; those between are missing, and
+    // the 5-minute candle of 00:05 (500) shows them trading to `five` beyond it.
+    const auto market = [&](std::vector<double> minute, std::vector<double> five, bool last_minute) {
+        std::vector<utils::DataRow> minutes;
+        for (int i = 0; i < 5; ++i) minutes.push_back(with_volume(bar(i * kMinute, 2030, 2030, 2030, 2030), 1000));
+        minutes.push_back(with_volume(bar(5 * kMinute, minute[0], minute[1], minute[2], minute[3]), 100));
+        if (last_minute) minutes.push_back(with_volume(bar(9 * kMinute, 2030, 2030, 2030, 2030), 50));
+        for (int i = 10; i < 12; ++i) minutes.push_back(with_volume(bar(i * kMinute, 2028, 2028, 2028, 2028), 1000));
+        return HistoricalData{
+            {eth_1m, minutes},
+            {eth_5m,
+             {with_volume(bar(0, 2030, 2030, 2030, 2030), 5000), with_volume(bar(5 * kMinute, five[0], five[1], five[2], five[3]), 500)}}};
+    };
+    std::vector<Case> cases;
+    for (const auto& [hedge, last_minute] : {std::pair{false, true}, {true, true}, {false, false}}) {
+        const auto low_market = market({2030, 2035, 2020.3, 2025}, {2030, 2035, 1974.8, 2000}, last_minute);
+        const auto high_market = market({2030, 2035, 2025, 2030}, {2030, 2079, 2025, 2060}, last_minute);
+        const std::string mode = std::string(hedge ? " (hedge mode" : " (one-way") +
+                                 (last_minute ? ", the minute of 00:09 seen)" : ", the minute of 00:05 alone)");
+        // The fills on the 5-minute candle are stamped with the market's minute, and say they happened at 00:10
+        // where that is not the minute's close.
+        const std::int64_t stamp = last_minute ? 9 : 5;
+        const std::optional<std::int64_t> at_ten = last_minute ? std::nullopt : std::optional<std::int64_t>(10);
+        // Placed at 00:05, 550: 100 fill on the minute of 00:05 at the limit, 400 at 00:10 on the 5-minute candle, at
+        // the limit too, its volume less those 100; the rest waits.
+        cases.push_back({("a buy limit of 550 at 2020.5, the minute reaching 2020.3 and the 5 minutes 1974.8" + mode),
+                         {eth_1m, eth_5m}, {}, low_market, {}, {{eth_key + "@4", {buy(eth, 550, 2020.5)}}},
+                         {{"ETH", 100, 2020.5, 5}, {"ETH", 400, 2020.5, stamp, at_ten}}, {eth_key + "@4: placed"}, hedge});
+        cases.push_back({("a sell limit of 550 at 2034.5, the minute reaching 2035 and the 5 minutes 2079" + mode),
+                         {eth_1m, eth_5m}, {}, high_market, {}, {{eth_key + "@4", {sell(eth, 550, 2034.5)}}},
+                         {{"ETH", 100, 2034.5, 5}, {"ETH", 400, 2034.5, stamp, at_ten}}, {eth_key + "@4: placed"}, hedge});
+        // A long of 550 bought at 00:04 at 2030 with its take-profit at 2034.5, and a short with its at 2025.5.
+        cases.push_back({("a long's take-profit at 2034.5" + mode), {eth_1m, eth_5m}, {}, high_market, {},
+                         {{eth_key + "@3", {open_with_take_profit(eth, OrderSide::Buy, 550, 2034.5)}}},
+                         {{"ETH", 550, 2030, 3}, {"ETH", 100, 2034.5, 5}, {"ETH", 400, 2034.5, stamp, at_ten}},
+                         {eth_key + "@3: placed"}, hedge});
+        cases.push_back({("a short's take-profit at 2025.5" + mode), {eth_1m, eth_5m}, {}, low_market, {},
+                         {{eth_key + "@3", {open_with_take_profit(eth, OrderSide::Sell, 550, 2025.5)}}},
+                         {{"ETH", 550, 2030, 3}, {"ETH", 100, 2025.5, 5}, {"ETH", 400, 2025.5, stamp, at_ten}},
+                         {eth_key + "@3: placed"}, hedge});
+    }
+    // Sparse ticks beside the minutes: the minute of 00:05 (100) is behind its ticks, and below the lowest of them it
+    // traded at its low, so the buy limit the tick at it filled 2 of gets 8 more from the minute's own volume, at
+    // 00:06, stamped with the tick of 00:05:40.
+    const std::string btc_key = buffer_key(btc_1m);
+    std::vector<utils::DataRow> btc_minutes = flat_minutes(5, 1660);
+    btc_minutes.push_back(with_volume(bar(5 * kMinute, 1655, 1656, 1648, 1652), 100));
+    cases.push_back({"a buy limit of 10 at 1650 beside sparse ticks, the minute reaching 1648",
+                     {btc_1m, btc_ticks},
+                     {},
+                     {{btc_1m, btc_minutes},
+                      {btc_ticks, {tick(5 * kMinute + 20'000, 1650), tick(5 * kMinute + 40'000, 1652)}}},
+                     {},
+                     {{btc_key + "@4", {buy(btc, 10, 1650.0)}}},
+                     {{"BTC", 2, 1650, 5}, {"BTC", 8, 1650, 5, 6}},
+                     {btc_key + "@4: placed"}});
+    for (const Case& c : cases) run_case(c);
 }
 
 }  // namespace
