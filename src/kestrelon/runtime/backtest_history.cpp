@@ -6,12 +6,17 @@
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <utility>
 
+#include "kestrelon/datasource/errors.h"
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/replay_order.h"
 #include "platform/log/log.h"
+#include "platform/net/http/http_error.h"
+#include "platform/text/debug.h"
 #include "platform/text/display.h"
+#include "platform/text/excerpt.h"
 
 namespace kestrelon::runtime {
 
@@ -60,21 +65,86 @@ platform::text::UtcTime utc_time(std::uint64_t millis) {
 
 constexpr std::uint64_t kLargestTickPage = 1'000'000;
 
-// The refusal of a tick topic whose page asked for ticks up to `asked_to` held one of `answered`, after it.
-RuntimeError unpaged(const std::string& topic, std::uint64_t asked_to, std::uint64_t answered) {
+// The refusal of a tick topic whose request for its ticks up to `asked_to` (the backtest's end for the first) held one
+// of `answered`, after it.
+RuntimeError unpaged(const std::string& topic, std::uint64_t asked_to, std::uint64_t answered, bool first) {
+    const std::string before = first ? "of the span" : "of the span before " + start_text(asked_to);
     return RuntimeError(fmt::format(
-        "The history of {} cannot be read whole: asked for its ticks up to {}, the service answered one of {} (it "
-        "does not page a tick topic by time), so the ticks of the span before {} cannot be asked for; a tick topic "
-        "is replayed whole or not at all",
-        shown_topic(topic), start_text(asked_to), start_text(answered), start_text(asked_to)));
+        "The history of {} cannot be read whole: asked for its ticks up to {}{}, the service answered one of {} (it "
+        "does not page a tick topic by time), so the ticks {} cannot be asked for; a tick topic is replayed whole or "
+        "not at all",
+        shown_topic(topic), start_text(asked_to), first ? " (the backtest's end)" : "", start_text(answered), before));
 }
 
-// A tick topic's span, read whole. The service answers the `count` latest ticks up to the time it is asked for, which
-// may be far fewer than the span holds: the span is asked for page by page, each page ending at the oldest tick of
-// the one before (which it holds again: those rows are left out), until a page reaches the start or brings no older
-// tick (the service holds none). A later page holding a tick after the time it ends at is of a service that does not
-// page by time: the ticks before the first page cannot be asked for, and the topic is refused before anything is
-// replayed, as a short replay of it would end as a success.
+// What failed in a request for a tick topic's page, and whether trying again may help: a refusal of the service's
+// names its text; an answer that did not arrive, or a status of a service that could not answer then (408, 429, 5xx),
+// may pass.
+std::string page_failure(const MarketDataError& error) {
+    namespace http = platform::net::http;
+    if (const auto* refusal = error.find<datasource::DatasourceError>()) {
+        std::string out = "the service refused it: ";
+        platform::text::write_str_debug(out, platform::text::excerpt(refusal->error));
+        return out + "; trying again will not help while the service refuses it";
+    }
+    if (const auto* status = error.find<datasource::HistoryStatusError>()) {
+        const std::uint16_t code = status->status;
+        const bool passing = code >= 500 || code == 429 || code == 408;
+        return error.message() + (passing ? "; trying again may help: the service could not answer then"
+                                          : "; trying again will not help: the service refuses the request");
+    }
+    if (const auto* transport = error.find<http::HttpError>()) {
+        if (transport->kind() == http::HttpErrorKind::Builder) {
+            return error.message() + "; trying again will not help: the request cannot be made";
+        }
+        return error.message() + "; trying again may help: the answer did not arrive whole";
+    }
+    return error.message() + "; trying again will not help: the service's answer cannot be read";
+}
+
+// The failure of request `request` for a tick topic's page: the `count` latest up to `up_to`, `have` ticks read before
+// it, the oldest at `oldest`.
+RuntimeError failed_page(const std::string& topic, std::size_t request, std::uint64_t count, std::uint64_t up_to,
+                         std::uint64_t have, std::optional<std::uint64_t> oldest, const MarketDataError& error) {
+    const std::string read = have == 0 ? std::string("nothing read before it")
+                                       : fmt::format("the requests before it read {} ticks, from {} to the backtest's end",
+                                                     have, start_text(oldest.value_or(up_to)));
+    return RuntimeError(fmt::format("Failed to retrieve historical data: request {} for the ticks of {} failed (the {} "
+                                    "latest up to {}{}; {}): {}",
+                                    request, shown_topic(topic), count, start_text(up_to),
+                                    request == 1 ? ", the backtest's end" : "", read, page_failure(error)));
+}
+
+// Leaves out of `rows` (a page ending at and holding the millisecond `at`, oldest first) the ticks of that millisecond
+// that the pages before held (`held`), one for each; false when some of those are not among them though the page
+// holds that millisecond whole (`whole`), as a service answering its ticks otherwise from one request to the next.
+bool leave_out_held(std::vector<utils::DataRow>& rows, const std::vector<utils::DataRow>& held, std::uint64_t at,
+                    bool whole) {
+    std::vector<bool> taken(held.size(), false);
+    std::size_t left = held.size();
+    auto row = rows.end();
+    // The held ones are the newest of the millisecond, the page's last rows; of equal rows, one is held.
+    while (row != rows.begin() && start_of(*std::prev(row)).value_or(0) == at) {
+        --row;
+        for (std::size_t i = held.size(); i-- > 0;) {
+            if (!taken[i] && held[i] == *row) {
+                taken[i] = true;
+                --left;
+                row = rows.erase(row);
+                break;
+            }
+        }
+    }
+    return left == 0 || !whole;
+}
+
+// A tick topic's span, read whole. The service answers the `count` latest ticks up to the time it is asked for (that
+// millisecond included), which may be far fewer than the span holds: the span is asked for page by page, each page
+// ending at the oldest tick of the ones before; the ticks of that millisecond those held are left out, one for each
+// (several trades may share it), and a page holding only those is followed by one ending a millisecond before it (a
+// service answering fewer ticks than asked, even one a request, is paged on), or, when the page was full, by a larger
+// one. The span ends when a page reaches the start or no older tick comes. A page holding a tick after the time it
+// ends at is of a service that does not page by time: the ticks before the first page cannot be asked for, and the
+// topic is refused before anything is replayed, as a short replay of it would end as a success.
 Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& context, const std::string& topic,
                                                    std::int64_t start_ms, std::int64_t end_ms) {
     CheckedHistory whole;
@@ -82,42 +152,92 @@ Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& contex
     std::uint64_t have = 0;
     std::uint64_t before = static_cast<std::uint64_t>(std::max<std::int64_t>(end_ms, 0));
     std::optional<std::uint64_t> oldest;
+    std::vector<utils::DataRow> boundary;  // the ticks held of the millisecond `oldest`
     const std::uint64_t span = static_cast<std::uint64_t>(std::max<std::int64_t>(end_ms - start_ms, 0));
     std::uint64_t count = std::clamp<std::uint64_t>((span + 59'999) / 60'000, 2, kLargestTickPage);
-    for (;;) {
+    const auto start = [](const utils::DataRow& row) { return start_of(row).value_or(0); };  // checked rows' read
+    // A page that only repeated the millisecond it ended at, answering `repeated` ticks, and the next one asks before
+    // it: when that one brings older ticks, the service answers fewer than it is asked for, and that millisecond may
+    // hold more trades than it answered.
+    std::optional<std::size_t> repeated;
+    std::size_t capped_at = 0;
+    std::size_t cut = 0;  // such milliseconds
+    for (std::size_t request = 1;; ++request) {
         std::vector<std::string> topics{topic};
         std::optional<platform::text::UtcTime> up_to = utc_time(before);
         const auto checks = std::make_shared<HistoryChecks>(context.price_ticks);
         auto fetching = context.market_data->fetch_historical_candles(std::move(topics), count, up_to, context.api_key,
                                                                       context.api_secret, checks);
-        auto page = checked_answer(co_await std::move(fetching), topic, *checks);
+        auto fetched = co_await std::move(fetching);
+        if (!fetched) co_return std::unexpected(failed_page(topic, request, count, before, have, oldest, fetched.error()));
+        auto page = checked_answer(std::move(fetched), topic, *checks);
         if (!page) co_return std::unexpected(std::move(page.error()));
-        whole.repeated += page->repeated;
         whole.open += page->open;
         auto& rows = page->rows;
-        if (oldest) {
-            // The ticks of the page's end the last page held; what lies after it was not asked for.
-            if (!rows.empty()) {
-                const std::uint64_t newest = start_of(rows.back()).value_or(0);  // checked rows' starts read
-                if (newest > before) co_return std::unexpected(unpaged(topic, before, newest));
-            }
-            const auto known = std::partition_point(rows.begin(), rows.end(), [&](const utils::DataRow& row) {
-                return start_of(row).value_or(0) < *oldest;
-            });
-            rows.erase(known, rows.end());
+        const std::size_t answered = rows.size();
+        if (!rows.empty() && start(rows.back()) > before) {
+            co_return std::unexpected(unpaged(topic, before, start(rows.back()), !oldest));
         }
-        if (rows.empty()) break;  // the service holds no older tick
-        const std::uint64_t first = start_of(rows.front()).value_or(0);
+        const bool repeats_boundary = oldest && before == *oldest;
+        if (repeats_boundary) {
+            // The page holds the millisecond whole when it holds older ticks too, or fewer than it asked for.
+            const bool holds_it_whole = answered < count || (!rows.empty() && start(rows.front()) < *oldest);
+            if (!leave_out_held(rows, boundary, *oldest, holds_it_whole)) {
+                co_return std::unexpected(RuntimeError(fmt::format(
+                    "The history of {} cannot be read whole: the service answered its ticks of {} otherwise from one "
+                    "request to the next, so which of them the span holds cannot be told",
+                    shown_topic(topic), start_text(*oldest))));
+            }
+            if (rows.empty() && !holds_it_whole) {
+                // A full page of that millisecond's ticks: it may hold more than a page.
+                if (count >= kLargestTickPage) {
+                    co_return std::unexpected(RuntimeError(fmt::format(
+                        "The history of {} cannot be read whole: its ticks of {} fill a page of {}, the largest asked "
+                        "for, so the ticks before them cannot be asked for",
+                        shown_topic(topic), start_text(*oldest), count)));
+                }
+                count = std::min(2 * count, kLargestTickPage);
+                continue;
+            }
+        }
+        if (rows.empty()) {
+            // Nothing new up to the boundary: the ticks before its millisecond are asked for apart.
+            if (repeats_boundary && *oldest > 0) {
+                repeated = answered;
+                before = *oldest - 1;
+                continue;
+            }
+            break;  // the service holds no older tick
+        }
+        if (const auto answered_before = std::exchange(repeated, std::nullopt)) {
+            capped_at = std::max(capped_at, *answered_before);
+            ++cut;
+        }
+        const std::uint64_t first = start(rows.front());
+        if (oldest && first == *oldest) {
+            boundary.insert(boundary.begin(), rows.begin(), rows.end());
+        } else {
+            boundary.assign(rows.begin(), std::find_if(rows.begin(), rows.end(), [&](const utils::DataRow& row) {
+                                return start(row) != first;
+                            }));
+        }
         have += rows.size();
         pages.push_back(std::move(rows));
         oldest = first;
+        before = first;
         if (start_ms >= 0 && first <= static_cast<std::uint64_t>(start_ms)) break;  // the span is covered
         count = next_tick_page(have, count, start_ms, static_cast<std::int64_t>(first), end_ms);
-        before = first;
     }
     for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
         whole.rows.insert(whole.rows.end(), std::make_move_iterator(page->begin()),
                           std::make_move_iterator(page->end()));
+    }
+    if (cut > 0) {
+        KN_LOG_WARN(log_target,
+                    "[Runtime] The service answers the ticks of {} at most {} a request, fewer than asked for: {} of "
+                    "the milliseconds its pages ended at may hold more trades than it answered, which cannot be asked "
+                    "for by time, and the backtest replays only those it answered",
+                    shown_topic(topic), capped_at, cut);
     }
     co_return whole;
 }

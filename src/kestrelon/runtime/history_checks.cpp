@@ -242,15 +242,27 @@ bool before_by_content(const utils::DataRow& a, const utils::DataRow& b) {
     });
 }
 
+// What the rows of one start of a topic are.
+enum class RowsOfAStart {
+    OneCandle,   // a candle topic's: one candle
+    EachTrade,   // a tick topic's: each a trade (several may happen in one millisecond)
+    EachEvent,   // a data topic's: each an event, a repeat of one the same event sent again
+};
+
 // Leaves out the rows that repeat an earlier row of the same start, counting them; `starts` are the rows'. Candles
-// (`one_per_start`) are ordered by start, and two of one start that differ in any value are a conflict: which of them
-// is the candle cannot be told. Data rows keep the order they came in; only a repeat of an earlier row of its start
-// (the same values, as candles are compared) is left out, and rows of one start that differ are each kept (a data
-// topic may have several events at one moment).
+// (`OneCandle`) are ordered by start, and two of one start that differ in any value are a conflict: which of them is
+// the candle cannot be told. Ticks are ordered by start too, each kept, those of one start in the order they came.
+// Data rows keep the order they came in; only a repeat of an earlier row of its start (the same values, as candles are
+// compared) is left out, and rows of one start that differ are each kept (a data topic may have several events at
+// one moment).
 std::optional<Conflict> leave_out_repeats(std::vector<utils::DataRow>& rows, const std::vector<std::uint64_t>& starts,
-                                          bool one_per_start, std::size_t& repeated) {
-    // The usual answer is in order already, one row per start.
-    if (std::adjacent_find(starts.begin(), starts.end(), std::greater_equal<>()) == starts.end()) return std::nullopt;
+                                          RowsOfAStart kind, std::size_t& repeated) {
+    if (kind == RowsOfAStart::EachTrade) {
+        if (std::is_sorted(starts.begin(), starts.end())) return std::nullopt;
+    } else if (std::adjacent_find(starts.begin(), starts.end(), std::greater_equal<>()) == starts.end()) {
+        return std::nullopt;  // the usual answer is in order already, one row per start
+    }
+    const bool one_per_start = kind == RowsOfAStart::OneCandle;
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return starts[a] < starts[b]; });
@@ -265,7 +277,7 @@ std::optional<Conflict> leave_out_repeats(std::vector<utils::DataRow>& rows, con
                 }
                 left_out[*i] = true;
             }
-        } else if (next - group > 1) {
+        } else if (kind == RowsOfAStart::EachEvent && next - group > 1) {
             // Ordered by content, the answer's order kept among equal rows: a repeat follows the row it repeats.
             std::vector<std::size_t> same(group, next);
             std::stable_sort(same.begin(), same.end(),
@@ -278,7 +290,7 @@ std::optional<Conflict> leave_out_repeats(std::vector<utils::DataRow>& rows, con
     }
     std::vector<utils::DataRow> kept;
     kept.reserve(rows.size());
-    if (one_per_start) {
+    if (kind != RowsOfAStart::EachEvent) {
         for (const std::size_t i : order) {
             if (!left_out[i]) kept.push_back(std::move(rows[i]));
         }
@@ -391,7 +403,10 @@ public:
             std::vector<std::uint64_t> starts;
             starts.reserve(rows.size());
             for (const auto& row : rows) starts.push_back(start_of(row).value_or(0));  // kept rows' starts read
-            if (auto conflict = leave_out_repeats(rows, starts, candles_, out.repeated)) {
+            const RowsOfAStart kind = !candles_                            ? RowsOfAStart::EachEvent
+                                      : interval_ && *interval_ == Interval::Tick ? RowsOfAStart::EachTrade
+                                                                                  : RowsOfAStart::OneCandle;
+            if (auto conflict = leave_out_repeats(rows, starts, kind, out.repeated)) {
                 return std::unexpected(no_candle(name_, start_text(conflict->start), conflict->difference));
             }
         }
@@ -486,6 +501,8 @@ void keep_history_before(CheckedHistory& history, const std::string& topic, std:
 RuntimeResult<void> compare_with_warm_up(const std::string& topic, const std::vector<utils::DataRow>& span,
                                          const std::vector<utils::DataRow>& warm_up) {
     if (warm_up.empty() || span.empty()) return {};
+    // Two ticks of one millisecond are two trades, or one: nothing to compare them by.
+    if (const auto interval = datasource::interval_from_topic(topic); interval && *interval == Interval::Tick) return {};
     const auto start = [](const utils::DataRow& row) { return start_of(row).value_or(0); };  // checked rows' read
     const std::uint64_t last_warm_up = start(warm_up.back());
     auto other = warm_up.begin();

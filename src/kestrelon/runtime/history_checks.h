@@ -41,7 +41,7 @@ std::string start_text(std::uint64_t millis);
 std::string shown_topic(const std::string& topic);
 
 struct CheckedHistory {
-    std::vector<utils::DataRow> rows;  // candles: oldest first, one per start; data rows: as they came
+    std::vector<utils::DataRow> rows;  // candles: oldest first, one per start (ticks: each); data rows: as they came
     std::size_t repeated = 0;          // candles left out whose start an earlier row of the answer had
     std::size_t open = 0;              // updates of the open candle ("confirm": "false") left out
     std::size_t not_history = 0;       // warm-up candles left out that close after the backtest's start
@@ -57,6 +57,7 @@ using PriceTicks = std::unordered_map<zq_core::domain::CurrencyPair, zq_core::do
 // below 0, the start on the interval's grid (up to 3d a whole number of intervals since the Unix epoch, 1w on a
 // Monday, 1M on the 1st of a month, each at 00:00 UTC; tick rows have none); but for the updates of the open candle
 // ("confirm" exactly "false"), which are left out unread, as candles that repeat the start of an earlier row are.
+// A tick topic's rows are trades: each is kept, those of one millisecond in the order they came.
 // Fails at the first row that is no candle with "Failed to read the history of <topic> row <start>: <fault>" (the
 // row's start in RFC 3339, or its place in the answer when the start is the fault), the fault naming the field and
 // its value (`"close" is "abc", not a number`).
@@ -94,9 +95,9 @@ private:
 // at its close).
 void keep_history_before(CheckedHistory& history, const std::string& topic, std::int64_t start_ms);
 
-// Rows of one topic and start are one candle whichever of a backtest's answers holds them: a start that a candle
-// topic's span answer (`span`, checked, oldest first) and its warm-up answer (`warm_up`, likewise) both hold with
-// another value fails naming both ("Failed to read the history of <topic> row <start>: "close" is "100.00" in the
+// Rows of one topic and start are one candle whichever of a backtest's answers holds them (not ticks, each a trade): a
+// start that a candle topic's span answer (`span`, checked, oldest first) and its warm-up answer (`warm_up`, likewise)
+// both hold with another value fails naming both ("Failed to read the history of <topic> row <start>: "close" is "100.00" in the
 // warm-up's answer and "101.00" in the span's answer"). One they hold alike is left out of one of them as before: the
 // warm-up's copy of a candle that closes after the start, the span's of one before it.
 RuntimeResult<void> compare_with_warm_up(const std::string& topic, const std::vector<utils::DataRow>& span,

@@ -75,20 +75,24 @@ def tick_price(at_ms):
 
 class TickServer:
     """Two ticks a minute (at :15 and :45, and one at the span's 5th minute exactly) from before the warm-up to after
-    the span; a request gets the `count` latest ticks that start by the end it asks for (`ignores_end`: the latest of
-    all, as a service that does not page by time). Each row is a candle of one price."""
+    the span, and at each time in `twins` a second trade of that millisecond, 1 above the first; a request gets the
+    `count` latest ticks that start by the end it asks for, at most `per_request` of them (`ignores_end`: the latest
+    of all, as a service that does not page by time). Each row is a candle of one price."""
 
-    def __init__(self, ignores_end=False):
+    def __init__(self, ignores_end=False, per_request=None, twins=()):
         minutes = range(-20, SPAN_MINUTES + 20)
         self.ticks = sorted({T0_MS + n * MINUTE_MS + s * 1000 for n in minutes for s in (15, 45)} |
                             {T0_MS + 5 * MINUTE_MS})
-        self.ignores_end, self.requests = ignores_end, []
+        self.trades = sorted([(t, tick_price(t)) for t in self.ticks] + [(t, tick_price(t) + 1) for t in twins],
+                             key=lambda trade: trade[0])
+        self.ignores_end, self.per_request, self.requests = ignores_end, per_request, []
 
     def rows_before(self, end_ms, count):
         self.requests.append((end_ms, count))
-        held = self.ticks if self.ignores_end else [t for t in self.ticks if t <= end_ms]
-        return [{"start": str(t), "open": str(tick_price(t)), "high": str(tick_price(t)), "low": str(tick_price(t)),
-                 "close": str(tick_price(t)), "volume": "2"} for t in held[max(len(held) - count, 0):]]
+        held = self.trades if self.ignores_end else [trade for trade in self.trades if trade[0] <= end_ms]
+        count = min(count, self.per_request or count)
+        return [{"start": str(t), "open": str(p), "high": str(p), "low": str(p), "close": str(p), "volume": "2"}
+                for t, p in held[max(len(held) - count, 0):]]
 
 
 class MinuteServer:
@@ -183,14 +187,65 @@ async def test_a_tick_at_a_minutes_close_is_a_trade_after_the_minutes_handler(st
         (tick_price(minute) + 5, str(minute + 45_000), str(moment)), (tick_price(moment), str(moment), None)]
 
 
+class SeesTheTicks(Quiet):
+    def __init__(self):
+        self.ticks = []  # (start, close) of each tick handled
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        if topic == TICK_TOPIC:
+            self.ticks.append((int(data[topic][-1]["start"]), float(data[topic][-1]["close"])))
+
+
+@pytest.mark.parametrize("per_request", [None, 1], ids=["pages", "one row a request"])
+async def test_every_tick_is_replayed_from_a_service_that_answers_few_a_request_and_two_of_a_millisecond_both(
+        stand_ins, run_dir, monkeypatch, caplog, per_request):
+    twin = T0_MS + 3 * MINUTE_MS + 15_000
+    ticks = TickServer(per_request=per_request, twins=(twin,) if per_request is None else ())
+    serve_ticks(stand_ins, monkeypatch, ticks)
+    strategy = SeesTheTicks()
+    with caplog.at_level(logging.WARNING, logger="kestrelon"):
+        await run_backtest(backtest_config(SPAN_MINUTES, topics=(TICK_TOPIC, MINUTE_TOPIC), data_count=3), strategy)
+
+    in_span = [(t, float(p)) for t, p in ticks.trades if T0_MS < t <= T0_MS + SPAN_MINUTES * MINUTE_MS]
+    # Each trade once, the two of one millisecond in the order served.
+    assert strategy.ticks == in_span
+    [record] = read_performance(run_dir)
+    assert record["candles"][TICK_TOPIC]["replayed"] == record["candles"][TICK_TOPIC]["in_span"] == len(in_span)
+    # A service answering one tick a request cannot show a second trade of a millisecond: said at WARNING.
+    warned = [r.getMessage() for r in caplog.records if "at most 1 a request" in r.getMessage()]
+    assert len(warned) == (1 if per_request else 0), warned
+
+
 async def test_a_tick_topic_the_service_does_not_page_by_time_is_refused_before_anything_is_replayed(
         stand_ins, run_dir, monkeypatch):
     serve_ticks(stand_ins, monkeypatch, TickServer(ignores_end=True))
     strategy = SeesTheMarket()
     with pytest.raises(Exception, match=r"^An error occurred while executing the runtime: The history of "
                                         r"candles-tick-BTC/USDT-bybit_linear cannot be read whole: asked for its ticks "
-                                        r"up to .*, the service answered one of .* \(it does not page a tick topic by "
-                                        r"time\)"):
+                                        r"up to 2024-03-01T00:10:00Z \(the backtest's end\), the service answered one "
+                                        r"of 2024-03-01T00:29:45Z \(it does not page a tick topic by time\)"):
         await run_backtest(backtest_config(SPAN_MINUTES, topics=(TICK_TOPIC, MINUTE_TOPIC), data_count=3), strategy)
     assert strategy.seen == []
     assert not (run_dir / "performance.json").exists()
+
+
+async def test_a_failed_page_of_a_tick_topic_names_its_window_and_whether_trying_again_may_help(
+        stand_ins, run_dir, monkeypatch):
+    class RefusesItsSecondPage(TickServer):
+        def rows_before(self, end_ms, count):
+            rows = super().rows_before(end_ms, count)
+            if len(self.requests) == 2:  # the warm-up's and the span's first page: the service refuses the next
+                stand_ins.market_data.faults.http_error = (200, '{"_error":"busy"}')
+            return rows
+
+    # The faults of this test alone: the stand-in serves the whole session.
+    monkeypatch.setattr(stand_ins.market_data, "faults", type(stand_ins.market_data.faults)())
+    serve_ticks(stand_ins, monkeypatch, RefusesItsSecondPage())
+    with pytest.raises(Exception, match=r"^An error occurred while executing the runtime: Failed to retrieve "
+                                        r"historical data: request 2 for the ticks of candles-tick-BTC/USDT-bybit_linear "
+                                        r"failed \(the \d+ latest up to 2024-03-01T00:\d\d:\d\dZ; the requests "
+                                        r"before it read \d+ ticks, from .* to the backtest's end\): the service "
+                                        r"refused it: \"busy\"; trying again will not help while the service refuses "
+                                        r"it$"):
+        await run_backtest(backtest_config(SPAN_MINUTES, topics=(TICK_TOPIC, MINUTE_TOPIC), data_count=3),
+                           SeesTheTicks())

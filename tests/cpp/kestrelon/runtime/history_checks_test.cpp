@@ -237,6 +237,23 @@ TEST(HistoryChecks, ADataRowSentTwiceIsLeftOutAndDifferentRowsOfOneStartStay) {
     EXPECT_EQ(checked->repeated, 2u);
 }
 
+// A tick topic's rows are trades: two of one millisecond are both kept, those of one millisecond in the order they
+// came, whether they differ or not, the rows ordered by start; nothing is a conflict or a repeat.
+TEST(HistoryChecks, TicksOfOneMillisecondAreEachKeptInTheOrderServed) {
+    const auto trade = [](std::uint64_t at, const char* price, const char* volume = "1") {
+        return utils::DataRow{{"start", std::to_string(kMonday + at)}, {"open", price}, {"high", price},
+                              {"low", price},  {"close", price},                    {"volume", volume}};
+    };
+    const auto checked = check_history(
+        topic_of("tick"), {trade(5, "1632"), trade(3, "1631"), trade(5, "1631"), trade(5, "1632"), trade(4, "1630")});
+    ASSERT_TRUE(checked) << checked.error().message();
+    EXPECT_EQ(checked->rows, (std::vector<utils::DataRow>{trade(3, "1631"), trade(4, "1630"), trade(5, "1632"),
+                                                          trade(5, "1631"), trade(5, "1632")}));
+    EXPECT_EQ(checked->repeated, 0u);
+    // The warm-up's ticks of a millisecond beside the span's are two trades or one: not compared.
+    EXPECT_TRUE(compare_with_warm_up(topic_of("tick"), {trade(5, "1632")}, {trade(5, "1631")}));
+}
+
 // The stretches a candle topic's span misses: the first one named, and how many there are, at its start, between two
 // candles and at its end.
 TEST(HistoryChecks, TheMissingStretchesOfASpanAreCountedAndTheFirstNamed) {
