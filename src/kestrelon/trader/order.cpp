@@ -32,11 +32,13 @@ bool at_least(double a, double b) {
 
 }  // namespace
 
-StopKey StopKey::placed(double price, double trigger_price) {
+StopKey StopKey::placed(double price, double trigger_price, std::optional<Direction> given) {
     const bool rises = at_least(trigger_price, price);
     const bool falls = at_least(price, trigger_price);
-    const StopDirection direction =
-        rises && falls ? StopDirection::Either : (rises ? StopDirection::Rise : StopDirection::Fall);
+    StopDirection direction = rises ? StopDirection::Rise : StopDirection::Fall;
+    if (rises && falls) {
+        direction = !given ? StopDirection::Either : *given == Direction::Up ? StopDirection::Rise : StopDirection::Fall;
+    }
     return StopKey{price, trigger_price, direction};
 }
 

@@ -60,7 +60,7 @@ enum class OrderPoolStage : std::uint8_t {
 std::string_view name(OrderPoolStage stage);
 
 // Which way the market moves to reach a stop's trigger: up to a trigger above the price at placement, down to one
-// below it; a trigger at that price is reached either way.
+// below it; a trigger at that price the way the order names, or either way when it names none.
 enum class StopDirection : std::uint8_t { Rise, Fall, Either };
 
 // The trigger of a booked stop order and the way the market reaches it.
@@ -69,9 +69,10 @@ struct StopKey {
     double trigger_price = 0.0;
     StopDirection direction = StopDirection::Either;
 
-    // The key of a stop placed while the market stood at `price`: rising when the trigger is at or above it, falling
-    // when at or below, either way when both (NaN counts as above every number).
-    static StopKey placed(double price, double trigger_price);
+    // The key of a stop placed while the market stood at `price`: rising when the trigger is above it, falling when
+    // below; at it, the `given` direction decides (`Up` rising, `Down` falling), either way without one (NaN counts
+    // as above every number).
+    static StopKey placed(double price, double trigger_price, std::optional<Direction> given = std::nullopt);
 
     friend bool operator==(const StopKey&, const StopKey&) = default;
 };

@@ -155,12 +155,15 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
             TraderError("No last available_balance found, maybe `place_order` was called before `init`?"));
     }
     const bool stop = hints->stop_price.has_value();
-    // A stop's direction: from where the market stood at placement to its trigger.
+    // A stop's direction: from where the market stood at placement to its trigger; at it, the one the order names.
     std::optional<StopKey> stop_key;
     if (stop) {
         auto placed_at = market_standing(market_price, info->second);
         if (!placed_at) return std::unexpected(placed_at.error());
-        stop_key = StopKey::placed(*placed_at, *hints->stop_price);
+        const auto kind = request.order_type.kind;
+        const bool names_direction = kind == OrderTypeKind::StopMarket || kind == OrderTypeKind::StopLimit;
+        stop_key = StopKey::placed(*placed_at, *hints->stop_price,
+                                   names_direction ? std::optional(request.order_type.trigger_direction) : std::nullopt);
     }
     const bool executes = !stop && request.order_type.kind == OrderTypeKind::Market;
     if (executes) {

@@ -159,3 +159,37 @@ async def test_a_candle_reaching_both_exits_fills_the_stop_loss_and_cancels_the_
     take_profit = [status for kind, status in strategy.updates if kind == m.OrderType.Limit]
     assert take_profit[-1] == m.OrderStatus.Cancelled, "the take-profit is cancelled when the stop-loss fills"
     assert strategy.balance == 990.0
+
+
+# A sell stop whose trigger is the price when it is placed: its Direction decides which way the market reaches it.
+AT_THE_PRICE = [
+    (1720, 1720, 1720, 1720),  # 0  act: a sell stop at 1720 (Down), or a buy stop at 1720 (Up)
+    (1721, 1722, 1720.5, 1721),  # 1  a rise: the Down stop waits; the Up one fires at the open, above 1720
+    (1720, 1721, 1718, 1719),  # 2  a fall through 1720: the Down stop sells at 1720
+]
+
+
+class StopAtThePrice(Quiet):
+    def __init__(self, side, direction):
+        self.side, self.direction, self.trades = side, direction, []
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        if candle_index(data) == 0:
+            await trader.order(m.OrderParams(self.side, 1.0, symbol, stop=m.StopParams(1720.0, self.direction)))
+
+    async def on_trade(self, trader, trade):
+        self.trades.append((trade.side, trade.entry_price, trade.entry_time))
+
+
+@pytest.mark.parametrize("side, direction, fill", [
+    (m.OrderSide.Sell, m.Direction.Down, (m.OrderSide.Sell, 1720.0, 2)),  # not fired by the rise of minute 1
+    (m.OrderSide.Buy, m.Direction.Up, (m.OrderSide.Buy, 1721.0, 1)),  # fired by it, at its open
+], ids=["Down", "Up"])
+async def test_a_stop_at_the_current_price_goes_the_way_its_direction_names(stand_ins, scripted_market, run_dir,
+                                                                            side, direction, fill):
+    scripted_market(AT_THE_PRICE, flat=1720.0)
+    strategy = StopAtThePrice(side, direction)
+    await run_backtest(backtest_config(len(AT_THE_PRICE)), strategy)
+    [(traded_side, price, time)] = strategy.trades
+    assert (traded_side, price) == fill[:2]
+    assert int(time.timestamp() * 1000) == T0_MS + fill[2] * MINUTE_MS

@@ -71,9 +71,9 @@ public:
         Order order{p.id,      p.side,   p.kind,          p.quantity,    0,          p.price,
                     p.trigger, p.reduce, book.bar.minute, p.take_profit, p.stop_loss};
         // A market and a stop-market order stand at the last close; a stop rises to a trigger above it, falls to
-        // one below it.
+        // one below it, and goes the way it names at it (the scenario's buy stops name Up, its sell stops Down).
         if (p.kind == OrderTypeKind::Market || p.kind == OrderTypeKind::StopMarket) order.price = book.bar.close;
-        if (p.trigger) order.rises = direction(book.bar.close, *p.trigger);
+        if (p.trigger) order.rises = direction(book.bar.close, *p.trigger, p.side == Buy);
         book_order(book, std::move(order));
     }
 
@@ -142,8 +142,8 @@ private:
     // What a candle offers the next order it reaches: what its earlier fills left of its volume.
     static Quantity offered(const Book& book) { return book.volume_left; }
 
-    static std::optional<bool> direction(double placed_at, double trigger) {
-        if (trigger == placed_at) return std::nullopt;
+    static std::optional<bool> direction(double placed_at, double trigger, bool names_up) {
+        if (trigger == placed_at) return names_up;
         return trigger > placed_at;
     }
 

@@ -328,6 +328,24 @@ TEST(StopKeyTrigger, AgainstCandleAndLastPrice) {
     EXPECT_EQ(StopKey::placed(100, 100).direction, StopDirection::Either);
 }
 
+// A stop whose trigger is the price at placement goes the way its order names: a Down stop at 1720 is not fired by a
+// rise, and fires on a fall to it; above or below the price, where the trigger stands decides, as before.
+TEST(StopKeyTrigger, ATriggerAtThePriceGoesTheWayTheOrderNames) {
+    using zq_core::domain::Direction;
+    const auto bar = [](double open, double low, double high) { return TradedRange{open, low, high, 10, true}; };
+    const StopKey down = StopKey::placed(1720, 1720, Direction::Down);
+    EXPECT_EQ(down.direction, StopDirection::Fall);
+    EXPECT_FALSE(stop_key_triggers(down, bar(1721, 1720.5, 1722)));
+    EXPECT_TRUE(stop_key_triggers(down, bar(1721, 1719, 1722)));
+    EXPECT_DOUBLE_EQ(stop_fill_price(down, bar(1721, 1719, 1722)), 1720);
+    const StopKey up = StopKey::placed(1720, 1720, Direction::Up);
+    EXPECT_EQ(up.direction, StopDirection::Rise);
+    EXPECT_FALSE(stop_key_triggers(up, bar(1719, 1718, 1719.5)));
+    EXPECT_DOUBLE_EQ(stop_fill_price(up, bar(1721, 1720.5, 1722)), 1721);
+    EXPECT_EQ(StopKey::placed(1720, 1730, Direction::Down).direction, StopDirection::Rise);
+    EXPECT_EQ(StopKey::placed(1720, 1710, Direction::Up).direction, StopDirection::Fall);
+}
+
 }  // namespace
 }  // namespace trader_local_trader_orders_test
 }  // namespace kestrelon::trader::testing
