@@ -253,8 +253,9 @@ Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
         co_return RuntimeResult<void>{};
     }
     if (written) {
+        // The run's own file: "performance.json" holds them only until another run stopped with it replaces it.
         KN_LOG_WARN(log_target, "[Runtime] The backtest failed after {} finished pass(es): {} holds their records",
-                    *finished, written->shared ? std::string(statistics::performance_file_name) : written->own_file);
+                    *finished, written->own_file);
     }
     if (failure) {
         KN_LOG_ERROR(log_target, "[Runtime] Failed to write the records of the {} finished pass(es): {}", *finished,

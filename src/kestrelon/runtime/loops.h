@@ -156,7 +156,8 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
 // Has the strategy write the records of a backtest's passes to the run's files at `place` (its own file and
 // "performance.json", statistics/records_files.h), each with `candles`: the records of every pass of a backtest that
 // reached its end, or those of the `finished` passes of one that did not (then the WARN "[Runtime] The backtest
-// failed after 3 finished pass(es): performance.json holds their records", or the ERROR of the failed write, is
+// failed after 3 finished pass(es): performance-20261228T035345Z-4812-1.json holds their records", naming the run's
+// own file, which holds them whatever other runs do to "performance.json", or the ERROR of the failed write, is
 // logged and the write's own failure is not returned). Where the records went is said at INFO; a failure to make
 // "performance.json" hold them fails the run all the same, naming the own file that holds them. Once `stopped` says
 // so, the write waits no more for its turn at "performance.json" (said at WARN).

@@ -6,6 +6,7 @@ import fcntl
 import glob
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -141,8 +142,11 @@ def test_a_stopped_backtest_keeps_its_finished_passes_and_no_code_around_it_goes
     records = json.loads(performance.read_text())
     assert [r["id"] for r in records] == ["default_permutation", "pass-2", "pass-3"]
     assert all(r["trades"]["BTC/USDT"] for r in records)
-    assert (f"WARNING kestrelon.runtime [Runtime] The backtest failed after {finished} finished pass(es): "
-            "performance.json holds their records") in stderr, stderr[-3000:]
+    # Named by the run's own file, which holds them whatever other runs do to performance.json.
+    own = re.search(rf"WARNING kestrelon.runtime \[Runtime\] The backtest failed after {finished} finished pass\(es\): "
+                    r"(performance-[^ ]+\.json) holds their records", stderr)
+    assert own, stderr[-3000:]
+    assert json.loads((tmp_path / "set-2" / own.group(1)).read_text()) == records
 
 
 def pid_namespace_prefix():

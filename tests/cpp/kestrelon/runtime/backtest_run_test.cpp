@@ -133,11 +133,14 @@ TEST(BacktestRun, AStoppedBacktestWritesTheRecordsOfItsFinishedPasses) {
         const auto entries = h.journal->entries();
         const std::size_t finished = static_cast<std::size_t>(stopped_in - 1);
         EXPECT_EQ(std::ranges::count(entries, "write_backtest_result"), finished > 0 ? 1 : 0);
+        // The run's own file holds them, whatever other runs stopped with it do to "performance.json".
         EXPECT_EQ(capture->count({.level = Level::Warn,
-                                  .message = "[Runtime] The backtest failed after " + std::to_string(finished) +
-                                             " finished pass(es): performance.json holds their records"}),
+                                  .contains = "[Runtime] The backtest failed after " + std::to_string(finished) +
+                                              " finished pass(es): performance-"}),
                   finished > 0 ? 1u : 0u)
             << capture->report();
+        EXPECT_EQ(capture->count({.level = Level::Warn, .contains = ".json holds their records"}),
+                  finished > 0 ? 1u : 0u);
     }
 }
 
