@@ -146,6 +146,35 @@ RuntimeResult<BacktestReplay::Step> BacktestReplay::next() {
     return step;
 }
 
+namespace {
+
+std::size_t handler_index(BacktestReplay::Step::Kind kind) { return kind == BacktestReplay::Step::Kind::Data ? 1 : 0; }
+
+const char* data_handler_name(BacktestReplay::Step::Kind kind) {
+    return kind == BacktestReplay::Step::Kind::Data ? "on_datasource_interval" : "on_candle_closed";
+}
+
+}  // namespace
+
+void BacktestReplay::count_data_call(Step::Kind kind) {
+    data_calls_[handler_index(kind)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void BacktestReplay::count_failed_data_call(Step::Kind kind) {
+    failed_data_calls_[handler_index(kind)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void BacktestReplay::say_failed_calls() const {
+    for (const Step::Kind kind : {Step::Kind::Candle, Step::Kind::Data}) {
+        const std::uint64_t failed = failed_data_calls_[handler_index(kind)].load(std::memory_order_relaxed);
+        if (failed == 0) continue;
+        KN_LOG_WARN(log_target,
+                    "[Runtime] {} of the {} calls of {} raised (each is logged at ERROR): the backtest went on "
+                    "without what they would have done",
+                    failed, data_calls_[handler_index(kind)].load(std::memory_order_relaxed), data_handler_name(kind));
+    }
+}
+
 RuntimeResult<std::optional<trader::TraderEvent>> BacktestReplay::next_event() {
     if (!events_) return std::nullopt;
     auto next = events_->try_recv();
@@ -229,9 +258,9 @@ Awaitable<HandlerResult> RuntimeHandler::drive_replay(std::shared_ptr<BacktestRe
             step->kind == BacktestReplay::Step::Kind::Candle
                 ? on_candle_closed(replay->send(), topic.key, *topic.symbol, std::move(history))
                 : on_datasource_interval(replay->send(), topic.key, std::move(history));
-        co_await call_data_handler(
-            std::move(call), replay->handler_timeout(),
-            step->kind == BacktestReplay::Step::Kind::Candle ? "on_candle_closed" : "on_datasource_interval");
+        replay->count_data_call(step->kind);
+        auto called = call_handler(std::move(call), replay->handler_timeout(), data_handler_name(step->kind));
+        if (!co_await std::move(called)) replay->count_failed_data_call(step->kind);
     }
 }
 

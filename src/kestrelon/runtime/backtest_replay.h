@@ -119,6 +119,13 @@ public:
     platform::async::Duration handler_timeout() const { return handler_timeout_; }
     std::size_t size() const { return rows_.size(); }
 
+    // The data handlers' calls of the run and how many of them raised, counted by the driver that makes them (on
+    // whichever thread it runs): a handler that raises is logged and the replay goes on, so a run whose every call
+    // raised would end as a clean one. `say_failed_calls` says at WARN, per handler, how many raised, if any did.
+    void count_data_call(Step::Kind kind);
+    void count_failed_data_call(Step::Kind kind);
+    void say_failed_calls() const;
+
     // The run stopped waiting for the replay: a driver on another thread stops at its next step.
     void abandon() { abandoned_.store(true, std::memory_order_release); }
     bool abandoned() const { return abandoned_.load(std::memory_order_acquire); }
@@ -147,6 +154,9 @@ private:
     std::size_t next_row_ = 0;
     std::size_t moment_end_ = 0;  // the end of the rows of the part of the moment being replayed
     std::atomic<bool> abandoned_{false};
+    // Per data handler (on_candle_closed, on_datasource_interval): its calls, and those that raised.
+    std::atomic<std::uint64_t> data_calls_[2] = {};
+    std::atomic<std::uint64_t> failed_data_calls_[2] = {};
 };
 
 // The debug line written once the candle's row reached the strategy.

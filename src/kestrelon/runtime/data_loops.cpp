@@ -288,9 +288,13 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
                                                    ReplayMarket{std::move(context.market_clock), params.start_date});
     KN_LOG_INFO(log_target, "[Runtime] Processed backtest data: {}", debug_arg(*replay));
     // However the wait for a pass ends, a driver still stepping on another thread stops.
+    // ... and the calls of its data handlers that raised are said, however the run ends.
     struct AbandonAtExit {
         std::shared_ptr<BacktestReplay> replay;
-        ~AbandonAtExit() { replay->abandon(); }
+        ~AbandonAtExit() {
+            replay->abandon();
+            replay->say_failed_calls();
+        }
     } abandon_at_exit{replay};
 
     auto passing = replay_passes(context, replay, progress->finished);

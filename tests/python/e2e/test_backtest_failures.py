@@ -4,6 +4,7 @@ in the middle of a run."""
 
 import asyncio
 import datetime as dt
+import logging
 import os
 import signal
 import subprocess
@@ -187,3 +188,19 @@ def test_ctrl_c_during_a_backtest_stops_it_promptly(stand_ins, tmp_path):
     assert process.returncode == 130, err
     assert "interrupted" in out and "finished" not in out
     assert not (tmp_path / "performance.json").exists()
+
+
+class RaisesOnEveryCandle(Quiet):
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        raise ZeroDivisionError("division by zero")
+
+
+async def test_a_strategy_that_raises_on_every_candle_is_said_at_the_runs_end(stand_ins, run_dir, caplog):
+    # The run goes on past each failed call (each logged at ERROR with its traceback) and ends, but not as a clean one.
+    with caplog.at_level(logging.WARNING, logger="kestrelon"):
+        await run_backtest(config_of(), RaisesOnEveryCandle())
+    failed = [r for r in caplog.records if r.levelno == logging.ERROR and "ZeroDivisionError" in r.getMessage()]
+    assert len(failed) == 30
+    assert [r.getMessage() for r in caplog.records if "calls of on_candle_closed" in r.getMessage()] == [
+        "[Runtime] 30 of the 30 calls of on_candle_closed raised (each is logged at ERROR): the backtest went on "
+        "without what they would have done"]

@@ -177,6 +177,7 @@ bool ReplayStepper::call_data_handler(const Step& step) {
     const bool candle = step.kind == Step::Kind::Candle;
     const char* method = candle ? kOnCandleClosed : kOnDatasourceInterval;
     const auto& topic = replay_->topic(step);
+    replay_->count_data_call(step.kind);
 
     nb::object result;
     std::optional<HandlerCallScope> in_call;  // until its first step has been taken
@@ -259,8 +260,15 @@ bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awa
 }
 
 void ReplayStepper::handler_failed(const char* method, bool event, HandlerOutcome outcome) {
+    const bool stops = outcome.stops;  // raised on from the loop: the run ends, not the call
     HandlerResult result = handler_result(method, std::move(outcome));
-    if (event && !result) (void)end(std::move(result));
+    if (result) return;
+    if (event) {
+        (void)end(std::move(result));
+    } else if (!stops) {
+        replay_->count_failed_data_call(std::string_view(method) == kOnDatasourceInterval ? Step::Kind::Data
+                                                                                          : Step::Kind::Candle);
+    }
 }
 
 void ReplayStepper::handler_ended(nb::handle exception, bool timed_out) {

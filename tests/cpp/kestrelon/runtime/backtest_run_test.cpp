@@ -144,6 +144,31 @@ TEST(BacktestRun, AStoppedBacktestWritesTheRecordsOfItsFinishedPasses) {
     }
 }
 
+// A data handler that raises is logged and the replay goes on: at the run's end a WARN line says how many of its calls
+// raised, so that a run whose strategy failed throughout does not end as a clean one; a run without such calls says
+// nothing.
+TEST(BacktestRun, TheCallsOfADataHandlerThatRaisedAreSaidAtTheRunsEnd) {
+    for (const bool raises : {true, false}) {
+        SCOPED_TRACE(raises ? "raising" : "not raising");
+        platform::log::ScopedCapture capture;
+        Harness h;
+        h.market_data->candles[kCandles] = {candle(std::to_string(kStart)), candle(std::to_string(kStart + kHour)),
+                                            candle(std::to_string(kStart + 2 * kHour))};
+        h.market_data->data[kData] = {{{"start", std::to_string(kStart + 1000)}}};
+        if (raises) h.handler->candle_error = "ZeroDivisionError: division by zero";
+        h.handler->permutations_left = 1;  // two passes
+        auto runtime = h.build(backtest_params());
+        const auto result = run(runtime->start());
+        ASSERT_TRUE(result) << result.error().message();
+        EXPECT_EQ(capture->count({.level = Level::Warn,
+                                  .message = "[Runtime] 6 of the 6 calls of on_candle_closed raised (each is logged at "
+                                             "ERROR): the backtest went on without what they would have done"}),
+                  raises ? 1u : 0u)
+            << capture->report();
+        EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "calls of on_datasource_interval"}));
+    }
+}
+
 // No look-ahead across intervals: a candle reaches the strategy at its close, so a 5-minute candle comes after
 // the last 1-minute candle it spans (at equal closes the shorter interval first, whatever the topics' order).
 // The trader gets every candle of a moment before its handlers (what a coarser one brings to its market is the

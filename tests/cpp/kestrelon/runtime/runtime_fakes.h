@@ -304,6 +304,7 @@ public:
         journal_->add("on_candle_closed:" + key + ":" + symbol.base + "/" + symbol.quote + ":" + rows_text(history));
         if (candle_delay > 0ms) co_await platform::async::sleep(candle_delay);
         if (stall_in_pass == passes_ended + 1) co_await platform::async::sleep(std::chrono::hours(1));
+        if (candle_error) co_return std::unexpected(GeneralError(*candle_error));
         co_return HandlerResult{};
     }
 
@@ -316,6 +317,7 @@ public:
     std::optional<std::string> init_error;
     std::optional<std::string> trade_error;
     std::optional<std::string> copy_trade_error;
+    std::optional<std::string> candle_error;
     int permutations_left = 0;
     // The pass (from 1) whose first candle's handler does not return (the run is stopped there); none with 0.
     int stall_in_pass = 0;
