@@ -105,13 +105,15 @@ std::string page_failure(const MarketDataError& error) {
 // it, the oldest at `oldest`.
 RuntimeError failed_page(const std::string& topic, std::size_t request, std::uint64_t count, std::uint64_t up_to,
                          std::uint64_t have, std::optional<std::uint64_t> oldest, const MarketDataError& error) {
-    const std::string read = have == 0 ? std::string("nothing read before it")
-                                       : fmt::format("the requests before it read {} ticks, from {} to the backtest's end",
-                                                     have, start_text(oldest.value_or(up_to)));
-    return RuntimeError(fmt::format("Failed to retrieve historical data: request {} for the ticks of {} failed (the {} "
-                                    "latest up to {}{}; {}): {}",
-                                    request, shown_topic(topic), count, start_text(up_to),
-                                    request == 1 ? ", the backtest's end" : "", read, page_failure(error)));
+    const std::string read = have == 0
+                                 ? std::string("nothing read before it")
+                                 : fmt::format("the requests before it read {} ticks, from {} to the backtest's end",
+                                               have, start_text(oldest.value_or(up_to)));
+    return RuntimeError(
+        fmt::format("Failed to retrieve historical data: request {} for the ticks of {} failed (the {} "
+                    "latest up to {}{}; {}): {}",
+                    request, shown_topic(topic), count, start_text(up_to), request == 1 ? ", the backtest's end" : "",
+                    read, page_failure(error)));
 }
 
 // Leaves out of `rows` (a page ending at and holding the millisecond `at`, oldest first) the ticks of that millisecond
@@ -169,7 +171,9 @@ Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& contex
         auto fetching = context.market_data->fetch_historical_candles(std::move(topics), count, up_to, context.api_key,
                                                                       context.api_secret, checks);
         auto fetched = co_await std::move(fetching);
-        if (!fetched) co_return std::unexpected(failed_page(topic, request, count, before, have, oldest, fetched.error()));
+        if (!fetched) {
+            co_return std::unexpected(failed_page(topic, request, count, before, have, oldest, fetched.error()));
+        }
         auto page = checked_answer(std::move(fetched), topic, *checks);
         if (!page) co_return std::unexpected(std::move(page.error()));
         whole.open += page->open;
@@ -217,9 +221,8 @@ Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& contex
         if (oldest && first == *oldest) {
             boundary.insert(boundary.begin(), rows.begin(), rows.end());
         } else {
-            boundary.assign(rows.begin(), std::find_if(rows.begin(), rows.end(), [&](const utils::DataRow& row) {
-                                return start(row) != first;
-                            }));
+            boundary.assign(rows.begin(), std::find_if(rows.begin(), rows.end(),
+                                                       [&](const utils::DataRow& row) { return start(row) != first; }));
         }
         have += rows.size();
         pages.push_back(std::move(rows));

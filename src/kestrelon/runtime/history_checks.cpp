@@ -244,9 +244,9 @@ bool before_by_content(const utils::DataRow& a, const utils::DataRow& b) {
 
 // What the rows of one start of a topic are.
 enum class RowsOfAStart {
-    OneCandle,   // a candle topic's: one candle
-    EachTrade,   // a tick topic's: each a trade (several may happen in one millisecond)
-    EachEvent,   // a data topic's: each an event, a repeat of one the same event sent again
+    OneCandle,  // a candle topic's: one candle
+    EachTrade,  // a tick topic's: each a trade (several may happen in one millisecond)
+    EachEvent,  // a data topic's: each an event, a repeat of one the same event sent again
 };
 
 // Leaves out the rows that repeat an earlier row of the same start, counting them; `starts` are the rows'. Candles
@@ -403,7 +403,7 @@ public:
             std::vector<std::uint64_t> starts;
             starts.reserve(rows.size());
             for (const auto& row : rows) starts.push_back(start_of(row).value_or(0));  // kept rows' starts read
-            const RowsOfAStart kind = !candles_                            ? RowsOfAStart::EachEvent
+            const RowsOfAStart kind = !candles_                                   ? RowsOfAStart::EachEvent
                                       : interval_ && *interval_ == Interval::Tick ? RowsOfAStart::EachTrade
                                                                                   : RowsOfAStart::OneCandle;
             if (auto conflict = leave_out_repeats(rows, starts, kind, out.repeated)) {
@@ -502,7 +502,8 @@ RuntimeResult<void> compare_with_warm_up(const std::string& topic, const std::ve
                                          const std::vector<utils::DataRow>& warm_up) {
     if (warm_up.empty() || span.empty()) return {};
     // Two ticks of one millisecond are two trades, or one: nothing to compare them by.
-    if (const auto interval = datasource::interval_from_topic(topic); interval && *interval == Interval::Tick) return {};
+    const auto interval = datasource::interval_from_topic(topic);
+    if (interval && *interval == Interval::Tick) return {};
     const auto start = [](const utils::DataRow& row) { return start_of(row).value_or(0); };  // checked rows' read
     const std::uint64_t last_warm_up = start(warm_up.back());
     auto other = warm_up.begin();

@@ -37,7 +37,9 @@ StopKey StopKey::placed(double price, double trigger_price, std::optional<Direct
     const bool falls = at_least(price, trigger_price);
     StopDirection direction = rises ? StopDirection::Rise : StopDirection::Fall;
     if (rises && falls) {
-        direction = !given ? StopDirection::Either : *given == Direction::Up ? StopDirection::Rise : StopDirection::Fall;
+        direction = !given                    ? StopDirection::Either
+                    : *given == Direction::Up ? StopDirection::Rise
+                                              : StopDirection::Fall;
     }
     return StopKey{price, trigger_price, direction};
 }

@@ -162,8 +162,9 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
         if (!placed_at) return std::unexpected(placed_at.error());
         const auto kind = request.order_type.kind;
         const bool names_direction = kind == OrderTypeKind::StopMarket || kind == OrderTypeKind::StopLimit;
-        stop_key = StopKey::placed(*placed_at, *hints->stop_price,
-                                   names_direction ? std::optional(request.order_type.trigger_direction) : std::nullopt);
+        stop_key =
+            StopKey::placed(*placed_at, *hints->stop_price,
+                            names_direction ? std::optional(request.order_type.trigger_direction) : std::nullopt);
     }
     const bool executes = !stop && request.order_type.kind == OrderTypeKind::Market;
     if (executes) {

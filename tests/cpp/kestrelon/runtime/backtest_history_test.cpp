@@ -41,8 +41,12 @@ platform::text::UtcTime at(std::uint64_t ms) {
 // A trade at `ms`, of one price.
 utils::DataRow trade(std::uint64_t ms, double price, double volume = 1) {
     const std::string p = platform::text::float_display(price);
-    return {{"start", std::to_string(ms)}, {"open", p},   {"high", p},
-            {"low", p},                    {"close", p}, {"volume", platform::text::float_display(volume)}};
+    return {{"start", std::to_string(ms)},
+            {"open", p},
+            {"high", p},
+            {"low", p},
+            {"close", p},
+            {"volume", platform::text::float_display(volume)}};
 }
 
 // A service of a tick topic's trades (oldest first), answering a request with the `count` latest that happened by the

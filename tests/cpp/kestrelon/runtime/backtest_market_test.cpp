@@ -318,23 +318,24 @@ TEST(BacktestMarket, ATickAtAMinutesCloseIsTheMarketOnlyAfterThatMinutesHandlers
     for (int i = 0; i < 5; ++i) minutes.push_back(bar(i * kMinute, 1650, 1650, 1650, 1650));
     minutes.push_back(bar(5 * kMinute, 1650, 1656, 1649, 1655));
     minutes.push_back(bar(6 * kMinute, 1660, 1662, 1659, 1661));
-    run_case({"BTC 1m and BTC ticks, ETH 1m: the tick of 00:06:00.000 after the handlers of the minutes of 00:05",
-              {btc_1m, btc_ticks, eth_1m},
-              {},
-              {{btc_1m, minutes},
-               {btc_ticks, {tick(5 * kMinute + 30'000, 1652), tick(6 * kMinute, 1660), tick(6 * kMinute + 30'000, 1661)}},
-               {eth_1m, flat_minutes(7, 50)}},
-              {},
-              // At 00:06 the price is the minute's close, 1655, and a market buy fills at it, from BTC's handler and
-              // from ETH's; the buy limit at 1660 is filled by the tick of 00:06:00.000, which came after them, at
-              // its limit; from the tick's own handler the price is the tick's.
-              {{btc_key + "@5", {price_of(btc), buy(btc, 1), buy(btc, 1, 1660.0)}},
-               {eth_key + "@5", {price_of(btc), buy(btc, 1)}},
-               {tick_key + "@6", {price_of(btc)}}},
-              // The minute's fills are stamped with the tick of 00:05:30 it came after, at 00:06.
-              {{"BTC", 1, 1655, 5, 6}, {"BTC", 1, 1655, 5, 6}, {"BTC", 1, 1660, 6}},
-              {btc_key + "@5: 1655", btc_key + "@5: placed", btc_key + "@5: placed", eth_key + "@5: 1655",
-               eth_key + "@5: placed", tick_key + "@6: 1660", tick_key + "@6: 1661"}});
+    run_case(
+        {"BTC 1m and BTC ticks, ETH 1m: the tick of 00:06:00.000 after the handlers of the minutes of 00:05",
+         {btc_1m, btc_ticks, eth_1m},
+         {},
+         {{btc_1m, minutes},
+          {btc_ticks, {tick(5 * kMinute + 30'000, 1652), tick(6 * kMinute, 1660), tick(6 * kMinute + 30'000, 1661)}},
+          {eth_1m, flat_minutes(7, 50)}},
+         {},
+         // At 00:06 the price is the minute's close, 1655, and a market buy fills at it, from BTC's handler and
+         // from ETH's; the buy limit at 1660 is filled by the tick of 00:06:00.000, which came after them, at
+         // its limit; from the tick's own handler the price is the tick's.
+         {{btc_key + "@5", {price_of(btc), buy(btc, 1), buy(btc, 1, 1660.0)}},
+          {eth_key + "@5", {price_of(btc), buy(btc, 1)}},
+          {tick_key + "@6", {price_of(btc)}}},
+         // The minute's fills are stamped with the tick of 00:05:30 it came after, at 00:06.
+         {{"BTC", 1, 1655, 5, 6}, {"BTC", 1, 1655, 5, 6}, {"BTC", 1, 1660, 6}},
+         {btc_key + "@5: 1655", btc_key + "@5: placed", btc_key + "@5: placed", eth_key + "@5: 1655",
+          eth_key + "@5: placed", tick_key + "@6: 1660", tick_key + "@6: 1661"}});
 }
 
 // A fill at a coarser candle's later close (one that began before the market's candle, closing after it) is stamped
@@ -404,10 +405,46 @@ TEST(BacktestMarket, TheUnseenPartOfACoarserCandleFillsTheRestOfWhatTheSeenCandl
         minutes.push_back(with_volume(bar(5 * kMinute, minute[0], minute[1], minute[2], minute[3]), 100));
         if (last_minute) minutes.push_back(with_volume(bar(9 * kMinute, 2030, 2030, 2030, 2030), 50));
         for (int i = 10; i < 12; ++i) minutes.push_back(with_volume(bar(i * kMinute, 2028, 2028, 2028, 2028), 1000));
-        return HistoricalData{
-            {eth_1m, minutes},
-            {eth_5m,
-             {with_volume(bar(0, 2030, 2030, 2030, 2030), 5000), with_volume(bar(5 * kMinute, five[0], five[1], five[2], five[3]), 500)}}};
+        return HistoricalData{{eth_1m, minutes},
+                              {eth_5m,
+                               {with_volume(bar(0, 2030, 2030, 2030, 2030), 5000),
+                                with_volume(bar(5 * kMinute, five[0], five[1], five[2], five[3]), 500)}}};
+    };
+    // What rests from before the 5-minute candle, placed from the handler of the minute `call` names: a limit of 550,
+    // or the take-profit of an entry of 550 at the market, 2030.
+    struct Resting {
+        std::string name;
+        bool low;  // reached below the minute's low (else above its high)
+        std::string call;
+        StrategyRequest request;
+        std::vector<Fill> before;
+        double price;
+    };
+    const std::vector<Resting> resting{
+        {"a buy limit at 2020.5, the minute reaching 2020.3 and the 5 minutes 1974.8",
+         true,
+         "@4",
+         buy(eth, 550, 2020.5),
+         {},
+         2020.5},
+        {"a sell limit at 2034.5, the minute reaching 2035 and the 5 minutes 2079",
+         false,
+         "@4",
+         sell(eth, 550, 2034.5),
+         {},
+         2034.5},
+        {"a long's take-profit at 2034.5",
+         false,
+         "@3",
+         open_with_take_profit(eth, OrderSide::Buy, 550, 2034.5),
+         {{"ETH", 550, 2030, 3}},
+         2034.5},
+        {"a short's take-profit at 2025.5",
+         true,
+         "@3",
+         open_with_take_profit(eth, OrderSide::Sell, 550, 2025.5),
+         {{"ETH", 550, 2030, 3}},
+         2025.5},
     };
     std::vector<Case> cases;
     for (const auto& [hedge, last_minute] : {std::pair{false, true}, {true, true}, {false, false}}) {
@@ -419,23 +456,21 @@ TEST(BacktestMarket, TheUnseenPartOfACoarserCandleFillsTheRestOfWhatTheSeenCandl
         // where that is not the minute's close.
         const std::int64_t stamp = last_minute ? 9 : 5;
         const std::optional<std::int64_t> at_ten = last_minute ? std::nullopt : std::optional<std::int64_t>(10);
-        // Placed at 00:05, 550: 100 fill on the minute of 00:05 at the limit, 400 at 00:10 on the 5-minute candle, at
-        // the limit too, its volume less those 100; the rest waits.
-        cases.push_back({("a buy limit of 550 at 2020.5, the minute reaching 2020.3 and the 5 minutes 1974.8" + mode),
-                         {eth_1m, eth_5m}, {}, low_market, {}, {{eth_key + "@4", {buy(eth, 550, 2020.5)}}},
-                         {{"ETH", 100, 2020.5, 5}, {"ETH", 400, 2020.5, stamp, at_ten}}, {eth_key + "@4: placed"}, hedge});
-        cases.push_back({("a sell limit of 550 at 2034.5, the minute reaching 2035 and the 5 minutes 2079" + mode),
-                         {eth_1m, eth_5m}, {}, high_market, {}, {{eth_key + "@4", {sell(eth, 550, 2034.5)}}},
-                         {{"ETH", 100, 2034.5, 5}, {"ETH", 400, 2034.5, stamp, at_ten}}, {eth_key + "@4: placed"}, hedge});
-        // A long of 550 bought at 00:04 at 2030 with its take-profit at 2034.5, and a short with its at 2025.5.
-        cases.push_back({("a long's take-profit at 2034.5" + mode), {eth_1m, eth_5m}, {}, high_market, {},
-                         {{eth_key + "@3", {open_with_take_profit(eth, OrderSide::Buy, 550, 2034.5)}}},
-                         {{"ETH", 550, 2030, 3}, {"ETH", 100, 2034.5, 5}, {"ETH", 400, 2034.5, stamp, at_ten}},
-                         {eth_key + "@3: placed"}, hedge});
-        cases.push_back({("a short's take-profit at 2025.5" + mode), {eth_1m, eth_5m}, {}, low_market, {},
-                         {{eth_key + "@3", {open_with_take_profit(eth, OrderSide::Sell, 550, 2025.5)}}},
-                         {{"ETH", 550, 2030, 3}, {"ETH", 100, 2025.5, 5}, {"ETH", 400, 2025.5, stamp, at_ten}},
-                         {eth_key + "@3: placed"}, hedge});
+        // Placed at 00:05 (the entries at 00:04), 550: 100 fill on the minute of 00:05 at the limit, 400 at 00:10 on
+        // the 5-minute candle, at the limit too, its volume less those 100; the rest waits.
+        for (const Resting& r : resting) {
+            std::vector<Fill> fills = r.before;
+            fills.insert(fills.end(), {{"ETH", 100, r.price, 5}, {"ETH", 400, r.price, stamp, at_ten}});
+            cases.push_back({r.name + mode,
+                             {eth_1m, eth_5m},
+                             {},
+                             r.low ? low_market : high_market,
+                             {},
+                             {{eth_key + r.call, {r.request}}},
+                             fills,
+                             {eth_key + r.call + ": placed"},
+                             hedge});
+        }
     }
     // Sparse ticks beside the minutes: the minute of 00:05 (100) is behind its ticks, and below the lowest of them it
     // traded at its low, so the buy limit the tick at it filled 2 of gets 8 more from the minute's own volume, at
@@ -443,15 +478,15 @@ TEST(BacktestMarket, TheUnseenPartOfACoarserCandleFillsTheRestOfWhatTheSeenCandl
     const std::string btc_key = buffer_key(btc_1m);
     std::vector<utils::DataRow> btc_minutes = flat_minutes(5, 1660);
     btc_minutes.push_back(with_volume(bar(5 * kMinute, 1655, 1656, 1648, 1652), 100));
-    cases.push_back({"a buy limit of 10 at 1650 beside sparse ticks, the minute reaching 1648",
-                     {btc_1m, btc_ticks},
-                     {},
-                     {{btc_1m, btc_minutes},
-                      {btc_ticks, {tick(5 * kMinute + 20'000, 1650), tick(5 * kMinute + 40'000, 1652)}}},
-                     {},
-                     {{btc_key + "@4", {buy(btc, 10, 1650.0)}}},
-                     {{"BTC", 2, 1650, 5}, {"BTC", 8, 1650, 5, 6}},
-                     {btc_key + "@4: placed"}});
+    cases.push_back(
+        {"a buy limit of 10 at 1650 beside sparse ticks, the minute reaching 1648",
+         {btc_1m, btc_ticks},
+         {},
+         {{btc_1m, btc_minutes}, {btc_ticks, {tick(5 * kMinute + 20'000, 1650), tick(5 * kMinute + 40'000, 1652)}}},
+         {},
+         {{btc_key + "@4", {buy(btc, 10, 1650.0)}}},
+         {{"BTC", 2, 1650, 5}, {"BTC", 8, 1650, 5, 6}},
+         {btc_key + "@4: placed"}});
     for (const Case& c : cases) run_case(c);
 }
 

@@ -222,6 +222,20 @@ INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestCandleClose, ::testing::Values(fals
 // publish; the handlers then follow in the replay's order, the data row of that moment last.
 class BacktestMoment : public ::testing::TestWithParam<bool> {};
 
+// Runs the backtest to its end and gives its journal, each data handler's call by its handler and topic alone.
+std::vector<std::string> journal_of_run(Harness& h, const BacktestParams& params) {
+    auto runtime = h.build(params);
+    const auto result = run(runtime->start());
+    EXPECT_TRUE(result) << result.error().message();
+    auto entries = h.journal->entries();
+    for (auto& entry : entries) {
+        if (entry.starts_with("on_candle_closed:") || entry.starts_with("on_datasource_interval:")) {
+            entry = entry.substr(0, entry.find(':', entry.find(':') + 1));
+        }
+    }
+    return entries;
+}
+
 TEST_P(BacktestMoment, EveryCandleOfAMomentReachesTheTraderBeforeItsHandlers) {
     Harness h;
     h.configure = [trader = h.trader](FakeStrategy& s) {
@@ -238,16 +252,7 @@ TEST_P(BacktestMoment, EveryCandleOfAMomentReachesTheTraderBeforeItsHandlers) {
     auto params = backtest_params();
     params.params.candle_topics = {kCandles, eth};
     params.params.data_count = 1;
-    auto runtime = h.build(params);
-    auto result = run(runtime->start());
-    ASSERT_TRUE(result) << result.error().message();
-
-    auto entries = h.journal->entries();
-    for (auto& entry : entries) {
-        if (entry.starts_with("on_candle_closed:") || entry.starts_with("on_datasource_interval:")) {
-            entry = entry.substr(0, entry.find(':', entry.find(':') + 1));
-        }
-    }
+    const auto entries = journal_of_run(h, params);
     const std::vector<std::string> moment_of = [&] {
         std::vector<std::string> out;
         for (const std::string& start : {first, second}) {
@@ -283,32 +288,16 @@ TEST_P(BacktestMoment, ATickAtACandlesCloseReachesTheTraderAfterThatCandlesHandl
     auto params = backtest_params();
     params.params.candle_topics = {ticks, kCandles};
     params.params.data_count = 1;
-    auto runtime = h.build(params);
-    auto result = run(runtime->start());
-    ASSERT_TRUE(result) << result.error().message();
-
-    auto entries = h.journal->entries();
-    for (auto& entry : entries) {
-        if (entry.starts_with("on_candle_closed:") || entry.starts_with("on_datasource_interval:")) {
-            entry = entry.substr(0, entry.find(':', entry.find(':') + 1));
-        }
-    }
+    const auto entries = journal_of_run(h, params);
     const auto at_ms = [](std::int64_t ms) { return std::to_string(kStart + ms); };
     const std::vector<std::string> expected{
-        "init",
-        "on_init",
+        "init", "on_init",
         // 01:00: the hour of 00:00 closes, its handler runs, then the tick of 01:00:00.000 and the data row.
-        "update:BTC/USDT@" + at_ms(0),
-        "on_candle_closed:candles-1h-BTC/USDT-bybit_linear",
-        "update:BTC/USDT@" + at_ms(hour),
-        "on_candle_closed:candles-tick-BTC/USDT-bybit_linear",
-        "on_datasource_interval:funding|BTCUSDT",
-        "update:BTC/USDT@" + at_ms(hour + 1000),
-        "on_candle_closed:candles-tick-BTC/USDT-bybit_linear",
-        "update:BTC/USDT@" + at_ms(hour),
-        "on_candle_closed:candles-1h-BTC/USDT-bybit_linear",
-        "update_backtest_performance",
-        "on_backtest_complete",
+        "update:BTC/USDT@" + at_ms(0), "on_candle_closed:candles-1h-BTC/USDT-bybit_linear",
+        "update:BTC/USDT@" + at_ms(hour), "on_candle_closed:candles-tick-BTC/USDT-bybit_linear",
+        "on_datasource_interval:funding|BTCUSDT", "update:BTC/USDT@" + at_ms(hour + 1000),
+        "on_candle_closed:candles-tick-BTC/USDT-bybit_linear", "update:BTC/USDT@" + at_ms(hour),
+        "on_candle_closed:candles-1h-BTC/USDT-bybit_linear", "update_backtest_performance", "on_backtest_complete",
         "write_backtest_result"};
     EXPECT_EQ(entries, expected);
 }

@@ -241,8 +241,12 @@ TEST(HistoryChecks, ADataRowSentTwiceIsLeftOutAndDifferentRowsOfOneStartStay) {
 // came, whether they differ or not, the rows ordered by start; nothing is a conflict or a repeat.
 TEST(HistoryChecks, TicksOfOneMillisecondAreEachKeptInTheOrderServed) {
     const auto trade = [](std::uint64_t at, const char* price, const char* volume = "1") {
-        return utils::DataRow{{"start", std::to_string(kMonday + at)}, {"open", price}, {"high", price},
-                              {"low", price},  {"close", price},                    {"volume", volume}};
+        return utils::DataRow{{"start", std::to_string(kMonday + at)},
+                              {"open", price},
+                              {"high", price},
+                              {"low", price},
+                              {"close", price},
+                              {"volume", volume}};
     };
     const auto checked = check_history(
         topic_of("tick"), {trade(5, "1632"), trade(3, "1631"), trade(5, "1631"), trade(5, "1632"), trade(4, "1630")});

@@ -365,8 +365,9 @@ public:
         HistoricalData answer;
         for (const auto& topic : topics) {
             if (auto found = source.find(topic); found != source.end()) {
-                answer.emplace(topic, topic.find("-tick-") == std::string::npos ? found->second
-                                                                                : latest_ticks(found->second, count, start));
+                answer.emplace(topic, topic.find("-tick-") == std::string::npos
+                                          ? found->second
+                                          : latest_ticks(found->second, count, start));
             }
         }
         co_return answer;
@@ -397,7 +398,8 @@ public:
                                                     std::optional<platform::text::UtcTime> up_to) {
         std::vector<utils::DataRow> held;
         for (const auto& row : rows) {
-            const auto at = platform::text::UtcTime(std::chrono::milliseconds(std::stoll(std::string(row.at("start")))));
+            const auto at =
+                platform::text::UtcTime(std::chrono::milliseconds(std::stoll(std::string(row.at("start")))));
             if (!up_to || at <= *up_to) held.push_back(row);
         }
         if (held.size() > count) held.erase(held.begin(), held.end() - static_cast<std::ptrdiff_t>(count));
