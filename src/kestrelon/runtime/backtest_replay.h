@@ -11,10 +11,9 @@
 // the market a handler acts in is the whole market at that moment, whichever symbol's row it handles. The ticks of
 // the moment come after those candles' handlers (a tick at a minute's close is a trade after the minute closed: not
 // the market yet when the minute's handlers act, and acting on what they place), all of them before the handlers of
-// the ticks and the data rows of the moment. The trader
-// takes them at once when the strategy is idle; otherwise the step says so and the driver sends the `Update`s
-// through the request channel (`send_update`) before calling the handler. A step pushes its row into its
-// topic's window. Every pass (`rewind`) starts from the warm-up: a pass of a permutation run sees the same
+// the ticks and the data rows of the moment. The trader takes the rows at once when the strategy is idle; otherwise
+// the step says so and the driver sends the `Update`s through the request channel (`send_update`) before calling
+// the handler. A step pushes its row into its topic's window. Every pass (`rewind`) starts from the warm-up: a pass of a permutation run sees the same
 // windows as the first, as a fresh run would, and its clock starts again at the backtest's start.
 //
 // The trader's events (fills, order updates, ...) are delivered by the driver too, so a backtest is
