@@ -36,6 +36,10 @@ HISTORICAL_CANDLES_PATH = "/historical_candles_normalized"
 WS_PATH = "/ws"
 MAX_COUNT = 5_000_000
 CHUNK_ROWS = 20_000
+# How far before the machine's clock the stand-in's present lies (unless `now_ms` sets it): its live stream runs faster
+# than real time, and a year keeps it in the past for a long while (a day and a half of streaming at the default
+# speed); once it has caught up with the clock, each row waits for its moment, as a service has no candle of the future.
+LIVE_LEAD_MS = 365 * 86_400_000
 
 
 @dataclasses.dataclass
@@ -225,7 +229,17 @@ class MarketDataFake:
     # --- helpers ----------------------------------------------------------------------------------
 
     def _now_ms(self) -> int:
-        return self.now_ms if self.now_ms is not None else int(time.time() * 1000)
+        """The stand-in's present, which its history ends at and its live stream starts from."""
+        return self.now_ms if self.now_ms is not None else int(time.time() * 1000) - LIVE_LEAD_MS
+
+    @staticmethod
+    async def _not_ahead(minute: int, closing: bool) -> None:
+        """Waits until the machine's clock has reached a step's rows: the updates of a minute once it has begun, its
+        confirmation once it has ended. A stream never sends a candle of the future."""
+        due_ms = candle_series.ANCHOR_MS + (minute + (1 if closing else 0)) * 60_000
+        wait = due_ms - time.time() * 1000
+        if wait > 0:
+            await asyncio.sleep(wait / 1000)
 
     def _credentials_ok(self, key: str | None, secret: str | None) -> bool:
         if not key or not secret:
@@ -424,9 +438,9 @@ class MarketDataFake:
 
     async def _feed(self, ws: web.WebSocketResponse, request: web.Request, topics: list[str]) -> None:
         """Live rows: for every candle topic, updates of the open candle ("confirm" "false") and then the
-        closed candle ("confirm" "true"). One clock drives every topic, faster than real time: a minute per
-        `updates_per_candle` periods, so the intervals of a symbol move with one market and a longer candle is
-        confirmed after its last minute. Data topics get one row per period."""
+        closed candle ("confirm" "true"). One clock drives every topic, faster than real time (but never past the
+        machine's clock): a minute per `updates_per_candle` periods, so the intervals of a symbol move with one market
+        and a longer candle is confirmed after its last minute. Data topics get one row per period."""
         candle_topics = [t for t in topics if t.lower().startswith("candles")]
         data_topics = [t for t in topics if t not in candle_topics]
         minute = (self._now_ms() - candle_series.ANCHOR_MS) // 60_000
@@ -449,6 +463,7 @@ class MarketDataFake:
                         return
         while not ws.closed:
             share = (step % self.updates_per_candle + 1) / self.updates_per_candle
+            await self._not_ahead(minute, share == 1)
             for topic in candle_topics:
                 series = self.series(topic)
                 candle, closed = series.live_candle(minute, share)
