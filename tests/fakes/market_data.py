@@ -55,6 +55,8 @@ class Faults:
     ws_close_after: int | None = None          # close each stream (close frame 1001) after this many rows
     ws_resend_confirmed: int | None = None     # each stream first sends the n last confirmed candles of every candle
                                                # topic again, then goes on where the topic's last stream left off
+    history_lag: int | None = None             # history answers that name no `start` end this many minutes before
+                                               # the present (a service whose history lags its live stream)
 
     @classmethod
     def from_json(cls, value: dict[str, Any]) -> "Faults":
@@ -146,6 +148,7 @@ class MarketDataFake:
         self._series: dict[tuple[str, int], candle_series.CandleSeries] = {}
         self._paths: dict[tuple[int, str], candle_series.MinutePath] = {}  # one market per symbol and exchange
         self._live_minute: int | None = None  # the minute the last live stream was at
+        self._sent_live: list[tuple[str, dict[str, str]]] = []  # rows of a test's own, for the next stream step
         self._runner: web.AppRunner | None = None
         self._sockets: set[web.WebSocketResponse] = set()
         self.host = "127.0.0.1"
@@ -241,6 +244,11 @@ class MarketDataFake:
         if wait > 0:
             await asyncio.sleep(wait / 1000)
 
+    def send_live(self, topic: str, row: dict[str, str]) -> None:
+        """A row of a test's own (right or wrong): the open stream sends it as `[topic, row]` before its next step's
+        rows, or the next stream before its first. Safe from any thread."""
+        self._sent_live.append((topic, row))
+
     def _credentials_ok(self, key: str | None, secret: str | None) -> bool:
         if not key or not secret:
             return False
@@ -317,7 +325,8 @@ class MarketDataFake:
             return topics
         try:
             count = int(request.query["count"])
-            end_ms = int(request.query["start"]) if "start" in request.query else self._now_ms()
+            end_ms = int(request.query["start"]) if "start" in request.query else \
+                self._now_ms() - (self.faults.history_lag or 0) * 60_000
             if not 0 <= count <= MAX_COUNT:
                 raise ValueError("count out of range")
             series = [self.series(topic) for topic in topics]
@@ -463,6 +472,9 @@ class MarketDataFake:
                         return
         while not ws.closed:
             share = (step % self.updates_per_candle + 1) / self.updates_per_candle
+            while self._sent_live:
+                topic, row = self._sent_live.pop(0)
+                await ws.send_str(json.dumps([topic, row], separators=(",", ":")))
             await self._not_ahead(minute, share == 1)
             for topic in candle_topics:
                 series = self.series(topic)
