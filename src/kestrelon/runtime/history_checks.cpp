@@ -373,8 +373,7 @@ private:
     CandlePlaces places_{kCandleKeys};
 };
 
-RowCheck::RowCheck(const std::string& topic, const PriceTicks& ticks)
-    : rules_(std::make_unique<Rules>(topic, ticks)) {}
+RowCheck::RowCheck(const std::string& topic, const PriceTicks& ticks) : rules_(std::make_unique<Rules>(topic, ticks)) {}
 RowCheck::~RowCheck() = default;
 RowCheck::RowCheck(RowCheck&&) noexcept = default;
 RowCheck& RowCheck::operator=(RowCheck&&) noexcept = default;
@@ -388,7 +387,8 @@ std::expected<std::uint64_t, RowFault> RowCheck::check(const utils::DataRow& row
     auto start = Rules::start(texts);
     if (!start) return std::unexpected(RowFault{std::nullopt, std::move(start.error())});
     if (rules_->candles()) {
-        if (auto fault = rules_->candle_fault(texts, *start)) return std::unexpected(RowFault{*start, std::move(*fault)});
+        if (auto fault = rules_->candle_fault(texts, *start))
+            return std::unexpected(RowFault{*start, std::move(*fault)});
     }
     return *start;
 }

@@ -37,7 +37,8 @@ Awaitable<RuntimeResult<void>> deliver_candle(const DataLoopContext& context, ut
                                               const LiveTopic& topic, const CurrencyPair& symbol, utils::DataRow row) {
     if (auto window = buffers.find(topic.key()); window != buffers.end()) window->second.push(row);
     auto updating = request_update(context.send, std::move(row), symbol);
-    if (auto updated = co_await std::move(updating); !updated) co_return std::unexpected(update_failure(updated.error()));
+    if (auto updated = co_await std::move(updating); !updated)
+        co_return std::unexpected(update_failure(updated.error()));
     auto history = history_of(buffers, topic.key());
     if (!history) co_return RuntimeResult<void>{};  // every topic of the stream has its window
     auto call = context.handler->on_candle_closed(context.send, topic.key(), symbol, std::move(*history));
@@ -52,12 +53,13 @@ Awaitable<std::vector<utils::DataRow>> ask_history(const DataLoopContext& contex
     std::vector<std::string> topics{topic.name()};
     std::optional<platform::text::UtcTime> up_to = utc_time(missing.before);
     const auto checks = std::make_shared<HistoryChecks>(context.price_ticks);
-    auto fetching = context.market_data->fetch_historical_candles(
-        std::move(topics), std::min<std::uint64_t>(missing.count, at_most), up_to, context.api_key,
-        context.api_secret, checks);
+    auto fetching = context.market_data->fetch_historical_candles(std::move(topics),
+                                                                  std::min<std::uint64_t>(missing.count, at_most),
+                                                                  up_to, context.api_key, context.api_secret, checks);
     auto fetched = co_await std::move(fetching);
     if (!fetched) {
-        KN_LOG_WARN(log_target, "[Runtime] The history of {} could not be asked for the candles the stream began after: {}",
+        KN_LOG_WARN(log_target,
+                    "[Runtime] The history of {} could not be asked for the candles the stream began after: {}",
                     shown_topic(topic.name()), fetched.error().message());
         co_return std::vector<utils::DataRow>{};
     }
@@ -120,7 +122,8 @@ Awaitable<RuntimeResult<void>> take_candle(const DataLoopContext& context, LiveT
     const auto window = buffers.find(topic.key());
     if (window == buffers.end()) co_return RuntimeResult<void>{};  // every topic of the stream has its window
     if (delivered_already(window->second, topic.name(), start)) co_return RuntimeResult<void>{};
-    const auto last = window->second.empty() ? std::nullopt : std::optional(start_of(window->second.back()).value_or(0));
+    const auto last =
+        window->second.empty() ? std::nullopt : std::optional(start_of(window->second.back()).value_or(0));
     if (auto missing = topic.missing_before(last, start)) {
         if (topic.joined()) {
             warn_missing(topic.name(), *missing, false);

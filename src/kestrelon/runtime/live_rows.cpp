@@ -40,9 +40,9 @@ std::expected<std::uint64_t, RowFault> LiveTopic::check(const utils::DataRow& ro
     // taken, it would be the current price, and every real candle after it would count as delivered already.
     const std::uint64_t length = candle_close(*start, *interval) - *start;
     if (*start > now_ms && *start - now_ms > length) {
-        return std::unexpected(RowFault{*start, fmt::format("\"start\" is {}, ahead of the present ({}) by more than {}",
-                                                            start_text(*start), start_text(now_ms),
-                                                            written_interval(name_))});
+        return std::unexpected(
+            RowFault{*start, fmt::format("\"start\" is {}, ahead of the present ({}) by more than {}",
+                                         start_text(*start), start_text(now_ms), written_interval(name_))});
     }
     return start;
 }
@@ -77,8 +77,7 @@ LiveTopic* LiveTopics::find(const std::string& name, const utils::DataRow& row) 
     return nullptr;
 }
 
-bool delivered_already(const utils::RingBuffer<utils::DataRow>& window, const std::string& topic,
-                       std::uint64_t start) {
+bool delivered_already(const utils::RingBuffer<utils::DataRow>& window, const std::string& topic, std::uint64_t start) {
     if (window.empty()) return false;
     const auto last = start_of(window.back());
     if (!last || start > *last) return false;
@@ -107,8 +106,8 @@ void warn_missing(const std::string& topic, const MissingCandles& missing, bool 
     KN_LOG_WARN(log_target,
                 "[Runtime] The stream did not send {} of {} from {} to before {} (it was down, or the service has "
                 "none): the run goes on without {}",
-                candles_counted(missing.count), shown_topic(topic), start_text(missing.from), start_text(missing.before),
-                them);
+                candles_counted(missing.count), shown_topic(topic), start_text(missing.from),
+                start_text(missing.before), them);
 }
 
 DataPlace place_data_row(utils::RingBuffer<utils::DataRow>& window, utils::DataRow row, std::uint64_t start) {
@@ -135,7 +134,8 @@ void say_data_place(const std::string& topic, const utils::DataRow& row, std::ui
                         start_text(start), shown_topic(topic));
             return;
         case DataPlace::Repeat:
-            KN_LOG_WARN(log_target, "[Runtime] Left out the stream's row {} of {}: it repeats a row its window holds; the row: {}",
+            KN_LOG_WARN(log_target,
+                        "[Runtime] Left out the stream's row {} of {}: it repeats a row its window holds; the row: {}",
                         start_text(start), shown_topic(topic), debug_arg(row));
             return;
         case DataPlace::TooOld:

@@ -73,8 +73,7 @@ private:
 
 // Whether a candle of `window` (its topic's buffer, oldest first) that starts at `start` was delivered already: it
 // does not start after the newest candle the window holds (the warm-up's last, then the stream's). Said at DEBUG.
-bool delivered_already(const utils::RingBuffer<utils::DataRow>& window, const std::string& topic,
-                       std::uint64_t start);
+bool delivered_already(const utils::RingBuffer<utils::DataRow>& window, const std::string& topic, std::uint64_t start);
 
 // The WARN line of a row left out, naming its topic, its start (when that reads) and what is wrong, then the row.
 void warn_row_left_out(const std::string& topic, const utils::DataRow& row, const RowFault& fault);

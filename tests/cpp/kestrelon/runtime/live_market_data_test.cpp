@@ -42,7 +42,8 @@ PaperParams live_run(std::size_t data_count, std::vector<std::string> candle_top
 // Runs the run until the journal holds `last`, then stops it; the journal.
 std::vector<std::string> journal_until(Harness& h, Runtime& runtime, std::future<RuntimeResult<void>>& running,
                                        const std::string& last) {
-    support::eventually("the calls", [&] { return h.journal->entries(); }, ::testing::Contains(last));
+    support::eventually(
+        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(last));
     runtime.interrupt();
     EXPECT_TRUE(running.get());
     return h.journal->entries();
@@ -118,8 +119,8 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
                            window({1, 2, 3}), "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
                            "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
                            "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
-    EXPECT_EQ(h.market_data->journal.entries(),
-              (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1", "candles:3:" + minute(6) + ":" + kTopic}));
+    EXPECT_EQ(h.market_data->journal.entries(), (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1",
+                                                                          "candles:3:" + minute(6) + ":" + kTopic}));
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "[Runtime] Neither the warm-up nor the stream has 1 candle of " + kKey +
                                             " from 1970-01-01T00:04:00Z to before 1970-01-01T00:05:00Z (closed while "
@@ -159,13 +160,15 @@ TEST(LiveRun, ADataTopicStartsWithItsHistoryAndKeepsItsWindowOldestFirstWithNoRo
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
     for (auto sent : {row(5), row(5), row(4), row(1), row(5, "2"), row(6)}) h.market_data->push(kData, sent);
-    const auto entries = journal_until(h, *runtime, running, "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[5,5,6]");
+    const auto entries =
+        journal_until(h, *runtime, running, "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[5,5,6]");
 
     std::vector<std::string> calls;
     std::ranges::copy_if(entries, std::back_inserter(calls),
                          [](const std::string& entry) { return entry.starts_with("on_datasource_interval:"); });
     const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
-    EXPECT_EQ(calls, (std::vector<std::string>{call + "[2,3,5]", call + "[3,4,5]", call + "[4,5,5]", call + "[5,5,6]"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{call + "[2,3,5]", call + "[3,4,5]", call + "[4,5,5]", call + "[5,5,6]"}));
     EXPECT_TRUE(h.market_data->journal.contains("data:" + kData));
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Left out 1 row of the history of funding|BTCUSDT for the "
