@@ -11,7 +11,7 @@ import time
 
 import candles
 import market_data
-from test_live_session import LIMIT, PRELUDE, bybit_stand_ins, keys_run, read_until
+from test_live_session import LIMIT, PRELUDE, RUN_WITH_KEYS_FILE, bybit_stand_ins, keys_run, read_until
 
 MINUTE = 60_000
 HOUR = 3_600_000
@@ -40,19 +40,8 @@ def script(data_count, data_topics=(), debug=False):
                 print("data", json.dumps([[int(row["start"]), row["value"]] for row in data[topic]]), flush=True)
             async def on_trade(self, trader, trade):
                 print("trade", trade.quantity, trade.entry_price, flush=True)
-
-        config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, {list(data_topics)!r}, [TOPIC],
-                                 False, 1, api_key="key", api_secret="secret", exchange_keys=sys.argv[1],
-                                 data_count={data_count})
-
-        async def main():
-            rt = await runtime.Runtime.connect(config, Strategy())
-            await rt.start()
-        try:
-            asyncio.run(main())
-        except KeyboardInterrupt:
-            sys.exit(3)
-    """)
+    """) + RUN_WITH_KEYS_FILE.replace("[], [TOPIC]", f"{list(data_topics)!r}, [TOPIC]").replace(
+        "data_count=3", f"data_count={data_count}")
 
 
 def windows(lines, kind="candle"):
