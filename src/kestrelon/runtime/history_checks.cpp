@@ -386,10 +386,8 @@ std::expected<std::uint64_t, RowFault> RowCheck::check(const utils::DataRow& row
     const CandleTexts texts = rules_->texts(row);
     auto start = Rules::start(texts);
     if (!start) return std::unexpected(RowFault{std::nullopt, std::move(start.error())});
-    if (rules_->candles()) {
-        if (auto fault = rules_->candle_fault(texts, *start))
-            return std::unexpected(RowFault{*start, std::move(*fault)});
-    }
+    if (!rules_->candles()) return *start;
+    if (auto fault = rules_->candle_fault(texts, *start)) return std::unexpected(RowFault{*start, std::move(*fault)});
     return *start;
 }
 

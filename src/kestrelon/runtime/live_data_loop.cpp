@@ -23,7 +23,6 @@ namespace {
 
 using platform::text::debug_arg;
 using zq_core::domain::CurrencyPair;
-using Window = utils::RingBuffer<utils::DataRow>;
 
 platform::text::UtcTime utc_time(std::uint64_t millis) {
     return platform::text::UtcTime(std::chrono::milliseconds(static_cast<std::int64_t>(millis)));
@@ -37,8 +36,9 @@ Awaitable<RuntimeResult<void>> deliver_candle(const DataLoopContext& context, ut
                                               const LiveTopic& topic, const CurrencyPair& symbol, utils::DataRow row) {
     if (auto window = buffers.find(topic.key()); window != buffers.end()) window->second.push(row);
     auto updating = request_update(context.send, std::move(row), symbol);
-    if (auto updated = co_await std::move(updating); !updated)
+    if (auto updated = co_await std::move(updating); !updated) {
         co_return std::unexpected(update_failure(updated.error()));
+    }
     auto history = history_of(buffers, topic.key());
     if (!history) co_return RuntimeResult<void>{};  // every topic of the stream has its window
     auto call = context.handler->on_candle_closed(context.send, topic.key(), symbol, std::move(*history));
