@@ -83,8 +83,9 @@ stress-exit: build
 	$(PYTHON) scripts/stress_exit.py "$(BUILD_DIR)" --runs $(STRESS_RUNS)
 
 # Both local stand-ins (market data on port 18080, Bybit's instrument list over TLS on 18443, trusted through a
-# generated test CA) in the foreground until Ctrl-C, or a SIGINT to make alone (the stand-ins watch the make that runs
-# them: `$$PPID` of the recipe's shell); prints the `export` lines for the shell that runs a strategy.
+# generated test CA) in the foreground until Ctrl-C, a SIGINT to make alone, or a SIGTERM to make (how a script stops a
+# make it started in the background, where SIGINT is ignored): the stand-ins watch the make that runs them, `$$PPID` of
+# the recipe's shell. Prints the `export` lines for the shell that runs a strategy.
 MARKET_DATA_PORT ?= 18080
 BYBIT_PORT ?= 18443
 stand-ins: deps

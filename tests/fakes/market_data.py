@@ -36,6 +36,10 @@ HISTORICAL_CANDLES_PATH = "/historical_candles_normalized"
 WS_PATH = "/ws"
 MAX_COUNT = 5_000_000
 CHUNK_ROWS = 20_000
+# How far before the machine's clock the stand-in's present lies (unless `now_ms` sets it): its live stream runs faster
+# than real time, and a year keeps it in the past for a long while (a day and a half of streaming at the default
+# speed); once it has caught up with the clock, each row waits for its moment, as a service has no candle of the future.
+LIVE_LEAD_MS = 365 * 86_400_000
 
 
 @dataclasses.dataclass
@@ -51,6 +55,8 @@ class Faults:
     ws_close_after: int | None = None          # close each stream (close frame 1001) after this many rows
     ws_resend_confirmed: int | None = None     # each stream first sends the n last confirmed candles of every candle
                                                # topic again, then goes on where the topic's last stream left off
+    history_lag: int | None = None             # history answers that name no `start` end this many minutes before
+                                               # the present (a service whose history lags its live stream)
 
     @classmethod
     def from_json(cls, value: dict[str, Any]) -> "Faults":
@@ -142,6 +148,7 @@ class MarketDataFake:
         self._series: dict[tuple[str, int], candle_series.CandleSeries] = {}
         self._paths: dict[tuple[int, str], candle_series.MinutePath] = {}  # one market per symbol and exchange
         self._live_minute: int | None = None  # the minute the last live stream was at
+        self._sent_live: list[tuple[str, dict[str, str]]] = []  # rows of a test's own, for the next stream step
         self._runner: web.AppRunner | None = None
         self._sockets: set[web.WebSocketResponse] = set()
         self.host = "127.0.0.1"
@@ -225,7 +232,22 @@ class MarketDataFake:
     # --- helpers ----------------------------------------------------------------------------------
 
     def _now_ms(self) -> int:
-        return self.now_ms if self.now_ms is not None else int(time.time() * 1000)
+        """The stand-in's present, which its history ends at and its live stream starts from."""
+        return self.now_ms if self.now_ms is not None else int(time.time() * 1000) - LIVE_LEAD_MS
+
+    @staticmethod
+    async def _not_ahead(minute: int, closing: bool) -> None:
+        """Waits until the machine's clock has reached a step's rows: the updates of a minute once it has begun, its
+        confirmation once it has ended. A stream never sends a candle of the future."""
+        due_ms = candle_series.ANCHOR_MS + (minute + (1 if closing else 0)) * 60_000
+        wait = due_ms - time.time() * 1000
+        if wait > 0:
+            await asyncio.sleep(wait / 1000)
+
+    def send_live(self, topic: str, row: dict[str, str]) -> None:
+        """A row of a test's own (right or wrong): the open stream sends it as `[topic, row]` before its next step's
+        rows, or the next stream before its first. Safe from any thread."""
+        self._sent_live.append((topic, row))
 
     def _credentials_ok(self, key: str | None, secret: str | None) -> bool:
         if not key or not secret:
@@ -303,7 +325,8 @@ class MarketDataFake:
             return topics
         try:
             count = int(request.query["count"])
-            end_ms = int(request.query["start"]) if "start" in request.query else self._now_ms()
+            end_ms = int(request.query["start"]) if "start" in request.query else \
+                self._now_ms() - (self.faults.history_lag or 0) * 60_000
             if not 0 <= count <= MAX_COUNT:
                 raise ValueError("count out of range")
             series = [self.series(topic) for topic in topics]
@@ -424,9 +447,9 @@ class MarketDataFake:
 
     async def _feed(self, ws: web.WebSocketResponse, request: web.Request, topics: list[str]) -> None:
         """Live rows: for every candle topic, updates of the open candle ("confirm" "false") and then the
-        closed candle ("confirm" "true"). One clock drives every topic, faster than real time: a minute per
-        `updates_per_candle` periods, so the intervals of a symbol move with one market and a longer candle is
-        confirmed after its last minute. Data topics get one row per period."""
+        closed candle ("confirm" "true"). One clock drives every topic, faster than real time (but never past the
+        machine's clock): a minute per `updates_per_candle` periods, so the intervals of a symbol move with one market
+        and a longer candle is confirmed after its last minute. Data topics get one row per period."""
         candle_topics = [t for t in topics if t.lower().startswith("candles")]
         data_topics = [t for t in topics if t not in candle_topics]
         minute = (self._now_ms() - candle_series.ANCHOR_MS) // 60_000
@@ -449,6 +472,10 @@ class MarketDataFake:
                         return
         while not ws.closed:
             share = (step % self.updates_per_candle + 1) / self.updates_per_candle
+            while self._sent_live:
+                topic, row = self._sent_live.pop(0)
+                await ws.send_str(json.dumps([topic, row], separators=(",", ":")))
+            await self._not_ahead(minute, share == 1)
             for topic in candle_topics:
                 series = self.series(topic)
                 candle, closed = series.live_candle(minute, share)

@@ -206,15 +206,18 @@ def _catches_sigint(pid: int) -> bool | None:
 
 
 def _stop_with_interrupted(pid: int) -> None:
-    """Stops this process (as Ctrl-C does) once `pid`, the `make` that started it, is interrupted: make hands SIGINT
-    to nobody (it expects its children to have had it from the terminal too) and waits for them, so a SIGINT sent to
-    make alone, as a script sends it, would leave the stand-ins running. Make drops its own SIGINT handler as it takes
-    the signal; that is what is watched for, and its end."""
-    if not _catches_sigint(pid):
-        return  # no make to watch: one that ignores SIGINT (a background job) is ended otherwise
+    """Stops this process (as Ctrl-C does) once `pid`, the `make` that started it, is interrupted or has ended: make
+    hands SIGINT to nobody (it expects its children to have had it from the terminal too) and waits for them, so a
+    SIGINT sent to make alone would leave the stand-ins running; make drops its own SIGINT handler as it takes the
+    signal, and that is watched for. A make started where SIGINT is ignored (a script's background job) catches none:
+    a SIGTERM ends it (`kill <make's pid>`), and its end is watched for, as make hands SIGTERM to the shell that runs
+    this, not to this."""
+    catches = _catches_sigint(pid)
+    if catches is None:
+        return  # no make to watch
 
     def watch() -> None:
-        while _catches_sigint(pid):
+        while _catches_sigint(pid) == catches:
             threading.Event().wait(0.2)
         os.kill(os.getpid(), signal.SIGINT)
 

@@ -27,8 +27,10 @@ namespace {
 constexpr const char* kTargets[] = {"kestrelon", "zq_core", "ri_vevizidav", "bybit"};
 
 // The most verbose of our thresholds that lets through only events Python's level number `threshold` lets
-// through, never below info.
-LevelFilter threshold_of(long threshold) {
+// through; below info only where `verbose` (a level set within the tree asks for it).
+LevelFilter threshold_of(long threshold, bool verbose) {
+    if (verbose && threshold <= 5) return LevelFilter::Trace;
+    if (verbose && threshold <= 10) return LevelFilter::Debug;
     if (threshold <= 20) return LevelFilter::Info;
     if (threshold <= 30) return LevelFilter::Warn;
     if (threshold <= 40) return LevelFilter::Error;
@@ -45,6 +47,18 @@ bool below(std::string_view name, std::string_view prefix) {
     return name.size() > prefix.size() && name.starts_with(prefix) && name[prefix.size()] == '.';
 }
 
+// Whether a level below info is asked for within the tree the logger belongs to: set on the logger itself or on a
+// parent of it in the tree (the root logger's level, which `basicConfig(level=DEBUG)` sets for every library, is not).
+bool verbose_in_tree(nb::handle logger, std::string_view tree) {
+    for (nb::object at = nb::borrow(logger); at.is_valid() && !at.is_none(); at = at.attr("parent")) {
+        const std::string name = nb::cast<std::string>(at.attr("name"));
+        if (name != tree && !below(name, tree)) return false;
+        const long level = nb::cast<long>(at.attr("level"));
+        if (level != 0) return level < 20;
+    }
+    return false;
+}
+
 // Interpreter lock held. The bridge's filter narrowed to what Python's loggers let through now: one rule per
 // bridged logger that has a level of its own (or is one of the four), at its effective level and
 // `logging.disable`'s.
@@ -52,13 +66,13 @@ platform::log::Filter python_levels_filter() {
     nb::module_ logging = nb::module_::import_("logging");
     nb::object manager = logging.attr("Logger").attr("manager");
     const long disabled_up_to = nb::cast<long>(manager.attr("disable"));
-    auto rule = [&](nb::handle logger) {
+    auto rule = [&](nb::handle logger, std::string_view tree) {
         const long effective = nb::cast<long>(logger.attr("getEffectiveLevel")());
-        return threshold_of(std::max(effective, disabled_up_to + 1));
+        return threshold_of(std::max(effective, disabled_up_to + 1), verbose_in_tree(logger, tree));
     };
     platform::log::Filter filter(LevelFilter::Off);
     nb::object get_logger = logging.attr("getLogger");
-    for (const char* target : kTargets) filter.set(target, rule(get_logger(target)));
+    for (const char* target : kTargets) filter.set(target, rule(get_logger(target), target));
     nb::object loggers = nb::list(manager.attr("loggerDict").attr("items")());
     nb::handle logger_type = logging.attr("Logger");
     for (nb::handle item : loggers) {
@@ -66,7 +80,7 @@ platform::log::Filter python_levels_filter() {
         if (!PyObject_IsInstance(logger.ptr(), logger_type.ptr())) continue;  // placeholders hold no level
         const std::string name = nb::cast<std::string>(item[0]);
         for (const char* target : kTargets) {
-            if (below(name, target)) filter.set(target_of(name), rule(logger));
+            if (below(name, target)) filter.set(target_of(name), rule(logger, target));
         }
     }
     return filter;
@@ -194,7 +208,12 @@ private:
         return kept;
     }
 
-    platform::log::Filter filter_ = python_log_filter();
+    // The trees the bridge serves, at any level: which of their events pass is the process's filter's to say.
+    platform::log::Filter filter_ = [] {
+        platform::log::Filter trees(LevelFilter::Off);
+        for (const char* target : kTargets) trees.set(target, LevelFilter::Trace);
+        return trees;
+    }();
     PyObject* get_logger_;  // never released: the sink outlives the interpreter
     std::unordered_map<std::string, PyObject*> loggers_;
     platform::log::StderrSink late_;

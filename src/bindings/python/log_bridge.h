@@ -1,14 +1,15 @@
 #pragma once
 
 // The bridge from the system's log events to Python's `logging`. Only the targets "kestrelon", "zq_core",
-// "ri_vevizidav" and "bybit" (and the targets below them) pass, at info and above;
-// the filter is applied in C++, before the interpreter lock is taken. A passing event becomes a record of the
-// Python logger named after its target ("kestrelon::runtime" -> "kestrelon.runtime") with the level numbers
-// error 40, warn 30, info 20, debug 10, trace 5, handled through the logger's own level, handlers and
-// propagation. The process's filter also follows the Python loggers' effective levels (refreshed whenever a
-// level changes through `logging`), so an event Python would drop is not even built: what passes is never
-// below info, nor below the level of its logger. Once the interpreter starts finalising, events are written
-// to stderr instead.
+// "ri_vevizidav" and "bybit" (and the targets below them) pass, at info and above, and below info where a logger of
+// the tree is set to that level (`logging.getLogger("kestrelon.runtime").setLevel(logging.DEBUG)`; the root logger's
+// level alone never lets them through); the filter is applied in C++, before the interpreter lock is taken. A passing
+// event becomes a record of the Python logger named after its target ("kestrelon::runtime" -> "kestrelon.runtime")
+// with the level numbers error 40, warn 30, info 20, debug 10, trace 5, handled through the logger's own level,
+// handlers and propagation. The process's filter also follows the Python loggers' effective levels (refreshed
+// whenever a level changes through `logging`), so an event Python would drop is not even built: what passes is
+// never below the level of its logger. Once the interpreter starts finalising, events are written to stderr
+// instead.
 
 #include "platform/log/filter.h"
 

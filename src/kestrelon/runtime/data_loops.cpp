@@ -1,4 +1,4 @@
-// The loops that carry market data to the strategy: the live stream and the backtest replay.
+// The loops that carry a backtest's market data to the strategy: the replay of its history.
 
 #include <fmt/format.h>
 
@@ -24,120 +24,7 @@
 
 namespace kestrelon::runtime {
 
-namespace {
-
 using platform::text::debug_arg;
-
-void log_missing_buffer(const std::string& key) {
-    KN_LOG_ERROR(log_target, "[Runtime] Fatal failure unable to find topic in ringbuffer map {}", key);
-}
-
-void push_row(utils::RingBuffers& buffers, const std::string& key, utils::DataRow row) {
-    if (auto found = buffers.find(key); found != buffers.end()) found->second.push(std::move(row));
-}
-
-// Whether a candle of `key` was delivered already: its start is not after that of the last candle delivered for the
-// key, the newest row of its buffer (the warm-up's last, then the stream's). A service may send candles again once
-// the stream is subscribed again (the last confirmed one, say); a candle is delivered once, and an update of a candle
-// that has closed is stale. A start that does not read cannot be compared: such a row goes on as it came.
-bool delivered_already(const utils::RingBuffers& buffers, const std::string& key, const std::string& topic,
-                       const utils::DataRow& row) {
-    const auto buffer = buffers.find(key);
-    if (buffer == buffers.end() || buffer->second.empty()) return false;
-    const auto start = start_of(row);
-    const auto last = start_of(buffer->second.back());
-    if (!start || !last || *start > *last) return false;
-    KN_LOG_DEBUG(log_target,
-                 "A candle of {} starting at {} is not delivered again: the last one delivered starts at {}", topic,
-                 *start, *last);
-    return true;
-}
-
-// A data topic's rows from before the backtest's start are its history, as the candles' warm-up is theirs: the latest
-// `count` of them, oldest first, fill its buffer without a handler call.
-void push_warm_up(utils::RingBuffers& buffers, const std::string& topic, std::vector<utils::DataRow> rows,
-                  std::size_t count) {
-    std::ranges::stable_sort(rows, {}, [](const utils::DataRow& row) { return start_of(row).value_or(0); });
-    const std::size_t skipped = rows.size() > count ? rows.size() - count : 0;
-    for (std::size_t i = skipped; i < rows.size(); ++i) push_row(buffers, buffer_key(topic), std::move(rows[i]));
-    if (const auto window = buffers.find(buffer_key(topic)); window != buffers.end()) {
-        warn_short_warm_up(topic, window->second, count);
-    }
-}
-
-}  // namespace
-
-Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::vector<std::string> topics) {
-    KN_LOG_INFO(log_target, "[Runtime] Initializing connection to websocket.");
-    auto connecting = context.market_data->connect_stream(context.api_key, context.api_secret, std::move(topics));
-    auto connected = co_await std::move(connecting);
-    if (!connected) co_return std::unexpected(RuntimeError(std::move(connected.error())));
-    std::unique_ptr<MarketDataStream> stream = std::move(*connected);
-    const SendStrategyRequest send = context.send;
-
-    for (;;) {
-        auto item = co_await stream->next();
-        if (!item) continue;
-        auto& [topic, row] = *item;
-        KN_LOG_DEBUG(log_target, "{}", debug_arg(row));
-        // The service refuses a topic of the run (or the subscription): the run does not go on without it.
-        if (topic == datasource::invalid_topic) {
-            const auto message = row.find(std::string(datasource::error_member));
-            co_return std::unexpected(RuntimeError(fmt::format(
-                "The market-data service refused the run's stream: {}; a live run does not go on without a topic it "
-                "was given",
-                message == row.end() ? std::string("(no message)") : message->second)));
-        }
-        const std::string key = buffer_key(topic);
-        const auto confirm = row.find("confirm");
-
-        if (is_candle_topic(topic) && confirm != row.end()) {
-            auto symbol = datasource::currency_pair_from_topic(topic);
-            if (!symbol) {
-                KN_LOG_ERROR(log_target, "{}", symbol.error().message());
-                continue;
-            }
-            auto guard = co_await context.topic_buffers->mutex.lock();
-            auto& buffers = context.topic_buffers->buffers;
-            if (delivered_already(buffers, key, topic, row)) continue;
-            if (confirm->second == "false") {
-                auto updating = request_update(send, std::move(row), *symbol);
-                auto updated = co_await std::move(updating);
-                if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
-                continue;
-            }
-            push_row(buffers, key, row);
-            auto updating = request_update(send, std::move(row), *symbol);
-            auto updated = co_await std::move(updating);
-            if (!updated) co_return std::unexpected(RuntimeError(updated.error().display()));
-            auto history = history_of(buffers, key);
-            if (!history) {
-                log_missing_buffer(key);
-                continue;
-            }
-            auto call = context.handler->on_candle_closed(send, key, std::move(*symbol), std::move(*history));
-            co_await call_data_handler(std::move(call), context.handler_timeout, "on_candle_closed");
-            continue;
-        }
-
-        std::optional<History> history;
-        {
-            auto guard = co_await context.topic_buffers->mutex.lock();
-            push_row(context.topic_buffers->buffers, key, std::move(row));
-        }
-        {
-            auto guard = co_await context.topic_buffers->mutex.lock();
-            history = history_of(context.topic_buffers->buffers, key);
-        }
-        if (!history) {
-            log_missing_buffer(key);
-            continue;
-        }
-        KN_LOG_DEBUG(log_target, "Calling on datasource: {}", topic);
-        auto call = context.handler->on_datasource_interval(send, key, std::move(*history));
-        co_await call_data_handler(std::move(call), context.handler_timeout, "on_datasource_interval");
-    }
-}
 
 Awaitable<void> call_data_handler(Awaitable<HandlerResult> call, platform::async::Duration limit,
                                   std::string_view method) {
@@ -280,7 +167,7 @@ Awaitable<RuntimeResult<void>> backtest_replay(DataLoopContext context, records:
     // stand in for them.
     auto guard = co_await context.topic_buffers->mutex.lock();
     for (auto& [topic, rows] : data->warm_up) {
-        push_warm_up(context.topic_buffers->buffers, topic, std::move(rows), params.data_count);
+        fill_warm_up(context.topic_buffers->buffers, topic, std::move(rows), params.data_count);
     }
     auto replay = std::make_shared<BacktestReplay>(std::move(ordered->topics), std::move(ordered->rows),
                                                    context.topic_buffers->buffers, send, context.handler_timeout,

@@ -232,9 +232,13 @@ struct Conflict {
     std::string difference;
 };
 
-// Whether two rows hold the same fields with the same values (see `RowValue`), and which comes first in an order of
-// rows by content in which rows of the same values are neighbours.
+}  // namespace
+
 bool same_row(const utils::DataRow& a, const utils::DataRow& b) { return !first_difference(a, b); }
+
+namespace {
+
+// Which of two rows comes first in an order of rows by content in which rows of the same values are neighbours.
 bool before_by_content(const utils::DataRow& a, const utils::DataRow& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         if (x.first != y.first) return x.first < y.first;
@@ -322,28 +326,87 @@ std::string shown_topic(const std::string& topic) {
     return key.empty() ? topic : key;
 }
 
-// The checks of one topic's rows, made one row at a time.
-class HistoryChecks::Topic {
+// What a row of one topic must be: the rules of its interval and symbol, found once, and the places of the fields
+// they read among a row's keys.
+class RowCheck::Rules {
 public:
-    Topic(std::string name, const PriceTicks& ticks) : name_(std::move(name)) {
-        candles_ = is_candle_topic(name_);
+    Rules(const std::string& name, const PriceTicks& ticks) {
+        candles_ = is_candle_topic(name);
         if (!candles_) return;
-        if (auto interval = datasource::interval_from_topic(name_)) {
+        if (auto interval = datasource::interval_from_topic(name)) {
             interval_ = *interval;
-            const auto first = name_.find('-');
-            written_ = name_.substr(first + 1, name_.find('-', first + 1) - first - 1);
+            const auto first = name.find('-');
+            written_ = name.substr(first + 1, name.find('-', first + 1) - first - 1);
             ends_ = *interval != Interval::Tick;
             if (ends_ && *interval != Interval::OneMonth) {
                 end_after_ = static_cast<std::uint64_t>(zq_core::domain::interval_length(*interval).count()) - 1;
             }
         }
-        if (auto symbol = datasource::currency_pair_from_topic(name_)) {
+        if (auto symbol = datasource::currency_pair_from_topic(name)) {
             if (const auto found = ticks.find(*symbol); found != ticks.end()) {
                 tick_ = PriceTick{found->second, zq_core::domain::price_step(found->second),
                                   platform::text::display(*symbol)};
             }
         }
     }
+
+    bool candles() const { return candles_; }
+    const std::optional<Interval>& interval() const { return interval_; }
+    CandleTexts texts(const utils::DataRow& row) { return candle_texts(places_, row); }
+
+    // The row's start, or what is wrong with it.
+    static std::expected<std::uint64_t, std::string> start(const CandleTexts& texts) {
+        const std::optional<std::string_view> written =
+            present(texts[kStart]) ? std::optional<std::string_view>(texts[kStart]) : std::nullopt;
+        const auto start = start_from(written);
+        if (!start) return std::unexpected(written ? start_value_fault(*written) : start.error().message());
+        return *start;
+    }
+
+    // Why a candle topic's row that starts at `start` is no candle of the topic; none for a candle.
+    std::optional<std::string> candle_fault(const CandleTexts& texts, std::uint64_t start) const {
+        auto fault = runtime::candle_fault(texts, tick_);
+        if (!fault && interval_) fault = grid_fault(start, *interval_, written_);
+        if (!fault && ends_ && present(texts[kEnd]) &&
+            !(end_after_ && decimal_digits(texts[kEnd]) == start + end_after_)) {
+            fault = end_fault(start, texts[kEnd], *interval_, written_);
+        }
+        return fault;
+    }
+
+private:
+    bool candles_ = false;
+    std::optional<Interval> interval_;
+    std::string written_;  // the interval as the topic writes it ("1m")
+    bool ends_ = false;    // its candles' "end" is checked: every interval but tick
+    // How long after its start a candle ends, when every candle of the interval is as long (not for months); 0: none.
+    std::uint64_t end_after_ = 0;
+    std::optional<PriceTick> tick_;
+    CandlePlaces places_{kCandleKeys};
+};
+
+RowCheck::RowCheck(const std::string& topic, const PriceTicks& ticks) : rules_(std::make_unique<Rules>(topic, ticks)) {}
+RowCheck::~RowCheck() = default;
+RowCheck::RowCheck(RowCheck&&) noexcept = default;
+RowCheck& RowCheck::operator=(RowCheck&&) noexcept = default;
+
+bool RowCheck::candles() const { return rules_->candles(); }
+
+std::optional<zq_core::domain::Interval> RowCheck::interval() const { return rules_->interval(); }
+
+std::expected<std::uint64_t, RowFault> RowCheck::check(const utils::DataRow& row) {
+    const CandleTexts texts = rules_->texts(row);
+    auto start = Rules::start(texts);
+    if (!start) return std::unexpected(RowFault{std::nullopt, std::move(start.error())});
+    if (!rules_->candles()) return *start;
+    if (auto fault = rules_->candle_fault(texts, *start)) return std::unexpected(RowFault{*start, std::move(*fault)});
+    return *start;
+}
+
+// The checks of one topic's rows, made one row at a time.
+class HistoryChecks::Topic {
+public:
+    Topic(std::string name, const PriceTicks& ticks) : name_(std::move(name)), rules_(name_, ticks) {}
 
     // The answer lists the topic (again): what its rows so far said is not the answer's.
     void restart() { read_ = {}; }
@@ -353,16 +416,13 @@ public:
         read.through = true;
         ++read.seen;
         if (read.fault) return false;
-        const CandleTexts texts = candle_texts(places_, row);
-        const std::optional<std::string_view> written =
-            present(texts[kStart]) ? std::optional<std::string_view>(texts[kStart]) : std::nullopt;
-        const auto start = start_from(written);
+        const CandleTexts texts = rules_.texts(row);
+        const auto start = RowCheck::Rules::start(texts);
         if (!start) {
-            std::string fault = written ? start_value_fault(*written) : start.error().message();
-            read.fault = Fault{read.seen, {}, std::move(fault)};
+            read.fault = Fault{read.seen, {}, start.error()};
             return false;
         }
-        if (!candles_) {
+        if (!rules_.candles()) {
             follow_order(*start);
             return true;
         }
@@ -370,13 +430,7 @@ public:
             ++read.open;
             return false;
         }
-        auto fault = candle_fault(texts, tick_);
-        if (!fault && interval_) fault = grid_fault(*start, *interval_, written_);
-        if (!fault && ends_ && present(texts[kEnd]) &&
-            !(end_after_ && decimal_digits(texts[kEnd]) == *start + end_after_)) {
-            fault = end_fault(*start, texts[kEnd], *interval_, written_);
-        }
-        if (fault) {
+        if (auto fault = rules_.candle_fault(texts, *start)) {
             read.fault = Fault{0, start_text(*start), std::move(*fault)};
             return false;
         }
@@ -403,9 +457,10 @@ public:
             std::vector<std::uint64_t> starts;
             starts.reserve(rows.size());
             for (const auto& row : rows) starts.push_back(start_of(row).value_or(0));  // kept rows' starts read
-            const RowsOfAStart kind = !candles_                                   ? RowsOfAStart::EachEvent
-                                      : interval_ && *interval_ == Interval::Tick ? RowsOfAStart::EachTrade
-                                                                                  : RowsOfAStart::OneCandle;
+            const auto interval = rules_.interval();
+            const RowsOfAStart kind = !rules_.candles()                         ? RowsOfAStart::EachEvent
+                                      : interval && *interval == Interval::Tick ? RowsOfAStart::EachTrade
+                                                                                : RowsOfAStart::OneCandle;
             if (auto conflict = leave_out_repeats(rows, starts, kind, out.repeated)) {
                 return std::unexpected(no_candle(name_, start_text(conflict->start), conflict->difference));
             }
@@ -439,14 +494,7 @@ private:
     };
 
     std::string name_;
-    bool candles_ = false;
-    std::optional<Interval> interval_;
-    std::string written_;  // the interval as the topic writes it ("1m")
-    bool ends_ = false;    // its candles' "end" is checked: every interval but tick
-    // How long after its start a candle ends, when every candle of the interval is as long (not for months); 0: none.
-    std::uint64_t end_after_ = 0;
-    std::optional<PriceTick> tick_;
-    CandlePlaces places_{kCandleKeys};
+    RowCheck::Rules rules_;
     Read read_;
 };
 

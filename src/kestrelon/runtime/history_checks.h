@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,6 +64,38 @@ using PriceTicks = std::unordered_map<zq_core::domain::CurrencyPair, zq_core::do
 // its value (`"close" is "abc", not a number`).
 RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows,
                                             const PriceTicks& ticks = {});
+
+// Why a row is no row of its topic: its start, when that reads, and the fault, worded as `check_history` words it.
+struct RowFault {
+    std::optional<std::uint64_t> start;
+    std::string text;
+};
+
+// The checks `check_history` makes of each row of a topic, for one row at a time: every row needs a "start" that
+// reads, and a candle topic's row is a candle of the topic besides. An update of the open candle ("confirm" "false"),
+// which a history leaves out unread, is judged as a candle too: a live run takes it for the current price.
+class RowCheck {
+public:
+    RowCheck(const std::string& topic, const PriceTicks& ticks);
+    ~RowCheck();
+    RowCheck(RowCheck&&) noexcept;
+    RowCheck& operator=(RowCheck&&) noexcept;
+
+    // The row's start, or why the row is none of the topic's.
+    std::expected<std::uint64_t, RowFault> check(const utils::DataRow& row);
+    bool candles() const;
+    // A candle topic's interval; none for a data topic, or one whose interval does not read.
+    std::optional<zq_core::domain::Interval> interval() const;
+
+    class Rules;  // the rules themselves, which the history's checks share
+
+private:
+    std::unique_ptr<Rules> rules_;
+};
+
+// Whether two rows hold the same fields with the same values, a number written two ways ("1.5" and "1.50") being one
+// value: a repeat, as the history's checks leave it out.
+bool same_row(const utils::DataRow& a, const utils::DataRow& b);
 
 // The same checks, of every topic of one history answer, made on each row as the reader reads it
 // (datasource::HistoryRowCheck), so that the rows are read once. `result` gives a topic's rows checked; the rows of a

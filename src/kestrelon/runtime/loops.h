@@ -30,13 +30,13 @@ enum class LoopFlavor { Backtest, Live };
 // The default time limit of a handler call.
 inline constexpr std::chrono::seconds kHandlerTimeout{60};
 
-// Keeps each fill's trade between the fill's order update and the next one in the Live and LiveTestnet runs, whose
-// trades are booked by the strategy's HandleOrderUpdate: the order-update loop takes the trades that booking
-// published (`trades`, the run's trade channel) to `on_trade` once the update's `on_order_update` has returned, and
-// books the next update only then, so `position()` read in `on_trade` counts that trade and none after it. The
-// trade loop is then given a channel that stays silent.
+// Keeps each fill's trade with the fill's order update in the Live and LiveTestnet runs, whose trades are booked by
+// the strategy's HandleOrderUpdate: the order-update loop takes the trades that booking published (`trades`, the
+// run's trade channel) to `on_trade`, then the update to `on_order_update` (a backtest tells a fill in that order
+// too), and books the next update only once both have returned, so `position()` read in `on_trade` counts that trade
+// and none after it. The trade loop is then given a channel that stays silent.
 //
-// An update's `on_order_update` and its trades' `on_trade` are one telling (`telling`, a task of its own): once it has
+// An update's trades' `on_trade` and its `on_order_update` are one telling (`telling`, a task of its own): once it has
 // begun, a stop of the run does not cut it in two, the run waits for it (`finish_telling`) before it lets go of the
 // strategy. A stop that comes earlier (the update waiting its turn to be booked) tells neither.
 struct FillTurn {
@@ -131,10 +131,13 @@ struct DataLoopContext {
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows
-// to `on_datasource_interval`. An error message of the service on the stream (a topic it refuses) ends the run with
-// that message. A candle is delivered once: one (or an update of one) whose start is not after the
-// last candle delivered of its topic, which a stream subscribed again may send, is skipped (logged at DEBUG), so
-// that each window stays strictly oldest first.
+// to `on_datasource_interval`, each taken as a backtest takes the history's (live_rows.h): a row the history's checks
+// refuse, or a candle ahead of the present by more than its interval, is left out at WARN; a candle is delivered once
+// (one, or an update of one, whose start is not after the last candle delivered of its topic is skipped at DEBUG); the
+// candles that closed while the warm-up was read are asked of the history and delivered, what neither gives, and
+// candles the stream never sent later, said at WARN; a data row goes to its place in its window, a repeat left out. A
+// row of a topic the run did not subscribe is left out (WARN once). An error message of the service on the stream (a
+// topic it refuses) ends the run with that message.
 Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::vector<std::string> topics);
 
 // A backtest must end after it starts; otherwise it is refused before anything is fetched.

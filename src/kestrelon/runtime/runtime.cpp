@@ -130,7 +130,7 @@ Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceive
 }
 
 // The end of a live run's loops, however it came: nothing new reaches the exchange from now on, and the order update
-// being told (its on_order_update, then its trades' on_trade) is told to its end.
+// being told (its trades' on_trade, then its on_order_update) is told to its end.
 Awaitable<void> end_live_run(const SendStrategyRequest& send, const std::shared_ptr<FillTurn>& turn) {
     send->stop();
     co_await finish_telling(turn);
@@ -147,7 +147,7 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
     topics.insert(topics.end(), params.datasource_topics.begin(), params.datasource_topics.end());
     auto data = market_data_loop(std::move(context), std::move(topics));
     // Live and LiveTestnet book each fill's trade in the HandleOrderUpdate of its update: the order-update loop
-    // hands it to on_trade after the update's on_order_update (FillTurn), and the trade loop reads a channel that
+    // hands it to on_trade before the update's on_order_update (FillTurn), and the trade loop reads a channel that
     // stays silent (held open here for as long as the loops run).
     const bool notify_strategy = mode != RuntimeMode::Paper;
     trader::EventChannel<records::Trade> silent(1);

@@ -1,4 +1,5 @@
 #include "kestrelon/runtime/history_checks.h"
+#include "kestrelon/runtime/live_warm_up.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/runtime_steps.h"
@@ -63,9 +64,17 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
     }
     if (backtest) {
         KN_LOG_INFO(log_target, "[Runtime] Inserted retrieved requested data count");
-    } else {
-        KN_LOG_INFO(log_target, "[Runtime] Successfully retrieved and inserted requested data with data count.");
+        guard.unlock();
+        co_return buffers;
     }
+    // A live run's data topics have their history as its candle topics have theirs, and the warm-up's last close is
+    // each symbol's price until the stream brings a candle of it, as in a backtest.
+    auto warming = warm_up_data_topics(*market_data, buffers->buffers, datasource_topics, data_count, live->api_key,
+                                       live->api_secret);
+    if (auto warmed = co_await std::move(warming); !warmed) co_return std::unexpected(std::move(warmed.error()));
+    KN_LOG_INFO(log_target, "[Runtime] Successfully retrieved and inserted requested data with data count.");
+    auto pricing = price_from_warm_up(send, buffers->buffers, candle_topics);
+    if (auto priced = co_await std::move(pricing); !priced) co_return std::unexpected(std::move(priced.error()));
     guard.unlock();
     co_return buffers;
 }

@@ -39,6 +39,12 @@ using SharedTopicBuffers = std::shared_ptr<TopicBuffers>;
 SharedTopicBuffers make_topic_buffers(const std::vector<std::string>& candle_topics,
                                       const std::vector<std::string>& datasource_topics, std::size_t capacity);
 
+// A topic's history before its first row is delivered, its warm-up: the latest `count` of `rows` (oldest first by
+// start, those of one start as they came) fill its buffer without a handler call; a warm-up shorter than `count` is
+// said at WARN.
+void fill_warm_up(utils::RingBuffers& buffers, const std::string& topic, std::vector<utils::DataRow> rows,
+                  std::size_t count);
+
 // The history handed to a data handler: the key with a copy of its buffer's rows; none without a buffer.
 std::optional<History> history_of(const utils::RingBuffers& buffers, const std::string& key);
 

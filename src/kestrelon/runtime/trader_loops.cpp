@@ -99,17 +99,12 @@ Awaitable<HandlerResult> call_event_handler(RuntimeHandler& handler, const SendS
 
 namespace {
 
-// One telling of a live run's order update: its `on_order_update`, then the trades its booking published to
-// `on_trade`, each waited for at most `limit`. A handler's failure is kept in `turn`.
+// One telling of a live run's order update: the trades its booking published to `on_trade`, then the update to
+// `on_order_update`, as a backtest tells a fill; each waited for at most `limit`. A handler's failure is kept in
+// `turn`.
 Awaitable<void> tell_update(RuntimeHandlerHandle handler, SendStrategyRequest send,
                             zq_core::domain::UnifiedOrderUpdate update, std::shared_ptr<FillTurn> turn,
                             LoopFlavor flavor, platform::async::Duration limit) {
-    auto call = call_handler(handler->on_order_update(send, std::move(update)), limit, "on_order_update");
-    auto result = co_await std::move(call);
-    if (!result) {
-        turn->failed = std::move(result.error());
-        co_return;
-    }
     while (auto trade = turn->trades.try_recv()) {
         log_trader_event(*trade, flavor);
         auto trading = call_handler(handler->on_trade(send, std::move(*trade)), limit, "on_trade");
@@ -119,6 +114,9 @@ Awaitable<void> tell_update(RuntimeHandlerHandle handler, SendStrategyRequest se
             co_return;
         }
     }
+    auto call = call_handler(handler->on_order_update(send, std::move(update)), limit, "on_order_update");
+    auto result = co_await std::move(call);
+    if (!result) turn->failed = std::move(result.error());
 }
 
 }  // namespace

@@ -27,6 +27,18 @@ public:
         values_.push_back(std::move(value));
     }
 
+    // Puts `value` before the value at `index` (at the end for `size()`); a full buffer then drops its oldest value,
+    // which is `value` itself when `index` is 0. Whether `value` stays.
+    bool insert(std::size_t index, T value) {
+        if (values_.size() == capacity_) {
+            if (index == 0) return false;
+            values_.pop_front();
+            --index;
+        }
+        values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(index), std::move(value));
+        return true;
+    }
+
     std::size_t capacity() const { return capacity_; }
     std::size_t size() const { return values_.size(); }
     bool empty() const { return values_.empty(); }

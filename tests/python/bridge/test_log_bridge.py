@@ -30,8 +30,6 @@ def test_passing_events_become_records_of_the_target_logger(caplog, from_pool, l
 @pytest.mark.parametrize(
     "level, target",
     [
-        ("debug", "kestrelon::runtime"),  # below info, even with the logger at DEBUG
-        ("trace", "kestrelon"),
         ("info", "bybitx"),  # shares leading letters only
         ("error", "hyper::client"),  # an outside library
         ("error", "platform::async::task"),
@@ -42,6 +40,25 @@ def test_filtered_events_never_reach_python(caplog, level, target):
     logging.getLogger(target.replace("::", ".")).setLevel(logging.DEBUG)
     _testing.log(level, target, "dropped", False)
     assert [r for r in caplog.records if r.getMessage() == "dropped"] == []
+
+
+def test_lines_below_info_reach_a_logger_of_the_tree_set_to_their_level_and_never_the_roots_alone(caplog):
+    caplog.set_level(logging.DEBUG)  # the root at DEBUG, as `basicConfig(level=logging.DEBUG)` sets it
+    _testing.log("debug", "kestrelon::runtime", "not asked for", False)
+    runtime_logger, tree = logging.getLogger("kestrelon.runtime"), logging.getLogger("kestrelon")
+    try:
+        runtime_logger.setLevel(logging.DEBUG)
+        _testing.log("debug", "kestrelon::runtime", "asked for", False)
+        _testing.log("trace", "kestrelon::runtime", "below the logger's level", False)
+        _testing.log("debug", "kestrelon::strategy", "another logger of the tree", False)
+        runtime_logger.setLevel(logging.NOTSET)
+        tree.setLevel(logging.DEBUG)  # the tree's root: every logger below it
+        _testing.log("debug", "kestrelon::runtime::x", "asked for by the tree", False)
+    finally:
+        runtime_logger.setLevel(logging.NOTSET)
+        tree.setLevel(logging.NOTSET)
+    assert [r.getMessage() for r in caplog.records if r.name.startswith("kestrelon")] == [
+        "asked for", "asked for by the tree"]
 
 
 def test_the_python_logger_level_decides_after_the_filter(caplog):

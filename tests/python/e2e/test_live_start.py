@@ -64,6 +64,7 @@ def test_fills_between_connect_and_start_reach_the_run_once_at_their_prices(stan
             read_until(process, lines, lambda lines: len(printed(lines, "trade")) == 3, log)
             process.send_signal(signal.SIGINT)
             assert process.wait(timeout=LIMIT) == 3, log.read_text()[-6000:]
+            lines += process.stdout.read().splitlines()  # the last fill's update, told after its trade
     err = log.read_text()
     assert printed(lines, "update") == [
         'update resting "created" 0.0', 'update resting "partially_filled" 0.004',
@@ -100,6 +101,7 @@ def test_a_run_started_after_a_killed_one_books_each_later_fill_at_its_price(sta
             read_until(second, lines, lambda lines: len(printed(lines, "trade")) == 2, log)
             second.send_signal(signal.SIGINT)
             assert second.wait(timeout=LIMIT) == 3, log.read_text()[-6000:]
+            lines += second.stdout.read().splitlines()  # the last fill's update, told after its trade
     err = log.read_text()
     assert printed(lines, "update") == [
         'update run-a-1 "partially_filled" 0.007', 'update run-a-1 "filled" 0.01'], lines

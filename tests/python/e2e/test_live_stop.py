@@ -1,6 +1,6 @@
 """What a live run's stop sends and tells, end to end against the C++ Bybit stand-ins: from Ctrl-C or SIGTERM on only
 the placement being carried out reaches the exchange (it gets its answer), one waiting its turn is never sent and its
-caller is told; and a fill's `on_order_update` and its `on_trade` are delivered both or neither."""
+caller is told; and a fill's `on_trade` and its `on_order_update` are delivered both or neither."""
 
 import signal
 import textwrap
@@ -120,4 +120,4 @@ def test_a_stop_during_a_burst_of_fills_tells_each_fills_update_and_trade_both_o
     assert 6 <= len(fills) < 30, lines
     assert len(trades) == len(fills), lines
     told = [line for line in lines if line.startswith(("update ", "trade "))]
-    assert told[-1].startswith("trade "), lines  # the last fill's trade after its update
+    assert told[-1].startswith("update "), lines  # the last fill's update after its trade

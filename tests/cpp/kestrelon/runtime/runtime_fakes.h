@@ -279,7 +279,8 @@ public:
         co_return HandlerResult{};
     }
     Awaitable<HandlerResult> on_trade(SendStrategyRequest, records::Trade trade) override {
-        if (trade_delay > 0ms) co_await platform::async::sleep(trade_delay);
+        ++trades_begun;
+        if (trade_delay > 0ms) co_await platform::async::sleep(trade_delay);  // recorded as it returns
         journal_->add("on_trade:" + std::to_string(trade.quantity));
         if (trade_error) co_return std::unexpected(GeneralError(*trade_error));
         co_return HandlerResult{};
@@ -314,6 +315,7 @@ public:
     std::chrono::milliseconds order_update_delay{0};
     std::chrono::milliseconds candle_delay{0};
     std::atomic<int> order_updates_begun{0};
+    std::atomic<int> trades_begun{0};
     std::optional<std::string> init_error;
     std::optional<std::string> trade_error;
     std::optional<std::string> copy_trade_error;

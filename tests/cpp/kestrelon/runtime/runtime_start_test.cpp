@@ -152,6 +152,7 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     const std::vector<std::string> expected{
         "init",
         "on_init",
+        "update:BTC/USDT@" + minute(3),  // the warm-up's last close is the price until the stream's first candle
         "update:BTC/USDT@" + minute(4),
         "update:BTC/USDT@" + minute(5),
         "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[" + minute(3) + "," + minute(5) + "]",
@@ -270,6 +271,7 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
         (std::vector<std::string>{
             "init",
             "on_init",
+            "update:BTC/USDT@" + minute(3),
             "update:BTC/USDT@" + minute(4),
             "update:BTC/USDT@" + minute(4),
             "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[" + minute(2) + "," + minute(3) + "," + minute(4) + "]",
@@ -283,6 +285,13 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
                                             " is not delivered again: the last one delivered "
                                             "starts at " +
                                             minute(4)}))
+        << capture->report();
+    // The candle the stream never sent is said, once.
+    EXPECT_EQ(capture->count({.level = Level::Warn, .contains = "did not send"}), 1u) << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "[Runtime] The stream did not send 1 candle of candles-1m-BTC/USDT-bybit "
+                                            "from 1970-01-01T00:05:00Z to before 1970-01-01T00:06:00Z (it was down, or "
+                                            "the service has none): the run goes on without it"}))
         << capture->report();
     // A live run's warm-up only precedes the stream: what it left out is said at INFO.
     EXPECT_TRUE(capture->logged({.level = Level::Info,

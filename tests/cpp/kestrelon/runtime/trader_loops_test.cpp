@@ -140,10 +140,10 @@ private:
 };
 
 // A Live run's fills: the strategy books each fill's trade while it handles the update (as the exchange trader
-// does), and the handlers are slow. A burst ten times the channels' capacity arrives whole, each update reaching
-// `on_order_update` (recorded as the handler returns) before its trade reaches `on_trade`.
-// Each update of a burst reaches its handler before its trade does, and its trade before the next update is booked.
-TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
+// does), and the handlers are slow. A burst ten times the channels' capacity arrives whole, each fill's trade reaching
+// `on_trade` before its update reaches `on_order_update` (recorded as the handler returns), as a backtest tells a
+// fill, and both before the next update is booked.
+TEST(TraderLoops, ABurstOfFillsArrivesWholeEachTradeBeforeItsUpdate) {
     platform::log::ScopedCapture capture;
     constexpr int kFills = 40;
     LiveFills live;
@@ -175,37 +175,38 @@ TEST(TraderLoops, ABurstOfFillsArrivesWholeEachUpdateBeforeItsTrade) {
         const auto booked = at("on_trade:" + std::to_string(static_cast<double>(i)));
         ASSERT_LT(update, static_cast<long>(entries.size())) << i;
         ASSERT_LT(booked, static_cast<long>(entries.size())) << i;
-        EXPECT_LT(update, booked) << "fill " << i;
+        EXPECT_LT(booked, update) << "fill " << i;
         if (i > 1) {
-            EXPECT_LT(at("on_order_update:c" + std::to_string(i - 1)), update);
+            EXPECT_LT(at("on_order_update:c" + std::to_string(i - 1)), booked);
         }
-        // The next fill is booked once this trade's handler has returned: what on_trade reads counts none after it.
+        // The next fill is booked once this update's handler has returned: what on_trade reads counts none after it.
         if (i < kFills) {
-            EXPECT_LT(booked, at("handle_order_update:c" + std::to_string(i + 1))) << "fill " << i;
+            EXPECT_LT(update, at("handle_order_update:c" + std::to_string(i + 1))) << "fill " << i;
         }
     }
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
     live.end();
 }
 
-// A Live run stops while a fill's `on_order_update` runs: the loop ends there, the update's telling does not, and
-// once the run has waited for it the fill's trade has reached `on_trade` too.
-TEST(TraderLoops, AStopDuringAFillsUpdateStillTellsItsTrade) {
+// A Live run stops while a fill's `on_trade` runs: the loop ends there, the fill's telling does not, and once the run
+// has waited for it the fill's update has reached `on_order_update` too.
+TEST(TraderLoops, AStopDuringAFillsTradeStillTellsItsUpdate) {
     LiveFills live;
-    live.handler->order_update_delay = 100ms;
+    live.handler->trade_delay = 100ms;
     live.start();
     UnifiedOrderUpdate fill;
     fill.client_order_id = "c1";
     fill.filled_size = 1;
     ASSERT_TRUE(live.updates.send(fill));
     support::eventually(
-        "the count of updates begun", [&] { return live.handler->order_updates_begun.load(); }, 1);
+        "the count of trades begun", [&] { return live.handler->trades_begun.load(); }, 1);
     live.order_loop.abort();  // the stop
     run(live.order_loop.join());
     live.send->stop();
     run(finish_telling(live.turn));
-    EXPECT_EQ(live.journal->entries(), (std::vector<std::string>{"handle_order_update:c1", "on_order_update:c1",
-                                                                 "on_trade:" + std::to_string(1.0)}));
+    EXPECT_EQ(
+        live.journal->entries(),
+        (std::vector<std::string>{"handle_order_update:c1", "on_trade:" + std::to_string(1.0), "on_order_update:c1"}));
     live.end();
 }
 

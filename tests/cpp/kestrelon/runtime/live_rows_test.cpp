@@ -1,0 +1,117 @@
+// The rules a live row is taken by: the history's checks and no candle ahead of the present by more than its
+// interval, each stretch of missing candles found once, and a data topic's window oldest first with no row twice.
+
+#include "kestrelon/runtime/live_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kestrelon/runtime/replay_order.h"
+
+namespace kestrelon::runtime {
+namespace live_rows_test {
+namespace {
+
+constexpr std::uint64_t kMinute = 60'000;
+constexpr std::uint64_t kNow = 1'704'067'200'000 + 30'000;  // 2024-01-01T00:00:30Z
+const std::string kOneMinute = "candles-1m-BTC/USDT-bybit_linear|Normalized";
+const std::string kData = "funding|BTCUSDT|bybit_linear|Normalized";
+
+utils::DataRow candle(std::uint64_t start, const std::string& close = "100", const std::string& confirm = "true") {
+    return {{"start", std::to_string(start)},
+            {"end", std::to_string(start + kMinute - 1)},
+            {"open", "100"},
+            {"high", "101"},
+            {"low", "99"},
+            {"close", close},
+            {"volume", "1"},
+            {"confirm", confirm}};
+}
+
+TEST(LiveRows, ARowTheHistorysChecksRefuseOrACandleAheadOfThePresentIsLeftOut) {
+    const std::uint64_t minute = kNow - 30'000;  // the candle open now
+    auto five_minutes = candle(minute - 5 * kMinute);
+    five_minutes.insert_or_assign("end", std::to_string(minute - 1));
+    auto off_grid = candle(minute - kMinute);
+    off_grid.insert_or_assign("start", std::to_string(minute - 30'000));
+    struct Case {
+        std::string topic;
+        utils::DataRow row;
+        std::string fault;  // empty: taken
+    };
+    const std::vector<Case> cases{
+        {kOneMinute, candle(minute - kMinute), ""},
+        {kOneMinute, candle(minute, "100", "false"), ""},  // the open candle's update
+        {kOneMinute, candle(minute + kMinute), ""},        // the next minute, by a clock a few seconds ahead
+        {kOneMinute, candle(minute + 86'400'000),
+         R"("start" is 2024-01-02T00:00:00Z, ahead of the present (2024-01-01T00:00:30Z) by more than 1m)"},
+        {kOneMinute, candle(minute - kMinute, "abc"), R"("close" is "abc", not a number)"},
+        {kOneMinute, candle(minute, "abc", "false"), R"("close" is "abc", not a number)"},
+        {kOneMinute, off_grid,
+         R"("start" is off the 1m grid: a 1m candle starts a whole number of 1m after 1970-01-01T00:00:00Z)"},
+        {kOneMinute, five_minutes,
+         R"("end" is "1704067199999", where a 1m candle of this start ends at "1704066959999" (its start + 1m − 1 ms))"},
+        {kData, {{"start", "1704067200000"}, {"value", "x"}}, ""},  // a data row needs a start only
+        {kData, {{"value", "0.1"}}, "Start time not present in data."},
+    };
+    for (const auto& [topic, row, fault] : cases) {
+        LiveTopic live(topic, {});
+        const auto checked = live.check(row, kNow);
+        if (fault.empty()) {
+            EXPECT_TRUE(checked) << checked.error().text;
+        } else {
+            ASSERT_FALSE(checked) << fault;
+            EXPECT_EQ(checked.error().text, fault);
+        }
+    }
+}
+
+TEST(LiveRows, EachStretchOfMissingCandlesIsFoundOnce) {
+    LiveTopic live(kOneMinute, {});
+    EXPECT_FALSE(live.missing_before(std::nullopt, 10 * kMinute));  // nothing delivered yet: nothing to miss
+    EXPECT_FALSE(live.missing_before(9 * kMinute, 10 * kMinute));   // the next candle
+    const auto missing = live.missing_before(9 * kMinute, 13 * kMinute);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->from, 10 * kMinute);
+    EXPECT_EQ(missing->before, 13 * kMinute);
+    EXPECT_EQ(missing->count, 3u);
+    // The open candle's later updates and its close find that stretch said already; the next gap is its own.
+    EXPECT_FALSE(live.missing_before(9 * kMinute, 13 * kMinute));
+    EXPECT_FALSE(live.missing_before(13 * kMinute, 14 * kMinute));
+    const auto next = live.missing_before(13 * kMinute, 16 * kMinute);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->from, 14 * kMinute);
+    EXPECT_EQ(next->count, 2u);
+}
+
+TEST(LiveRows, ADataRowGoesToItsPlaceOnceAndNeverBeforeAFullWindow) {
+    utils::RingBuffer<utils::DataRow> window(3);
+    const auto row = [](std::uint64_t start, const std::string& value) {
+        return utils::DataRow{{"start", std::to_string(start)}, {"value", value}};
+    };
+    const auto starts = [&] {
+        std::string out;
+        for (const auto& held : window) {
+            out += std::string(held.find("start")->second) + "=" + std::string(held.find("value")->second) + " ";
+        }
+        return out;
+    };
+    EXPECT_EQ(place_data_row(window, row(2, "a"), 2), DataPlace::Appended);
+    EXPECT_EQ(place_data_row(window, row(4, "1.5"), 4), DataPlace::Appended);
+    EXPECT_EQ(place_data_row(window, row(4, "1.5"), 4), DataPlace::Repeat);
+    EXPECT_EQ(place_data_row(window, row(4, "1.50"), 4), DataPlace::Repeat);  // one number written two ways
+    EXPECT_EQ(place_data_row(window, row(3, "c"), 3), DataPlace::Inserted);
+    EXPECT_EQ(starts(), "2=a 3=c 4=1.5 ");
+    EXPECT_EQ(place_data_row(window, row(3, "d"), 3), DataPlace::Inserted);  // another event of that moment, after it
+    EXPECT_EQ(starts(), "3=c 3=d 4=1.5 ");
+    EXPECT_EQ(place_data_row(window, row(1, "e"), 1), DataPlace::TooOld);
+    EXPECT_EQ(place_data_row(window, row(5, "f"), 5), DataPlace::Appended);
+    EXPECT_EQ(starts(), "3=d 4=1.5 5=f ");
+}
+
+}  // namespace
+}  // namespace live_rows_test
+}  // namespace kestrelon::runtime
