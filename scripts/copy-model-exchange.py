@@ -19,10 +19,12 @@ write into (the repository by default).
 
 --staged copies an exchange tried in a tree of its own (a work tree or clone of the repository, built apart) into
 the tree: every file the staged tree changed, added or removed since the commit the two trees share (uncommitted or
-not), each written anew, so that its time is that of the copy and the next build compiles every unit that uses it (a
-copy that keeps the files' times, as `tar` or `cp -p` do, can leave them older than the objects the tree built
-last, which the build then takes for current). It copies again as often as the staged tree changes; a file that the
-tree's own commits changed too is not written over: the script names them and writes nothing.
+not). A file whose bytes differ from the tree's is written anew, so that its time is that of the copy and the next
+build compiles every unit that uses it (a copy that keeps the files' times, as `tar` or `cp -p` do, can leave them
+older than the objects the tree built last, which the build then takes for current); a file the tree holds already,
+byte for byte, is left untouched with its time, so that the build compiles nothing for it. It copies again as often
+as the staged tree changes; a file that the tree's own commits changed too is not written over: the script names
+them and writes nothing.
 """
 
 import argparse
@@ -172,7 +174,7 @@ def copy_staged(staged, root):
     if both:
         raise SystemExit("copy-model-exchange: the tree's commits changed these files too, and nothing was written: " +
                          ", ".join(both) + " (merge them: commit the staged tree and merge it)")
-    written, removed = [], []
+    written, removed, unchanged = [], [], 0
     for path, content in sorted(changes.items()):
         target = os.path.join(root, path)
         if content is None:
@@ -181,14 +183,22 @@ def copy_staged(staged, root):
                 removed.append(path)
             continue
         os.makedirs(os.path.dirname(target) or root, exist_ok=True)
-        source_mode = os.stat(os.path.join(staged, path)).st_mode
-        # Written anew, whatever the tree held: the file's time is now.
+        source_mode = os.stat(os.path.join(staged, path)).st_mode & 0o7777
+        if os.path.isfile(target) and open(target, "rb").read() == content:
+            # The tree holds these bytes already: its time is left, so that the build compiles nothing for it.
+            if os.stat(target).st_mode & 0o7777 != source_mode:
+                os.chmod(target, source_mode)
+            unchanged += 1
+            continue
+        # Written anew: the file's time is now.
         with open(target, "wb") as f:
             f.write(content)
-        os.chmod(target, source_mode & 0o7777)
+        os.chmod(target, source_mode)
         written.append(path)
     print(f"copy-model-exchange: {len(written)} files of {staged} written into {root}, their times now"
-          + (f"; {len(removed)} removed" if removed else "") + f" (what it changed since {base[:12]})")
+          + (f"; {len(removed)} removed" if removed else "")
+          + (f"; {unchanged} the tree holds already left untouched" if unchanged else "")
+          + f" (what it changed since {base[:12]})")
     for path in written:
         print(f"  {path}")
     for path in removed:
