@@ -2,9 +2,9 @@
 
 // The checks a history answer passes before its rows fill a window or reach a backtest's replay. A candle row is
 // read here, once, as the answer is read: it is a candle for everything (the simulator, the windows, the current
-// price), or the run fails before anything is replayed, naming the topic, the row and the field. Of the candles that read, a topic
-// keeps one per start, oldest first, and never an update of the open candle; what is left out is counted, for
-// the line that says so. The lines that say a series covers less than was asked are here too.
+// price), or the run fails before anything is replayed, naming the topic, the row and the field. Of the candles that
+// read, a topic keeps one per start, oldest first, and never an update of the open candle; what is left out is counted,
+// for the line that says so. The lines that say a series covers less than was asked are here too.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Bybit's order stream through the listener factory, against the loopback stand-ins: login and subscriptions (the
-// executions', the orders') first on every connection and answered before it counts, the updates in order and the resumption marked after a drop or a
-// close, refused attempts with growing waits, refused or unanswered logins and subscriptions, silence, records that
-// do not convert or read, pings, and secrets kept out of the log.
+// executions', the orders') first on every connection and answered before it counts, the updates in order and the
+// resumption marked after a drop or a close, refused attempts with growing waits, refused or unanswered logins and
+// subscriptions, silence, records that do not convert or read, pings, and secrets kept out of the log.
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 // The kit's order stream on a made-up venue whose stream is its frames and rows alone, against the loopback
 // exchange stand-in: the symbols the consumer holds (nothing loaded) and its own, the updates of a push with the
-// records that do not read or convert skipped and named, frames that do not read, the `resumed` mark after a drop with its
-// reconnection lines, and the rows' words for a failed opening or subscription.
+// records that do not read or convert skipped and named, frames that do not read, the `resumed` mark after a drop with
+// its reconnection lines, and the rows' words for a failed opening or subscription.
 
 #include "zq_core/client/ws/order_stream.h"
 
