@@ -63,7 +63,8 @@ SHARED = {
     6: ["tests/cpp/CMakeLists.txt: kn_tests(ri_vevizidav_{lower}_tests DIR ri_vevizidav/{lower} DEPS "
         "ri_vevizidav_{lower} test_support CONNECTS)"],
     7: ["src/ri_vevizidav/client/rest_client_factory.cpp: a RestBuild and the market's case in rest_arm",
-        "src/ri_vevizidav/client/listener_factory.cpp: its cases in order_arm and position_arm"],
+        "src/ri_vevizidav/client/listener_factory.cpp: its cases in order_arm and position_arm",
+        "README.md: the market's row in the table of markets, at its position (step 10)"],
 }
 
 

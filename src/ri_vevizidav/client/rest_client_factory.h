@@ -49,6 +49,9 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
     zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
     FactorySettings settings = {});
 
+// Whether the factory builds a REST client of the market (the README's table of markets is checked against it).
+bool has_rest_client(zq_core::domain::Exchange exchange);
+
 // The symbol's entry in a client's answer to `find_symbol_info` for that symbol: the entry under the symbol in
 // `exchange`'s format (BTCUSDT for Bybit linear), else the answer's only entry, which the client keyed in its own way
 // (KuCoin's contract XBTUSDCM for BTC/USDC); none otherwise. Backtests (get_symbol_info) and live traders alike find a
