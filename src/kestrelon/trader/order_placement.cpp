@@ -116,8 +116,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     const CurrencyPair symbol = request.currency_pair;
     const auto market = state.market.find(symbol);
     if (market == state.market.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::MarketData, symbol)));
     }
     // The latest close known: the warm-up's for a symbol whose first candle is still to come.
     const std::optional<double> last_price = known_price(state, context.clock, symbol);
@@ -207,8 +206,7 @@ TraderResult<OrderResponse> cancel_order(ExecutionContext& context,
     if (!request.currency_pair) return std::unexpected(TraderError("A symbol is compulsory to cancel an order"));
     const auto pool = context.local.order_pools.find(*request.currency_pair);
     if (pool == context.local.order_pools.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::OrderPool, *request.currency_pair)));
     }
     const OrderPoolState* entry = pool->second.find(id);
     if (entry == nullptr) {

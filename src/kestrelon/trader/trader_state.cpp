@@ -18,7 +18,9 @@ void set_balance(TraderState& state, double value) {
 
 std::expected<Position, GeneralError> position_of(const TraderState& state, const CurrencyPair& symbol) {
     const auto found = state.trades.find(symbol);
-    if (found == state.trades.end()) return std::unexpected(GeneralError(unrecognized_trades_symbol(symbol)));
+    if (found == state.trades.end()) {
+        return std::unexpected(GeneralError(unrecognized_symbol(Unrecognized::TradesFromState, symbol)));
+    }
     return found->second.position(state.hedge_mode);
 }
 
@@ -27,9 +29,27 @@ std::string not_built_with(std::string_view operation, const CurrencyPair& symbo
            " is not a symbol this trader was built with";
 }
 
-std::string unrecognized_trades_symbol(const CurrencyPair& symbol) {
-    return "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (" +
-           platform::text::display(symbol) + ")";
+std::string unrecognized_symbol(Unrecognized missing, const CurrencyPair& symbol) {
+    const auto text = [missing]() -> std::string_view {
+        switch (missing) {
+            case Unrecognized::TradesFromState:
+                return "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol.";
+            case Unrecognized::MarketFromState:
+                return "[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol.";
+            case Unrecognized::TradesOfStates:
+                return "[Runtime] Unable to retrieve trades from states due to unrecognized symbol";
+            case Unrecognized::Trades:
+                return "[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol";
+            case Unrecognized::MarketData:
+                return "[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol";
+            case Unrecognized::MarketDataOfPass:
+                return "[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol";
+            case Unrecognized::OrderPool:
+                return "[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol";
+        }
+        return "unrecognized symbol";
+    }();
+    return std::string(text) + " (" + platform::text::display(symbol) + ")";
 }
 
 }  // namespace kestrelon::trader

@@ -223,6 +223,31 @@ TEST_F(Orders, PlacementRefusals) {
     EXPECT_EQ(pool().size(), 1u);
 }
 
+// A symbol the trader was not built with is named in each refusal of it, after the system's text of what the state
+// lacks for it.
+TEST_F(Orders, EveryUnrecognizedSymbolRefusalNamesTheSymbol) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    const CurrencyPair eth{"ETH", "USDT"};
+    auto updated = run(trader->update(candle(1, 99, 101, 100, 10), eth));
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error().message(),
+              "[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol. (ETH/USDT)");
+    auto order = limit("eth", Buy, 1, 90);
+    order.currency_pair = eth;
+    EXPECT_EQ(place_error(order),
+              "[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol (ETH/USDT)");
+    auto cancelled =
+        run(trader->cancel_order(zq_core::domain::CancelOrderRequest{eth, ClientOrderId("eth"), std::nullopt}));
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().message(),
+              "[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol (ETH/USDT)");
+    auto held = trader->position(eth);
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message(),
+              "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)");
+}
+
 TEST_F(Orders, HedgeReduceOnlyStopThatCannotBookIsRefusedAndForgotten) {
     make(1000.0, {}, /*hedge=*/true);
     feed(candle(0, 99, 101, 100, 10));
