@@ -148,6 +148,28 @@ TEST_F(Orders, StopLimitTriggersThenFillsOnALaterCandle) {
     EXPECT_DOUBLE_EQ(balance(), 897);
 }
 
+// Every price an order carries is cut to the tick, toward zero, as a live run sends it: its limit, its stop trigger
+// and the take-profit and stop-loss its fills bring; one the cut leaves at nothing refuses the order.
+TEST_F(Orders, EveryPriceAnOrderCarriesIsCutToTheTick) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    place(order("stop", Buy, OrderType::stop_market(Direction::Up, 102.057), 1, 100, false, 102.057));
+    const auto& stop = pool().at("stop");
+    ASSERT_TRUE(stop.stop.has_value());
+    EXPECT_DOUBLE_EQ(stop.stop->trigger_price, 102.05);
+    EXPECT_DOUBLE_EQ(stop.associated_order_param.order_type.trigger_price, 102.05);
+
+    place(with_exits(limit("entry", Buy, 1, 99.999), 110.019, 90.009));
+    const auto& entry = pool().at("entry");
+    EXPECT_DOUBLE_EQ(entry.associated_order_param.price, 99.99);
+    EXPECT_EQ(entry.exits, (Exits{110.01, 90.0}));
+
+    EXPECT_EQ(place_error(order("tiny", Buy, OrderType::stop_market(Direction::Down, 0.004), 1, 100, false, 0.004)),
+              "Order trigger price 0.004 is below the price step of BTC/USDT (0.01)");
+    EXPECT_EQ(place_error(with_exits(limit("tiny-exit", Buy, 1, 99), std::nullopt, 0.004)),
+              "Order stop-loss price 0.004 is below the price step of BTC/USDT (0.01)");
+}
+
 TEST_F(Orders, StopMarketWithoutCandleVolumeKeepsFillingLater) {
     make();
     feed(candle(0, 99, 101, 100, 10));

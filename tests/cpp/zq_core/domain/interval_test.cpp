@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -35,6 +36,23 @@ TEST(Interval, ReadsShortForms) {
     EXPECT_EQ(debug(Interval::OneWeek), "OneWeek");
     EXPECT_EQ(platform::json::to_string(Interval::OneWeek), "\"OneWeek\"");
     EXPECT_EQ(interval_length(Interval::OneMonth), std::chrono::hours(24 * 30));
+}
+
+// What a refusal of an unknown interval lists is every text read as an interval, each beside the interval's short
+// form, and nothing else.
+TEST(Interval, TheRefusalListsEverySpellingItReads) {
+    const std::string listed = interval_short_forms();
+    EXPECT_EQ(listed,
+              "tick, 1m (or 1), 3m (or 3), 5m (or 5), 15m (or 15), 30m (or 30), 1h (or 60), 2h (or 120), 4h (or 240), "
+              "6h (or 360), 12h (or 720), 1d (or 1D, D, d), 3d (or 3D), 1w (or W, w, 1W), 1M (or M, m)");
+    std::string rest = listed;
+    for (const std::string_view mark : {"(or ", ")", ","}) {
+        for (auto at = rest.find(mark); at != std::string::npos; at = rest.find(mark)) {
+            rest.replace(at, mark.size(), " ");
+        }
+    }
+    std::istringstream words(rest);
+    for (std::string word; words >> word;) EXPECT_TRUE(interval_from_text(word)) << word;
 }
 
 TEST(Interval, ATickIsKnownAtItsStartAndEveryCandleStartsOnItsGrid) {
