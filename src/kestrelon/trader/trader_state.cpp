@@ -1,5 +1,7 @@
 #include "kestrelon/trader/trader_state.h"
 
+#include <iterator>
+
 #include "platform/text/display.h"
 
 namespace kestrelon::trader {
@@ -29,27 +31,24 @@ std::string not_built_with(std::string_view operation, const CurrencyPair& symbo
            " is not a symbol this trader was built with";
 }
 
+namespace {
+
+// The texts of `Unrecognized`, in its order.
+constexpr std::string_view kUnrecognized[] = {
+    "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol.",
+    "[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol.",
+    "[Runtime] Unable to retrieve trades from states due to unrecognized symbol",
+    "[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol",
+    "[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol",
+    "[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol",
+    "[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol",
+};
+static_assert(std::size(kUnrecognized) == static_cast<std::size_t>(Unrecognized::OrderPool) + 1);
+
+}  // namespace
+
 std::string unrecognized_symbol(Unrecognized missing, const CurrencyPair& symbol) {
-    const auto text = [missing]() -> std::string_view {
-        switch (missing) {
-            case Unrecognized::TradesFromState:
-                return "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol.";
-            case Unrecognized::MarketFromState:
-                return "[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol.";
-            case Unrecognized::TradesOfStates:
-                return "[Runtime] Unable to retrieve trades from states due to unrecognized symbol";
-            case Unrecognized::Trades:
-                return "[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol";
-            case Unrecognized::MarketData:
-                return "[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol";
-            case Unrecognized::MarketDataOfPass:
-                return "[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol";
-            case Unrecognized::OrderPool:
-                return "[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol";
-        }
-        return "unrecognized symbol";
-    }();
-    return std::string(text) + " (" + platform::text::display(symbol) + ")";
+    return std::string(kUnrecognized[static_cast<std::size_t>(missing)]) + " (" + platform::text::display(symbol) + ")";
 }
 
 }  // namespace kestrelon::trader
