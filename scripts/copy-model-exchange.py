@@ -3,7 +3,8 @@
 docs/exchanges.md ("The steps, in order") that copy files: each file to the path it takes in the repository, "newex",
 "Newex" and "NEWEX" renamed in its path and text to the exchange's three spellings (its header names, hosts, log
 targets and texts with them), its market's value at the next free position; then formats what it wrote as
-scripts/format.sh would (clang-format) and wraps the comment lines the name made longer than the width. It writes
+scripts/format.sh does (clang-format, then the comment lines the name made longer than the width wrapped by
+scripts/comment_width.py, the API mark below kept on one line). It writes
 no file that exists and edits no shared file: it prints the lines of the shared files that the steps copied ask for,
 which the page's steps name.
 
@@ -19,10 +20,12 @@ write into (the repository by default).
 
 --staged copies an exchange tried in a tree of its own (a work tree or clone of the repository, built apart) into
 the tree: every file the staged tree changed, added or removed since the commit the two trees share (uncommitted or
-not), each written anew, so that its time is that of the copy and the next build compiles every unit that uses it (a
-copy that keeps the files' times, as `tar` or `cp -p` do, can leave them older than the objects the tree built
-last, which the build then takes for current). It copies again as often as the staged tree changes; a file that the
-tree's own commits changed too is not written over: the script names them and writes nothing.
+not). A file whose bytes differ from the tree's is written anew, so that its time is that of the copy and the next
+build compiles every unit that uses it (a copy that keeps the files' times, as `tar` or `cp -p` do, can leave them
+older than the objects the tree built last, which the build then takes for current); a file the tree holds already,
+byte for byte, is left untouched with its time, so that the build compiles nothing for it. It copies again as often
+as the staged tree changes; a file that the tree's own commits changed too is not written over: the script names
+them and writes nothing.
 """
 
 import argparse
@@ -31,6 +34,8 @@ import re
 import shutil
 import subprocess
 import sys
+
+from comment_width import wrap_comments
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 MODEL = os.path.join(ROOT, "docs", "model-exchange")
@@ -58,7 +63,8 @@ SHARED = {
     6: ["tests/cpp/CMakeLists.txt: kn_tests(ri_vevizidav_{lower}_tests DIR ri_vevizidav/{lower} DEPS "
         "ri_vevizidav_{lower} test_support CONNECTS)"],
     7: ["src/ri_vevizidav/client/rest_client_factory.cpp: a RestBuild and the market's case in rest_arm",
-        "src/ri_vevizidav/client/listener_factory.cpp: its cases in order_arm and position_arm"],
+        "src/ri_vevizidav/client/listener_factory.cpp: its cases in order_arm and position_arm",
+        "README.md: the market's row in the table of markets, at its position (step 10)"],
 }
 
 
@@ -76,40 +82,6 @@ def renamed(text, name):
 # What the model's comments that tell its own made-up API (hosts, paths, header names, bodies, codes) are marked with:
 # copied as they are, they say what the new exchange does not, and are to be rewritten as the exchange's.
 API_MARK = "(the model's API: rewrite)"
-
-# A line of a comment block: its indent and its text ("    // text").
-COMMENT = re.compile(r"^( *)// (\S.*)$")
-WIDTH = 120  # .clang-format's ColumnLimit; it does not wrap comments (ReflowComments: false)
-
-
-def wrap_comments(text):
-    """`text` with each comment line that a longer name took beyond the width wrapped, with the lines after it in
-    its block up to a list item's: the words refilled to the width, the API mark kept on one line."""
-    whole_mark = API_MARK.replace(" ", "\0")
-    lines, out, i = text.replace(API_MARK, whole_mark).split("\n"), [], 0
-    while i < len(lines):
-        found = COMMENT.match(lines[i])
-        if not found or len(lines[i]) <= WIDTH:
-            out.append(lines[i])
-            i += 1
-            continue
-        indent, words = found.group(1), found.group(2).split()
-        i += 1
-        while i < len(lines):
-            more = COMMENT.match(lines[i])
-            if not more or more.group(1) != indent or re.match(r"(- |\d+\. )", more.group(2)):
-                break
-            words += more.group(2).split()
-            i += 1
-        line = ""
-        for word in words:
-            if line and len(indent) + 3 + len(line) + 1 + len(word) > WIDTH:
-                out.append(f"{indent}// {line}")
-                line = word
-            else:
-                line = f"{line} {word}" if line else word
-        out.append(f"{indent}// {line}")
-    return "\n".join(out).replace(whole_mark, API_MARK)
 
 
 def next_position(root):
@@ -172,7 +144,7 @@ def copy_staged(staged, root):
     if both:
         raise SystemExit("copy-model-exchange: the tree's commits changed these files too, and nothing was written: " +
                          ", ".join(both) + " (merge them: commit the staged tree and merge it)")
-    written, removed = [], []
+    written, removed, unchanged = [], [], 0
     for path, content in sorted(changes.items()):
         target = os.path.join(root, path)
         if content is None:
@@ -181,14 +153,22 @@ def copy_staged(staged, root):
                 removed.append(path)
             continue
         os.makedirs(os.path.dirname(target) or root, exist_ok=True)
-        source_mode = os.stat(os.path.join(staged, path)).st_mode
-        # Written anew, whatever the tree held: the file's time is now.
+        source_mode = os.stat(os.path.join(staged, path)).st_mode & 0o7777
+        if os.path.isfile(target) and open(target, "rb").read() == content:
+            # The tree holds these bytes already: its time is left, so that the build compiles nothing for it.
+            if os.stat(target).st_mode & 0o7777 != source_mode:
+                os.chmod(target, source_mode)
+            unchanged += 1
+            continue
+        # Written anew: the file's time is now.
         with open(target, "wb") as f:
             f.write(content)
-        os.chmod(target, source_mode & 0o7777)
+        os.chmod(target, source_mode)
         written.append(path)
     print(f"copy-model-exchange: {len(written)} files of {staged} written into {root}, their times now"
-          + (f"; {len(removed)} removed" if removed else "") + f" (what it changed since {base[:12]})")
+          + (f"; {len(removed)} removed" if removed else "")
+          + (f"; {unchanged} the tree holds already left untouched" if unchanged else "")
+          + f" (what it changed since {base[:12]})")
     for path in written:
         print(f"  {path}")
     for path in removed:
@@ -228,8 +208,6 @@ def main():
         os.makedirs(os.path.dirname(destination), exist_ok=True)
         with open(source, encoding="utf-8") as f:
             text = renamed(f.read(), name)
-        if target.endswith((".h", ".cpp")):
-            text = wrap_comments(text)
         if relative.startswith(tuple(STEPS[1])):
             text = MODEL_VALUE.sub(lambda m: f"{m.group(1)}{{{position}}}", text)
         with open(destination, "w", encoding="utf-8") as f:
@@ -241,6 +219,12 @@ def main():
         # The tree's .clang-format, wherever the tree written into is.
         subprocess.run(["clang-format", "-i", f"--style=file:{os.path.join(ROOT, '.clang-format')}", *sources],
                        check=True)
+        # Then the comment lines the name made longer than the width, as scripts/format.sh wraps them.
+        for source in sources:
+            with open(source, encoding="utf-8") as f:
+                text = f.read()
+            with open(source, "w", encoding="utf-8") as f:
+                f.write(wrap_comments(text, keep_whole=(API_MARK,)))
 
     print(f"copy-model-exchange: {len(written)} files of {name} written (steps "
           f"{', '.join(map(str, sorted(args.step)))})" + (f", its market at position {position}" if position else ""))

@@ -183,8 +183,8 @@ struct StartCall {
 // What this library holds of gRPC between calls: one completion queue for channel connectivity, drained by one
 // thread of ours (it only hands each change to the waiting coroutine's executor; polling that queue is also what
 // drives a channel's connection attempt, which nothing else polls before the first call), and the calls and
-// watches in flight; it also knows the channels made, to tell when gRPC may end. Started by the first connect and never destroyed with the statics: `shutdown()` ends it while
-// gRPC is still whole, and nothing here touches gRPC afterwards.
+// watches in flight; it also knows the channels made, to tell when gRPC may end. Started by the first connect and never
+// destroyed with the statics: `shutdown()` ends it while gRPC is still whole, and nothing here touches gRPC afterwards.
 class Library {
 public:
     static Library& instance() {

@@ -5,9 +5,9 @@
 // "/zq.management.services.SecretService/GetSecretsByUser", authorised by "authorization: Token <token>".
 //
 // The answer is decoded strictly: one that does not read fails the call with Internal and the decoder's message
-// ("failed to decode Protobuf message: ..."). gRPC's callback API is bridged to Asio: the completion is posted to the waiting coroutine, no pool thread waits,
-// cancelling the awaitable cancels the call, and every wait is bounded (connect and call deadlines). Light: no gRPC
-// or protobuf header; the token is kept inside and never shown.
+// ("failed to decode Protobuf message: ..."). gRPC's callback API is bridged to Asio: the completion is posted to the
+// waiting coroutine, no pool thread waits, cancelling the awaitable cancels the call, and every wait is bounded
+// (connect and call deadlines). Light: no gRPC or protobuf header; the token is kept inside and never shown.
 
 #include <chrono>
 #include <expected>

@@ -151,8 +151,9 @@ def git(tree, *arguments):
 def test_a_staged_exchange_is_copied_with_fresh_times_and_nothing_the_tree_changed_is_written_over(tmp_path):
     """scripts/copy-model-exchange.py --staged copies what a work tree of its own changed, added or removed since the
     commit it shares with the tree, each file newer than anything the tree built before the copy (a copy keeping the
-    staged files' times left them older than the objects, and the build took those for current); a file the tree
-    changed too stops the copy before anything is written."""
+    staged files' times left them older than the objects, and the build took those for current) but for those the
+    tree holds already, which keep their times; a file the tree changed too stops the copy before anything is
+    written."""
     tree, staged = tmp_path / "tree", tmp_path / "try-acme"
     tree.mkdir()
     git(tree, "init", "-q")
@@ -184,10 +185,16 @@ def test_a_staged_exchange_is_copied_with_fresh_times_and_nothing_the_tree_chang
         assert (tree / path).stat().st_mtime_ns > built.stat().st_mtime_ns, path
     assert (tree / "src/kept.h").stat().st_mtime_ns == kept_time
 
-    # Copied again as the staged tree changes; once the tree's commits change a file it changed, nothing is written.
+    # Copied again as the staged tree changes: only what changed since the last copy is written, a file the tree
+    # holds byte for byte keeps its time (the build compiles nothing for it). Once the tree's commits change a file it
+    # changed, nothing is written.
+    for path in ("src/list.h", "src/acme/client.cpp"):
+        os.utime(tree / path, ns=(1_000_000_000_000_000_000, 1_000_000_000_000_000_000))
     (staged / "src/acme/client.cpp").write_text("acme 2\n")
     assert subprocess.run(copy, capture_output=True, text=True, timeout=60).returncode == 0
     assert (tree / "src/acme/client.cpp").read_text() == "acme 2\n"
+    assert (tree / "src/acme/client.cpp").stat().st_mtime_ns > 1_000_000_000_000_000_000
+    assert (tree / "src/list.h").stat().st_mtime_ns == 1_000_000_000_000_000_000
     (staged / "src/acme/client.cpp").write_text("acme 3\n")
     git(tree, "checkout", "-q", "--", "src/list.h")
     (tree / "src/list.h").write_text("a\nother\n")

@@ -53,7 +53,7 @@ void append_form_encoded(std::string& out, std::string_view text) {
 std::string remedy(const http::HttpError& error) {
     if (error.source() == "invalid URL, scheme is not https") {
         return ": the market-data credentials travel only over TLS, and plain http:// reaches loopback addresses "
-               "only (127.0.0.1, [::1], localhost): give DATASOURCE_RESTFUL_HOST as https://<host>";
+               "only (127.0.0.0/8, [::1], localhost): give DATASOURCE_RESTFUL_HOST as https://<host>";
     }
     const char* roots = std::getenv("SSL_CERT_FILE");
     if (error.is_connect() && error.source().find("certificate") != std::string::npos && roots != nullptr &&

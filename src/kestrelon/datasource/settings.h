@@ -3,9 +3,9 @@
 // Where the market-data service is, and how patiently the client talks to it.
 //
 // The addresses are read from the environment at every call: DATASOURCE_RESTFUL_HOST (HTTP base address; the
-// request path is appended, without a trailing slash of the base) and DATASOURCE_WS_URL (the complete WebSocket address). Unset (or not
-// valid UTF-8) means the built-in default; an empty value is used as is. The defaults are the local stand-in on
-// loopback, where plain http/ws may carry the credentials; anywhere else only https/wss does.
+// request path is appended, without a trailing slash of the base) and DATASOURCE_WS_URL (the complete WebSocket
+// address). Unset (or not valid UTF-8) means the built-in default; an empty value is used as is. The defaults are the
+// local stand-in on loopback, where plain http/ws may carry the credentials; anywhere else only https/wss does.
 
 #include <chrono>
 #include <memory>

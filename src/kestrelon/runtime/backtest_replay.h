@@ -13,8 +13,9 @@
 // the market yet when the minute's handlers act, and acting on what they place), all of them before the handlers of
 // the ticks and the data rows of the moment. The trader takes the rows at once when the strategy is idle; otherwise
 // the step says so and the driver sends the `Update`s through the request channel (`send_update`) before calling
-// the handler. A step pushes its row into its topic's window. Every pass (`rewind`) starts from the warm-up: a pass of a permutation run sees the same
-// windows as the first, as a fresh run would, and its clock starts again at the backtest's start.
+// the handler. A step pushes its row into its topic's window. Every pass (`rewind`) starts from the warm-up: a pass of
+// a permutation run sees the same windows as the first, as a fresh run would, and its clock starts again at the
+// backtest's start.
 //
 // The trader's events (fills, order updates, ...) are delivered by the driver too, so a backtest is
 // reproducible: before each row, and before each row's handler, every event published so far goes to its

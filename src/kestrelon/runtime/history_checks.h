@@ -2,9 +2,9 @@
 
 // The checks a history answer passes before its rows fill a window or reach a backtest's replay. A candle row is
 // read here, once, as the answer is read: it is a candle for everything (the simulator, the windows, the current
-// price), or the run fails before anything is replayed, naming the topic, the row and the field. Of the candles that read, a topic
-// keeps one per start, oldest first, and never an update of the open candle; what is left out is counted, for
-// the line that says so. The lines that say a series covers less than was asked are here too.
+// price), or the run fails before anything is replayed, naming the topic, the row and the field. Of the candles that
+// read, a topic keeps one per start, oldest first, and never an update of the open candle; what is left out is counted,
+// for the line that says so. The lines that say a series covers less than was asked are here too.
 
 #include <cstddef>
 #include <cstdint>
@@ -130,9 +130,9 @@ void keep_history_before(CheckedHistory& history, const std::string& topic, std:
 
 // Rows of one topic and start are one candle whichever of a backtest's answers holds them (not ticks, each a trade): a
 // start that a candle topic's span answer (`span`, checked, oldest first) and its warm-up answer (`warm_up`, likewise)
-// both hold with another value fails naming both ("Failed to read the history of <topic> row <start>: "close" is "100.00" in the
-// warm-up's answer and "101.00" in the span's answer"). One they hold alike is left out of one of them as before: the
-// warm-up's copy of a candle that closes after the start, the span's of one before it.
+// both hold with another value fails naming both ("Failed to read the history of <topic> row <start>: "close" is
+// "100.00" in the warm-up's answer and "101.00" in the span's answer"). One they hold alike is left out of one of them
+// as before: the warm-up's copy of a candle that closes after the start, the span's of one before it.
 RuntimeResult<void> compare_with_warm_up(const std::string& topic, const std::vector<utils::DataRow>& span,
                                          const std::vector<utils::DataRow>& warm_up);
 

@@ -281,8 +281,9 @@ StrategyResult<std::optional<Closing>> plan_close(const Strategy& strategy, Orde
     const auto history = trades.find(symbol);
     if (history == trades.end()) {
         // An exchange trader refuses it before sending, as it refuses an order or a cancel of such a symbol.
-        StrategyError error(strategy.trader().is_local() ? trader::unrecognized_trades_symbol(symbol)
-                                                         : trader::not_built_with("Close", symbol));
+        StrategyError error(strategy.trader().is_local()
+                                ? trader::unrecognized_symbol(trader::Unrecognized::TradesFromState, symbol)
+                                : trader::not_built_with("Close", symbol));
         KN_LOG_ERROR(log_target, "{}", error.message());
         return std::unexpected(std::move(error));
     }

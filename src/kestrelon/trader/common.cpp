@@ -36,13 +36,11 @@ double unrealised(const std::optional<std::vector<Trade>>& condensed, double pri
 TraderResult<void> update_state(TraderState& state, utils::DataRow row, const CurrencyPair& symbol) {
     const auto market = state.market.find(symbol);
     if (market == state.market.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol."));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::MarketFromState, symbol)));
     }
     const auto trades = state.trades.find(symbol);
     if (trades == state.trades.end()) {
-        return std::unexpected(
-            TraderError("[Runtime] Unable to retrieve trades from states due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::TradesOfStates, symbol)));
     }
     auto snapshot = MarketData::from_candle(std::move(row));
     if (!snapshot) return std::unexpected(TraderError("failed to update: " + snapshot.error().message()));
@@ -134,7 +132,7 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
     if (!(quantity > 0.0)) return {};  // nothing filled beyond what earlier updates booked
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
-        return std::unexpected(TraderError(unrecognized_trades_symbol(update.symbol)));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::TradesFromState, update.symbol)));
     }
     if (update.is_reduce_only) {
         // A reduce-only fill never opens the other side: it is booked up to what the position holds, as the local

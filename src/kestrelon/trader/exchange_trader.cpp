@@ -125,11 +125,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kExitPric
 // `price` cut to a multiple of the symbol's tick, or why it may not go out: the cut leaves nothing of it.
 TraderResult<double> cut_to_tick(double price, std::string_view what, const OrderRequest& request,
                                  const zq_core::domain::UnifiedSymbolInfo& info) {
-    auto cut = zq_core::domain::cut_to_tick(price, info);
+    auto cut = price_on_tick(price, what, request, info);
     if (!cut) return std::unexpected(refused(cut.error().message()));
-    if (!(*cut > 0.0)) {
-        return std::unexpected(refused(below_price_step(what, price, request, info)));
-    }
     return *cut;
 }
 

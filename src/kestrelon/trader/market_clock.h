@@ -76,9 +76,9 @@ std::optional<double> known_price(const TraderState& state, const MarketClock& c
 // Whether `candle` of a replay is behind the symbol's market: it began before the candle the market has, a candle of
 // this pass, or with it when that candle closed earlier (a finer candle, the first of its range). Its range was
 // traded through by the market's candles in part: taken as the market's candle, it would fill resting orders on
-// volume counted twice, at prices from before they were placed, and move the market back in time. A trader that no replay drives takes every candle as its market's; so does a replay whose symbols each have
-// candles of one interval, which come in the order they begin within a pass (asked before anything else: the
-// check is on every candle's path).
+// volume counted twice, at prices from before they were placed, and move the market back in time. A trader that no
+// replay drives takes every candle as its market's; so does a replay whose symbols each have candles of one interval,
+// which come in the order they begin within a pass (asked before anything else: the check is on every candle's path).
 bool behind_market(const MarketData& market, const utils::DataRow& candle, const MarketClock& clock);
 
 // Takes a candle that is behind the market at the moment `now` it closed at (`read`, its snapshot: MarketData::

@@ -33,6 +33,14 @@ std::string below_price_step(std::string_view what, double price, const OrderReq
                        zq_core::domain::step_text(zq_core::domain::price_step(info)));
 }
 
+TraderResult<double> price_on_tick(double price, std::string_view what, const OrderRequest& request,
+                                   const zq_core::domain::UnifiedSymbolInfo& info) {
+    auto cut = zq_core::domain::cut_to_tick(price, info);
+    if (!cut) return std::unexpected(cut.error());
+    if (!(*cut > 0.0)) return std::unexpected(TraderError(below_price_step(what, price, request, info)));
+    return *cut;
+}
+
 TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::UnifiedSymbolInfo& info,
                                 QuantityCut quantity_cut) {
     double quantity = request.quantity;

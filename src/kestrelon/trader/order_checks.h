@@ -25,6 +25,11 @@ std::optional<std::string> not_positive(std::string_view what, double value);
 std::string below_price_step(std::string_view what, double price, const OrderRequest& request,
                              const zq_core::domain::UnifiedSymbolInfo& info);
 
+// `price` cut to a multiple of the symbol's tick, toward zero, or why the order may not be booked or sent: the cut
+// leaves nothing of it (below_price_step).
+TraderResult<double> price_on_tick(double price, std::string_view what, const OrderRequest& request,
+                                   const zq_core::domain::UnifiedSymbolInfo& info);
+
 // Whether the quantity is cut to the symbol's step, or kept as given: an exit of the local trader protects exactly
 // what its entry filled, which a candle's volume may have cut finer than the step.
 enum class QuantityCut : bool { ToStep, Kept };

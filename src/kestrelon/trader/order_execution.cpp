@@ -195,8 +195,7 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
     auto& state = context.local.state;
     const auto candle = state.market.find(symbol);
     if (candle == state.market.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::MarketDataOfPass, symbol)));
     }
     if (!source) source = FillSource{&candle->second.volume_left, candle->second.closed_at};
     double& volume_left = *source->volume_left;
@@ -337,13 +336,11 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     auto& state = context.local.state;
     const auto market_entry = state.market.find(symbol);
     if (market_entry == state.market.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::MarketDataOfPass, symbol)));
     }
     const auto pool_entry = context.local.order_pools.find(symbol);
     if (pool_entry == context.local.order_pools.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol."));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::OrderPool, symbol)));
     }
     OrderPool& pool = pool_entry->second;
     if (pool.empty()) return {};  // nothing booked: most candles of most runs
@@ -390,8 +387,7 @@ TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyP
     const auto trades = state.trades.find(symbol);
     if (market_entry == state.market.end() || pool_entry == context.local.order_pools.end() ||
         trades == state.trades.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::MarketDataOfPass, symbol)));
     }
     OrderPool& pool = pool_entry->second;
     if (pool.empty()) return {};
@@ -492,8 +488,7 @@ TraderResult<void> handle_order_update(ExecutionContext& context, UnifiedOrderUp
     const auto pool = context.local.order_pools.find(update.symbol);
     const auto market = state.market.find(update.symbol);
     if (pool == context.local.order_pools.end() || market == state.market.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::OrderPool, update.symbol)));
     }
     const std::string id = update.client_order_id;
     const OrderPoolState* known = pool->second.find(id);

@@ -73,6 +73,24 @@ TraderResult<PriceHints> read_price_hints(const OrderRequest& request) {
     return hints;
 }
 
+// The order's trigger and the exits its fills bring, cut to the symbol's tick as its own price is: every price an
+// order carries is on the tick, as a live run sends it.
+TraderResult<void> cut_hints_to_tick(PriceHints& hints, OrderRequest& request,
+                                     const zq_core::domain::UnifiedSymbolInfo& info) {
+    const std::pair<std::optional<double>*, std::string_view> prices[] = {
+        {&hints.stop_price, "trigger price"},
+        {&hints.exits.take_profit, "take-profit price"},
+        {&hints.exits.stop_loss, "stop-loss price"}};
+    for (const auto& [price, what] : prices) {
+        if (!*price) continue;
+        auto cut = price_on_tick(**price, what, request, info);
+        if (!cut) return std::unexpected(cut.error());
+        *price = *cut;
+    }
+    if (hints.stop_price && request.order_type.is_stop()) request.order_type.trigger_price = *hints.stop_price;
+    return {};
+}
+
 // The market's price as an order placed now sees it: `market_price` cut to the symbol's tick.
 TraderResult<double> market_standing(double market_price, const zq_core::domain::UnifiedSymbolInfo& info) {
     auto cut = zq_core::domain::cut_to_tick(market_price, info);
@@ -116,8 +134,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
     const CurrencyPair symbol = request.currency_pair;
     const auto market = state.market.find(symbol);
     if (market == state.market.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::MarketData, symbol)));
     }
     // The latest close known: the warm-up's for a symbol whose first candle is still to come.
     const std::optional<double> last_price = known_price(state, context.clock, symbol);
@@ -143,8 +160,9 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
             TraderError("Order with " + client_order_id_debug(id) + " is already in the order pool"));
     }
     if (auto cut = cut_to_steps(request, info->second, quantity_cut); !cut) return std::unexpected(cut.error());
-    const auto hints = read_price_hints(request);
+    auto hints = read_price_hints(request);
     if (!hints) return std::unexpected(hints.error());
+    if (auto cut = cut_hints_to_tick(*hints, request, info->second); !cut) return std::unexpected(cut.error());
 
     const OrderResponse response{state.exchange, exchange_order_id, *request.client_order_id, platform::json::Value()};
     const double market_price = hints->market_price.value_or(*last_price);
@@ -211,8 +229,7 @@ TraderResult<OrderResponse> cancel_order(ExecutionContext& context,
     if (!request.currency_pair) return std::unexpected(TraderError("A symbol is compulsory to cancel an order"));
     const auto pool = context.local.order_pools.find(*request.currency_pair);
     if (pool == context.local.order_pools.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::OrderPool, *request.currency_pair)));
     }
     const OrderPoolState* entry = pool->second.find(id);
     if (entry == nullptr) {

@@ -186,8 +186,7 @@ TraderResult<double> closable_quantity(const TraderState& state, const CurrencyP
                                        bool reduce_only) {
     const auto history = state.trades.find(symbol);
     if (history == state.trades.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::Trades, symbol)));
     }
     auto condensed = positions(history->second, state.hedge_mode);
     if (!condensed) return std::unexpected(condensed.error());
@@ -201,13 +200,11 @@ TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, c
                                           const TradeSender& trades, std::optional<platform::text::UtcTime> filled_at) {
     const auto market = state.market.find(update.symbol);
     if (market == state.market.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::MarketData, update.symbol)));
     }
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
-        return std::unexpected(
-            TraderError("[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"));
+        return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::Trades, update.symbol)));
     }
     if (state.available_balances.empty()) {
         return std::unexpected(TraderError("Available balance should exist before executing limit orders"));

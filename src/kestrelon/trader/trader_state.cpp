@@ -1,5 +1,7 @@
 #include "kestrelon/trader/trader_state.h"
 
+#include <iterator>
+
 #include "platform/text/display.h"
 
 namespace kestrelon::trader {
@@ -18,7 +20,9 @@ void set_balance(TraderState& state, double value) {
 
 std::expected<Position, GeneralError> position_of(const TraderState& state, const CurrencyPair& symbol) {
     const auto found = state.trades.find(symbol);
-    if (found == state.trades.end()) return std::unexpected(GeneralError(unrecognized_trades_symbol(symbol)));
+    if (found == state.trades.end()) {
+        return std::unexpected(GeneralError(unrecognized_symbol(Unrecognized::TradesFromState, symbol)));
+    }
     return found->second.position(state.hedge_mode);
 }
 
@@ -27,9 +31,24 @@ std::string not_built_with(std::string_view operation, const CurrencyPair& symbo
            " is not a symbol this trader was built with";
 }
 
-std::string unrecognized_trades_symbol(const CurrencyPair& symbol) {
-    return "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (" +
-           platform::text::display(symbol) + ")";
+namespace {
+
+// The texts of `Unrecognized`, in its order.
+constexpr std::string_view kUnrecognized[] = {
+    "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol.",
+    "[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol.",
+    "[Runtime] Unable to retrieve trades from states due to unrecognized symbol",
+    "[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol",
+    "[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol",
+    "[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol",
+    "[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol",
+};
+static_assert(std::size(kUnrecognized) == static_cast<std::size_t>(Unrecognized::OrderPool) + 1);
+
+}  // namespace
+
+std::string unrecognized_symbol(Unrecognized missing, const CurrencyPair& symbol) {
+    return std::string(kUnrecognized[static_cast<std::size_t>(missing)]) + " (" + platform::text::display(symbol) + ")";
 }
 
 }  // namespace kestrelon::trader

@@ -3,6 +3,7 @@
 // The bookkeeping record every trader keeps: symbols and their trading rules, the available-balance history,
 // trades, latest market data and the strategy's active orders.
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -58,12 +59,24 @@ void add_to_balance(TraderState& state, double amount);
 void set_balance(TraderState& state, double value);
 
 // The symbol's position computed from the state's trade history. A symbol the trader does not trade fails
-// with the text of `unrecognized_trades_symbol`.
+// with the text of `Unrecognized::TradesFromState`.
 std::expected<Position, GeneralError> position_of(const TraderState& state, const CurrencyPair& symbol);
 
-// Why a symbol without an entry in the trade history (one the run does not trade) has no trades: "[Runtime:
-// Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)".
-std::string unrecognized_trades_symbol(const CurrencyPair& symbol);
+// What a trader's state lacks for a symbol it was not built with: the trades of a symbol the run does not trade
+// (`position`, a close, an order update), or an entry every symbol of the local trader has (a state ordinary use
+// does not reach). Each is one of the system's texts, the symbol after it in parentheses.
+enum class Unrecognized : std::uint8_t {
+    TradesFromState,   // "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol."
+    MarketFromState,   // "[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol."
+    TradesOfStates,    // "[Runtime] Unable to retrieve trades from states due to unrecognized symbol"
+    Trades,            // "[Runtime: OrderExecution] Failed to retrieve trades due to unrecognized symbol"
+    MarketData,        // "[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol"
+    MarketDataOfPass,  // "[Runtime: OrderExecution] Unable to get market data due to unrecognized symbol"
+    OrderPool,         // "[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol"
+};
+
+// "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)".
+std::string unrecognized_symbol(Unrecognized missing, const CurrencyPair& symbol);
 
 // Why an exchange trader refuses an operation on a symbol it was not built with, before sending anything: "Order
 // refused: ETH/USDT is not a symbol this trader was built with" (`operation` "Order", "Cancel", "Close", "Balance").

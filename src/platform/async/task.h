@@ -8,9 +8,9 @@
 //     std::future<Rows> rows = spawn_future(runtime().executor(), fetch_rows());
 //
 // Every task runs on its own strand (`new_strand(ex)`), so a task (and any race inside it) is never resumed on
-// two threads at once; a task started from another runs independently of it, not in step with its strand. A task that ends with an exception, or whose `std::expected` result holds
-// an error, is logged at ERROR (target "platform::async::task") as "Task `<name>` failed: <error>"; a task
-// ending because it was cancelled is not a failure.
+// two threads at once; a task started from another runs independently of it, not in step with its strand. A task that
+// ends with an exception, or whose `std::expected` result holds an error, is logged at ERROR (target
+// "platform::async::task") as "Task `<name>` failed: <error>"; a task ending because it was cancelled is not a failure.
 //
 // `TaskHandle` binds a task to its owner: destroying (or `abort()`-ing) the handle cancels the task, which
 // then ends at its current wait. `detach()` lets it run on. Tasks that should also stop on a shared signal

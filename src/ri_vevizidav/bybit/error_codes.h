@@ -30,11 +30,11 @@ inline constexpr std::string_view rate_limit_reset_header = "X-Bapi-Limit-Reset-
 // Bybit's documented return codes that have a type of their own: 10002 (request time outside the receive window),
 // 10003, 10004 ("error sign!"), 10005, 10007, 10010 and 100028 Authentication; 10000 ("Server Timeout") Timeout and
 // 10016 ("Internal server error.") ServiceUnavailable, the exchange's own failures to serve, which may pass; 10006
-// ("Too many visits!"), 10018, 170005 and 170222 RateLimit; 110004, 110006, 110007, 110012, 110014, 110044, 110045, 170033 and 170131 (wallet,
-// available balance and margin) InsufficientFunds; 10001 ("params error") UnviableParameter; 110001, 110003, 110008,
-// 110009, 110017 (reduce-only rule), 110019, 110020, 110021, 110032, 110040, 110072, 110092, 110093, 110094 (below
-// the minimum order value), 111010, 170124, 170132 to 170137, 170140 and 170141 InvalidOrder; 170213 ("Order does
-// not exist.") OrderNotFound. Every other code is Unknown.
+// ("Too many visits!"), 10018, 170005 and 170222 RateLimit; 110004, 110006, 110007, 110012, 110014, 110044, 110045,
+// 170033 and 170131 (wallet, available balance and margin) InsufficientFunds; 10001 ("params error") UnviableParameter;
+// 110001, 110003, 110008, 110009, 110017 (reduce-only rule), 110019, 110020, 110021, 110032, 110040, 110072, 110092,
+// 110093, 110094 (below the minimum order value), 111010, 170124, 170132 to 170137, 170140 and 170141 InvalidOrder;
+// 170213 ("Order does not exist.") OrderNotFound. Every other code is Unknown.
 // Bybit's IP rate limit, HTTP 403 "access too frequent", is a status rule of the REST framework
 // (exchange_error_handler.h).
 extern const zq_core::client::rest::RefusalCodes return_codes;

@@ -122,5 +122,7 @@ ListenerResult<UnifiedOrderUpdateListener> create_order_update_listener(
 }
 
 bool has_order_update_listener(Exchange exchange) { return order_arm(exchange).has_value(); }
+bool has_position_listener(Exchange exchange) { return position_arm(exchange).has_value(); }
+bool has_wallet_listener(Exchange exchange) { return wallet_arm(exchange).has_value(); }
 
 }  // namespace ri_vevizidav::client

@@ -52,8 +52,10 @@ ListenerResult<UnifiedOrderUpdateListener> create_order_update_listener(
     std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat_config, zq_core::domain::SharedCache cache,
     zq_core::domain::OrderStreamContext context = {});
 
-// Whether the market has an order stream.
+// Whether the market has an order stream, a position stream, a wallet stream.
 bool has_order_update_listener(zq_core::domain::Exchange exchange);
+bool has_position_listener(zq_core::domain::Exchange exchange);
+bool has_wallet_listener(zq_core::domain::Exchange exchange);
 
 ListenerResult<UnifiedWalletListener> create_wallet_listener(
     zq_core::domain::ExchangeCredentials credentials, std::optional<std::string> client_id,

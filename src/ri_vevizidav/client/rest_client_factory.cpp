@@ -121,6 +121,8 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
     co_return co_await arm->create(std::move(credentials), std::move(cache), std::move(market_settings));
 }
 
+bool has_rest_client(Exchange exchange) { return rest_arm(exchange).has_value(); }
+
 const zq_core::domain::UnifiedSymbolInfo* entry_of_symbol(const SymbolInfoMap& answer,
                                                           const zq_core::domain::CurrencyPair& symbol,
                                                           Exchange exchange) {

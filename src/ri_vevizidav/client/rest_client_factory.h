@@ -49,6 +49,9 @@ boost::asio::awaitable<std::expected<std::unique_ptr<UnifiedRestClient>, General
     zq_core::domain::ExchangeCredentials credentials, zq_core::domain::SharedCache cache,
     FactorySettings settings = {});
 
+// Whether the factory builds a REST client of the market (the README's table of markets is checked against it).
+bool has_rest_client(zq_core::domain::Exchange exchange);
+
 // The symbol's entry in a client's answer to `find_symbol_info` for that symbol: the entry under the symbol in
 // `exchange`'s format (BTCUSDT for Bybit linear), else the answer's only entry, which the client keyed in its own way
 // (KuCoin's contract XBTUSDCM for BTC/USDC); none otherwise. Backtests (get_symbol_info) and live traders alike find a
@@ -58,8 +61,8 @@ const zq_core::domain::UnifiedSymbolInfo* entry_of_symbol(const SymbolInfoMap& a
                                                           zq_core::domain::Exchange exchange);
 
 // The trading rules of one symbol of a market, through a client built without keys (public data only), closed
-// before the call returns: what the local trader loads before a backtest. Fails as the factory and find_symbol_info do, or with "Unable to
-// find symbol info for <the symbol in the market's format>" when the answer holds no entry of it.
+// before the call returns: what the local trader loads before a backtest. Fails as the factory and find_symbol_info do,
+// or with "Unable to find symbol info for <the symbol in the market's format>" when the answer holds no entry of it.
 boost::asio::awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo, GeneralError>> get_symbol_info(
     zq_core::domain::Exchange exchange, zq_core::domain::CurrencyPair symbol, zq_core::domain::SharedCache cache,
     zq_core::domain::Environment environment = zq_core::domain::Environment::Mainnet, FactorySettings settings = {});

@@ -67,6 +67,11 @@ std::string interval_short_forms() {
     for (const auto& interval : kIntervalRows) {
         if (!text.empty()) text += ", ";
         text += interval.forms[0];
+        std::string others;
+        for (std::size_t i = 1; i < interval.forms.size() && !interval.forms[i].empty(); ++i) {
+            others += (others.empty() ? " (or " : ", ") + std::string(interval.forms[i]);
+        }
+        if (!others.empty()) text += others + ")";
     }
     return text;
 }

@@ -38,7 +38,8 @@ std::string_view name(Interval interval);
 // Exact match ("15m" and "15" are FifteenMinute, "m" is OneMonth); otherwise "Invalid interval: <text>".
 std::expected<Interval, GeneralError> interval_from_text(std::string_view text);
 
-// The short form of every interval in order ("tick", "1m", "3m", ..., "1M"): what a refusal lists.
+// Every interval in order by its short form, with the other texts read as it: "tick, 1m (or 1), 3m (or 3), ...,
+// 1d (or 1D, D, d), ..., 1M (or M, m)": what a refusal lists.
 std::string interval_short_forms();
 
 // The length of a candle of the interval: none for a tick, which is known at its start; a month counts as 30 days

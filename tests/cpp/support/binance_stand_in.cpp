@@ -47,19 +47,18 @@ struct BinanceStandIn::State : StandInState<ScriptedResponse> {
 
     // The key header, no body, a timestamp, and the last parameter "signature" over the query before it.
     bool signature_ok(const RecordedRequest& request) const {
-        const std::string query = raw_query_of(request.target);
-        const auto at = query.rfind("&signature=");
-        if (at == std::string::npos || query.find('&', at + 1) != std::string::npos) return false;
+        const auto signed_part = signed_query(request.target, "signature");
+        if (!signed_part) return false;
         const auto params = query_parameters(request.target);
         const bool stamped = std::any_of(params.begin(), params.end(),
                                          [](const auto& p) { return p.first == "timestamp" && !p.second.empty(); });
         return header_of(request, "X-MBX-APIKEY") == api_key && request.body.empty() && stamped &&
-               query.substr(at + 11) == binance_signature(api_secret, query.substr(0, at));
+               signed_part->signature == binance_signature(api_secret, signed_part->signed_text);
     }
 
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
-        const std::string route = request.method + " " + request.target.substr(0, request.target.find('?'));
+        const std::string route = route_of(request);
         if (auto scripted = failures.take(route)) return std::move(*scripted);
         if (listen_key_routes.contains(route)) {
             // API key header, no query and no body: answered with a new key each time.

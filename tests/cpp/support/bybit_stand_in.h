@@ -8,8 +8,9 @@
 // times), fills ("/v5/execution/list", by the span of their times, newest first), positions, wallet balance, fee rate,
 // account information and tickers, for one or more accounts (each API key its own secret, open orders and, where
 // set, its own GET results); and a copy-trading account on the contract v3 copy-trading paths (symbol
-// list from the linear instruments, order list, create, close, cancel, positions, balance). Any path can be made to answer a correctly signed request once with a
-// failure (an error code, an HTTP status, a raw body, or a connection dropped after the request was read).
+// list from the linear instruments, order list, create, close, cancel, positions, balance). Any path can be made to
+// answer a correctly signed request once with a failure (an error code, an HTTP status, a raw body, or a connection
+// dropped after the request was read).
 
 #include <chrono>
 #include <cstdint>
@@ -67,7 +68,8 @@ public:
     ~BybitStandIn();
 
     // The instrument list of every category (by default BTCUSDT and ETHUSDT linear, BTCUSD and ETHUSD inverse,
-    // BTC-30DEC22-20000-C and -P options, BTCUSDT and ETHUSDT spot); `page_size` is the default page when a request names no "limit".
+    // BTC-30DEC22-20000-C and -P options, BTCUSDT and ETHUSDT spot); `page_size` is the default page when a request
+    // names no "limit".
     void set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size = 500);
     // Another account: requests signed with `api_secret` under `api_key` see only that account's orders. The
     // account given to the constructor is the one whose orders `add_open_orders` and the copy-trading calls add.

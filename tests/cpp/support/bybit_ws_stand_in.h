@@ -5,12 +5,12 @@
 // Per connection it answers as Bybit does: the login {"op":"auth","args":[key, expires, signature]} is checked
 // against the accounts (API key and secret; the constructor's and any added) with its own HMAC-SHA256 of
 // "GET/realtime" + expires (expires a JSON integer or string, not in the past) and
-// answered with success true or false; "subscribe", "unsubscribe" and "ping" are answered too ("pong" with the time). What each
-// connection does beyond that follows its plan (the next plan queued, or the default plan: at first, accept
-// everything): refuse the login or the subscription, answer the subscription late, leave pings unanswered, and
-// after the subscription (of other topics than executions alone: an order stream subscribes its executions first)
-// push messages, drop the TCP connection, close with a code or go silent. The live connection can be driven from the test as well.
-// Upgrades can be refused with a status and body. Every frame is journaled per connection, in order (the client's
+// answered with success true or false; "subscribe", "unsubscribe" and "ping" are answered too ("pong" with the time).
+// What each connection does beyond that follows its plan (the next plan queued, or the default plan: at first, accept
+// everything): refuse the login or the subscription, answer the subscription late, leave pings unanswered, and after
+// the subscription (of other topics than executions alone: an order stream subscribes its executions first) push
+// messages, drop the TCP connection, close with a code or go silent. The live connection can be driven from the test as
+// well. Upgrades can be refused with a status and body. Every frame is journaled per connection, in order (the client's
 // pings and pongs when its next frame arrives).
 
 #include <chrono>

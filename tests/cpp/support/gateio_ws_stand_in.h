@@ -9,10 +9,11 @@
 // (hex) of "channel=<channel>&event=subscribe&time=<time>", the key and a time within 60 s of now, and answered on
 // its channel with {"result":{"status":"success"}}, or with an "error" (code 4) when the check fails, or (code 2,
 // "invalid argument: payload") when a private futures or options channel's payload does not begin with a user id (a
-// decimal text), followed by the contracts where the channel takes them; an unsubscription is answered with success. What each connection does beyond that follows its plan (the next plan
-// queued, or the default: accept everything): refuse the subscriptions or the unsubscriptions with an error, and
-// right after the first subscription's answer push messages, drop the TCP connection and so on. The live
-// connection can be driven from the test as well. Every frame is journaled per connection, in order.
+// decimal text), followed by the contracts where the channel takes them; an unsubscription is answered with success.
+// What each connection does beyond that follows its plan (the next plan queued, or the default: accept everything):
+// refuse the subscriptions or the unsubscriptions with an error, and right after the first subscription's answer push
+// messages, drop the TCP connection and so on. The live connection can be driven from the test as well. Every frame is
+// journaled per connection, in order.
 
 #include <chrono>
 #include <cstddef>

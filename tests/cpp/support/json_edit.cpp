@@ -1,5 +1,7 @@
 #include "support/json_edit.h"
 
+#include <gtest/gtest.h>
+
 #include <charconv>
 
 #include "platform/json/json.h"
@@ -57,6 +59,15 @@ std::string with_member(std::string_view text, std::initializer_list<std::string
     return edited(text, path, [&](json::Value& parent, std::string_view key) {
         if (auto* object = parent.if_object()) object->insert_or_assign(std::string(key), std::move(*replacement));
     });
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the text to edit has no " << from << ": " << text.substr(0, 200);
+        return text;
+    }
+    return text.replace(at, from.size(), to);
 }
 
 }  // namespace support

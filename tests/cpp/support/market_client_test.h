@@ -2,8 +2,10 @@
 
 // What every exchange's client fixture shares: the test CA, the exchange's REST stand-in (made as
 // `StandIn(ca, args...)`), the shared cache, the settings that point a client at the stand-in, a client's
-// construction and its operations run to their end, and the exchange error inside a failure. The exchange's own
-// fixture adds only its `build`: its client's `create` with the stand-in's account.
+// construction and its operations run to their end, the exchange error inside a failure, and the case's log,
+// captured as the stream fixtures capture theirs (a passing case prints none of it; a failed wait shows it, and a
+// case reads it through `capture`). The exchange's own fixture adds only its `build`: its client's `create` with the
+// stand-in's account.
 //
 //     class GmexClientTest : public support::MarketClientTest<support::GmexStandIn> {
 //     protected:
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/log/capture_sink.h"
 #include "support/run_coroutine.h"
 #include "support/stand_in_settings.h"
 #include "support/test_ca.h"
@@ -30,9 +33,12 @@
 
 namespace support {
 
-// The cache, `run` and `exchange_error` of a client fixture, whatever its stand-in.
+// The log capture, the cache, `run` and `exchange_error` of a client fixture, whatever its stand-in.
 class MarketClientRuns : public ::testing::Test {
 protected:
+    // First, so that it holds the lines of the stand-in's start and end too.
+    platform::log::ScopedCapture capture;
+
     // What `start()` (a client's `create`, or one of its operations) yields once it has run to its end.
     template <class Start>
     static auto run(Start&& start) {

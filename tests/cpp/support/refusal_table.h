@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "platform/log/capture_sink.h"
 #include "platform/text/uuid.h"
 #include "zq_core/client/rest/exchange_error_handler.h"
 #include "zq_core/domain/exchange_error.h"
@@ -41,6 +42,8 @@ std::optional<zq_core::domain::ExchangeError> judged_answer(
 template <class Handler>
 void expect_refusals(zq_core::domain::Exchange exchange, std::span<const RefusalRow> rows,
                      const zq_core::client::rest::RefusalCodes* codes = nullptr) {
+    // The handler's log lines of each refusal are held, not printed: the rows check the errors.
+    platform::log::ScopedCapture capture;
     for (const RefusalRow& row : rows) {
         SCOPED_TRACE(testing::Message() << "status " << row.status << ", body " << row.body);
         const auto error = judged_answer<Handler>(exchange, row.status, row.body, codes);

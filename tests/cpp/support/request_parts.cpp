@@ -21,6 +21,10 @@ std::string header_of(const RecordedRequest& request, std::string_view name) {
     return {};
 }
 
+std::string path_of(std::string_view target) { return std::string(target.substr(0, target.find('?'))); }
+
+std::string route_of(const RecordedRequest& request) { return request.method + " " + path_of(request.target); }
+
 bool stamped_within(std::string_view digits, std::chrono::milliseconds unit, std::chrono::seconds window) {
     std::int64_t stamp = 0;
     if (digits.empty() || digits.size() > 15 || digits.find_first_not_of("0123456789") != std::string_view::npos ||
@@ -59,9 +63,32 @@ std::map<std::string, std::string> query_of(std::string_view target) {
     return out;
 }
 
+std::string query_value(const std::map<std::string, std::string>& query, std::string_view name) {
+    const auto found = query.find(std::string(name));
+    return found == query.end() ? std::string() : found->second;
+}
+
+std::optional<SignedQuery> signed_query(std::string_view target, std::string_view name) {
+    const std::string query = raw_query_of(target);
+    const std::string mark = "&" + std::string(name) + "=";
+    const auto at = query.rfind(mark);
+    if (at == std::string::npos || query.find('&', at + 1) != std::string::npos || query.find(mark) != at ||
+        query.starts_with(mark.substr(1))) {
+        return std::nullopt;
+    }
+    return SignedQuery{query.substr(0, at), query.substr(at + mark.size())};
+}
+
+bool query_stamped_within(std::string_view target, std::string_view name, std::chrono::milliseconds unit,
+                          std::chrono::seconds window) {
+    const auto query = query_of(target);
+    const auto found = query.find(std::string(name));
+    return found != query.end() && stamped_within(found->second, unit, window);
+}
+
 std::vector<RecordedRequest> requests_on(std::vector<RecordedRequest> requests, std::string_view path) {
     if (path.empty()) return requests;
-    std::erase_if(requests, [&](const RecordedRequest& r) { return r.target.substr(0, r.target.find('?')) != path; });
+    std::erase_if(requests, [&](const RecordedRequest& r) { return path_of(r.target) != path; });
     return requests;
 }
 

@@ -29,8 +29,9 @@
 
 namespace support {
 
-// The failures scripted per path, in the order they were given: the next request on a path takes the first of
-// its failures that is due. Guarded by the stand-in's own lock.
+// The failures scripted per path, or per route ("POST /v1/order") where one path takes several methods, in the order
+// they were given: the next request on a path takes the first of its failures that is due. Guarded by the stand-in's
+// own lock.
 template <class Failure>
 class FailureScript {
 public:
@@ -49,6 +50,15 @@ public:
     }
     std::optional<Failure> take(const std::string& path) {
         return take(path, [](const Failure&) { return true; });
+    }
+    // The failure due for `request`: the first scripted for its route, else the first for its path.
+    template <class Due>
+    std::optional<Failure> take_for(const RecordedRequest& request, Due due) {
+        if (auto failure = take(route_of(request), due)) return failure;
+        return take(path_of(request.target), due);
+    }
+    std::optional<Failure> take_for(const RecordedRequest& request) {
+        return take_for(request, [](const Failure&) { return true; });
     }
 
 private:
@@ -124,7 +134,8 @@ struct StandInState {
 template <class Failure>
 class ScriptedRestStandIn : public RestStandIn {
 public:
-    // The next request on `path` that the failure applies to is answered with it.
+    // The next request on `path` (or on a route, "POST /v1/order", for a state that takes its failures with
+    // `take_for`) that the failure applies to is answered with it.
     void fail_next(std::string path, Failure failure) {
         std::lock_guard lock(scripted_->mutex);
         scripted_->failures.push(std::move(path), std::move(failure));

@@ -48,27 +48,27 @@ struct ZoomexStandIn::State : StandInState<ScriptedResponse> {
     std::map<std::string, std::string> bodies;
 
     bool signature_ok(const RecordedRequest& request, std::string_view path) const {
-        const std::string query = raw_query_of(request.target);
-        const auto at = query.rfind("&sign=");
-        if (at == std::string::npos || query.find('&', at + 1) != std::string::npos) return false;
+        const auto signed_part = signed_query(request.target, "sign");
+        if (!signed_part) return false;
         const auto params = query_of(request.target);
-        const auto timestamp = params.find("timestamp");
-        if (timestamp == params.end() || !params.contains("recv_window")) return false;
-        if (!stamped_within(timestamp->second, std::chrono::milliseconds(1), std::chrono::seconds(60))) return false;
-        const auto key = params.find("api_key");
-        if (key == params.end() || key->second != api_key) return false;
+        if (!params.contains("recv_window")) return false;
+        if (!query_stamped_within(request.target, "timestamp", std::chrono::milliseconds(1),
+                                  std::chrono::seconds(60))) {
+            return false;
+        }
+        if (!params.contains("api_key") || params.at("api_key") != api_key) return false;
         if (is_linear_path(path) && !linear_headers(request)) return false;
         if (is_inverse_path(path) && !inverse_headers(request)) return false;
         if (!is_linear_path(path) && !is_inverse_path(path) && !linear_headers(request) && !inverse_headers(request)) {
             return false;
         }
-        return query.substr(at + 6) == binance_signature(api_secret, query.substr(0, at));
+        return signed_part->signature == binance_signature(api_secret, signed_part->signed_text);
     }
 
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
-        const std::string path = request.target.substr(0, request.target.find('?'));
-        const std::string route = request.method + " " + path;
+        const std::string path = path_of(request.target);
+        const std::string route = route_of(request);
         if (path.starts_with("/private/") && !signature_ok(request, path)) {
             ++refused;
             return zoomex_answer(200, std::string(bad_sign_body));

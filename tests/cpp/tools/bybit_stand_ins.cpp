@@ -3,8 +3,8 @@
 // through the REST stand-in comes back on the private stream as order messages (a market order fills at once at
 // the fill price, a limit order stays New until cancelled; an order placed with a take-profit or stop-loss makes its
 // exits once it has filled, as Bybit does, each an order of its own that `trade` fills (support/bybit_stand_in.h);
-// each fill is followed by the recorded position and wallet pushes on the connections subscribed to those topics). Each account (API key) has its own orders, and its pushes
-// reach only the stream connections logged in with its key.
+// each fill is followed by the recorded position and wallet pushes on the connections subscribed to those topics). Each
+// account (API key) has its own orders, and its pushes reach only the stream connections logged in with its key.
 //
 //     bybit_stand_ins --api-key KEY --api-secret SECRET [--account-key KEY2 --account-secret SECRET2 ...]
 //                     [--fill-price 27000] [--subscription-delay-ms N] [--refuse-login] [--repeat-pushes]

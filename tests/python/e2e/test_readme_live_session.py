@@ -1,6 +1,7 @@
 """The README's live session, followed as its text says: the live stand-ins command prints the environment, the live
 strategy, saved unchanged into a file, trades as a LiveTestnet run and as a Live run, and the README's follower
-request makes the follower's user a follower whose trade reaches the strategy, until the README's removal."""
+request makes the follower's user a follower whose trade reaches the strategy, until the README's removal; then the
+README's `Trader` session, saved unchanged into a file too, trades the follower's account as it says."""
 
 import json
 import os
@@ -104,6 +105,9 @@ def test_readme_live_session_runs_on_the_live_stand_ins(tmp_path):
     (tmp_path / "live_strategy.py").write_text(indented_block(text.split("save this as `live_strategy.py`", 1)[1]))
     testnet_output = indented_block(text.split("Run it as a LiveTestnet run", 1)[1]).splitlines()[1:4]
     follower_block = indented_block(text.split("and later remove it:", 1)[1])
+    (tmp_path / "trader_session.py").write_text(indented_block(text.split("Save this as `trader_session.py`", 1)[1]))
+    trader_command, trader_output = indented_block(text.split("the follower's account is such an account", 1)[1]) \
+        .splitlines()[:2]
     follower_body = json.loads(re.search(r"-d '(.*?)'", follower_block, re.S).group(1))
     created, removed = [line for line in follower_block.splitlines() if line.startswith("Follower with ")]
 
@@ -136,6 +140,13 @@ def test_readme_live_session_runs_on_the_live_stand_ins(tmp_path):
         assert live.interrupt() == 0, live.errors[-40:]
         for planted in (token, "stand-in-leader-secret", "stand-in-follower-secret"):
             assert planted not in "\n".join(live.errors + live.lines)
+
+        # The Trader session as its command line says, on the follower's account.
+        arguments = trader_command.split("python3 ", 1)[1].split()
+        session = subprocess.run([sys.executable, *arguments], cwd=tmp_path, env=environment, capture_output=True,
+                                 text=True, timeout=LIMIT)
+        assert session.returncode == 0, session.stderr[-4000:]
+        assert session.stdout.splitlines() == [trader_output], session.stdout
     finally:
         for run in runs:
             run.kill()

@@ -1,3 +1,5 @@
+import pathlib
+
 import pytest
 
 from kestrelon import _testing, models as m
@@ -163,3 +165,19 @@ def test_core_values_without_python_form_are_refused(kind, core_name):
 )
 def test_conversion_to_core_goes_by_name(constant, core_name):
     assert _testing.to_core(constant) == core_name
+
+
+def test_the_readme_table_of_markets_marks_the_markets_python_reaches():
+    """The README's table of markets (its other columns are checked against the factory in C++): its Python column
+    marks the members of `Exchange`, each in its written form."""
+    readme = (pathlib.Path(__file__).resolve().parents[3] / "README.md").read_text(encoding="utf-8").splitlines()
+    start = next(at for at, line in enumerate(readme) if line.startswith("| market | written | Python |"))
+    rows = []
+    for line in readme[start + 2:]:
+        if not line.startswith("|"):
+            break
+        rows.append([cell.strip().strip("`") for cell in line.strip("|").split("|")])
+    marked = [(name, written) for name, written, python, *_ in rows if python == "yes"]
+    assert marked and all(python in ("yes", "—") for _, _, python, *_ in rows)
+    assert sorted(marked) == sorted(TABLE["Exchange"])
+    assert sorted(name for name in dir(m.Exchange) if not name.startswith("_")) == sorted(n for n, _ in marked)

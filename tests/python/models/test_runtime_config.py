@@ -47,8 +47,11 @@ def test_text_never_shows_mode_secret_or_token():
         (["candle-1m-BTC/USDT-bybit_linear"], [], "^Irrelevant topic passed in for candle topic: candle-1m-BTC/USDT-"),
         (["candles-7m-BTC/USDT-bybit_linear"], [], r"^Invalid topic passed in for candle topic: "
                                                    r"candles-7m-BTC/USDT-bybit_linear\. \"7m\" is no interval; the "
-                                                   r"intervals are tick, 1m, 3m, 5m, 15m, 30m, 1h, 2h, 4h, 6h, 12h, "
-                                                   r"1d, 3d, 1w, 1M$"),
+                                                   r"intervals are tick, 1m \(or 1\), 3m \(or 3\), 5m \(or 5\), "
+                                                   r"15m \(or 15\), 30m \(or 30\), 1h \(or 60\), 2h \(or 120\), "
+                                                   r"4h \(or 240\), 6h \(or 360\), 12h \(or 720\), "
+                                                   r"1d \(or 1D, D, d\), 3d \(or 3D\), 1w \(or W, w, 1W\), "
+                                                   r"1M \(or M, m\)$"),
         (["candles--BTC/USDT-bybit_linear"], [], r'"" is no interval'),
         (["candles-1m-btc/usdt-bybit_linear"], [], r"^Invalid topic passed in for candle topic: "
                                                    r"candles-1m-btc/usdt-bybit_linear\. Symbols are upper case: "
@@ -163,7 +166,7 @@ def test_required_argument_refusals():
         m.RuntimeConfig(Backtest, Bybit, [], {"x"}, False, 1)
     with pytest.raises(TypeError, match="^argument 'hedge_mode': "):
         m.RuntimeConfig(Backtest, Bybit, [], [], 1, 1)
-    for interval in (-1, 2 ** 64):
+    for interval in (-1, 52_596_001, 2 ** 63, 2 ** 64):
         with pytest.raises(OverflowError, match=rf"^`active_order_interval` must be from 1 to 52596000 minutes "
                                                 rf"\(100 years\), got {interval}$"):
             m.RuntimeConfig(Backtest, Bybit, [], [], False, interval)

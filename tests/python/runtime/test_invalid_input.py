@@ -120,10 +120,11 @@ async def test_invalid_orders_are_refused_and_nothing_is_booked(generated_candle
     (dict(candle_topics=["candles-1m-BTC/USDT-bybit\x00linear"]),
      'Topics may not hold control characters: "candles-1m-BTC/USDT-bybit\\0linear"'),
     (dict(datasource_topics=["a|b|c\n"]), 'Topics may not hold control characters: "a|b|c\\n"'),
+    # An interval beyond 100 years is an OverflowError when built, as one below 1 is.
     (dict(active_order_interval=160_000_000),
-     "`active_order_interval` must be at most 52596000 minutes (100 years), got 160000000"),
+     "`active_order_interval` must be from 1 to 52596000 minutes (100 years), got 160000000"),
     (dict(active_order_interval=2 ** 63),
-     "`active_order_interval` must be at most 52596000 minutes (100 years), got 9223372036854775808"),
+     "`active_order_interval` must be from 1 to 52596000 minutes (100 years), got 9223372036854775808"),
     # Named twice, every row would come twice (every candle fed to the simulator twice, each fill doubled).
     (dict(candle_topics=[CANDLES, "candles-5m-BTC/USDT-bybit_linear", CANDLES]),
      "The candle topic candles-1m-BTC/USDT-bybit_linear is named twice: name each topic once"),
@@ -139,7 +140,7 @@ async def test_invalid_settings_are_refused_when_built_and_when_connected(change
     arguments.update(change)
     with pytest.raises(Exception) as built:
         m.RuntimeConfig(**arguments)
-    assert type(built.value) is Exception
+    assert type(built.value) is (OverflowError if "active_order_interval" in change else Exception)
     assert str(built.value) == error
 
     # Set on a configuration after it was built: `connect` refuses it before anything runs.

@@ -39,8 +39,8 @@ std::optional<std::string> check_run_values(const RuntimeConfig& config) {
         return fmt::format("`initial_capital` must be a finite number above zero, got {}", *config.initial_capital);
     }
     if (config.active_order_interval > kestrelon::records::kLongestActiveOrderInterval) {
-        return fmt::format("`active_order_interval` must be at most {} minutes (100 years), got {}",
-                           kestrelon::records::kLongestActiveOrderInterval, config.active_order_interval);
+        return fmt::format("`active_order_interval` must be {}, got {}",
+                           kestrelon::records::active_order_interval_range(), config.active_order_interval);
     }
     return std::nullopt;
 }

@@ -31,16 +31,25 @@ nb::handle expect_int(nb::handle value) {
     return value;
 }
 
-// An integer setting that its field cannot hold is refused (OverflowError) naming the setting and its range.
+// An integer setting that its field cannot hold, or above `most`, is refused (OverflowError) naming the setting and
+// its range.
+[[noreturn]] void refuse_out_of_range(nb::handle value, std::string_view setting, const std::string& range) {
+    support::raise_overflow_error("`" + std::string(setting) + "` must be " + range + ", got " +
+                                  nb::str(value).c_str());
+}
+
 template <class Convert>
-auto in_range(nb::handle value, Convert convert, std::string_view setting, const std::string& range) {
+auto in_range(nb::handle value, Convert convert, std::string_view setting, const std::string& range,
+              std::optional<std::uint64_t> most = std::nullopt) {
+    std::optional<decltype(convert(value))> converted;
     try {
-        return convert(value);
+        converted = convert(value);
     } catch (nb::python_error& error) {
         if (!error.matches(PyExc_OverflowError)) throw;
-        support::raise_overflow_error("`" + std::string(setting) + "` must be " + range + ", got " +
-                                      nb::str(value).c_str());
+        refuse_out_of_range(value, setting, range);
     }
+    if (most && static_cast<std::uint64_t>(*converted) > *most) refuse_out_of_range(value, setting, range);
+    return *converted;
 }
 
 // A list of topics. A plain str would be read as a sequence of one-letter topics: it is refused, saying what to give
@@ -70,7 +79,8 @@ RuntimeConfig construct(const BoundArguments& a) {
         convert_argument(a, 3, [](nb::handle value) { return topic_list(value, "candles-1m-BTC/USDT-bybit_linear"); });
     in.hedge_mode = convert_argument(a, 4, Bool::from);
     in.active_order_interval = convert_argument(a, 5, [](nb::handle value) {
-        return in_range(value, U64::from, "active_order_interval", kestrelon::records::active_order_interval_range());
+        return in_range(value, U64::from, "active_order_interval", kestrelon::records::active_order_interval_range(),
+                        kestrelon::records::kLongestActiveOrderInterval);
     });
     in.permutation_id = optional_text(a, 6);
     in.api_key = optional_text(a, 7);

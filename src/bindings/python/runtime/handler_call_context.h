@@ -57,8 +57,8 @@ public:
     // (nb::python_error) when it cannot be made; as with `HandlerCallScope`, a call that could not be set names none.
     nanobind::object context_for(const kestrelon::runtime::HandlerCall& call);
     // Begins the call after `last` (the last one begun, which has ended): on `last`'s state when the kept context
-    // names it and is to be handed out again, so that only `last` and that context hold it (`HandlerCall::begin_after`);
-    // else anew. Ask before `context_for`, which then takes what this found.
+    // names it and is to be handed out again, so that only `last` and that context hold it
+    // (`HandlerCall::begin_after`); else anew. Ask before `context_for`, which then takes what this found.
     kestrelon::runtime::HandlerCall next_call(const kestrelon::runtime::HandlerCall& last);
 
 private:

@@ -266,7 +266,8 @@ void register_strategy_trader(nb::module_& scope) {
     def_method(type, kPrice, &get_current_price, "The latest price of the symbol.");
     def_method(type, kPosition, &position, "The current long and short position in the symbol.");
     def_method(type, kPermutations, &continue_permutations,
-               "Records the run's performance under `permutation_id` and goes on with the next permutation.");
+               "From on_backtest_complete: replays the candles once more as the next pass, recorded under "
+               "`permutation_id` with `permutation_params`.");
     support::add_property(
         type, "config",
         nb::cpp_function([](const StrategyTraderState& self) { return nb::cast(models::RuntimeConfig(self.config)); },

@@ -10,8 +10,8 @@
 //
 // Wake-ups are deferred to the waiter's own executor: they work from any thread, coroutine or not, and never
 // run user code under the state mutex. Woken from a pool thread, the waiter is queued as a continuation of
-// the waking handler and runs right after it on the same thread, instead of waking another thread for it. Cancelling a waiting coroutine (its cancellation slot) removes it from
-// the list and resumes it with `operation_aborted`.
+// the waking handler and runs right after it on the same thread, instead of waking another thread for it. Cancelling a
+// waiting coroutine (its cancellation slot) removes it from the list and resumes it with `operation_aborted`.
 
 #include <deque>
 #include <memory>

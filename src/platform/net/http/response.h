@@ -51,8 +51,8 @@ public:
 
     // The body as it arrives, for a reader that works on it meanwhile: `on_bytes` gets every byte, in order, each
     // time about `piece` bytes have come (the last piece shorter; what came before the read started or while
-    // `on_bytes` ran comes at once), on the awaiting coroutine's executor, and may take the piece's string. Ends and fails as `body` does; the bytes are not kept here. Call it once, instead of
-    // `body`.
+    // `on_bytes` ran comes at once), on the awaiting coroutine's executor, and may take the piece's string. Ends and
+    // fails as `body` does; the bytes are not kept here. Call it once, instead of `body`.
     boost::asio::awaitable<std::expected<void, HttpError>> read_body(std::chrono::steady_clock::duration timeout,
                                                                      const std::function<void(std::string&)>& on_bytes,
                                                                      std::size_t piece = std::size_t{1} << 20);

@@ -6,7 +6,9 @@
 // listing the route's methods.
 //
 //     Router router;
-//     router.exact("/ping", {"GET"}, [](ServerRequest) -> Awaitable<ServerResponse> { co_return ServerResponse::text(200, "PONG"); });
+//     router.exact("/ping", {"GET"}, [](ServerRequest) -> Awaitable<ServerResponse> {
+//         co_return ServerResponse::text(200, "PONG");
+//     });
 //     router.prefix("/docs", {"GET"}, docs_page);
 //     router.on_stop(ServerResponse::text(503, "Stopped"));
 //     ServerResponse answer = co_await router.handle(std::move(request));

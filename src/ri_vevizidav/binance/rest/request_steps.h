@@ -2,8 +2,8 @@
 
 // The request steps every Binance client shares beside its connection (connection.h): number texts, batch
 // parameters, naming an order to amend, the stop types of a placement, the USD-M order entry with a venue's order
-// texts as data (`FuturesOrderPolicy`: Binance's, MEXC's, Bitmart's), the checks of a cancel batch and the per-entry reading of
-// a batch answer.
+// texts as data (`FuturesOrderPolicy`: Binance's, MEXC's, Bitmart's), the checks of a cancel batch and the per-entry
+// reading of a batch answer.
 
 #include <cstdint>
 #include <expected>

@@ -16,9 +16,9 @@
 namespace ri_vevizidav::bitmart {
 
 // The depth snapshot of the pair ("GET <path>", public, "get_order_book_snapshot", "Order book for '<pair>'"):
-// "symbol" in the market's form (BTC_USDT on spot, BTCUSDT on the futures) and "limit" (the extra "limit", sent unchecked, or the deepest
-// depth the market lists, 50). The pair is required ("Symbol is required!"). An answer that does not read shows the
-// reader's failure as `cut` says.
+// "symbol" in the market's form (BTC_USDT on spot, BTCUSDT on the futures) and "limit" (the extra "limit", sent
+// unchecked, or the deepest depth the market lists, 50). The pair is required ("Symbol is required!"). An answer that
+// does not read shows the reader's failure as `cut` says.
 Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(
     const Connection& connection, const MarketRow& market, std::string_view path,
     std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params,

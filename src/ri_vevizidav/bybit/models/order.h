@@ -1,10 +1,10 @@
 #pragma once
 
 // Bybit's answers about single orders: the acknowledgements of placing, amending and cancelling one order
-// (the order id Bybit gave and the client's own id), the cancellation of all orders, and the order query ("/v5/order/realtime"), whose result
-// holds the category, the cursor of the next page and the orders. Every key is required; in GetOrderData
-// also where the value may be none (an empty text gives none, a missing key fails), except "parentOrderLinkId",
-// which only an exit's record needs, and "marketUnit", which only a spot market order's may carry.
+// (the order id Bybit gave and the client's own id), the cancellation of all orders, and the order query
+// ("/v5/order/realtime"), whose result holds the category, the cursor of the next page and the orders. Every key is
+// required; in GetOrderData also where the value may be none (an empty text gives none, a missing key fails), except
+// "parentOrderLinkId", which only an exit's record needs, and "marketUnit", which only a spot market order's may carry.
 
 #include <cstdint>
 #include <optional>

@@ -4,8 +4,8 @@
 // much and at what price, and what kind of execution it is: "symbol", "execId", "execType", "execQty", "execPrice",
 // "orderId". Every other key may be missing, or the empty text for a figure (the fee and its rate, the value, the
 // time, the order's quantity, price and what it left, the mark, index and underlying price, the leverage flag, the
-// closed size, the unit of a spot market order); keys outside the list are skipped; a repeated key fails the record. `seq` is the one number sent as
-// a JSON number; `side`, `orderType` and `stopOrderType` are kept as text.
+// closed size, the unit of a spot market order); keys outside the list are skipped; a repeated key fails the record.
+// `seq` is the one number sent as a JSON number; `side`, `orderType` and `stopOrderType` are kept as text.
 
 #include <cstdint>
 #include <optional>

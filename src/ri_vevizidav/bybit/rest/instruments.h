@@ -1,9 +1,10 @@
 #pragma once
 
-// A market's instrument list ("/v5/market/instruments-info"; for copy trading its symbol list), loaded whole when a client is built and kept in
-// the shared cache, so that one environment fetches it once. The list is read page by page, following
-// "nextPageCursor" until it is empty; a repeated cursor or more than max_instrument_pages pages fail. A cached text that does not
-// read is fetched again and replaced; a list is stored only after the market's conversion of it succeeded.
+// A market's instrument list ("/v5/market/instruments-info"; for copy trading its symbol list), loaded whole when a
+// client is built and kept in the shared cache, so that one environment fetches it once. The list is read page by page,
+// following "nextPageCursor" until it is empty; a repeated cursor or more than max_instrument_pages pages fail. A
+// cached text that does not read is fetched again and replaced; a list is stored only after the market's conversion of
+// it succeeded.
 
 #include <cstddef>
 #include <optional>

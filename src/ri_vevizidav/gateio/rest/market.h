@@ -56,7 +56,8 @@ struct FuturesMarket {
     // What quantities count (models/contract_conversion.h). `Quanto` also refuses a quantity below one contract's
     // multiplier before counting; `Contract` leaves a count of 0 to the size-limit check.
     ContractUnit unit;
-    // The word of the size-limit refusal: "The <word> amount is invalid: <count>, <word> amount must be greater: <min>".
+    // The word of the size-limit refusal:
+    //     "The <word> amount is invalid: <count>, <word> amount must be greater: <min>"
     std::string_view amount_word;
     // Stop orders go out as price-triggered orders ("/price_orders"); false: refused before sending.
     bool trigger_orders;

@@ -2,9 +2,9 @@
 
 // The bodies of Gate.io spot orders, built and checked before anything is sent:
 //
-// - the order types Gate.io spot takes are "limit" and "market": the stop and block-trade types are refused ("<Exchange>
-//   does not support order type <type>"), as are a take-profit or stop-loss among the extras (no such fields: never
-//   dropped) and a quantity or price that is not finite;
+// - the order types Gate.io spot takes are "limit" and "market": the stop and block-trade types are refused
+//   ("<Exchange> does not support order type <type>"), as are a take-profit or stop-loss among the extras (no such
+//   fields: never dropped) and a quantity or price that is not finite;
 // - the pair must name a loaded pair, as written ("This currency pair is invalid: <pair>"); the quantity must reach
 //   the minimum base amount, which is 10^-amount_precision when either minimum is absent or 1 ("The quantity is
 //   invalid: <quantity>, quantity must be greater: <minimum>"); it is cut toward zero to the pair's

@@ -6,7 +6,8 @@
 // client derives from it, with its constructor protected, and adds its operations.
 //
 //     class Client : public MarketClientBase<Connection, models::InstrumentInfo> {
-//         explicit Client(OpenedMarket opened) : MarketClientBase(std::move(opened), &models::InstrumentInfo::symbol) {}
+//         explicit Client(OpenedMarket opened)
+//             : MarketClientBase(std::move(opened), &models::InstrumentInfo::symbol) {}
 //     };
 //
 // built from what the construction opened (market_opening.h: its connection, id and instruments), the exchange's

@@ -12,11 +12,11 @@
 // item `read` returns ("[id]: Received <noun> response: <debug>" at INFO). Dropping (or closing) the receiver ends
 // the task, which releases the entries (the last holder unsubscribes): "[id]: Unsubscribing from <noun> topic:
 // <entries>" at INFO, a failure at WARN (but for a stream closing meanwhile, whose topics go with its connection:
-// "[id]: Not unsubscribed from <noun> topic: its stream has closed" at INFO). When the connection has ended for good the task logs it once at ERROR and
-// ends without unsubscribing, closing the channel. The task holds the connection meanwhile. A listener may keep
-// its entries when its receiver goes (`releases`) and leave its lines to its `read` (`own_lines`). A listener without
-// entries (a stream that pushes its records unasked, as Binance's user-data stream does) holds and releases
-// nothing: it only sees what arrives after the call.
+// "[id]: Not unsubscribed from <noun> topic: its stream has closed" at INFO). When the connection has ended for good
+// the task logs it once at ERROR and ends without unsubscribing, closing the channel. The task holds the connection
+// meanwhile. A listener may keep its entries when its receiver goes (`releases`) and leave its lines to its `read`
+// (`own_lines`). A listener without entries (a stream that pushes its records unasked, as Binance's user-data stream
+// does) holds and releases nothing: it only sees what arrives after the call.
 //
 // Unified listener: starts the raw listener, then a task that sends each list `convert` completes with (nothing:
 // skipped; `convert` logs its own failures), one raw item at a time. Dropping the receiver ends the task and closes

@@ -178,7 +178,7 @@ TEST(DatasourceHistory, FailuresOfTheSetUpSayWhatToDo) {
         ASSERT_FALSE(plain.has_value());
         EXPECT_TRUE(plain.error().message().ends_with(
             ": invalid URL, scheme is not https: the market-data credentials travel only over TLS, and plain http:// "
-            "reaches loopback addresses only (127.0.0.1, [::1], localhost): give DATASOURCE_RESTFUL_HOST as "
+            "reaches loopback addresses only (127.0.0.0/8, [::1], localhost): give DATASOURCE_RESTFUL_HOST as "
             "https://<host>"))
             << plain.error().message();
     }

@@ -70,6 +70,7 @@ TEST(ReplayOrder, DecimalDigitsReadAsFromCharsReadsThem) {
 TEST(ReplayOrder, EveryRowComesAtTheMomentItBecameKnown) {
     const std::string m1 = "candles-1m-BTC/USDT-x|N", m5 = "candles-5m-BTC/USDT-x|N", d1 = "candles-1d-BTC/USDT-x|N";
     const std::string month = "candles-1M-BTC/USDT-x|N", eth = "candles-5m-ETH/USDT-x|N", data = "funding|BTC|x|N";
+    const std::string tick = "candles-tick-BTC/USDT-x|N";
     const std::vector<Case> cases{
         {"a coarser candle after the finer candles of its span, whatever the topics' order",
          {{m5, {0, 5 * kMinute}}, {m1, {3 * kMinute, 4 * kMinute}}},
@@ -88,6 +89,10 @@ TEST(ReplayOrder, EveryRowComesAtTheMomentItBecameKnown) {
          {},
          {d1 + "@" + std::to_string(kJanuary2024 + 29 * kDay), d1 + "@" + std::to_string(kJanuary2024 + 30 * kDay),
           month + "@" + std::to_string(kJanuary2024)}},
+        {"a tick at its own moment, after a candle closing at the same moment",
+         {{tick, {30'000, kMinute, 90'000}}, {m1, {0, kMinute}}},
+         {},
+         {tick + "@30000", m1 + "@0", tick + "@60000", tick + "@90000", m1 + "@60000"}},
     };
     for (const auto& c : cases) {
         HistoricalData data_map;

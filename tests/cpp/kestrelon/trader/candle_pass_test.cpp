@@ -54,8 +54,9 @@ struct Placement {
 };
 
 // The fill rules of the local trader in one-way mode, written down plainly: every pass walks all orders of the
-// symbol in booking order, stops first, and its fills share the candle's volume in that order. What a fill brings (removal, sibling, the exits of a position that is gone,
-// new exits) follows the trader's documented order, so the updates come in the same order.
+// symbol in booking order, stops first, and its fills share the candle's volume in that order. What a fill brings
+// (removal, sibling, the exits of a position that is gone, new exits) follows the trader's documented order, so the
+// updates come in the same order.
 class Reference {
 public:
     void candle(const std::string& symbol, const Bar& bar) {

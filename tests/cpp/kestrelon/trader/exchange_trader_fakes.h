@@ -1,11 +1,10 @@
 #pragma once
 
 // Stand-ins for what the exchange trader reaches its account through: a unified REST client that records
-// every call (open orders, orders asked by id and positions as the test sets them) and its closing, the Bybit linear account calls, a
-// private order stream fed by the test (its updates and its resumptions; it has ended once the trader dropped it),
-// and position and wallet listeners. They share one
-// record of what was asked (`AccountFakes`), which outlives the trader. Their code is compiled once, in
-// exchange_trader_fakes.cpp.
+// every call (open orders, orders asked by id and positions as the test sets them) and its closing, the Bybit linear
+// account calls, a private order stream fed by the test (its updates and its resumptions; it has ended once the trader
+// dropped it), and position and wallet listeners. They share one record of what was asked (`AccountFakes`), which
+// outlives the trader. Their code is compiled once, in exchange_trader_fakes.cpp.
 
 #include <atomic>
 #include <map>

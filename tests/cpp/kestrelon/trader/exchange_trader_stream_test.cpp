@@ -479,8 +479,8 @@ TEST_F(ExchangeTraderTest, AnOrderThatEndedWhileTheStreamWasDownIsAskedByItsIdAn
 }
 
 // An order being sent when the stream is back, not among the open orders: asked by its client order id, one that
-// filled meanwhile is delivered as created (its push was lost), then filled, once; one that may have been placed (its answer said nothing) and that the
-// exchange does not know is forgotten: the next outage does not ask again.
+// filled meanwhile is delivered as created (its push was lost), then filled, once; one that may have been placed (its
+// answer said nothing) and that the exchange does not know is forgotten: the next outage does not ask again.
 TEST_F(ExchangeTraderTest, AnOrderBeingSentThatEndedDuringAnOutageIsAskedByItsClientOrderId) {
     auto trader = built();
     ASSERT_TRUE(trader);

@@ -148,6 +148,28 @@ TEST_F(Orders, StopLimitTriggersThenFillsOnALaterCandle) {
     EXPECT_DOUBLE_EQ(balance(), 897);
 }
 
+// Every price an order carries is cut to the tick, toward zero, as a live run sends it: its limit, its stop trigger
+// and the take-profit and stop-loss its fills bring; one the cut leaves at nothing refuses the order.
+TEST_F(Orders, EveryPriceAnOrderCarriesIsCutToTheTick) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    place(order("stop", Buy, OrderType::stop_market(Direction::Up, 102.057), 1, 100, false, 102.057));
+    const auto& stop = pool().at("stop");
+    ASSERT_TRUE(stop.stop.has_value());
+    EXPECT_DOUBLE_EQ(stop.stop->trigger_price, 102.05);
+    EXPECT_DOUBLE_EQ(stop.associated_order_param.order_type.trigger_price, 102.05);
+
+    place(with_exits(limit("entry", Buy, 1, 99.999), 110.019, 90.009));
+    const auto& entry = pool().at("entry");
+    EXPECT_DOUBLE_EQ(entry.associated_order_param.price, 99.99);
+    EXPECT_EQ(entry.exits, (Exits{110.01, 90.0}));
+
+    EXPECT_EQ(place_error(order("tiny", Buy, OrderType::stop_market(Direction::Down, 0.004), 1, 100, false, 0.004)),
+              "Order trigger price 0.004 is below the price step of BTC/USDT (0.01)");
+    EXPECT_EQ(place_error(with_exits(limit("tiny-exit", Buy, 1, 99), std::nullopt, 0.004)),
+              "Order stop-loss price 0.004 is below the price step of BTC/USDT (0.01)");
+}
+
 TEST_F(Orders, StopMarketWithoutCandleVolumeKeepsFillingLater) {
     make();
     feed(candle(0, 99, 101, 100, 10));
@@ -221,6 +243,31 @@ TEST_F(Orders, PlacementRefusals) {
     auto nan_quantity = limit("z", Buy, std::numeric_limits<double>::quiet_NaN(), 90);
     EXPECT_NE(place_error(nan_quantity), "(placed)");
     EXPECT_EQ(pool().size(), 1u);
+}
+
+// A symbol the trader was not built with is named in each refusal of it, after the system's text of what the state
+// lacks for it.
+TEST_F(Orders, EveryUnrecognizedSymbolRefusalNamesTheSymbol) {
+    make();
+    feed(candle(0, 99, 101, 100, 10));
+    const CurrencyPair eth{"ETH", "USDT"};
+    auto updated = run(trader->update(candle(1, 99, 101, 100, 10), eth));
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error().message(),
+              "[Runtime: Update] Failed to retrieve market from state due to unrecognized symbol. (ETH/USDT)");
+    auto order = limit("eth", Buy, 1, 90);
+    order.currency_pair = eth;
+    EXPECT_EQ(place_error(order),
+              "[Runtime: OrderExecution] Failed to retrieve market data due to unrecognized symbol (ETH/USDT)");
+    auto cancelled =
+        run(trader->cancel_order(zq_core::domain::CancelOrderRequest{eth, ClientOrderId("eth"), std::nullopt}));
+    ASSERT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.error().message(),
+              "[Runtime: OrderExecution] Failed to retrieve order pool due to unrecognized symbol (ETH/USDT)");
+    auto held = trader->position(eth);
+    ASSERT_FALSE(held);
+    EXPECT_EQ(held.error().message(),
+              "[Runtime: Update] Failed to retrieve trades from state due to unrecognized symbol. (ETH/USDT)");
 }
 
 TEST_F(Orders, HedgeReduceOnlyStopThatCannotBookIsRefusedAndForgotten) {

@@ -1,7 +1,7 @@
 // Bybit's order stream through the listener factory, against the loopback stand-ins: login and subscriptions (the
-// executions', the orders') first on every connection and answered before it counts, the updates in order and the resumption marked after a drop or a
-// close, refused attempts with growing waits, refused or unanswered logins and subscriptions, silence, records that
-// do not convert or read, pings, and secrets kept out of the log.
+// executions', the orders') first on every connection and answered before it counts, the updates in order and the
+// resumption marked after a drop or a close, refused attempts with growing waits, refused or unanswered logins and
+// subscriptions, silence, records that do not convert or read, pings, and secrets kept out of the log.
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +17,7 @@
 #include "ri_vevizidav/client/listener_factory.h"
 #include "support/fixtures.h"
 #include "support/json_edit.h"
+#include "support/quick_reconnect.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
@@ -30,8 +31,6 @@ using platform::log::Level;
 using ri_vevizidav::bybit::ws::login_refusal_hint;
 using support::BybitWsAction;
 using support::BybitWsPlan;
-using zq_core::client::ws::ReconnectDelays;
-using zq_core::client::ws::SharedFn;
 
 constexpr const char* secret = "factory-secret";
 constexpr const char* reconnect_target = "bybit::ws::client::private";
@@ -41,14 +40,11 @@ constexpr const char* executions = R"({"args":["execution.linear"],"op":"subscri
 
 // An order push of BTCUSDT whose order id is `id` (the recorded push, made linear).
 std::string order_push(const std::string& recorded, const std::string& id, const std::string& symbol = "BTCUSDT") {
-    std::string text = recorded;
-    const auto replace = [&text](const std::string& from, const std::string& to) {
-        text.replace(text.find(from), from.size(), to);
-    };
-    replace(R"("symbol": "ETH-30DEC22-1400-C")", R"("symbol": ")" + symbol + "\"");
-    replace(R"("orderId": "5cf98598-39a7-459e-97bf-76ca765ee020")", R"("orderId": ")" + id + "\"");
-    replace(R"("category": "option")", R"("category": "linear")");
-    return text;
+    std::string text =
+        support::replaced(recorded, R"("symbol": "ETH-30DEC22-1400-C")", R"("symbol": ")" + symbol + "\"");
+    text =
+        support::replaced(text, R"("orderId": "5cf98598-39a7-459e-97bf-76ca765ee020")", R"("orderId": ")" + id + "\"");
+    return support::replaced(text, R"("category": "option")", R"("category": "linear")");
 }
 
 // One push of several records of BTCUSDT: each is the recorded record under its order id, edited by `edit` (which
@@ -80,14 +76,10 @@ protected:
     // The order stream of a linear account with quick reconnections: at once, then 10, 20, 40, 40 ... ms.
     std::expected<OrderUpdateReceiver, GeneralError> open(
         std::optional<zq_core::client::ws::HeartbeatConfig> heartbeat = std::nullopt, OrderStreamContext context = {}) {
-        zq_core::client::ws::WsReconnectConfig reconnect;
-        reconnect.retry_delays = SharedFn<ReconnectDelays()>([] { return ReconnectDelays{0ms, 10ms}; });
-        reconnect.stop_after_first_failure = true;
-        reconnect.max_delay = 40ms;
         auto credentials =
             ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", secret);
         auto listener =
-            run(create_order_update_listener(std::move(credentials), std::nullopt, retry, std::move(reconnect),
+            run(create_order_update_listener(std::move(credentials), std::nullopt, retry, support::quick_reconnect(),
                                              std::move(heartbeat), cache, std::move(context)));
         if (!listener)
             return std::unexpected(listener.error().unknown() ? *listener.error().unknown()
@@ -196,10 +188,8 @@ TEST_F(BybitOrderStreamTest, ADropIsAWarningAndTheEndItsConsumerAsksForIsNone) {
     stream.plan({.after_subscription = {BybitWsAction::drop()}});
     stream.plan({.after_subscription = {BybitWsAction::push(order_push(*recorded, "o-1"))}});
     auto credentials = ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", secret);
-    zq_core::client::ws::WsReconnectConfig reconnect;
-    reconnect.retry_delays = SharedFn<ReconnectDelays()>([] { return ReconnectDelays{0ms, 10ms}; });
-    auto listener = run(create_order_update_listener(std::move(credentials), std::nullopt, retry, std::move(reconnect),
-                                                     std::nullopt, cache));
+    auto listener = run(create_order_update_listener(std::move(credentials), std::nullopt, retry,
+                                                     support::quick_reconnect(false), std::nullopt, cache));
     ASSERT_TRUE(listener.has_value()) << listener.error().to_string();
     const auto ended = (*listener)->ended();
     auto updates = run((*listener)->unified_order_update_listener());

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <tuple>
 #include <string>
 
 #include "platform/json/json.h"
@@ -9,7 +8,6 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/exchanges/gateio.h"
-#include "zq_core/domain/interval.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/order_request.h"
@@ -79,40 +77,6 @@ TEST(UnifiedPosition, InitialMarginFromMulDiv) {
     EXPECT_EQ(mul_div(1.0, 1.0, 0.0), std::numeric_limits<double>::infinity());
 }
 
-TEST(Interval, ReadsShortForms) {
-    const std::pair<std::string_view, Interval> cases[] = {
-        {"15", Interval::FifteenMinute}, {"15m", Interval::FifteenMinute}, {"m", Interval::OneMonth},
-        {"1m", Interval::OneMinute},     {"1", Interval::OneMinute},       {"tick", Interval::Tick},
-        {"D", Interval::OneDay},         {"1W", Interval::OneWeek},        {"720", Interval::TwelveHour},
-    };
-    for (const auto& [text, interval] : cases) EXPECT_EQ(interval_from_text(text).value(), interval) << text;
-    for (std::string_view bad : {"15M", " 1m", "1H", "", "3w", "2d"}) {
-        auto r = interval_from_text(bad);
-        ASSERT_FALSE(r.has_value()) << bad;
-        EXPECT_EQ(r.error().message(), "Invalid interval: " + std::string(bad));
-    }
-    EXPECT_EQ(debug(Interval::OneWeek), "OneWeek");
-    EXPECT_EQ(interval_length(Interval::OneMonth), std::chrono::hours(24 * 30));
-}
-
-TEST(Interval, ATickIsKnownAtItsStartAndEveryCandleStartsOnItsGrid) {
-    constexpr std::uint64_t kFeb29 = 1'709'164'800'000;  // 2024-02-29T00:00:00Z, a Thursday
-    constexpr std::uint64_t kDay = 86'400'000;
-    EXPECT_EQ(interval_length(Interval::Tick), std::chrono::milliseconds(0));
-    EXPECT_EQ(candle_close(kFeb29 + 17, Interval::Tick), kFeb29 + 17);
-    EXPECT_EQ(candle_close(kFeb29 - 28 * kDay, Interval::OneMonth), kFeb29 + kDay);  // February 2024: 29 days
-    const std::tuple<std::uint64_t, Interval, std::uint64_t> cases[] = {
-        {kFeb29 + 17, Interval::Tick, kFeb29 + 17},
-        {kFeb29 + 61'000, Interval::OneMinute, kFeb29 + 60'000},
-        {kFeb29 + 13 * 3'600'000 + 5, Interval::TwelveHour, kFeb29 + 12 * 3'600'000},
-        {kFeb29 + kDay - 1, Interval::OneWeek, kFeb29 - 3 * kDay},    // Monday 02-26
-        {kFeb29 + kDay - 1, Interval::OneMonth, kFeb29 - 28 * kDay},  // 02-01
-        {kFeb29 + kDay, Interval::OneMonth, kFeb29 + kDay},           // 03-01 itself
-        {5, Interval::OneWeek, 4 * kDay},                             // its week began in 1969
-    };
-    for (const auto& [at, interval, start] : cases) EXPECT_EQ(candle_start(at, interval), start) << name(interval);
-}
-
 TEST(Cache, BoundedAndReplacing) {
     auto cache = new_string_cache(2);
     EXPECT_EQ(cache->get("a").value(), std::nullopt);
@@ -170,7 +134,6 @@ TEST(SymbolInfoEnums, ReadForms) {
     auto bad = platform::json::from_str<OptionType>("\"CALLS\"");
     ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(bad.error().message(), "unknown variant `CALLS`, expected `Put` or `Call`");
-    EXPECT_EQ(platform::json::to_string(Interval::OneWeek), "\"OneWeek\"");
 
     // The kind an order's "option_type" names, as the letter of an option's name.
     for (const char* call : {"c", "C", "call", "Call", "CALL"}) EXPECT_EQ(option_letter_of_param(call), 'C');

@@ -24,8 +24,8 @@ struct NewexStandIn::State : StandInState<ScriptedResponse> {
 
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
-        const std::string path = request.target.substr(0, request.target.find('?'));
-        if (auto scripted = failures.take(path)) return std::move(*scripted);
+        const std::string path = path_of(request.target);
+        if (auto scripted = failures.take_for(request)) return std::move(*scripted);
         if (!signed_right(request)) {
             ++refused;
             return json_answer(R"({"code":10003,"msg":"invalid signature","data":null})", 401);

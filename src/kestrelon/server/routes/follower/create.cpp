@@ -76,8 +76,8 @@ std::optional<FollowerFailure> untraded_symbol(const CurrencyPair& symbol, const
                        (traded.empty() ? std::string() : ", only " + traded));
 }
 
-// A user who already follows, or an account followed already (the leader's own included), is a bad request; a full or stopped server, or a
-// creation of the same user or on the same account still under way, may take the follower later.
+// A user who already follows, or an account followed already (the leader's own included), is a bad request; a full or
+// stopped server, or a creation of the same user or on the same account still under way, may take the follower later.
 FollowerFailure refused_by_hub(HubRefusal refusal) {
     using Reason = HubRefusal::Reason;
     const bool later = refusal.reason != Reason::Duplicate && refusal.reason != Reason::AccountFollowed &&

@@ -2,8 +2,9 @@
 
 // Follower creation: the caller becomes a follower of the running strategy, trading on its own exchange account
 // with a secret it keeps in the management service. Every step that can refuse without an outside call comes
-// first (a `symbol` the leader's run does not trade among them); every wait is bounded, the whole creation by `limit`; a failure at any step leaves the followers table
-// as it was. No answer and no log line carries the caller's token or the follower's secret.
+// first (a `symbol` the leader's run does not trade among them); every wait is bounded, the whole creation by `limit`;
+// a failure at any step leaves the followers table as it was. No answer and no log line carries the caller's token or
+// the follower's secret.
 
 #include <chrono>
 #include <cstddef>

@@ -8,11 +8,11 @@
 // extra "marketUnit" is "baseCoin" (any other value of it is refused); every other order a quantity of the base
 // currency (within the order-quantity limits, a market order within "maxMarketOrderQty" where the list gives it, an
 // order with a limit price worth quantity x price within the order-amount limits; cut to a whole multiple of the
-// base precision). Stop orders go out as "Market"/"Limit" with "triggerPrice" and "orderFilter" "StopOrder" (Bybit's spot
-// conditional order); a stop market buy estimates its amount at the trigger price. Limit-maker and block-trade
-// orders, reduce-only orders (spot has none) and client order ids of more than 36 characters are refused before
-// sending ("Invalid order type: <name>"). Members go out in the JSON types Bybit documents ("reduceOnly" false,
-// "positionIdx" 0, "isLeverage" a number).
+// base precision). Stop orders go out as "Market"/"Limit" with "triggerPrice" and "orderFilter" "StopOrder" (Bybit's
+// spot conditional order); a stop market buy estimates its amount at the trigger price. Limit-maker and block-trade
+// orders, reduce-only orders (spot has none) and client order ids of more than 36 characters are refused before sending
+// ("Invalid order type: <name>"). Members go out in the JSON types Bybit documents ("reduceOnly" false, "positionIdx"
+// 0, "isLeverage" a number).
 
 #include <string>
 #include <unordered_map>

@@ -47,9 +47,10 @@ using ExtraParams = zq_core::domain::ExtraParams;
 
 using zq_core::client::rest::Refused;
 
-// The market client (okx/rest/market_client.h) over the SPOT list: finding symbol info (keyed "BTC-USDT"; `extra_params`
-// is not read), placing (checked by the market's policy, order_entry.h) and cancelling orders (by "ordId" or
-// "clOrdId" with "instId", in the body only), batches of both, the balance and the refused order book are its own.
+// The market client (okx/rest/market_client.h) over the SPOT list: finding symbol info (keyed "BTC-USDT";
+// `extra_params` is not read), placing (checked by the market's policy, order_entry.h) and cancelling orders (by
+// "ordId" or "clOrdId" with "instId", in the body only), batches of both, the balance and the refused order book are
+// its own.
 template <const SpotMarket& M>
 class SpotMarketClient
     : public MarketClient<models::spot::SymbolInfoResult>,

@@ -3,7 +3,7 @@
 // The message builder of OKX's v5 private stream for the generic private-stream client, one for every OKX market
 // (the market changes no message and no address):
 //
-//     {"args":[{"apiKey":"<key>","passphrase":"<passphrase>","sign":"<signature>","timestamp":"<seconds>"}],"op":"login"}
+//     {"args":[{"apiKey":"<key>","passphrase":"<pass>","sign":"<signature>","timestamp":"<seconds>"}],"op":"login"}
 //         signature: Base64 HMAC-SHA256 of seconds + "GET/users/self/verify" under the secret
 //     {"args":[{"channel":"positions","instType":"SWAP"}],"op":"subscribe"}    a "channel" parameter replaces the topic
 //     ping

@@ -86,7 +86,9 @@ private:
 
 }  // namespace ri_vevizidav::paradigm::future_spread_dashboard::rest
 
-// Client { rest_client: .., base_url: "..", client_id: "..", strategies: .., symbol_info: {..}, unified_symbol_info: {..} }
+// Its debug form:
+//     Client { rest_client: .., base_url: "..", client_id: "..", strategies: .., symbol_info: {..},
+//              unified_symbol_info: {..} }
 template <>
 struct platform::text::Debug<ri_vevizidav::paradigm::future_spread_dashboard::rest::Client> {
     static void write(std::string& out, const ri_vevizidav::paradigm::future_spread_dashboard::rest::Client& c) {

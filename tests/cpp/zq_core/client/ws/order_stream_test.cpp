@@ -1,7 +1,7 @@
 // The kit's order stream on a made-up venue whose stream is its frames and rows alone, against the loopback
 // exchange stand-in: the symbols the consumer holds (nothing loaded) and its own, the updates of a push with the
-// records that do not read or convert skipped and named, frames that do not read, the `resumed` mark after a drop with its
-// reconnection lines, and the rows' words for a failed opening or subscription.
+// records that do not read or convert skipped and named, frames that do not read, the `resumed` mark after a drop with
+// its reconnection lines, and the rows' words for a failed opening or subscription.
 
 #include "zq_core/client/ws/order_stream.h"
 
@@ -10,6 +10,7 @@
 #include "platform/async/runtime.h"
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
+#include "support/quick_reconnect.h"
 #include "support/run_on_pool.h"
 #include "support/test_ca.h"
 #include "support/ws_exchange_stand_in.h"
@@ -107,9 +108,7 @@ protected:
     StreamSettings settings() const {
         StreamSettings s;
         s.retry_config = WsRetryConfig{RetryConfig{1, 1h}, 5s};
-        s.reconnect_config.retry_delays = SharedFn<ReconnectDelays()>([] { return ReconnectDelays{0ms, 10ms}; });
-        s.reconnect_config.max_delay = 40ms;
-        s.reconnect_config.stop_after_first_failure = true;
+        s.reconnect_config = support::quick_reconnect();
         s.connect_options.ca_file = ca.ca_file();
         return s;
     }
