@@ -55,7 +55,10 @@ Result<Order> answered_order(Result<Order> order, std::string_view done, const s
 // How the open-order lists are read whole (zq_core/client/rest/list_pages.h).
 inline constexpr zq_core::client::rest::ListPaging open_orders_paging{.what = "Open orders", .max_pages = 100};
 
-// The orders of a page Gate.io answers without a "limit": a page of that many is followed by the next.
+inline constexpr zq_core::client::rest::ListPaging positions_paging{.what = "Open positions", .max_pages = 100};
+
+// The records of a page Gate.io answers without a "limit" (orders, positions): a page of that many is followed by the
+// next.
 inline constexpr std::size_t open_orders_page_size = 100;
 
 // What an operation reads of its client.
