@@ -1367,13 +1367,13 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
 PRICE_CHECKS = PRELUDE + textwrap.dedent("""
     CASES = [("nan", 0.01, float("nan")), ("inf", 0.01, float("inf")), ("negative", 0.01, -5.0), ("zero", 0.01, 0.0),
              ("below the tick", 0.01, 0.04), ("off the tick", 0.01, 26000.03), ("below the step", 0.0001, 26000.0),
-             ("beyond the bounds", 5000.0, 26000.0)]
+             ("beyond the bounds", 5000.0, 26000.0), ("hedge mode on a one-way trader", 0.01, 26000.0)]
     async def main():
         trader = await connect_trader()
         for name, quantity, price in CASES:
             try:
                 await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, quantity, price,
-                                         False, False, False)
+                                         False, False, name.startswith("hedge"))
                 print(name, "-> placed", flush=True)
             except Exception as error:
                 print(name, "->", error, flush=True)
@@ -1395,6 +1395,9 @@ def test_trader_checks_prices_and_quantities_before_sending(stand_ins, tmp_path)
         "off the tick -> placed",
         f"below the step -> {refused}Order quantity 0.0001 is below the quantity step of BTC/USDT (3 decimals)",
         f"beyond the bounds -> {refused}The quantity is invalid: 5000.0, quantity must be within: 0.001, and: 100.0",
+        f"hedge mode on a one-way trader -> {refused}An order with hedge_mode=True on a Trader of bybit_linear in "
+        "one-way mode (connected with hedge_mode=False): place it with hedge_mode=False, or connect a Trader with "
+        "hedge_mode=True",
     ], done.stderr[-4000:]
     # One order reached the exchange, at the price cut to the tick.
     assert [(o["data"][0]["price"], o["data"][0]["orderStatus"]) for o in stand_in[0]["orders"]] == [("26000", "New")]
