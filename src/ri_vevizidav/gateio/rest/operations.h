@@ -102,7 +102,8 @@ Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_ope
     MarketView view, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<zq_core::domain::ExtraParams> extra_params);
 
-// GET "/positions": every position Gate.io lists (empty ones as Closed).
+// GET "/positions": every position Gate.io lists (empty one-way ones as Closed, empty hedge legs as their leg), page
+// after page.
 Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketView view);
 
 // GET "/api/v4/margin/cross/accounts" on the cross-margin host, or the market's own account
