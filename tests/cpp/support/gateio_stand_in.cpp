@@ -97,7 +97,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
     std::vector<SpotOrder> spot_orders;
     std::vector<Order> option_orders;
     std::uint64_t next_id = 58000;
-    bool dual_mode = false;  // the futures accounts' "in_dual_mode", the recorded one's
+    bool dual_mode = false;              // the futures accounts' "in_dual_mode", the recorded one's
     json::Value::Array extra_positions;  // after the recorded one, in the futures positions list
 
     std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request, const std::string& path,

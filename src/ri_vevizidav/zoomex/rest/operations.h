@@ -97,9 +97,9 @@ Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::va
         if (page) query.insert_or_assign("page", std::to_string(*page));
         std::optional<platform::json::Value> no_body;
         std::string description = "Get order";
-        auto reply = co_await connection.request(HttpMethod::Get, connection.market().list_path, std::move(query),
-                                                 Signing::Signed, std::move(no_body), "get_open_orders",
-                                                 std::move(description));
+        auto reply =
+            co_await connection.request(HttpMethod::Get, connection.market().list_path, std::move(query),
+                                        Signing::Signed, std::move(no_body), "get_open_orders", std::move(description));
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         auto answer = read_answer<models::Response<List>>(*reply);
         if (!answer) co_return std::unexpected(std::move(answer.error()));

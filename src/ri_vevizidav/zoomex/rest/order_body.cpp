@@ -116,8 +116,8 @@ Result<QueryParams> inverse_order_params(const OrderRequest& request,
     if (!quantity) return std::unexpected(std::move(quantity.error()));
     const auto tick = zq_core::utils::parse_float_text(found->price_filter.tick_size);
     if (!tick) {
-        return std::unexpected(zq_core::domain::refused_before_sending("The tick size of " + symbol +
-                                                                       " does not read: " + tick.error()));
+        return std::unexpected(
+            zq_core::domain::refused_before_sending("The tick size of " + symbol + " does not read: " + tick.error()));
     }
     auto price = zq_core::utils::truncate_to_step(request.price, *tick);
     if (!price) return std::unexpected(zq_core::domain::refused_before_sending(price.error().message()));

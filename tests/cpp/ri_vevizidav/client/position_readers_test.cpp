@@ -225,8 +225,9 @@ TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
              okx_swap(exchanges::OkxLinear, table("BTC-USDT-SWAP", {"BTC", "USDT"}, 0.01))),
          0.0, PositionSide::Closed, 0.0},
         {"OKX linear flat hedge long, stream", "okx/v5/ws/private/positions.push.json",
-         edit({"data", "0"},
-              {{"instId", R"("BTC-USDT-SWAP")"}, {"pos", R"("0")"}, {"posSide", R"("long")"}, {"notionalUsd", R"("")"}}),
+         edit(
+             {"data", "0"},
+             {{"instId", R"("BTC-USDT-SWAP")"}, {"pos", R"("0")"}, {"posSide", R"("long")"}, {"notionalUsd", R"("")"}}),
          reader<okx::ws_models::Position>(
              okx_swap(exchanges::OkxLinear, table("BTC-USDT-SWAP", {"BTC", "USDT"}, 0.01))),
          0.0, PositionSide::HedgeLong, 0.0},

@@ -282,8 +282,7 @@ TEST_F(BinanceLinearClientTest, ARateLimitCarriesTheWaitBinanceNames) {
         ASSERT_FALSE(refused);
         const auto* error = refused.error().get_if<ExchangeError>();
         ASSERT_NE(error, nullptr) << refused.error().message();
-        EXPECT_EQ(error->error_type,
-                  zq_core::domain::ExchangeErrorType::rate_limit(std::chrono::seconds(seconds)))
+        EXPECT_EQ(error->error_type, zq_core::domain::ExchangeErrorType::rate_limit(std::chrono::seconds(seconds)))
             << status;
         EXPECT_EQ(error->code, -1003);
     }

@@ -121,7 +121,8 @@ TEST(PushRecords, ARecordThatDoesNotConvertCostsItselfOrItsPush) {
 TEST(PushRecords, APositionFigureThatIsNotANumberReadsAsOneThatDoesNotRead) {
     using zq_core::domain::UnifiedPosition;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto convert = [nan](const VenuePosition& p) -> std::expected<UnifiedPosition, zq_core::domain::GeneralError> {
+    const auto convert =
+        [nan](const VenuePosition& p) -> std::expected<UnifiedPosition, zq_core::domain::GeneralError> {
         UnifiedPosition position;
         position.symbol = zq_core::domain::CurrencyPair(p.symbol.substr(0, 3), "USDT");
         position.quantity = p.size;
