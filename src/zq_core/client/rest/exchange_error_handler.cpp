@@ -1,6 +1,7 @@
 #include "zq_core/client/rest/exchange_error_handler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "platform/log/log.h"
@@ -119,9 +120,10 @@ bool status_has_rule(std::uint16_t status, Exchange exchange) {
     }
 }
 
-// The wait a rate-limit answer's "Retry-After" header names in whole seconds (Binance's 429 and 418), or none: an
-// HTTP date or a text that does not read names none.
-std::optional<ExchangeErrorType::RetryAfter> retry_after_header(const RestResponse& response) {
+// The wait a rate-limit answer's "Retry-After" header names in whole seconds, on the markets whose venue documents it
+// (Binance's 429 and 418), or none: an HTTP date or a text that does not read names none.
+std::optional<ExchangeErrorType::RetryAfter> retry_after_header(const RestResponse& response, Exchange exchange) {
+    if (std::ranges::find(binance_markets, exchange) == std::end(binance_markets)) return std::nullopt;
     const auto value = response.header.get("retry-after");
     if (!value || value->empty() || value->size() > 9 || value->find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
@@ -130,14 +132,16 @@ std::optional<ExchangeErrorType::RetryAfter> retry_after_header(const RestRespon
 }
 
 // The answer of the status rules, for a status that has one (status_has_rule). A rate limit whose wait neither the
-// rule nor the body states takes the one of the answer's "Retry-After" header.
+// rule nor the body states takes the one of the answer's "Retry-After" header, where the venue names it there.
 ExchangeError status_rule(const ErrorHandlerBase& handler, const RestResponse& response, Redaction redaction) {
     const std::string body_text = unread_body_text(response.content);
     const auto decided = [&](ExchangeErrorType type, std::string_view own_text) {
         auto error = with_refusal(ExchangeError::make(type, std::string{}, std::nullopt), own_text,
                                   body_refusal(handler, response));
         if (error.kind() == ExchangeErrorKind::RateLimit && !error.error_type.retry_after()) {
-            if (const auto wait = retry_after_header(response)) error.error_type = ExchangeErrorType::rate_limit(wait);
+            if (const auto wait = retry_after_header(response, handler.exchange())) {
+                error.error_type = ExchangeErrorType::rate_limit(wait);
+            }
         }
         return error;
     };

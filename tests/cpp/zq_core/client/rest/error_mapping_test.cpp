@@ -156,7 +156,7 @@ TEST(MapErrorResponse, StatusRulesCarryTheVenuesCodeAndText) {
 
 // Binance says how long to wait in the "Retry-After" header of its 429 and 418 answers (whole seconds): a short
 // throttle is then told from a ban. A wait the rule or the body names is kept; a header that is no count of seconds
-// names none.
+// names none, and on another venue's answer (Bybit names its reset in a header of its own) the header is not read.
 TEST(MapErrorResponse, ARateLimitsRetryAfterHeaderIsItsWait) {
     const auto with_retry_after = [](std::string value) {
         HeaderMap header;
@@ -179,6 +179,7 @@ TEST(MapErrorResponse, ARateLimitsRetryAfterHeaderIsItsWait) {
         {exchanges::BinanceSpot, 429, "Wed, 21 Oct 2015 07:28:00 GMT", waited(std::nullopt)},
         {exchanges::BinanceSpot, 429, "-1", waited(std::nullopt)},
         {exchanges::ZoomexLinear, 403, "5", waited(std::chrono::seconds(1800))},
+        {exchanges::BybitLinear, 429, "5", waited(std::nullopt)},  // Bybit names its reset otherwise
         {exchanges::BinanceSpot, 200, "7", std::nullopt},
     };
     for (const Case& c : cases) {
