@@ -255,6 +255,7 @@ TEST_F(WsExchangeClientTest, HeartbeatAndPingAnswers) {
     auto c = config();
     c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 500ms};
     auto client = connect(c);
+    auto rx = client->message_receiver();  // the reader reads on while someone receives (the pings' answers)
     // The stand-in takes frames to push once it reads the connection (the login has arrived).
     ASSERT_TRUE(stand_in.wait_until([&] { return !stand_in.texts(0).empty(); }));
     stand_in.send(Message::ping("hello"));
