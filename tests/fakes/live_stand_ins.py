@@ -50,7 +50,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     """The stand-ins of the account `key` and of the (key, secret) `accounts`; `stream_faults` are the private
     stream's fault options of bybit_stand_ins ("--refuse-login", ...). While the block runs, "lines" fills with what
     they print, "set_equity"(key, amount) sets an account's equity, "drop_stream"(key) drops the account's stream
-    connections and refuses new ones until "accept_stream"(), "fault"(path, kind) makes the answer to the next
+    connections and refuses new ones until "accept_stream"(), "refuse_next_login"(key) drops them and refuses the
+    next connection's login once, "fault"(path, kind) makes the answer to the next
     request on the path go wrong ("drop", "late", "slow": three seconds late, "bad-gateway", "truncated", "not-json")
     after the request was served, "answer"(path, status, body) answers the next request on the path with that status and JSON body (a
     dict) after it was served, "count"(key, path) and "bodies"(key, path) give the requests an account made on a path (their number,
@@ -107,6 +108,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
         info["set_equity"] = set_equity
         info["drop_stream"] = lambda account: command(f"drop {account}", "the stream to be dropped")
         info["accept_stream"] = lambda: command("accept", "the stream to be accepted again")
+        info["refuse_next_login"] = lambda account: command(f"refuse-next-login {account}",
+                                                            "the stream to be dropped and its next login refused")
         info["fault"] = lambda path, kind: command(f"fault {path} {kind}", "the fault to be set")
         info["answer"] = lambda path, status, body: command(f"answer {path} {status} {json.dumps(body)}",
                                                             "the answer to be set")

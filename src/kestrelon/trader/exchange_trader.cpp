@@ -484,6 +484,14 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_order(OrderRequest request) {
     if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
+    // The venue would refuse the leg such an order names (OKX's "posSide", COIN-M's "positionSide"), or drop it
+    // (Bybit).
+    if (request.hedge_mode && !state_.hedge_mode) {
+        co_return std::unexpected(refused("An order with hedge_mode=True on a Trader of " +
+                                          platform::text::display(state_.exchange) +
+                                          " in one-way mode (connected with hedge_mode=False): place it with "
+                                          "hedge_mode=False, or connect a Trader with hedge_mode=True"));
+    }
     // A `Trader` is built without symbols: the account's client knows the rules of every symbol of its market.
     std::optional<zq_core::domain::UnifiedSymbolInfo> looked_up;
     const zq_core::domain::UnifiedSymbolInfo* info = nullptr;

@@ -156,7 +156,8 @@ public:
     // Direct account access (the Python `Trader`). The order as given, checked and cut as `place_order` checks
     // and cuts it (the rules of a symbol the trader was not built with asked of the account's client; without
     // them only the numbers are checked), sent once and kept in mind for the order stream (see
-    // subscribe_order_update); a failure is returned unlogged.
+    // subscribe_order_update); a failure is returned unlogged. An order with hedge_mode on a trader in one-way mode
+    // is refused before sending.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> send_order(OrderRequest request);
     // Passed to the REST client; a failure is logged and returned.
     Awaitable<TraderResult<void>> cancel_all_orders(CurrencyPair symbol,

@@ -14,7 +14,9 @@
 //
 // With a half-way action (a ping, so that a quiet but live peer answers), the action runs once half the limit has
 // passed in silence, and the read is asked again for the rest; the action's own time counts against the limit.
-// A limit of zero or less watches nothing: the read is awaited as it is.
+// A limit of zero or less watches nothing: the read is awaited as it is. The silence is counted from `since` when
+// given (the last time the peer was heard, which a read of things that do not count left unchanged), else from the
+// read's start; a limit that passed already gives up at once unless something is waiting.
 
 #include <chrono>
 #include <functional>
@@ -31,6 +33,8 @@ struct StallWatch {
     Duration limit{0};
     // Run once when half the limit has passed with nothing read; given the instant the whole limit ends.
     std::function<Awaitable<void>(Clock::time_point deadline)> at_half;
+    // When the silence began; none: now.
+    std::optional<Clock::time_point> since;
 
     // What `read_until` (a callable giving a new read each call, given its deadline) completes with: false-like
     // once the limit has passed in silence. The watch must outlive the read.
@@ -41,9 +45,10 @@ struct StallWatch {
             auto got = co_await std::move(reading);
             co_return got;
         }
-        const auto deadline = Clock::now() + limit;
+        const auto start = since.value_or(Clock::now());
+        const auto deadline = start + limit;
         if (at_half) {
-            auto first_half = read_until(std::optional<Clock::time_point>(Clock::now() + limit / 2));
+            auto first_half = read_until(std::optional<Clock::time_point>(start + limit / 2));
             auto early = co_await std::move(first_half);
             if (early) co_return early;
             auto acting = at_half(deadline);

@@ -1,33 +1,22 @@
 #include "ri_vevizidav/zoomex/headers_builder.h"
 
-#include <span>
+#include <string>
 #include <string_view>
-#include <utility>
 
 namespace ri_vevizidav::zoomex {
 
 namespace {
 
-using Header = std::pair<std::string_view, std::string_view>;
-
-constexpr Header linear_headers[] = {{"X-BAPI-SIGN-TYPE", "2"},
-                                     {"X-BAPI-API-KEY", ""},
-                                     {"X-BAPI-API-TIMESTAMP", ""},
-                                     {"X-BAPI-API-SIGN", ""},
-                                     {"X-BAPI-API-RECV-WINDOW", ""}};
-constexpr Header inverse_headers[] = {{"Content-Type", "application/x-www-form-urlencoded"}};
-
-std::span<const Header> headers_of(ApiType api_type) {
-    if (api_type == ApiType::InverseContract) return inverse_headers;
-    return linear_headers;
-}
+constexpr std::string_view content_type_header = "Content-Type";
 
 }  // namespace
 
 void HeadersBuilderZoomex::build_headers(zq_core::client::rest::HeaderList& headers,
-                                         const zq_core::client::rest::RequestToSign&) const {
-    for (const auto& [name, value] : headers_of(api_type_)) {
-        headers.push_back(zq_core::client::rest::HeaderField{std::string(name), std::string(value)});
+                                         const zq_core::client::rest::RequestToSign& request) const {
+    if (api_type_ == ApiType::InverseContract) {
+        headers.push_back({std::string(content_type_header), "application/x-www-form-urlencoded"});
+    } else if (!request.body.empty()) {
+        headers.push_back({std::string(content_type_header), "application/json"});
     }
 }
 

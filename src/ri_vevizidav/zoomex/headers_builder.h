@@ -1,9 +1,9 @@
 #pragma once
 
 // The headers of every Zoomex REST request, fixed per market and free of credentials: the key, time and signature
-// travel in the signed query (signing.h). Linear: "X-BAPI-SIGN-TYPE: 2" and "X-BAPI-API-KEY",
-// "X-BAPI-API-TIMESTAMP", "X-BAPI-API-SIGN", "X-BAPI-API-RECV-WINDOW" with empty values; inverse:
-// "Content-Type: application/x-www-form-urlencoded". The builder holds no key material beyond the API key.
+// travel in the signed query (signing.h), so no "X-BAPI-*" header goes out. Linear: "Content-Type:
+// application/json" on a request with a body (a placement), none otherwise; inverse: "Content-Type:
+// application/x-www-form-urlencoded". The builder holds no key material beyond the API key.
 
 #include <cstdint>
 #include <string>

@@ -97,7 +97,8 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
     std::vector<SpotOrder> spot_orders;
     std::vector<Order> option_orders;
     std::uint64_t next_id = 58000;
-    bool dual_mode = false;  // the futures accounts' "in_dual_mode", the recorded one's
+    bool dual_mode = false;              // the futures accounts' "in_dual_mode", the recorded one's
+    json::Value::Array extra_positions;  // after the recorded one, in the futures positions list
 
     std::optional<ScriptedResponse> authentication_refusal(const RecordedRequest& request, const std::string& path,
                                                            const std::string& query) {
@@ -547,8 +548,14 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         }
         if (path == std::string(futures) + "/batch_orders") return place_batch(body);
         if (path == std::string(futures) + "/positions") {
-            const auto text = read_fixture("gateio/futures/positions.response.json");
-            return json_answer(text ? *text : std::string());
+            json::Value recorded = fixture_json("gateio/futures/positions.response.json");
+            auto* list = recorded.if_array();
+            if (list == nullptr || extra_positions.empty()) return json_answer(json::to_string(recorded));
+            list->insert(list->end(), extra_positions.begin(), extra_positions.end());
+            const auto [from, limit] = page_of(params);
+            json::Value::Array page;
+            for (std::size_t i = from; i < list->size() && page.size() < limit; ++i) page.push_back((*list)[i]);
+            return json_answer(json::to_string(json::Value(std::move(page))));
         }
         if (path == "/api/v4/margin/cross/accounts") {
             const auto text = read_fixture("gateio/unified/accounts.response.json");
@@ -669,6 +676,20 @@ void GateIoStandIn::add_open_orders(const std::string& name, std::size_t count, 
         } else {
             state_->orders.push_back({id, name, 1, 26000, "gtc", text, false});
         }
+    }
+}
+
+void GateIoStandIn::add_positions(const std::string& contract, std::size_t count) {
+    const json::Value recorded = fixture_json("gateio/futures/positions.response.json");
+    const auto* list = recorded.if_array();
+    if (list == nullptr || list->empty()) return;
+    std::lock_guard lock(state_->mutex);
+    state_->extra_positions.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        json::Value position = list->front();
+        (*position.if_object())["contract"] = json::Value(contract);
+        (*position.if_object())["size"] = json::Value(static_cast<std::int64_t>(i + 1));
+        state_->extra_positions.push_back(std::move(position));
     }
 }
 

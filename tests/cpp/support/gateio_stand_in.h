@@ -71,6 +71,10 @@ public:
     // `count` open limit buys on the contract (1 contract at 26000), or with `spot` on the spot pair (0.001 at
     // 26000), as if placed one after the other.
     void add_open_orders(const std::string& name, std::size_t count, bool spot = false);
+    // The futures positions: the recorded one and `count` of the contract `name` after it (of sizes 1, 2, ...), in
+    // place of those added before (0: the recorded one alone). A list of more is answered in pages, as Gate.io pages
+    // it ("limit", at most 100 a page, and "offset").
+    void add_positions(const std::string& name, std::size_t count);
 
     struct State;
 

@@ -88,8 +88,8 @@ struct GateIoPrivateStandIn::State {
         if (channel == "futures.ping") {
             connection.push(answer("futures.pong", "", std::nullopt));
         } else if (event == "subscribe") {
-            if (!signed_right(*request)) {
-                connection.count_bad_login();
+            if (!signed_right(*request) || connection.plan.refuse_authentication) {
+                if (!connection.plan.refuse_authentication) connection.count_bad_login();
                 connection.push(answer(channel, event, std::nullopt, std::pair{4, "Authentication failed"}));
             } else if (connection.plan.refuse_subscription || !payload_taken(channel, *request)) {
                 connection.push(answer(channel, event, std::nullopt, std::pair{2, "invalid argument: payload"}));

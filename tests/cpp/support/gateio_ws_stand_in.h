@@ -30,6 +30,8 @@ namespace support {
 
 struct GateIoWsPlan {
     bool refuse_subscription = false;  // answer subscriptions with an error even when they are right
+    // Answers subscriptions with Gate.io's code 4, "Authentication failed", even when they are signed right.
+    bool refuse_authentication = false;
     bool refuse_unsubscription = false;
     std::vector<StreamAction> after_subscription;
 };

@@ -52,6 +52,7 @@ bool is_connect_id(const std::string& id) {
 struct KucoinPrivateStandIn::State {
     std::string advertised;
     mutable std::mutex mutex;
+    std::optional<KucoinKeepAlive> keep_alive;
     std::deque<KucoinTokenAnswer> variants;
     std::vector<std::string> issued;
     std::vector<std::string> connection_tokens;
@@ -89,6 +90,8 @@ struct KucoinPrivateStandIn::State {
         const auto request_id = text_or_whole_number(*request, "id");
         if (type == "ping") {
             connection.push(recorded_with_id("kucoin/ws/pong.response.json", request_id));
+        } else if (type == "subscribe" && connection.plan.expired_token) {
+            connection.push(R"({"code":401,"data":"token is expired","type":"error"})");
         } else if (type == "subscribe" && connection.plan.refuse_subscription) {
             json::Value::Object refusal{
                 {"id", json::Value(request_id)},
@@ -137,6 +140,10 @@ std::string KucoinPrivateStandIn::token_answer() {
     if (list == nullptr || list->empty() || list->front().if_object() == nullptr) return json::to_string(answer);
     auto& server = *list->front().if_object();
     server["endpoint"] = json::Value(state_->advertised);
+    if (state_->keep_alive) {
+        server["pingInterval"] = json::Value(static_cast<std::uint64_t>(state_->keep_alive->interval.count()));
+        server["pingTimeout"] = json::Value(static_cast<std::uint64_t>(state_->keep_alive->timeout.count()));
+    }
     switch (variant) {
         case KucoinTokenAnswer::Normal: break;
         case KucoinTokenAnswer::NoServers: list->clear(); break;
@@ -149,6 +156,11 @@ std::string KucoinPrivateStandIn::token_answer() {
 void KucoinPrivateStandIn::next_token_answer(KucoinTokenAnswer variant) {
     std::lock_guard lock(state_->mutex);
     state_->variants.push_back(variant);
+}
+
+void KucoinPrivateStandIn::keep_alive(std::optional<KucoinKeepAlive> keep_alive) {
+    std::lock_guard lock(state_->mutex);
+    state_->keep_alive = keep_alive;
 }
 
 std::vector<std::string> KucoinPrivateStandIn::issued_tokens() const {

@@ -8,8 +8,9 @@
 // endpoint. A connection is accepted only with a token it issued and a "connectId" of 32 lower-case hex digits
 // (otherwise an error message and a dropped connection); it is welcomed, pings are answered with pongs of the same id,
 // subscriptions and unsubscriptions acknowledged by their id ({"type":"ack"}) or, as the connection's plan says,
-// refused ({"type":"error"}). After a subscription's acknowledgement the plan's actions follow (pushes, a drop, ...);
-// the live connection can be driven from the test as well. Every frame is journaled per connection, in order.
+// refused ({"type":"error"}), or answered by the error of a stale token. After a subscription's acknowledgement the
+// plan's actions follow (pushes, a drop, ...); the live connection can be driven from the test as well. Every frame is
+// journaled per connection, in order.
 
 #include <chrono>
 #include <cstddef>
@@ -26,10 +27,19 @@ namespace support {
 
 struct KucoinWsPlan {
     bool refuse_subscription = false;
+    // Answers the subscription with the connection's error of no id that KuCoin sends for a token gone stale:
+    // {"code":401,"data":"token is expired","type":"error"}.
+    bool expired_token = false;
     std::vector<StreamAction> after_subscription;
 };
 
 enum class KucoinTokenAnswer { Normal, NoServers, NoEncrypt, PlainEndpoint };
+
+// The keep-alive a token answer names.
+struct KucoinKeepAlive {
+    std::chrono::milliseconds interval;
+    std::chrono::milliseconds timeout;
+};
 
 class KucoinPrivateStandIn : public ScriptedStandIn<KucoinPrivateStandIn, KucoinWsPlan> {
 public:
@@ -40,6 +50,9 @@ public:
     // The body of one token answer (the next queued variant's, else a normal one with a new token).
     std::string token_answer();
     void next_token_answer(KucoinTokenAnswer variant);
+    // The "pingInterval" and "pingTimeout" of the token answers from now on; none: the recorded answer's (18000,
+    // 10000).
+    void keep_alive(std::optional<KucoinKeepAlive> keep_alive);
     std::vector<std::string> issued_tokens() const;
 
     // The token each accepted connection was opened with, in order.

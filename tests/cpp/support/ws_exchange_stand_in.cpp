@@ -37,6 +37,7 @@ struct WsExchangeStandIn::Shared {
     std::size_t next_connection = 0;
     std::map<std::string, std::optional<std::string>> unanswered;  // ignored (no reason) or refused topics
     std::size_t silent_connections = 0;                            // the next ones to leave silent
+    bool answers_pings = true;
 
     bool take_silent() {
         std::lock_guard lock(mutex);
@@ -57,6 +58,7 @@ struct WsExchangeStandIn::Shared {
             return text.substr(prefix.size());
         };
         std::lock_guard lock(mutex);
+        if (text == "ping") return answers_pings ? std::optional<std::string>("pong") : std::nullopt;
         if (auto topic = after("sub:")) {
             auto rule = unanswered.find(*topic);
             if (rule == unanswered.end()) return "ok:" + *topic;
@@ -157,6 +159,11 @@ void WsExchangeStandIn::close(std::uint16_t code, std::string reason) {
 }
 
 void WsExchangeStandIn::drop() { shared_->push(Action{Action::Kind::Drop, {}}); }
+
+void WsExchangeStandIn::answer_pings(bool answered) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->answers_pings = answered;
+}
 
 void WsExchangeStandIn::silence_next(std::size_t count) {
     std::lock_guard lock(shared_->mutex);

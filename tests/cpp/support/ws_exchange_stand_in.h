@@ -4,7 +4,8 @@
 // exchange-client tests and benchmarks. Its little protocol, in text frames:
 //   "sub:<topic>"   answered "ok:<topic>", or "no:<topic>:<reason>" for a refused topic, or not at all for an
 //                   ignored one;
-//   "unsub:<topic>" answered "unok:<topic>" (or not at all for an ignored topic).
+//   "unsub:<topic>" answered "unok:<topic>" (or not at all for an ignored topic);
+//   "ping"          answered "pong" (unless told not to).
 // Everything else is only recorded. The test pushes frames, closes and drops to the latest connection, and can
 // leave connections silent.
 
@@ -41,6 +42,9 @@ public:
     // The next `count` connections are upgraded and then left silent, as a peer that vanished without closing:
     // nothing is read (so pings get no pong), answered or sent.
     void silence_next(std::size_t count = 1);
+    // Whether "ping" is answered (true at first); unanswered, the connections still read, so the WebSocket layer
+    // answers Ping frames with Pong frames, as a venue whose stream has stopped may.
+    void answer_pings(bool answered);
 
     void refuse_topic(const std::string& topic, const std::string& reason);
     void ignore_topic(const std::string& topic);

@@ -17,7 +17,9 @@
 // margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
 // requests that account has made on the path; a line "bodies <api key> <path>" is answered "bodies <JSON array>",
 // the bodies of those requests, oldest first. A line "drop <api key>" drops that account's stream connections and
-// refuses every new one (503) until a line "accept"; "ok" answers both. A line "fault <path>
+// refuses every new one (503) until a line "accept"; "ok" answers both. A line "refuse-next-login <api key>" drops
+// that account's stream connections and refuses the login of the next connection made (of any account) once; "ok"
+// answers it. A line "fault <path>
 // <drop|late|slow|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its
 // answer go wrong on the way back (slow: three seconds late); "ok" answers it. A line "answer <path> <status>
 // <body>" makes the next request on the path be served as usual and answered with that status and body (the rest of
@@ -169,6 +171,12 @@ int main(int argc, char** argv) {
         }
         if (std::sscanf(line.c_str(), "drop %255s", key) == 1) {
             stream.refuse_upgrades(503, "maintenance");
+            stream.act_on(key, support::BybitWsAction::drop());
+            answer_ok();
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "refuse-next-login %255s", key) == 1) {
+            stream.plan(support::BybitWsPlan{.refuse_login = true});
             stream.act_on(key, support::BybitWsAction::drop());
             answer_ok();
             continue;

@@ -1041,6 +1041,39 @@ def test_every_private_stream_of_a_trader_reconnects_alike(stand_ins, tmp_path):
     assert SECRET not in err
 
 
+POSITIONS_AFTER_A_REFUSED_LOGIN = PRELUDE + textwrap.dedent("""
+    async def main():
+        trader = await connect_trader()
+        await trader.subscribe_position_update()
+        print("subscribed", flush=True)
+        await until("go")
+        # Each market order that fills is followed by a position push: one goes out a second until one arrives.
+        listening = asyncio.ensure_future(trader.listen_position_update())
+        while not listening.done():
+            await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Market, m.TimeInForce.IOC, 0.01, 0.0, False,
+                                     False, False)
+            await asyncio.wait([listening], timeout=1)
+        print("position update", [p.symbol.base + p.symbol.quote for p in listening.result()], flush=True)
+    asyncio.run(main())
+""")
+
+
+def test_a_position_stream_whose_login_is_refused_as_it_reconnects_delivers_the_next_push(stand_ins, tmp_path):
+    log = tmp_path / "session.log"
+    refused = ("ERROR zq_core.client.ws.exchange_client [bybit-linear_v5-websocket-private] Reconnection attempt 1 "
+               "failed: WebSocket protocol error: Login refused by the exchange: Request not authorized")
+    with trader_process(stand_ins, tmp_path, POSITIONS_AFTER_A_REFUSED_LOGIN, log) as (process, bybit):
+        assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
+        bybit["refuse_next_login"](KEY)
+        wait_for(lambda: refused in log.read_text(), "the reconnection's refused login to be said")
+        (tmp_path / "go").write_text("")
+        assert process.stdout.readline().strip() == "position update ['BTCUSDT']", log.read_text()[-4000:]
+        assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
+    err = log.read_text()
+    assert "Login refused by the exchange: Request not authorized" in err
+    assert SECRET not in err
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -1334,13 +1367,13 @@ def test_live_run_stops_a_follower_at_its_drawdown(stand_ins, tmp_path):
 PRICE_CHECKS = PRELUDE + textwrap.dedent("""
     CASES = [("nan", 0.01, float("nan")), ("inf", 0.01, float("inf")), ("negative", 0.01, -5.0), ("zero", 0.01, 0.0),
              ("below the tick", 0.01, 0.04), ("off the tick", 0.01, 26000.03), ("below the step", 0.0001, 26000.0),
-             ("beyond the bounds", 5000.0, 26000.0)]
+             ("beyond the bounds", 5000.0, 26000.0), ("hedge mode on a one-way trader", 0.01, 26000.0)]
     async def main():
         trader = await connect_trader()
         for name, quantity, price in CASES:
             try:
                 await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, quantity, price,
-                                         False, False, False)
+                                         False, False, name.startswith("hedge"))
                 print(name, "-> placed", flush=True)
             except Exception as error:
                 print(name, "->", error, flush=True)
@@ -1362,6 +1395,9 @@ def test_trader_checks_prices_and_quantities_before_sending(stand_ins, tmp_path)
         "off the tick -> placed",
         f"below the step -> {refused}Order quantity 0.0001 is below the quantity step of BTC/USDT (3 decimals)",
         f"beyond the bounds -> {refused}The quantity is invalid: 5000.0, quantity must be within: 0.001, and: 100.0",
+        f"hedge mode on a one-way trader -> {refused}An order with hedge_mode=True on a Trader of bybit_linear in "
+        "one-way mode (connected with hedge_mode=False): place it with hedge_mode=False, or connect a Trader with "
+        "hedge_mode=True",
     ], done.stderr[-4000:]
     # One order reached the exchange, at the price cut to the tick.
     assert [(o["data"][0]["price"], o["data"][0]["orderStatus"]) for o in stand_in[0]["orders"]] == [("26000", "New")]

@@ -34,8 +34,9 @@ std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& po
     PositionSide side = PositionSide::Closed;
     const double amount = position.position_amount;
     switch (position.position_side) {
-        case EventPositionSide::Long: side = amount == 0.0 ? PositionSide::Closed : PositionSide::HedgeLong; break;
-        case EventPositionSide::Short: side = amount == 0.0 ? PositionSide::Closed : PositionSide::HedgeShort; break;
+        // A flat hedge leg keeps its side: the leg is what closed.
+        case EventPositionSide::Long: side = PositionSide::HedgeLong; break;
+        case EventPositionSide::Short: side = PositionSide::HedgeShort; break;
         case EventPositionSide::Both:
             if (std::isnan(amount)) return std::unexpected(GeneralError("Unable to determine position side"));
             side = amount > 0.0   ? PositionSide::OneWayLong

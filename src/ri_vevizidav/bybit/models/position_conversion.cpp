@@ -56,7 +56,12 @@ double position_value(Exchange exchange, double size, double bybit_value) {
 }  // namespace
 
 std::expected<PositionSide, GeneralError> position_side(std::uint8_t position_index, std::string_view side) {
-    if (side == "None" || side.empty()) return PositionSide::Closed;
+    if (side == "None" || side.empty()) {
+        // A flat hedge leg is still its leg (index 1 the buy side, 2 the sell side); a flat one-way position is none.
+        if (position_index == 1) return PositionSide::HedgeLong;
+        if (position_index == 2) return PositionSide::HedgeShort;
+        return PositionSide::Closed;
+    }
     const bool buy = side == "Buy";
     const bool sell = side == "Sell";
     if (buy || sell) {

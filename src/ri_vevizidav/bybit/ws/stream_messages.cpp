@@ -7,16 +7,12 @@
 namespace ri_vevizidav::bybit::ws {
 
 platform::net::ws::Message login_message(std::string_view api_key, const zq_core::utils::HmacSha256Key& key,
-                                         std::uint64_t now_millis, ExpiresForm form) {
+                                         std::uint64_t now_millis) {
     const std::string expires = std::to_string(now_millis + login_validity_millis);
     std::string text = R"({"args":[)";
     platform::json::write_escaped_string(text, api_key);
     text.push_back(',');
-    if (form == ExpiresForm::Text) {
-        text.append("\"").append(expires).append("\"");
-    } else {
-        text.append(expires);
-    }
+    text.append(expires);
     text.append(",\"").append(key.sign_hex("GET/realtime" + expires)).append("\"");
     text.append(R"(],"op":"auth"})");
     return platform::net::ws::Message::text(std::move(text));

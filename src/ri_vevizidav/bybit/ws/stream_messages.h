@@ -28,11 +28,9 @@ inline constexpr std::string_view login_refusal_hint =
     " (a wrong key or secret, or the machine's clock off: the login is valid for 10s from the machine's time, by "
     "Bybit's clock)";
 
-// How "expires" is written: a JSON number (Bybit's own example) or a JSON string; Bybit reads both.
-enum class ExpiresForm : std::uint8_t { Number, Text };
-
+// The login, "expires" a JSON number as Bybit's documented request writes it.
 platform::net::ws::Message login_message(std::string_view api_key, const zq_core::utils::HmacSha256Key& key,
-                                         std::uint64_t now_millis, ExpiresForm form);
+                                         std::uint64_t now_millis);
 
 // {"args":[<topics>],"op":"<op>"}: a subscription or unsubscription of the topics.
 platform::net::ws::Message request_message(std::string_view op, const std::vector<std::string>& topics);

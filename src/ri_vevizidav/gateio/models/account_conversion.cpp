@@ -14,10 +14,13 @@ using zq_core::domain::UnifiedPosition;
 
 namespace {
 
+// A flat hedge leg keeps its side ("dual_long", "dual_short"): the leg is what closed; a flat one-way position is
+// Closed.
 std::expected<PositionSide, GeneralError> side_of(const Position& position) {
+    if (position.mode == "dual_long") return PositionSide::HedgeLong;
+    if (position.mode == "dual_short") return PositionSide::HedgeShort;
     if (position.size == 0) return PositionSide::Closed;
     if (position.mode == "single") return position.size > 0 ? PositionSide::OneWayLong : PositionSide::OneWayShort;
-    if (position.mode == "dual_long") return PositionSide::HedgeLong;
     if (position.mode == "dual_short") return PositionSide::HedgeShort;
     return std::unexpected(GeneralError("Unknown position mode: " + position.mode));
 }

@@ -20,10 +20,11 @@ namespace ri_vevizidav::gateio::models {
 
 using ContractTable = std::unordered_map<std::string, SymbolInfoResult>;
 
-// Quantity |size| times the contract's quanto multiplier, value quantity times entry price; size 0 is Closed,
-// otherwise the side follows the mode ("single": by the sign of size, "dual_long", "dual_short"; any other mode
-// fails with "Unknown position mode: <mode>"); unrealised PnL Gate.io's when sent. A contract the table lacks fails
-// with "Cannot find symbol info for <contract> in exchange <display text>", unless the position is empty: none then.
+// Quantity |size| times the contract's quanto multiplier, value quantity times entry price; the side follows the
+// mode ("dual_long", "dual_short", at size 0 too: the leg closed; "single": by the sign of size, Closed at size 0;
+// any other mode fails with "Unknown position mode: <mode>"); unrealised PnL Gate.io's when sent. A contract the table
+// lacks fails with "Cannot find symbol info for <contract> in exchange <display text>", unless the position is empty:
+// none then.
 std::expected<std::optional<zq_core::domain::UnifiedPosition>, zq_core::domain::GeneralError> to_unified_position(
     const Position& position, zq_core::domain::Exchange exchange, const ContractTable& contracts);
 

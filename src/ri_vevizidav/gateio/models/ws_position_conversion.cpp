@@ -46,7 +46,11 @@ std::expected<PositionSide, GeneralError> side_of(const Facts& facts, ModeTable 
     }
     if (!side && facts.mode->empty()) return std::unexpected(GeneralError("missing or unreadable field `mode`"));
     if (!side) return std::unexpected(GeneralError("Unknown position mode: " + *facts.mode));
-    return facts.size == 0 ? PositionSide::Closed : *side;
+    // A flat hedge leg keeps its side: the leg is what closed ("hedge" of the inverse market names none when flat).
+    const bool leg = *side == PositionSide::HedgeLong || *side == PositionSide::HedgeShort;
+    const bool named_leg = facts.mode != nullptr && (*facts.mode == "dual_long" || *facts.mode == "dual_short");
+    if (facts.size == 0 && !(leg && named_leg)) return PositionSide::Closed;
+    return *side;
 }
 
 std::expected<UnifiedPosition, GeneralError> convert(const Facts& facts, const PositionRules& rules,

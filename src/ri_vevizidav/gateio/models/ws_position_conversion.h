@@ -6,8 +6,9 @@
 // - quantity: |size| × the contract's multiplier (USDT-settled: its quanto multiplier; options: its multiplier), or
 //   |size| contracts (BTC-settled); value = quantity × entry price, on the BTC-settled market the contracts' face
 //   value (1 USD each: 3 contracts are worth 3 USD); the pair from the contract split at "_".
-// - side: Closed for size 0; otherwise by the market's modes: "single" by the sign of size, "dual_long" and
-//   "dual_short" as hedge sides, and on the BTC-settled market also "hedge" by the sign of size; options have no
+// - side: by the market's modes: "single" by the sign of size, "dual_long" and "dual_short" as hedge sides (a flat
+//   one too: the leg closed), and on the BTC-settled market also "hedge" by the sign of size; Closed for size 0 but
+//   on a "dual_" leg; options have no
 //   mode and follow the sign of size alone. Any other mode fails with "Unknown position mode: <mode>".
 // - options carry leverage 1 and no liquidation price, initial margin or unrealised PnL; futures positions carry
 //   their leverage, liquidation price and margin (as initial margin). The updated time is "time_ms".

@@ -271,17 +271,27 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
         co_return std::unexpected(GeneralError(platform::text::display(view.market.exchange) +
                                                " API does not support get open positions yet!"));
     }
-    auto reply = co_await view.connection.get(futures_path(view.market, "/positions"), nullptr, "get_open_positions",
-                                              "Get open positions");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto records = read_answer<models::PositionList>(*reply);
-    if (!records) co_return std::unexpected(std::move(records.error()));
     std::vector<zq_core::domain::UnifiedPosition> positions;
-    for (const auto& record : *records) {
-        auto position = models::to_unified_position(record, view.market.exchange, view.contracts);
-        if (!position) co_return std::unexpected(std::move(position.error()));
-        if (*position) positions.push_back(std::move(**position));
-    }
+    // Gate.io pages the positions as it pages the orders: a full page of 100 is followed by the next "offset".
+    const auto read_page = [&](const std::optional<std::uint64_t>& offset) -> Task<PageRead<std::uint64_t>> {
+        QueryParams params;
+        if (offset) params.emplace("offset", std::to_string(*offset));
+        auto reply = co_await view.connection.get(futures_path(view.market, "/positions"), offset ? &params : nullptr,
+                                                  "get_open_positions", "Get open positions");
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto records = read_answer<models::PositionList>(*reply);
+        if (!records) co_return std::unexpected(std::move(records.error()));
+        for (const auto& record : *records) {
+            auto position = models::to_unified_position(record, view.market.exchange, view.contracts);
+            if (!position) co_return std::unexpected(std::move(position.error()));
+            if (*position) positions.push_back(std::move(**position));
+        }
+        PageRead<std::uint64_t> read;
+        if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
+        co_return read;
+    };
+    auto reading = zq_core::client::rest::read_every_page<std::uint64_t>(read_page, positions_paging);
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return positions;
 }
 

@@ -55,7 +55,10 @@ Result<Order> answered_order(Result<Order> order, std::string_view done, const s
 // How the open-order lists are read whole (zq_core/client/rest/list_pages.h).
 inline constexpr zq_core::client::rest::ListPaging open_orders_paging{.what = "Open orders", .max_pages = 100};
 
-// The orders of a page Gate.io answers without a "limit": a page of that many is followed by the next.
+inline constexpr zq_core::client::rest::ListPaging positions_paging{.what = "Open positions", .max_pages = 100};
+
+// The records of a page Gate.io answers without a "limit" (orders, positions): a page of that many is followed by the
+// next.
 inline constexpr std::size_t open_orders_page_size = 100;
 
 // What an operation reads of its client.
@@ -99,7 +102,8 @@ Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_ope
     MarketView view, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<zq_core::domain::ExtraParams> extra_params);
 
-// GET "/positions": every position Gate.io lists (empty ones as Closed).
+// GET "/positions": every position Gate.io lists (empty one-way ones as Closed, empty hedge legs as their leg), page
+// after page.
 Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketView view);
 
 // GET "/api/v4/margin/cross/accounts" on the cross-margin host, or the market's own account

@@ -28,6 +28,20 @@ std::string_view swap_contract_type(Exchange exchange) {
     return {};
 }
 
+namespace {
+
+// The smallest quantity an order can change by, in the contract value's unit: one lot of contracts ("lotSz" ×
+// "ctVal": 0.0001 BTC on BTC-USDT-SWAP), or one contract where the instrument names no lot.
+double quantity_step(const SymbolInfoResult& record) {
+    const auto value = zq_core::utils::Decimal::from_f64(record.contract_value);
+    const auto lot = zq_core::utils::Decimal::from_f64(record.lot_size);
+    if (!value || !lot || lot->is_zero()) return record.contract_value;
+    const auto step = value->checked_mul(*lot);
+    return step ? step->to_f64() : record.contract_value;
+}
+
+}  // namespace
+
 InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list) {
     return zq_core::client::rest::keyed_records(list, &SymbolInfoResult::instrument_id);
 }
@@ -50,7 +64,7 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
                 break;
             default: return std::unexpected(GeneralError("Unsupported exchange: " + platform::text::debug(exchange)));
         }
-        auto quantity_precision = zq_core::utils::get_precision(record.contract_value);
+        auto quantity_precision = zq_core::utils::get_precision(quantity_step(record));
         if (!quantity_precision) return std::unexpected(std::move(quantity_precision.error()));
         auto price_precision = zq_core::utils::get_precision(record.tick_size);
         if (!price_precision) return std::unexpected(std::move(price_precision.error()));

@@ -20,8 +20,11 @@ using zq_core::domain::UnifiedPosition;
 namespace {
 
 std::expected<PositionSide, GeneralError> side_of(const std::string& side, double quantity) {
-    if (side == "net")
-        return std::signbit(quantity) && quantity != 0.0 ? PositionSide::OneWayShort : PositionSide::OneWayLong;
+    if (side == "net") {
+        if (quantity == 0.0) return PositionSide::Closed;
+        return std::signbit(quantity) ? PositionSide::OneWayShort : PositionSide::OneWayLong;
+    }
+    // A hedge leg keeps its side when flat: the leg is what closed.
     if (side == "long") return PositionSide::HedgeLong;
     if (side == "short") return PositionSide::HedgeShort;
     if (quantity == 0.0) return PositionSide::Closed;

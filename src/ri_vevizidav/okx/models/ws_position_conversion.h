@@ -11,8 +11,9 @@
 //   OKX sends none.
 //
 // The quantity is never negative: a one-way short ("net" with "pos" -7) is its size with the side OneWayShort.
-// Numbers OKX leaves empty count as 0 (leverage as 1.0). Side: "net" by the sign of "pos", "long" and
-// "short" as hedge sides, anything else Closed when the quantity is 0 and refused otherwise. Failures, in this
+// Numbers OKX leaves empty count as 0 (leverage as 1.0). Side: "net" by the sign of "pos" (Closed when flat, as
+// every venue's flat one-way position), "long" and "short" as hedge sides, flat ones too (the leg closed), anything
+// else Closed when the quantity is 0 and refused otherwise. Failures, in this
 // order: "Cannot find symbol info for <instId> in exchange <okx_linear>", "invalid position side: <posSide>",
 // "invalid trade mode: <mgnMode>". An update time beyond the date range is left out.
 

@@ -59,6 +59,17 @@ std::expected<Decimal, bool> step_of(double step) {
     return *decimal;
 }
 
+// A count of contracts cut down to a whole multiple of the instrument's lot ("lotSz": 0.01 of a BTC-USDT-SWAP
+// contract, 1 of most); whole contracts where the instrument names no lot.
+Decimal on_lot(const Decimal& count, double lot_size) {
+    auto lot = step_of(lot_size);
+    if (!lot) return count.trunc();
+    auto lots = count.checked_div(*lot);
+    if (!lots) return count.trunc();
+    auto cut = lots->trunc().checked_mul(*lot);
+    return cut ? *cut : count.trunc();
+}
+
 template <class Table>
 Result<const typename Table::mapped_type*> instrument_of(const Table& instruments,
                                                          const zq_core::domain::CurrencyPair& pair,
@@ -130,7 +141,7 @@ Result<std::string> order_size(double quantity, const models::SymbolInfoResult& 
         if (!base) return invalid_quantity(quantity, instrument.contract_value);
         auto count = base->checked_div(*value);
         if (!count) return invalid_quantity(quantity, instrument.contract_value);
-        Decimal contracts = count->trunc();
+        Decimal contracts = on_lot(*count, instrument.lot_size);
         const bool by_multiplier = policy.size_rule == SizeRule::OptionContracts
                                        ? instrument.contract_value != 1.0
                                        : instrument.contract_multiplier != 1.0;
@@ -158,7 +169,7 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
     if (!value) return invalid_step("contract value", instrument.contract_value);
     std::optional<Decimal> contracts;
     if (auto base = Decimal::from_f64(request.quantity)) {
-        if (auto count = base->checked_div(*value)) contracts = count->trunc().normalize();
+        if (auto count = base->checked_div(*value)) contracts = on_lot(*count, instrument.lot_size).normalize();
     }
     // The count as shown: the decimal one, or the float quotient for a quantity decimal cannot hold (NaN, inf).
     const double count = contracts ? contracts->to_f64() : std::trunc(request.quantity / instrument.contract_value);

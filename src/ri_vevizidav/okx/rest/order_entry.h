@@ -138,16 +138,18 @@ Result<std::string> instrument_id(const zq_core::domain::CurrencyPair& pair,
                                   const std::optional<zq_core::domain::ExtraParams>& extra_params,
                                   const OrderPolicy& policy);
 
-// "sz" of `quantity` on `instrument` by the policy's size rule, checked against the instrument's minimum size,
+// "sz" of `quantity` on `instrument` by the policy's size rule (contracts cut down to the instrument's "lotSz"),
+// checked against the instrument's minimum size,
 // maximum limit size and maximum market size: "The quantity is invalid: <quantity>, one contract value is: <ctVal>,
 // so quantity must be greater than: <ctVal>" when outside; "The contract value is invalid: <ctVal>" (or the
 // multiplier) for a zero or non-finite step.
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 
-// The placement's "sz" by the policy's placement rule. LimitOrMarket refuses with "The quantity is invalid:
-// <count>, so quantity must be greater than: <min size>" outside the size limits and "The market order
-// quantity(Cont) is invalid: <count>, market order quantity must smaller than <max market size>" for a market
-// order above its limit or an order type other than limit and market.
+// The placement's "sz" by the policy's placement rule, in contracts cut down to the instrument's "lotSz" (5.37
+// contracts of 0.01 BTC for 0.0537 BTC on BTC-USDT-SWAP, whose lot is 0.01). LimitOrMarket refuses with "The quantity
+// is invalid: <count>, so quantity must be greater than: <min size>" outside the size limits and "The market order
+// quantity(Cont) is invalid: <count>, market order quantity must smaller than <max market size>" for a market order
+// above its limit or an order type other than limit and market.
 Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
                                    const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 

@@ -80,6 +80,8 @@ struct GetOrderResultData {
 
 struct GetOrderResult {
     std::vector<GetOrderResultData> data;
+    std::optional<std::uint64_t> current_page;  // the page answered, counted from 1; none when left out
+    std::optional<std::uint64_t> last_page;     // the list's last page; none when left out
     friend bool operator==(const GetOrderResult&, const GetOrderResult&) = default;
 };
 
@@ -142,5 +144,7 @@ struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::GetOrderRe
 template <>
 struct platform::json::Describe<ri_vevizidav::zoomex::models::linear::GetOrderResult> {
     using T = ri_vevizidav::zoomex::models::linear::GetOrderResult;
-    static constexpr auto description = json::record<T>("GetOrderResult", json::field(&T::data, "data"));
+    static constexpr auto description =
+        json::record<T>("GetOrderResult", json::field(&T::data, "data"), json::field(&T::current_page, "current_page"),
+                        json::field(&T::last_page, "last_page"));
 };

@@ -47,6 +47,14 @@ QueryParams open_order_params(const std::optional<zq_core::domain::CurrencyPair>
     return params;
 }
 
+std::optional<std::uint64_t> next_open_orders_page(std::optional<std::uint64_t> current_page,
+                                                   std::optional<std::uint64_t> last_page,
+                                                   std::optional<std::uint64_t> asked, std::size_t records) {
+    const std::uint64_t current = current_page.value_or(asked.value_or(1));
+    if (last_page) return current < *last_page ? std::optional<std::uint64_t>(current + 1) : std::nullopt;
+    return records >= open_orders_page_size ? std::optional<std::uint64_t>(current + 1) : std::nullopt;
+}
+
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(const Connection& connection) {
     QueryParams no_params;
     std::optional<platform::json::Value> no_body;

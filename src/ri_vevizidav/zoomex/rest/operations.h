@@ -4,6 +4,8 @@
 // market builds its query and body), cancelling one, listing open orders, the wallet, the symbol list and the
 // symbol lookup, and the refusals of what neither market offers (each fails at once, sending nothing).
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "ri_vevizidav/zoomex/models/conversion.h"
 #include "ri_vevizidav/zoomex/models/response.h"
 #include "ri_vevizidav/zoomex/rest/connection.h"
+#include "zq_core/client/rest/list_pages.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
@@ -65,27 +68,53 @@ Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
 QueryParams open_order_params(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                               const std::optional<ExtraParams>& extra_params);
 
-// The listed orders that are still open ("GET <list path>", signed; models::is_open_status), in the answer's order;
-// `List` is the market's GetOrderResult.
+// How the open orders are read whole: pages of 50 ("limit"), page after page ("page", from 1).
+inline constexpr std::size_t open_orders_page_size = 50;
+inline constexpr zq_core::client::rest::ListPaging open_orders_paging{.what = "Open orders", .max_pages = 100};
+
+// The page after the one answered, where there is one: while "current_page" is below "last_page", or, where the
+// answer leaves "last_page" out, after a full page. `asked`: the page asked for (none: the first).
+std::optional<std::uint64_t> next_open_orders_page(std::optional<std::uint64_t> current_page,
+                                                   std::optional<std::uint64_t> last_page,
+                                                   std::optional<std::uint64_t> asked, std::size_t records);
+
+// The listed orders that are still open ("GET <list path>", signed; models::is_open_status), in the answers' order;
+// `List` is the market's GetOrderResult. The whole list, page after page, unless the caller's extras name a page or
+// its size ("page", "limit"): then that one page.
 template <class List>
 Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::value_type>>> get_open_orders(
     const Connection& connection, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<ExtraParams> extra_params) {
     QueryParams params = open_order_params(symbol, extra_params);
-    std::optional<platform::json::Value> no_body;
-    std::string description = "Get order";
-    auto reply =
-        co_await connection.request(HttpMethod::Get, connection.market().list_path, std::move(params), Signing::Signed,
-                                    std::move(no_body), "get_open_orders", std::move(description));
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto answer = read_answer<models::Response<List>>(*reply);
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::value_type>> orders;
-    orders.reserve(answer->result.data.size());
-    for (auto& entry : answer->result.data) {
-        if (!models::is_open_status(entry.order_status)) continue;
-        orders.push_back(models::to_unified_order(std::move(entry), connection.market().exchange));
+    const auto asked = zq_core::client::rest::list_asked(params, {"page", "limit"});
+    if (asked == zq_core::client::rest::ListAsked::Whole) {
+        params.insert_or_assign("limit", std::to_string(open_orders_page_size));
     }
+    std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::value_type>> orders;
+    const auto read_page =
+        [&](const std::optional<std::uint64_t>& page) -> Task<zq_core::client::rest::PageRead<std::uint64_t>> {
+        QueryParams query = params;
+        if (page) query.insert_or_assign("page", std::to_string(*page));
+        std::optional<platform::json::Value> no_body;
+        std::string description = "Get order";
+        auto reply =
+            co_await connection.request(HttpMethod::Get, connection.market().list_path, std::move(query),
+                                        Signing::Signed, std::move(no_body), "get_open_orders", std::move(description));
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto answer = read_answer<models::Response<List>>(*reply);
+        if (!answer) co_return std::unexpected(std::move(answer.error()));
+        zq_core::client::rest::PageRead<std::uint64_t> read;
+        read.next = next_open_orders_page(answer->result.current_page, answer->result.last_page, page,
+                                          answer->result.data.size());
+        if (answer->result.current_page) read.mark = std::to_string(*answer->result.current_page);
+        for (auto& entry : answer->result.data) {
+            if (!models::is_open_status(entry.order_status)) continue;
+            orders.push_back(models::to_unified_order(std::move(entry), connection.market().exchange));
+        }
+        co_return read;
+    };
+    auto reading = zq_core::client::rest::read_list<std::uint64_t>(read_page, open_orders_paging, asked);
+    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }
 

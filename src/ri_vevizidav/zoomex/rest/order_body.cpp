@@ -1,5 +1,6 @@
 #include "ri_vevizidav/zoomex/rest/order_body.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -7,8 +8,9 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
-#include "zq_core/utils/precision.h"
 #include "zq_core/domain/refused_before_sending.h"
+#include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::zoomex::rest {
 
@@ -59,23 +61,28 @@ std::optional<std::string_view> linear_time_in_force(const OrderRequest& request
     return std::nullopt;
 }
 
-}  // namespace
-
-Result<platform::json::Value::Object> linear_order_body(const OrderRequest& request, const LinearSymbolTable& symbols) {
-    const std::string symbol = request.currency_pair.to_symbol();
-    const auto found = symbols.find(symbol);
-    if (found == symbols.end()) {
-        return std::unexpected(
-            GeneralError("This currency pair is invalid: " + platform::text::debug(request.currency_pair)));
-    }
-    const auto& lot = found->second.lot_size_filter;
-    if (!(lot.min_trading_quantity <= request.quantity && request.quantity <= lot.max_trading_quantity)) {
+// The request's quantity within the lot size's bounds (a maximum of zero: none given, none checked), cut to its step.
+template <class LotSize>
+Result<double> checked_quantity(const OrderRequest& request, const LotSize& lot) {
+    const bool bounded = lot.max_trading_quantity > 0;
+    if (!(lot.min_trading_quantity <= request.quantity && (!bounded || request.quantity <= lot.max_trading_quantity))) {
         return std::unexpected(zq_core::domain::refused_before_sending(
             "The quantity is invalid: " + platform::text::float_debug(request.quantity) +
             ", quantity must be within: " + platform::text::float_debug(lot.min_trading_quantity) +
             ", and: " + platform::text::float_debug(lot.max_trading_quantity)));
     }
     auto quantity = zq_core::utils::truncate_to_step(request.quantity, lot.quantity_step);
+    if (!quantity) return std::unexpected(zq_core::domain::refused_before_sending(quantity.error().message()));
+    return *quantity;
+}
+
+}  // namespace
+
+Result<platform::json::Value::Object> linear_order_body(const OrderRequest& request, const LinearSymbolTable& symbols) {
+    const std::string symbol = request.currency_pair.to_symbol();
+    const auto found = symbols.find(symbol);
+    if (found == symbols.end()) return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
+    auto quantity = checked_quantity(request, found->second.lot_size_filter);
     if (!quantity) return std::unexpected(std::move(quantity.error()));
 
     platform::json::Value::Object body;
@@ -100,11 +107,24 @@ Result<platform::json::Value::Object> linear_order_body(const OrderRequest& requ
     return body;
 }
 
-QueryParams inverse_order_params(const OrderRequest& request) {
+Result<QueryParams> inverse_order_params(const OrderRequest& request,
+                                         const std::vector<models::inverse::SymbolInfoResult>& symbols) {
+    const std::string symbol = request.currency_pair.to_symbol();
+    const auto found = std::ranges::find(symbols, symbol, &models::inverse::SymbolInfoResult::name);
+    if (found == symbols.end()) return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
+    auto quantity = checked_quantity(request, found->lot_size_filter);
+    if (!quantity) return std::unexpected(std::move(quantity.error()));
+    const auto tick = zq_core::utils::parse_float_text(found->price_filter.tick_size);
+    if (!tick) {
+        return std::unexpected(
+            zq_core::domain::refused_before_sending("The tick size of " + symbol + " does not read: " + tick.error()));
+    }
+    auto price = zq_core::utils::truncate_to_step(request.price, *tick);
+    if (!price) return std::unexpected(zq_core::domain::refused_before_sending(price.error().message()));
     QueryParams params;
-    params.insert_or_assign("symbol", request.currency_pair.to_symbol());
-    params.insert_or_assign("qty", platform::text::float_display(request.quantity));
-    params.insert_or_assign("price", platform::text::float_display(request.price));
+    params.insert_or_assign("symbol", symbol);
+    params.insert_or_assign("qty", platform::text::float_display(*quantity));
+    params.insert_or_assign("price", platform::text::float_display(*price));
     params.insert_or_assign("side", zq_core::domain::to_string(request.side));
     params.insert_or_assign("order_type", zq_core::domain::to_string(request.order_type));
     params.insert_or_assign("time_in_force", zq_core::domain::to_string(request.time_in_force));

@@ -1,6 +1,7 @@
 #include "zq_core/client/rest/exchange_error_handler.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 #include "platform/log/log.h"
@@ -89,7 +90,9 @@ constexpr Exchange zoomex_markets[] = {exchanges::ZoomexLinear, exchanges::Zoome
 // Every Bybit market: the IP rate limit ("403 access too frequent", plain text or a page) is the whole API's.
 constexpr Exchange bybit_markets[] = {exchanges::BybitSpot,      exchanges::BybitLinear,  exchanges::BybitOption,
                                       exchanges::BybitCopyTrade, exchanges::BybitInverse, exchanges::BybitSpotMargin};
-constexpr Exchange binance_markets[] = {exchanges::BinanceSpot, exchanges::BinanceLinear, exchanges::BinanceInverse};
+// Every Binance market: an IP ban (418) is the whole API's.
+constexpr Exchange binance_markets[] = {exchanges::BinanceSpot, exchanges::BinanceLinear, exchanges::BinanceInverse,
+                                        exchanges::BinanceOption, exchanges::BinanceSpotMargin};
 
 constexpr ExchangeStatusRule exchange_status_rules[] = {
     {403, kucoin_markets, ExchangeErrorType::rate_limit(std::nullopt),
@@ -117,12 +120,30 @@ bool status_has_rule(std::uint16_t status, Exchange exchange) {
     }
 }
 
-// The answer of the status rules, for a status that has one (status_has_rule).
+// The wait a rate-limit answer's "Retry-After" header names in whole seconds, on the markets whose venue documents it
+// (Binance's 429 and 418), or none: an HTTP date or a text that does not read names none.
+std::optional<ExchangeErrorType::RetryAfter> retry_after_header(const RestResponse& response, Exchange exchange) {
+    if (std::ranges::find(binance_markets, exchange) == std::end(binance_markets)) return std::nullopt;
+    const auto value = response.header.get("retry-after");
+    if (!value || value->empty() || value->size() > 9 || value->find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(std::stoll(std::string(*value)));
+}
+
+// The answer of the status rules, for a status that has one (status_has_rule). A rate limit whose wait neither the
+// rule nor the body states takes the one of the answer's "Retry-After" header, where the venue names it there.
 ExchangeError status_rule(const ErrorHandlerBase& handler, const RestResponse& response, Redaction redaction) {
     const std::string body_text = unread_body_text(response.content);
     const auto decided = [&](ExchangeErrorType type, std::string_view own_text) {
-        return with_refusal(ExchangeError::make(type, std::string{}, std::nullopt), own_text,
-                            body_refusal(handler, response));
+        auto error = with_refusal(ExchangeError::make(type, std::string{}, std::nullopt), own_text,
+                                  body_refusal(handler, response));
+        if (error.kind() == ExchangeErrorKind::RateLimit && !error.error_type.retry_after()) {
+            if (const auto wait = retry_after_header(response, handler.exchange())) {
+                error.error_type = ExchangeErrorType::rate_limit(wait);
+            }
+        }
+        return error;
     };
     switch (response.status) {
         case 401: return decided(ExchangeErrorKind::Authentication, body_text);

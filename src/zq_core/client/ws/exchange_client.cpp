@@ -76,7 +76,8 @@ Awaitable<std::expected<std::shared_ptr<WsExchangeClient>, WsExchangeClientError
     auto policy =
         domain::chain_on_connect(std::move(config.reconnect_policy),
                                  login_routine(config.client_id, std::move(login), config.builder, subscriptions));
-    // With a heartbeat, a connection silent for three of its intervals is taken as dropped.
+    // With a heartbeat, a connection silent for three of its intervals is taken as dropped (or for the interval and
+    // timeout of the keep-alive the venue asked of it: the reconnecting stream asks the builder at each opening).
     std::optional<std::chrono::nanoseconds> silence_limit;
     if (config.heartbeat_config) {
         silence_limit =

@@ -12,17 +12,24 @@ using platform::net::ws::Message;
 
 namespace {
 
+// The time between two beats: the venue's where it asked one of the connection, else the settings'.
+std::chrono::nanoseconds beat_period(const WsMessageBuilder& builder, const HeartbeatConfig& config) {
+    const auto asked = builder.asked_keep_alive();
+    return std::max<std::chrono::nanoseconds>(asked ? asked->interval : config.interval, std::chrono::milliseconds(1));
+}
+
 platform::async::Awaitable<void> beat_loop(const std::string& id,
                                            const platform::async::UnboundedSender<WsOutboundMessage>& outbound,
                                            const WsMessageBuilder& builder, const HeartbeatConfig& config) {
-    const auto period = std::max<std::chrono::nanoseconds>(config.interval, std::chrono::milliseconds(1));
-    const auto first =
-        platform::async::Clock::now() + (builder.heartbeat_at_start() ? std::chrono::nanoseconds(0) : period);
-    platform::async::Interval beats(co_await boost::asio::this_coro::executor, first, period);
+    using platform::async::Clock;
+    auto next =
+        Clock::now() + (builder.heartbeat_at_start() ? std::chrono::nanoseconds(0) : beat_period(builder, config));
     std::weak_ptr<const void> previous;
     for (;;) {
-        co_await beats.tick();
-        // An outage or a suspended process must not pile beats up, nor flood the exchange on return.
+        co_await platform::async::sleep_until(next);
+        // The period is asked at every beat: a venue may ask another of each connection. An outage or a suspended
+        // process must not pile beats up, nor flood the exchange on return: a beat missed is not made up.
+        next = std::max(next + beat_period(builder, config), Clock::now());
         if (!previous.expired()) continue;
         if (builder.heartbeat_ping_frame() && !outbound.send(WsOutboundMessage::heartbeat(Message::ping()))) {
             KN_LOG_ERROR(log_target, "sending on a closed channel");

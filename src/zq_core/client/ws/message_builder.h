@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,15 @@ struct Confirmation {
     static Confirmation skipped() { return {Kind::Skipped, {}}; }
 
     friend bool operator==(const Confirmation&, const Confirmation&) = default;
+};
+
+// The keep-alive a venue asks of a connection in its answer to the address request (KuCoin's token answer:
+// "pingInterval", "pingTimeout").
+struct KeepAlive {
+    std::chrono::nanoseconds interval{0};  // a heartbeat this often
+    std::chrono::nanoseconds timeout{0};   // answered within this long
+
+    friend bool operator==(const KeepAlive&, const KeepAlive&) = default;
 };
 
 class WsMessageBuilder {
@@ -69,6 +79,14 @@ public:
     virtual bool heartbeat_ping_frame() const { return true; }
     // Whether the first heartbeat goes out as the stream starts; otherwise one interval later.
     virtual bool heartbeat_at_start() const { return true; }
+    // The keep-alive the venue asked in its answer to the latest `build_url`, where that answer names one: a stream
+    // with a heartbeat then beats at its interval, and a connection that hears nothing for its interval and timeout
+    // together is stalled. None (the default): the stream's own heartbeat settings.
+    virtual std::optional<KeepAlive> asked_keep_alive() const { return std::nullopt; }
+    // Whether the venue answers the ping message in a message of its own (a "pong" text): then only its messages
+    // tell that a connection is alive, and Pong frames, which the WebSocket layer of a venue whose stream has
+    // stopped goes on sending, keep no connection from a stall. False for a stream whose ping is a Ping frame.
+    virtual bool answers_pings_in_messages() const { return true; }
     // The lines the stream's mechanics log (stream_lines.h); the default is the framework's own.
     virtual const StreamLines& log_lines() const;
 

@@ -123,12 +123,31 @@ Awaitable<std::expected<void, WsError>> ReconnectingStream::answer(const Connect
     }
 }
 
+std::optional<std::chrono::nanoseconds> ReconnectingStream::connection_silence_limit() const {
+    if (!silence_limit_) return std::nullopt;
+    const auto asked = args_.builder->asked_keep_alive();
+    if (!asked) return silence_limit_;
+    return std::max<std::chrono::nanoseconds>(asked->interval + asked->timeout, std::chrono::milliseconds(1));
+}
+
+bool ReconnectingStream::heard(const std::vector<Item>& items, std::size_t start) const {
+    const bool by_messages_only = args_.builder->answers_pings_in_messages();
+    return std::any_of(items.begin() + static_cast<std::ptrdiff_t>(start), items.end(), [&](const Item& item) {
+        if (!item || !by_messages_only) return true;
+        return item->kind == platform::net::ws::MessageKind::text ||
+               item->kind == platform::net::ws::MessageKind::binary;
+    });
+}
+
 void ReconnectingStream::install(Opened opened) {
     auto [reader, writer] = std::move(opened.connection).split();
+    const auto silence = connection_silence_limit();
     std::lock_guard lock(mutex_);
     current_.reader.emplace(std::move(reader));
     current_.writer.emplace(std::move(writer));
     ++current_.generation;
+    current_.silence_limit = silence;
+    current_.opened_at = platform::async::Clock::now();
     read_first_ = std::move(opened.read);
     connected_ = true;
 }
@@ -211,14 +230,19 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
             for (auto& message : first) out.emplace_back(std::move(message));
             co_return true;
         }
-        const platform::async::StallWatch watch{silence_limit_.value_or(std::chrono::nanoseconds::zero()), {}};
+        if (heard_generation_ != now->generation) {
+            heard_generation_ = now->generation;
+            last_heard_ = now->opened_at;
+        }
+        const platform::async::StallWatch watch{
+            now->silence_limit.value_or(std::chrono::nanoseconds::zero()), {}, last_heard_};
         auto reading = watch.read([&now, &out](std::optional<platform::async::Clock::time_point> deadline) {
             return now->reader->next_batch(out, batch_size, deadline);
         });
         if (!co_await std::move(reading)) {
             if (closed()) co_return false;
             log_prefixed_line(args_.line_prefix, args_.builder->log_lines().stalled, args_.client_id,
-                              platform::text::duration_debug(*silence_limit_));
+                              platform::text::duration_debug(*now->silence_limit));
             // The stalled connection closes now (its last handles go), not once the next one has logged in.
             const auto generation = now->generation;
             now.reset();
@@ -230,6 +254,7 @@ Awaitable<bool> ReconnectingStream::next_batch(std::vector<Item>& out) {
             out.resize(start);
             co_return false;
         }
+        if (heard(out, start)) last_heard_ = platform::async::Clock::now();
         // What came before a drop is handed out first; the stream reconnects when asked for more.
         const auto drop = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
                                        &WsConnection::is_receive_disconnect);

@@ -12,11 +12,14 @@
 //   connection until each re-subscription is confirmed (a refusal or no answer fails the opening); what was read
 //   meanwhile, the login's answer included, is read first.
 // - A drop (the connection ends, a disconnect-kind error on either side, a server's Close frame, or, with a
-//   silence limit, nothing at all arriving for that long: the shared stall watch) starts a fresh schedule; once it
+//   silence limit, nothing heard for that long: the shared stall watch) starts a fresh schedule; once it
 //   is used up the stream goes on trying with doubling pauses up to `max_delay`. Each failed attempt writes one
 //   line, the builder's `reconnect_failed` (its number since the drop, why, the pause that follows), and is
 //   reported to the policy's `on_reconnect_failed` with the pause. Reads and sends wait meanwhile; a send that met
 //   the drop goes out on the new connection.
+// - The silence limit is the caller's, or, where the venue asked a keep-alive of the connection (the builder's
+//   `asked_keep_alive`), its interval and timeout together. A venue that answers pings in messages of its own
+//   (`answers_pings_in_messages`) is heard only by its messages: a connection answered by Pong frames alone stalls.
 // - Only `close()` is final: no reconnection afterwards, reads see the end, sends fail with
 //   "IO error: Exhausted from retries".
 
@@ -31,6 +34,7 @@
 
 #include "platform/async/mutex.h"
 #include "platform/async/queue.h"
+#include "platform/async/time.h"
 #include "platform/net/ws/client.h"
 #include "zq_core/client/ws/connection.h"
 #include "zq_core/client/ws/outbound_message.h"
@@ -69,6 +73,8 @@ private:
         std::optional<platform::net::ws::Reader> reader;
         std::optional<platform::net::ws::Writer> writer;
         std::uint64_t generation = 0;
+        std::optional<std::chrono::nanoseconds> silence_limit;  // of this connection
+        platform::async::Clock::time_point opened_at{};
     };
 
     // The connection now in use; waits while the other half reconnects. Nothing once closed.
@@ -90,6 +96,10 @@ private:
         const platform::net::ws::Connection& connection, const WsOutboundMessage& item,
         std::vector<platform::net::ws::Message>* kept);
     void install(Opened opened);
+    // The silence limit of a connection opened now.
+    std::optional<std::chrono::nanoseconds> connection_silence_limit() const;
+    // Whether what a read appended from `start` on tells that the connection is alive.
+    bool heard(const std::vector<Item>& items, std::size_t start) const;
     // The messages read on connection `generation` before it was handed over, once.
     std::vector<platform::net::ws::Message> take_read_first(std::uint64_t generation);
     bool closed() const;
@@ -102,6 +112,10 @@ private:
     static constexpr std::size_t batch_size = 64;
     // The connection whose drop ended the last batch, replaced before the next one; touched by next_batch() only.
     std::optional<std::uint64_t> dropped_;
+    // When the connection of `heard_generation_` was last heard (opened, or a frame that tells it is alive); touched by
+    // next_batch() only.
+    std::uint64_t heard_generation_ = 0;
+    platform::async::Clock::time_point last_heard_{};
     // The topics whose allowed refusal was said already; touched by the openings only, one at a time.
     std::vector<std::string> refused_topics_;
 

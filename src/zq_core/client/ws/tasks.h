@@ -32,9 +32,9 @@ platform::async::Awaitable<void> writer_task(std::string client_id, std::shared_
                                              std::shared_ptr<const WsMessageBuilder> builder,
                                              platform::async::StopToken close, std::shared_ptr<const void> alive);
 
-// Queues an empty Ping frame (unless the builder sends none) and the builder's ping message every interval, the
-// first at once or one interval in (the builder's choice); skips a beat while the previous one is still queued, and
-// ends when the queue refuses.
+// Queues an empty Ping frame (unless the builder sends none) and the builder's ping message every interval (the
+// keep-alive's the venue asked of the connection, where the builder tells one), the first at once or one interval in
+// (the builder's choice); skips a beat while the previous one is still queued, and ends when the queue refuses.
 platform::async::Awaitable<void> heartbeat_task(std::string client_id,
                                                 platform::async::UnboundedSender<WsOutboundMessage> outbound,
                                                 std::shared_ptr<const WsMessageBuilder> builder, HeartbeatConfig config,

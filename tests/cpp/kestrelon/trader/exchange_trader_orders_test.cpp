@@ -139,6 +139,29 @@ TEST_F(ExchangeTraderTest, PlacementRefusedBeforeSendingForUnknownSymbolOrUnsend
     EXPECT_TRUE(fakes->placed.empty());
 }
 
+// A hedge-mode order names a position leg that an account in one-way mode has not: the venue refuses it (OKX's
+// "posSide", COIN-M's "positionSide") or drops the leg (Bybit), so the trader refuses it first.
+TEST_F(ExchangeTraderTest, AHedgeOrderOnATraderInOneWayModeIsRefusedBeforeSending) {
+    auto trader = built(params_with({}, false));
+    ASSERT_TRUE(trader);
+    zq_core::domain::OrderRequest request;
+    request.currency_pair = CurrencyPair("BTC", "USDT");
+    request.order_type = OrderType::limit();
+    request.quantity = 0.01;
+    request.price = 27000;
+    request.hedge_mode = true;
+    auto refused = run(trader->send_order(request));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message(),
+              "Refused before sending: An order with hedge_mode=True on a Trader of bybit_linear in one-way mode "
+              "(connected with hedge_mode=False): place it with hedge_mode=False, or connect a Trader with "
+              "hedge_mode=True");
+    EXPECT_TRUE(fakes->placed.empty());
+    request.hedge_mode = false;
+    EXPECT_TRUE(run(trader->send_order(request)).has_value());
+    EXPECT_EQ(fakes->placed.size(), 1U);
+}
+
 TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {
     auto trader = built();
     ASSERT_TRUE(trader);

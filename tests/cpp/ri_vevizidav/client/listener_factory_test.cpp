@@ -123,7 +123,9 @@ TEST_F(ListenerFactoryTest, LinearPositionsArriveConvertedAndFilteredByMarket) {
     ASSERT_EQ(first->size(), 1u);
     EXPECT_EQ((*first)[0].symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ((*first)[0].exchange, exchanges::BybitLinear);
-    EXPECT_EQ((*first)[0].position_side, PositionSide::Closed);
+    // The recorded position is the flat sell-side leg of a hedge-mode account ("positionIdx" 2): the leg is kept.
+    EXPECT_EQ((*first)[0].position_side, PositionSide::HedgeShort);
+    EXPECT_EQ((*first)[0].quantity, 0.0);
     EXPECT_EQ((*first)[0].cumulative_realized_pnl, -25.06579337);
 
     struct Case {

@@ -176,6 +176,9 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             {"an unreadable one costs only itself",
              push(*recorded, "positions", "SWAP", {{{"pos", json::Value("many")}}, held(market.inst_id, "4")}),
              {{market.symbol, 4 * market.contract_value}}},
+            {"a size that is not a number costs only itself",
+             push(*recorded, "positions", "SWAP", {held(market.inst_id, "NaN"), held(market.inst_id, "6")}),
+             {{market.symbol, 6 * market.contract_value}}},
             {"another channel", push(*recorded, "account", "SWAP", {held(market.inst_id, "1")}), {}},
             {"another instrument type", push(*recorded, "positions", "OPTION", {held(market.inst_id, "1")}), {}},
             {"no positions", push(*recorded, "positions", "SWAP", {}), {}},
@@ -211,7 +214,13 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
                       1u)
                 << capture->report();
         }
-        EXPECT_EQ(capture->count({.level = Level::Error, .target = target + "unified_position_listener"}), 0u)
+        // The one that does not convert: the size that is not a number.
+        EXPECT_EQ(capture->count({.level = Level::Error, .target = target + "unified_position_listener"}), 1u)
+            << capture->report();
+        EXPECT_EQ(capture->count({.level = Level::Error,
+                                  .target = target + "unified_position_listener",
+                                  .contains = "Failed to convert to unified position: its size is not a number (NaN)"}),
+                  1u)
             << capture->report();
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = target + "position_listener",

@@ -1,6 +1,7 @@
 // Every venue's position readers, REST and stream, on one table: a position's quantity is its size, never negative,
 // its side the sign (or the hedge leg), and its value is in the pair's quote currency, an inverse position's the
-// face value of its contracts. Each record is the venue's documented one with its size and side set.
+// face value of its contracts. A flat position is Closed in one-way mode, and keeps its leg in hedge mode (the leg is
+// what closed). Each record is the venue's documented one with its size and side set.
 
 #include <functional>
 #include <initializer_list>
@@ -210,6 +211,44 @@ TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
                               {"positionValue", R"("0.01092319")"}}),
          reader<bybit::models::Position>(bybit_stream(exchanges::BybitInverse, table("BTCUSD", {"BTC", "USD"}))), 300.0,
          PositionSide::OneWayShort, 300.0},
+        // Flat: Closed in one-way mode, the leg kept in hedge mode.
+        {"Binance USD-M flat one-way", "binance/usdm/position/position-risk-v2.response.json",
+         edit({"0"}, {{"positionAmt", R"("0")"}, {"positionSide", R"("BOTH")"}}),
+         reader<binance::models::PositionRisk>(usdm), 0.0, PositionSide::Closed, 0.0},
+        {"Binance COIN-M flat hedge long", "binance/coinm/position/position-risk.response.json",
+         edit({"0"}, {{"symbol", R"("BTCUSD_PERP")"}, {"positionAmt", R"("0")"}, {"positionSide", R"("LONG")"}}),
+         reader<binance::models::PositionRisk>(coinm), 0.0, PositionSide::HedgeLong, 0.0},
+        {"OKX linear flat one-way, stream", "okx/v5/ws/private/positions.push.json",
+         edit({"data", "0"},
+              {{"instId", R"("BTC-USDT-SWAP")"}, {"pos", R"("0")"}, {"posSide", R"("net")"}, {"notionalUsd", R"("")"}}),
+         reader<okx::ws_models::Position>(
+             okx_swap(exchanges::OkxLinear, table("BTC-USDT-SWAP", {"BTC", "USDT"}, 0.01))),
+         0.0, PositionSide::Closed, 0.0},
+        {"OKX linear flat hedge long, stream", "okx/v5/ws/private/positions.push.json",
+         edit(
+             {"data", "0"},
+             {{"instId", R"("BTC-USDT-SWAP")"}, {"pos", R"("0")"}, {"posSide", R"("long")"}, {"notionalUsd", R"("")"}}),
+         reader<okx::ws_models::Position>(
+             okx_swap(exchanges::OkxLinear, table("BTC-USDT-SWAP", {"BTC", "USDT"}, 0.01))),
+         0.0, PositionSide::HedgeLong, 0.0},
+        {"Gate.io USDT-settled flat hedge long, REST", "gateio/futures/positions.response.json",
+         edit({"0"}, {{"size", "0"}, {"mode", R"("dual_long")"}}), reader<gateio::models::Position>(gateio_rest), 0.0,
+         PositionSide::HedgeLong, 0.0},
+        {"Gate.io USDT-settled flat one-way, REST", "gateio/futures/positions.response.json",
+         edit({"0"}, {{"size", "0"}, {"mode", R"("single")"}}), reader<gateio::models::Position>(gateio_rest), 0.0,
+         PositionSide::Closed, 0.0},
+        {"Gate.io USDT-settled flat hedge short, stream", "gateio/ws/futures/positions.push.json",
+         edit({"result", "0"}, {{"contract", R"("BTC_USDT")"}, {"size", "0"}, {"mode", R"("dual_short")"}}),
+         reader<gateio::ws_models::FuturesPosition>(gateio_stream(gateio::ws_models::linear_position_rules)), 0.0,
+         PositionSide::HedgeShort, 0.0},
+        {"Bybit linear flat hedge sell leg, stream (the recorded one)", "bybit/v5/ws/private/position.push.json",
+         edit({"data", "0"}, {}),
+         reader<bybit::models::Position>(bybit_stream(exchanges::BybitLinear, table("BTCUSDT", {"BTC", "USDT"}))), 0.0,
+         PositionSide::HedgeShort, 0.0},
+        {"Bybit linear flat one-way, stream", "bybit/v5/ws/private/position.push.json",
+         edit({"data", "0"}, {{"positionIdx", "0"}}),
+         reader<bybit::models::Position>(bybit_stream(exchanges::BybitLinear, table("BTCUSDT", {"BTC", "USDT"}))), 0.0,
+         PositionSide::Closed, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -219,9 +219,15 @@ TEST(OkxOrderEntry, ContractCountsInDecimalAndTheirLimits) {
     struct Case {
         double quantity, contract_value, multiplier, min_size, max_limit, max_market;
         std::string expected;  // "sz", or the refusal
+        double lot = 0;        // "lotSz"; none: whole contracts
     };
     const std::string quantity_refusal = "The quantity is invalid: ";
     const std::vector<Case> cases = {
+        // Cut down to the lot: 5.37 contracts of 0.01 BTC in lots of 0.01 contract.
+        {0.0537, 0.01, 1, 0.01, 100, 100, "5.37", 0.01},
+        {0.053799, 0.01, 1, 0.01, 100, 100, "5.37", 0.01},
+        {0.005, 0.01, 1, 0.01, 100, 100, "0.5", 0.01},
+        {0.7, 0.01, 1, 1, 100, 100, "70", 10},
         {0.05, 0.01, 1, 1, 100, 100, "5"},
         {0.3, 0.1, 1, 1, 100, 100, "3"},  // not 2: the quotient is taken from the shortest texts
         {0.7, 0.1, 1, 1, 100, 100, "7"},
@@ -239,9 +245,9 @@ TEST(OkxOrderEntry, ContractCountsInDecimalAndTheirLimits) {
         {std::numeric_limits<double>::infinity(), 0.01, 1, 1, 100, 100, quantity_refusal},
     };
     for (const auto& c : cases) {
-        const auto size = okx::order_size(
-            c.quantity, instrument(c.contract_value, c.multiplier, c.min_size, c.max_limit, c.max_market),
-            okx::linear_swap_policy);
+        auto listed = instrument(c.contract_value, c.multiplier, c.min_size, c.max_limit, c.max_market);
+        listed.lot_size = c.lot;
+        const auto size = okx::order_size(c.quantity, listed, okx::linear_swap_policy);
         const std::string got = size ? *size : size.error().message();
         EXPECT_TRUE(got.starts_with(c.expected)) << c.quantity << " / " << c.contract_value << ": " << got;
     }
@@ -340,7 +346,7 @@ TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {
     ASSERT_TRUE(linear);
     const UnifiedSymbolInfo& btc = linear->at("BTC-USDT-SWAP");
     EXPECT_EQ(btc.symbol, CurrencyPair("BTC", "USDT"));
-    EXPECT_EQ(btc.quantity_precision, 2);
+    EXPECT_EQ(btc.quantity_precision, 4);  // a lot of 0.01 contract of 0.01 BTC
     EXPECT_EQ(btc.price_precision, 1);
     EXPECT_DOUBLE_EQ(btc.min_qty, 0.0001);
     EXPECT_DOUBLE_EQ(btc.max_qty, 100);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace order_body_test {
 namespace {
@@ -113,8 +114,17 @@ TEST(ZoomexLinearBody, PositionIndexAndTimeInForceRows) {
     }
 }
 
-TEST(ZoomexInverseQuery, EverythingAsGivenReduceOnlyAndClientIdCarried) {
-    OrderRequest r = request(OrderType::market(), 0.12345);
+std::vector<ri_vevizidav::zoomex::models::inverse::SymbolInfoResult> btc_usd(std::string tick = "0.5") {
+    ri_vevizidav::zoomex::models::inverse::SymbolInfoResult btc;
+    btc.name = "BTCUSD";
+    btc.price_filter.tick_size = std::move(tick);
+    btc.lot_size_filter.min_trading_quantity = 1;
+    btc.lot_size_filter.quantity_step = 1;
+    return {btc};
+}
+
+TEST(ZoomexInverseQuery, CheckedAndCutReduceOnlyAndClientIdCarried) {
+    OrderRequest r = request(OrderType::market(), 12.7);
     r.currency_pair = CurrencyPair("BTC", "USD");
     r.price = 0;
     r.time_in_force = TimeInForce::IOC;
@@ -126,16 +136,28 @@ TEST(ZoomexInverseQuery, EverythingAsGivenReduceOnlyAndClientIdCarried) {
                                                      {"order_type", "Market"},
                                                      {"position_idx", "1"},
                                                      {"price", "0"},
-                                                     {"qty", "0.12345"},
+                                                     {"qty", "12"},
                                                      {"reduce_only", "true"},
                                                      {"side", "Buy"},
                                                      {"symbol", "BTCUSD"},
                                                      {"take_profit", "20000"},
                                                      {"time_in_force", "IOC"}};
-    EXPECT_EQ(inverse_order_params(r), expected);
+    EXPECT_EQ(inverse_order_params(r, btc_usd()), expected);
     r.reduce_only = false;
     r.extra_params = ExtraParams{{"reduce_only", "true"}};
-    EXPECT_EQ(inverse_order_params(r).at("reduce_only"), "true");  // the extra wins
+    EXPECT_EQ(inverse_order_params(r, btc_usd())->at("reduce_only"), "true");  // the extra wins
+
+    // The price cut to the tick; a maximum the list leaves out bounds nothing; a tick that does not read refuses.
+    r.order_type = OrderType::limit();
+    r.price = 26000.74;
+    r.quantity = 5000000;
+    EXPECT_EQ(inverse_order_params(r, btc_usd())->at("price"), "26000.5");
+    EXPECT_EQ(inverse_order_params(r, btc_usd())->at("qty"), "5000000");
+    const auto unreadable = inverse_order_params(r, btc_usd("half"));
+    ASSERT_FALSE(unreadable);
+    EXPECT_TRUE(is_refused_before_sending(unreadable.error()));
+    EXPECT_TRUE(unreadable.error().message().starts_with("The tick size of BTCUSD does not read: "))
+        << unreadable.error().message();
 }
 
 }  // namespace

@@ -91,16 +91,18 @@ TEST(ZoomexSigning, QueriesSignedInNameOrderWithSignLast) {
     EXPECT_TRUE(none.empty());
 }
 
-TEST(ZoomexHeaders, EachMarketItsFixedSetAndNoSecretShown) {
+// The signature travels in the query: no "X-BAPI-*" header, empty or not, goes out.
+TEST(ZoomexHeaders, EachMarketItsFixedSetNoSignatureHeaderAndNoSecretShown) {
     using zq_core::client::rest::HeaderField;
     const zq_core::client::rest::RequestToSign request{};
     zq_core::client::rest::HeaderList linear;
     HeadersBuilderZoomex(ApiType::LinearContract, "key", 1500).build_headers(linear, request);
-    EXPECT_EQ(linear, (zq_core::client::rest::HeaderList{{"X-BAPI-SIGN-TYPE", "2"},
-                                                         {"X-BAPI-API-KEY", ""},
-                                                         {"X-BAPI-API-TIMESTAMP", ""},
-                                                         {"X-BAPI-API-SIGN", ""},
-                                                         {"X-BAPI-API-RECV-WINDOW", ""}}));
+    EXPECT_TRUE(linear.empty());
+    zq_core::client::rest::RequestToSign placement{};
+    placement.method = zq_core::client::rest::HttpMethod::Post;
+    placement.body = R"({"symbol":"BTCUSDT"})";
+    HeadersBuilderZoomex(ApiType::LinearContract, "key", 1500).build_headers(linear, placement);
+    EXPECT_EQ(linear, (zq_core::client::rest::HeaderList{{"Content-Type", "application/json"}}));
     zq_core::client::rest::HeaderList inverse;
     HeadersBuilderZoomex(ApiType::InverseContract, "key", 1500).build_headers(inverse, request);
     EXPECT_EQ(inverse, (zq_core::client::rest::HeaderList{{"Content-Type", "application/x-www-form-urlencoded"}}));

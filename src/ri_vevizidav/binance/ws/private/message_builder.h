@@ -39,6 +39,8 @@ public:
         return platform::net::ws::Message::ping();
     }
     platform::net::ws::Message build_ping_message() const override { return platform::net::ws::Message::ping(); }
+    // Binance's stream answers no message of its own: its Pong frames tell that it is alive.
+    bool answers_pings_in_messages() const override { return false; }
 
     const std::string& endpoint() const { return endpoint_; }
 

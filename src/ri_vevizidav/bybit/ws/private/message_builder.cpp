@@ -28,7 +28,7 @@ platform::async::Awaitable<std::expected<std::string, std::string>> MessageBuild
 
 Message MessageBuilderBybit::build_auth_message() const {
     if (api_key_.empty()) return ping_message();
-    return login_message(api_key_, rkey_, clock_(), rules_.expires);
+    return login_message(api_key_, rkey_, clock_());
 }
 
 Message MessageBuilderBybit::build_subscribe_message(SubscriptionMessage entry) const {

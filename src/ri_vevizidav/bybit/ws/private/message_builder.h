@@ -12,11 +12,11 @@
 // the success of its own operation, refused (with the ret_msg) by its failure; every other message is skipped. The
 // login is answered alike ({"op":"auth",...}).
 //
-// Two streams use the builder, told apart by their rules: the position and wallet listeners' (the login's expiry
-// as a JSON string; nothing awaited; every heartbeat an empty Ping frame and the ping message) and the order
-// stream's (the expiry as a JSON number, as Bybit's own example writes it; a connection counts only once Bybit has
-// answered its login and its subscriptions; the ping message alone, the first one heartbeat in; its own log lines,
-// order_stream_lines.h).
+// Two streams use the builder, told apart by their rules. On both a connection counts only once Bybit has answered
+// its login and its subscriptions (a refusal as a connection reconnects fails that attempt, and the stream tries
+// again), and the login's expiry is a JSON number, as Bybit's documented request writes it. The position and wallet
+// listeners' stream starts every heartbeat with an empty Ping frame and writes the framework's lines; the order
+// stream's sends the ping message alone, the first one heartbeat in, and writes its own lines (order_stream_lines.h).
 
 #include <chrono>
 #include <cstdint>
@@ -37,19 +37,15 @@ using MillisClock = std::function<std::uint64_t()>;
 
 // How a stream of the builder logs in, counts as connected, keeps alive and logs its mechanics.
 struct StreamRules {
-    ExpiresForm expires;
-    bool awaits_answers;  // of the login and of every re-subscription
-    bool ping_frame;      // every heartbeat starts with an empty Ping frame
-    bool beat_at_start;   // the first heartbeat goes out as the stream starts, else one interval in
+    bool ping_frame;     // every heartbeat starts with an empty Ping frame
+    bool beat_at_start;  // the first heartbeat goes out as the stream starts, else one interval in
     const zq_core::client::ws::StreamLines* lines;
     // The exchange in whose order-stream words a failed opening is told (zq_core/client/ws/order_stream.h:
     // order_stream_connection_failure); none: the error's own text.
     std::string_view failures_named = {};
 };
-inline constexpr StreamRules listener_rules{ExpiresForm::Text, false, true, true,
-                                            &zq_core::client::ws::exchange_client_lines};
-inline constexpr StreamRules order_stream_rules{ExpiresForm::Number,  true, false, false, &order_stream_lines,
-                                                order_stream_exchange};
+inline constexpr StreamRules listener_rules{true, true, &zq_core::client::ws::exchange_client_lines};
+inline constexpr StreamRules order_stream_rules{false, false, &order_stream_lines, order_stream_exchange};
 
 class MessageBuilderBybit final : public zq_core::client::ws::WsMessageBuilder {
 public:
@@ -70,9 +66,10 @@ public:
                                                             const platform::net::ws::Message& message) const override;
     zq_core::client::ws::Confirmation confirms_unsubscription(const zq_core::domain::SubscriptionMessage& entry,
                                                               const platform::net::ws::Message& message) const override;
-    bool awaits_login_answer() const override { return rules_.awaits_answers; }
+    // Without a key there is no login to answer (its ping stands in).
+    bool awaits_login_answer() const override { return !api_key_.empty(); }
     zq_core::client::ws::Confirmation confirms_login(const platform::net::ws::Message& message) const override;
-    bool awaits_subscription_answers() const override { return rules_.awaits_answers; }
+    bool awaits_subscription_answers() const override { return true; }
     bool heartbeat_ping_frame() const override { return rules_.ping_frame; }
     bool heartbeat_at_start() const override { return rules_.beat_at_start; }
     const zq_core::client::ws::StreamLines& log_lines() const override { return *rules_.lines; }

@@ -19,7 +19,8 @@
 //
 // Gate.io answers a request on the request's channel, with its event: {"result":{"status":"success"}} confirms it,
 // an "error" refuses it with the error's message; everything else (the heartbeat's pong, pushes, answers on other
-// channels) is not that entry's answer.
+// channels) is not that entry's answer. A connection counts only once its re-subscriptions are answered (a refusal
+// fails that attempt, and the stream tries again).
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,7 @@ public:
                                                             const platform::net::ws::Message& message) const override;
     zq_core::client::ws::Confirmation confirms_unsubscription(const zq_core::domain::SubscriptionMessage& entry,
                                                               const platform::net::ws::Message& message) const override;
+    bool awaits_subscription_answers() const override { return true; }
     std::string shown_subscription(const platform::net::ws::Message& message) const override;
 
     // The channel an entry is subscribed and unsubscribed on.

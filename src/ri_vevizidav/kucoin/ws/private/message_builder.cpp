@@ -110,9 +110,13 @@ Confirmation answer_of(const SubscriptionMessage& entry, const Message& message,
     if (message.kind != MessageKind::text && message.kind != MessageKind::binary) return Confirmation::skipped();
     auto answer = json::from_str<json::Value>(message.payload);
     if (!answer || !answer->is_object()) return Confirmation::skipped();
-    const auto id = id_of(*answer);
-    if (!id || *id != std::to_string(MessageBuilderKucoin::message_id(entry, type))) return Confirmation::skipped();
     const std::string kind = text_member(*answer, "type");
+    const auto id = id_of(*answer);
+    // An error of no request (an expired token) refuses whatever waits for its answer.
+    const bool connection_error = !id && kind == "error";
+    if (!connection_error && (!id || *id != std::to_string(MessageBuilderKucoin::message_id(entry, type)))) {
+        return Confirmation::skipped();
+    }
     if (kind == "ack") return Confirmation::confirmed();
     if (kind != "error") return Confirmation::skipped();
     std::string reason = text_member(*answer, "code");
@@ -127,7 +131,13 @@ std::expected<StreamAddress, std::string> address_of_answer(std::string_view bod
     auto answer = json::from_str<BulletResponse>(body);
     if (!answer) return std::unexpected(answer.error().display());
     if (answer->data.instance_servers.empty()) return std::unexpected("the answer names no instance server");
-    std::string endpoint = std::move(answer->data.instance_servers.front().endpoint);
+    const InstanceServer& server = answer->data.instance_servers.front();
+    std::optional<zq_core::client::ws::KeepAlive> keep_alive;
+    if (server.ping_interval > 0 && server.ping_timeout > 0) {
+        keep_alive = zq_core::client::ws::KeepAlive{std::chrono::milliseconds(server.ping_interval),
+                                                    std::chrono::milliseconds(server.ping_timeout)};
+    }
+    std::string endpoint = server.endpoint;
     auto url = platform::net::ws::parse_ws_url(endpoint);
     if (!url) return std::unexpected("the instance server's endpoint is no WebSocket address");
     // The token travels in the query: never in the clear to another machine.
@@ -141,7 +151,7 @@ std::expected<StreamAddress, std::string> address_of_answer(std::string_view bod
     query.add_param("token", answer->data.token);
     query.add_param("connectId", connect_id);
     std::string address = endpoint + "?" + std::string(query.query());
-    return StreamAddress{std::move(endpoint), std::move(address)};
+    return StreamAddress{std::move(endpoint), std::move(address), keep_alive};
 }
 
 MessageBuilderKucoin::MessageBuilderKucoin(std::string api_key, std::string api_secret, std::string api_passphrase,
@@ -165,6 +175,10 @@ platform::async::Awaitable<std::expected<StreamAddress, std::string>> MessageBui
     if (!answer) co_return std::unexpected(std::string(fetch_failure) + answer.error().to_string());
     auto address = address_of_answer(answer->content, new_connect_id());
     if (!address) co_return std::unexpected(std::string(parse_failure) + address.error());
+    {
+        std::lock_guard lock(keep_alive_->mutex);
+        keep_alive_->value = address->keep_alive;
+    }
     co_return std::move(*address);
 }
 
@@ -172,6 +186,11 @@ platform::async::Awaitable<std::expected<std::string, std::string>> MessageBuild
     auto address = co_await fetch_address();
     if (!address) co_return std::unexpected(std::move(address.error()));
     co_return std::move(address->url);
+}
+
+std::optional<zq_core::client::ws::KeepAlive> MessageBuilderKucoin::asked_keep_alive() const {
+    std::lock_guard lock(keep_alive_->mutex);
+    return keep_alive_->value;
 }
 
 // The token in the address authenticates the stream: the first message is a ping.

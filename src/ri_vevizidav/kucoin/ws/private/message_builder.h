@@ -17,11 +17,20 @@
 //
 // A (un)subscription's id is a 32-bit number derived from its type and topic, the same for every message of one
 // entry and direction, so that the answers can be matched: {"type":"ack","id":"<n>"} confirms it and
-// {"type":"error","id":"<n>",...} refuses it; the welcome, pongs, pushes and answers to other ids are skipped.
+// {"type":"error","id":"<n>",...} refuses it, as does an error of no id (the connection's own: {"type":"error",
+// "code":401,"data":"token is expired"}); the welcome, pongs, pushes and answers to other ids are skipped. A
+// connection counts only once its re-subscriptions are answered (a refusal fails that attempt, and the stream tries
+// again with a fresh token).
+//
+// The token answer names the keep-alive of its instance server ("pingInterval", "pingTimeout", in milliseconds):
+// the stream pings at that interval, and a connection that has heard nothing for the interval and the timeout
+// together is stalled (asked_keep_alive, the latest answer's).
 
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +48,8 @@ inline constexpr std::string_view message_builder_target = "ri_vevizidav::kucoin
 struct StreamAddress {
     std::string endpoint;  // the instance server's address, without token and connect id (shown in logs)
     std::string url;       // the address dialled: endpoint, token and connect id (a secret)
+    // The instance server's "pingInterval" and "pingTimeout"; none where either is not above zero.
+    std::optional<zq_core::client::ws::KeepAlive> keep_alive;
 };
 
 class MessageBuilderKucoin final : public zq_core::client::ws::WsMessageBuilder {
@@ -60,6 +71,8 @@ public:
                                                             const platform::net::ws::Message& message) const override;
     zq_core::client::ws::Confirmation confirms_unsubscription(const zq_core::domain::SubscriptionMessage& entry,
                                                               const platform::net::ws::Message& message) const override;
+    bool awaits_subscription_answers() const override { return true; }
+    std::optional<zq_core::client::ws::KeepAlive> asked_keep_alive() const override;
 
     // The id of the entry's messages of one type ("subscribe" or "unsubscribe").
     static std::uint32_t message_id(const zq_core::domain::SubscriptionMessage& entry, std::string_view type);
@@ -73,7 +86,14 @@ private:
     platform::net::ws::Message subscription(const zq_core::domain::SubscriptionMessage& entry,
                                             std::string_view type) const;
 
+    // The keep-alive of the latest token answer.
+    struct AskedKeepAlive {
+        mutable std::mutex mutex;
+        std::optional<zq_core::client::ws::KeepAlive> value;
+    };
+
     std::shared_ptr<const RestClient> rest_client_;
+    std::shared_ptr<AskedKeepAlive> keep_alive_ = std::make_shared<AskedKeepAlive>();
     zq_core::domain::Environment environment_;
     KucoinMarket market_;
     EndpointKind kind_;

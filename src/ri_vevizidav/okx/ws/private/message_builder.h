@@ -13,9 +13,10 @@
 // when the builder is made and is not kept; the login never shows in a log line.
 //
 // OKX answers the login with {"event":"login","code":"0"} or {"event":"error","code":..,"msg":..}, and a request
-// with {"event":"subscribe"|"unsubscribe","arg":{..}} echoing its argument, or an error event. The builder makes the
-// stream wait for the login's answer before it resubscribes; an entry is confirmed by its own echo and refused by
-// an error event ("<code> <msg>"); everything else is skipped.
+// with {"event":"subscribe"|"unsubscribe","arg":{..}} echoing its argument, or an error event. A connection counts
+// only once OKX has answered its login and its re-subscriptions (a refusal fails that attempt, and the stream tries
+// again); an entry is confirmed by its own echo and refused by an error event ("<code> <msg>"); everything else is
+// skipped.
 
 #include <cstdint>
 #include <functional>
@@ -46,6 +47,7 @@ public:
     platform::net::ws::Message build_ping_message() const override;
 
     bool awaits_login_answer() const override { return true; }
+    bool awaits_subscription_answers() const override { return true; }
     zq_core::client::ws::Confirmation confirms_login(const platform::net::ws::Message& message) const override;
     zq_core::client::ws::Confirmation confirms_subscription(const zq_core::domain::SubscriptionMessage& entry,
                                                             const platform::net::ws::Message& message) const override;

@@ -2,6 +2,7 @@
 
 #include "ri_vevizidav/zoomex/models/conversion.h"
 #include "ri_vevizidav/zoomex/rest/order_body.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::zoomex::inverse::rest {
@@ -31,10 +32,18 @@ Task<SymbolInfoMap> Client::find_symbol_info(std::optional<zq_core::domain::Curr
 Task<zq_core::domain::UnifiedOrder<models::inverse::CreateOrderResult>> Client::place_order(
     zq_core::domain::OrderRequest request) const {
     std::string description = zoomex::rest::placement_description(request);
-    auto params = zoomex::rest::inverse_order_params(request);
+    // The order is checked against the list as it stands: one that cannot be read sends nothing.
+    auto list = co_await zoomex::rest::get_symbol_list<models::inverse::SymbolInfoResult>(connection_);
+    if (!list) {
+        co_return std::unexpected(zq_core::domain::refused_before_sending(
+            "The order was not sent: the symbol list it is checked against could not be read: " +
+            list.error().message()));
+    }
+    auto params = zoomex::rest::inverse_order_params(request, *list);
+    if (!params) co_return std::unexpected(std::move(params.error()));
     std::optional<platform::json::Value> no_body;
     co_return co_await zoomex::rest::send_order<models::inverse::CreateOrderResult>(
-        connection_, std::move(params), std::move(no_body), std::move(description));
+        connection_, std::move(*params), std::move(no_body), std::move(description));
 }
 
 }  // namespace ri_vevizidav::zoomex::inverse::rest

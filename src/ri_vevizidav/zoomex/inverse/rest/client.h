@@ -1,8 +1,9 @@
 #pragma once
 
 // The REST client of Zoomex's inverse market (ZoomexInverse). It loads nothing when it is built and asks Zoomex for
-// the symbol list on every lookup; it places orders unchecked (every parameter in the signed query), cancels and
-// lists orders and reads the wallet; what Zoomex's interface does not offer here fails at once.
+// the symbol list on every lookup and every placement, which it checks and cuts against it (every parameter in the
+// signed query); it cancels and lists orders and reads the wallet; what Zoomex's interface does not offer here
+// fails at once.
 //
 //     auto client = co_await Client::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
 //
@@ -57,7 +58,8 @@ public:
     Task<SymbolInfoMap> find_symbol_info(std::optional<zq_core::domain::CurrencyPair> symbol,
                                          std::optional<ExtraParams> extra_params = std::nullopt) const;
 
-    // Unchecked; every parameter in the signed query (rest/order_body.h), no body.
+    // Checked and cut against the symbol list asked first (rest/order_body.h; a list that cannot be read refuses the
+    // order before sending); every parameter in the signed query, no body.
     Task<zq_core::domain::UnifiedOrder<models::inverse::CreateOrderResult>> place_order(
         zq_core::domain::OrderRequest request) const;
 

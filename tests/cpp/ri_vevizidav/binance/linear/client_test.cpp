@@ -267,5 +267,26 @@ TEST_F(BinanceLinearClientTest, ARefusalOnceIsTheExchangesError) {
     EXPECT_TRUE(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); }));
 }
 
+// Binance names how long to wait in "Retry-After" (seconds) on its 429 and 418 answers: the rate-limit error
+// carries it, so a short throttle is told from a ban.
+TEST_F(BinanceLinearClientTest, ARateLimitCarriesTheWaitBinanceNames) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    for (const auto& [status, seconds] : {std::pair{429u, 7}, std::pair{418u, 7200}}) {
+        support::ScriptedResponse answer;
+        answer.status = status;
+        answer.headers = {{"Content-Type", "application/json"}, {"Retry-After", std::to_string(seconds)}};
+        answer.body = R"({"code":-1003,"msg":"Too many requests; current limit of IP is 2400 requests per minute."})";
+        binance.fail_next("GET /fapi/v2/account", answer);
+        auto refused = run([&] { return client->get_account_balance(std::nullopt, std::nullopt); });
+        ASSERT_FALSE(refused);
+        const auto* error = refused.error().get_if<ExchangeError>();
+        ASSERT_NE(error, nullptr) << refused.error().message();
+        EXPECT_EQ(error->error_type, zq_core::domain::ExchangeErrorType::rate_limit(std::chrono::seconds(seconds)))
+            << status;
+        EXPECT_EQ(error->code, -1003);
+    }
+}
+
 }  // namespace
 }  // namespace linear_client_test

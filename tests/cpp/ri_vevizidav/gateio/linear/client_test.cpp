@@ -217,6 +217,22 @@ TEST_F(GateIoLinearClient, OpenOrdersAreReadWholePageAfterPage) {
     ASSERT_TRUE(run([&] { return c.cancel_all_orders(eth, std::nullopt); }));
 }
 
+TEST_F(GateIoLinearClient, PositionsAreReadWholePageAfterPage) {
+    Client c = client();
+    const std::string path = "/api/v4/futures/usdt/positions";
+    gate.add_positions("ETH_USDT", 129);
+    const std::size_t asked_before = gate.requests(path).size();
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    gate.add_positions("ETH_USDT", 0);
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 130u);
+    EXPECT_DOUBLE_EQ(positions->back().quantity, 129 * 0.01);  // the last of the second page
+    const auto pages = gate.requests(path);
+    ASSERT_EQ(pages.size(), asked_before + 2);
+    EXPECT_EQ(pages[asked_before].target, path);
+    EXPECT_EQ(pages[asked_before + 1].target, path + "?offset=100");
+}
+
 TEST_F(GateIoLinearClient, OrderLifecycleTravelsInTheSignedQuery) {
     Client c = client();
     OrderRequest buy = order(OrderType::limit(), OrderSide::Buy, 0.0002, 27000);

@@ -48,6 +48,9 @@ TEST(KucoinStreamAddress, TokenAnswersGiveTheInstanceAddressOrWhatIsWrong) {
         std::string body;
         std::string endpoint;  // empty: refused
         std::string error;     // the start of the refusal
+        // The keep-alive it asks: by default the documented one, a ping every 18 s and its pong within 10 s.
+        std::optional<zq_core::client::ws::KeepAlive> keep_alive =
+            zq_core::client::ws::KeepAlive{std::chrono::seconds(18), std::chrono::seconds(10)};
     };
     const std::vector<Case> cases = {
         {"spot", *spot, "wss://ws-api-spot.kucoin.com/", ""},
@@ -67,6 +70,9 @@ TEST(KucoinStreamAddress, TokenAnswersGiveTheInstanceAddressOrWhatIsWrong) {
         {"no server", edited(*spot, [](auto& b) { data_of(b)["instanceServers"] = json::Value::Array{}; }), "",
          "the answer names no instance server"},
         {"no encrypt", edited(*spot, [&](auto& b) { server(b).erase("encrypt"); }), "", "missing field `encrypt`"},
+        {"no ping timeout: the settings' keep-alive",
+         edited(*spot, [&](auto& b) { server(b)["pingTimeout"] = json::Value(0); }), "wss://ws-api-spot.kucoin.com/",
+         "", std::nullopt},
         {"a fractional ping interval",
          edited(*spot, [&](auto& b) { server(b)["pingInterval"] = json::Value(18000.5); }), "", "invalid type"},
         {"a cleartext endpoint",
@@ -88,6 +94,7 @@ TEST(KucoinStreamAddress, TokenAnswersGiveTheInstanceAddressOrWhatIsWrong) {
         }
         ASSERT_TRUE(address) << c.name << ": " << address.error();
         EXPECT_EQ(address->endpoint, c.endpoint) << c.name;
+        EXPECT_EQ(address->keep_alive, c.keep_alive) << c.name;
         const auto body = json::from_str<json::Value>(c.body);
         // The token percent-encoded ("==" at its end becomes "%3D%3D"), then the connect id.
         std::string encoded = *body->find("data")->find("token")->if_string();
@@ -169,6 +176,9 @@ TEST(KucoinStreamMessages, OnlyTheAnswerWithTheEntrysIdConfirmsOrRefusesIt) {
         {"another id's ack", with_id(*ack, "1545910660739"), Confirmation::skipped(), Confirmation::skipped()},
         {"another id's error", R"({"id":"7","type":"error","code":404,"data":"x"})", Confirmation::skipped(),
          Confirmation::skipped()},
+        // The connection's own error (a stale token) answers whatever waits.
+        {"an error of no id", R"({"code":401,"data":"token is expired","type":"error"})",
+         Confirmation::refused("401 token is expired"), Confirmation::refused("401 token is expired")},
         {"the welcome", *welcome, Confirmation::skipped(), Confirmation::skipped()},
         {"a pong", with_id(*pong, sub), Confirmation::skipped(), Confirmation::skipped()},
         {"a push", *push, Confirmation::skipped(), Confirmation::skipped()},

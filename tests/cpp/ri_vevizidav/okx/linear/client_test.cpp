@@ -120,6 +120,20 @@ TEST_F(OkxLinearClientTest, PlacesAmendsListsAndCancelsOrders) {
 
 // OKX names a limit order's time in force by its order type; the stand-in refuses the types OKX does not document.
 // Each order reads back as the limit order it was placed as, a post-only one among them.
+// BTC-USDT-SWAP: a contract of 0.01 BTC, traded in lots of 0.01 contract ("lotSz"): sizes are cut to the lot, not
+// to whole contracts.
+TEST_F(OkxLinearClientTest, ContractCountsAreCutToTheInstrumentsLot) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    for (const auto& [quantity, sent] : std::vector<std::pair<double, std::string>>{
+             {0.0537, "5.37"}, {0.005, "0.5"}, {0.053799, "5.37"}, {0.05, "5"}}) {
+        auto placed = run([&] { return client->place_order(limit_buy(quantity)); });
+        ASSERT_TRUE(placed) << quantity << ": " << placed.error().message();
+        const auto body = okx.requests("/api/v5/trade/order").back().body;
+        EXPECT_NE(body.find(R"("sz":")" + sent + "\""), std::string::npos) << quantity << ": " << body;
+    }
+}
+
 TEST_F(OkxLinearClientTest, LimitOrdersGoOutAsOkxsOrderTypeOfTheirTimeInForceAndReadBack) {
     auto client = build();
     ASSERT_TRUE(client);
@@ -215,11 +229,10 @@ TEST_F(OkxLinearClientTest, RefusedRequestsSendNothing) {
     OrderRequest unknown = limit_buy(1, "XRP");
     EXPECT_EQ(run([&] { return client->place_order(unknown); }).error().message(),
               "This currency pair is invalid: CurrencyPair { base: \"XRP\", quote: \"USDT\" }");
-    std::vector<OrderRequest> batch{limit_buy(0.05), limit_buy(0.001)};
-    EXPECT_TRUE(run([&] { return client->place_batch_order(batch); })
-                    .error()
-                    .message()
-                    .starts_with("The quantity is invalid: 0.001"));
+    // Below the smallest lot: 0.00001 BTC is 0.001 contract, under the lot and minimum of 0.01.
+    std::vector<OrderRequest> batch{limit_buy(0.05), limit_buy(0.00001)};
+    EXPECT_EQ(run([&] { return client->place_batch_order(batch); }).error().message(),
+              "The quantity is invalid: 1e-5, one contract value is: 0.01, so quantity must be greater than: 0.01");
     CancelOrderRequest no_pair;
     EXPECT_EQ(run([&] { return client->cancel_order(no_pair); }).error().message(), "Currency pair is required");
     EXPECT_EQ(

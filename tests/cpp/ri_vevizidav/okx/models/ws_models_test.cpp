@@ -138,7 +138,8 @@ TEST(OkxPositionConversion, SwapsCountContractsTimesTheContractValue) {
     };
     const std::vector<Case> cases = {
         {position("BTC-USDT-SWAP", "net", -5), std::pair{0.05, PositionSide::OneWayShort}},  // its size, short
-        {position("BTC-USDT-SWAP", "net", 0), std::pair{0.0, PositionSide::OneWayLong}},
+        // Flat: a one-way position is Closed, as on every venue; a hedge leg keeps its side (the leg closed).
+        {position("BTC-USDT-SWAP", "net", 0), std::pair{0.0, PositionSide::Closed}},
         {position("BTC-USD-SWAP", "long", 3), std::pair{300.0, PositionSide::HedgeLong}},
         {position("ETH-USD-SWAP", "short", 0), std::pair{0.0, PositionSide::HedgeShort}},
         {position("BTC-USD-SWAP", "Long", 0), std::pair{0.0, PositionSide::Closed}},

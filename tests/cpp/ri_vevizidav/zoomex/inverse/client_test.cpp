@@ -8,6 +8,7 @@
 #include "support/json_edit.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/zoomex.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace inverse_client_test {
@@ -71,6 +72,82 @@ TEST_F(ZoomexInverseClientTest, PlacesEverythingInTheSignedQueryAndSendsNoBody) 
     EXPECT_EQ(query.at("close_on_trigger"), "false");
     EXPECT_EQ(query.at("time_in_force"), "GTC");
     EXPECT_EQ(zoomex.refused_requests(), 0u);
+}
+
+// The symbol list asked before the order: the pair must be listed, the quantity within its lot size, the quantity
+// and the price are cut to the lot's step and the tick; a list that cannot be read sends nothing either.
+TEST_F(ZoomexInverseClientTest, AnOrderIsCheckedAgainstTheSymbolListAndCutToItsStepsBeforeSending) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    const std::string create = "/private/v1/order/create/inverse";
+    const auto order = [](CurrencyPair pair, double quantity, double price) {
+        OrderRequest r;
+        r.currency_pair = std::move(pair);
+        r.side = OrderSide::Buy;
+        r.order_type = OrderType::limit();
+        r.quantity = quantity;
+        r.price = price;
+        return r;
+    };
+    auto cut = run([&] { return client->place_order(order(CurrencyPair("BTC", "USD"), 100.7, 26000.3)); });
+    ASSERT_TRUE(cut) << cut.error().message();
+    ASSERT_EQ(zoomex.requests(create).size(), 1u);
+    const auto query = support::query_of(zoomex.requests(create).back().target);
+    EXPECT_EQ(query.at("qty"), "100");      // a step of 1
+    EXPECT_EQ(query.at("price"), "26000");  // a tick of 0.5
+
+    struct Case {
+        std::string name;
+        OrderRequest request;
+        std::optional<support::ScriptedResponse> symbols;  // the list's answer, when not the recorded one
+        std::string error;
+    };
+    const Case cases[] = {
+        {"an unlisted pair", order(CurrencyPair("ETH", "USD"), 100, 1600), std::nullopt,
+         R"(This currency pair is invalid: CurrencyPair { base: "ETH", quote: "USD" })"},
+        {"above the maximum", order(CurrencyPair("BTC", "USD"), 1000001, 26000), std::nullopt,
+         "The quantity is invalid: 1000001.0, quantity must be within: 1.0, and: 1000000.0"},
+        {"below the minimum", order(CurrencyPair("BTC", "USD"), 0.5, 26000), std::nullopt,
+         "The quantity is invalid: 0.5, quantity must be within: 1.0, and: 1000000.0"},
+        {"a list that fails", order(CurrencyPair("BTC", "USD"), 100, 26000), support::zoomex_answer(500, ""),
+         "The order was not sent: the symbol list it is checked against could not be read: "},
+        {"a list that does not read", order(CurrencyPair("BTC", "USD"), 100, 26000),
+         support::zoomex_answer(200, "not a list"),
+         "The order was not sent: the symbol list it is checked against could not be read: Type: ParsingError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.symbols) zoomex.fail_next("GET /public/v1/symbols", *c.symbols);
+        auto refused = run([&] { return client->place_order(c.request); });
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(is_refused_before_sending(refused.error()));
+        EXPECT_TRUE(refused.error().message().starts_with(c.error)) << refused.error().message();
+    }
+    EXPECT_EQ(zoomex.requests(create).size(), 1u);
+}
+
+TEST_F(ZoomexInverseClientTest, OpenOrdersAreReadWholePageAfterPage) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    const std::string path = "/private/v1/order/list/inverse";
+    zoomex.list_more_orders("GET " + path, 120);
+    auto open = run([&] { return client->get_open_orders(CurrencyPair("BTC", "USD"), std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    EXPECT_EQ(open->size(), 121u);
+    EXPECT_EQ(open->back().exchange_order_id.value, "listed-120");
+    auto pages = zoomex.requests(path);
+    ASSERT_EQ(pages.size(), 3u);
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        const auto query = support::query_of(pages[page].target);
+        EXPECT_EQ(query.at("limit"), "50");
+        EXPECT_EQ(query.contains("page") ? query.at("page") : "", page == 0 ? "" : std::to_string(page + 1));
+    }
+    // The caller's own page: that one alone.
+    auto second = run([&] { return client->get_open_orders(CurrencyPair("BTC", "USD"), ExtraParams{{"page", "2"}}); });
+    zoomex.list_more_orders("GET " + path, 0);
+    ASSERT_TRUE(second) << second.error().message();
+    EXPECT_EQ(second->size(), 20u);
+    EXPECT_EQ(zoomex.requests(path).size(), 4u);
 }
 
 TEST_F(ZoomexInverseClientTest, CancelsListsReadsTheWalletAndRefusesTheRest) {

@@ -56,11 +56,12 @@ struct Mapped {
     std::vector<platform::log::CapturedEvent> events;
 };
 
-Mapped map(Exchange exchange, std::uint16_t status, std::string content, bool allow_empty_body = false) {
+Mapped map(Exchange exchange, std::uint16_t status, std::string content, bool allow_empty_body = false,
+           HeaderMap header = {}) {
     ScopedCapture capture;
     const Handler handler(allow_empty_body, "acct-7", exchange);
     hook_calls = 0;
-    const RestResponse response{status, std::move(content), {}};
+    const RestResponse response{status, std::move(content), std::move(header)};
     Mapped out;
     out.error = handler.map_error_response(response, "Get order", request_id);
     out.hook_calls = hook_calls.load();
@@ -98,8 +99,8 @@ TEST(MapErrorResponse, StatusRulesByExchange) {
         {exchanges::BinanceSpot, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
         {exchanges::BinanceLinear, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
         {exchanges::BinanceInverse, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
-        {exchanges::BinanceOption, 418, std::nullopt},
-        {exchanges::BinanceSpotMargin, 418, std::nullopt},
+        {exchanges::BinanceOption, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
+        {exchanges::BinanceSpotMargin, 418, ExchangeError::make(rate_limit, "IP banned by Binance", {})},
         {exchanges::KucoinSpot, 418, std::nullopt},
         {exchanges::ZoomexLinear, 429, ExchangeError::make(rate_limit, "ok", {})},
         {exchanges::BinanceSpot, 429, ExchangeError::make(rate_limit, "ok", {})},
@@ -151,6 +152,49 @@ TEST(MapErrorResponse, StatusRulesCarryTheVenuesCodeAndText) {
     const Mapped empty = map(exchanges::BybitLinear, 429, "");
     EXPECT_EQ(empty.error, ExchangeError::make(rate_limit, "", {}));
     EXPECT_EQ(empty.hook_calls, 0);
+}
+
+// Binance says how long to wait in the "Retry-After" header of its 429 and 418 answers (whole seconds): a short
+// throttle is then told from a ban. A wait the rule or the body names is kept; a header that is no count of seconds
+// names none, and on another venue's answer (Bybit names its reset in a header of its own) the header is not read.
+TEST(MapErrorResponse, ARateLimitsRetryAfterHeaderIsItsWait) {
+    const auto with_retry_after = [](std::string value) {
+        HeaderMap header;
+        header.append("Retry-After", std::move(value));
+        return header;
+    };
+    const auto waited = [](std::optional<std::chrono::seconds> wait) {
+        return ExchangeErrorType::rate_limit(wait ? std::optional<ExchangeErrorType::RetryAfter>(*wait) : std::nullopt);
+    };
+    struct Case {
+        Exchange exchange;
+        std::uint16_t status;
+        std::string retry_after;
+        std::optional<ExchangeErrorType> type;  // none: no error
+    };
+    const Case cases[] = {
+        {exchanges::BinanceLinear, 429, "7", waited(std::chrono::seconds(7))},
+        {exchanges::BinanceInverse, 418, "120", waited(std::chrono::seconds(120))},
+        {exchanges::BinanceOption, 418, "3600", waited(std::chrono::seconds(3600))},
+        {exchanges::BinanceSpot, 429, "Wed, 21 Oct 2015 07:28:00 GMT", waited(std::nullopt)},
+        {exchanges::BinanceSpot, 429, "-1", waited(std::nullopt)},
+        {exchanges::ZoomexLinear, 403, "5", waited(std::chrono::seconds(1800))},
+        {exchanges::BybitLinear, 429, "5", waited(std::nullopt)},  // Bybit names its reset otherwise
+        {exchanges::BinanceSpot, 200, "7", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.status << " Retry-After " << c.retry_after);
+        const Mapped mapped = map(c.exchange, c.status, "ok", false, with_retry_after(c.retry_after));
+        if (!c.type) {
+            EXPECT_FALSE(mapped.error);
+            continue;
+        }
+        ASSERT_TRUE(mapped.error);
+        EXPECT_EQ(mapped.error->error_type, *c.type);
+    }
+    const Mapped ban = map(exchanges::BinanceLinear, 418, "ok", false, with_retry_after("120"));
+    EXPECT_EQ(ban.error->message, "IP banned by Binance");
+    EXPECT_EQ(domain::exchange_error_type_debug(ban.error->error_type), "RateLimit(Some(120s))");
 }
 
 TEST(MapErrorResponse, ErrorsAreLoggedOnceWithTheirLevelAndTheWholeContext) {

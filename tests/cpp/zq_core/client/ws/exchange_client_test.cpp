@@ -243,7 +243,10 @@ TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
                            [](const Message& m) { return m.kind == MessageKind::close && m.close_code == 1000; });
     })) << capture->report();
     ASSERT_TRUE(stand_in.wait_until([&] { return ended.stop_requested(); })) << capture->report();
-    EXPECT_EQ(next_text(rx), "<receiving from an empty and closed channel>");
+    // The heartbeat's answers received before the end come first.
+    auto text = next_text(rx);
+    while (text == "pong") text = next_text(rx);
+    EXPECT_EQ(text, "<receiving from an empty and closed channel>");
     EXPECT_EQ(stand_in.connections(), 1u);  // and nothing reconnects
     EXPECT_EQ(count(Level::Info, "[test-client]: Websocket stream closed successfully"), 1u);
 }
@@ -252,6 +255,7 @@ TEST_F(WsExchangeClientTest, HeartbeatAndPingAnswers) {
     auto c = config();
     c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 500ms};
     auto client = connect(c);
+    auto rx = client->message_receiver();  // the reader reads on while someone receives (the pings' answers)
     // The stand-in takes frames to push once it reads the connection (the login has arrived).
     ASSERT_TRUE(stand_in.wait_until([&] { return !stand_in.texts(0).empty(); }));
     stand_in.send(Message::ping("hello"));
@@ -286,6 +290,45 @@ TEST_F(WsExchangeClientTest, AConnectionSilentForThreeHeartbeatsIsTakenAsDropped
     EXPECT_EQ(stand_in.texts(2)[0], std::string("auth:key:") + planted_secret);
     EXPECT_EQ(stand_in.texts(2)[1], "sub:a");
     EXPECT_GE(count(Level::Warn, "[test-client] Nothing received on the websocket stream for 300ms, reconnecting"), 1u)
+        << capture->report();
+}
+
+// A venue that answers its ping message in a message of its own is heard by its messages alone: a connection whose
+// pings go unanswered stalls although the WebSocket layer goes on answering the Ping frames.
+TEST_F(WsExchangeClientTest, AConnectionAnsweredByPongFramesAloneStalls) {
+    auto c = config();
+    c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 100ms};
+    auto client = connect(c);
+    auto rx = client->message_receiver();  // the reader reads while someone receives
+    ASSERT_TRUE(run(client->subscribe_topic({entry("a")})));
+    stand_in.answer_pings(false);
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && stand_in.texts(1).size() >= 2; }))
+        << capture->report();
+    stand_in.answer_pings(true);
+    EXPECT_EQ(count(Level::Warn, "[test-client] Nothing received on the websocket stream for 300ms, reconnecting"), 1u)
+        << capture->report();
+    const auto frames = stand_in.frames(0);
+    EXPECT_NE(std::find(frames.begin(), frames.end(), Message::ping()), frames.end());  // the Pong frames' pings
+}
+
+// The keep-alive a venue asks of a connection (KuCoin's token answer) replaces the settings': the heartbeat beats at
+// its interval, and a connection that hears nothing for its interval and timeout together stalls.
+TEST_F(WsExchangeClientTest, TheKeepAliveTheVenueAsksSetsTheBeatAndTheStall) {
+    builder->ask_keep_alive(KeepAlive{50ms, 100ms});
+    auto c = config();
+    c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 20s};
+    auto client = connect(c);
+    auto rx = client->message_receiver();  // the reader reads while someone receives
+    const auto pings = [&](std::size_t connection) {
+        const auto texts = stand_in.texts(connection);
+        return std::count(texts.begin(), texts.end(), "ping");
+    };
+    ASSERT_TRUE(stand_in.wait_until([&] { return pings(0) >= 5; })) << pings(0);
+
+    stand_in.answer_pings(false);
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2; })) << capture->report();
+    stand_in.answer_pings(true);
+    EXPECT_EQ(count(Level::Warn, "[test-client] Nothing received on the websocket stream for 150ms, reconnecting"), 1u)
         << capture->report();
 }
 

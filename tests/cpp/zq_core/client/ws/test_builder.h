@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "zq_core/client/ws/message_builder.h"
@@ -57,6 +59,16 @@ public:
     // With `awaits_subscriptions`: an opening holds the connection until each re-subscription is answered.
     bool awaits_subscription_answers() const override { return awaits_subscriptions.load(); }
 
+    // The keep-alive the venue asks, as a token answer would name it.
+    std::optional<KeepAlive> asked_keep_alive() const override {
+        std::lock_guard lock(mutex_);
+        return keep_alive_;
+    }
+    void ask_keep_alive(std::optional<KeepAlive> keep_alive) {
+        std::lock_guard lock(mutex_);
+        keep_alive_ = keep_alive;
+    }
+
     std::atomic<bool> awaits_login{false};
     std::atomic<bool> awaits_subscriptions{false};
     mutable std::atomic<int> url_calls{0};
@@ -73,6 +85,8 @@ private:
     }
 
     std::string url_;
+    mutable std::mutex mutex_;
+    std::optional<KeepAlive> keep_alive_;
 };
 
 }  // namespace zq_core::client::ws::testing

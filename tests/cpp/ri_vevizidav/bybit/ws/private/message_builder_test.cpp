@@ -24,23 +24,25 @@ MessageBuilderBybit builder(
     return {std::move(key), secret, "wss://stream.bybit.com/v5/private", target, std::move(clock)};
 }
 
-TEST(MessageBuilderBybit, LoginIsSignedAtTheClockPlusTenSecondsAndThePingStandsInWithoutAKey) {
+// The expiry is a JSON number, as Bybit's documented request writes it, on every stream of the builder.
+TEST(MessageBuilderBybit, LoginIsSignedAtTheClockPlusTenSecondsWithANumberExpiryAndThePingStandsInWithoutAKey) {
     const auto signature = support::hmac_sha256_hex(secret, "GET/realtime1700000010000");
     EXPECT_EQ(builder().build_auth_message(),
-              Message::text(R"({"args":["builder-key","1700000010000",")" + signature + R"("],"op":"auth"})"));
+              Message::text(R"({"args":["builder-key",1700000010000,")" + signature + R"("],"op":"auth"})"));
 
     std::uint64_t now = 1000;
     auto moving = builder("k", [&now] { return now; });
     const auto first = moving.build_auth_message().payload;
     now = 2000;
     EXPECT_NE(moving.build_auth_message().payload, first);
-    EXPECT_NE(moving.build_auth_message().payload.find(R"("12000")"), std::string::npos);
+    EXPECT_NE(moving.build_auth_message().payload.find(R"(,12000,)"), std::string::npos);
 
     EXPECT_EQ(builder("").build_auth_message(), Message::text(R"({"op":"ping"})"));
+    EXPECT_FALSE(builder("").awaits_login_answer());  // no login to answer
     EXPECT_EQ(builder().build_ping_message(), Message::text(R"({"op":"ping"})"));
 }
 
-TEST(MessageBuilderBybit, TheOrderStreamWritesTheExpiryAsANumberAndAwaitsBybitsAnswers) {
+TEST(MessageBuilderBybit, EveryStreamAwaitsBybitsAnswersAndTheOrderStreamPingsInTextAlone) {
     const MessageBuilderBybit orders(
         "builder-key", secret, "wss://stream.bybit.com/v5/private", target, [] { return 1700000000000ULL; },
         order_stream_rules);
@@ -61,9 +63,10 @@ TEST(MessageBuilderBybit, TheOrderStreamWritesTheExpiryAsANumberAndAwaitsBybitsA
               Confirmation::skipped());
     EXPECT_EQ(orders.build_subscribe_message({"order.linear", {}, {}}),
               Message::text(R"({"args":["order.linear"],"op":"subscribe"})"));
-    // The listeners' stream awaits nothing and pings with a frame too.
-    EXPECT_FALSE(builder().awaits_login_answer());
-    EXPECT_FALSE(builder().awaits_subscription_answers());
+    // The listeners' stream awaits the same answers, and pings with a frame too.
+    EXPECT_TRUE(builder().awaits_login_answer());
+    EXPECT_TRUE(builder().awaits_subscription_answers());
+    EXPECT_TRUE(builder().answers_pings_in_messages());
     EXPECT_TRUE(builder().heartbeat_ping_frame());
     EXPECT_TRUE(builder().heartbeat_at_start());
     EXPECT_EQ(&builder().log_lines(), &zq_core::client::ws::exchange_client_lines);
