@@ -186,13 +186,13 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
     const OrderRequest& order = entry->associated_order_param;
     const CurrencyPair symbol = order.currency_pair;
     const OrderSide side = order.side;
-    const bool reduce_only = order.reduce_only;
+    auto& state = context.local.state;
+    const bool reduce_only = order.reduce_only || sells_only_held(state, side);
     const bool market = order.order_type.kind == OrderTypeKind::Market;
     const double filled = filled_quantity(*entry);
     const double remaining = decimal_difference(order.quantity, filled);
     KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] remaining_qty: {}", platform::text::float_display(remaining));
 
-    auto& state = context.local.state;
     const auto candle = state.market.find(symbol);
     if (candle == state.market.end()) {
         return std::unexpected(
