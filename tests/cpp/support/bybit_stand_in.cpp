@@ -191,10 +191,13 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     Order fill(Order o, const std::string& quantity, const std::string& price) {
         const Decimal qty = decimal(quantity);
         const Decimal filled = decimal(o.filled).checked_add(qty).value_or(Decimal());
-        const std::string value = text_of(decimal(quantity).checked_mul(decimal(price)));
+        // Bybit's inverse values are in the coin: contracts of 1 USD over the price; their average is the harmonic one.
+        const bool inverse = o.category == "inverse";
+        const std::string value = text_of(inverse ? decimal(quantity).checked_div(decimal(price))
+                                                  : decimal(quantity).checked_mul(decimal(price)));
         o.value = text_of(decimal(o.value).checked_add(decimal(value)));
         o.filled = filled.normalize().to_string();
-        o.avg_price = text_of(decimal(o.value).checked_div(filled));
+        o.avg_price = text_of(inverse ? filled.checked_div(decimal(o.value)) : decimal(o.value).checked_div(filled));
         o.updated_ms = stamp();
         const Decimal leaves = leaves_of(o, price);
         executions.push_back(Execution{"exec-" + std::to_string(next_id++), o.category, o.account, o.symbol, o.id,
@@ -967,7 +970,11 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
         R"("equity":"100","usdValue":"100","walletBalance":"100","availableToWithdraw":"90","borrowAmount":"",)"
         R"("availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0","totalPositionIM":"0",)"
         R"("totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0","locked":"0",)"
-        R"("marginCollateral":true,"collateralSwitch":true}]}]})";
+        R"("marginCollateral":true,"collateralSwitch":true},{"coin":"BTC","equity":"1","usdValue":"20000",)"
+        R"("walletBalance":"1","availableToWithdraw":"0.9","borrowAmount":"","availableToBorrow":"",)"
+        R"("accruedInterest":"0","totalOrderIM":"0","totalPositionIM":"0","totalPositionMM":"0",)"
+        R"("unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0","locked":"0","marginCollateral":true,)"
+        R"("collateralSwitch":true}]}]})";
     state_->results["/v5/account/fee-rate"] =
         R"({"category":"linear","list":[{"symbol":"BTCUSDT","takerFeeRate":"0.0006","makerFeeRate":"0.0001"}]})";
     state_->results["/v5/account/info"] =
