@@ -240,7 +240,7 @@ StrategyResult<statistics::RecordsWritten> BacktestStrategy::write_backtest_resu
     const statistics::RunStopped& stopped) {
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
-    unpriced_said_.clear();                                             // the run is over: the next one says its own
+    unpriced_said_.clear();  // the run is over: the next one says its own
     const auto settlement = settlement_of(local->state);
     for (auto& record : local->permutations) {
         record.candles = candles;  // every pass replays the same candles, on the same market

@@ -116,7 +116,8 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     if (const auto leg = closed_leg(*condensed, update.side, booked.reduce_only || update.is_reduce_only, hedge)) {
         closed = std::min(quantity, std::max(0.0, leg->quantity));
         if (closed > 0.0) {
-            credit = contract.value(closed, leg->entry_price) + contract.pnl(leg->entry_price, price, closed, leg->side);
+            credit =
+                contract.value(closed, leg->entry_price) + contract.pnl(leg->entry_price, price, closed, leg->side);
         }
     }
     const double opened = decimal_difference(quantity, closed);
@@ -210,10 +211,10 @@ TraderResult<void> check_spot_sell(const TraderState& state, const OrderRequest&
     if (!held) return std::unexpected(held.error());
     if (!(request.quantity > *held)) return {};
     const std::string coin = request.currency_pair.base;
-    return std::unexpected(TraderError("Order refused: a sell of " + platform::text::float_display(request.quantity) +
-                                       " " + coin + " on " + std::string(zq_core::domain::exchange_written(state.exchange)) +
-                                       " is more than the " + platform::text::float_display(*held) + " " + coin +
-                                       " held: a spot account sells only what it holds"));
+    return std::unexpected(TraderError(
+        "Order refused: a sell of " + platform::text::float_display(request.quantity) + " " + coin + " on " +
+        std::string(zq_core::domain::exchange_written(state.exchange)) + " is more than the " +
+        platform::text::float_display(*held) + " " + coin + " held: a spot account sells only what it holds"));
 }
 
 TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, const UnifiedOrderUpdate& update,

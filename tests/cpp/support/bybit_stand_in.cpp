@@ -784,6 +784,23 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                               json::Value::Object{{"list", json::Value(std::move(ext))}});
     }
 
+    // A wallet-balance result with only the coins `coins` names ("BTC,ETH"), as Bybit answers a "coin" filter.
+    static ScriptedResponse wallet_of(const std::string& result, const std::string& coins) {
+        json::Value wallet = json_of(result);
+        const auto named = [&](const json::Value& coin) {
+            const json::Value* name = coin.find("coin");
+            const std::string text = name && name->if_string() ? *name->if_string() : std::string();
+            return ("," + coins + ",").find("," + text + ",") != std::string::npos;
+        };
+        json::Value::Array* accounts = wallet.if_object() ? (*wallet.if_object())["list"].if_array() : nullptr;
+        if (accounts == nullptr) return bybit_envelope(std::move(wallet));
+        for (json::Value& account : *accounts) {
+            json::Value::Array* listed = account.if_object() ? (*account.if_object())["coin"].if_array() : nullptr;
+            if (listed) std::erase_if(*listed, [&](const json::Value& coin) { return !named(coin); });
+        }
+        return bybit_envelope(std::move(wallet));
+    }
+
     // The result served on a GET path to the requesting account: its own when set, else the shared one.
     const std::string* result_of(const std::string& path) const {
         if (const auto own = account_results.find({account, path}); own != account_results.end()) return &own->second;
@@ -928,6 +945,8 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             });
         }
         if (const auto* result = result_of(path)) {
+            if (path == "/v5/account/wallet-balance" && query.count("coin"))
+                return wallet_of(*result, query.at("coin"));
             if (path == "/v5/account/info") {
                 ScriptedResponse response;
                 response.headers = {{"Content-Type", "application/json"}};

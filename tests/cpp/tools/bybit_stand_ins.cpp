@@ -296,9 +296,8 @@ int main(int argc, char** argv) {
                 R"(","totalWalletBalance":")" + value + R"(","totalMarginBalance":")" + value +
                 R"(","totalAvailableBalance":")" + value +
                 R"(","totalPerpUPL":"0","totalInitialMargin":"0","totalMaintenanceMargin":"0","coin":[{"coin":")" +
-                std::string(coin) + R"(","equity":")" +
-                value + R"(","usdValue":")" + value + R"(","walletBalance":")" + value +
-                R"(","availableToWithdraw":")" + value +
+                std::string(coin) + R"(","equity":")" + value + R"(","usdValue":")" + value + R"(","walletBalance":")" +
+                value + R"(","availableToWithdraw":")" + value +
                 R"(","borrowAmount":"","availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0",)"
                 R"("totalPositionIM":"0","totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0",)"
                 R"("locked":"0","marginCollateral":true,"collateralSwitch":true}]}]})");
