@@ -784,23 +784,6 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                               json::Value::Object{{"list", json::Value(std::move(ext))}});
     }
 
-    // A wallet-balance result with only the coins `coins` names ("BTC,ETH"), as Bybit answers a "coin" filter.
-    static ScriptedResponse wallet_of(const std::string& result, const std::string& coins) {
-        json::Value wallet = json_of(result);
-        const auto named = [&](const json::Value& coin) {
-            const json::Value* name = coin.find("coin");
-            const std::string text = name && name->if_string() ? *name->if_string() : std::string();
-            return ("," + coins + ",").find("," + text + ",") != std::string::npos;
-        };
-        json::Value::Array* accounts = wallet.if_object() ? (*wallet.if_object())["list"].if_array() : nullptr;
-        if (accounts == nullptr) return bybit_envelope(std::move(wallet));
-        for (json::Value& account : *accounts) {
-            json::Value::Array* listed = account.if_object() ? (*account.if_object())["coin"].if_array() : nullptr;
-            if (listed) std::erase_if(*listed, [&](const json::Value& coin) { return !named(coin); });
-        }
-        return bybit_envelope(std::move(wallet));
-    }
-
     // The result served on a GET path to the requesting account: its own when set, else the shared one.
     const std::string* result_of(const std::string& path) const {
         if (const auto own = account_results.find({account, path}); own != account_results.end()) return &own->second;
@@ -945,8 +928,6 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             });
         }
         if (const auto* result = result_of(path)) {
-            if (path == "/v5/account/wallet-balance" && query.count("coin"))
-                return wallet_of(*result, query.at("coin"));
             if (path == "/v5/account/info") {
                 ScriptedResponse response;
                 response.headers = {{"Content-Type", "application/json"}};
@@ -989,11 +970,7 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
         R"("equity":"100","usdValue":"100","walletBalance":"100","availableToWithdraw":"90","borrowAmount":"",)"
         R"("availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0","totalPositionIM":"0",)"
         R"("totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0","locked":"0",)"
-        R"("marginCollateral":true,"collateralSwitch":true},{"coin":"BTC","equity":"1","usdValue":"20000",)"
-        R"("walletBalance":"1","availableToWithdraw":"0.9","borrowAmount":"","availableToBorrow":"",)"
-        R"("accruedInterest":"0","totalOrderIM":"0","totalPositionIM":"0","totalPositionMM":"0",)"
-        R"("unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0","locked":"0","marginCollateral":true,)"
-        R"("collateralSwitch":true}]}]})";
+        R"("marginCollateral":true,"collateralSwitch":true}]}]})";
     state_->results["/v5/account/fee-rate"] =
         R"({"category":"linear","list":[{"symbol":"BTCUSDT","takerFeeRate":"0.0006","makerFeeRate":"0.0001"}]})";
     state_->results["/v5/account/info"] =
