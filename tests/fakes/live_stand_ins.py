@@ -49,7 +49,8 @@ def launcher():
 def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=()):
     """The stand-ins of the account `key` and of the (key, secret) `accounts`; `stream_faults` are the private
     stream's fault options of bybit_stand_ins ("--refuse-login", ...). While the block runs, "lines" fills with what
-    they print, "set_equity"(key, amount, coin="USDT") sets an account's equity of the coin, "drop_stream"(key) drops the account's stream
+    they print, "set_equity"(key, amount, coin="USDT") sets an account's equity of the coin (each account holds 100 USDT
+    and 1 BTC until then), "drop_stream"(key) drops the account's stream
     connections and refuses new ones until "accept_stream"(), "fault"(path, kind) makes the answer to the next
     request on the path go wrong ("drop", "late", "slow": three seconds late, "bad-gateway", "truncated", "not-json")
     after the request was served, "answer"(path, status, body) answers the next request on the path with that status and JSON body (a

@@ -13,9 +13,10 @@
 //
 // Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"},
 // then "order <api key> <message>" for each order message it publishes, and serves until its standard input
-// closes. A line "equity <api key> <amount> [<coin>]" on its standard input makes that account's equity of the coin
-// (USDT when none is named: BTC for an inverse account; wallet and margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
-// requests that account has made on the path; a line "bodies <api key> <path>" is answered "bodies <JSON array>",
+// closes. Each account's wallet holds 100 USDT and 1 BTC (what BTCUSD is settled in); a line "equity <api key>
+// <amount> [<coin>]" on its standard input makes that account's equity of the coin (USDT when none is named; wallet
+// and margin balance) the amount, its other coins as they were; "ok" answers it. A line "count <api key> <path>" is
+// answered "count <n>": the requests that account has made on the path; a line "bodies <api key> <path>" is answered "bodies <JSON array>",
 // the bodies of those requests, oldest first. A line "drop <api key>" drops that account's stream connections and
 // refuses every new one (503) until a line "accept"; "ok" answers both. A line "fault <path>
 // <drop|late|slow|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its
@@ -287,20 +288,9 @@ int main(int argc, char** argv) {
             answer_ok();
             continue;
         }
-        char coin[16] = "USDT";  // the coin whose equity is set: the account's settlement coin
+        char coin[16] = "USDT";
         if (std::sscanf(line.c_str(), "equity %255s %63s %15s", key, amount, coin) < 2) continue;
-        const std::string value = amount;
-        rest.set_account_result(
-            key, "/v5/account/wallet-balance",
-            R"({"list":[{"accountType":"UNIFIED","accountIMRate":"0","accountMMRate":"0","totalEquity":")" + value +
-                R"(","totalWalletBalance":")" + value + R"(","totalMarginBalance":")" + value +
-                R"(","totalAvailableBalance":")" + value +
-                R"(","totalPerpUPL":"0","totalInitialMargin":"0","totalMaintenanceMargin":"0","coin":[{"coin":")" +
-                std::string(coin) + R"(","equity":")" + value + R"(","usdValue":")" + value + R"(","walletBalance":")" +
-                value + R"(","availableToWithdraw":")" + value +
-                R"(","borrowAmount":"","availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0",)"
-                R"("totalPositionIM":"0","totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0",)"
-                R"("locked":"0","marginCollateral":true,"collateralSwitch":true}]}]})");
+        rest.set_equity(key, coin, amount);
         answer_ok();
     }
     return 0;

@@ -315,6 +315,11 @@ TEST_F(SpotTest, AnInverseTradersFillsComeAtTheirPricesAndItsPositionAveragesHar
     ASSERT_TRUE(position.has_value()) << position.error().message();
     EXPECT_EQ(position->long_.quantity, 2000);
     EXPECT_NEAR(position->long_.avg_price, 22222.2222222, 1e-6);
+
+    // The account's balance is that of its BTC.
+    const auto balance = run(trader->get_current_available_balance(btc_usd));
+    ASSERT_TRUE(balance.has_value()) << balance.error().message();
+    EXPECT_EQ(*balance, 0.9);
 }
 
 }  // namespace
