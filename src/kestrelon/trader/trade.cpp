@@ -41,8 +41,8 @@ bool exact_product(const Decimal& a, const Decimal& b) {
 
 namespace {
 
-// The harmonic average of the leg's entries and `quantity` at `price`: (Q + q) × p × P / (Q × P + q × p), the leg
-// holding Q at p.
+// The harmonic average of the leg's entries and `quantity` at `price`: (Q + q) × P × p / (Q × p + q × P), the leg
+// holding Q at P and q added at p.
 std::expected<Decimal, GeneralError> harmonic_average(const Leg& leg, const Decimal& quantity, const Decimal& price,
                                                       const Decimal& total) {
     auto held = leg.quantity.checked_mul(price);
