@@ -19,6 +19,13 @@ covers both position modes: an "Open" trade adds to the leg of its side, a "Clos
 against (a Sell the long leg, a Buy the short one), realising profit or loss against that leg's average price, and
 what it trades beyond that leg (a one-way position reversed in one fill) opens its own side. A file written before
 trades carried "trade_type" is read as one-way: a trade against the open position closes it.
+
+Every figure is in the coin the symbol's contracts settle in, which the record's "settlement" names per symbol
+({"BTC/USD": {"coin": "BTC", "inverse": true, "face_value": 1}}, the run's market in "market"): the quote coin of
+linear contracts and spot, whose profit is (exit - entry) x quantity, and the base coin of inverse contracts, whose
+quantity counts face value in the quote currency: a long's profit is quantity x face value x (1/entry - 1/exit), and
+entries average harmonically (1,000 at 20,000 and 1,000 at 25,000 average 22,222.22). A file without "settlement"
+reads as linear.
 """
 
 import calendar
@@ -69,19 +76,39 @@ def trade_moment(trade, interval):
     return fill_moment(int(trade["time"]), interval)
 
 
-def replay_trades(trades, interval="Tick"):
-    """Books the trades of one symbol, whose fills happen on candles of `interval`; returns ((moment, PnL) of each
-    closing trade, closing trades won, the legs still open as {"long" or "short": (quantity, average price)})."""
+LINEAR = {"inverse": False, "face_value": 1.0}
+
+
+def value_of(quantity, price, settlement):
+    """What `quantity` at `price` is worth in the settlement coin."""
+    if settlement.get("inverse"):
+        return quantity * settlement.get("face_value", 1.0) / price
+    return quantity * price
+
+
+def closing_pnl(entry, exit_price, quantity, closes_long, settlement):
+    """The profit of closing `quantity` of a leg entered at `entry` at `exit_price`, in the settlement coin."""
+    sign = 1 if closes_long else -1
+    if settlement.get("inverse"):
+        return sign * quantity * settlement.get("face_value", 1.0) * (1.0 / entry - 1.0 / exit_price)
+    return sign * (exit_price - entry) * quantity
+
+
+def replay_trades(trades, interval="Tick", settlement=LINEAR):
+    """Books the trades of one symbol, whose fills happen on candles of `interval` and whose contracts count money as
+    `settlement` says; returns ((moment, PnL) of each closing trade, closing trades won, the legs still open as
+    {"long" or "short": (quantity, average price)})."""
     legs = {"Buy": [0.0, 0.0], "Sell": [0.0, 0.0]}  # the side that opened the leg -> [quantity, average price]
     steps, wins = [], 0
+    inverse = settlement.get("inverse", False)
     for trade in trades:
         side, quantity, price = trade["side"], trade["quantity"], trade["price"]
         against = legs[OPPOSITE[side]]
         trade_type = trade.get("trade_type", "Close" if against[0] > 0 else "Open")
         if trade_type == "Close" and against[0] > 0:
             closed = min(quantity, against[0])
-            pnl = (price - against[1]) * closed * (1 if side == "Sell" else -1)
-            if abs(pnl) <= NOISE * abs(price) * closed:
+            pnl = closing_pnl(against[1], price, closed, side == "Sell", settlement)
+            if abs(pnl) <= NOISE * abs(value_of(closed, price, settlement)):
                 pnl = 0.0
             wins += pnl > 0
             steps.append((trade_moment(trade, interval), pnl))
@@ -92,17 +119,39 @@ def replay_trades(trades, interval="Tick"):
         if quantity > 1e-12:
             own = legs[side]
             total = own[0] + quantity
-            own[:] = [total, (own[1] * own[0] + price * quantity) / total]
+            if inverse:  # harmonic: the total over what each part cost in the coin
+                average = total / ((own[0] / own[1] if own[0] > 0 else 0.0) + quantity / price)
+            else:
+                average = (own[1] * own[0] + price * quantity) / total
+            own[:] = [total, average]
     open_legs = {LEG_NAMES[side]: tuple(leg) for side, leg in legs.items() if leg[0] > 0}
     return steps, wins, open_legs
+
+
+def coin_of(record):
+    """The settlement coin of the record's symbols when they share one, else None."""
+    coins = {settlement.get("coin") for settlement in record.get("settlement", {}).values()}
+    return coins.pop() if len(coins) == 1 else None
+
+
+def amount_text(amount, coin, signed=False):
+    """An amount with its coin: two decimals in a quote coin, eight in a coin of inverse contracts' settlement."""
+    digits = 8 if coin and coin not in QUOTE_COINS else 2
+    text = f"{amount:+.{digits}f}" if signed else f"{amount:.{digits}f}"
+    return f"{text} {coin}" if coin else text
+
+
+QUOTE_COINS = {"USDT", "USDC", "USD", "BUSD", "FDUSD", "DAI", "EUR", "TRY"}
 
 
 def summarize(record):
     """The figures of one permutation's record, as a dict."""
     capital = record["initial_capital"]
     fills, wins, steps, open_positions = 0, 0, [], {}
+    settlements = record.get("settlement", {})
     for symbol, trades in record["trades"].items():
-        symbol_steps, won, open_legs = replay_trades(trades, fill_interval(record, symbol))
+        settlement = settlements.get(symbol, LINEAR)
+        symbol_steps, won, open_legs = replay_trades(trades, fill_interval(record, symbol), settlement)
         fills += len(trades)
         wins += won
         steps += symbol_steps
@@ -135,6 +184,8 @@ def summarize(record):
         "initial_capital": capital,
         "final_balance": capital + realised,
         "open_positions": open_positions,
+        # The coin the figures are in, when the record names one for every symbol alike.
+        "coin": coin_of(record),
     }
 
 
@@ -147,14 +198,15 @@ def price_text(price):
 
 
 def format_summary(summary):
+    coin = summary.get("coin")
     lines = [
         f"permutation {summary['id']}" + (f" ({summary['params']})" if summary["params"] else ""),
         f"  trades (fills)       {summary['fills']}",
         f"  closing trades       {summary['closing_trades']} ({summary['winning_trades']} won)",
-        f"  realised PnL         {summary['realised_pnl']:+.2f}",
-        f"  max drawdown         {summary['max_drawdown']:.2f} ({summary['max_drawdown_pct']:.2f}%)",
-        f"  initial capital      {summary['initial_capital']:.2f}",
-        f"  final balance        {summary['final_balance']:.2f}",
+        f"  realised PnL         {amount_text(summary['realised_pnl'], coin, signed=True)}",
+        f"  max drawdown         {amount_text(summary['max_drawdown'], coin)} ({summary['max_drawdown_pct']:.2f}%)",
+        f"  initial capital      {amount_text(summary['initial_capital'], coin)}",
+        f"  final balance        {amount_text(summary['final_balance'], coin)}",
     ]
     for symbol, legs in summary["open_positions"].items():
         for leg, position in legs.items():

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Local stand-in for Bybit's public v5 REST market data, over TLS: what a backtest asks an exchange for.
 
-Serves GET /v5/market/instruments-info for the linear and spot categories, with Bybit's envelope
+Serves GET /v5/market/instruments-info for the linear, inverse and spot categories, with Bybit's envelope
 ({"retCode", "retMsg", "result", "retExtInfo", "time"}), its `symbol` filter and its cursor paging
 (`limit` 1..1000, default 500; `nextPageCursor` is empty on the last page).
 
@@ -27,7 +27,7 @@ from typing import Any
 
 from aiohttp import web
 
-from bybit_instruments import default_instruments, default_spot_instruments
+from bybit_instruments import default_instruments, default_inverse_instruments, default_spot_instruments
 
 INSTRUMENTS_PATH = "/v5/market/instruments-info"
 DEFAULT_LIMIT = 500
@@ -56,13 +56,16 @@ class Stats:
 
 class BybitFake:
     """The stand-in exchange. `instruments` is the linear instrument list it serves, `spot_instruments` the spot one
-    (BTCUSDT and ETHUSDT, each with its order-amount range, by default), in listing order."""
+    (BTCUSDT and ETHUSDT, each with its order-amount range, by default), `inverse_instruments` the inverse one (BTCUSD
+    and ETHUSD by default), in listing order."""
 
     def __init__(self, ssl_context: ssl.SSLContext | None, instruments: list[dict[str, Any]] | None = None,
-                 spot_instruments: list[dict[str, Any]] | None = None):
+                 spot_instruments: list[dict[str, Any]] | None = None,
+                 inverse_instruments: list[dict[str, Any]] | None = None):
         self.ssl_context = ssl_context
         self.instruments = default_instruments() if instruments is None else instruments
         self.spot_instruments = default_spot_instruments() if spot_instruments is None else spot_instruments
+        self.inverse_instruments = default_inverse_instruments() if inverse_instruments is None else inverse_instruments
         self.stats = Stats()
         self._runner: web.AppRunner | None = None
         self.host = "127.0.0.1"
@@ -108,13 +111,14 @@ class BybitFake:
         category = query.get("category")
         if not category:
             return self._params_error("params error: category is required")
-        if category not in ("linear", "spot"):
+        lists = {"linear": self.instruments, "spot": self.spot_instruments, "inverse": self.inverse_instruments}
+        if category not in lists:
             return self._params_error(f"params error: category {category} is not served by this stand-in")
         limit_text = query.get("limit", str(DEFAULT_LIMIT))
         if not limit_text.isdigit() or not 1 <= int(limit_text) <= MAX_LIMIT:
             return self._params_error("params error: limit must be between 1 and 1000")
         limit = int(limit_text)
-        listed = self.instruments if category == "linear" else self.spot_instruments
+        listed = lists[category]
         if "symbol" in query:
             listed = [entry for entry in listed if entry["symbol"] == query["symbol"].upper()]
         if "baseCoin" in query:

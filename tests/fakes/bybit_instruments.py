@@ -1,4 +1,4 @@
-"""The linear and spot instruments the Bybit stand-in (tests/fakes/bybit.py) lists, as Bybit lists them: a module of
+"""The linear, inverse and spot instruments the Bybit stand-in (tests/fakes/bybit.py) lists, as Bybit lists them: a module of
 its own, free of third-party imports, so that code that only needs the instruments' rules (the candles' ticks,
 tests/fakes/candles.py) runs in any Python environment."""
 
@@ -77,3 +77,26 @@ def spot_instrument(base: str, tick: str, base_precision: str, min_qty: str, max
 
 def default_spot_instruments() -> list[dict[str, Any]]:
     return [spot_instrument(*row, symbol_id=index + 1) for index, row in enumerate(_SPOT_LISTED)]
+
+
+# (base, price scale, tick size, min price, max price): Bybit's inverse perpetuals, in contracts of 1 USD settled in
+# the base coin, in the linear list's form.
+_INVERSE_LISTED = [
+    ("BTC", "2", "0.50", "0.50", "1999999.00"),
+    ("ETH", "2", "0.05", "0.05", "199999.90"),
+]
+
+
+def inverse_instrument(base: str, price_scale: str, tick: str, min_price: str, max_price: str,
+                       symbol_id: int) -> dict[str, Any]:
+    entry = copy.deepcopy(_TEMPLATE)
+    entry.update(symbol=f"{base}USD", symbolId=symbol_id, baseCoin=base, quoteCoin="USD", settleCoin=base,
+                 contractType="InversePerpetual", priceScale=price_scale, copyTrading="none")
+    entry["priceFilter"].update(tickSize=tick, minPrice=min_price, maxPrice=max_price)
+    entry["lotSizeFilter"].update(qtyStep="1", minOrderQty="1", maxOrderQty="1000000", postOnlyMaxOrderQty="1000000",
+                                  maxMktOrderQty="400000", minNotionalValue="0")
+    return entry
+
+
+def default_inverse_instruments() -> list[dict[str, Any]]:
+    return [inverse_instrument(*row, symbol_id=index + 1) for index, row in enumerate(_INVERSE_LISTED)]

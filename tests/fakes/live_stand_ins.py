@@ -49,7 +49,8 @@ def launcher():
 def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=()):
     """The stand-ins of the account `key` and of the (key, secret) `accounts`; `stream_faults` are the private
     stream's fault options of bybit_stand_ins ("--refuse-login", ...). While the block runs, "lines" fills with what
-    they print, "set_equity"(key, amount) sets an account's equity, "drop_stream"(key) drops the account's stream
+    they print, "set_equity"(key, amount, coin="USDT") sets an account's equity of the coin (each account holds 100 USDT
+    and 1 BTC until then), "drop_stream"(key) drops the account's stream
     connections and refuses new ones until "accept_stream"(), "refuse_next_login"(key) drops them and refuses the
     next connection's login once, "fault"(path, kind) makes the answer to the next
     request on the path go wrong ("drop", "late", "slow": three seconds late, "bad-gateway", "truncated", "not-json")
@@ -85,8 +86,8 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
             process.stdin.flush()
             wait_for(lambda: lines.count("ok") > answered, what)
 
-        def set_equity(account, amount):
-            command(f"equity {account} {amount}", "the equity to be set")
+        def set_equity(account, amount, coin="USDT"):
+            command(f"equity {account} {amount} {coin}", "the equity to be set")
 
         def count(account, path):
             """The requests `account` has made on `path` so far."""

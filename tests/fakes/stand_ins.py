@@ -165,13 +165,18 @@ def start_live_session(stack: contextlib.ExitStack, directory: str) -> tuple[dic
     provider = identity.IdentityStandIn(domain="identity.stand-in.example", audience="https://kestrelon.stand-in")
     token = provider.token(FOLLOWER_USER, FOLLOWER_EMAIL, lifetime=7 * 24 * 3600)
     files = {name: os.path.join(directory, name) for name in (
-        "testnet-keys.json", "mainnet-keys.json", "secrets.json", "follower-token", "identity-public.pem")}
+        "testnet-keys.json", "mainnet-keys.json", "testnet-inverse-keys.json", "mainnet-inverse-keys.json",
+        "secrets.json", "follower-token", "identity-public.pem")}
+    # The same accounts trade Bybit's linear and inverse markets: a keys file of each (a keys file holds one key),
+    # and the follower's secret holds both.
     for network in ("testnet", "mainnet"):
-        _write_private(files[f"{network}-keys.json"], json.dumps([{
-            "exchange": "bybit_linear", "api_key": LEADER_KEY, "api_secret": LEADER_SECRET, "environment": network}]))
+        for market, name in (("bybit_linear", f"{network}-keys.json"),
+                             ("bybit_inverse", f"{network}-inverse-keys.json")):
+            _write_private(files[name], json.dumps([{
+                "exchange": market, "api_key": LEADER_KEY, "api_secret": LEADER_SECRET, "environment": network}]))
     _write_private(files["secrets.json"], json.dumps([{"id": FOLLOWER_SECRET_ID, "values": {"type": "exchange", "data": {
-        "exchange": "bybit_linear", "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
-        "environment": "mainnet"}}}]))
+        "exchange": market, "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
+        "environment": "mainnet"}}} for market in ("bybit_linear", "bybit_inverse")]))
     _write_private(files["follower-token"], token)
     _write_private(files["identity-public.pem"], provider.public_pem)
     management = stack.enter_context(live_stand_ins.management_stand_in(files["secrets.json"], token))
@@ -187,6 +192,7 @@ def start_live_session(stack: contextlib.ExitStack, directory: str) -> tuple[dic
     }
     notes = [
         f"LiveTestnet keys file: {files['testnet-keys.json']}; Live keys file: {files['mainnet-keys.json']}",
+        f"(bybit_inverse's: {files['testnet-inverse-keys.json']}, {files['mainnet-inverse-keys.json']})",
         f"The follower's user: {FOLLOWER_USER} ({FOLLOWER_EMAIL}); its bearer token is in {files['follower-token']},",
         f"its Bybit secret in the management service has the id {FOLLOWER_SECRET_ID!r}.",
     ]

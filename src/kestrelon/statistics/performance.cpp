@@ -92,6 +92,22 @@ void CandleCoverageCodec::write(platform::json::Output& out, const CandleCoverag
     out.end_object();
 }
 
+void SettlementByPairCodec::write(platform::json::Output& out, const SettlementByPair& map) {
+    out.begin_object();
+    for (const auto& [pair, settlement] : map) {
+        out.key(platform::text::display(pair));
+        out.begin_object();
+        out.key("coin");
+        out.string(settlement.coin);
+        out.key("inverse");
+        out.boolean(settlement.inverse);
+        out.key("face_value");
+        out.number(settlement.face_value);
+        out.end_object();
+    }
+    out.end_object();
+}
+
 void write_performance_json(platform::json::Output& out, std::span<const Performance> records) {
     out.begin_array();
     for (const Performance& record : records) platform::json::write_value(out, record);

@@ -46,6 +46,18 @@ struct ReplayedCandles {
 };
 using CandleCoverage = std::vector<ReplayedCandles>;
 
+// What a symbol's figures are in: the coin its contracts settle in (the initial capital, the balance and every profit
+// are in it), and how a quantity is worth that coin: quantity × price, or for inverse contracts quantity × face value
+// / price (a quantity of them counts face value in the quote currency).
+struct SymbolSettlement {
+    std::string coin;  // "USDT"; "BTC" for BTC/USD inverse contracts
+    bool inverse = false;
+    double face_value = 1.0;  // of one unit of quantity of inverse contracts, in the quote currency
+
+    friend bool operator==(const SymbolSettlement&, const SymbolSettlement&) = default;
+};
+using SettlementByPair = std::unordered_map<CurrencyPair, SymbolSettlement>;
+
 struct Performance {
     std::string id;                     // the permutation's identifier
     std::optional<std::string> params;  // the permutation's parameters; none for the first permutation
@@ -59,6 +71,10 @@ struct Performance {
     // Per candle topic, in the run's order: what the replay had of it (the same for every pass). Written after the
     // record's other members, as "candles".
     CandleCoverage candles;
+    // The market the run traded ("bybit_inverse") and, per symbol, what its figures are in. Written last, as "market"
+    // and "settlement" ({"BTC/USD": {"coin": "BTC", "inverse": true, "face_value": 1}}).
+    std::string market;
+    SettlementByPair settlement;
 
     // A record with empty trade lists for the symbols and intervals of the candle topics
     // ("candles-1m-BTC/USDT-bybit_linear"). Fails with the topic reader's error for a topic without a pair or
@@ -87,6 +103,9 @@ struct TradesByPairCodec {
 struct CandleCoverageCodec {
     static void write(platform::json::Output& out, const CandleCoverage& coverage);
 };
+struct SettlementByPairCodec {
+    static void write(platform::json::Output& out, const SettlementByPair& map);
+};
 
 }  // namespace kestrelon::statistics
 
@@ -100,5 +119,7 @@ struct platform::json::Describe<kestrelon::statistics::Performance> {
                         json::field(&P::trades, "trades").with<kestrelon::statistics::TradesByPairCodec>(),
                         json::field(&P::start_time, "start_time"), json::field(&P::end_time, "end_time"),
                         json::field(&P::version, "version"),
-                        json::field(&P::candles, "candles").with<kestrelon::statistics::CandleCoverageCodec>());
+                        json::field(&P::candles, "candles").with<kestrelon::statistics::CandleCoverageCodec>(),
+                        json::field(&P::market, "market"),
+                        json::field(&P::settlement, "settlement").with<kestrelon::statistics::SettlementByPairCodec>());
 };

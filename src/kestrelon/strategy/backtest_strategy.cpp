@@ -8,6 +8,8 @@
 
 #include "kestrelon/statistics/performance.h"
 #include "kestrelon/strategy/common.h"
+#include "kestrelon/trader/contract_value.h"
+#include "kestrelon/trader/settlement_coin.h"
 #include "platform/log/log.h"
 
 namespace kestrelon::strategy {
@@ -218,13 +220,33 @@ StrategyResult<void> BacktestStrategy::continue_permutation(std::string permutat
     return {};
 }
 
+namespace {
+
+// What each traded symbol's figures are in.
+statistics::SettlementByPair settlement_of(const trader::TraderState& state) {
+    statistics::SettlementByPair settlement;
+    for (const auto& symbol : state.symbols) {
+        const trader::ContractValue contract = trader::contract_of(state, symbol);
+        settlement.emplace(symbol, statistics::SymbolSettlement{trader::settlement_coin(state.exchange, symbol),
+                                                                contract.inverse, contract.face_value});
+    }
+    return settlement;
+}
+
+}  // namespace
+
 StrategyResult<statistics::RecordsWritten> BacktestStrategy::write_backtest_result(
     const statistics::RecordsPlace& place, const statistics::CandleCoverage& candles,
     const statistics::RunStopped& stopped) {
     auto local = trader_->local_state();
     if (!local) return std::unexpected(failure(not_local));
-    unpriced_said_.clear();                                             // the run is over: the next one says its own
-    for (auto& record : local->permutations) record.candles = candles;  // every pass replays the same candles
+    unpriced_said_.clear();  // the run is over: the next one says its own
+    const auto settlement = settlement_of(local->state);
+    for (auto& record : local->permutations) {
+        record.candles = candles;  // every pass replays the same candles, on the same market
+        record.market = std::string(zq_core::domain::exchange_written(local->state.exchange));
+        record.settlement = settlement;
+    }
     const std::span<const statistics::Performance> records = local->permutations;
     return statistics::write_run_records(place, records.first(std::min(finished_records_, records.size())), stopped);
 }

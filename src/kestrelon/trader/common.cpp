@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kestrelon/trader/contract_value.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_pool.h"
 #include "kestrelon/trader/trader_state.h"
@@ -21,13 +22,11 @@ using zq_core::domain::OrderStatus;
 using zq_core::domain::OrderTypeKind;
 using zq_core::domain::UnifiedOrderUpdate;
 
-// The unrealised profit of the condensed position at `price`.
-double unrealised(const std::optional<std::vector<Trade>>& condensed, double price) {
+// The unrealised profit of the condensed position at `price`, in the coin its contracts settle in.
+double unrealised(const std::optional<std::vector<Trade>>& condensed, double price, const ContractValue& contract) {
     if (!condensed) return 0.0;
     double total = 0.0;
-    for (const Trade& leg : *condensed) {
-        total += calculate_pnl(leg.entry_price, leg.quantity, price, leg.quantity, 0.0, leg.side);
-    }
+    for (const Trade& leg : *condensed) total += contract.pnl(leg.entry_price, price, leg.quantity, leg.side);
     return total;
 }
 
@@ -55,7 +54,7 @@ TraderResult<void> update_state(TraderState& state, utils::DataRow row, const Cu
 
     if (platform::log::enabled(platform::log::Level::Debug, common_log_target)) {
         auto condensed = trades->second.condensed(state.hedge_mode);
-        const double pnl = condensed ? unrealised(*condensed, data.last_price) : 0.0;
+        const double pnl = condensed ? unrealised(*condensed, data.last_price, contract_of(state, symbol)) : 0.0;
         const std::string balance =
             state.available_balances.empty()
                 ? std::string()

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "kestrelon/trader/common.h"
+#include "kestrelon/trader/contract_value.h"
 #include "kestrelon/trader/active_order_publisher.h"
 #include "kestrelon/trader/linear_account.h"
 #include "kestrelon/trader/log_targets.h"
@@ -293,7 +294,7 @@ TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<
             market.current_time = started;
             state.market.emplace(symbol, std::move(market));
         }
-        state.trades.try_emplace(symbol);
+        state.trades.try_emplace(symbol, entry_average(state.exchange));
     }
     state.initial_capital.reset();
     return state;

@@ -7,6 +7,7 @@
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/trader/common.h"
+#include "kestrelon/trader/contract_value.h"
 #include "kestrelon/trader/active_order_publisher.h"
 #include "kestrelon/trader/log_targets.h"
 #include "kestrelon/trader/order_execution.h"
@@ -140,6 +141,13 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTrader::create(record
 
 Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(Setup setup, SymbolInfoSource symbols,
                                                                                 LocalTraderOptions options) {
+    // A spot account holds coins: it sells what it holds and has no short leg.
+    if (setup.hedge_mode && zq_core::domain::is_spot(setup.exchange)) {
+        co_return std::unexpected(TraderError(
+            "hedge_mode=True is refused on " + std::string(zq_core::domain::exchange_written(setup.exchange)) +
+            ": a spot account holds coins and sells only what it holds, so it has no short leg to hedge with; run it "
+            "with hedge_mode=False"));
+    }
     TraderState state;
     state.bot_id = platform::text::Uuid::new_v4();
     state.exchange = setup.exchange;
@@ -172,7 +180,7 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
         auto lookup = symbols(symbol);
         auto info = co_await std::move(lookup);
         if (!info) co_return std::unexpected(info.error());
-        state.trades.try_emplace(symbol);
+        state.trades.try_emplace(symbol, entry_average(state.exchange));
         state.symbol_info.try_emplace(symbol, std::move(*info));
         pools.try_emplace(symbol);
     }

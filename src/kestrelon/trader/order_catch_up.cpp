@@ -107,9 +107,11 @@ UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, co
     return base;
 }
 
-// The value of one fill: its own figure, else its quantity at its price.
+// The value of one fill: its own figure, else its quantity at its price. An inverse fill's is its quantity over its
+// price whenever it has one: the exchange rounds its figure in the coin (Bybit to 8 decimals, which would fill 1
+// contract at 27,000 at 26,997.84).
 std::optional<Decimal> value_of(const UnifiedFill& fill, bool inverse) {
-    if (fill.value) return decimal_of(*fill.value);
+    if (fill.value && !(inverse && fill.price > 0.0)) return decimal_of(*fill.value);
     const auto quantity = decimal_of(fill.quantity);
     const auto price = decimal_of(fill.price);
     if (!quantity || !price) return std::nullopt;

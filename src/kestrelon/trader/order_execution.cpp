@@ -177,8 +177,8 @@ void settle_fill(ExecutionContext& context, OrderPool& pool, const std::string& 
 
 // Fills up to `offered` (NaN: all) of what the order under `id` has left at `price`, kept inside `range`, stamped
 // `now`, and never more than the symbol's candle it fills on (`source`, the market's candle when none) has left to
-// fill (what it fills is taken from that); a reduce-only order never fills more than it can close. A reduce-only
-// market order left with nothing it can close ends.
+// fill (what it fills is taken from that); a reduce-only order, and a sell on a spot market, never fills more than
+// it can close. Such a market order left with nothing it can close ends.
 TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
                         const TradedRange& range, UtcTime now, std::optional<FillSource> source) {
     const OrderPoolState* entry = pool.find(id);
@@ -186,13 +186,13 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
     const OrderRequest& order = entry->associated_order_param;
     const CurrencyPair symbol = order.currency_pair;
     const OrderSide side = order.side;
-    const bool reduce_only = order.reduce_only;
+    auto& state = context.local.state;
+    const bool reduce_only = order.reduce_only || sells_only_held(state, side);
     const bool market = order.order_type.kind == OrderTypeKind::Market;
     const double filled = filled_quantity(*entry);
     const double remaining = decimal_difference(order.quantity, filled);
     KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] remaining_qty: {}", platform::text::float_display(remaining));
 
-    auto& state = context.local.state;
     const auto candle = state.market.find(symbol);
     if (candle == state.market.end()) {
         return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::MarketDataOfPass, symbol)));

@@ -1,6 +1,7 @@
 #include "kestrelon/trader/order_ledger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "kestrelon/trader/common.h"
@@ -27,8 +28,25 @@ std::optional<double> fill_price(double quantity, const Decimal& value, bool inv
 
 namespace {
 
+// The value in the coin of `quantity` inverse contracts filled at the (average) `price`, where `figure` is that value
+// as a float: the quotient in exact decimals where the two agree but for the float's last digits, else the figure.
+// The float of 1,000 over 27,000 reads back as 0.03703703703703704, which prices the 1,000 at 26,999.99999999999.
+std::optional<Decimal> coin_value(double figure, double quantity, double price) {
+    // Far more than a float's last digits, far less than any rounding of the figure an exchange writes.
+    constexpr double kSameNumber = 1e-12;
+    const auto size = Decimal::from_f64(quantity);
+    const auto average = Decimal::from_f64(price);
+    if (size && average && quantity > 0.0 && price > 0.0) {
+        const auto exact = size->checked_div(*average);
+        if (exact && std::abs(exact->to_f64() - figure) <= kSameNumber * std::abs(figure)) return *exact;
+    }
+    auto given = Decimal::from_f64(figure);
+    return given ? std::optional<Decimal>(*given) : std::nullopt;
+}
+
 std::optional<Decimal> filled_value(const UnifiedOrderUpdate& update, bool inverse) {
     if (update.filled_value) {
+        if (inverse) return coin_value(*update.filled_value, update.filled_size, update.price);
         auto given = Decimal::from_f64(*update.filled_value);
         return given ? std::optional<Decimal>(*given) : std::nullopt;
     }

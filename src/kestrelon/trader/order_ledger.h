@@ -208,8 +208,9 @@ private:
     OrderTable<Booked> orders_;
 };
 
-// The order's filled value as `update` reports it: its own figure, else its average price times its filled size
-// (the size over the price for inverse contracts). None without a decimal form.
+// The order's filled value as `update` reports it: its own figure (for inverse contracts as exact as their average
+// price gives it), else its average price times its filled size (the size over the price for inverse
+// contracts). None without a decimal form.
 std::optional<zq_core::utils::Decimal> filled_value_of(const zq_core::domain::UnifiedOrderUpdate& update);
 
 // The value of `quantity` filled at `price`: their product, the quantity over the price for inverse contracts

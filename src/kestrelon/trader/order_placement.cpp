@@ -160,6 +160,7 @@ TraderResult<OrderResponse> place_order(ExecutionContext& context, OrderRequest 
             TraderError("Order with " + client_order_id_debug(id) + " is already in the order pool"));
     }
     if (auto cut = cut_to_steps(request, info->second, quantity_cut); !cut) return std::unexpected(cut.error());
+    if (auto held = check_spot_sell(state, request); !held) return std::unexpected(held.error());
     auto hints = read_price_hints(request);
     if (!hints) return std::unexpected(hints.error());
     if (auto cut = cut_hints_to_tick(*hints, request, info->second); !cut) return std::unexpected(cut.error());

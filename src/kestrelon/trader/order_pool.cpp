@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kestrelon/trader/common.h"
+#include "kestrelon/trader/contract_value.h"
 #include "kestrelon/trader/log_targets.h"
 #include "platform/log/log.h"
 #include "platform/text/float.h"
@@ -60,13 +61,13 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
     auto condensed = positions(history, state.hedge_mode);
     if (!condensed) return std::unexpected(condensed.error());
     const bool hedge = state.hedge_mode;
-    const double value_per_unit = update.price;
+    const ContractValue contract = contract_of(state, update.symbol);
 
     OrderPoolStage stage = OrderPoolStage::OpenCreated;
     double reserve = 0.0;
     if (hedge) {
         if (!update.is_reduce_only) {
-            reserve = value_per_unit * update.size;
+            reserve = contract.value(update.size, update.price);
         } else {
             const auto leg = closed_leg(*condensed, update.side, true, true);
             if (!leg || !(leg->quantity > 0.0) || update.size > leg->quantity) {
@@ -81,9 +82,9 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
     } else if (const auto net = closed_leg(*condensed, update.side, false, false)) {
         // Against the net position: the part beyond it opens a position of its own.
         stage = OrderPoolStage::CloseCreated;
-        reserve = value_per_unit * std::max(0.0, decimal_difference(update.size, net->quantity));
+        reserve = contract.value(std::max(0.0, decimal_difference(update.size, net->quantity)), update.price);
     } else {
-        reserve = value_per_unit * update.size;
+        reserve = contract.value(update.size, update.price);
     }
     if (!std::isfinite(reserve)) {
         return std::unexpected(TraderError("The order value of " + update.client_order_id + " is not a finite number"));
@@ -106,21 +107,24 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     const bool hedge = state.hedge_mode;
     const OrderRequest& booked = entry.associated_order_param;
     const double price = update.price;
+    const ContractValue contract = contract_of(state, update.symbol);
 
-    // The closing part settles the margin and profit of the closed quantity; the rest opens.
+    // The closing part settles the margin and profit of the closed quantity; the rest opens. Both are in the coin
+    // the contracts settle in.
     double credit = 0.0;
     double closed = 0.0;
     if (const auto leg = closed_leg(*condensed, update.side, booked.reduce_only || update.is_reduce_only, hedge)) {
         closed = std::min(quantity, std::max(0.0, leg->quantity));
         if (closed > 0.0) {
-            credit = leg->entry_price * closed + calculate_pnl(leg->entry_price, closed, price, closed, 0.0, leg->side);
+            credit =
+                contract.value(closed, leg->entry_price) + contract.pnl(leg->entry_price, price, closed, leg->side);
         }
     }
     const double opened = decimal_difference(quantity, closed);
     const bool complete = update.remain_size == 0.0;
-    double release = opened > 0.0 ? std::min(entry.reserved, opened * booked.price) : 0.0;
+    double release = opened > 0.0 ? std::min(entry.reserved, contract.value(opened, booked.price)) : 0.0;
     if (complete || !(release >= 0.0)) release = complete ? entry.reserved : 0.0;
-    const double cost = opened > 0.0 ? opened * price : 0.0;
+    const double cost = opened > 0.0 ? contract.value(opened, price) : 0.0;
     if (!std::isfinite(credit) || !std::isfinite(cost)) {
         return std::unexpected(TraderError("The fill of " + id + " is not a finite amount"));
     }
@@ -194,6 +198,22 @@ TraderResult<double> closable_quantity(const TraderState& state, const CurrencyP
     const auto leg = closed_leg(*condensed, side, reduce_only, hedge);
     if (!reduce_only) return std::numeric_limits<double>::infinity();
     return leg ? std::max(0.0, leg->quantity) : 0.0;
+}
+
+bool sells_only_held(const TraderState& state, OrderSide side) {
+    return side == OrderSide::Sell && zq_core::domain::is_spot(state.exchange);
+}
+
+TraderResult<void> check_spot_sell(const TraderState& state, const OrderRequest& request) {
+    if (request.reduce_only || !sells_only_held(state, request.side)) return {};
+    auto held = closable_quantity(state, request.currency_pair, OrderSide::Sell, true);
+    if (!held) return std::unexpected(held.error());
+    if (!(request.quantity > *held)) return {};
+    const std::string coin = request.currency_pair.base;
+    return std::unexpected(TraderError(
+        "Order refused: a sell of " + platform::text::float_display(request.quantity) + " " + coin + " on " +
+        std::string(zq_core::domain::exchange_written(state.exchange)) + " is more than the " +
+        platform::text::float_display(*held) + " " + coin + " held: a spot account sells only what it holds"));
 }
 
 TraderResult<void> execute_pending_orders(TraderState& state, OrderPool& pool, const UnifiedOrderUpdate& update,

@@ -29,6 +29,14 @@ double filled_quantity(const OrderPoolState& entry);
 TraderResult<double> closable_quantity(const TraderState& state, const CurrencyPair& symbol, OrderSide side,
                                        bool reduce_only);
 
+// Whether an order of `side` on the state's market sells only what is held, as a reduce-only order closes only what
+// is open: a sell on a spot market, whose account holds coins and has nothing to sell short.
+bool sells_only_held(const TraderState& state, OrderSide side);
+
+// Why a sell on a spot market beyond the holding is refused at placement: "Order refused: a sell of 0.2 BTC on
+// bybit_spot is more than the 0.05 BTC held: a spot account sells only what it holds". None when it is within it.
+TraderResult<void> check_spot_sell(const TraderState& state, const OrderRequest& request);
+
 // Books the update's order when its client order id is not in the pool; otherwise records the fill it
 // reports (its `filled_size` beyond what the entry already filled), moves the money and the entry's stage and
 // publishes the trade. Fails only for a refused reduce-only order, a symbol without market data or history,

@@ -39,7 +39,31 @@ bool exact_product(const Decimal& a, const Decimal& b) {
 
 }  // namespace
 
-std::expected<void, GeneralError> add_to(Leg& leg, const Decimal& quantity, const Decimal& price) {
+namespace {
+
+// The harmonic average of the leg's entries and `quantity` at `price`: (Q + q) × P × p / (Q × p + q × P), the leg
+// holding Q at P and q added at p.
+std::expected<Decimal, GeneralError> harmonic_average(const Leg& leg, const Decimal& quantity, const Decimal& price,
+                                                      const Decimal& total) {
+    auto held = leg.quantity.checked_mul(price);
+    auto added = quantity.checked_mul(leg.price);
+    if (!held) return std::unexpected(failure(held.error()));
+    if (!added) return std::unexpected(failure(added.error()));
+    auto weight = held->checked_add(*added);
+    if (!weight) return std::unexpected(failure(weight.error()));
+    auto prices = leg.price.checked_mul(price);
+    if (!prices) return std::unexpected(failure(prices.error()));
+    auto ratio = total.checked_div(*weight);
+    if (!ratio) return std::unexpected(failure(ratio.error()));
+    auto average = prices->checked_mul(*ratio);
+    if (!average) return std::unexpected(failure(average.error()));
+    return *average;
+}
+
+}  // namespace
+
+std::expected<void, GeneralError> add_to(Leg& leg, const Decimal& quantity, const Decimal& price,
+                                         EntryAverage average) {
     // Nothing held yet and a notional the decimal holds exactly: the average below is the trade's own price
     // (normalized, as a quotient is), so it is taken without the multiply-add-divide.
     if (leg.quantity.is_zero() && !quantity.is_zero() && exact_product(price, quantity)) {
@@ -49,18 +73,27 @@ std::expected<void, GeneralError> add_to(Leg& leg, const Decimal& quantity, cons
         leg.quantity = *total;
         return {};
     }
+    auto total = leg.quantity.checked_add(quantity);
+    if (!total) return std::unexpected(failure(total.error()));
+    if (average == EntryAverage::Harmonic) {
+        if (!total->is_zero()) {
+            auto harmonic = harmonic_average(leg, quantity, price, *total);
+            if (!harmonic) return std::unexpected(harmonic.error());
+            leg.price = harmonic->normalize();
+        }
+        leg.quantity = *total;
+        return {};
+    }
     auto held = leg.price.checked_mul(leg.quantity);
     auto added = price.checked_mul(quantity);
     if (!held) return std::unexpected(failure(held.error()));
     if (!added) return std::unexpected(failure(added.error()));
     auto notional = held->checked_add(*added);
-    auto total = leg.quantity.checked_add(quantity);
     if (!notional) return std::unexpected(failure(notional.error()));
-    if (!total) return std::unexpected(failure(total.error()));
     if (!total->is_zero()) {
-        auto average = notional->checked_div(*total);
-        if (!average) return std::unexpected(failure(average.error()));
-        leg.price = *average;
+        auto average_price = notional->checked_div(*total);
+        if (!average_price) return std::unexpected(failure(average_price.error()));
+        leg.price = *average_price;
     }
     leg.quantity = *total;
     return {};

@@ -15,7 +15,7 @@ void TradeHistory::push_back(const Trade& trade) {
     const bool in_order = trades_.empty() || !(trade.entry_time < fold_.latest);
     trades_.push_back(trade);
     if (in_order) {
-        fold_.add(trade);
+        fold_.add(trade, average_);
     } else {
         refold();
     }
@@ -35,7 +35,7 @@ std::vector<Trade> TradeHistory::take() noexcept {
 // One trade more, in both position modes: one net position (a trade against it reduces it, and beyond it
 // flips it at the trade's price) and separate long and short legs (closes reduce a leg, never below flat).
 // Each mode stops at its first failure, which its condensed form then reports.
-void TradeHistory::Fold::add(const Trade& trade) {
+void TradeHistory::Fold::add(const Trade& trade, EntryAverage average) {
     latest = trade.entry_time;
     if (one_way_error && hedge_error) return;
     auto quantity = fold::decimal(trade.quantity);
@@ -50,7 +50,7 @@ void TradeHistory::Fold::add(const Trade& trade) {
 
     if (!one_way_error) {
         if (trade.side == net_side) {
-            if (auto added = fold::add_to(net, *quantity, *price); !added) one_way_error = added.error();
+            if (auto added = fold::add_to(net, *quantity, *price, average); !added) one_way_error = added.error();
         } else if (auto rest = net.quantity.checked_sub(*quantity); !rest) {
             one_way_error = fold::failure(rest.error());
         } else if (rest->is_sign_negative() && !rest->is_zero()) {
@@ -67,7 +67,7 @@ void TradeHistory::Fold::add(const Trade& trade) {
     if (!hedge_error) {
         const bool buy = trade.side == OrderSide::Buy;
         if (trade.trade_type == TradeType::Open) {
-            if (auto added = fold::add_to(buy ? long_leg : short_leg, *quantity, *price); !added) {
+            if (auto added = fold::add_to(buy ? long_leg : short_leg, *quantity, *price, average); !added) {
                 hedge_error = added.error();
             }
         } else {
@@ -88,7 +88,7 @@ void TradeHistory::refold() {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Trade& a, const Trade& b) { return a.entry_time < b.entry_time; });
     fold_ = Fold{};
-    for (const Trade& trade : sorted) fold_.add(trade);
+    for (const Trade& trade : sorted) fold_.add(trade, average_);
 }
 
 std::expected<std::optional<std::vector<Trade>>, GeneralError> TradeHistory::condensed(bool hedge) const {

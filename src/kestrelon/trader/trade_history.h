@@ -24,6 +24,8 @@ public:
     using size_type = std::size_t;
 
     TradeHistory() = default;
+    // An empty history whose positions average their entries so (Weighted by default).
+    explicit TradeHistory(EntryAverage average) : average_(average) {}
     TradeHistory(std::vector<Trade> trades);  // NOLINT: a history is built from a list of trades
     TradeHistory(std::initializer_list<Trade> trades);
 
@@ -49,6 +51,7 @@ public:
     std::expected<std::optional<std::vector<Trade>>, GeneralError> condensed(bool hedge) const;
     // Exactly what position_from_trades(trades(), hedge) gives.
     std::expected<Position, GeneralError> position(bool hedge) const;
+    EntryAverage average() const noexcept { return average_; }
 
     friend bool operator==(const TradeHistory& a, const TradeHistory& b) { return a.trades_ == b.trades_; }
     friend bool operator==(const TradeHistory& a, const std::vector<Trade>& b) { return a.trades_ == b; }
@@ -65,12 +68,13 @@ private:
         Leg short_leg;
         std::optional<GeneralError> hedge_error;
 
-        void add(const Trade& trade);
+        void add(const Trade& trade, EntryAverage average);
     };
 
     void refold();
 
     std::vector<Trade> trades_;
+    EntryAverage average_ = EntryAverage::Weighted;
     Fold fold_;  // always the fold of trades_ in stable time order
 };
 

@@ -1,5 +1,6 @@
 #include "support/bybit_stand_in.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -33,6 +34,66 @@ std::string scalar_text(const json::Value& object, std::string_view key) {
         return text;
     }
     return {};
+}
+
+// One coin of a wallet account ("coin" of "/v5/account/wallet-balance"), its figures `amount`, `available` what
+// can be withdrawn.
+json::Value wallet_coin(const std::string& coin, const std::string& amount, const std::string& available) {
+    json::Value::Object entry;
+    for (const char* zero : {"accruedInterest", "totalOrderIM", "totalPositionIM", "totalPositionMM", "unrealisedPnl",
+                             "cumRealisedPnl", "bonus", "locked", "usdValue"}) {
+        entry[zero] = json::Value("0");
+    }
+    entry["coin"] = json::Value(coin);
+    entry["equity"] = json::Value(amount);
+    entry["walletBalance"] = json::Value(amount);
+    entry["availableToWithdraw"] = json::Value(available);
+    entry["borrowAmount"] = json::Value("");
+    entry["availableToBorrow"] = json::Value("");
+    entry["marginCollateral"] = json::Value(true);
+    entry["collateralSwitch"] = json::Value(true);
+    return json::Value(std::move(entry));
+}
+
+// Whether a wallet coin holds anything: an equity or wallet balance other than zero.
+bool holds_something(const json::Value& coin) {
+    return std::ranges::any_of(std::array{"equity", "walletBalance"}, [&](const char* figure) {
+        const auto amount = zq_core::utils::Decimal::parse(scalar_text(coin, figure));
+        return amount && !amount->is_zero();
+    });
+}
+
+// The coins of each account of the wallet `result` as Bybit answers the "coin" query: without one, the coins that
+// hold something; with one ("BTC,USDT", percent-encoded as sent), each coin it names, at zero where the account
+// holds none of it (as Bybit's documented answer to "coin=BTC" lists BTC at zero).
+json::Value wallet_answer(json::Value result, const std::map<std::string, std::string>& query) {
+    std::vector<std::string> named;
+    if (const auto asked = query.find("coin"); asked != query.end()) {
+        const std::string coins = percent_decoded(asked->second);
+        for (std::size_t from = 0; from <= coins.size();) {
+            const std::size_t comma = std::min(coins.find(',', from), coins.size());
+            if (comma > from) named.push_back(coins.substr(from, comma - from));
+            from = comma + 1;
+        }
+    }
+    json::Value::Array* accounts = result.if_object() ? (*result.if_object())["list"].if_array() : nullptr;
+    if (accounts == nullptr) return result;
+    for (json::Value& account : *accounts) {
+        json::Value::Array* coins = account.if_object() ? (*account.if_object())["coin"].if_array() : nullptr;
+        if (coins == nullptr) continue;
+        if (named.empty()) {
+            std::erase_if(*coins, [](const json::Value& coin) { return !holds_something(coin); });
+            continue;
+        }
+        json::Value::Array answered;
+        for (const std::string& name : named) {
+            const auto held =
+                std::ranges::find(*coins, name, [](const json::Value& c) { return scalar_text(c, "coin"); });
+            answered.push_back(held != coins->end() ? *held : wallet_coin(name, "0", "0"));
+        }
+        *coins = std::move(answered);
+    }
+    return result;
 }
 
 ScriptedResponse bybit_envelope(const json::Value& result, json::Value ext = json::Value::Object{}) {
@@ -185,21 +246,34 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     static std::string text_of(std::expected<Decimal, zq_core::utils::DecimalError> value) {
         return value ? value->normalize().to_string() : std::string("0");
     }
+    // An inverse order's figure in the coin (or its average price) as Bybit writes it: to 8 decimals.
+    static std::string coin_text(const std::expected<Decimal, zq_core::utils::DecimalError>& value) {
+        return value ? value->round_dp(8).normalize().to_string() : std::string("0");
+    }
+    static std::string value_text(const Order& o) {
+        return o.category == "inverse" ? coin_text(decimal(o.value)) : o.value;
+    }
 
     // `o` fills `quantity` more at `price`: what it has filled and for what, its average price and status, and
     // the fill among the executions. Filled whole, it leaves the open orders for the ended ones.
     Order fill(Order o, const std::string& quantity, const std::string& price) {
         const Decimal qty = decimal(quantity);
         const Decimal filled = decimal(o.filled).checked_add(qty).value_or(Decimal());
-        const std::string value = text_of(decimal(quantity).checked_mul(decimal(price)));
+        // Bybit's inverse values are in the coin: contracts of 1 USD over the price, written to 8 decimals (kept
+        // whole here); their average is the harmonic one, to 8 decimals too.
+        const bool inverse = o.category == "inverse";
+        const std::string value = text_of(inverse ? decimal(quantity).checked_div(decimal(price))
+                                                  : decimal(quantity).checked_mul(decimal(price)));
         o.value = text_of(decimal(o.value).checked_add(decimal(value)));
         o.filled = filled.normalize().to_string();
-        o.avg_price = text_of(decimal(o.value).checked_div(filled));
+        o.avg_price =
+            inverse ? coin_text(filled.checked_div(decimal(o.value))) : text_of(decimal(o.value).checked_div(filled));
         o.updated_ms = stamp();
         const Decimal leaves = leaves_of(o, price);
         executions.push_back(Execution{"exec-" + std::to_string(next_id++), o.category, o.account, o.symbol, o.id,
                                        o.link_id, o.side, o.type, o.price, o.qty, leaves.normalize().to_string(), price,
-                                       quantity, value, o.updated_ms, o.stop_order_type});
+                                       quantity, inverse ? coin_text(decimal(value)) : value, o.updated_ms,
+                                       o.stop_order_type});
         if (execution_pushes) execution_pushes(o.account, execution_push(executions.back()));
         if (leaves > Decimal()) {
             o.status = "PartiallyFilled";
@@ -368,7 +442,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
              json::Value(o.in_quote && o.status != "Filled" ? text_of(decimal(o.qty).checked_sub(decimal(o.value)))
                                                             : std::string("0"))},
             {"cumExecQty", json::Value(o.filled)},
-            {"cumExecValue", json::Value(o.value)},
+            {"cumExecValue", json::Value(value_text(o))},
             {"cumExecFee", json::Value("0")},
             {"stopOrderType", json::Value(o.stop_order_type)},
             {"orderIv", json::Value("")},
@@ -931,6 +1005,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                 response.body = R"({"retCode":0,"retMsg":"OK","result":)" + *result + "}";
                 return response;
             }
+            if (path == "/v5/account/wallet-balance") return bybit_envelope(wallet_answer(json_of(*result), query));
             return bybit_envelope(json_of(*result));
         }
         ScriptedResponse missing;
@@ -960,14 +1035,19 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
         R"("markPrice":"30100","liqPrice":"","bustPrice":"0.00","positionIM":"1500","positionMM":"75",)"
         R"("tpslMode":"Full","takeProfit":"0.00","stopLoss":"0.00","trailingStop":"0.00",)"
         R"("unrealisedPnl":"50","cumRealisedPnl":"0","createdTime":"1676538056258","updatedTime":"1697673600012"}]})";
+    // Every account's coins: USDT for the linear, option and spot markets, and BTC, which BTCUSD is settled in.
     state_->results["/v5/account/wallet-balance"] =
-        R"({"list":[{"accountType":"UNIFIED","accountIMRate":"0","accountMMRate":"0","totalEquity":"100",)"
-        R"("totalWalletBalance":"100","totalMarginBalance":"100","totalAvailableBalance":"100",)"
+        R"({"list":[{"accountType":"UNIFIED","accountIMRate":"0","accountMMRate":"0","totalEquity":"20100",)"
+        R"("totalWalletBalance":"20100","totalMarginBalance":"20100","totalAvailableBalance":"20090",)"
         R"("totalPerpUPL":"0","totalInitialMargin":"1","totalMaintenanceMargin":"0.5","coin":[{"coin":"USDT",)"
         R"("equity":"100","usdValue":"100","walletBalance":"100","availableToWithdraw":"90","borrowAmount":"",)"
         R"("availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0","totalPositionIM":"0",)"
         R"("totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0","locked":"0",)"
-        R"("marginCollateral":true,"collateralSwitch":true}]}]})";
+        R"("marginCollateral":true,"collateralSwitch":true},{"coin":"BTC","equity":"1","usdValue":"20000",)"
+        R"("walletBalance":"1","availableToWithdraw":"0.9","borrowAmount":"","availableToBorrow":"",)"
+        R"("accruedInterest":"0","totalOrderIM":"0","totalPositionIM":"0","totalPositionMM":"0",)"
+        R"("unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0","locked":"0","marginCollateral":true,)"
+        R"("collateralSwitch":true}]}]})";
     state_->results["/v5/account/fee-rate"] =
         R"({"category":"linear","list":[{"symbol":"BTCUSDT","takerFeeRate":"0.0006","makerFeeRate":"0.0001"}]})";
     state_->results["/v5/account/info"] =
@@ -1038,6 +1118,29 @@ void BybitStandIn::set_result(std::string path, std::string result_json) {
 void BybitStandIn::set_account_result(std::string api_key, std::string path, std::string result_json) {
     std::lock_guard lock(state_->mutex);
     state_->account_results[{std::move(api_key), std::move(path)}] = std::move(result_json);
+}
+
+void BybitStandIn::set_equity(const std::string& api_key, const std::string& coin, const std::string& amount) {
+    std::lock_guard lock(state_->mutex);
+    const std::pair<std::string, std::string> own{api_key, "/v5/account/wallet-balance"};
+    const auto set = state_->account_results.find(own);
+    json::Value wallet = json_of(set != state_->account_results.end() ? set->second : state_->results[own.second]);
+    if (wallet.if_object() == nullptr) wallet = json::Value(json::Value::Object{{"list", json::Value::Array{}}});
+    json::Value::Array* accounts = wallet.if_object() ? (*wallet.if_object())["list"].if_array() : nullptr;
+    if (accounts == nullptr) return;
+    if (accounts->empty()) accounts->emplace_back(json::Value::Object{{"accountType", json::Value("UNIFIED")}});
+    json::Value& account = accounts->front();
+    json::Value& listed = (*account.if_object())["coin"];
+    if (listed.if_array() == nullptr) listed = json::Value(json::Value::Array{});
+    auto& coins = *listed.if_array();
+    const auto held = std::ranges::find(coins, coin, [](const json::Value& c) { return scalar_text(c, "coin"); });
+    if (held == coins.end()) {
+        coins.push_back(wallet_coin(coin, amount, amount));
+    } else if (auto* entry = held->if_object()) {
+        for (const char* figure : {"equity", "walletBalance", "availableToWithdraw"})
+            (*entry)[figure] = json::Value(amount);
+    }
+    state_->account_results[own] = json::to_string(wallet);
 }
 
 void BybitStandIn::refuse_batch_symbol(std::string symbol) {

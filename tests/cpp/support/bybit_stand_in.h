@@ -100,6 +100,11 @@ public:
     void set_result(std::string path, std::string result_json);
     // The same for one account only (served to it instead of the shared result).
     void set_account_result(std::string api_key, std::string path, std::string result_json);
+    // The account's wallet ("/v5/account/wallet-balance") holds `amount` of `coin` (its equity, wallet balance and
+    // what it can withdraw), its other coins as they were. Every account holds 100 USDT (90 to withdraw) and 1 BTC
+    // (0.9) until then; a wallet answer lists the coins the "coin" query names (one not held at zero), or without
+    // one the coins that hold something, as Bybit answers it.
+    void set_equity(const std::string& api_key, const std::string& coin, const std::string& amount);
     // Batch entries whose "symbol" is this one are refused in "retExtInfo" (code 10001).
     void refuse_batch_symbol(std::string symbol);
     // Open orders placed directly (as if made elsewhere): `count` limit orders of `symbol`.

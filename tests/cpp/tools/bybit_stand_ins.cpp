@@ -13,32 +13,31 @@
 //
 // Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"},
 // then "order <api key> <message>" for each order message it publishes, and serves until its standard input
-// closes. A line "equity <api key> <amount>" on its standard input makes that account's USDT equity (wallet and
-// margin balance) the amount; "ok" answers it. A line "count <api key> <path>" is answered "count <n>": the
-// requests that account has made on the path; a line "bodies <api key> <path>" is answered "bodies <JSON array>",
-// the bodies of those requests, oldest first. A line "drop <api key>" drops that account's stream connections and
-// refuses every new one (503) until a line "accept"; "ok" answers both. A line "refuse-next-login <api key>" drops
-// that account's stream connections and refuses the login of the next connection made (of any account) once; "ok"
-// answers it. A line "fault <path>
-// <drop|late|slow|bad-gateway|truncated|not-json>" makes the next request on the path be served as usual and its
-// answer go wrong on the way back (slow: three seconds late); "ok" answers it. A line "answer <path> <status>
-// <body>" makes the next request on the path be served as usual and answered with that status and body (the rest of
-// the line); "ok" answers it. A line "fills <api
-// key> <n>" pushes n fills of BTCUSDT orders to that account, 2 ms apart, each with the wall-clock time of its push in
-// nanoseconds since the epoch as its client order id (a receiver tells from it how long the push took to reach it);
-// "ok" answers it. A line "push <api key> <message>" pushes the message (one line of JSON, sent as it is) on that
-// account's order topic; "ok" answers it. A line "refuse <api key> <path> <retCode> <retMsg>" makes that account's
-// next request on the path be refused with that return code and message (the rest of the line) without being
-// served; "ok" answers it. A line "forget recent" makes the orders ended so far no longer answered among the
-// recent orders when asked by their id, "forget history" no longer in the order history either; a line "hold <api
-// key>" holds that account's next placement back, never answered, until a line "land" places it (reported as any
-// other); "ok" answers each. A line "place <api key> <body>" places an order on that account as another program
-// would (the body a placement's JSON, the rest of the line; reported as any other) and is answered "placed <order
-// id>" ("placed -" for a symbol the category does not list); a line "trade <api key> <order id or client order id>
-// <quantity> <price>" fills that much of the account's open order at that price (listed among the executions and
-// pushed; lost while the stream is dropped) and is answered "ok" ("unknown order" when it is not open). A refusal
-// with Bybit's rate-limit code 10006 names the limit's reset, half a second on, as Bybit does
-// ("X-Bapi-Limit-Reset-Timestamp").
+// closes. Each account's wallet holds 100 USDT and 1 BTC (what BTCUSD is settled in); a line "equity <api key>
+// <amount> [<coin>]" on its standard input makes that account's equity of the coin (USDT when none is named; wallet
+// and margin balance) the amount, its other coins as they were; "ok" answers it. A line "count <api key> <path>" is
+// answered "count <n>": the requests that account has made on the path; a line "bodies <api key> <path>" is answered
+// "bodies <JSON array>", the bodies of those requests, oldest first. A line "drop <api key>" drops that account's
+// stream connections and refuses every new one (503) until a line "accept"; "ok" answers both. A line
+// "refuse-next-login <api key>" drops that account's stream connections and refuses the login of the next connection
+// made (of any account) once; "ok" answers it. A line "fault <path> <drop|late|slow|bad-gateway|truncated|not-json>"
+// makes the next request on the path be served as usual and its answer go wrong on the way back (slow: three seconds
+// late); "ok" answers it. A line "answer <path> <status> <body>" makes the next request on the path be served as usual
+// and answered with that status and body (the rest of the line); "ok" answers it. A line "fills <api key> <n>" pushes n
+// fills of BTCUSDT orders to that account, 2 ms apart, each with the wall-clock time of its push in nanoseconds since
+// the epoch as its client order id (a receiver tells from it how long the push took to reach it); "ok" answers it. A
+// line "push <api key> <message>" pushes the message (one line of JSON, sent as it is) on that account's order topic;
+// "ok" answers it. A line "refuse <api key> <path> <retCode> <retMsg>" makes that account's next request on the path be
+// refused with that return code and message (the rest of the line) without being served; "ok" answers it. A line
+// "forget recent" makes the orders ended so far no longer answered among the recent orders when asked by their id,
+// "forget history" no longer in the order history either; a line "hold <api key>" holds that account's next placement
+// back, never answered, until a line "land" places it (reported as any other); "ok" answers each. A line "place <api
+// key> <body>" places an order on that account as another program would (the body a placement's JSON, the rest of the
+// line; reported as any other) and is answered "placed <order id>" ("placed -" for a symbol the category does not
+// list); a line "trade <api key> <order id or client order id> <quantity> <price>" fills that much of the account's
+// open order at that price (listed among the executions and pushed; lost while the stream is dropped) and is answered
+// "ok" ("unknown order" when it is not open). A refusal with Bybit's rate-limit code 10006 names the limit's reset,
+// half a second on, as Bybit does ("X-Bapi-Limit-Reset-Timestamp").
 
 #include <algorithm>
 #include <chrono>
@@ -295,20 +294,9 @@ int main(int argc, char** argv) {
             answer_ok();
             continue;
         }
-        if (std::sscanf(line.c_str(), "equity %255s %63s", key, amount) != 2) continue;
-        const std::string value = amount;
-        rest.set_account_result(
-            key, "/v5/account/wallet-balance",
-            R"({"list":[{"accountType":"UNIFIED","accountIMRate":"0","accountMMRate":"0","totalEquity":")" + value +
-                R"(","totalWalletBalance":")" + value + R"(","totalMarginBalance":")" + value +
-                R"(","totalAvailableBalance":")" + value +
-                R"(","totalPerpUPL":"0","totalInitialMargin":"0","totalMaintenanceMargin":"0","coin":[{"coin":"USDT",)"
-                R"("equity":")" +
-                value + R"(","usdValue":")" + value + R"(","walletBalance":")" + value +
-                R"(","availableToWithdraw":")" + value +
-                R"(","borrowAmount":"","availableToBorrow":"","accruedInterest":"0","totalOrderIM":"0",)"
-                R"("totalPositionIM":"0","totalPositionMM":"0","unrealisedPnl":"0","cumRealisedPnl":"0","bonus":"0",)"
-                R"("locked":"0","marginCollateral":true,"collateralSwitch":true}]}]})");
+        char coin[16] = "USDT";
+        if (std::sscanf(line.c_str(), "equity %255s %63s %15s", key, amount, coin) < 2) continue;
+        rest.set_equity(key, coin, amount);
         answer_ok();
     }
     return 0;

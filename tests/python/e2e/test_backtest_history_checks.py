@@ -341,7 +341,7 @@ async def test_the_record_says_how_many_candles_were_replayed_of_how_many_the_sp
     records = read_performance(run_dir)
     assert len(records) == 2
     for record in records:
-        assert list(record)[-1] == "candles"
+        assert list(record)[-3:] == ["candles", "market", "settlement"]
         assert record["candles"] == {
             KEY: {"replayed": 4, "in_span": 10, "from": str(T0_MS + 6 * MINUTE_MS), "to": str(T0_MS + 10 * MINUTE_MS)},
             ETH_TOPIC: {"replayed": 10, "in_span": 10, "from": str(T0_MS), "to": str(T0_MS + 10 * MINUTE_MS)},

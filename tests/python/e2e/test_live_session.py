@@ -37,10 +37,10 @@ def published_orders(lines):
             (line.split(" ", 2)[1:] for line in list(lines) if line.startswith("order "))]
 
 
-def keys_file(tmp_path, key, secret, environment):
-    """An exchange-keys file of one Bybit linear key, readable by its owner alone."""
+def keys_file(tmp_path, key, secret, environment, exchange="bybit_linear"):
+    """An exchange-keys file of one Bybit key (of the linear market by default), readable by its owner alone."""
     keys = tmp_path / "keys.json"
-    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": key, "api_secret": secret,
+    keys.write_text(json.dumps([{"exchange": exchange, "api_key": key, "api_secret": secret,
                                  "environment": environment}]))
     keys.chmod(0o600)
     return keys
@@ -1180,29 +1180,29 @@ def follower_token():
     return provider.token(USER_ID, "follower@example.com"), provider.public_pem
 
 
-def copy_run_files(tmp_path, script_text, follower_passphrase=None):
-    """The leader's keys file, the follower's stored secret (secrets.json, id "s-follower") and the run's script;
-    the keys file's and the script's paths."""
-    follower = {"exchange": "bybit_linear", "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
+def copy_run_files(tmp_path, script_text, follower_passphrase=None, exchange="bybit_linear"):
+    """The leader's keys file, the follower's stored secret (secrets.json, id "s-follower"), both of `exchange`, and
+    the run's script; the keys file's and the script's paths."""
+    follower = {"exchange": exchange, "api_key": FOLLOWER_KEY, "api_secret": FOLLOWER_SECRET,
                 "environment": "mainnet"}
     if follower_passphrase is not None:
         follower["api_passphrase"] = follower_passphrase
     secrets = [{"id": "s-follower", "values": {"type": "exchange", "data": follower}}]
     (tmp_path / "secrets.json").write_text(json.dumps(secrets))
-    keys = keys_file(tmp_path, ACCOUNT_KEY, ACCOUNT_SECRET, "mainnet")
+    keys = keys_file(tmp_path, ACCOUNT_KEY, ACCOUNT_SECRET, "mainnet", exchange)
     script = tmp_path / "run.py"
     script.write_text(script_text)
     return keys, script
 
 
 @contextlib.contextmanager
-def follower_run(stand_ins, tmp_path, script_text, follower_passphrase=None, **extra_env):
-    """A Live run of `script_text` with the follower's account beside the leader's, logging into run.log (at DEBUG:
-    into a file, so a full pipe never stalls it): the process, the Bybit stand-ins, the printed lines so far and the
-    log's path. The run is ended with Ctrl-C when the block ends, and must end as Ctrl-C ends it, with no secret in
-    what it wrote. `extra_env`: more of the run's environment."""
+def follower_run(stand_ins, tmp_path, script_text, follower_passphrase=None, exchange="bybit_linear", **extra_env):
+    """A Live run of `script_text` with the follower's account beside the leader's (keys of `exchange`), logging into
+    run.log (at DEBUG: into a file, so a full pipe never stalls it): the process, the Bybit stand-ins, the printed
+    lines so far and the log's path. The run is ended with Ctrl-C when the block ends, and must end as Ctrl-C ends it,
+    with no secret in what it wrote. `extra_env`: more of the run's environment."""
     token, public_key = follower_token()
-    keys, script = copy_run_files(tmp_path, script_text, follower_passphrase)
+    keys, script = copy_run_files(tmp_path, script_text, follower_passphrase, exchange)
     lines = []
     with bybit_stand_ins(ACCOUNT_KEY, ACCOUNT_SECRET, [(FOLLOWER_KEY, FOLLOWER_SECRET)]) as bybit, \
             management_stand_in(tmp_path, token, tmp_path / "secrets.json") as url:

@@ -1,7 +1,8 @@
 """The README's live session, followed as its text says: the live stand-ins command prints the environment, the live
-strategy, saved unchanged into a file, trades as a LiveTestnet run and as a Live run, and the README's follower
-request makes the follower's user a follower whose trade reaches the strategy, until the README's removal; then the
-README's `Trader` session, saved unchanged into a file too, trades the follower's account as it says."""
+strategy, saved unchanged into a file, trades as a LiveTestnet run (and, with the README's replacements, on the
+inverse market) and as a Live run, and the README's follower request makes the follower's user a follower whose trade
+reaches the strategy, until the README's removal; then the README's `Trader` session, saved unchanged into a file too,
+trades the follower's account as it says."""
 
 import json
 import os
@@ -60,8 +61,8 @@ def start_live_stand_ins(ca_dir, bybit_port):
 class Run:
     """The README's live strategy as a process of its own, its printed lines collected as they come."""
 
-    def __init__(self, directory, environment, *arguments):
-        self.process = subprocess.Popen(interruptible([sys.executable, "live_strategy.py", *arguments]), cwd=directory,
+    def __init__(self, directory, environment, *arguments, script="live_strategy.py"):
+        self.process = subprocess.Popen(interruptible([sys.executable, script, *arguments]), cwd=directory,
                                         env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.lines, self.errors = [], []
         self.readers = [threading.Thread(target=self._read, args=(stream, kept), daemon=True)
@@ -102,8 +103,17 @@ def follower_call(method, address, token, body=None):
 
 def test_readme_live_session_runs_on_the_live_stand_ins(tmp_path):
     text = live_session_text()
-    (tmp_path / "live_strategy.py").write_text(indented_block(text.split("save this as `live_strategy.py`", 1)[1]))
+    strategy = indented_block(text.split("save this as `live_strategy.py`", 1)[1])
+    (tmp_path / "live_strategy.py").write_text(strategy)
     testnet_output = indented_block(text.split("Run it as a LiveTestnet run", 1)[1]).splitlines()[1:4]
+    # The same session on the inverse market, with the README's replacements, printing what it says.
+    inverse_text = " ".join(text.split("The same session trades Bybit's inverse", 1)[1].split("\n\n", 1)[0].split())
+    for new, old in re.findall(r"`([^`]+)` for `([^`]+)`", inverse_text):
+        assert strategy.count(old) == 1, (old, strategy)
+        strategy = strategy.replace(old, new)
+    (tmp_path / "live_inverse_strategy.py").write_text(strategy)
+    inverse_output = re.findall(r"`((?:order update|trade) [^`]+)`", inverse_text)
+    assert len(inverse_output) == 2, inverse_text
     follower_block = indented_block(text.split("and later remove it:", 1)[1])
     (tmp_path / "trader_session.py").write_text(indented_block(text.split("Save this as `trader_session.py`", 1)[1]))
     trader_command, trader_output = indented_block(text.split("the follower's account is such an account", 1)[1]) \
@@ -126,6 +136,12 @@ def test_readme_live_session_runs_on_the_live_stand_ins(tmp_path):
         assert testnet.lines[:3] == testnet_output, testnet.lines
         assert testnet.interrupt() == 0, testnet.errors[-40:]
         assert "Received SIGINT, shutting down..." in testnet.errors
+
+        inverse = Run(tmp_path, environment, script="live_inverse_strategy.py")
+        runs.append(inverse)
+        inverse.printed(inverse_output[-1])
+        assert inverse_output[0] in inverse.lines, inverse.lines
+        assert inverse.interrupt() == 0, inverse.errors[-40:]
 
         with socket.socket() as free:
             free.bind(("127.0.0.1", 0))

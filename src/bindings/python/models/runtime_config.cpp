@@ -100,6 +100,9 @@ std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigA
 std::expected<kestrelon::runtime::RuntimeParams, std::string> to_runtime_params(RuntimeConfig config) {
     using namespace kestrelon::runtime;
     if (auto failure = check_run_values(config)) return std::unexpected(std::move(*failure));
+    if (auto failure = check_topic_markets(config.candle_topics, to_core(config.exchange))) {
+        return std::unexpected(std::move(*failure));
+    }
     if (config.mode == RuntimeMode::Backtest) {
         if (!config.start_time) return std::unexpected("`start_time` is required when `mode` is RuntimeMode.Backtest");
         if (!config.end_time) return std::unexpected("`end_time` is required when `mode` is RuntimeMode.Backtest");

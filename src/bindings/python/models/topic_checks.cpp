@@ -67,6 +67,13 @@ std::string_view as_written(std::string_view topic) {
     return topic;
 }
 
+// The exchange part of a candle topic of at least four parts: the rest of the topic after its third "-", hyphens
+// included, up to a "|" that may qualify the series.
+std::string_view topic_exchange(std::string_view topic, const std::vector<std::string_view>& pieces) {
+    std::string_view exchange = topic.substr(pieces[0].size() + pieces[1].size() + pieces[2].size() + 3);
+    return exchange.substr(0, exchange.find('|'));
+}
+
 std::string invalid_candle_topic(const std::string& topic, std::string_view why) {
     return fmt::format("Invalid topic passed in for candle topic: {}. {}", topic, why);
 }
@@ -102,10 +109,7 @@ std::optional<std::string> check_candle_topic(const std::string& topic) {
     if (std::any_of(pair.begin(), pair.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
         return invalid_candle_topic(topic, fmt::format("Symbols are upper case: {}", upper_case(pair)));
     }
-    // The exchange is the rest of the topic, hyphens included, up to a "|" that may qualify the series.
-    std::string_view exchange =
-        std::string_view(topic).substr(pieces[0].size() + pieces[1].size() + pieces[2].size() + 3);
-    exchange = exchange.substr(0, exchange.find('|'));
+    const std::string_view exchange = topic_exchange(topic, pieces);
     if (!names_an_exchange(exchange)) {
         return invalid_candle_topic(
             topic, fmt::format("\"{}\" names no exchange; the exchanges are {}", exchange, exchange_written_names()));
@@ -131,6 +135,22 @@ std::optional<std::string> check_live_candle_topics(const std::vector<std::strin
             "topic's candle to on_candle_closed once the market-data service confirms it closed, and a tick has no "
             "close to confirm. Trade live on a candle interval (1m, ...), or backtest the ticks",
             as_written(topic));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_topic_markets(const std::vector<std::string>& topics,
+                                               zq_core::domain::Exchange exchange) {
+    const std::string_view run_market = zq_core::domain::exchange_written(exchange);
+    for (const auto& topic : topics) {
+        const auto pieces = split(topic, '-');
+        if (pieces.size() < 4) continue;
+        const std::string_view market = topic_exchange(topic, pieces);
+        if (market == run_market) continue;
+        return fmt::format(
+            "The candle topic {} is of {}, but the run trades on {}: its orders would be filled by {}'s rules at {}'s "
+            "prices. Name the run's market in each candle topic (candles-...-{}), or run on {}",
+            as_written(topic), market, run_market, run_market, market, run_market, market);
     }
     return std::nullopt;
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zq_core/domain/exchange.h"
+
 namespace bindings::python::models {
 
 // Control characters (a NUL cuts a topic short in places) are refused, the topic shown escaped.
@@ -23,6 +25,10 @@ std::optional<std::string> check_datasource_topic(const std::string& topic);
 // A tick topic in a live run's list, which the run would not deliver: its live stream hands a candle topic's candle
 // to the strategy once the service confirms it closed. Shown without the stored suffix.
 std::optional<std::string> check_live_candle_topics(const std::vector<std::string>& topics);
+// A candle topic of another market than the run's `exchange` (a binance_spot topic in a bybit_spot run), naming
+// both. Shown without the stored suffix.
+std::optional<std::string> check_topic_markets(const std::vector<std::string>& topics,
+                                               zq_core::domain::Exchange exchange);
 // A topic named twice in its list; `kind` is "candle" or "data". Shown without the stored suffix.
 std::optional<std::string> check_named_once(const std::vector<std::string>& topics, std::string_view kind);
 

@@ -67,6 +67,9 @@ TEST(PerformanceTest, NumbersAndTextsTakeTheirJsonForms) {
     // What the replay had of each candle topic: a capped one, and one with nothing in the span.
     record.candles = {{"candles-1m-BTC/USDT-bybit_linear", 1000, 43200, "1706745600000", "1706805600000"},
                       {"candles-1h-ETH/USDT-bybit_linear", 0, std::nullopt, std::nullopt, std::nullopt}};
+    // What the figures are in: BTC of inverse contracts of 100 USD.
+    record.market = "binance_inverse";
+    record.settlement[CurrencyPair{"BTC", "USD"}] = {"BTC", true, 100.0};
     EXPECT_EQ(performance_json(std::vector{record}),
               "[{\"id\":\"q\\\"uote\\\\\",\"params\":\"é\\n\",\"symbols\":[],\"initial_capital\":1e16,"
               "\"intervals\":{},\"trades\":{\"BTC/USDT\":[{\"quantity\":0.00001,\"side\":\"Sell\",\"price\":0.5,"
@@ -75,7 +78,9 @@ TEST(PerformanceTest, NumbersAndTextsTakeTheirJsonForms) {
               "\"start_time\":\"0\",\"end_time\":\"1\",\"version\":\"1.0.1alpha\",\"candles\":{"
               "\"candles-1m-BTC/USDT-bybit_linear\":{\"replayed\":1000,\"in_span\":43200,\"from\":\"1706745600000\","
               "\"to\":\"1706805600000\"},"
-              "\"candles-1h-ETH/USDT-bybit_linear\":{\"replayed\":0,\"in_span\":null,\"from\":null,\"to\":null}}}]");
+              "\"candles-1h-ETH/USDT-bybit_linear\":{\"replayed\":0,\"in_span\":null,\"from\":null,\"to\":null}},"
+              "\"market\":\"binance_inverse\",\"settlement\":{\"BTC/USD\":{\"coin\":\"BTC\",\"inverse\":true,"
+              "\"face_value\":100.0}}}]");
     EXPECT_EQ(performance_json({}), "[]");
 }
 

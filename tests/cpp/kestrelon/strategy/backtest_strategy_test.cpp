@@ -184,11 +184,13 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
         R"({"quantity":2.0,"side":"Buy","price":100.0,"time":"1700000000000","trade_type":"Open"},)"
         R"({"quantity":2.0,"side":"Sell","price":110.5,"time":"1700000060000","trade_type":"Close"}]},)"
         R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha",)"
-        R"("candles":{"candles-1m-BTC/USDT-bybit_linear":{"replayed":59,"in_span":60,"from":"60000","to":"3600000"}}},)"
+        R"("candles":{"candles-1m-BTC/USDT-bybit_linear":{"replayed":59,"in_span":60,"from":"60000","to":"3600000"}},)"
+        R"("market":"bybit_linear","settlement":{"BTC/USDT":{"coin":"USDT","inverse":false,"face_value":1.0}}},)"
         R"({"id":"p2","params":"{\"fast\":5}","symbols":["BTC/USDT"],"initial_capital":10000.0,)"
         R"("intervals":{"BTC/USDT":["OneMinute","FiveMinute"]},"trades":{"BTC/USDT":[]},)"
         R"("start_time":"1500","end_time":"3600000","version":"1.0.1alpha",)"
-        R"("candles":{"candles-1m-BTC/USDT-bybit_linear":{"replayed":59,"in_span":60,"from":"60000","to":"3600000"}}}])";
+        R"("candles":{"candles-1m-BTC/USDT-bybit_linear":{"replayed":59,"in_span":60,"from":"60000","to":"3600000"}},)"
+        R"("market":"bybit_linear","settlement":{"BTC/USDT":{"coin":"USDT","inverse":false,"face_value":1.0}}}])";
     EXPECT_EQ(text_of("performance-golden.json"), expected);
     EXPECT_EQ(text_of("performance.json"), expected);
     // Only the own file and its copy are left behind, and the writers' lock; no temporary.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrelon/trader/order_ledger.h"
 #include "platform/text/float.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
@@ -184,6 +185,37 @@ TEST(OrderCatchUp, ListsThatDisagreeAreToldOnlyWhenSettled) {
             {known(OrderStatus::Created, 0), state(OrderStatus::PartiallyFilled, 0.004, 104), {fill(0.004, 26000, 3)}},
             context, false)
             .disagrees);
+}
+
+// An inverse order's executions are valued at their own prices, not at their figures in the coin, which Bybit writes
+// to 8 decimals: 1 contract at 27,000 is "0.00003704" (26,997.84). Booked, each fill is at its price (the last but
+// for a float's last digits: what is booked before it, in the coin, has no float of its own).
+TEST(OrderCatchUp, AnInverseOrdersExecutionsAreValuedAtTheirPricesNotTheirRoundedFigures) {
+    const auto inverse_fill = [](double quantity, double price, double value, int time) {
+        UnifiedFill out = fill(quantity, price, time);
+        out.value = value;
+        return out;
+    };
+    KnownOrder created = known(OrderStatus::Created, 0);
+    created.last.exchange = exchanges::BybitInverse;
+    created.last.symbol = CurrencyPair("BTC", "USD");
+    created.last.size = 2000;
+    UnifiedOrderState listed = state(OrderStatus::Filled, 2000, 0.07703704);
+    listed.order.quantity = 2000;
+    const OrderPicture picture{created,
+                               listed,
+                               {inverse_fill(1000, 25000, 0.04, 9), inverse_fill(999, 27000, 0.037, 6),
+                                inverse_fill(1, 27000, 0.00003704, 3)}};
+    const CatchUpContext context{CurrencyPair("BTC", "USD"), exchanges::BybitInverse, false, at(100)};
+    const auto updates = catch_up(picture, context).updates;
+    ASSERT_EQ(updates.size(), 3u);
+    EXPECT_EQ(updates[0].price, 27000);
+    EXPECT_EQ(updates[1].price, 27000);
+    EXPECT_NEAR(updates[2].price, 2000 / (1000 / 27000.0 + 1000 / 25000.0), 1e-9);  // the harmonic average
+    BookedFills booked;
+    EXPECT_EQ(booked.book(updates[0]).price, 27000);
+    EXPECT_EQ(booked.book(updates[1]).price, 27000);
+    EXPECT_NEAR(booked.book(updates[2]).price, 25000, 1e-8);
 }
 
 // Several orders' updates in the order they happened; an order's own updates keep their order, and on equal times

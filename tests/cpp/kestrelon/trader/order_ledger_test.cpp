@@ -182,6 +182,26 @@ TEST(BookedFills, WhatIsMarkedAsFilledBeforeIsNotBookedAndWhatIsGivenBackIs) {
     EXPECT_EQ(booked.book(again).quantity, 0.0);
 }
 
+// An inverse order's value in the coin is taken as exactly as its average price gives it where its figure is that
+// number as a float (1,000 over 27,000 reads back as 0.03703703703703704, which would book 26,999.99999999999); a
+// figure that says more than the average (a rounded average, a value lowered by what was filled before) stands.
+TEST(BookedFills, AnInverseFillIsBookedAtItsAveragesValueWhereTheFigureIsItsFloat) {
+    const auto inverse = [](std::string id, double filled, double average, double value) {
+        UnifiedOrderUpdate update = order(OrderStatus::PartiallyFilled, filled);
+        update.exchange = zq_core::domain::exchanges::BybitInverse;
+        update.exchange_order_id = std::move(id);
+        update.size = 2000;
+        update.price = average;
+        update.filled_value = value;
+        return update;
+    };
+    BookedFills booked;
+    EXPECT_EQ(booked.book(inverse("a", 1000, 27000, 1000 / 27000.0)).price, 27000);
+    EXPECT_EQ(booked.book(inverse("b", 100, 25000, 0.004)).price, 25000);
+    // An average of two decimals: the value figure holds (200 for 0.009: the second 100 at 20,000).
+    EXPECT_EQ(booked.book(inverse("b", 200, 22222.22, 0.009)).price, 20000);
+}
+
 }  // namespace
 }  // namespace order_ledger_test
 }  // namespace kestrelon::trader

@@ -198,6 +198,33 @@ TEST_F(TradeHistoryTest, APositionClosedToNothingHasNoPrice) {
     }
 }
 
+// Inverse contracts average their entries harmonically, by what each cost in the coin: 1,000 at 20,000 and 1,000 at
+// 25,000 average 22,222.22, in both position modes and through a reversal, and a history emptied keeps its rule.
+TEST_F(TradeHistoryTest, InverseEntriesAverageHarmonically) {
+    for (const bool hedge : {false, true}) {
+        TradeHistory history(EntryAverage::Harmonic);
+        history.push_back({1000, OrderSide::Buy, 20000, UtcTime{std::chrono::seconds(1)}, TradeType::Open});
+        history.push_back({1000, OrderSide::Buy, 25000, UtcTime{std::chrono::seconds(2)}, TradeType::Open});
+        const auto position = history.position(hedge);
+        ASSERT_TRUE(position) << position.error().message();
+        EXPECT_EQ(position->long_.quantity, 2000) << (hedge ? "hedge" : "one-way");
+        EXPECT_NEAR(position->long_.avg_price, 2000.0 / (1000.0 / 20000 + 1000.0 / 25000), 1e-9);
+
+        // Added out of time order, the history folds again by the same rule.
+        history.push_back({2000, OrderSide::Buy, 30000, UtcTime{std::chrono::milliseconds(1500)}, TradeType::Open});
+        const auto refolded = history.position(hedge);
+        ASSERT_TRUE(refolded) << refolded.error().message();
+        EXPECT_NEAR(refolded->long_.avg_price, 4000.0 / (1000.0 / 20000 + 2000.0 / 30000 + 1000.0 / 25000), 1e-9);
+
+        history.clear();
+        EXPECT_EQ(history.average(), EntryAverage::Harmonic);
+    }
+    TradeHistory linear;
+    linear.push_back({1000, OrderSide::Buy, 20000, UtcTime{std::chrono::seconds(1)}, TradeType::Open});
+    linear.push_back({1000, OrderSide::Buy, 25000, UtcTime{std::chrono::seconds(2)}, TradeType::Open});
+    EXPECT_EQ(linear.position(false)->long_.avg_price, 22500);
+}
+
 }  // namespace
 }  // namespace trader_trade_history_test
 }  // namespace kestrelon::trader

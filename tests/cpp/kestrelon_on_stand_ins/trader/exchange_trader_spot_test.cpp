@@ -2,6 +2,8 @@
 // order and execution topics), whose BTCUSDT spot instrument takes a market buy as an amount of USDT within an amount
 // range: a run's market buy goes out priced at its current price and fills, and every size its updates give is in
 // BTC, also for a market buy known first by its executions; a market sell and a limit buy go out in BTC as before.
+// An inverse trader beside it, whose fills the stand-ins value in the coin as Bybit does ("cumExecValue" 0.05 for
+// 1,000 USD contracts at 20,000): its fills come at their prices and its position averages them harmonically.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "platform/async/time.h"
 #include "platform/json/free_value.h"
 #include "platform/log/capture_sink.h"
+#include "platform/text/display.h"
 #include "ri_vevizidav/client/bybit_stand_ins.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/bybit.h"
@@ -40,8 +43,14 @@ class SpotTest : public ::testing::Test {
 protected:
     SpotTest() : ins(bybit_stand_ins()) {
         ins.bybit.clear_orders();
+        fill_at("27000");
+    }
+
+    // The stand-ins fill market orders at `price` from now on.
+    void fill_at(const std::string& price) {
         ins.bybit.report_account_orders(
-            [this](const std::string& key, std::string message) { ins.bybit_stream.publish("order", message, key); });
+            [this](const std::string& key, std::string message) { ins.bybit_stream.publish("order", message, key); },
+            price);
         ins.bybit.report_executions([this](const std::string& key, std::string message) {
             ins.bybit_stream.publish("execution", message, key);
         });
@@ -52,13 +61,15 @@ protected:
         ins.bybit.report_executions({});
     }
 
-    // A trader of BTC/USDT on the stand-ins' spot account, its order stream open and its trades subscribed, after a
-    // candle that closed at 26000.
-    void start(ExchangeTraderOptions options = {}) {
+    // A trader of `symbol` on the stand-ins' account of `market` (BTC/USDT spot by default), its order stream open and
+    // its trades subscribed, after a candle that closed at 26000.
+    void start(ExchangeTraderOptions options = {}, zq_core::domain::Exchange market = exchanges::BybitSpot,
+               const CurrencyPair& symbol = btc) {
         records::LiveStrategyParams params;
-        params.candle_topics = {"candles-1m-BTC/USDT-bybit_spot"};
-        auto credentials = zq_core::domain::ExchangeCredentials::make(
-            exchanges::BybitSpot, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
+        params.candle_topics = {"candles-1m-" + platform::text::display(symbol) + "-" +
+                                std::string(zq_core::domain::exchange_written(market))};
+        auto credentials = zq_core::domain::ExchangeCredentials::make(market, zq_core::domain::Environment::Mainnet,
+                                                                      kKey, "factory-secret");
         auto built =
             run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
         ASSERT_TRUE(built.has_value()) << built.error().message();
@@ -68,7 +79,7 @@ protected:
         updates.emplace(std::move(*subscribed));
         trades.emplace(*run(trader->subscribe_trade()));
         const utils::DataRow candle{{"start", "1700000000000"}, {"close", "26000"}, {"volume", "3"}};
-        ASSERT_TRUE(run(trader->update(candle, btc)).has_value());
+        ASSERT_TRUE(run(trader->update(candle, symbol)).has_value());
     }
 
     // The next update, handed back to the trader to book as a run does.
@@ -81,9 +92,10 @@ protected:
     }
 
     // The order as the trader sends it, at market unless `price` is given; the body it went out with.
-    json::Value place(OrderSide side, double quantity, std::optional<double> price, const std::string& id) {
+    json::Value place(OrderSide side, double quantity, std::optional<double> price, const std::string& id,
+                      const CurrencyPair& symbol = btc) {
         OrderRequest request;
-        request.currency_pair = btc;
+        request.currency_pair = symbol;
         request.side = side;
         request.order_type = price ? OrderType::limit() : OrderType::market();
         request.quantity = quantity;
@@ -278,6 +290,36 @@ TEST_F(SpotTest, AMarketBuyKnownFirstByItsExecutionsIsSizedInBtc) {
     // Nothing more: the next update is that of a limit order placed now.
     place(OrderSide::Buy, 0.001, 25000.0, "marker");
     EXPECT_EQ(next_update().client_order_id, "marker") << capture->report();
+}
+
+// 1,000 at 20,000 and 1,000 at 25,000: each fill at its own price, and a position of 2,000 at 22,222.22.
+TEST_F(SpotTest, AnInverseTradersFillsComeAtTheirPricesAndItsPositionAveragesHarmonically) {
+    const CurrencyPair btc_usd("BTC", "USD");
+    fill_at("20000");
+    start({}, exchanges::BybitInverse, btc_usd);
+    place(OrderSide::Buy, 1000, std::nullopt, "inverse-1", btc_usd);
+    EXPECT_EQ(next_update().status, OrderStatus::Created);
+    const UnifiedOrderUpdate first = next_update();
+    EXPECT_EQ(first.status, OrderStatus::Filled);
+    EXPECT_EQ(first.price, 20000);
+    auto traded = trades->try_recv();
+    ASSERT_TRUE(traded.has_value());
+    EXPECT_EQ(traded->quantity, 1000);
+    EXPECT_EQ(traded->entry_price, 20000);
+
+    fill_at("25000");
+    place(OrderSide::Buy, 1000, std::nullopt, "inverse-2", btc_usd);
+    EXPECT_EQ(next_update().status, OrderStatus::Created);
+    EXPECT_EQ(next_update().price, 25000);
+    const auto position = trader->position(btc_usd);
+    ASSERT_TRUE(position.has_value()) << position.error().message();
+    EXPECT_EQ(position->long_.quantity, 2000);
+    EXPECT_NEAR(position->long_.avg_price, 22222.2222222, 1e-6);
+
+    // The account's balance is that of its BTC.
+    const auto balance = run(trader->get_current_available_balance(btc_usd));
+    ASSERT_TRUE(balance.has_value()) << balance.error().message();
+    EXPECT_EQ(*balance, 0.9);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              auto balances = run([&] {
                  return c.get_account_balance(std::nullopt, ExtraParams{{"account_type", "UNIFIED"}});
              });
-             ASSERT_TRUE(balances && balances->size() == 1);
+             ASSERT_TRUE(balances && balances->size() == 2);  // the account's USDT and BTC
              auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
              ASSERT_TRUE(symbols && symbols->size() == 2);
              auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });

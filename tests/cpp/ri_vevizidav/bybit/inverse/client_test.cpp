@@ -270,6 +270,13 @@ TEST_F(InverseClientTest, PositionsBalanceAndFundingFromRecordedAnswers) {
                                            ExtraParams{{"account_type", "CONTRACT"}});
     });
     ASSERT_TRUE(balances) << balances.error().message();
+    // Each coin asked: the BTC the account holds, and ETH, which it holds none of, at zero.
+    ASSERT_EQ(balances->size(), 2u);
+    EXPECT_EQ((*balances)[0].coin, "BTC");
+    EXPECT_EQ((*balances)[0].wallet_balance, 1.0);
+    EXPECT_EQ((*balances)[0].available_balance, 0.9);
+    EXPECT_EQ((*balances)[1].coin, "ETH");
+    EXPECT_EQ((*balances)[1].wallet_balance, 0.0);
     EXPECT_EQ(bybit.requests("/v5/account/wallet-balance")[0].target,
               "/v5/account/wallet-balance?accountType=CONTRACT&coin=BTC%2CETH");
 

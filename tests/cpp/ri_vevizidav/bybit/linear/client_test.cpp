@@ -496,8 +496,12 @@ TEST_F(LinearClientTest, AccountQueries) {
                                            ExtraParams{{"account_type", "UNIFIED"}});
     });
     ASSERT_TRUE(balances) << balances.error().message();
-    ASSERT_EQ(balances->size(), 1u);
-    EXPECT_EQ((*balances)[0].available_balance, 90.0);
+    // Each coin asked, as the account holds it.
+    ASSERT_EQ(balances->size(), 2u);
+    EXPECT_EQ((*balances)[0].coin, "BTC");
+    EXPECT_EQ((*balances)[0].available_balance, 0.9);
+    EXPECT_EQ((*balances)[1].coin, "USDT");
+    EXPECT_EQ((*balances)[1].available_balance, 90.0);
     EXPECT_EQ(bybit.requests("/v5/account/wallet-balance")[0].target,
               "/v5/account/wallet-balance?accountType=UNIFIED&coin=BTC%2CUSDT");
 
