@@ -407,7 +407,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
                                                 const json::Value& body) {
         constexpr std::string_view spot = "/api/v4/spot";
         if (path.rfind(spot, 0) != 0) return std::nullopt;
-        if (path == std::string(spot) + "/currency_pairs/") {
+        if (path == std::string(spot) + "/currency_pairs") {
             return json_answer(json::to_string(json::Value(pairs)));
         }
         if (path == std::string(spot) + "/orders") return spot_orders_route(request.method, query, body);
@@ -447,6 +447,10 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         }
         if (path == "/api/v4/options/positions") {
             const auto text = read_fixture("gateio/options/positions.response.json");
+            return json_answer(text ? *text : std::string());
+        }
+        if (path == "/api/v4/options/accounts") {
+            const auto text = read_fixture("gateio/options/accounts.response.json");
             return json_answer(text ? *text : std::string());
         }
         if (path == orders_path && method == "POST") {
@@ -491,7 +495,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         const bool btc = path.rfind("/api/v4/futures/btc/", 0) == 0;
         const std::string futures = btc ? "/api/v4/futures/btc" : "/api/v4/futures/usdt";
         const bool is_public =
-            (path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 || path == "/api/v4/spot/currency_pairs/") &&
+            (path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 || path == "/api/v4/spot/currency_pairs") &&
             header_of(request, "SIGN").empty();
         if (!is_public) {
             if (auto refusal = authentication_refusal(request, path, query)) return std::move(*refusal);
@@ -517,7 +521,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         }
         if (auto spot = spot_answer(request, path, params, body)) return std::move(*spot);
         if (auto routed = options_answer(request.method, path, params, body)) return std::move(*routed);
-        if (path == futures + (btc ? "/contracts/" : "/contracts")) {
+        if (path == futures + "/contracts") {
             return json_answer(json::to_string(json::Value(btc ? btc_contracts : contracts)));
         }
         if (path == futures + "/accounts") {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "zq_core/utils/decimal.h"
+
 namespace ri_vevizidav::mexc::models::futures {
 
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
@@ -19,16 +21,14 @@ std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_in
         info.quantity_precision = *quantity_precision;
         info.price_precision = *price_precision;
         info.tick_size = contract.price_unit;
-        info.min_amount = contract.min_vol;
-        info.max_amount = contract.max_vol;
-        if (bounds == QuantityBounds::ContractSize) {
-            info.min_qty = contract.contract_size;
-            info.max_qty = std::numeric_limits<double>::max();
-        } else {
-            info.min_qty = contract.min_vol;
-            info.max_qty = contract.max_vol;
-            info.quanto_multiplier = contract.contract_size;
-        }
+        // The volumes count contracts: they bound the quantity, in the unit the market's orders take (coins on the
+        // linear market, contracts on the inverse one); MEXC sets no bound on an order's value.
+        info.quanto_multiplier = contract.contract_size;
+        const double unit = bounds == QuantityBounds::ContractSize ? contract.contract_size : 1.0;
+        info.min_qty = zq_core::utils::decimal_product(contract.min_vol, unit);
+        info.max_qty = zq_core::utils::decimal_product(contract.max_vol, unit);
+        info.min_amount = 0.0;
+        info.max_amount = std::numeric_limits<double>::max();
         info.exchange = exchange;
         table.insert_or_assign(contract.symbol, std::move(info));
     }

@@ -22,7 +22,7 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     std::optional<std::string> name;
     if (symbol) {
-        auto formed = option_symbol(symbol->base, extra_params);
+        auto formed = option_symbol(*symbol, extra_params);
         if (!formed) co_return std::unexpected(std::move(formed.error()));
         name = std::move(*formed);
     }

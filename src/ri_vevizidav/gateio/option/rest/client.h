@@ -3,7 +3,7 @@
 // The REST client of Gate.io's options. It loads the option contracts of the BTC_USDT and then the ETH_USDT
 // underlying every time it is built (their unified form converted from them and stored in the cache), checks orders
 // against them, and offers placing, cancelling one order or those of a contract (or of an underlying), open orders,
-// positions and the cross-margin balance (tagged GateIoSpot). Amending, the order book, funding rates and batches are
+// positions and the options account's balance. Amending, the order book, funding rates and batches are
 // refused at once, sending nothing. Demo is refused when the client is built.
 //
 // An order names its contract by its pair (the underlying) and the extra parameters "option_delivery_date",
@@ -97,7 +97,8 @@ public:
     // Every position of the account; the arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(std::optional<zq_core::domain::CurrencyPair>,
                                                                            std::optional<ExtraParams>) const;
-    // The cross-margin account's balances, tagged GateIoSpot; the arguments are not read.
+    // GET "/api/v4/options/accounts": the options account's one balance, in its currency (models/option_conversion.h);
+    // the arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(std::optional<std::vector<std::string>>,
                                                                            std::optional<ExtraParams>) const;
 

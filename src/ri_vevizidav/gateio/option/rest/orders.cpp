@@ -3,7 +3,6 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
-#include "ri_vevizidav/gateio/models/account_conversion.h"
 #include "ri_vevizidav/gateio/models/contract_conversion.h"
 #include "ri_vevizidav/gateio/models/option_symbol.h"
 #include "ri_vevizidav/gateio/option/rest/client.h"
@@ -14,7 +13,6 @@
 
 namespace ri_vevizidav::gateio::option::rest {
 
-using platform::json::Value;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderSide;
 using zq_core::domain::UnifiedOrder;
@@ -146,14 +144,12 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(s
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(std::optional<std::vector<std::string>>,
                                                                                std::optional<ExtraParams>) const {
-    std::optional<Value> no_body;
     auto reply =
-        co_await connection_.send(HttpMethod::Get, connection_.cross_margin_url("/api/v4/margin/cross/accounts"),
-                                  std::move(no_body), "get_account_balance", "Get wallet balance");
+        co_await connection_.get("/api/v4/options/accounts", nullptr, "get_account_balance", "Get wallet balance");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto account = read_answer<gateio::models::MarginAccountBalanceResultResponse>(*reply);
+    auto account = read_answer<models::Account>(*reply);
     if (!account) co_return std::unexpected(std::move(account.error()));
-    co_return gateio::models::to_unified_balance(*account);
+    co_return std::vector<zq_core::domain::UnifiedBalance>{models::to_unified_balance(*account)};
 }
 
 }  // namespace ri_vevizidav::gateio::option::rest

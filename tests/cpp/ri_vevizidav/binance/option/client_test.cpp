@@ -223,9 +223,13 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
 
     auto positions = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
     ASSERT_TRUE(positions && positions->size() == 1) << positions.error().message();
-    EXPECT_EQ((*positions)[0].position_side, PositionSide::HedgeShort);
+    // One-way (the market has no hedge mode), under the pair its orders take: the pair alone names the option.
+    EXPECT_EQ((*positions)[0].position_side, PositionSide::OneWayShort);
+    EXPECT_EQ((*positions)[0].symbol, CurrencyPair("BTC", "200730-9000-C"));
     EXPECT_EQ(query_map(binance.requests("/eapi/v1/position").back()).count("symbol"), 0u);
     ASSERT_TRUE(run([&] { return client->get_open_positions(pair, extras); }));
+    EXPECT_EQ(query_map(binance.requests("/eapi/v1/position").back())["symbol"], "BTC-240329-70000-C");
+    ASSERT_TRUE(run([&] { return client->get_open_positions(CurrencyPair("BTC", "240329-70000-C"), std::nullopt); }));
     EXPECT_EQ(query_map(binance.requests("/eapi/v1/position").back())["symbol"], "BTC-240329-70000-C");
 
     platform::log::ScopedCapture capture;

@@ -76,7 +76,9 @@ TEST_F(OptionClientTest, OptionNamesAndLookups) {
     }
 }
 
-TEST_F(OptionClientTest, ReadsBybitsDocumentedInstrumentList) {
+// Bybit's USDT-settled options carry their settlement coin after their name: the pair's quote names it, and the pair
+// of its position (the rest of the name as quote) names it alone.
+TEST_F(OptionClientTest, NamesTheDocumentedUsdtSettledOption) {
     KN_LOAD_FIXTURE(instruments, "bybit/v5/market/instruments-info.option.response.json");
     bybit.fail_next("/v5/market/instruments-info", BybitFailure{.raw_body = *instruments});
     auto client = build();
@@ -86,6 +88,23 @@ TEST_F(OptionClientTest, ReadsBybitsDocumentedInstrumentList) {
     EXPECT_EQ(info.option_info->price, 70000.0);
     EXPECT_EQ(info.option_info->option_type, OptionType::Put);
     EXPECT_EQ(client->symbol_info().at("BTC-27MAR26-70000-P-USDT").lot_size_filter.min_order_qty, 0.01);
+
+    const ExtraParams put{{"option_price", "70000"}, {"option_delivery_date", "1774598400000"}, {"option_type", "P"}};
+    struct Case {
+        CurrencyPair pair;
+        std::optional<ExtraParams> extra;
+        std::string result;  // the symbol found, or the error
+    };
+    const std::vector<Case> cases = {
+        {CurrencyPair("BTC", "USDT"), put, "BTC-27MAR26-70000-P-USDT"},
+        {CurrencyPair("BTC", "27MAR26-70000-P-USDT"), std::nullopt, "BTC-27MAR26-70000-P-USDT"},
+        // No USDC-settled twin is listed: the name without the coin finds none.
+        {CurrencyPair("BTC", "USDC"), put, "Unable to find symbol info for BTC-27MAR26-70000-P"},
+    };
+    for (const auto& c : cases) {
+        auto found = client->find_symbol_info(c.pair, c.extra);
+        EXPECT_EQ(found ? found->begin()->first : found.error().message(), c.result) << c.pair.quote;
+    }
 }
 
 TEST_F(OptionClientTest, OrderBodiesByKindAndExtraParameter) {
@@ -96,7 +115,8 @@ TEST_F(OptionClientTest, OrderBodiesByKindAndExtraParameter) {
         change(r);
         return r;
     };
-    const std::string extras = R"("option_delivery_date":"1672387200000","option_price":"20000","option_type":"call",)";
+    // The option's parts named the symbol: Bybit's body carries only Bybit's members.
+    const std::string extras;
     struct Case {
         OrderRequest request;
         std::string body;

@@ -250,11 +250,19 @@ TEST_F(GateIoOptionClient, PositionsBalanceAndRefusals) {
     EXPECT_EQ(positions->front().position_side, PositionSide::OneWayLong);
     EXPECT_EQ(gate.requests().back().target, "/api/v4/options/positions");
 
+    // The options account's own balance, in its currency.
     auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_TRUE(balances) << balances.error().message();
-    ASSERT_FALSE(balances->empty());
-    EXPECT_EQ(balances->front().exchange, exchanges::GateIoSpot);
-    EXPECT_EQ(gate.requests().back().target, "/api/v4/margin/cross/accounts");
+    ASSERT_EQ(balances->size(), 1u);
+    const UnifiedBalance& usdt = balances->front();
+    EXPECT_EQ(usdt.exchange, exchanges::GateIoOption);
+    EXPECT_EQ(usdt.coin, "USDT");
+    EXPECT_EQ(usdt.wallet_balance, 1650.443022);
+    EXPECT_EQ(usdt.available_balance, 1514.901537);
+    EXPECT_EQ(usdt.margin_balance, 1610.329422);
+    EXPECT_EQ(usdt.initial_margin, 139.74496);  // the positions' and the orders' margins
+    EXPECT_EQ(usdt.maintenance_margin, 135.541485);
+    EXPECT_EQ(gate.requests().back().target, "/api/v4/options/accounts");
 
     const auto sent = gate.requests().size();
     const auto message = [](const auto& result) { return result ? std::string("done") : result.error().message(); };
@@ -275,6 +283,31 @@ TEST_F(GateIoOptionClient, PositionsBalanceAndRefusals) {
     };
     for (const auto& [got, expected] : rows) EXPECT_EQ(got, expected);
     EXPECT_EQ(gate.requests().size(), sent);
+}
+
+// A position names its option by the pair its orders take: that pair alone places, lists and cancels on the contract.
+TEST_F(GateIoOptionClient, APositionsPairNamesItsContract) {
+    Client c = client();
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().message());
+    const CurrencyPair held = positions->front().symbol;
+    EXPECT_EQ(held, CurrencyPair("BTC", "USDT-20211216-5000-P"));
+    auto placed = run([&] { return c.place_order(order(OrderType::limit(), OrderSide::Sell, 0.0001, 100, {})); });
+    ASSERT_FALSE(placed);  // the underlying alone names no contract
+    OrderRequest close = order(OrderType::limit(), OrderSide::Sell, 0.0001, 100, std::nullopt);
+    close.currency_pair = held;
+    placed = run([&] { return c.place_order(close); });
+    ASSERT_TRUE(placed) << placed.error().message();
+    EXPECT_EQ(placed->symbol, "BTC_USDT-20211216-5000-P");
+    EXPECT_NE(gate.requests(orders_path).back().body.find(R"("contract":"BTC_USDT-20211216-5000-P")"),
+              std::string::npos);
+    auto open = run([&] { return c.get_open_orders(held, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().message());
+    EXPECT_EQ(gate.requests(orders_path).back().target,
+              std::string(orders_path) + "?contract=BTC_USDT-20211216-5000-P&status=open");
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(held, std::nullopt); }));
+    EXPECT_EQ(gate.requests(orders_path).back().target,
+              std::string(orders_path) + "?contract=BTC_USDT-20211216-5000-P");
 }
 
 // Gate.io's refusals of an options request are read with the options labels.
