@@ -20,8 +20,9 @@
 // recorded answers, and the order book; orders for a
 // pair named by `refuse_contract` are refused with "BALANCE_NOT_ENOUGH" (a batch entry with "succeeded" false).
 //
-// The BTC-settled market's routes are served under "/api/v4/futures/btc" (its contract list, as Gate.io is asked, with
-// a trailing slash; one contract; orders; its own account), and the options routes (contracts per underlying: the
+// Every path is served as Gate.io documents it, without a trailing slash (the pair and contract lists among them). The
+// BTC-settled market's routes are served under "/api/v4/futures/btc" (its contract list; one contract; orders; its own
+// account), and the options routes (contracts per underlying: the
 // recorded BTC_USDT call with a BTC_USDT put and an ETH_USDT call made from it; orders kept as the futures' are;
 // positions).
 

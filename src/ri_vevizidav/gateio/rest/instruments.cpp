@@ -8,8 +8,8 @@ namespace ri_vevizidav::gateio {
 using zq_core::client::rest::LoadedInstruments;
 
 Task<models::SymbolInfoList> get_symbol_info(const Connection& connection, const FuturesMarket& market) {
-    auto reply = co_await connection.get(futures_path(market, market.contract_list), nullptr, "get_symbol_info",
-                                         "Get Exchange Info");
+    auto reply =
+        co_await connection.get(futures_path(market, "/contracts"), nullptr, "get_symbol_info", "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::SymbolInfoList>(*reply);
 }

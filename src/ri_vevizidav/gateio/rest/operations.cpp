@@ -317,10 +317,10 @@ Task<bool> get_hedge_mode(MarketView view) {
 
 Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection, const FuturesMarket& market,
                                                     std::optional<CurrencyPair> symbol) {
-    std::string segment;
-    if (symbol) zq_core::utils::append_percent_encoded(segment, contract_name(*symbol));
-    auto reply = co_await connection.get(futures_path(market, "/contracts/" + segment), nullptr, "get_fundingrate_info",
-                                         "Get Exchange Info");
+    std::string path = "/contracts";
+    if (symbol) zq_core::utils::append_percent_encoded(path.append("/"), contract_name(*symbol));
+    auto reply =
+        co_await connection.get(futures_path(market, path), nullptr, "get_fundingrate_info", "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::SymbolInfoResult>(*reply);
 }

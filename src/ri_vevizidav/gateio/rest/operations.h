@@ -110,7 +110,7 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketVie
 // ("/api/v4/futures/<settle>/accounts").
 Task<bool> get_hedge_mode(MarketView view);
 
-// GET "/contracts/<name>" ("/contracts/" without a pair).
+// GET "/contracts/<name>" ("/contracts" without a pair).
 Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection, const FuturesMarket& market,
                                                     std::optional<zq_core::domain::CurrencyPair> symbol);
 

@@ -9,7 +9,7 @@ using zq_core::client::rest::LoadedInstruments;
 
 Task<models::spot::SymbolInfoList> get_currency_pairs(const Connection& connection) {
     auto reply =
-        co_await connection.get("/api/v4/spot/currency_pairs/", nullptr, "get_symbol_info", "Get Exchange Info");
+        co_await connection.get("/api/v4/spot/currency_pairs", nullptr, "get_symbol_info", "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::spot::SymbolInfoList>(*reply, "symbol_info");
 }

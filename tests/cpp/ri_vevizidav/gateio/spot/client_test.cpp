@@ -25,7 +25,7 @@ using namespace zq_core::domain;
 namespace json = platform::json;
 
 constexpr std::string_view orders_path = "/api/v4/spot/orders";
-constexpr std::string_view pairs_path = "/api/v4/spot/currency_pairs/";
+constexpr std::string_view pairs_path = "/api/v4/spot/currency_pairs";
 
 struct SpotRow {
     using Client = ri_vevizidav::gateio::spot::rest::Client;
