@@ -461,11 +461,21 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
             return json_answer(json::to_string(order_record(o, "open", option_answer)), 201);
         }
         if (path == orders_path) {
+            // A list is paged as the futures' is (at most "limit", 100 without one, from "offset"); a cancel-all
+            // takes every order it selects.
+            const auto [from, limit] = page_of(query);
+            const bool cancelling = method == "DELETE";
             json::Value::Array listed;
+            std::size_t selected = 0;
             std::erase_if(option_orders, [&](const Order& o) {
                 if (!selects(o, query)) return false;
-                listed.push_back(order_record(o, method == "DELETE" ? "finished" : "open", option_answer));
-                return method == "DELETE";
+                if (cancelling) {
+                    listed.push_back(order_record(o, "finished", option_answer));
+                    return true;
+                }
+                if (selected++ >= from && listed.size() < limit)
+                    listed.push_back(order_record(o, "open", option_answer));
+                return false;
             });
             return json_answer(json::to_string(json::Value(std::move(listed))));
         }
@@ -670,6 +680,8 @@ void GateIoStandIn::add_open_orders(const std::string& name, std::size_t count, 
         if (spot) {
             state_->spot_orders.push_back(
                 {std::to_string(id), name, "buy", "limit", "0.001", "26000", "gtc", text, "spot"});
+        } else if (name.find('-') != std::string::npos) {
+            state_->option_orders.push_back({id, name, 1, 100, "gtc", text, false});
         } else {
             state_->orders.push_back({id, name, 1, 26000, "gtc", text, false});
         }

@@ -24,7 +24,7 @@
 // BTC-settled market's routes are served under "/api/v4/futures/btc" (its contract list; one contract; orders; its own
 // account), and the options routes (contracts per underlying: the
 // recorded BTC_USDT call with a BTC_USDT put and an ETH_USDT call made from it; orders kept as the futures' are;
-// positions).
+// positions; the open options orders paged as the futures' are).
 
 #include <cstdint>
 #include <memory>
@@ -69,8 +69,8 @@ public:
     // Connections the client closed while an answer was delayed or stalled.
     std::size_t connections_dropped_by_client() const;
     std::size_t open_order_count() const;
-    // `count` open limit buys on the contract (1 contract at 26000), or with `spot` on the spot pair (0.001 at
-    // 26000), as if placed one after the other.
+    // `count` open limit buys on the contract (1 contract at 26000; an option's, named with a "-", 1 at 100), or with
+    // `spot` on the spot pair (0.001 at 26000), as if placed one after the other.
     void add_open_orders(const std::string& name, std::size_t count, bool spot = false);
 
     struct State;

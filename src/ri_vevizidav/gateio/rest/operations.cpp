@@ -20,7 +20,6 @@
 namespace ri_vevizidav::gateio {
 
 using platform::json::Value;
-using zq_core::client::rest::PageRead;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::ExchangeError;
 using zq_core::domain::ExchangeErrorKind;
@@ -240,29 +239,16 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         }
     }
     std::vector<UnifiedOrder<models::GetOrderResult>> orders;
-    // Gate.io answers at most 100 orders a page without a "limit": a full page is followed by the next "offset".
-    const auto read_page = [&](const std::optional<std::uint64_t>& offset) -> Task<PageRead<std::uint64_t>> {
-        if (offset) params.insert_or_assign("offset", std::to_string(*offset));
-        auto reply = co_await view.connection.get(futures_path(view.market, "/orders"), &params, "get_open_orders",
-                                                  "Get all open order");
-        if (!reply) co_return std::unexpected(std::move(reply.error()));
-        auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
-        if (!records) co_return std::unexpected(std::move(records.error()));
-        for (const auto& record : *records) {
-            auto order = models::to_unified_order(record, view.market.exchange, view.symbols);
-            if (!order) co_return std::unexpected(std::move(order.error()));
-            orders.push_back(std::move(*order));
-        }
-        PageRead<std::uint64_t> read;
-        if (records->empty()) co_return read;
-        read.mark = std::to_string(records->front().id);
-        if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
-        co_return read;
+    const auto take = [&](const models::GetOrderResult& record) -> Task<void> {
+        auto order = models::to_unified_order(record, view.market.exchange, view.symbols);
+        if (!order) co_return std::unexpected(std::move(order.error()));
+        orders.push_back(std::move(*order));
+        co_return Result<void>{};
     };
-    auto reading = zq_core::client::rest::read_list<std::uint64_t>(
-        read_page, open_orders_paging,
-        zq_core::client::rest::list_asked(params, {"limit", "page", "offset", "last_id"}));
-    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+    const auto asked = zq_core::client::rest::list_asked(params, {"limit", "page", "offset", "last_id"});
+    auto read = co_await read_offset_pages<models::GetOrderResult>(
+        view.connection, futures_path(view.market, "/orders"), params, asked, take);
+    if (!read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }
 

@@ -58,6 +58,31 @@ inline constexpr zq_core::client::rest::ListPaging open_orders_paging{.what = "O
 // The orders of a page Gate.io answers without a "limit": a page of that many is followed by the next.
 inline constexpr std::size_t open_orders_page_size = 100;
 
+// An open-order list on `path` (the signed query `params`) read whole, by Gate.io's "offset" (a full page of 100 is
+// followed by the next), each record of type Record handed to `take` (which fails the list with its error); the one
+// page the caller's own paging parameters name, as `asked` tells (`list_asked(params, {<its paging keys>})`).
+template <class Record, class Take>
+Task<void> read_offset_pages(const Connection& connection, std::string path, QueryParams& params,
+                             zq_core::client::rest::ListAsked asked, Take take) {
+    using zq_core::client::rest::PageRead;
+    const auto read_page = [&](const std::optional<std::uint64_t>& offset) -> Task<PageRead<std::uint64_t>> {
+        if (offset) params.insert_or_assign("offset", std::to_string(*offset));
+        auto reply = co_await connection.get(path, &params, "get_open_orders", "Get all open order");
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto records = read_answer<std::vector<Record>>(*reply);
+        if (!records) co_return std::unexpected(std::move(records.error()));
+        for (auto& record : *records) {
+            if (auto taken = co_await take(record); !taken) co_return std::unexpected(std::move(taken.error()));
+        }
+        PageRead<std::uint64_t> read;
+        if (records->empty()) co_return read;
+        read.mark = std::to_string(records->front().id);
+        if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
+        co_return read;
+    };
+    co_return co_await zq_core::client::rest::read_list<std::uint64_t>(read_page, open_orders_paging, asked);
+}
+
 // What an operation reads of its client.
 struct MarketView {
     const Connection& connection;

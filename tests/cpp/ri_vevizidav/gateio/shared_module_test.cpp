@@ -205,7 +205,7 @@ TEST(GateIoErrorHook, JudgesEachAnswerByItsLabel) {
          "INVALID_SIGNATURE: x"},
         {200, R"({"label":"INVALID_SIGNATURE","message":"x"})", ExchangeErrorKind::Authentication,
          "INVALID_SIGNATURE: x"},
-        {404, R"({"label":"ORDER_NOT_FOUND","message":"x"})", ExchangeErrorKind::InvalidOrder, "ORDER_NOT_FOUND: x"},
+        {404, R"({"label":"ORDER_NOT_FOUND","message":"x"})", ExchangeErrorKind::OrderNotFound, "ORDER_NOT_FOUND: x"},
         {400, R"({"label":"ORDER_FINISHED","message":"x"})", ExchangeErrorKind::InvalidOrder, "ORDER_FINISHED: x"},
         {400, R"({"label":"INSUFFICIENT_AVAILABLE","message":"x"})", ExchangeErrorKind::InsufficientFunds,
          "INSUFFICIENT_AVAILABLE: x"},

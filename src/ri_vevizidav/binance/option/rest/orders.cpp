@@ -100,7 +100,8 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRe
     const SymbolOf symbol_of = [](const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params) {
         return option_symbol(pair, extra_params);
     };
-    auto reply = co_await send_cancel(connection_, "/eapi/v1/order", std::move(request), symbol_of);
+    // The options API names an order's client id "clientOrderId" in a cancellation too.
+    auto reply = co_await send_cancel(connection_, "/eapi/v1/order", std::move(request), symbol_of, "clientOrderId");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<models::CancelOrderResult>(*reply);
 }

@@ -91,7 +91,8 @@ public:
     // "underlying"; the answer must be the list of the orders cancelled.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     // GET "/api/v4/options/orders?status=open" of the contract (or the underlying, as for cancel_all_orders), with
-    // the extras "limit", "from", "offset", "to" and "underlying": one page. "Symbol is required!" without a pair.
+    // the extras "limit", "from", "offset", "to" and "underlying": every page, each full one (100 orders) followed by
+    // the next "offset"; with the caller's "limit" or "offset", that page alone. "Symbol is required!" without a pair.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // Every position of the account; the arguments are not read.

@@ -112,17 +112,18 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     if (!params) co_return std::unexpected(std::move(params.error()));
     params->emplace("status", "open");
     copy_extras(*params, extra_params, {"limit", "from", "offset", "to", "underlying"});
-    auto reply = co_await connection_.get("/api/v4/options/orders", &*params, "get_open_orders", "Get all open order");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
-    if (!records) co_return std::unexpected(std::move(records.error()));
     std::vector<UnifiedOrder<models::GetOrderResult>> orders;
-    orders.reserve(records->size());
-    for (const auto& record : *records) {
+    const auto take = [&](const models::GetOrderResult& record) -> Task<void> {
         auto order = models::to_unified_order(record, exchange(), unified_symbol_info_);
         if (!order) co_return std::unexpected(std::move(order.error()));
         orders.push_back(std::move(*order));
-    }
+        co_return Result<void>{};
+    };
+    // The caller's own "limit" or "offset" asks for that page alone.
+    const auto asked = zq_core::client::rest::list_asked(*params, {"limit", "offset"});
+    auto read =
+        co_await read_offset_pages<models::GetOrderResult>(connection_, "/api/v4/options/orders", *params, asked, take);
+    if (!read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }
 

@@ -183,8 +183,10 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
         EXPECT_EQ(cancelled->orig.source, "API");
         auto sent = query_map(binance.requests("/eapi/v1/order").back());
         EXPECT_EQ(sent["symbol"], "BTC-240329-70000-C");
-        EXPECT_EQ(sent.count(id.is_exchange() ? "orderId" : "origClientOrderId"), 1u);
-        EXPECT_EQ(sent.count(id.is_exchange() ? "origClientOrderId" : "orderId"), 0u);
+        // The options API's own names: "clientOrderId", not the spot and futures "origClientOrderId".
+        EXPECT_EQ(sent.count(id.is_exchange() ? "orderId" : "clientOrderId"), 1u);
+        EXPECT_EQ(sent.count(id.is_exchange() ? "clientOrderId" : "orderId"), 0u);
+        EXPECT_EQ(sent.count("origClientOrderId"), 0u);
     }
 
     // Binance's success report, with the code as a number (the stand-in) and as text (its documentation).

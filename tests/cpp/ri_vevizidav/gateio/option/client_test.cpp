@@ -183,6 +183,33 @@ TEST_F(GateIoOptionClient, OrderLifecycleTravelsInTheSignedQuery) {
     EXPECT_EQ(refused_requests(), 0u);
 }
 
+// More open orders than a page (Gate.io answers 100 without a "limit"): every page is read, by "offset"; the caller's
+// own "offset" asks for its page alone.
+TEST_F(GateIoOptionClient, OpenOrdersAreReadWholePageAfterPage) {
+    Client c = client();
+    const CurrencyPair eth("ETH", "USDT");
+    const ExtraParams eth_call{
+        {"option_delivery_date", "1639612800000"}, {"option_price", "3000"}, {"option_type", "C"}};
+    gate.add_open_orders("ETH_USDT-20211216-3000-C", 101);
+    const std::size_t asked_before = gate.requests(orders_path).size();
+    auto open = run([&] { return c.get_open_orders(eth, eth_call); });
+    ASSERT_TRUE(open) << open.error().message();
+    EXPECT_EQ(open->size(), 101u);
+    const auto pages = gate.requests(orders_path);
+    ASSERT_EQ(pages.size(), asked_before + 2);
+    const std::string contract = "contract=ETH_USDT-20211216-3000-C";
+    EXPECT_EQ(pages[asked_before].target, std::string(orders_path) + "?" + contract + "&status=open");
+    EXPECT_EQ(pages[asked_before + 1].target, std::string(orders_path) + "?" + contract + "&offset=100&status=open");
+
+    ExtraParams second_page = eth_call;
+    second_page["offset"] = "100";
+    auto callers = run([&] { return c.get_open_orders(eth, second_page); });
+    ASSERT_TRUE(callers) << callers.error().message();
+    EXPECT_EQ(callers->size(), 1u);
+    EXPECT_EQ(gate.requests(orders_path).size(), pages.size() + 1);
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(eth, eth_call); }));
+}
+
 // Cancel-all and open orders select the underlying only when no contract extra is given; a given one that does not
 // read or lacks its partners refuses the call, sending nothing.
 TEST_F(GateIoOptionClient, OnlyNoContractExtrasSelectTheWholeUnderlying) {
@@ -320,6 +347,21 @@ TEST_F(GateIoOptionClient, RefusalsReadTheOptionsLabels) {
     ASSERT_NE(error, nullptr) << placed.error().message();
     EXPECT_EQ(error->kind(), ExchangeErrorKind::InsufficientFunds);
     EXPECT_EQ(error->message, "BALANCE_NOT_ENOUGH: not enough");
+
+    // An order Gate.io does not know is no order to cancel: OrderNotFound, not an invalid order.
+    auto gone = run([&] { return c.cancel_order({CurrencyPair("BTC", "USDT"), ExchangeOrderId("999"), {}}); });
+    ASSERT_FALSE(gone);
+    ASSERT_NE(exchange_error(gone.error()), nullptr) << gone.error().message();
+    EXPECT_EQ(exchange_error(gone.error())->kind(), ExchangeErrorKind::OrderNotFound);
+    EXPECT_EQ(exchange_error(gone.error())->message, "ORDER_NOT_FOUND: Order not found");
+    // A throttled request keeps Gate.io's label and text, not its whole body.
+    gate.fail_next(std::string(orders_path),
+                   {429, R"({"label":"TOO_MANY_REQUESTS","message":"Request Rate limit Exceeded"})"});
+    auto throttled = run([&] { return c.get_open_orders(CurrencyPair("BTC", "USDT"), std::nullopt); });
+    ASSERT_FALSE(throttled);
+    ASSERT_NE(exchange_error(throttled.error()), nullptr) << throttled.error().message();
+    EXPECT_EQ(exchange_error(throttled.error())->kind(), ExchangeErrorKind::RateLimit);
+    EXPECT_EQ(exchange_error(throttled.error())->message, "TOO_MANY_REQUESTS: Request Rate limit Exceeded");
 }
 
 // The options market reads its own labels; the futures markets keep theirs.
