@@ -33,10 +33,12 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
 
 Task<OpenedMarket> open_market(const FuturesMarket& market, zq_core::domain::SharedCache cache, AccountSetup account) {
     auto opened = open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
-    const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
+    // Fetched anew on every construction, and so asked again for a contract listed since (the market's row and the
+    // cache are kept for it).
+    const auto load = [&market, cache](const Connection& connection, const std::string& key) {
         return load_contracts(connection, market, *cache, key);
     };
-    co_return co_await zq_core::client::rest::load_market<models::SymbolInfoList>(std::move(opened), load);
+    co_return co_await zq_core::client::rest::load_market<models::SymbolInfoList>(std::move(opened), load, load);
 }
 
 }  // namespace ri_vevizidav::gateio

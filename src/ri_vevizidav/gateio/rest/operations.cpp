@@ -240,7 +240,8 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     }
     std::vector<UnifiedOrder<models::GetOrderResult>> orders;
     const auto take = [&](const models::GetOrderResult& record) -> Task<void> {
-        auto order = models::to_unified_order(record, view.market.exchange, view.symbols);
+        const auto listed = co_await view.client.instruments_listing(record.contract);
+        auto order = models::to_unified_order(record, view.market.exchange, listed.unified_symbol_info());
         if (!order) co_return std::unexpected(std::move(order.error()));
         orders.push_back(std::move(*order));
         co_return Result<void>{};
@@ -262,9 +263,15 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<models::PositionList>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
+    // A contract listed since the client was built asks the list again once.
+    std::vector<std::string> held;
+    for (const auto& record : *records) {
+        if (record.size != 0) held.push_back(record.contract);
+    }
+    const auto listed = co_await view.client.instruments_listing(std::move(held));
     std::vector<zq_core::domain::UnifiedPosition> positions;
     for (const auto& record : *records) {
-        auto position = models::to_unified_position(record, view.market.exchange, view.contracts);
+        auto position = models::to_unified_position(record, view.market.exchange, listed.symbol_info());
         if (!position) co_return std::unexpected(std::move(position.error()));
         if (*position) positions.push_back(std::move(**position));
     }

@@ -19,6 +19,7 @@
 #include "ri_vevizidav/gateio/models/order_conversion.h"
 #include "ri_vevizidav/gateio/rest/connection.h"
 #include "zq_core/client/rest/list_pages.h"
+#include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange_error.h"
@@ -83,12 +84,14 @@ Task<void> read_offset_pages(const Connection& connection, std::string path, Que
     co_return co_await zq_core::client::rest::read_list<std::uint64_t>(read_page, open_orders_paging, asked);
 }
 
-// What an operation reads of its client.
+// What an operation reads of its client: its connection, row and tables, and the client, whose tables a list's
+// record of a contract listed since asks for (zq_core/client/rest/market_client_base.h).
 struct MarketView {
     const Connection& connection;
     const FuturesMarket& market;
     const models::ContractTable& contracts;
     const zq_core::client::rest::UnifiedSymbolTable& symbols;
+    const zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>& client;
 };
 
 template <class Entry>

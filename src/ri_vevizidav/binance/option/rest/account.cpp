@@ -28,10 +28,14 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     }
     auto records = co_await position_information(std::move(name));
     if (!records) co_return std::unexpected(std::move(records.error()));
+    // An option listed since the client was built asks the list again once.
+    std::vector<std::string> symbols;
+    for (const auto& record : *records) symbols.push_back(record.symbol);
+    const auto listed = co_await instruments_listing(std::move(symbols));
     std::vector<zq_core::domain::UnifiedPosition> out;
     out.reserve(records->size());
     for (const auto& record : *records) {
-        auto position = models::into_unified(record, exchange_value, unified_symbol_info_);
+        auto position = models::into_unified(record, exchange_value, listed.unified_symbol_info());
         if (!position) co_return std::unexpected(std::move(position.error()));
         out.push_back(std::move(*position));
     }

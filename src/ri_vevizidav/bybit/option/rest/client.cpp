@@ -174,7 +174,7 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     auto text = option_symbol(symbol, extra_params, &symbol_info_);
     if (!text) co_return std::unexpected(std::move(text.error()));
-    co_return co_await kit::get_open_positions(connection_, std::move(*text), extra_params, unified_symbol_info_);
+    co_return co_await kit::get_open_positions(connection_, std::move(*text), extra_params, symbols_listing());
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(

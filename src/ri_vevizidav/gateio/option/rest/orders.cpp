@@ -114,7 +114,9 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     copy_extras(*params, extra_params, {"limit", "from", "offset", "to", "underlying"});
     std::vector<UnifiedOrder<models::GetOrderResult>> orders;
     const auto take = [&](const models::GetOrderResult& record) -> Task<void> {
-        auto order = models::to_unified_order(record, exchange(), unified_symbol_info_);
+        // An option listed since the client was built asks the list again once.
+        const auto listed = co_await instruments_listing(record.contract);
+        auto order = models::to_unified_order(record, exchange(), listed.unified_symbol_info());
         if (!order) co_return std::unexpected(std::move(order.error()));
         orders.push_back(std::move(*order));
         co_return Result<void>{};
@@ -134,9 +136,15 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(s
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<models::PositionList>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
+    // An option listed since the client was built asks the list again once.
+    std::vector<std::string> held;
+    for (const auto& record : *records) {
+        if (record.size != 0) held.push_back(record.contract);
+    }
+    const auto listed = co_await instruments_listing(std::move(held));
     std::vector<zq_core::domain::UnifiedPosition> positions;
     for (const auto& record : *records) {
-        auto position = models::to_unified_position(record, exchange(), symbol_info_);
+        auto position = models::to_unified_position(record, exchange(), listed.symbol_info());
         if (!position) co_return std::unexpected(std::move(position.error()));
         if (*position) positions.push_back(std::move(**position));
     }

@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -243,6 +244,24 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
                                     .contains = "Raw response from [get_account_balance]: "}),
               1u);
     EXPECT_EQ(binance.refused_requests(), 0u);
+}
+
+// A position of an option listed since the client was built: the exchange information is asked again once and the
+// position read, where it failed every position ("Symbol BTC-200730-9000-C not found").
+TEST_F(BinanceOptionClientTest, APositionOfAnOptionListedSinceIsRead) {
+    KN_LOAD_FIXTURE(info, "binance/options/general/exchange-info.response.json");
+    binance.set_body("GET /eapi/v1/exchangeInfo",
+                     support::with_member(*info, {"optionSymbols", "0", "symbol"}, R"("BTC-200730-9500-C")"));
+    auto client = build();
+    ASSERT_TRUE(client);
+    EXPECT_FALSE(client->symbol_info().contains("BTC-200730-9000-C"));
+    binance.set_body("GET /eapi/v1/exchangeInfo", *info);
+    const auto before = binance.requests("/eapi/v1/exchangeInfo").size();
+    auto positions = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ(positions->front().symbol, CurrencyPair("BTC", "200730-9000-C"));
+    EXPECT_EQ(binance.requests("/eapi/v1/exchangeInfo").size(), before + 1);
 }
 
 TEST_F(BinanceOptionClientTest, TheSecretNeverShows) {

@@ -280,6 +280,36 @@ TEST_F(OptionClientTest, BatchEntryRefusedByBybitIsThatEntrysError) {
     EXPECT_EQ(bybit.open_order_count(), 0u);
 }
 
+// A position of an option listed since the client was built (a new expiry): the option list is asked again once and
+// the position read under the pair its orders take.
+TEST_F(OptionClientTest, APositionOfAnOptionListedSinceIsRead) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    const support::BybitInstrument listed{.symbol = "BTC-5JAN24-40000-P",
+                                          .base = "BTC",
+                                          .quote = "USDC",
+                                          .min_qty = "0.01",
+                                          .category = "option",
+                                          .options_type = "Put",
+                                          .delivery_time = jan5};
+    bybit.set_instruments(
+        {{.symbol = "BTC-30DEC22-20000-C", .base = "BTC", .quote = "USDC", .category = "option"}, listed});
+    bybit.set_result("/v5/position/list",
+                     R"({"category":"option","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,)"
+                     R"("riskId":1,"riskLimitValue":"","symbol":"BTC-5JAN24-40000-P","side":"Sell","size":"1",)"
+                     R"("avgPrice":"900","positionValue":"900","autoAddMargin":0,"positionStatus":"Normal",)"
+                     R"("leverage":"","markPrice":"950","liqPrice":"","bustPrice":"","positionIM":"",)"
+                     R"("positionMM":"","tpslMode":"","takeProfit":"","stopLoss":"","trailingStop":"",)"
+                     R"("unrealisedPnl":"-50","cumRealisedPnl":"0","createdTime":"1","updatedTime":"2"}]})");
+    const auto before = bybit.requests("/v5/market/instruments-info").size();
+    auto positions = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ(positions->front().symbol, CurrencyPair("BTC", "5JAN24-40000-P"));
+    EXPECT_EQ(positions->front().position_side, PositionSide::OneWayShort);
+    EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), before + 1);
+}
+
 TEST_F(OptionClientTest, PositionsAndBalance) {
     auto client = build();
     ASSERT_TRUE(client);

@@ -337,6 +337,35 @@ TEST_F(GateIoOptionClient, APositionsPairNamesItsContract) {
               std::string(orders_path) + "?contract=BTC_USDT-20211216-5000-P");
 }
 
+// A position and an open order of an option listed since the client was built: the contract list is asked again
+// once and both read, where they failed ("Cannot find symbol info for ... in exchange gate_io_option").
+TEST_F(GateIoOptionClient, AnOptionListedSinceIsRead) {
+    const std::string held = "BTC_USDT-20211216-5000-P";  // the recorded position's contract
+    gate.delist_contract(held);
+    Client c = client();
+    gate.list_contract(held);
+    const auto before = gate.requests("/api/v4/options/contracts").size();
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ(positions->front().symbol, CurrencyPair("BTC", "USDT-20211216-5000-P"));
+    // Both underlyings asked again, once.
+    EXPECT_EQ(gate.requests("/api/v4/options/contracts").size(), before + 2);
+
+    // An open order of an option listed after another client was built.
+    Client other = client();
+    const std::string listed = "BTC_USDT-20211231-60000-C";
+    gate.list_contract(listed);
+    gate.add_open_orders(listed, 1);
+    auto open = run([&] { return other.get_open_orders(CurrencyPair("BTC", "USDT-20211231-60000-C"), std::nullopt); });
+    gate.delist_contract(listed);
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_EQ(open->size(), 1u);
+    EXPECT_EQ(open->front().symbol, listed);
+    ASSERT_TRUE(
+        run([&] { return other.cancel_all_orders(CurrencyPair("BTC", "USDT-20211231-60000-C"), std::nullopt); }));
+}
+
 // Gate.io's refusals of an options request are read with the options labels.
 TEST_F(GateIoOptionClient, RefusalsReadTheOptionsLabels) {
     Client c = client();

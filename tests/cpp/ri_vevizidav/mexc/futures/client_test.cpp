@@ -320,6 +320,19 @@ TEST_F(MexcFuturesClientTest, PositionsConvertAgainstTheirContract) {
             EXPECT_EQ(positions.error().message(), message);
         }
     }
+
+    // A contract listed since a client was built: its position (named ETHUSDT, the contract ETH_USDT) asks the
+    // contract list again once, and reads.
+    auto before_listing = build<Linear>();
+    ASSERT_TRUE(before_listing);
+    list_eth_usdt(mexc);
+    mexc.set_body("GET /fapi/v2/positionRisk", "[" + position("ETHUSDT", "1", "cross") + "]");
+    const auto asked = mexc.requests("/api/v1/contract/detail").size();
+    auto listed = run([&] { return before_listing->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(listed) << listed.error().message();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().symbol, CurrencyPair("ETH", "USDT"));
+    EXPECT_EQ(mexc.requests("/api/v1/contract/detail").size(), asked + 1);
 }
 
 TEST_F(MexcFuturesClientTest, CancelsOpenOrdersBalancesAndDepth) {

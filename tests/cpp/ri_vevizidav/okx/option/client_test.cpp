@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/client_fixture.h"
+#include "support/fixtures.h"
 #include "zq_core/domain/exchanges/okx.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -241,6 +242,31 @@ TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
                   R"("},{"clOrdId":"abc","instId":"BTC-USD---"}])");
     EXPECT_EQ(okx.open_order_count(), 1u);
     EXPECT_EQ(okx.refused_requests(), 0u);
+}
+
+// An open order of an option listed since the client was built: the option list is asked again once and the order
+// reported, in the option's unit, where it was left out as no instrument of the market.
+TEST_F(OkxOptionClientTest, AnOpenOrderOfAnOptionListedSinceIsReported) {
+    KN_LOAD_FIXTURE(btc_text, "okx/v5/public/instruments.option-btc-usd.response.json");
+    auto listed = json::from_str<json::Value>(*btc_text);
+    ASSERT_TRUE(listed && listed->if_object());
+    auto* data = (*listed->if_object())["data"].if_array();
+    ASSERT_TRUE(data && data->size() == 2);
+    data->erase(data->begin());  // the call, listed only after the client was built
+    okx.fail_next(std::string(instruments_path),
+                  OkxFailure{.raw_body = json::to_string(*listed), .when_target_has = "BTC-USD"});
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    EXPECT_FALSE(client->symbol_info().contains("BTC-USD-240628-60000-C"));
+    okx.clear_orders();
+    okx.add_open_orders("BTC-USD-240628-60000-C", 1);
+    const auto before = instrument_targets().size();
+    auto open = run([&] { return client->get_open_orders(CurrencyPair("BTC", "USD"), call_params()); });
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_EQ(open->size(), 1u);
+    EXPECT_EQ((*open)[0].quantity, 0.01);                // one contract of 0.01 BTC
+    EXPECT_EQ(instrument_targets().size(), before + 2);  // both families, once
+    okx.clear_orders();
 }
 
 TEST_F(OkxOptionClientTest, RefusedRequestsSendNothing) {
