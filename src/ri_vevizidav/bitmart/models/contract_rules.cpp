@@ -1,9 +1,6 @@
 #include "ri_vevizidav/bitmart/models/contract_rules.h"
 
-#include <limits>
-
 #include "platform/log/log.h"
-#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::bitmart::models::futures {
@@ -30,13 +27,9 @@ SymbolInfoMap to_unified_symbol_info(const SymbolInfoResultData& data, zq_core::
         info.quantity_precision = static_cast<std::uint8_t>(*quantity_precision);
         info.price_precision = static_cast<std::uint8_t>(*price_precision);
         info.tick_size = contract.price_precision;
-        // The volumes count contracts: they bound the quantity, in the unit the market's orders take (coins on the
-        // linear market, contracts on the inverse one); Bitmart sets no bound on an order's value.
-        const double unit = bounds == QuantityBounds::ContractSize ? contract.contract_size : 1.0;
-        info.min_qty = zq_core::utils::decimal_product(contract.min_volume, unit);
-        info.max_qty = zq_core::utils::decimal_product(contract.max_volume, unit);
-        info.min_amount = 0.0;
-        info.max_amount = std::numeric_limits<double>::max();
+        // The volumes bound the quantity in coins on the linear market, in contracts on the inverse one.
+        binance::models::set_volume_bounds(info, contract.min_volume, contract.max_volume,
+                                           bounds == QuantityBounds::ContractSize ? contract.contract_size : 1.0);
         info.quanto_multiplier = contract.contract_size;
         info.exchange = exchange;
         table.insert_or_assign(contract.symbol, std::move(info));

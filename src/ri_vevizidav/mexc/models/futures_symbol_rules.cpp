@@ -1,9 +1,5 @@
 #include "ri_vevizidav/mexc/models/futures_symbol_rules.h"
 
-#include <limits>
-
-#include "zq_core/utils/decimal.h"
-
 namespace ri_vevizidav::mexc::models::futures {
 
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
@@ -21,14 +17,10 @@ std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_in
         info.quantity_precision = *quantity_precision;
         info.price_precision = *price_precision;
         info.tick_size = contract.price_unit;
-        // The volumes count contracts: they bound the quantity, in the unit the market's orders take (coins on the
-        // linear market, contracts on the inverse one); MEXC sets no bound on an order's value.
+        // The volumes bound the quantity in coins on the linear market, in contracts on the inverse one.
         info.quanto_multiplier = contract.contract_size;
-        const double unit = bounds == QuantityBounds::ContractSize ? contract.contract_size : 1.0;
-        info.min_qty = zq_core::utils::decimal_product(contract.min_vol, unit);
-        info.max_qty = zq_core::utils::decimal_product(contract.max_vol, unit);
-        info.min_amount = 0.0;
-        info.max_amount = std::numeric_limits<double>::max();
+        binance::models::set_volume_bounds(info, contract.min_vol, contract.max_vol,
+                                           bounds == QuantityBounds::ContractSize ? contract.contract_size : 1.0);
         info.exchange = exchange;
         table.insert_or_assign(contract.symbol, std::move(info));
     }
