@@ -6,7 +6,8 @@
 // BTC-settled futures, `spot_labels` for spot, spot margin and options):
 //
 // - a body that reads as `Err`, under any status the hook sees (the REST layer classifies 401, 429, 503 and 504
-//   itself, taking the label and text), is an error of its label's kind (`label_refusal`); a label the table does
+//   itself, taking the label and text: "TOO_MANY_REQUESTS: Request Rate limit Exceeded"), is an error of its label's
+//   kind (`label_refusal`); a label the table does
 //   not hold, the empty one included, is `Unknown`;
 // - any other body is no error under a 2xx status (the operation reads it) and `Unknown` "status <N>, content: " +
 //   the start of the body, escaped (`unsuccessful_status_error`), under any other status, never a success.
@@ -43,14 +44,15 @@ struct LabelTable {
     std::span<const LabelKind> entries;
 };
 
-// The futures labels: parameter labels UnviableParameter, credential labels Authentication,
-// "INSUFFICIENT_AVAILABLE" InsufficientFunds, order labels (ORDER_NOT_FOUND and ORDER_FINISHED among them)
-// InvalidOrder.
+// The futures labels: parameter labels UnviableParameter, credential labels Authentication, "TOO_MANY_REQUESTS"
+// RateLimit, "INSUFFICIENT_AVAILABLE" InsufficientFunds, "ORDER_NOT_FOUND" OrderNotFound, the other order labels
+// (ORDER_FINISHED among them) InvalidOrder.
 extern const LabelTable futures_labels;
 // The spot labels, which Gate.io's spot, spot-margin and options answers share: parameter labels
-// UnviableParameter, credential labels Authentication, "INSUFFICIENT_AVAILABLE" and "BALANCE_NOT_ENOUGH"
-// InsufficientFunds, order and amount labels (ORDER_NOT_FOUND, ORDER_CLOSED and ORDER_CANCELLED among them)
-// InvalidOrder; the futures' ORDER_FINISHED and SIZE_TOO_LARGE are Unknown here.
+// UnviableParameter, credential labels Authentication, "TOO_MANY_REQUESTS" RateLimit, "INSUFFICIENT_AVAILABLE" and
+// "BALANCE_NOT_ENOUGH" InsufficientFunds, "ORDER_NOT_FOUND" OrderNotFound, the other order and amount labels
+// (ORDER_CLOSED and ORDER_CANCELLED among them) InvalidOrder; the futures' ORDER_FINISHED and SIZE_TOO_LARGE are
+// Unknown here.
 extern const LabelTable spot_labels;
 
 // The label table of a market: the spot labels for spot, spot margin and options, the futures labels otherwise.

@@ -184,6 +184,7 @@ bool BinanceStandIn::serve_recorded_spot_bodies() {
         {"GET /api/v3/openOrders", "spot/order/open-orders"},
         {"GET /api/v3/depth", "spot/market/depth"},
         {"GET /sapi/v1/capital/config/getall", "spot/wallet/capital-config-getall"},
+        {"GET /sapi/v1/margin/account", "margin/account/account"},
         {"POST /sapi/v1/margin/order", "margin/order/new"},
         {"DELETE /sapi/v1/margin/order", "margin/order/cancel"},
         {"GET /sapi/v1/margin/openOrders", "margin/order/open-orders"}};

@@ -408,7 +408,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
                                                 const json::Value& body) {
         constexpr std::string_view spot = "/api/v4/spot";
         if (path.rfind(spot, 0) != 0) return std::nullopt;
-        if (path == std::string(spot) + "/currency_pairs/") {
+        if (path == std::string(spot) + "/currency_pairs") {
             return json_answer(json::to_string(json::Value(pairs)));
         }
         if (path == std::string(spot) + "/orders") return spot_orders_route(request.method, query, body);
@@ -450,6 +450,10 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
             const auto text = read_fixture("gateio/options/positions.response.json");
             return json_answer(text ? *text : std::string());
         }
+        if (path == "/api/v4/options/accounts") {
+            const auto text = read_fixture("gateio/options/accounts.response.json");
+            return json_answer(text ? *text : std::string());
+        }
         if (path == orders_path && method == "POST") {
             if (is_refused(json_text(body, "contract")))
                 return label_answer(400, "INVALID_CONTRACT", "no such contract");
@@ -458,11 +462,21 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
             return json_answer(json::to_string(order_record(o, "open", option_answer)), 201);
         }
         if (path == orders_path) {
+            // A list is paged as the futures' is (at most "limit", 100 without one, from "offset"); a cancel-all
+            // takes every order it selects.
+            const auto [from, limit] = page_of(query);
+            const bool cancelling = method == "DELETE";
             json::Value::Array listed;
+            std::size_t selected = 0;
             std::erase_if(option_orders, [&](const Order& o) {
                 if (!selects(o, query)) return false;
-                listed.push_back(order_record(o, method == "DELETE" ? "finished" : "open", option_answer));
-                return method == "DELETE";
+                if (cancelling) {
+                    listed.push_back(order_record(o, "finished", option_answer));
+                    return true;
+                }
+                if (selected++ >= from && listed.size() < limit)
+                    listed.push_back(order_record(o, "open", option_answer));
+                return false;
             });
             return json_answer(json::to_string(json::Value(std::move(listed))));
         }
@@ -492,7 +506,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         const bool btc = path.rfind("/api/v4/futures/btc/", 0) == 0;
         const std::string futures = btc ? "/api/v4/futures/btc" : "/api/v4/futures/usdt";
         const bool is_public =
-            (path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 || path == "/api/v4/spot/currency_pairs/") &&
+            (path.rfind("/api/v4/futures/usdt/contracts", 0) == 0 || path == "/api/v4/spot/currency_pairs") &&
             header_of(request, "SIGN").empty();
         if (!is_public) {
             if (auto refusal = authentication_refusal(request, path, query)) return std::move(*refusal);
@@ -518,7 +532,7 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         }
         if (auto spot = spot_answer(request, path, params, body)) return std::move(*spot);
         if (auto routed = options_answer(request.method, path, params, body)) return std::move(*routed);
-        if (path == futures + (btc ? "/contracts/" : "/contracts")) {
+        if (path == futures + "/contracts") {
             return json_answer(json::to_string(json::Value(btc ? btc_contracts : contracts)));
         }
         if (path == futures + "/accounts") {
@@ -673,6 +687,8 @@ void GateIoStandIn::add_open_orders(const std::string& name, std::size_t count, 
         if (spot) {
             state_->spot_orders.push_back(
                 {std::to_string(id), name, "buy", "limit", "0.001", "26000", "gtc", text, "spot"});
+        } else if (name.find('-') != std::string::npos) {
+            state_->option_orders.push_back({id, name, 1, 100, "gtc", text, false});
         } else {
             state_->orders.push_back({id, name, 1, 26000, "gtc", text, false});
         }

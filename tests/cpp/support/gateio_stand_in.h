@@ -20,10 +20,11 @@
 // recorded answers, and the order book; orders for a
 // pair named by `refuse_contract` are refused with "BALANCE_NOT_ENOUGH" (a batch entry with "succeeded" false).
 //
-// The BTC-settled market's routes are served under "/api/v4/futures/btc" (its contract list, as Gate.io is asked, with
-// a trailing slash; one contract; orders; its own account), and the options routes (contracts per underlying: the
+// Every path is served as Gate.io documents it, without a trailing slash (the pair and contract lists among them). The
+// BTC-settled market's routes are served under "/api/v4/futures/btc" (its contract list; one contract; orders; its own
+// account), and the options routes (contracts per underlying: the
 // recorded BTC_USDT call with a BTC_USDT put and an ETH_USDT call made from it; orders kept as the futures' are;
-// positions).
+// positions; the open options orders paged as the futures' are).
 
 #include <cstdint>
 #include <memory>
@@ -68,8 +69,8 @@ public:
     // Connections the client closed while an answer was delayed or stalled.
     std::size_t connections_dropped_by_client() const;
     std::size_t open_order_count() const;
-    // `count` open limit buys on the contract (1 contract at 26000), or with `spot` on the spot pair (0.001 at
-    // 26000), as if placed one after the other.
+    // `count` open limit buys on the contract (1 contract at 26000; an option's, named with a "-", 1 at 100), or with
+    // `spot` on the spot pair (0.001 at 26000), as if placed one after the other.
     void add_open_orders(const std::string& name, std::size_t count, bool spot = false);
     // The futures positions: the recorded one and `count` of the contract `name` after it (of sizes 1, 2, ...), in
     // place of those added before (0: the recorded one alone). A list of more is answered in pages, as Gate.io pages

@@ -84,6 +84,26 @@ json::Result TimeInForceText::read(json::ValueRef value, TimeInForce& out) {
 
 void TimeInForceText::write(json::Output& out, const TimeInForce& value) { json::write_value(out, value); }
 
+json::Result TimeInForceText::read(json::ValueRef value, std::optional<TimeInForce>& out) {
+    if (value.is_null()) {
+        out.reset();
+        return {};
+    }
+    TimeInForce read_value = TimeInForce::GTC;
+    auto read = TimeInForceText::read(value, read_value);
+    if (!read) return read;
+    out = read_value;
+    return {};
+}
+
+void TimeInForceText::write(json::Output& out, const std::optional<TimeInForce>& value) {
+    if (!value) {
+        out.null();
+        return;
+    }
+    write(out, *value);
+}
+
 void complete_order_type(OrderType& type, OrderSide side, std::string_view stop_price) {
     if (!type.is_stop() || !std::isnan(type.trigger_price)) return;
     const bool take_profit = type.trigger_direction == Direction::Down;

@@ -12,6 +12,7 @@
 //
 // Time in force: "GTE_GTC" reads as GTC, "GTD" as UNKNOWN, the rest as the core reads them.
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct SpotOrderTypeText {
 struct TimeInForceText {
     static platform::json::Result read(platform::json::ValueRef value, zq_core::domain::TimeInForce& out);
     static void write(platform::json::Output& out, const zq_core::domain::TimeInForce& value);
+    // A record whose time in force the venue may leave out: null gives none, and none is written as null.
+    static platform::json::Result read(platform::json::ValueRef value,
+                                       std::optional<zq_core::domain::TimeInForce>& out);
+    static void write(platform::json::Output& out, const std::optional<zq_core::domain::TimeInForce>& value);
 };
 
 // Fills the trigger of a stop type read from the exchange's text (see above); other types are left alone. A

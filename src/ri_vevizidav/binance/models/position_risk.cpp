@@ -83,4 +83,12 @@ std::expected<std::vector<UnifiedPosition>, GeneralError> open_positions(const s
     return out;
 }
 
+std::vector<std::string> held_symbols(const std::vector<PositionRisk>& records) {
+    std::vector<std::string> symbols;
+    for (const auto& record : records) {
+        if (record.position_amount != 0.0) symbols.push_back(record.symbol);
+    }
+    return symbols;
+}
+
 }  // namespace ri_vevizidav::binance::models

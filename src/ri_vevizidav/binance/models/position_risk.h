@@ -60,6 +60,10 @@ std::expected<zq_core::domain::UnifiedPosition, zq_core::domain::GeneralError> i
 std::expected<std::vector<zq_core::domain::UnifiedPosition>, zq_core::domain::GeneralError> open_positions(
     const std::vector<PositionRisk>& records, zq_core::domain::Exchange exchange, const SymbolInfoMap& symbol_infos);
 
+// The symbols of the records open_positions converts (those that hold something), for the client to have listed
+// (zq_core/client/rest/market_client_base.h: a symbol listed since the client was built asks the list again once).
+std::vector<std::string> held_symbols(const std::vector<PositionRisk>& records);
+
 }  // namespace ri_vevizidav::binance::models
 
 template <>

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
 
@@ -33,6 +34,13 @@ std::expected<platform::text::UtcTime, zq_core::domain::GeneralError> time_of_mi
     auto time = zq_core::utils::datetime_from_millis(static_cast<std::int64_t>(millis));
     if (!time) return failure(time.error().message());
     return *time;
+}
+
+void set_volume_bounds(zq_core::domain::UnifiedSymbolInfo& info, double min_volume, double max_volume, double unit) {
+    info.min_qty = zq_core::utils::decimal_product(min_volume, unit);
+    info.max_qty = zq_core::utils::decimal_product(max_volume, unit);
+    info.min_amount = 0.0;
+    info.max_amount = std::numeric_limits<double>::max();
 }
 
 }  // namespace ri_vevizidav::binance::models

@@ -28,4 +28,10 @@ std::expected<platform::text::UtcTime, zq_core::domain::GeneralError> time_of_mi
                                                                                      std::string_view field,
                                                                                      std::string_view symbol);
 
+// A futures contract's volumes (the least and most contracts an order takes) as the bounds of the unified quantity,
+// in the unit its market's orders take (`unit`: the contract size where they take coins, 1 where they count
+// contracts), and no bound on an order's value (0 to the largest double): what the venues of Binance's request form
+// that list volumes give (MEXC's and Bitmart's futures).
+void set_volume_bounds(zq_core::domain::UnifiedSymbolInfo& info, double min_volume, double max_volume, double unit);
+
 }  // namespace ri_vevizidav::binance::models

@@ -11,6 +11,9 @@
 //     Market::order_params(client, request), Market::replace_params(request)
 //                                         the parameters of one placement (after its checks) and of one amendment
 //     Market::unified(client, record)     the unified order of an answered record, or why the client refuses it
+//     Market::listed_unified(client, record)
+//                                         optional: the same for a record of a list, its symbol the client lacks
+//                                         asked for by the list asked again (zq_core/client/rest/market_client_base.h)
 //     Market::open_order_filters          the caller's extras the open-orders query passes on (none: all ignored)
 //
 // Each market's client defines its operations by calling these with its own records; request paths, parameters,
@@ -183,7 +186,14 @@ Task<std::vector<zq_core::domain::UnifiedOrder<Record>>> get_open_orders(
     std::vector<zq_core::domain::UnifiedOrder<Record>> out;
     out.reserve(records->size());
     for (auto& record : *records) {
-        auto order = Market::unified(client, std::move(record));
+        // A market whose records are read with the symbols' rules reads each by the list asked again for a symbol
+        // listed since, where it has that step.
+        Result<zq_core::domain::UnifiedOrder<Record>> order;
+        if constexpr (requires { Market::template listed_unified<Record>(client, std::move(record)); }) {
+            order = co_await Market::template listed_unified<Record>(client, std::move(record));
+        } else {
+            order = Market::unified(client, std::move(record));
+        }
         if (!order) co_return std::unexpected(std::move(order.error()));
         out.push_back(std::move(*order));
     }

@@ -12,12 +12,14 @@ namespace ri_vevizidav::binance {
 using zq_core::domain::GeneralError;
 
 Task<RestResponse> send_cancel(const Connection& connection, std::string_view path,
-                               zq_core::domain::CancelOrderRequest request, SymbolOf symbol_of) {
+                               zq_core::domain::CancelOrderRequest request, SymbolOf symbol_of,
+                               std::string_view client_id_key) {
     if (!request.currency_pair) co_return std::unexpected(GeneralError("Symbol is required!"));
     auto symbol = symbol_of(*request.currency_pair, request.extra_params);
     if (!symbol) co_return std::unexpected(std::move(symbol.error()));
     QueryParams params{{"symbol", std::move(*symbol)}};
-    params[request.order_id.is_exchange() ? "orderId" : "origClientOrderId"] = request.order_id.to_string();
+    params[request.order_id.is_exchange() ? std::string("orderId") : std::string(client_id_key)] =
+        request.order_id.to_string();
     std::string description = "Cancel order";
     co_return co_await connection.request(HttpMethod::Delete, path, std::move(params), Signing::Signed, "cancel_order",
                                           std::move(description));

@@ -22,10 +22,12 @@ using SymbolOf = Result<std::string> (*)(const zq_core::domain::CurrencyPair& pa
                                          const std::optional<zq_core::domain::ExtraParams>& extra_params);
 
 // One single cancel ("DELETE <path>", signed, "cancel_order"): "symbol", named by `symbol_of` (the pair is
-// required: "Symbol is required!"), and the order by "orderId" (an exchange id) or "origClientOrderId". The answer,
-// for the market to read.
+// required: "Symbol is required!"), and the order by "orderId" (an exchange id) or by its client id under the
+// market's name for it (`client_id_key`: "origClientOrderId", the options' "clientOrderId"). The answer, for the
+// market to read.
 Task<RestResponse> send_cancel(const Connection& connection, std::string_view path,
-                               zq_core::domain::CancelOrderRequest request, SymbolOf symbol_of);
+                               zq_core::domain::CancelOrderRequest request, SymbolOf symbol_of,
+                               std::string_view client_id_key = "origClientOrderId");
 
 // The depth a snapshot asks for when the caller's extras name no "limit".
 inline constexpr std::string_view default_order_book_depth = "20";

@@ -124,12 +124,17 @@ GeneralError message_with_numbers(std::string_view head, double a, std::string_v
     return GeneralError(std::move(message));
 }
 
-GeneralError message_with_numbers(NumberForm form, std::string_view head, double a, std::string_view middle, double b) {
-    if (form == NumberForm::Debug) return message_with_numbers(head, a, middle, b);
+GeneralError message_with_numbers(NumberForm form, std::string_view head, double a, std::string_view middle, double b,
+                                  std::string_view tail, std::optional<double> c) {
+    if (form == NumberForm::Debug) return message_with_numbers(head, a, middle, b, tail, c);
     std::string message(head);
     message.append(platform::text::float_display(a));
     message.append(middle);
     message.append(platform::text::float_display(b));
+    if (c) {
+        message.append(tail);
+        message.append(platform::text::float_display(*c));
+    }
     return GeneralError(std::move(message));
 }
 

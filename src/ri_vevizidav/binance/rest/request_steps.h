@@ -96,7 +96,8 @@ zq_core::domain::GeneralError message_with_numbers(std::string_view head, double
                                                    std::string_view tail = {}, std::optional<double> c = std::nullopt);
 // The same with the numbers in `form`.
 zq_core::domain::GeneralError message_with_numbers(NumberForm form, std::string_view head, double a,
-                                                   std::string_view middle, double b);
+                                                   std::string_view middle, double b, std::string_view tail = {},
+                                                   std::optional<double> c = std::nullopt);
 
 // Market and stop-market orders: the kinds MARKET_LOT_SIZE bounds.
 bool is_market(zq_core::domain::OrderTypeKind kind);

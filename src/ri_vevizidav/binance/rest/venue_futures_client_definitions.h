@@ -3,6 +3,8 @@
 // The operations of the venue futures client template (venue_futures_client.h), for the unit of each market that
 // instantiates it (`template class VenueFuturesClient<mexc::FuturesVenue, mexc::linear_market>;`).
 
+#include <algorithm>
+
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/models/usdm_account.h"
 #include "ri_vevizidav/binance/rest/futures_operations.h"
@@ -126,11 +128,17 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> VenueFuturesClient<Venue, Ma
     if (symbol) text = symbol->to_symbol();
     auto records = co_await position_information(std::move(text));
     if (!records) co_return std::unexpected(std::move(records.error()));
-    // The positions name their contract base followed by quote: the table answers under that spelling too.
-    SymbolInfoMap table = this->unified_symbol_info_;
-    for (const auto& [joined, symbol_text] : joined_symbols_) {
-        const auto found = this->unified_symbol_info_.find(symbol_text);
-        if (found != this->unified_symbol_info_.end()) table.try_emplace(joined, found->second);
+    // The positions name their contract base followed by quote (BTCUSDT), which a contract listed since the client
+    // was built asks the list again for, once; the table answers under that spelling too.
+    const auto lists = [](const auto&, const SymbolInfoMap& unified, const std::string& joined) {
+        return std::ranges::any_of(unified, [&](const auto& entry) {
+            return entry.first == joined || entry.second.symbol.base + entry.second.symbol.quote == joined;
+        });
+    };
+    const auto listed = co_await this->instruments_listing(models::held_symbols(*records), lists);
+    SymbolInfoMap table = listed.unified_symbol_info();
+    for (const auto& [symbol_text, info] : listed.unified_symbol_info()) {
+        table.try_emplace(info.symbol.base + info.symbol.quote, info);
     }
     co_return models::open_positions(*records, exchange(), table);
 }

@@ -1,7 +1,5 @@
 #include "ri_vevizidav/bitmart/models/contract_rules.h"
 
-#include <limits>
-
 #include "platform/log/log.h"
 #include "zq_core/utils/precision.h"
 
@@ -29,15 +27,9 @@ SymbolInfoMap to_unified_symbol_info(const SymbolInfoResultData& data, zq_core::
         info.quantity_precision = static_cast<std::uint8_t>(*quantity_precision);
         info.price_precision = static_cast<std::uint8_t>(*price_precision);
         info.tick_size = contract.price_precision;
-        if (bounds == QuantityBounds::ContractSize) {
-            info.min_qty = contract.contract_size;
-            info.max_qty = std::numeric_limits<double>::max();
-        } else {
-            info.min_qty = contract.min_volume;
-            info.max_qty = contract.max_volume;
-        }
-        info.min_amount = contract.min_volume;
-        info.max_amount = contract.max_volume;
+        // The volumes bound the quantity in coins on the linear market, in contracts on the inverse one.
+        binance::models::set_volume_bounds(info, contract.min_volume, contract.max_volume,
+                                           bounds == QuantityBounds::ContractSize ? contract.contract_size : 1.0);
         info.quanto_multiplier = contract.contract_size;
         info.exchange = exchange;
         table.insert_or_assign(contract.symbol, std::move(info));

@@ -8,10 +8,10 @@
 //     quantity_precision    decimals of contract_size      same
 //     price_precision       decimals of price_precision    same
 //     tick_size             price_precision (a step)       same
-//     min_qty               contract_size                  min_volume
-//     max_qty               no limit (largest double)      max_volume
-//     min_amount            min_volume                     same
-//     max_amount            max_volume                     same
+//     min_qty               min_volume x contract_size     min_volume
+//     max_qty               max_volume x contract_size     max_volume
+//     min_amount            0 (no bound on an order's value) same
+//     max_amount            no bound (largest double)      same
 //     quanto_multiplier     contract_size                  same
 //
 // A contract whose contract size or price step has no decimal form (the text "INF") is left out, with a WARN line
@@ -31,8 +31,8 @@ using binance::models::SymbolInfoMap;
 
 // What bounds an order's quantity on a market (the table's min_qty and max_qty).
 enum class QuantityBounds : std::uint8_t {
-    ContractSize,  // at least the contract size, no upper limit (linear)
-    Volume,        // the contract's minimum and maximum volume (inverse)
+    ContractSize,  // in coins: the contract's minimum and maximum volume times its size (linear)
+    Volume,        // in contracts: the contract's minimum and maximum volume (inverse)
 };
 
 // Whether the contract's steps have a decimal form (the table's entries, and the records a client keeps).

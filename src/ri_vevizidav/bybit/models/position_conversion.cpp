@@ -4,8 +4,8 @@
 
 #include "platform/text/display.h"
 #include "platform/text/float.h"
-#include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/option_name.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::bybit::models {
@@ -34,17 +34,13 @@ std::expected<std::optional<platform::text::UtcTime>, GeneralError> updated_at(s
     return *time;
 }
 
-// The option's own pair: underlying, then delivery day, strike and C/P as its quote.
-std::expected<CurrencyPair, GeneralError> option_pair(const std::string& symbol,
-                                                      const zq_core::domain::UnifiedSymbolInfo& info) {
+// The pair of a position: the symbol information's, an option's its own, the one its orders take (the underlying's
+// base, the rest of the option's name as quote: BTC/27MAR26-70000-P-USDT; zq_core/domain/option_name.h).
+std::expected<CurrencyPair, GeneralError> position_pair(Exchange exchange, const std::string& symbol,
+                                                        const zq_core::domain::UnifiedSymbolInfo& info) {
+    if (exchange != exchanges::BybitOption) return info.symbol;
     if (!info.option_info) return std::unexpected(GeneralError("invalid option info: " + symbol));
-    const auto& option = *info.option_info;
-    std::string quote = option_delivery_date(option.delivery_time);
-    quote.push_back('-');
-    platform::text::write_float_display(quote, option.price);
-    quote.push_back('-');
-    quote.push_back(zq_core::domain::option_letter(option.option_type));
-    return CurrencyPair(info.symbol.base, std::move(quote));
+    return zq_core::domain::option_position_pair(info.symbol.base, symbol, '-');
 }
 
 // What a position is worth in its pair's quote currency: an inverse position's contracts at their face value of 1 USD
@@ -88,8 +84,10 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const PositionI
         return std::unexpected(GeneralError("cannot find symbol info for symbol: " + position.symbol));
     }
 
+    auto pair = position_pair(exchange, position.symbol, found->second);
+    if (!pair) return std::unexpected(pair.error());
     UnifiedPosition out;
-    out.symbol = found->second.symbol;
+    out.symbol = std::move(*pair);
     out.quantity = position.size;
     out.value = position_value(exchange, position.size, position.position_value.value_or(0.0));
     out.entry_price = position.average_entry_price.value_or(0.0);
@@ -121,14 +119,10 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const Position&
     const auto margin = position_margin(position.trade_mode);
     if (!margin) return std::unexpected(margin.error());
 
+    auto pair = position_pair(exchange, position.symbol, found->second);
+    if (!pair) return std::unexpected(pair.error());
     UnifiedPosition out;
-    if (exchange == exchanges::BybitOption) {
-        auto pair = option_pair(position.symbol, found->second);
-        if (!pair) return std::unexpected(pair.error());
-        out.symbol = std::move(*pair);
-    } else {
-        out.symbol = found->second.symbol;
-    }
+    out.symbol = std::move(*pair);
     out.quantity = position.size;
     out.value = position_value(exchange, position.size, position.position_value);
     out.entry_price = position.entry_price;

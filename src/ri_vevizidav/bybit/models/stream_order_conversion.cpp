@@ -10,6 +10,7 @@
 #include "ri_vevizidav/bybit/models/order_conversion.h"
 #include "ri_vevizidav/bybit/models/spot_market_buy.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/option_name.h"
 #include "zq_core/domain/order_stream_context.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
@@ -42,7 +43,8 @@ std::expected<void, GeneralError> of_market(const std::string& category, Exchang
     return {};
 }
 
-// The pair of `symbol` on `market`: its information's, an option's base and option name (5JAN24-40000-P).
+// The pair of `symbol` on `market`: its information's, an option's base with the rest of its name as quote
+// (5JAN24-40000-P, 27MAR26-70000-P-USDT), the pair its orders take (zq_core/domain/option_name.h).
 std::expected<zq_core::domain::CurrencyPair, GeneralError> pair_of(const std::string& symbol, Exchange market,
                                                                    const SymbolInfoMap& symbols,
                                                                    const SymbolInfoByPair& own_symbols) {
@@ -50,10 +52,7 @@ std::expected<zq_core::domain::CurrencyPair, GeneralError> pair_of(const std::st
     if (info == nullptr) return std::unexpected(GeneralError("no symbol information for " + symbol));
     if (market != exchanges::BybitOption) return info->symbol;
     if (!info->option_info) return std::unexpected(GeneralError("no option data for " + symbol));
-    const auto& option = *info->option_info;
-    return zq_core::domain::CurrencyPair(info->symbol.base, option_delivery_date(option.delivery_time) + "-" +
-                                                                platform::text::float_display(option.price) + "-" +
-                                                                zq_core::domain::option_letter(option.option_type));
+    return zq_core::domain::option_position_pair(info->symbol.base, symbol, '-');
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using zq_core::domain::CurrencyPair;
 Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Connection& connection,
                                                                        std::optional<std::string> symbol,
                                                                        const std::optional<ExtraParams>& extra_params,
-                                                                       const models::SymbolInfoMap& symbols) {
+                                                                       zq_core::client::rest::SymbolsListing symbols) {
     QueryParams params = category_query(connection);
     if (symbol) params["symbol"] = std::move(*symbol);
     if (extra_params) {
@@ -32,7 +32,9 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Con
         auto answer = read_body<models::Response<models::GetPositionResult>>(*reply, "positions");
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         for (const auto& record : answer->result.list) {
-            auto position = models::to_unified_position(record, connection.market().exchange, symbols);
+            const auto listed = co_await symbols(record.symbol);
+            auto position =
+                models::to_unified_position(record, connection.market().exchange, listed.unified_symbol_info());
             if (!position) co_return std::unexpected(std::move(position.error()));
             positions.push_back(std::move(*position));
         }

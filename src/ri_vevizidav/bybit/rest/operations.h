@@ -16,6 +16,7 @@
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
 #include "ri_vevizidav/bybit/rest/connection.h"
 #include "zq_core/client/rest/list_pages.h"
+#include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_request.h"
@@ -85,12 +86,13 @@ Task<zq_core::domain::UnifiedOrderActivity> get_order_activity(const Connection&
 Result<void> put_order_filters(const Market& market, QueryParams& params, const ExtraParams& extra);
 
 // "/v5/position/list" ("baseCoin", "settleCoin", "limit", "cursor" of the extra parameters sent as given), each
-// position converted with `symbols`: every page, as get_open_orders reads them; with the caller's "cursor", that page
-// alone.
+// position converted with the table `symbols` gives for its symbol (the client's; its instrument list asked again
+// once for a symbol listed since: zq_core/client/rest/market_client_base.h): every page, as get_open_orders reads
+// them; with the caller's "cursor", that page alone.
 Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Connection& connection,
                                                                        std::optional<std::string> symbol,
                                                                        const std::optional<ExtraParams>& extra_params,
-                                                                       const models::SymbolInfoMap& symbols);
+                                                                       zq_core::client::rest::SymbolsListing symbols);
 
 // "/v5/account/wallet-balance"; the extra "account_type" must be "UNIFIED" or "CONTRACT" (spot markets: or
 // "SPOT", the classic spot account).

@@ -9,6 +9,7 @@
 #include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/rest/connection.h"
+#include "zq_core/domain/option_name.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
@@ -121,6 +122,11 @@ std::string tpsl_mode_text(const std::string& value) {
 
 Result<void> put_order_extra(const Market& market, json::Value::Object& body, const std::string& key,
                              const std::string& value) {
+    // The core's names of an option's parts named the instrument already: Bybit has no such members.
+    if (std::ranges::find(zq_core::domain::option_naming_extras, std::string_view(key)) !=
+        std::end(zq_core::domain::option_naming_extras)) {
+        return {};
+    }
     using zq_core::utils::parse_bool_text;
     using zq_core::utils::parse_float_text;
     auto failure = [&](const std::string& error) {

@@ -64,8 +64,9 @@ Result<platform::json::Value::Object> order_item(const Market& market, const zq_
 // One extra parameter of a placement into `body`, in the JSON type Bybit documents for it: "triggerDirection" (1 or
 // 2), "isLeverage" (0 or 1) and "positionIdx" (0 to 2) as numbers, "closeOnTrigger", "mmp" and "reduceOnly"
 // ("true"/"false") as booleans, "takeProfit" and "stopLoss" as number texts, "tpslMode" in Bybit's spelling ("Full",
-// "Partial", whatever the case given); any other key as text. A value that does not read fails with "Unable to parse
-// <key> value: ...".
+// "Partial", whatever the case given); the names of an option's parts ("option_delivery_date", "option_price",
+// "option_type": zq_core/domain/option_name.h) not at all, as they are no Bybit members; any other key as text. A
+// value that does not read fails with "Unable to parse <key> value: ...".
 Result<void> put_order_extra(const Market& market, platform::json::Value::Object& body, const std::string& key,
                              const std::string& value);
 

@@ -69,9 +69,7 @@ std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAcco
         out.coin = coin;
         out.wallet_balance = balance.available + balance.freeze;
         out.available_balance = balance.available;
-        out.initial_margin = account.total_initial_margin;
-        out.margin_balance = account.total_available_margin;
-        out.maintenance_margin = account.total_maintenance_margin;
+        out.margin_balance = balance.equity;
         balances.push_back(std::move(out));
     }
     return balances;

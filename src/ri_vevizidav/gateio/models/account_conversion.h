@@ -29,7 +29,8 @@ std::expected<std::optional<zq_core::domain::UnifiedPosition>, zq_core::domain::
     const Position& position, zq_core::domain::Exchange exchange, const ContractTable& contracts);
 
 // One balance per currency, tagged GateIoSpot (the account lives on the spot host): wallet available plus freeze,
-// the account's initial and maintenance margins, and its available margin as margin balance.
+// the currency's equity as margin balance where Gate.io gives it, no initial or maintenance margin. The account's
+// totals are the whole account's, in USDT, and no currency's: they are given to none.
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account);
 // The same, tagged with the given market (the spot-margin market reads the account as its own).
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account,

@@ -2,11 +2,12 @@
 
 // The cross-margin account ("/api/v4/margin/cross/accounts"): the account's totals and one balance per currency.
 // Amounts are read from a number or a text; "locked", "total", "borrowed", "interest" and "risk" fill the fields of
-// the longer names too. What the balance conversion returns is required: "balances", each currency's "available"
-// and "freeze", and the account's "total_initial_margin", "total_maintenance_margin" and "total_available_margin";
-// every other field reads as absent (zero) when left out.
+// the longer names too. What the balance conversion returns is required: "balances" and each currency's "available"
+// and "freeze"; a currency's "equity" is read where given; every other field, the account's totals among them (no
+// currency's figures: they are the account's, in USDT), reads as absent (zero) when left out.
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/json/json.h"
@@ -18,7 +19,7 @@ struct BalanceInfoResult {
     double available = 0.0;
     double freeze = 0.0;
     double borrowed = 0.0;
-    double equity = 0.0;
+    std::optional<double> equity;
 
     friend bool operator==(const BalanceInfoResult&, const BalanceInfoResult&) = default;
 };
@@ -51,7 +52,7 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::BalanceInfoResult>
         json::record<T>("BalanceInfoResult", json::field(&T::available, "available").with<Float>(),
                         json::field(&T::freeze, "freeze").with<Float>(),
                         json::field(&T::borrowed, "borrowed").with<Float>().defaulted(),
-                        json::field(&T::equity, "equity").with<Float>().defaulted());
+                        json::field(&T::equity, "equity").with<zq_core::utils::StringOrFloatOpt>().defaulted());
 };
 
 template <>
@@ -66,10 +67,10 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::MarginAccountBalan
         json::field(&T::borrowed_value, "borrowed_value").alias("borrowed").with<Float>().defaulted(),
         json::field(&T::interest_value, "interest_value").alias("interest").with<Float>().defaulted(),
         json::field(&T::risk_rate, "risk_rate").alias("risk").with<Float>().defaulted(),
-        json::field(&T::total_initial_margin, "total_initial_margin").with<Float>(),
+        json::field(&T::total_initial_margin, "total_initial_margin").with<Float>().defaulted(),
         json::field(&T::total_margin_balance, "total_margin_balance").with<Float>().defaulted(),
-        json::field(&T::total_maintenance_margin, "total_maintenance_margin").with<Float>(),
+        json::field(&T::total_maintenance_margin, "total_maintenance_margin").with<Float>().defaulted(),
         json::field(&T::total_initial_margin_rate, "total_initial_margin_rate").with<Float>().defaulted(),
         json::field(&T::total_maintenance_margin_rate, "total_maintenance_margin_rate").with<Float>().defaulted(),
-        json::field(&T::total_available_margin, "total_available_margin").with<Float>());
+        json::field(&T::total_available_margin, "total_available_margin").with<Float>().defaulted());
 };

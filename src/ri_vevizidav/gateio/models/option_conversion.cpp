@@ -77,8 +77,9 @@ std::expected<UnifiedSymbolInfo, GeneralError> to_unified_symbol_info(const Symb
     info.tick_size = contract.order_price_round;
     info.max_qty = static_cast<double>(contract.order_size_max) * contract.multiplier;
     info.min_qty = static_cast<double>(contract.order_size_min) * contract.multiplier;
-    info.max_amount = static_cast<double>(contract.order_size_max);
-    info.min_amount = static_cast<double>(contract.order_size_min);
+    // The size limits count contracts, and bound the quantity above; Gate.io sets no bounds on an order's value.
+    info.max_amount = std::numeric_limits<double>::max();
+    info.min_amount = 0.0;
     info.quanto_multiplier = contract.multiplier;
     return info;
 }
@@ -155,6 +156,18 @@ std::expected<std::optional<UnifiedPosition>, GeneralError> to_unified_position(
     out.initial_margin = 0.0;
     out.leverage = 1.0;
     out.exchange = exchanges::GateIoOption;
+    return out;
+}
+
+zq_core::domain::UnifiedBalance to_unified_balance(const Account& account) {
+    zq_core::domain::UnifiedBalance out;
+    out.exchange = exchanges::GateIoOption;
+    out.coin = account.currency;
+    out.wallet_balance = account.total;
+    out.available_balance = account.available;
+    out.margin_balance = account.equity;
+    out.initial_margin = account.init_margin + account.order_margin;
+    out.maintenance_margin = account.maint_margin;
     return out;
 }
 

@@ -4,9 +4,9 @@
 //
 // - A contract: the underlying's pair (BTC_USDT: BTC/USDT; "Invalid symbol: <underlying>" without "_"), precisions
 //   from the price step and the multiplier, tick size the step, quantity bounds the size limits times the
-//   multiplier, amount bounds the size limits, settle coin "USDT", call or put, delivery at the expiry. A step or
-//   multiplier that is zero, negative or not finite, and an expiry beyond the range of dates, fail naming the
-//   contract.
+//   multiplier, no bounds on the value (amounts 0 to the largest double), settle coin "USDT", call or put, delivery
+//   at the expiry. A step or multiplier that is zero, negative or not finite, and an expiry beyond the range of
+//   dates, fail naming the contract.
 // - An order (keyed by contract name in the unified table): symbol the contract name, quantity |size| times the
 //   contract's multiplier, Market when the price is 0 else Limit, side by the sign of size (none for 0), reduce-only
 //   as Gate.io reports it. "Cannot find symbol info for <contract> in exchange <display text>" for a contract the
@@ -16,12 +16,15 @@
 //   Closed, else a one-way long or short; the liquidation price is the close order's price when that order is a
 //   liquidation, else 0; initial margin 0, leverage 1. An empty position in a contract the table lacks is left out
 //   (none), a non-empty one fails naming the contract.
+// - The options account: one balance in its currency, tagged GateIoOption: wallet balance its total, available its
+//   available, margin balance its equity, initial margin the position and order margins, maintenance margin its own.
 
 #include <expected>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "ri_vevizidav/gateio/models/option_account.h"
 #include "ri_vevizidav/gateio/models/option_contract.h"
 #include "ri_vevizidav/gateio/models/option_order.h"
 #include "ri_vevizidav/gateio/models/option_position.h"
@@ -51,5 +54,7 @@ std::expected<zq_core::domain::UnifiedOrder<OptionOrder<Answer>>, zq_core::domai
 
 std::expected<std::optional<zq_core::domain::UnifiedPosition>, zq_core::domain::GeneralError> to_unified_position(
     const Position& position, zq_core::domain::Exchange exchange, const ContractTable& contracts);
+
+zq_core::domain::UnifiedBalance to_unified_balance(const Account& account);
 
 }  // namespace ri_vevizidav::gateio::models::option

@@ -6,6 +6,7 @@
 #include "platform/text/debug.h"
 #include "zq_core/domain/delivery_date.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/option_name.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/utils/lenient_number.h"
 
@@ -16,6 +17,9 @@ using zq_core::domain::GeneralError;
 
 std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    if (const auto rest = zq_core::domain::option_name_in_quote(pair, extra_params)) {
+        return pair.base + "_" + std::string(*rest);
+    }
     std::string day;
     if (const std::string* millis = extra_param(extra_params, "option_delivery_date")) {
         auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::exchanges::GateIoOption);
@@ -42,6 +46,9 @@ std::expected<std::optional<std::string>, GeneralError> selected_contract(
     const std::string* date = extra_param(extra_params, "option_delivery_date");
     const std::string* strike = extra_param(extra_params, "option_price");
     const std::string* type = extra_param(extra_params, "option_type");
+    if (const auto rest = zq_core::domain::option_name_in_quote(pair, extra_params)) {
+        return std::optional<std::string>(pair.base + "_" + std::string(*rest));
+    }
     if (date == nullptr && strike == nullptr && type == nullptr) return std::nullopt;
     const auto invalid = [](std::string_view key, const std::string& value) {
         return GeneralError("Invalid " + std::string(key) + ": " + platform::text::debug(value));

@@ -5,7 +5,9 @@
 // "option_delivery_date" (milliseconds since the epoch), "option_price" (the strike as Gate.io writes it, kept as
 // given: "70000" and "70000.0" name different contracts) and "option_type" (c, call, p or put in any letter case).
 // A missing parameter leaves its part empty (BTC_USDT--- without any); an option type of any other text leaves the
-// type part empty too, so the name finds no contract and a typo never trades the opposite option.
+// type part empty too, so the name finds no contract and a typo never trades the opposite option. Without any of the
+// three, a pair whose quote holds the rest of the name, as an option's position carries it
+// (BTC/USDT-20211216-5000-P), names that contract (zq_core/domain/option_name.h).
 
 #include <expected>
 #include <optional>
@@ -24,11 +26,11 @@ std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params);
 
 // What an order list or a cancel-all selects. None of "option_delivery_date", "option_price" and "option_type"
-// given: no contract (the caller selects the pair's underlying). Any of them given: the contract the three name,
-// or the refusal of the first that does not read ("Invalid option_type: \"cal\""; a strike reads as a positive
-// number, a type as c, call, p or put) or is missing beside the others ("Missing option_price: option_delivery_date,
-// option_price and option_type name a contract together"), so that a mistyped contract never widens to the whole
-// underlying.
+// given: the contract a position's pair names, else no contract (the caller selects the pair's underlying). Any of
+// them given: the contract the three name, or the refusal of the first that does not read ("Invalid option_type:
+// \"cal\""; a strike reads as a positive number, a type as c, call, p or put) or is missing beside the others
+// ("Missing option_price: option_delivery_date, option_price and option_type name a contract together"), so that a
+// mistyped contract never widens to the whole underlying.
 std::expected<std::optional<std::string>, zq_core::domain::GeneralError> selected_contract(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params);
 

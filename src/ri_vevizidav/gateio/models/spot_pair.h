@@ -1,6 +1,6 @@
 #pragma once
 
-// One Gate.io spot currency pair with its trading rules, as the pair list ("/api/v4/spot/currency_pairs/") gives
+// One Gate.io spot currency pair with its trading rules, as the pair list ("/api/v4/spot/currency_pairs") gives
 // it; the spot and spot-margin markets read the same list. The fields the clients use (the pair's name, base and
 // quote, and the two precisions) are required; the minimum amounts read a number or a text ("" and "UNKNOWN" as
 // absent); every other field reads as absent (empty, zero) when left out.

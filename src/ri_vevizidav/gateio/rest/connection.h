@@ -2,7 +2,8 @@
 
 // One Gate.io market's signed REST connection: the shared market connection (REST client with Gate.io's signer and
 // error hook, the market's host, raw-answer log under the market's target; zq_core/client/rest/market_connection.h)
-// and the cross-margin host (the spot host of the environment), where the account's balances live. Every request
+// and the cross-margin host (the spot host of the environment, or the client's given `rest_host`: every request of a
+// client goes to the host it was given), where the account's balances live. Every request
 // of the Gate.io market clients goes through it: the shared connection's `get`, `del`, `post` and `request` on the
 // market's host, its `send` of a cross-margin address. It is opened by the one construction path
 // (zq_core/client/rest/market_opening.h).
@@ -48,7 +49,8 @@ public:
     Connection(std::string cross_margin_host, zq_core::client::rest::MarketConnection<RestClient> connection)
         : MarketConnection(std::move(connection)), cross_margin_host_(std::move(cross_margin_host)) {}
 
-    // The spot host of the environment (no scheme), where the cross-margin account is asked for.
+    // The spot host of the environment, or the given `rest_host` (no scheme), where the cross-margin account is asked
+    // for.
     const std::string& cross_margin_host() const { return cross_margin_host_; }
 
     // The address of `path` on the cross-margin host (the market's own: the shared connection's `url`).

@@ -8,8 +8,8 @@ namespace ri_vevizidav::gateio {
 using zq_core::client::rest::LoadedInstruments;
 
 Task<models::SymbolInfoList> get_symbol_info(const Connection& connection, const FuturesMarket& market) {
-    auto reply = co_await connection.get(futures_path(market, market.contract_list), nullptr, "get_symbol_info",
-                                         "Get Exchange Info");
+    auto reply =
+        co_await connection.get(futures_path(market, "/contracts"), nullptr, "get_symbol_info", "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::SymbolInfoList>(*reply);
 }
@@ -33,10 +33,12 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
 
 Task<OpenedMarket> open_market(const FuturesMarket& market, zq_core::domain::SharedCache cache, AccountSetup account) {
     auto opened = open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
-    const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
+    // Fetched anew on every construction, and so asked again for a contract listed since (the market's row and the
+    // cache are kept for it).
+    const auto load = [&market, cache](const Connection& connection, const std::string& key) {
         return load_contracts(connection, market, *cache, key);
     };
-    co_return co_await zq_core::client::rest::load_market<models::SymbolInfoList>(std::move(opened), load);
+    co_return co_await zq_core::client::rest::load_market<models::SymbolInfoList>(std::move(opened), load, load);
 }
 
 }  // namespace ri_vevizidav::gateio

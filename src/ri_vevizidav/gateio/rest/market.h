@@ -50,9 +50,6 @@ struct FuturesMarket {
     zq_core::domain::Exchange exchange;
     std::string_view settle;      // "usdt": the paths' "/api/v4/futures/<settle>" and the orders' "settle"
     std::string_view log_target;  // the client's log target
-    // The contract list's path after "/api/v4/futures/<settle>": "/contracts", or "/contracts/" as the BTC-settled
-    // market is asked.
-    std::string_view contract_list;
     // What quantities count (models/contract_conversion.h). `Quanto` also refuses a quantity below one contract's
     // multiplier before counting; `Contract` leaves a count of 0 to the size-limit check.
     ContractUnit unit;
@@ -92,7 +89,6 @@ inline constexpr FuturesMarket linear_market{
     .exchange = zq_core::domain::exchanges::GateIoLinear,
     .settle = "usdt",
     .log_target = "ri_vevizidav::gateio::linear::rest::client",
-    .contract_list = "/contracts",
     .unit = ContractUnit::Quanto,
     .amount_word = "quote",
     .trigger_orders = true,
@@ -110,7 +106,6 @@ inline constexpr FuturesMarket inverse_market{
     .exchange = zq_core::domain::exchanges::GateIoInverse,
     .settle = "btc",
     .log_target = "ri_vevizidav::gateio::inverse::rest::client",
-    .contract_list = "/contracts/",
     .unit = ContractUnit::Contract,
     .amount_word = "CONT",
     .trigger_orders = false,

@@ -35,7 +35,7 @@ protected:
 
     MarketClient(const FuturesMarket& market, OpenedMarket opened);
 
-    MarketView view() const { return MarketView{connection_, *market_, symbol_info_, unified_symbol_info_}; }
+    MarketView view() const { return MarketView{connection_, *market_, symbol_info_, unified_symbol_info_, *this}; }
     // "<Exchange debug name><what>": the refusal of an operation the market does not offer.
     GeneralError not_offered(std::string_view what) const {
         return GeneralError(platform::text::debug(market_->exchange) + std::string(what));

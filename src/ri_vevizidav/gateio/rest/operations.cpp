@@ -20,7 +20,6 @@
 namespace ri_vevizidav::gateio {
 
 using platform::json::Value;
-using zq_core::client::rest::PageRead;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::ExchangeError;
 using zq_core::domain::ExchangeErrorKind;
@@ -240,29 +239,17 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         }
     }
     std::vector<UnifiedOrder<models::GetOrderResult>> orders;
-    // Gate.io answers at most 100 orders a page without a "limit": a full page is followed by the next "offset".
-    const auto read_page = [&](const std::optional<std::uint64_t>& offset) -> Task<PageRead<std::uint64_t>> {
-        if (offset) params.insert_or_assign("offset", std::to_string(*offset));
-        auto reply = co_await view.connection.get(futures_path(view.market, "/orders"), &params, "get_open_orders",
-                                                  "Get all open order");
-        if (!reply) co_return std::unexpected(std::move(reply.error()));
-        auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
-        if (!records) co_return std::unexpected(std::move(records.error()));
-        for (const auto& record : *records) {
-            auto order = models::to_unified_order(record, view.market.exchange, view.symbols);
-            if (!order) co_return std::unexpected(std::move(order.error()));
-            orders.push_back(std::move(*order));
-        }
-        PageRead<std::uint64_t> read;
-        if (records->empty()) co_return read;
-        read.mark = std::to_string(records->front().id);
-        if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
-        co_return read;
+    const auto take = [&](const models::GetOrderResult& record) -> Task<void> {
+        const auto listed = co_await view.client.instruments_listing(record.contract);
+        auto order = models::to_unified_order(record, view.market.exchange, listed.unified_symbol_info());
+        if (!order) co_return std::unexpected(std::move(order.error()));
+        orders.push_back(std::move(*order));
+        co_return Result<void>{};
     };
-    auto reading = zq_core::client::rest::read_list<std::uint64_t>(
-        read_page, open_orders_paging,
-        zq_core::client::rest::list_asked(params, {"limit", "page", "offset", "last_id"}));
-    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+    const auto asked = zq_core::client::rest::list_asked(params, {"limit", "page", "offset", "last_id"});
+    auto read = co_await read_offset_pages<models::GetOrderResult>(
+        view.connection, futures_path(view.market, "/orders"), params, asked, take);
+    if (!read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }
 
@@ -271,27 +258,36 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
         co_return std::unexpected(GeneralError(platform::text::display(view.market.exchange) +
                                                " API does not support get open positions yet!"));
     }
-    std::vector<zq_core::domain::UnifiedPosition> positions;
     // Gate.io pages the positions as it pages the orders: a full page of 100 is followed by the next "offset".
-    const auto read_page = [&](const std::optional<std::uint64_t>& offset) -> Task<PageRead<std::uint64_t>> {
+    models::PositionList records;
+    const auto read_page =
+        [&](const std::optional<std::uint64_t>& offset) -> Task<zq_core::client::rest::PageRead<std::uint64_t>> {
         QueryParams params;
         if (offset) params.emplace("offset", std::to_string(*offset));
         auto reply = co_await view.connection.get(futures_path(view.market, "/positions"), offset ? &params : nullptr,
                                                   "get_open_positions", "Get open positions");
         if (!reply) co_return std::unexpected(std::move(reply.error()));
-        auto records = read_answer<models::PositionList>(*reply);
-        if (!records) co_return std::unexpected(std::move(records.error()));
-        for (const auto& record : *records) {
-            auto position = models::to_unified_position(record, view.market.exchange, view.contracts);
-            if (!position) co_return std::unexpected(std::move(position.error()));
-            if (*position) positions.push_back(std::move(**position));
-        }
-        PageRead<std::uint64_t> read;
-        if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
+        auto page = read_answer<models::PositionList>(*reply);
+        if (!page) co_return std::unexpected(std::move(page.error()));
+        zq_core::client::rest::PageRead<std::uint64_t> read;
+        if (page->size() >= open_orders_page_size) read.next = offset.value_or(0) + page->size();
+        records.insert(records.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
         co_return read;
     };
     auto reading = zq_core::client::rest::read_every_page<std::uint64_t>(read_page, positions_paging);
     if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+    // A contract listed since the client was built asks the list again once.
+    std::vector<std::string> held;
+    for (const auto& record : records) {
+        if (record.size != 0) held.push_back(record.contract);
+    }
+    const auto listed = co_await view.client.instruments_listing(std::move(held));
+    std::vector<zq_core::domain::UnifiedPosition> positions;
+    for (const auto& record : records) {
+        auto position = models::to_unified_position(record, view.market.exchange, listed.symbol_info());
+        if (!position) co_return std::unexpected(std::move(position.error()));
+        if (*position) positions.push_back(std::move(**position));
+    }
     co_return positions;
 }
 
@@ -327,10 +323,10 @@ Task<bool> get_hedge_mode(MarketView view) {
 
 Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection, const FuturesMarket& market,
                                                     std::optional<CurrencyPair> symbol) {
-    std::string segment;
-    if (symbol) zq_core::utils::append_percent_encoded(segment, contract_name(*symbol));
-    auto reply = co_await connection.get(futures_path(market, "/contracts/" + segment), nullptr, "get_fundingrate_info",
-                                         "Get Exchange Info");
+    std::string path = "/contracts";
+    if (symbol) zq_core::utils::append_percent_encoded(path.append("/"), contract_name(*symbol));
+    auto reply =
+        co_await connection.get(futures_path(market, path), nullptr, "get_fundingrate_info", "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::SymbolInfoResult>(*reply);
 }

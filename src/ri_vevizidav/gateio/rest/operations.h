@@ -19,6 +19,7 @@
 #include "ri_vevizidav/gateio/models/order_conversion.h"
 #include "ri_vevizidav/gateio/rest/connection.h"
 #include "zq_core/client/rest/list_pages.h"
+#include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange_error.h"
@@ -61,12 +62,39 @@ inline constexpr zq_core::client::rest::ListPaging positions_paging{.what = "Ope
 // next.
 inline constexpr std::size_t open_orders_page_size = 100;
 
-// What an operation reads of its client.
+// An open-order list on `path` (the signed query `params`) read whole, by Gate.io's "offset" (a full page of 100 is
+// followed by the next), each record of type Record handed to `take` (which fails the list with its error); the one
+// page the caller's own paging parameters name, as `asked` tells (`list_asked(params, {<its paging keys>})`).
+template <class Record, class Take>
+Task<void> read_offset_pages(const Connection& connection, std::string path, QueryParams& params,
+                             zq_core::client::rest::ListAsked asked, Take take) {
+    using zq_core::client::rest::PageRead;
+    const auto read_page = [&](const std::optional<std::uint64_t>& offset) -> Task<PageRead<std::uint64_t>> {
+        if (offset) params.insert_or_assign("offset", std::to_string(*offset));
+        auto reply = co_await connection.get(path, &params, "get_open_orders", "Get all open order");
+        if (!reply) co_return std::unexpected(std::move(reply.error()));
+        auto records = read_answer<std::vector<Record>>(*reply);
+        if (!records) co_return std::unexpected(std::move(records.error()));
+        for (auto& record : *records) {
+            if (auto taken = co_await take(record); !taken) co_return std::unexpected(std::move(taken.error()));
+        }
+        PageRead<std::uint64_t> read;
+        if (records->empty()) co_return read;
+        read.mark = std::to_string(records->front().id);
+        if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
+        co_return read;
+    };
+    co_return co_await zq_core::client::rest::read_list<std::uint64_t>(read_page, open_orders_paging, asked);
+}
+
+// What an operation reads of its client: its connection, row and tables, and the client, whose tables a list's
+// record of a contract listed since asks for (zq_core/client/rest/market_client_base.h).
 struct MarketView {
     const Connection& connection;
     const FuturesMarket& market;
     const models::ContractTable& contracts;
     const zq_core::client::rest::UnifiedSymbolTable& symbols;
+    const zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>& client;
 };
 
 template <class Entry>
@@ -114,7 +142,7 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketVie
 // ("/api/v4/futures/<settle>/accounts").
 Task<bool> get_hedge_mode(MarketView view);
 
-// GET "/contracts/<name>" ("/contracts/" without a pair).
+// GET "/contracts/<name>" ("/contracts" without a pair).
 Task<models::SymbolInfoResult> get_fundingrate_info(const Connection& connection, const FuturesMarket& market,
                                                     std::optional<zq_core::domain::CurrencyPair> symbol);
 

@@ -93,7 +93,7 @@ protected:
 private:
     SpotClient(const SpotMarket& market, OpenedSpotMarket opened);
 
-    SpotView view() const { return SpotView{connection_, *market_, symbol_info_, unified_symbol_info_}; }
+    SpotView view() const { return SpotView{connection_, *market_, symbol_info_, unified_symbol_info_, *this}; }
 
     const SpotMarket* market_;
 };

@@ -9,7 +9,7 @@ using zq_core::client::rest::LoadedInstruments;
 
 Task<models::spot::SymbolInfoList> get_currency_pairs(const Connection& connection) {
     auto reply =
-        co_await connection.get("/api/v4/spot/currency_pairs/", nullptr, "get_symbol_info", "Get Exchange Info");
+        co_await connection.get("/api/v4/spot/currency_pairs", nullptr, "get_symbol_info", "Get Exchange Info");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_answer<models::spot::SymbolInfoList>(*reply, "symbol_info");
 }
@@ -34,10 +34,12 @@ Task<LoadedInstruments<models::spot::SymbolInfoList>> load_pairs(const Connectio
 Task<OpenedSpotMarket> open_spot_market(const SpotMarket& market, zq_core::domain::SharedCache cache,
                                         AccountSetup account) {
     auto opened = open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
-    const auto load = [&market, &cache](const Connection& connection, const std::string& key) {
+    // Fetched anew on every construction, and so asked again for a pair listed since (the market's row and the cache
+    // are kept for it).
+    const auto load = [&market, cache](const Connection& connection, const std::string& key) {
         return load_pairs(connection, market, *cache, key);
     };
-    co_return co_await zq_core::client::rest::load_market<models::spot::SymbolInfoList>(std::move(opened), load);
+    co_return co_await zq_core::client::rest::load_market<models::spot::SymbolInfoList>(std::move(opened), load, load);
 }
 
 }  // namespace ri_vevizidav::gateio

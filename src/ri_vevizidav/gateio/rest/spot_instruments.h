@@ -1,6 +1,6 @@
 #pragma once
 
-// A spot market's currency-pair list ("/api/v4/spot/currency_pairs/"), fetched every time a client is built: the
+// A spot market's currency-pair list ("/api/v4/spot/currency_pairs"), fetched every time a client is built: the
 // client keeps the fetched pairs and their unified form, converted from them (one list for the checks of an order
 // and the conversion of its answer), and stores the list under the market's own entry of the shared cache
 // (zq_core/client/rest/instrument_cache.h, `converted_and_stored`).

@@ -175,7 +175,8 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
         auto records = read_answer<std::vector<models::spot::GetOrderResult>>(*reply);
         if (!records) co_return std::unexpected(std::move(records.error()));
         for (const auto& record : *records) {
-            auto order = models::spot::to_unified_order(record, view.market.exchange, view.symbols);
+            const auto listed = co_await view.client.instruments_listing(record.currency_pair);
+            auto order = models::spot::to_unified_order(record, view.market.exchange, listed.unified_symbol_info());
             if (!order) co_return std::unexpected(std::move(order.error()));
             orders.push_back(std::move(*order));
         }

@@ -19,12 +19,14 @@
 
 namespace ri_vevizidav::gateio {
 
-// What a spot operation reads of its client.
+// What a spot operation reads of its client: its connection, row and tables, and the client, whose tables a list's
+// record of a pair listed since asks for (zq_core/client/rest/market_client_base.h).
 struct SpotView {
     const Connection& connection;
     const SpotMarket& market;
     const SpotPairTable& pairs;
     const zq_core::client::rest::UnifiedSymbolTable& symbols;
+    const zq_core::client::rest::MarketClientBase<Connection, models::spot::SymbolInfoResult>& client;
 };
 
 // POST "/api/v4/spot/orders".

@@ -1,7 +1,5 @@
 #include "ri_vevizidav/mexc/models/futures_symbol_rules.h"
 
-#include <limits>
-
 namespace ri_vevizidav::mexc::models::futures {
 
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(
@@ -19,16 +17,10 @@ std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_in
         info.quantity_precision = *quantity_precision;
         info.price_precision = *price_precision;
         info.tick_size = contract.price_unit;
-        info.min_amount = contract.min_vol;
-        info.max_amount = contract.max_vol;
-        if (bounds == QuantityBounds::ContractSize) {
-            info.min_qty = contract.contract_size;
-            info.max_qty = std::numeric_limits<double>::max();
-        } else {
-            info.min_qty = contract.min_vol;
-            info.max_qty = contract.max_vol;
-            info.quanto_multiplier = contract.contract_size;
-        }
+        // The volumes bound the quantity in coins on the linear market, in contracts on the inverse one.
+        info.quanto_multiplier = contract.contract_size;
+        binance::models::set_volume_bounds(info, contract.min_vol, contract.max_vol,
+                                           bounds == QuantityBounds::ContractSize ? contract.contract_size : 1.0);
         info.exchange = exchange;
         table.insert_or_assign(contract.symbol, std::move(info));
     }

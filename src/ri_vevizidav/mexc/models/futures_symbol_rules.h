@@ -3,8 +3,10 @@
 // The unified symbol-information table of a futures contract list, one entry per contract under MEXC's contract
 // symbol (BTC_USDT; a later record of the same symbol replaces an earlier one), for both futures markets alike:
 // the pair of the base and quote coins, quantity precision from the contract size's decimals, price precision and
-// tick from the price unit, amounts from `min_vol` to `max_vol`. What sets the markets apart is how an order's
-// quantity is bounded (`QuantityBounds`). Fails for a contract size or price unit that has no decimal count.
+// tick from the price unit, the contract size as quanto multiplier, no bounds on an order's value (amounts from 0 to
+// the largest double: MEXC sets none). What sets the markets apart is the unit of an order's quantity, in which
+// `min_vol` to `max_vol` contracts bound it (`QuantityBounds`). Fails for a contract size or price unit that has no
+// decimal count.
 
 #include <cstdint>
 #include <expected>
@@ -20,8 +22,8 @@ namespace ri_vevizidav::mexc::models::futures {
 using binance::models::SymbolInfoMap;
 
 enum class QuantityBounds : std::uint8_t {
-    ContractSize,  // at least the contract size, no upper bound (USDT-margined)
-    Volume,        // from `min_vol` to `max_vol`, the contract size as quanto multiplier (coin-margined)
+    ContractSize,  // in coins: `min_vol` to `max_vol` times the contract size (USDT-margined)
+    Volume,        // in contracts: `min_vol` to `max_vol` (coin-margined)
 };
 
 std::expected<SymbolInfoMap, zq_core::domain::GeneralError> to_unified_symbol_info(

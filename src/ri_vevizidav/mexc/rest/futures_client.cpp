@@ -5,28 +5,11 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/mexc/rest/operations.h"
 #include "zq_core/domain/refused_before_sending.h"
-#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 
 namespace ri_vevizidav::mexc {
 
 using zq_core::domain::GeneralError;
-
-namespace {
-
-// How many contracts of `contract_size` a quantity is, in exact decimals (0.0003 of 0.0001 is 3); none when either
-// has no decimal form or the size is zero.
-std::optional<double> contract_count(double quantity, double contract_size) {
-    using zq_core::utils::Decimal;
-    const auto amount = Decimal::from_f64(quantity);
-    const auto size = Decimal::from_f64(contract_size);
-    if (!amount || !size) return std::nullopt;
-    const auto count = amount->checked_div(*size);
-    if (!count) return std::nullopt;
-    return count->to_f64();
-}
-
-}  // namespace
 
 std::expected<models::futures::SymbolInfoMap, GeneralError> FuturesVenue::to_unified_symbol_info(const Contracts& list,
                                                                                                  const Market& market) {
@@ -44,25 +27,13 @@ std::expected<double, GeneralError> FuturesVenue::placed_quantity(const zq_core:
     const auto quantity_refused = [&] {
         return zq_core::domain::refused_before_sending(
             binance::message_with_numbers(market.check_numbers, "The quantity is invalid: ", quantity,
-                                          ", quantity must be within: ", rules->min_qty));
+                                          ", quantity must be within: ", rules->min_qty, " and: ", rules->max_qty));
     };
-    if (!(quantity >= rules->min_qty)) return std::unexpected(quantity_refused());
-    // A quantity the decimal helpers cannot cut (infinite, beyond their range) is refused with the same text.
+    // The contract's volumes, in the unit of the market's quantities (symbol rules).
+    if (!(quantity >= rules->min_qty && quantity <= rules->max_qty)) return std::unexpected(quantity_refused());
+    // A quantity the decimal helpers cannot cut (beyond their range) is refused with the same text.
     const auto truncated = zq_core::utils::truncate_to_precision(quantity, rules->quantity_precision);
-    if (!truncated) return std::unexpected(quantity_refused());
-    const auto value_refused = [&](double value) {
-        return zq_core::domain::refused_before_sending(
-            binance::message_with_numbers(market.check_numbers, "The order value is invalid: ", value,
-                                          ", order value must be greater than: ", rules->min_amount));
-    };
-    // The contract's minimum volume is a count of contracts: on the linear market the quantity's count of contracts
-    // of the contract size (`min_qty` there), on the inverse one the quantity itself, which counts contracts.
-    const auto contracts = market.bounds == models::futures::QuantityBounds::ContractSize
-                               ? contract_count(*truncated, rules->min_qty)
-                               : std::optional<double>(*truncated);
-    if (!contracts || !(*contracts >= rules->min_amount)) {
-        return std::unexpected(value_refused(contracts ? *contracts : *truncated));
-    }
+    if (!truncated || !(*truncated >= rules->min_qty)) return std::unexpected(quantity_refused());
     return *truncated;
 }
 

@@ -6,13 +6,10 @@
 //
 // What MEXC sets apart: its own contract list ("/api/v1/contract/detail", one cache entry for both markets) keyed
 // by the contract's symbol ("BTC_USDT"), and the checks of a placement, with the contract's unified rules: the
-// quantity at least `min_qty` (linear: the contract size; inverse: `min_vol`) and truncated to
-// `quantity_precision`, then, for every order type, the order's size against `min_amount` (`min_vol`, a count of
-// contracts): linear, the truncated quantity's count of contracts (quantity ÷ contract size); inverse, the truncated
-// quantity, which counts contracts. "The quantity is invalid: <quantity>, quantity must be within: <min_qty>", "The
-// order value is invalid: <contracts>, order value must be greater than: <min_amount>" (the row's number form),
-// "This currency pair is invalid: CurrencyPair { base: "BTC", quote: "USDT" }" for an unlisted pair. Its depth
-// snapshot asks for "BTC_USDT".
+// quantity within `min_qty` and `max_qty` (the contract's minimum and maximum volume, in coins on the linear market
+// and in contracts on the inverse one) and truncated to `quantity_precision`. "The quantity is invalid: <quantity>,
+// quantity must be within: <min_qty> and: <max_qty>" (the row's number form), "This currency pair is invalid:
+// CurrencyPair { base: "BTC", quote: "USDT" }" for an unlisted pair. Its depth snapshot asks for "BTC_USDT".
 
 #include <expected>
 #include <optional>

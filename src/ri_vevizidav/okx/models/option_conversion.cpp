@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/text/float.h"
+#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/utils/time.h"
@@ -47,8 +48,12 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_option_symbol_info(const s
     for (const auto& record : list) {
         auto pair = zq_core::domain::CurrencyPair::from_delimited_symbol(record.underlying, {'-'});
         if (!pair) return std::unexpected(std::move(pair.error()));
-        const auto quantity_precision = zq_core::utils::get_precision(record.contract_multiplier);
-        if (!quantity_precision) {
+        // One contract is contract value × multiplier of the underlying (1 × 0.01 BTC): the unit every quantity of
+        // the option is counted in, orders and positions alike.
+        const double unit = zq_core::utils::decimal_product(record.contract_value, record.contract_multiplier);
+        const double lot = zq_core::utils::decimal_product(record.lot_size > 0.0 ? record.lot_size : 1.0, unit);
+        const auto quantity_precision = zq_core::utils::get_precision(lot);
+        if (!std::isfinite(lot) || !(lot > 0.0) || !quantity_precision) {
             return unreadable(record, "contract multiplier", platform::text::float_display(record.contract_multiplier));
         }
         const auto price_precision = zq_core::utils::get_precision(record.tick_size);
@@ -64,11 +69,12 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_option_symbol_info(const s
         info.option_info = std::move(*option);
         info.exchange = exchange;
         info.tick_size = record.tick_size;
-        info.max_qty = record.max_market_size * record.contract_multiplier;
-        info.min_qty = record.min_size * record.contract_multiplier;
-        info.max_amount = record.max_market_size;
-        info.min_amount = 1.0;
-        info.quanto_multiplier = record.contract_multiplier;
+        info.max_qty = zq_core::utils::decimal_product(record.max_market_size, unit);
+        info.min_qty = zq_core::utils::decimal_product(record.min_size, unit);
+        // The sizes count contracts and bound the quantity above; OKX sets no bounds on an option order's value.
+        info.max_amount = std::numeric_limits<double>::max();
+        info.min_amount = 0.0;
+        info.quanto_multiplier = unit;
         out.insert_or_assign(record.instrument_id, std::move(info));
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "zq_core/domain/delivery_date.h"
 #include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/option_name.h"
 #include "zq_core/domain/symbol_info.h"
 
 namespace ri_vevizidav::okx::models {
@@ -10,6 +11,9 @@ using zq_core::domain::extra_param;
 
 std::expected<std::string, zq_core::domain::GeneralError> option_instrument_id(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params) {
+    if (const auto rest = zq_core::domain::option_name_in_quote(pair, extra_params)) {
+        return pair.base + "-" + std::string(*rest);
+    }
     std::string day;
     if (const std::string* millis = extra_param(extra_params, "option_delivery_date")) {
         auto date = zq_core::domain::get_delivery_date(*millis, zq_core::domain::exchanges::OkxOption);

@@ -5,6 +5,8 @@
 // epoch), "option_price" (the strike as OKX writes it, kept as given) and "option_type" (c, call, p or put in any
 // letter case). A missing parameter leaves its part empty (BTC-USD--- without any); an option type of any other
 // text leaves the type part empty too, so the id names no instrument and a typo never trades the opposite option.
+// Without any of the three, a pair whose quote holds the rest of the id, as an option's position carries it
+// (BTC/USD-240628-60000-C), names that instrument (zq_core/domain/option_name.h).
 
 #include <expected>
 #include <optional>

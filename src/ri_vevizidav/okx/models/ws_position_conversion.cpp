@@ -7,6 +7,7 @@
 
 #include "platform/text/display.h"
 #include "platform/text/float.h"
+#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::okx::ws_models {
@@ -68,7 +69,10 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const Position&
     if (rules == PositionRules::Swap) {
         unified.quantity = std::fabs(info.quanto_multiplier ? pos * *info.quanto_multiplier : pos * scale);
     } else {
-        unified.quantity = std::fabs(position.avail_pos.value_or(0.0)) * scale;
+        // An option's contracts in its underlying, the unit its orders take (its contract value × multiplier).
+        const double contracts = std::fabs(position.avail_pos.value_or(0.0));
+        unified.quantity = info.quanto_multiplier ? zq_core::utils::decimal_product(contracts, *info.quanto_multiplier)
+                                                  : contracts * scale;
     }
     // An inverse swap's quantity is its contracts' face value already, in the quote currency orders are placed in.
     const bool face_value = rules == PositionRules::Swap && zq_core::domain::is_inverse(exchange);

@@ -6,7 +6,8 @@
 //   placed in; the symbol information's pair. The value of a linear swap is OKX's "notionalUsd"; that of an inverse
 //   swap its contracts' face value in the quote currency (|"pos"| × the contract value, 12,500 USD for 125 contracts
 //   of 100 USD), which needs no price.
-// - Options: quantity = |"availPos"| ÷ 10^quantity_precision; the pair's quote extended with the expiry, strike and
+// - Options: quantity = |"availPos"| × the option's unit (`quanto_multiplier`: contract value × multiplier, the
+//   unit its orders take; ÷ 10^quantity_precision without one); the pair's quote extended with the expiry, strike and
 //   kind (USD-240628-60000-C) when the instrument is an option; an initial margin of quantity × entry ÷ leverage when
 //   OKX sends none.
 //

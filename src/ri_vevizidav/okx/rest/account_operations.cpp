@@ -45,6 +45,12 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         read_page, {.what = "Open orders", .max_pages = max_open_order_pages},
         zq_core::client::rest::list_asked(*params, {"after", "before", "limit"}));
     if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+    if (query.listings != nullptr && query.contract_sizes != nullptr) {
+        std::vector<std::string> instruments;
+        for (const auto& order : orders) instruments.push_back(order.instrument_id);
+        const auto listed = co_await query.listings->instruments_listing(std::move(instruments));
+        co_return models::to_unified_orders(std::move(orders), policy.exchange, &listed.symbol_info(), policy.report);
+    }
     co_return models::to_unified_orders(std::move(orders), policy.exchange, query.contract_sizes, policy.report);
 }
 

@@ -51,7 +51,8 @@ Task<OpenedMarket<Record>> open_market(const MarketSetup& market, UnifiedConvers
     const auto to_unified = [convert, exchange = market.exchange](const models::Response<Record>& list) {
         return convert(list.result, exchange);
     };
-    const auto fetch = [&market](const Connection& connection) { return fetch_list<Record>(connection, market); };
+    // Kept to ask the list again: the market's setup by value.
+    const auto fetch = [market](const Connection& connection) { return fetch_list<Record>(connection, market); };
     co_return co_await zq_core::client::rest::load_cached_market<models::Response<Record>>(
         std::move(opened), std::move(cache), to_unified, fetch, market.log_target,
         zq_core::client::rest::UnconvertibleCache::Fails);

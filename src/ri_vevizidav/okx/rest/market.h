@@ -90,7 +90,6 @@ inline constexpr OrderPolicy option_policy{.exchange = zq_core::domain::exchange
                                            .client_order_id = ClientOrderIdRule::Unchecked,
                                            .extras = option_order_extras,
                                            .instrument_namer = &models::option_instrument_id,
-                                           .market_buy = MarketBuySize::WholeAmount,
                                            .position_side = false};
 
 // A spot order is a cash order whose market buy is sized in the base currency ("tgtCcy" "base_ccy"); a

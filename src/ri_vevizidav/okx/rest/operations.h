@@ -15,6 +15,7 @@
 
 #include "ri_vevizidav/okx/rest/connection.h"
 #include "ri_vevizidav/okx/rest/order_entry.h"
+#include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/order_request.h"
@@ -63,6 +64,10 @@ struct OpenOrderQuery {
     // The market's own instruments, whose contract sizes turn OKX's counts into base quantities: the orders of any
     // other instrument are left out; none: every order, its quantity as OKX gives it.
     const models::InstrumentTable* contract_sizes = nullptr;
+    // The client whose tables an order of an instrument listed since asks for, its instrument list asked again once
+    // (zq_core/client/rest/market_client_base.h); none where another market's orders share the answer (the swaps'),
+    // whose instruments the table never holds.
+    const zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>* listings = nullptr;
     // The refusal of a "limit" outside 1 to 100; check_limit's own text when empty.
     std::string_view limit_refusal = {};
 };

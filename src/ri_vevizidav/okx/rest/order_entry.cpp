@@ -108,27 +108,60 @@ void put_order_id(json::Value::Object& entry, const zq_core::domain::OrderId& id
 
 std::string number_text(double value) { return platform::text::float_display(value); }
 
-// A market buy's amount: trunc(quantity × price) in decimal, at least 1.
-Result<std::string> market_buy_amount(const zq_core::domain::OrderRequest& request,
-                                      const models::SymbolInfoResult& instrument) {
-    const auto refusal = [&] {
+// What one contract of an option is in its underlying: contract value × multiplier (1 × 0.01 BTC).
+std::expected<Decimal, bool> option_unit(const models::SymbolInfoResult& instrument) {
+    auto value = step_of(instrument.contract_value);
+    auto multiplier = step_of(instrument.contract_multiplier);
+    if (!value || !multiplier) return std::unexpected(false);
+    auto unit = value->checked_mul(*multiplier);
+    if (!unit || unit->is_zero()) return std::unexpected(false);
+    return *unit;
+}
+
+// An option's "sz": the quantity (in the underlying) as a whole number of lots of contracts, within the bounds.
+Result<std::string> option_size(double quantity, const models::SymbolInfoResult& instrument) {
+    auto unit = option_unit(instrument);
+    if (!unit) return invalid_step("contract multiplier", instrument.contract_multiplier);
+    auto lot = step_of(instrument.lot_size > 0.0 ? instrument.lot_size : 1.0);
+    if (!lot) return invalid_step("lot size", instrument.lot_size);
+    const auto shown_in_underlying = [&](double contracts) {
+        return zq_core::utils::decimal_product(contracts, unit->to_f64());
+    };
+    const auto out_of_bounds = [&] {
         std::string message = "The quantity is invalid: ";
-        platform::text::write_float_debug(message, request.quantity);
-        message.append(", in market order the quantity multiply market price must be more than: ");
-        platform::text::write_float_debug(message, instrument.lot_size);
+        platform::text::write_float_display(message, quantity);
+        message.append(", quantity must be within: ");
+        platform::text::write_float_display(message, shown_in_underlying(instrument.min_size));
+        message.append(", and: ");
+        platform::text::write_float_display(
+            message, shown_in_underlying(std::min(instrument.max_limit_size, instrument.max_market_size)));
         return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
     };
-    auto quantity = Decimal::from_f64(request.quantity);
-    auto price = Decimal::from_f64(request.price);
-    if (!quantity || !price) return refusal();
-    auto amount = quantity->checked_mul(*price);
-    if (!amount || *amount < Decimal::from_i64(1)) return refusal();
-    return amount->trunc().normalize().to_string();
+    auto base = Decimal::from_f64(quantity);
+    if (!base) return out_of_bounds();
+    auto count = base->checked_div(*unit);
+    if (!count) return out_of_bounds();
+    auto lots = count->checked_div(*lot);
+    if (!lots || lots->trunc() != *lots) {
+        std::string message = "The quantity is invalid: ";
+        platform::text::write_float_display(message, quantity);
+        message.append(", it must be a whole multiple of the option's lot, ");
+        auto lot_in_underlying = lot->checked_mul(*unit);
+        platform::text::write_float_display(message, lot_in_underlying ? lot_in_underlying->to_f64() : 0.0);
+        return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
+    }
+    const Decimal contracts = count->normalize();
+    const double n = contracts.to_f64();
+    if (!(n >= instrument.min_size && n <= instrument.max_limit_size && n <= instrument.max_market_size)) {
+        return out_of_bounds();
+    }
+    return contracts.to_string();
 }
 
 }  // namespace
 
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy) {
+    if (policy.size_rule == SizeRule::OptionContracts) return option_size(quantity, instrument);
     double count_value = quantity;
     std::string count_text;
     if (policy.size_rule == SizeRule::BaseQuantity) {
@@ -142,10 +175,7 @@ Result<std::string> order_size(double quantity, const models::SymbolInfoResult& 
         auto count = base->checked_div(*value);
         if (!count) return invalid_quantity(quantity, instrument.contract_value);
         Decimal contracts = on_lot(*count, instrument.lot_size);
-        const bool by_multiplier = policy.size_rule == SizeRule::OptionContracts
-                                       ? instrument.contract_value != 1.0
-                                       : instrument.contract_multiplier != 1.0;
-        if (by_multiplier) {
+        if (instrument.contract_multiplier != 1.0) {
             auto multiplier = step_of(instrument.contract_multiplier);
             if (!multiplier) return invalid_step("contract multiplier", instrument.contract_multiplier);
             auto divided = contracts.checked_div(*multiplier);
@@ -302,11 +332,7 @@ Result<json::Value::Object> entry_on(const Table& instruments, const zq_core::do
 Result<json::Value::Object> order_entry(const models::InstrumentTable& instruments,
                                         const zq_core::domain::OrderRequest& request, const OrderPolicy& policy) {
     return entry_on(instruments, request, policy, [&](const models::SymbolInfoResult& instrument) {
-        // Every order's contract count is checked against the instrument's limits, a market buy sized by its
-        // amount too.
-        auto size = placement_size(request, instrument, policy);
-        if (!size || policy.market_buy != MarketBuySize::WholeAmount || !is_market_buy(request)) return size;
-        return market_buy_amount(request, instrument);
+        return placement_size(request, instrument, policy);
     });
 }
 

@@ -36,7 +36,9 @@ enum class SizeRule : std::uint8_t {
     Contracts,
     // The quantity itself.
     BaseQuantity,
-    // As Contracts, but the count is divided by the multiplier only when the contract value is not 1 (options).
+    // Options: the quantity is in the underlying (BTC), as the option's trading rules are; it goes out as contracts of
+    // contract value × multiplier each (0.01 BTC), and must be a whole multiple of the lot size's contracts: any
+    // other quantity is refused, never cut to another figure.
     OptionContracts,
 };
 
@@ -69,10 +71,6 @@ enum class MarketBuySize : std::uint8_t {
     AsOrdered,     // by the size rule, as any other order (the swaps)
     BaseCurrency,  // spot: the base quantity, with "tgtCcy" "base_ccy"
     QuoteAmount,   // spot: the quote amount: quantity × price, cut the same way
-    // Options: trunc(quantity × price) in decimal, refused below 1 ("The quantity is invalid: <quantity>, in market
-    // order the quantity multiply market price must be more than: <lot size>"), once the contract count passed
-    // the size check every order passes.
-    WholeAmount,
 };
 
 // One extra parameter a market takes: its text goes under `key` (and `second_key` when set), unchanged.
@@ -142,7 +140,9 @@ Result<std::string> instrument_id(const zq_core::domain::CurrencyPair& pair,
 // checked against the instrument's minimum size,
 // maximum limit size and maximum market size: "The quantity is invalid: <quantity>, one contract value is: <ctVal>,
 // so quantity must be greater than: <ctVal>" when outside; "The contract value is invalid: <ctVal>" (or the
-// multiplier) for a zero or non-finite step.
+// multiplier) for a zero or non-finite step. An option's quantity outside its bounds is refused in its own unit
+// ("The quantity is invalid: 0.005, quantity must be within: 0.01, and: 50"), one that is no whole number of lots
+// with "The quantity is invalid: 0.057, it must be a whole multiple of the option's lot, 0.01".
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 
 // The placement's "sz" by the policy's placement rule, in contracts cut down to the instrument's "lotSz" (5.37

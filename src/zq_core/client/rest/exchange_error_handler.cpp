@@ -50,11 +50,17 @@ bool logged_at_error(ExchangeErrorKind kind) {
     }
 }
 
-// The venue's own refusal in a body under a status with a rule of its own: the hook's error, when it read a code.
+// The venue's own refusal in a body under a status with a rule of its own: the hook's error, when it read one: a code,
+// or a refusal it typed without one (a venue without codes: Gate.io's label and text). An error of no kind without a
+// code (the start of a body it did not read) and a ParsingError state nothing.
 std::optional<ExchangeError> body_refusal(const ErrorHandlerBase& handler, const RestResponse& response) {
     if (response.content.empty()) return std::nullopt;
     std::optional<ExchangeError> error = handler.fallback(response);
-    if (!error || !error->code) return std::nullopt;
+    if (!error) return std::nullopt;
+    if (error->code) return error;
+    if (error->kind() == ExchangeErrorKind::Unknown || error->kind() == ExchangeErrorKind::ParsingError) {
+        return std::nullopt;
+    }
     return error;
 }
 

@@ -15,9 +15,10 @@
 // no error for the bodies its exchange sends with a successful answer. Under a status with a rule (401, 429, 503,
 // 504, and 403 or 418 for some exchanges: KuCoin's, Zoomex's and Bybit's 403, Binance's 418, rows of data in
 // exchange_error_handler.cpp) the rule decides the type, and the hook is asked for the venue's refusal in a non-empty
-// body: when it reads a code, the error carries that code and the venue's text (and a rate limit the wait the venue
-// stated); otherwise the rule's own text (the start of the body, as `unsuccessful_status_error` shows it, or the
-// rule's fixed text).
+// body: when it reads the venue's refusal (a code, or a refusal typed without one, of a venue without codes: Gate.io's
+// label and message), the error carries that code and the venue's text (and a rate limit the wait the venue stated);
+// otherwise the rule's own text (the start of the body, as `unsuccessful_status_error` shows it, or the rule's fixed
+// text).
 // A 4xx answer whose body the hook cannot read (its ParsingError) is a refusal all the same, the request was not
 // carried out: `unsuccessful_status_error` of the answer.
 //

@@ -17,8 +17,8 @@
 // its entries. The exchange instantiates it once per list type, in the unit that fetches the list.
 //
 // An exchange that asks for its list on every construction takes `converted_and_stored` instead; a table that a
-// long-lived reader keeps after the construction, and asks again for an instrument it lacks, is a
-// `RefetchedInstruments`.
+// long-lived reader keeps after the construction, and asks again for an instrument it lacks, is a `RefetchedTable`
+// (`RefetchedInstruments` of a map): a market client's list readers have theirs in market_client_base.h.
 
 #include <chrono>
 #include <cstdint>
@@ -89,26 +89,27 @@ boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralErr
     co_return converted_and_stored(cache, key, std::move(*fetched), convert);
 }
 
-// A table of instruments (name to what a reader needs of each) that outlives its client's construction, as a private
-// stream's listeners read it for as long as they run: asked again from the exchange when a name it lacks shows up
+// A table of instruments that outlives its client's construction, as a private stream's listeners or a market
+// client's list readers read it for as long as they run: asked again from the exchange when a name it lacks shows up
 // (an instrument listed since, such as an option of a new expiry), at most once per `min_interval` whatever the
 // number of readers and names, so that a name the exchange never lists cannot turn every message into a request. A
 // reader that lacks a name while a fetch runs waits for that fetch and reads the table it brought (one given the
 // table as it was would leave out what the fetch is about to list). A failed fetch is logged at WARN under
 // `log_target` and leaves the table as it was. Shared between tasks; the fetch runs on the task that asked, never
-// under the table's lock.
+// under the table's lock. `Table` has `contains(name)`; the fetch is the table's own, or the one a reader hands to
+// `holding` (a market client's, which asks on its own connection).
 //
 //     auto contracts = std::make_shared<RefetchedInstruments<double>>(std::move(loaded), fetch_again, log_target);
 //     auto table = co_await contracts->holding(name);   // asked again first when it lacks `name`
-template <class Value>
-class RefetchedInstruments {
+template <class TableType>
+class RefetchedTable {
 public:
-    using Table = std::unordered_map<std::string, Value>;
+    using Table = TableType;
     using Fetch = std::function<boost::asio::awaitable<std::expected<Table, domain::GeneralError>>()>;
     using Clock = std::chrono::steady_clock;
 
-    RefetchedInstruments(Table table, Fetch fetch, std::string log_target,
-                         Clock::duration min_interval = std::chrono::minutes(1))
+    RefetchedTable(Table table, Fetch fetch, std::string log_target,
+                   Clock::duration min_interval = std::chrono::minutes(1))
         : table_(std::make_shared<const Table>(std::move(table))),
           fetch_(std::move(fetch)),
           log_target_(std::move(log_target)),
@@ -122,6 +123,12 @@ public:
     // The table, asked again first when it lacks `name` and no fetch began within the interval (the first one may
     // begin at once); after the fetch running, when one runs.
     boost::asio::awaitable<std::shared_ptr<const Table>> holding(std::string name) {
+        return holding(std::move(name), fetch_);
+    }
+
+    // The same, asked again by `fetch()` (awaited before `holding` completes).
+    template <class FetchAgain>
+    boost::asio::awaitable<std::shared_ptr<const Table>> holding(std::string name, FetchAgain fetch) {
         if (auto table = this->table(); table->contains(name)) co_return table;
         const auto fetching = co_await fetching_.lock();  // one fetch at a time; the others wait for its table
         {
@@ -131,7 +138,7 @@ public:
             if (last_fetch_ && now - *last_fetch_ < min_interval_) co_return table_;
             last_fetch_ = now;
         }
-        auto fetched = co_await fetch_();
+        auto fetched = co_await fetch();
         std::lock_guard lock(mutex_);
         if (!fetched) {
             KN_LOG_WARN(log_target_, "Failed to fetch the instrument list again for {}: {}", name,
@@ -151,5 +158,9 @@ private:
     std::string log_target_;
     Clock::duration min_interval_;
 };
+
+// A table of what readers need of each instrument, by name.
+template <class Value>
+using RefetchedInstruments = RefetchedTable<std::unordered_map<std::string, Value>>;
 
 }  // namespace zq_core::client::rest

@@ -37,6 +37,8 @@
 //     // market->connection, market->client_id, market->instruments (instrument_cache.h)
 
 #include <concepts>
+#include <cstddef>
+#include <functional>
 #include <expected>
 #include <optional>
 #include <string>
@@ -97,12 +99,21 @@ struct OpenedConnection {
     std::string cache_key;
 };
 
-// What a market client is built from: its connection, its id and its instruments (instrument_cache.h).
+// How a market's instrument list is asked again on its connection, for an instrument listed since the client was
+// built: fetched anew, converted and stored in the cache as the construction stores it.
+template <class Connection, class Info>
+using RefetchInstruments =
+    std::function<boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralError>>(
+        const Connection&)>;
+
+// What a market client is built from: its connection, its id, its instruments (instrument_cache.h) and how they are
+// asked again (none: they are not, the client keeps what it was built with).
 template <class Connection, class Info>
 struct OpenedMarket {
     Connection connection;
     std::string client_id;
     LoadedInstruments<Info> instruments;
+    RefetchInstruments<Connection, Info> refetch = {};
 };
 
 namespace detail {
@@ -171,10 +182,12 @@ std::expected<OpenedConnection<Connection>, domain::GeneralError> open_market_co
 }
 
 // Step 7, after the exchange's own connection is made of the opened one: the market's instruments, loaded by
-// `load(const Connection&, const std::string& cache_key)` (the exchange's loading through instrument_cache.h).
-template <class Info, class Connection, class Load>
+// `load(const Connection&, const std::string& cache_key)` (the exchange's loading through instrument_cache.h). With
+// `refetch` of the same form (one that fetches anew, kept by the client, so it holds no reference to the caller's
+// locals), the client asks for its list again for an instrument listed since (market_client_base.h).
+template <class Info, class Connection, class Load, class Refetch = std::nullptr_t>
 boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::GeneralError>> load_market(
-    std::expected<OpenedConnection<Connection>, domain::GeneralError> opened, Load load) {
+    std::expected<OpenedConnection<Connection>, domain::GeneralError> opened, Load load, Refetch refetch = nullptr) {
     if (!opened) co_return std::unexpected(std::move(opened.error()));
     const Connection& connection = opened->connection;
     const std::string& cache_key = opened->cache_key;
@@ -184,9 +197,28 @@ boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::Gen
         co_await connection.rest_client().close();
         co_return std::unexpected(std::move(instruments.error()));
     }
+    RefetchInstruments<Connection, Info> again;
+    if constexpr (!std::is_same_v<Refetch, std::nullptr_t>) {
+        again = [refetch = std::move(refetch), key = cache_key](const Connection& connection) {
+            return refetch(connection, key);
+        };
+    }
     co_return OpenedMarket<Connection, Info>{std::move(opened->connection), std::move(opened->client_id),
-                                             std::move(*instruments)};
+                                             std::move(*instruments), std::move(again)};
 }
+
+namespace detail {
+
+// The list fetched anew by `fetch(connection)` and converted by `convert`, stored under `key` once it converted.
+template <class Info, class Connection, class Convert, class Fetch>
+boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralError>> fetched_and_stored(
+    const Connection& connection, domain::SharedCache cache, std::string key, Convert convert, Fetch fetch) {
+    auto fetched = co_await fetch(connection);
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    co_return converted_and_stored(*cache, key, std::move(*fetched), convert);
+}
+
+}  // namespace detail
 
 // Step 7 through the shared cache (instrument_cache.h), the loading of most markets: the instruments cached under
 // the connection's key when they read, else `fetch(connection)` (stored once `convert` passed); `log_target` and
@@ -195,6 +227,9 @@ boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::Gen
 //     const auto fetch = [](const Connection& connection) { return get_symbol_info(connection); };
 //     co_return co_await load_cached_market<models::MarketList>(std::move(opened), cache, &models::to_unified,
 //                                                               fetch, market.log_target, UnconvertibleCache::Fails);
+//
+// The client asks for its list again (fetched, converted and stored anew) for an instrument listed since it was built:
+// `convert` and `fetch` are kept for that, so they hold no reference to the caller's locals.
 template <class Info, class Connection, class Convert, class Fetch>
 boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::GeneralError>> load_cached_market(
     std::expected<OpenedConnection<Connection>, domain::GeneralError> opened, domain::SharedCache cache,
@@ -203,7 +238,10 @@ boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::Gen
         const auto fetch_list = [&fetch, &connection] { return fetch(connection); };
         return load_instruments<Info>(*cache, key, convert, fetch_list, log_target, unconvertible);
     };
-    co_return co_await load_market<Info>(std::move(opened), load);
+    const auto refetch = [cache, convert, fetch](const Connection& connection, const std::string& key) {
+        return detail::fetched_and_stored<Info>(connection, cache, key, convert, fetch);
+    };
+    co_return co_await load_market<Info>(std::move(opened), load, refetch);
 }
 
 }  // namespace zq_core::client::rest

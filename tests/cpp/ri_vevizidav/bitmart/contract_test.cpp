@@ -119,10 +119,12 @@ TEST(BitmartContracts, LinearAndInverseRulesSideBySide) {
         double tick_size, min_qty, max_qty, min_amount, max_amount, quanto_multiplier;
     };
     const std::vector<Case> cases = {
-        {&linear_market, "BTCUSDT", {"BTC", "USDT"}, 3, 1, 0.1, 0.001, unlimited, 1, 1000000, 0.001},
-        {&inverse_market, "BTCUSDT", {"BTC", "USDT"}, 3, 1, 0.1, 1, 1000000, 1, 1000000, 0.001},
-        {&linear_market, "BTCUSD", {"BTC", "USD"}, 0, 1, 0.5, 1, unlimited, 1, 10000, 1},
-        {&inverse_market, "BTCUSD", {"BTC", "USD"}, 0, 1, 0.5, 1, 10000, 1, 10000, 1},
+        // The volumes bound the quantity in the unit orders take (coins on linear, contracts on inverse); no
+        // bound on an order's value.
+        {&linear_market, "BTCUSDT", {"BTC", "USDT"}, 3, 1, 0.1, 0.001, 1000, 0, unlimited, 0.001},
+        {&inverse_market, "BTCUSDT", {"BTC", "USDT"}, 3, 1, 0.1, 1, 1000000, 0, unlimited, 0.001},
+        {&linear_market, "BTCUSD", {"BTC", "USD"}, 0, 1, 0.5, 1, 10000, 0, unlimited, 1},
+        {&inverse_market, "BTCUSD", {"BTC", "USD"}, 0, 1, 0.5, 1, 10000, 0, unlimited, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbol + " " + std::string(c.market->row.log_target));
@@ -157,7 +159,7 @@ TEST(BitmartContracts, LinearAndInverseRulesSideBySide) {
     EXPECT_NE(capture.sink().dump().find("INFUSDT"), std::string::npos) << capture.sink().report();
     EXPECT_EQ(table.count("INFUSDT"), 0u);
     EXPECT_FALSE(has_decimal_steps(infinite));
-    EXPECT_EQ(table.at("BTCUSDT").min_amount, 7.0);
+    EXPECT_EQ(table.at("BTCUSDT").min_qty, 0.007);
 }
 
 TEST(BitmartFuturesBalances, OnePerAssetInOrderWithoutMargins) {

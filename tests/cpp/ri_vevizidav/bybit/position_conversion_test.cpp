@@ -134,7 +134,8 @@ TEST(BybitPositions, StreamOptionPosition) {
     rest.symbol = "BTC-5JAN24-40000-P";
     rest.side = "Sell";
     rest.size = 1.0;
-    EXPECT_EQ(to_unified_position(rest, exchanges::BybitOption, table)->symbol, CurrencyPair("BTC", "USDC"));
+    // The REST list names the option as the stream does: the pair its orders take.
+    EXPECT_EQ(to_unified_position(rest, exchanges::BybitOption, table)->symbol, CurrencyPair("BTC", "5JAN24-40000-P"));
 }
 
 TEST(BybitPositions, RestPosition) {

@@ -41,11 +41,13 @@ void walk_spot(const UnifiedRestClient& c, std::size_t spot_info_before) {
     auto open = run([&] { return c.get_open_orders(order.currency_pair, std::nullopt); });
     ASSERT_TRUE(open && open->size() == 2) << open.error().to_string();
     EXPECT_EQ((*open)[1].order_type, OrderType::stop_limit(Direction::Down, 41500));
+    // Each market's own account: the spot wallet's two coins, the cross-margin account's one asset.
     auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
-    ASSERT_TRUE(balances && balances->size() == 2) << balances.error().to_string();
-    EXPECT_EQ((*balances)[1].exchange, market);
-    EXPECT_EQ((*balances)[1].wallet_balance, 2.0);  // free + locked, "freeze" left out
-    EXPECT_EQ((*balances)[1].available_balance, 1.5);
+    ASSERT_TRUE(balances) << balances.error().to_string();
+    ASSERT_EQ(balances->size(), margin ? 1u : 2u);
+    EXPECT_EQ(balances->back().exchange, market);
+    EXPECT_EQ(balances->back().wallet_balance, margin ? 0.004995 : 2.0);  // free + locked, "freeze" left out
+    EXPECT_EQ(balances->back().available_balance, margin ? 0.004995 : 1.5);
     auto symbols = run([&] { return c.find_symbol_info(std::nullopt, std::nullopt); });
     ASSERT_TRUE(symbols && symbols->size() == 2);
     EXPECT_EQ(symbols->at("BTCUSDT").exchange, market);

@@ -65,7 +65,7 @@ struct Market {
     std::string positions_path;
     std::string listen_key_path;
     std::string known_symbol;  // listed by the market's recorded exchange information
-    std::string pair;          // its unified pair
+    std::string pair;          // its unified pair (an option's: the pair its orders take)
     std::string target_prefix;
     std::string (*update)(std::string_view symbol, std::string_view amount);
     std::string (*record)(std::string_view symbol, std::string_view amount);
@@ -80,7 +80,7 @@ const std::vector<Market> markets = {
      "/dapi/v1/positionRisk", "/dapi/v1/listenKey", "BTCUSD_PERP", "BTC/USD",
      "ri_vevizidav::binance::inverse::ws::", &account_update, &position_risk, "[EventPosition {"},
     {exchanges::BinanceOption, "binance-option-websocket-private", "wss://nbstream.binance.com/eoptions/ws",
-     "/eoptions/ws/", "/eapi/v1/position", "/eapi/v1/listenKey", "BTC-240329-70000-C", "BTC/USDT",
+     "/eoptions/ws/", "/eapi/v1/position", "/eapi/v1/listenKey", "BTC-240329-70000-C", "BTC/240329-70000-C",
      "ri_vevizidav::binance::option::ws::", &option_update, &option_position, "AccountUpdate {"},
 };
 

@@ -86,6 +86,7 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
     KN_LOAD_FIXTURE(account, "gateio/unified/accounts.response.json");
     KN_LOAD_FIXTURE(option_created, "gateio/options/orders.create.response.json");
     KN_LOAD_FIXTURE(option_held, "gateio/options/positions.response.json");
+    KN_LOAD_FIXTURE(option_account, "gateio/options/accounts.response.json");
     KN_LOAD_FIXTURE(spot_created, "gateio/spot/orders.create.full.response.json");
     KN_LOAD_FIXTURE(spot_listed, "gateio/spot/orders.list.response.json");
     // The single-contract answer is an entry of the list.
@@ -136,12 +137,6 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
         {linear_client, balances(), cross, without_member(*account, {"balances", "USDT", "available"}), "available",
          parsing},
         {linear_client, balances(), cross, without_member(*account, {"balances", "USDT", "freeze"}), "freeze", parsing},
-        {linear_client, balances(), cross, without_member(*account, {"total_initial_margin"}), "total_initial_margin",
-         parsing},
-        {linear_client, balances(), cross, without_member(*account, {"total_maintenance_margin"}),
-         "total_maintenance_margin", parsing},
-        {linear_client, balances(), cross, without_member(*account, {"total_available_margin"}),
-         "total_available_margin", parsing},
         {linear_client, cancelling_all(btc), futures + "/orders", *created, "", parsing},
         {exchanges::GateIoOption, placing(option), "/api/v4/options/orders", without_member(*option_created, {"text"}),
          "text", maybe_sent},
@@ -159,6 +154,14 @@ TEST(GateIoAnswers, AnAnswerWithoutWhatItsOperationReturnsFailsNamingIt) {
         {exchanges::GateIoOption, positions(), "/api/v4/options/positions",
          without_member(*option_held, {"0", "close_order", "is_liq"}), "is_liq", parsing},
         {exchanges::GateIoOption, cancelling_all(btc), "/api/v4/options/orders", "<html>done</html>", "", parsing},
+        {exchanges::GateIoOption, balances(), "/api/v4/options/accounts", without_member(*option_account, {"total"}),
+         "total", parsing},
+        {exchanges::GateIoOption, balances(), "/api/v4/options/accounts",
+         without_member(*option_account, {"available"}), "available", parsing},
+        {exchanges::GateIoOption, balances(), "/api/v4/options/accounts", without_member(*option_account, {"equity"}),
+         "equity", parsing},
+        {exchanges::GateIoOption, balances(), "/api/v4/options/accounts",
+         without_member(*option_account, {"maint_margin"}), "maint_margin", parsing},
         {exchanges::GateIoSpot, placing(spot), "/api/v4/spot/orders", without_member(*spot_created, {"text"}), "text",
          maybe_sent},
         {exchanges::GateIoSpot, placing(spot), "/api/v4/spot/orders", without_member(*spot_created, {"filled_total"}),

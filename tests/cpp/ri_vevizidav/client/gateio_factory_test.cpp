@@ -213,7 +213,7 @@ TEST(GateIoFactory, BtcSettledAndOptionMarketsReachTheStandIn) {
              ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().to_string());
              auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
              ASSERT_TRUE(balances) << balances.error().to_string();
-             EXPECT_EQ(balances->front().exchange, exchanges::GateIoSpot);
+             EXPECT_EQ(balances->front().exchange, exchanges::GateIoOption);  // the options account's own
              auto symbols = run([&] { return c.find_symbol_info(pair, call); });
              ASSERT_TRUE(symbols && symbols->size() == 1) << (symbols ? "" : symbols.error().to_string());
              EXPECT_EQ(run([&] { return c.base_url(); }), "fx-api.gateio.ws");
@@ -432,7 +432,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfTheSpotMarketsReachesTheStandIn) {
     ASSERT_TRUE(info) << info.error().message();
     EXPECT_EQ(info->exchange, exchanges::GateIoSpotMargin);
     EXPECT_EQ(info->min_qty, 0.0001);
-    EXPECT_TRUE(support::header_of(gate.requests("/api/v4/spot/currency_pairs/").back(), "SIGN").empty());
+    EXPECT_TRUE(support::header_of(gate.requests("/api/v4/spot/currency_pairs").back(), "SIGN").empty());
 }
 
 }  // namespace

@@ -23,13 +23,16 @@ TEST(GateIoRefusals, EveryRefusalCarriesItsLabelAndText) {
          "INVALID_PARAM_VALUE: Invalid parameter `text` with value: abc"},
         {400, R"({"label":"INSUFFICIENT_AVAILABLE","message":"Insufficient available balance"})",
          ExchangeErrorKind::InsufficientFunds, std::nullopt, "INSUFFICIENT_AVAILABLE: Insufficient available balance"},
-        {404, R"({"label":"ORDER_NOT_FOUND","message":""})", ExchangeErrorKind::InvalidOrder, std::nullopt,
+        {404, R"({"label":"ORDER_NOT_FOUND","message":""})", ExchangeErrorKind::OrderNotFound, std::nullopt,
          "ORDER_NOT_FOUND"},
-        // No numeric code to carry: the body is the text, escaped.
-        {429, throttled_body, throttled, std::nullopt, platform::text::escaped(throttled_body)},
+        // No numeric code to carry: the label is Gate.io's code, and it and the text are the refusal's text.
+        {429, throttled_body, throttled, std::nullopt, "TOO_MANY_REQUESTS: Request Rate limit Exceeded"},
+        {401, R"({"label":"INVALID_KEY","message":"Invalid key provided"})", ExchangeErrorKind::Authentication,
+         std::nullopt, "INVALID_KEY: Invalid key provided"},
     };
-    support::expect_refusals<zq_core::client::rest::ExchangeErrorHandler<MarketErrorHook>>(exchanges::GateIoLinear,
-                                                                                           rows);
+    for (const auto market : {exchanges::GateIoLinear, exchanges::GateIoOption}) {
+        support::expect_refusals<zq_core::client::rest::ExchangeErrorHandler<MarketErrorHook>>(market, rows);
+    }
 }
 
 }  // namespace

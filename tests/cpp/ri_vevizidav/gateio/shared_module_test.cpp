@@ -9,6 +9,7 @@
 #include "ri_vevizidav/gateio/endpoints.h"
 #include "ri_vevizidav/gateio/error_handler.h"
 #include "ri_vevizidav/gateio/headers_builder.h"
+#include "ri_vevizidav/gateio/rest/connection.h"
 #include "support/fixtures.h"
 #include "support/gateio_stand_in.h"
 
@@ -82,6 +83,24 @@ HttpMethod method_of(std::string_view text) {
 }
 
 // Gate.io's published signatures first, then the derived ones: our signer and the stand-in's recipe both give them.
+// Every request of a client goes to the host it was given: with `rest_host`, the cross-margin account's too, never the
+// production host signed with the account's key.
+TEST(GateIoConnection, EveryRequestGoesToTheGivenHost) {
+    const auto cache = zq_core::domain::new_string_cache(10);
+    const auto endpoint = zq_core::client::rest::market_endpoint(linear_market);
+    for (const std::optional<std::string>& given :
+         {std::optional<std::string>(), std::optional<std::string>("mirror.test:8443")}) {
+        AccountSetup account{"key", "secret", std::nullopt, std::nullopt, Environment::Mainnet, {}};
+        account.settings.rest_host = given;
+        auto opened = open_connection(endpoint, cache, std::move(account));
+        ASSERT_TRUE(opened) << opened.error().message();
+        EXPECT_EQ(opened->connection.base_url(), given.value_or("fx-api.gateio.ws"));
+        EXPECT_EQ(opened->connection.cross_margin_host(), given.value_or("api.gateio.ws"));
+        EXPECT_EQ(*opened->connection.cross_margin_url("/api/v4/margin/cross/accounts"),
+                  "https://" + given.value_or("api.gateio.ws") + "/api/v4/margin/cross/accounts");
+    }
+}
+
 TEST(GateIoSigner, ReproducesTheDocumentedAndDerivedVectors) {
     std::size_t checked = 0;
     for (const char* file : {"gateio/auth/sign.documented-vectors.json", "gateio/auth/sign.derived-vectors.json"}) {
@@ -186,7 +205,7 @@ TEST(GateIoErrorHook, JudgesEachAnswerByItsLabel) {
          "INVALID_SIGNATURE: x"},
         {200, R"({"label":"INVALID_SIGNATURE","message":"x"})", ExchangeErrorKind::Authentication,
          "INVALID_SIGNATURE: x"},
-        {404, R"({"label":"ORDER_NOT_FOUND","message":"x"})", ExchangeErrorKind::InvalidOrder, "ORDER_NOT_FOUND: x"},
+        {404, R"({"label":"ORDER_NOT_FOUND","message":"x"})", ExchangeErrorKind::OrderNotFound, "ORDER_NOT_FOUND: x"},
         {400, R"({"label":"ORDER_FINISHED","message":"x"})", ExchangeErrorKind::InvalidOrder, "ORDER_FINISHED: x"},
         {400, R"({"label":"INSUFFICIENT_AVAILABLE","message":"x"})", ExchangeErrorKind::InsufficientFunds,
          "INSUFFICIENT_AVAILABLE: x"},

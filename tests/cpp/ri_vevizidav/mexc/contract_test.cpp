@@ -121,16 +121,17 @@ TEST(MexcContracts, LinearAndInverseTablesSideBySide) {
         EXPECT_EQ(info->quantity_precision, 4);
         EXPECT_EQ(info->price_precision, 2);
         EXPECT_EQ(info->tick_size, 0.01);
-        EXPECT_EQ(info->min_amount, 1.0);
-        EXPECT_EQ(info->max_amount, 5000.0);
+        // No bound on an order's value; the volumes bound its quantity.
+        EXPECT_EQ(info->min_amount, 0.0);
+        EXPECT_EQ(info->max_amount, std::numeric_limits<double>::max());
+        EXPECT_EQ(info->quanto_multiplier, 0.0001);
     }
+    // Linear quantities are in coins: the volumes times the contract size.
     EXPECT_EQ(l.min_qty, 0.0001);
-    EXPECT_EQ(l.max_qty, std::numeric_limits<double>::max());
-    EXPECT_FALSE(l.quanto_multiplier);
+    EXPECT_EQ(l.max_qty, 0.5);
     EXPECT_EQ(l.exchange, exchanges::MexcLinear);
     EXPECT_EQ(i.min_qty, 1.0);
     EXPECT_EQ(i.max_qty, 5000.0);
-    EXPECT_EQ(i.quanto_multiplier, 0.0001);
     EXPECT_EQ(i.exchange, exchanges::MexcInverse);
 
     contract->price_unit = std::numeric_limits<double>::infinity();

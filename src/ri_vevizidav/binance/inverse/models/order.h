@@ -6,10 +6,12 @@
 // unified answer). Quantities are contracts; quantity and price read from a number or decimal text and are
 // written as text; the stop types read as the core's stop kinds (models/order_text.h), so read records through
 // `read_orders`/`read_order`, which also fill their triggers. The informational "avgPrice", "cumQty" and
-// "cumBase" are left out of some answers: they read as empty text (an open order's average price as 0) when absent.
+// "cumBase" are left out of some answers: they read as empty text (an open order's average price as 0) when absent;
+// "timeInForce", which some of Binance's COIN-M orders are answered without, reads as none then.
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +48,7 @@ struct CreateOrderResult {
     bool close_position = false;
     std::string symbol;
     std::string pair;
-    TimeInForce time_in_force = TimeInForce::GTC;
+    std::optional<TimeInForce> time_in_force;  // none where the answer leaves it out
     OrderType order_type;
     std::string orig_type;
     std::uint64_t update_time = 0;
@@ -73,7 +75,7 @@ struct GetOrderResult {
     std::string symbol;
     std::string pair;
     std::uint64_t time = 0;
-    TimeInForce time_in_force = TimeInForce::GTC;
+    std::optional<TimeInForce> time_in_force;  // none where the answer leaves it out
     OrderType order_type;
     std::uint64_t update_time = 0;
     std::string working_type;
@@ -99,7 +101,7 @@ struct CancelOrderResult {
     bool close_position = false;
     std::string symbol;
     std::string pair;
-    TimeInForce time_in_force = TimeInForce::GTC;
+    std::optional<TimeInForce> time_in_force;  // none where the answer leaves it out
     OrderType order_type;
     std::uint64_t update_time = 0;
     std::string working_type;
@@ -118,7 +120,7 @@ struct ReplaceOrderResult {
     std::string executed_qty;
     std::string cum_qty;
     std::string cum_base;
-    TimeInForce time_in_force = TimeInForce::GTC;
+    std::optional<TimeInForce> time_in_force;  // none where the answer leaves it out
     OrderType order_type;
     bool reduce_only = false;
     bool close_position = false;
@@ -156,6 +158,7 @@ struct OrderKeys : binance::models::FuturesOrderKeys<T> {
     static constexpr auto cum_base() {
         return platform::json::field(&T::cum_base, "cum_base").alias("cumBase").defaulted();
     }
+    static constexpr auto time_in_force() { return binance::models::FuturesOrderKeys<T>::time_in_force().defaulted(); }
 };
 }  // namespace ri_vevizidav::binance::inverse::models::detail
 

@@ -98,7 +98,8 @@ public:
         std::optional<std::pair<std::string, std::string>> pair_and_margin_asset) const;
     // The unified positions; filtered by pair and margin asset only when both the pair and the extra
     // "margin_asset" are given. A zero-amount record of a symbol the client does not know is left out; a non-zero
-    // one fails "Symbol <s> not found".
+    // one asks the symbol list again once (zq_core/client/rest/market_client_base.h), and fails "Symbol <s> not
+    // found" when the list still lacks it.
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 

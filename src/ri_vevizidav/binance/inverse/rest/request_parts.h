@@ -39,6 +39,13 @@ struct Market {
     static Result<zq_core::domain::UnifiedOrder<Record>> unified(const Client& client, Record record) {
         return models::to_unified_order(std::move(record), client.unified_symbol_info());
     }
+    // A record of a list, whose symbol the client does not know yet, asks the list again once first
+    // (zq_core/client/rest/market_client_base.h); only one still unknown is refused.
+    template <class Record>
+    static Task<zq_core::domain::UnifiedOrder<Record>> listed_unified(const Client& client, Record record) {
+        const auto listed = co_await client.symbols_listing(record.symbol);
+        co_return models::to_unified_order(std::move(record), listed.unified_symbol_info());
+    }
 };
 
 }  // namespace ri_vevizidav::binance::inverse::rest::detail

@@ -21,7 +21,8 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(s
     if (symbol) text = symbol->to_symbol();
     auto records = co_await position_information(std::move(text));
     if (!records) co_return std::unexpected(std::move(records.error()));
-    co_return binance::models::open_positions(*records, exchange_value, unified_symbol_info_);
+    const auto listed = co_await instruments_listing(binance::models::held_symbols(*records));
+    co_return binance::models::open_positions(*records, exchange_value, listed.unified_symbol_info());
 }
 
 Task<bool> Client::get_hedge_mode() const { return futures::hedge_mode<Market>(*this); }

@@ -97,7 +97,8 @@ public:
     // The exchange's own position records ("/fapi/v2/positionRisk"), every one of the answer.
     Task<std::vector<binance::models::PositionRisk>> position_information(std::optional<std::string> symbol) const;
     // The unified positions. A zero-amount record of a symbol the client does not know (listed after it was built)
-    // is left out; a non-zero one fails "Symbol <s> not found".
+    // is left out; a non-zero one asks the symbol list again once (zq_core/client/rest/market_client_base.h), and
+    // fails "Symbol <s> not found" when the list still lacks it.
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "zq_core/domain/option_name.h"
+
 namespace ri_vevizidav::binance::option::models {
 
 using zq_core::domain::GeneralError;
@@ -16,8 +18,9 @@ std::expected<zq_core::domain::UnifiedPosition, GeneralError> into_unified(
     PositionSide side = PositionSide::Closed;
     if (quantity != 0.0) {
         switch (position.position_side) {
-            case EventPositionSide::Long: side = PositionSide::HedgeLong; break;
-            case EventPositionSide::Short: side = PositionSide::HedgeShort; break;
+            // The options market has no hedge mode: its positions are one-way, long or short.
+            case EventPositionSide::Long: side = PositionSide::OneWayLong; break;
+            case EventPositionSide::Short: side = PositionSide::OneWayShort; break;
             case EventPositionSide::Both:
                 if (std::isnan(quantity)) return std::unexpected(GeneralError("Unable to determine position side"));
                 side = quantity > 0.0 ? PositionSide::OneWayLong : PositionSide::OneWayShort;
@@ -29,7 +32,7 @@ std::expected<zq_core::domain::UnifiedPosition, GeneralError> into_unified(
 
     constexpr double leverage = 1.0;
     zq_core::domain::UnifiedPosition out;
-    out.symbol = found->second.symbol;
+    out.symbol = zq_core::domain::option_position_pair(found->second.symbol.base, position.symbol, '-');
     out.quantity = std::fabs(quantity);
     out.value = out.quantity * position.entry_price;
     out.entry_price = position.entry_price;

@@ -40,9 +40,10 @@ struct PositionRisk {
     std::uint64_t time = 0;
 };
 
-// The unified position, with the pair of the symbol's entry in `symbol_infos`: |quantity| contracts, worth and
-// margined quantity × entry price, leverage 1, cross margin, no liquidation price. The side: Closed for a zero
-// quantity; HedgeLong / HedgeShort for LONG / SHORT; OneWayLong / OneWayShort by the sign of the quantity for
+// The unified position, with the pair its orders take (the base of the symbol's entry in `symbol_infos`, the rest of
+// the symbol as quote: BTC/200730-9000-C, zq_core/domain/option_name.h): |quantity| contracts, worth and margined
+// quantity × entry price, leverage 1, cross margin, no liquidation price. The side, one-way (the market has no hedge
+// mode): Closed for a zero quantity; OneWayLong / OneWayShort for LONG / SHORT, and by the sign of the quantity for
 // BOTH. Fails with "Symbol <s> not found", "Unable to determine position side" (a NaN quantity with BOTH) or
 // "Invalid time of <s>: ..." (a time out of range), tested in that order.
 std::expected<zq_core::domain::UnifiedPosition, zq_core::domain::GeneralError> into_unified(

@@ -22,16 +22,20 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     std::optional<std::string> name;
     if (symbol) {
-        auto formed = option_symbol(symbol->base, extra_params);
+        auto formed = option_symbol(*symbol, extra_params);
         if (!formed) co_return std::unexpected(std::move(formed.error()));
         name = std::move(*formed);
     }
     auto records = co_await position_information(std::move(name));
     if (!records) co_return std::unexpected(std::move(records.error()));
+    // An option listed since the client was built asks the list again once.
+    std::vector<std::string> symbols;
+    for (const auto& record : *records) symbols.push_back(record.symbol);
+    const auto listed = co_await instruments_listing(std::move(symbols));
     std::vector<zq_core::domain::UnifiedPosition> out;
     out.reserve(records->size());
     for (const auto& record : *records) {
-        auto position = models::into_unified(record, exchange_value, unified_symbol_info_);
+        auto position = models::into_unified(record, exchange_value, listed.unified_symbol_info());
         if (!position) co_return std::unexpected(std::move(position.error()));
         out.push_back(std::move(*position));
     }

@@ -5,6 +5,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
 #include "zq_core/domain/delivery_date.h"
+#include "zq_core/domain/option_name.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
@@ -14,7 +15,10 @@ namespace ri_vevizidav::binance::option::rest {
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::Environment;
 
-Result<std::string> option_symbol(std::string_view base, const std::optional<ExtraParams>& extra_params) {
+Result<std::string> option_symbol(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params) {
+    if (const auto rest = zq_core::domain::option_name_in_quote(pair, extra_params)) {
+        return pair.base + "-" + std::string(*rest);
+    }
     std::string date;
     std::string strike;
     std::string type;
@@ -41,7 +45,7 @@ Result<std::string> option_symbol(std::string_view base, const std::optional<Ext
             type.push_back(zq_core::domain::option_letter(*kind));
         }
     }
-    return CurrencyPair(std::string(base), date + "-" + strike + "-" + type).to_exchange_symbol(exchange_value);
+    return CurrencyPair(pair.base, date + "-" + strike + "-" + type).to_exchange_symbol(exchange_value);
 }
 
 Task<Client> Client::create(std::string api_key, std::string api_secret, Environment environment,
@@ -56,7 +60,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, Environ
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>& extra_params) const {
     if (!symbol) return unified_symbol_info_;
-    auto name = option_symbol(symbol->base, extra_params);
+    auto name = option_symbol(*symbol, extra_params);
     if (!name) return std::unexpected(std::move(name.error()));
     return zq_core::client::rest::listed_symbol(unified_symbol_info_, *name);
 }

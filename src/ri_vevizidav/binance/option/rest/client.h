@@ -70,8 +70,11 @@ inline constexpr std::string_view log_target = market.log_target;
 
 using binance::ClientSettings;
 
-// The option named by `base` and the extra parameters (see above): base-yymmdd-strike-C/P.
-Result<std::string> option_symbol(std::string_view base, const std::optional<ExtraParams>& extra_params);
+// The option named by the pair's base and the extra parameters (see above): base-yymmdd-strike-C/P; without any of
+// the three, by a pair whose quote holds the rest of the symbol, as an option's position carries it
+// (BTC/240329-70000-C: zq_core/domain/option_name.h).
+Result<std::string> option_symbol(const zq_core::domain::CurrencyPair& pair,
+                                  const std::optional<ExtraParams>& extra_params);
 
 class Client : public binance::MarketClient<models::SymbolData>,
                public zq_core::client::rest::NoBatchesNorFundingRate<exchange_value> {

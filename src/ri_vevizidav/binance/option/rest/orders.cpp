@@ -24,7 +24,7 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest&
     if (auto refused = refuse_protection(request, exchange_value); !refused) {
         return std::unexpected(std::move(refused.error()));
     }
-    auto symbol = option_symbol(request.currency_pair.base, request.extra_params);
+    auto symbol = option_symbol(request.currency_pair, request.extra_params);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
     const auto found = symbols.find(*symbol);
     if (found == symbols.end()) {
@@ -98,15 +98,16 @@ Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(OrderRequest r
 
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRequest request) const {
     const SymbolOf symbol_of = [](const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params) {
-        return option_symbol(pair.base, extra_params);
+        return option_symbol(pair, extra_params);
     };
-    auto reply = co_await send_cancel(connection_, "/eapi/v1/order", std::move(request), symbol_of);
+    // The options API names an order's client id "clientOrderId" in a cancellation too.
+    auto reply = co_await send_cancel(connection_, "/eapi/v1/order", std::move(request), symbol_of, "clientOrderId");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return read_unified<models::CancelOrderResult>(*reply);
 }
 
 Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
-    auto name = option_symbol(symbol.base, extra_params);
+    auto name = option_symbol(symbol, extra_params);
     if (!name) co_return std::unexpected(std::move(name.error()));
     QueryParams params{{"symbol", std::move(*name)}};
     std::string description = "Cancel all order";
@@ -120,7 +121,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     QueryParams params;
     if (symbol) {
-        auto name = option_symbol(symbol->base, extra_params);
+        auto name = option_symbol(*symbol, extra_params);
         if (!name) co_return std::unexpected(std::move(name.error()));
         params["symbol"] = std::move(*name);
     }

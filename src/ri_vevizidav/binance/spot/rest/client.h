@@ -92,7 +92,8 @@ public:
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     Task<std::vector<zq_core::domain::UnifiedOrder<GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    // The spot wallet's coins; `coins` and `extra_params` are not read.
+    // The market's own account's assets (market.h: the spot wallet, or the cross-margin account); `coins` and
+    // `extra_params` are not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
     // Depth "limit": the extra "limit" or the market's deepest level (20).

@@ -12,6 +12,7 @@
 #include "ri_vevizidav/binance/models/unified_order.h"
 #include "ri_vevizidav/binance/rest/operations.h"
 #include "ri_vevizidav/binance/spot/models/balance.h"
+#include "ri_vevizidav/binance/spot/models/margin_account.h"
 #include "ri_vevizidav/binance/spot/rest/client.h"
 #include "ri_vevizidav/binance/spot/rest/order_params.h"
 
@@ -119,9 +120,17 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> Client<Market>::get_account_b
     std::optional<std::vector<std::string>>, std::optional<ExtraParams>) const {
     QueryParams params;
     std::string description = "Get wallet balance";
-    auto reply = co_await connection_.request(HttpMethod::Get, "/sapi/v1/capital/config/getall", std::move(params),
-                                              Signing::Signed, "get_account_balance", std::move(description));
+    const bool margin = Market::table.balance_account == BalanceAccount::CrossMargin;
+    auto reply = co_await connection_.request(
+        HttpMethod::Get, margin ? "/sapi/v1/margin/account" : "/sapi/v1/capital/config/getall", std::move(params),
+        Signing::Signed, "get_account_balance", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
+    if (margin) {
+        auto account =
+            read_body<models::margin::Account>(*reply, Market::table.balance_subject, Market::table.row.reason_cut);
+        if (!account) co_return std::unexpected(std::move(account.error()));
+        co_return models::margin::to_unified_balances(std::move(*account), exchange());
+    }
     auto coins =
         read_body<models::BalanceResultResponse>(*reply, Market::table.balance_subject, Market::table.row.reason_cut);
     if (!coins) co_return std::unexpected(std::move(coins.error()));

@@ -2,10 +2,11 @@
 
 // What sets the spot market ("/api/v3/") and the margin market ("/sapi/v1/margin/") apart; one client serves
 // both (client.h). Everything else is shared: host, default client id, cache entry and exchange information
-// (Binance's spot market), the wallet balance ("/sapi/v1/capital/config/getall") and the depth snapshot.
+// (Binance's spot market) and the depth snapshot. Each market reads its own account's balances: the spot wallet
+// ("/sapi/v1/capital/config/getall"), the cross-margin account ("/sapi/v1/margin/account").
 //
 // Kept as Binance's own clients behave: margin orders carry "sideEffectType" "MARGIN_BUY" unless the caller's
-// extra says otherwise; the spot wallet is the balance of both markets; status 418 is Binance's IP ban on spot
+// extra says otherwise; status 418 is Binance's IP ban on spot
 // only (the REST layer's rule for the `Exchange` value), on margin its body goes to the error hook.
 //
 // The client serves every spot market of Binance's request form: a market type names its table, its order
@@ -13,6 +14,7 @@
 // checks and depth record; Bitmart's its symbol details and `UncheckedPlacement`).
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +33,12 @@
 
 namespace ri_vevizidav::binance::spot::rest {
 
+// The account whose balances a market reports.
+enum class BalanceAccount : std::uint8_t {
+    SpotWallet,   // "/sapi/v1/capital/config/getall": each coin's free and locked amounts
+    CrossMargin,  // "/sapi/v1/margin/account": each asset's free, locked and net amounts (borrowing counted)
+};
+
 template <class Api>
 struct BasicMarketTable {
     BasicMarketRow<Api> row;            // rest/market.h
@@ -45,6 +53,7 @@ struct BasicMarketTable {
     bool open_order_extras;
     // What a balance answer that does not read is named in "Unable to parse <what>: ...".
     std::string_view balance_subject;
+    BalanceAccount balance_account = BalanceAccount::SpotWallet;
 };
 
 using MarketTable = BasicMarketTable<ApiType>;
@@ -105,7 +114,8 @@ struct MarginMarket : BinanceSpotVenue {
                                        margin_order_extras,
                                        "MARGIN_BUY",
                                        false,
-                                       "order"};
+                                       "order",
+                                       BalanceAccount::CrossMargin};
     using CreateOrderResult = models::margin::CreateOrderResult;
     using CancelOrderResult = models::margin::CancelOrderResult;
     using GetOrderResult = models::margin::GetOrderResult;

@@ -247,7 +247,9 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(s
     std::vector<zq_core::domain::UnifiedPosition> positions;
     positions.reserve(answer->result.list.size());
     for (const auto& entry : answer->result.list) {
-        auto position = models::to_unified_position(entry, market.exchange, unified_symbol_info_);
+        // A symbol listed since the client was built asks the list again once.
+        const auto listed = co_await instruments_listing(entry.symbol);
+        auto position = models::to_unified_position(entry, market.exchange, listed.unified_symbol_info());
         if (!position) co_return std::unexpected(std::move(position.error()));
         positions.push_back(std::move(*position));
     }

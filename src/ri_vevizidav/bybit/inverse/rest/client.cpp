@@ -85,7 +85,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    co_return co_await kit::get_open_positions(connection_, symbol_text(symbol), extra_params, unified_symbol_info_);
+    co_return co_await kit::get_open_positions(connection_, symbol_text(symbol), extra_params, symbols_listing());
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(

@@ -14,7 +14,7 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     std::optional<std::string> text;
     if (symbol) text = symbol->to_symbol();
-    co_return co_await kit::get_open_positions(connection_, std::move(text), extra_params, unified_symbol_info_);
+    co_return co_await kit::get_open_positions(connection_, std::move(text), extra_params, symbols_listing());
 }
 
 Task<std::vector<models::PositionInfo>> Client::get_position_info(std::optional<ExtraParams> extra_params) const {

@@ -4,6 +4,7 @@
 #include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "ri_vevizidav/bybit/rest/instruments.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
+#include "zq_core/domain/option_name.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::option::rest {
@@ -23,17 +24,30 @@ struct NamedOption {
     std::string symbol;
 };
 
-Result<NamedOption> named_option(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params) {
+// Without a table of listed options, the name of the extras; with one, an option settled in the pair's quote where
+// the market lists one under the name with that quote after it (BTC/USDT: BTC-27MAR26-70000-P-USDT), as Bybit names
+// its USDT-settled options. A pair whose quote holds the rest of the name, as a position carries it, names that
+// option (zq_core/domain/option_name.h).
+Result<NamedOption> named_option(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params,
+                                 const Client::SymbolTable* listed = nullptr) {
+    if (const auto rest = zq_core::domain::option_name_in_quote(pair, extra_params)) {
+        return NamedOption{pair, pair.base + "-" + std::string(*rest)};
+    }
     auto name = models::checked_option_name(extra_params);
     if (!name) return std::unexpected(std::move(name.error()));
     std::string symbol = pair.base + "-" + *name;
+    if (listed != nullptr && !pair.quote.empty() && listed->contains(symbol + "-" + pair.quote)) {
+        name->append("-").append(pair.quote);
+        symbol.append("-").append(pair.quote);
+    }
     return NamedOption{CurrencyPair(pair.base, std::move(*name)), std::move(symbol)};
 }
 
 Result<std::optional<std::string>> option_symbol(const std::optional<CurrencyPair>& pair,
-                                                 const std::optional<ExtraParams>& extra_params) {
+                                                 const std::optional<ExtraParams>& extra_params,
+                                                 const Client::SymbolTable* listed = nullptr) {
     if (!pair) return std::optional<std::string>();
-    auto named = named_option(*pair, extra_params);
+    auto named = named_option(*pair, extra_params, listed);
     if (!named) return std::unexpected(std::move(named.error()));
     return std::optional<std::string>(std::move(named->symbol));
 }
@@ -61,7 +75,7 @@ Task<InstrumentList> get_symbol_info(const kit::Connection& connection, std::opt
 Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<CurrencyPair>& symbol,
                                                const std::optional<ExtraParams>& extra_params) const {
     if (!symbol) return unified_symbol_info_;
-    auto named = named_option(*symbol, extra_params);
+    auto named = named_option(*symbol, extra_params, &symbol_info_);
     if (!named) return std::unexpected(std::move(named.error()));
     return zq_core::client::rest::listed_symbol(unified_symbol_info_, named->symbol);
 }
@@ -71,7 +85,7 @@ namespace {
 // The members of one placement: the option checked against its instrument.
 Result<json::Value::Object> placement(const Client& client, const zq_core::domain::OrderRequest& request,
                                       std::optional<std::string>* referer) {
-    auto named = named_option(request.currency_pair, request.extra_params);
+    auto named = named_option(request.currency_pair, request.extra_params, &client.symbol_info());
     if (!named) return std::unexpected(std::move(named.error()));
     auto qty =
         kit::checked_quantity(market, kit::lot_of(client.symbol_info(), named->symbol), named->pair, request.quantity);
@@ -81,7 +95,7 @@ Result<json::Value::Object> placement(const Client& client, const zq_core::domai
 
 // The members of one amendment: the option checked against its instrument (refusals show the request's pair).
 Result<json::Value::Object> amendment(const Client& client, const zq_core::domain::ReplaceOrderRequest& request) {
-    auto named = named_option(request.currency_pair, request.extra_params);
+    auto named = named_option(request.currency_pair, request.extra_params, &client.symbol_info());
     if (!named) return std::unexpected(std::move(named.error()));
     auto qty = kit::checked_quantity(market, kit::lot_of(client.symbol_info(), named->symbol), request.currency_pair,
                                      request.quantity);
@@ -92,9 +106,9 @@ Result<json::Value::Object> amendment(const Client& client, const zq_core::domai
 }
 
 // The members of one cancellation.
-Result<json::Value::Object> cancellation(const zq_core::domain::CancelOrderRequest& request) {
+Result<json::Value::Object> cancellation(const Client& client, const zq_core::domain::CancelOrderRequest& request) {
     if (!request.currency_pair) return std::unexpected(GeneralError("Symbol is required!"));
-    auto named = named_option(*request.currency_pair, request.extra_params);
+    auto named = named_option(*request.currency_pair, request.extra_params, &client.symbol_info());
     if (!named) return std::unexpected(std::move(named.error()));
     json::Value::Object item;
     item["symbol"] = json::Value(std::move(named->symbol));
@@ -129,7 +143,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(
 }
 
 Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::domain::CancelOrderRequest request) const {
-    auto item = cancellation(request);
+    auto item = cancellation(*this, request);
     if (!item) co_return std::unexpected(std::move(item.error()));
     auto answer = co_await kit::post_order<models::CancelOrderResult>(connection_, "/v5/order/cancel", std::move(*item),
                                                                       {}, "cancel_order", "Cancel order");
@@ -138,29 +152,29 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
 }
 
 Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
-    if (!models::names_option(extra_params)) {
+    if (!models::names_option(extra_params) && !zq_core::domain::option_name_in_quote(symbol, extra_params)) {
         // No option named: every option of the base. The symbol "BTC---" would name none.
         ExtraParams by_base = extra_params.value_or(ExtraParams{});
         by_base.try_emplace("baseCoin", symbol.base);
         co_return co_await kit::cancel_all_orders(connection_, std::nullopt, by_base);
     }
-    auto named = named_option(symbol, extra_params);
+    auto named = named_option(symbol, extra_params, &symbol_info_);
     if (!named) co_return std::unexpected(std::move(named.error()));
     co_return co_await kit::cancel_all_orders(connection_, std::move(named->symbol), extra_params);
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    auto text = option_symbol(symbol, extra_params);
+    auto text = option_symbol(symbol, extra_params, &symbol_info_);
     if (!text) co_return std::unexpected(std::move(text.error()));
     co_return co_await kit::get_open_orders(connection_, std::move(*text), extra_params);
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    auto text = option_symbol(symbol, extra_params);
+    auto text = option_symbol(symbol, extra_params, &symbol_info_);
     if (!text) co_return std::unexpected(std::move(text.error()));
-    co_return co_await kit::get_open_positions(connection_, std::move(*text), extra_params, unified_symbol_info_);
+    co_return co_await kit::get_open_positions(connection_, std::move(*text), extra_params, symbols_listing());
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(
@@ -187,7 +201,7 @@ Task<BatchOutcomes<models::CancelBatchOrderResult>> Client::cancel_batch_order(
     json::Value::Array items;
     items.reserve(requests.size());
     for (const auto& request : requests) {
-        auto item = cancellation(request);
+        auto item = cancellation(*this, request);
         if (!item) co_return std::unexpected(std::move(item.error()));
         items.emplace_back(std::move(*item));
     }

@@ -170,8 +170,6 @@ Result<SpotOrder> spot_order(const bybit::rest::Market& market, const SpotInstru
     json::Value::Object& body = order.body;
     body["symbol"] = json::Value(std::move(symbol));
     body["qty"] = json::Value(std::move(*qty));
-    body["reduceOnly"] = json::Value(false);
-    body["positionIdx"] = json::Value(std::uint64_t{0});
     if (!as_market) {
         body["timeInForce"] = json::Value(request.post_only ? std::string("PostOnly")
                                                             : zq_core::domain::to_string(request.time_in_force));
@@ -192,9 +190,12 @@ Result<SpotOrder> spot_order(const bybit::rest::Market& market, const SpotInstru
             if (!put) return std::unexpected(std::move(put.error()));
         }
     }
-    // An extra cannot make it one either.
-    if (const auto* reduce = body["reduceOnly"].if_bool(); reduce == nullptr || *reduce) {
-        return std::unexpected(no_reduce_only(market));
+    // An extra cannot make it one either; one that says it is none goes as Bybit's spot body has it, without.
+    if (const auto reduce = body.find("reduceOnly"); reduce != body.end()) {
+        if (const auto* flag = reduce->second.if_bool(); flag == nullptr || *flag) {
+            return std::unexpected(no_reduce_only(market));
+        }
+        body.erase(reduce);
     }
     return order;
 }

@@ -11,8 +11,8 @@
 // base precision). Stop orders go out as "Market"/"Limit" with "triggerPrice" and "orderFilter" "StopOrder" (Bybit's
 // spot conditional order); a stop market buy estimates its amount at the trigger price. Limit-maker and block-trade
 // orders, reduce-only orders (spot has none) and client order ids of more than 36 characters are refused before sending
-// ("Invalid order type: <name>"). Members go out in the JSON types Bybit documents ("reduceOnly" false, "positionIdx"
-// 0, "isLeverage" a number).
+// ("Invalid order type: <name>"). Members go out in the JSON types Bybit documents ("isLeverage" a number), and only
+// those of Bybit's documented spot body: no "positionIdx" nor "reduceOnly" (spot has no positions).
 
 #include <string>
 #include <unordered_map>

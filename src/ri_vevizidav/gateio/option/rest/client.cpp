@@ -49,10 +49,11 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core
     AccountSetup account{std::move(api_key), std::move(api_secret), std::move(client_id),
                          recv_window,        environment,           std::move(settings)};
     auto opened = open_connection(zq_core::client::rest::market_endpoint(market), cache, std::move(account));
-    const auto load = [&cache](const Connection& connection, const std::string& key) {
+    // Fetched anew on every construction, and so asked again for an option listed since (the cache is kept for it).
+    const auto load = [cache](const Connection& connection, const std::string& key) {
         return load_contracts(connection, *cache, key);
     };
-    auto loaded = co_await zq_core::client::rest::load_market<models::SymbolInfoList>(std::move(opened), load);
+    auto loaded = co_await zq_core::client::rest::load_market<models::SymbolInfoList>(std::move(opened), load, load);
     if (!loaded) co_return std::unexpected(std::move(loaded.error()));
     co_return Client(std::move(*loaded), user_id.value_or(0));
 }

@@ -3,7 +3,7 @@
 // The REST client of Gate.io's options. It loads the option contracts of the BTC_USDT and then the ETH_USDT
 // underlying every time it is built (their unified form converted from them and stored in the cache), checks orders
 // against them, and offers placing, cancelling one order or those of a contract (or of an underlying), open orders,
-// positions and the cross-margin balance (tagged GateIoSpot). Amending, the order book, funding rates and batches are
+// positions and the options account's balance. Amending, the order book, funding rates and batches are
 // refused at once, sending nothing. Demo is refused when the client is built.
 //
 // An order names its contract by its pair (the underlying) and the extra parameters "option_delivery_date",
@@ -91,13 +91,15 @@ public:
     // "underlying"; the answer must be the list of the orders cancelled.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     // GET "/api/v4/options/orders?status=open" of the contract (or the underlying, as for cancel_all_orders), with
-    // the extras "limit", "from", "offset", "to" and "underlying": one page. "Symbol is required!" without a pair.
+    // the extras "limit", "from", "offset", "to" and "underlying": every page, each full one (100 orders) followed by
+    // the next "offset"; with the caller's "limit" or "offset", that page alone. "Symbol is required!" without a pair.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // Every position of the account; the arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(std::optional<zq_core::domain::CurrencyPair>,
                                                                            std::optional<ExtraParams>) const;
-    // The cross-margin account's balances, tagged GateIoSpot; the arguments are not read.
+    // GET "/api/v4/options/accounts": the options account's one balance, in its currency (models/option_conversion.h);
+    // the arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(std::optional<std::vector<std::string>>,
                                                                            std::optional<ExtraParams>) const;
 

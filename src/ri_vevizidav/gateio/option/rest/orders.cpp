@@ -3,7 +3,6 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
-#include "ri_vevizidav/gateio/models/account_conversion.h"
 #include "ri_vevizidav/gateio/models/contract_conversion.h"
 #include "ri_vevizidav/gateio/models/option_symbol.h"
 #include "ri_vevizidav/gateio/option/rest/client.h"
@@ -14,7 +13,6 @@
 
 namespace ri_vevizidav::gateio::option::rest {
 
-using platform::json::Value;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::OrderSide;
 using zq_core::domain::UnifiedOrder;
@@ -114,17 +112,20 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     if (!params) co_return std::unexpected(std::move(params.error()));
     params->emplace("status", "open");
     copy_extras(*params, extra_params, {"limit", "from", "offset", "to", "underlying"});
-    auto reply = co_await connection_.get("/api/v4/options/orders", &*params, "get_open_orders", "Get all open order");
-    if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto records = read_answer<std::vector<models::GetOrderResult>>(*reply);
-    if (!records) co_return std::unexpected(std::move(records.error()));
     std::vector<UnifiedOrder<models::GetOrderResult>> orders;
-    orders.reserve(records->size());
-    for (const auto& record : *records) {
-        auto order = models::to_unified_order(record, exchange(), unified_symbol_info_);
+    const auto take = [&](const models::GetOrderResult& record) -> Task<void> {
+        // An option listed since the client was built asks the list again once.
+        const auto listed = co_await instruments_listing(record.contract);
+        auto order = models::to_unified_order(record, exchange(), listed.unified_symbol_info());
         if (!order) co_return std::unexpected(std::move(order.error()));
         orders.push_back(std::move(*order));
-    }
+        co_return Result<void>{};
+    };
+    // The caller's own "limit" or "offset" asks for that page alone.
+    const auto asked = zq_core::client::rest::list_asked(*params, {"limit", "offset"});
+    auto read =
+        co_await read_offset_pages<models::GetOrderResult>(connection_, "/api/v4/options/orders", *params, asked, take);
+    if (!read) co_return std::unexpected(std::move(read.error()));
     co_return orders;
 }
 
@@ -135,9 +136,15 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(s
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto records = read_answer<models::PositionList>(*reply);
     if (!records) co_return std::unexpected(std::move(records.error()));
+    // An option listed since the client was built asks the list again once.
+    std::vector<std::string> held;
+    for (const auto& record : *records) {
+        if (record.size != 0) held.push_back(record.contract);
+    }
+    const auto listed = co_await instruments_listing(std::move(held));
     std::vector<zq_core::domain::UnifiedPosition> positions;
     for (const auto& record : *records) {
-        auto position = models::to_unified_position(record, exchange(), symbol_info_);
+        auto position = models::to_unified_position(record, exchange(), listed.symbol_info());
         if (!position) co_return std::unexpected(std::move(position.error()));
         if (*position) positions.push_back(std::move(**position));
     }
@@ -146,14 +153,12 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(s
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(std::optional<std::vector<std::string>>,
                                                                                std::optional<ExtraParams>) const {
-    std::optional<Value> no_body;
     auto reply =
-        co_await connection_.send(HttpMethod::Get, connection_.cross_margin_url("/api/v4/margin/cross/accounts"),
-                                  std::move(no_body), "get_account_balance", "Get wallet balance");
+        co_await connection_.get("/api/v4/options/accounts", nullptr, "get_account_balance", "Get wallet balance");
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto account = read_answer<gateio::models::MarginAccountBalanceResultResponse>(*reply);
+    auto account = read_answer<models::Account>(*reply);
     if (!account) co_return std::unexpected(std::move(account.error()));
-    co_return gateio::models::to_unified_balance(*account);
+    co_return std::vector<zq_core::domain::UnifiedBalance>{models::to_unified_balance(*account)};
 }
 
 }  // namespace ri_vevizidav::gateio::option::rest

@@ -26,8 +26,11 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    co_return co_await okx::get_open_orders(connection_, option_policy, OpenOrderQuery{.inst_type = "OPTION"},
-                                            std::move(symbol), std::move(extra_params));
+    // In the unit the option's orders are placed in: OKX's contracts times contract value and multiplier; an option
+    // listed since the client was built asks the list again once.
+    const OpenOrderQuery query{.inst_type = "OPTION", .contract_sizes = &symbol_info_, .listings = this};
+    co_return co_await okx::get_open_orders(connection_, option_policy, query, std::move(symbol),
+                                            std::move(extra_params));
 }
 
 Task<BatchOutcomes<models::ReplaceBatchOrderResult>> Client::replace_batch_order(

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/binance/linear/rest/client.h"
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "support/run_coroutine.h"
 #include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/exchanges/binance.h"
@@ -356,6 +357,32 @@ TEST_F(BinanceInverseClientTest, OpenOrdersPricedByTheirLimitsAndFilteredByTheCa
         EXPECT_EQ(failed.error().message(), message);
     }
     EXPECT_EQ(binance.requests("/dapi/v1/openOrders").size(), 1u);
+}
+
+// An order Binance answers without its time in force reads with none, rather than failing the whole list or the
+// placement: the unified order's time in force is optional, and COIN-M leaves it out of some answers.
+TEST_F(BinanceInverseClientTest, AnOrderWithoutItsTimeInForceReadsWithNone) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    KN_LOAD_FIXTURE(partly_filled, "binance/coinm/order/open-orders-partly-filled.response.json");
+    binance.set_body("GET /dapi/v1/openOrders", support::without_member(*partly_filled, {"1", "timeInForce"}));
+    auto open = run([&] { return client->get_open_orders(CurrencyPair("BTC", "USD"), std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 2) << open.error().message();
+    EXPECT_EQ((*open)[0].time_in_force, TimeInForce::GTC);
+    EXPECT_EQ((*open)[1].time_in_force, std::nullopt);
+    EXPECT_FALSE((*open)[1].orig.time_in_force);
+
+    KN_LOAD_FIXTURE(placed_body, "binance/coinm/order/new.response.json");
+    binance.set_body("POST /dapi/v1/order", support::without_member(*placed_body, {"timeInForce"}));
+    OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USD");
+    order.order_type = OrderType::limit();
+    order.side = OrderSide::Buy;
+    order.quantity = 1;
+    order.price = 30000;
+    auto placed = run([&] { return client->place_order(order); });
+    ASSERT_TRUE(placed) << placed.error().message();
+    EXPECT_EQ(placed->orig.time_in_force, std::nullopt);
 }
 
 TEST_F(BinanceInverseClientTest, ReaderErrorsInTheirDebugFormAndAnUnreadableBody) {

@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "ri_vevizidav/binance/client_fixture.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -183,8 +184,10 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
         EXPECT_EQ(cancelled->orig.source, "API");
         auto sent = query_map(binance.requests("/eapi/v1/order").back());
         EXPECT_EQ(sent["symbol"], "BTC-240329-70000-C");
-        EXPECT_EQ(sent.count(id.is_exchange() ? "orderId" : "origClientOrderId"), 1u);
-        EXPECT_EQ(sent.count(id.is_exchange() ? "origClientOrderId" : "orderId"), 0u);
+        // The options API's own names: "clientOrderId", not the spot and futures "origClientOrderId".
+        EXPECT_EQ(sent.count(id.is_exchange() ? "orderId" : "clientOrderId"), 1u);
+        EXPECT_EQ(sent.count(id.is_exchange() ? "clientOrderId" : "orderId"), 0u);
+        EXPECT_EQ(sent.count("origClientOrderId"), 0u);
     }
 
     // Binance's success report, with the code as a number (the stand-in) and as text (its documentation).
@@ -223,9 +226,13 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
 
     auto positions = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
     ASSERT_TRUE(positions && positions->size() == 1) << positions.error().message();
-    EXPECT_EQ((*positions)[0].position_side, PositionSide::HedgeShort);
+    // One-way (the market has no hedge mode), under the pair its orders take: the pair alone names the option.
+    EXPECT_EQ((*positions)[0].position_side, PositionSide::OneWayShort);
+    EXPECT_EQ((*positions)[0].symbol, CurrencyPair("BTC", "200730-9000-C"));
     EXPECT_EQ(query_map(binance.requests("/eapi/v1/position").back()).count("symbol"), 0u);
     ASSERT_TRUE(run([&] { return client->get_open_positions(pair, extras); }));
+    EXPECT_EQ(query_map(binance.requests("/eapi/v1/position").back())["symbol"], "BTC-240329-70000-C");
+    ASSERT_TRUE(run([&] { return client->get_open_positions(CurrencyPair("BTC", "240329-70000-C"), std::nullopt); }));
     EXPECT_EQ(query_map(binance.requests("/eapi/v1/position").back())["symbol"], "BTC-240329-70000-C");
 
     platform::log::ScopedCapture capture;
@@ -237,6 +244,24 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
                                     .contains = "Raw response from [get_account_balance]: "}),
               1u);
     EXPECT_EQ(binance.refused_requests(), 0u);
+}
+
+// A position of an option listed since the client was built: the exchange information is asked again once and the
+// position read, where it failed every position ("Symbol BTC-200730-9000-C not found").
+TEST_F(BinanceOptionClientTest, APositionOfAnOptionListedSinceIsRead) {
+    KN_LOAD_FIXTURE(info, "binance/options/general/exchange-info.response.json");
+    binance.set_body("GET /eapi/v1/exchangeInfo",
+                     support::with_member(*info, {"optionSymbols", "0", "symbol"}, R"("BTC-200730-9500-C")"));
+    auto client = build();
+    ASSERT_TRUE(client);
+    EXPECT_FALSE(client->symbol_info().contains("BTC-200730-9000-C"));
+    binance.set_body("GET /eapi/v1/exchangeInfo", *info);
+    const auto before = binance.requests("/eapi/v1/exchangeInfo").size();
+    auto positions = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ(positions->front().symbol, CurrencyPair("BTC", "200730-9000-C"));
+    EXPECT_EQ(binance.requests("/eapi/v1/exchangeInfo").size(), before + 1);
 }
 
 TEST_F(BinanceOptionClientTest, TheSecretNeverShows) {

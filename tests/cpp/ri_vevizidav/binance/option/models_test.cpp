@@ -145,8 +145,9 @@ TEST(BinanceOptionModels, PositionConversionTable) {
     // The recorded short: 0.1 contracts at 1000.
     auto short_call = option_models::into_unified((*recorded)[0], exchanges::BinanceOption, *table);
     ASSERT_TRUE(short_call) << short_call.error().message();
-    EXPECT_EQ(short_call->symbol, CurrencyPair("BTC", "USDT"));
-    EXPECT_EQ(short_call->position_side, PositionSide::HedgeShort);
+    // The pair its orders take (the rest of the symbol as quote), one-way: the market has no hedge mode.
+    EXPECT_EQ(short_call->symbol, CurrencyPair("BTC", "200730-9000-C"));
+    EXPECT_EQ(short_call->position_side, PositionSide::OneWayShort);
     EXPECT_EQ(short_call->quantity, 0.1);
     EXPECT_EQ(short_call->value, 100.0);
     EXPECT_EQ(short_call->initial_margin, 100.0);
@@ -166,14 +167,14 @@ TEST(BinanceOptionModels, PositionConversionTable) {
         double size;
     };
     const std::vector<Case> cases = {
-        {"LONG", "2", "-150", PositionSide::HedgeLong, 2},
-        {"LONG", "-2", "150", PositionSide::HedgeLong, 2},
-        {"SHORT", "3", "0", PositionSide::HedgeShort, 3},
+        {"LONG", "2", "-150", PositionSide::OneWayLong, 2},
+        {"LONG", "-2", "150", PositionSide::OneWayLong, 2},
+        {"SHORT", "3", "0", PositionSide::OneWayShort, 3},
         {"BOTH", "1.5", "10", PositionSide::OneWayLong, 1.5},
         {"BOTH", "-1.5", "10", PositionSide::OneWayShort, 1.5},
         {"LONG", "0", "10", PositionSide::Closed, 0},
         {"BOTH", "-0", "10", PositionSide::Closed, 0},
-        {"SHORT", "NaN", "10", PositionSide::HedgeShort, std::numeric_limits<double>::quiet_NaN()},
+        {"SHORT", "NaN", "10", PositionSide::OneWayShort, std::numeric_limits<double>::quiet_NaN()},
     };
     for (const auto& c : cases) {
         const std::string record = R"({"entryPrice":"30","symbol":"BTC-240329-70000-C","side":")" + c.side +
@@ -231,7 +232,7 @@ TEST(BinanceOptionModels, OptionSymbolFromPairAndExtrasTable) {
          "option_delivery_date: Timestamp out of range: 9223372036854775807", true},
     };
     for (const auto& c : cases) {
-        auto symbol = option_symbol("BTC", c.extras);
+        auto symbol = option_symbol(CurrencyPair("BTC", "USDT"), c.extras);
         if (c.refused) {
             ASSERT_FALSE(symbol) << c.expected;
             EXPECT_EQ(symbol.error().message(), c.expected);

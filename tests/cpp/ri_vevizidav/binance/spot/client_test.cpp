@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ri_vevizidav/binance/client_fixture.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -188,7 +189,7 @@ TEST_F(BinanceSpotClientTest, Status418OnSpotAgainstMarginAndNothingOpenToCancel
     ASSERT_FALSE(spot_error);
     EXPECT_EQ(spot_error.error().find<ExchangeError>()->message, "Way too much request weight used; IP banned.");
     EXPECT_EQ(spot_error.error().find<ExchangeError>()->code, -1003);
-    binance.fail_once("GET /sapi/v1/capital/config/getall", 418, banned);
+    binance.fail_once("GET /sapi/v1/margin/account", 418, banned);
     auto margin_error = run([&] { return margin->get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_FALSE(margin_error);
     EXPECT_EQ(margin_error.error().find<ExchangeError>()->message, "Way too much request weight used; IP banned.");
@@ -201,6 +202,38 @@ TEST_F(BinanceSpotClientTest, Status418OnSpotAgainstMarginAndNothingOpenToCancel
     EXPECT_TRUE(run([&] { return margin->cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
     binance.fail_once("DELETE /api/v3/openOrders", 400, R"({"code":-1121,"msg":"Invalid symbol."})");
     EXPECT_FALSE(run([&] { return spot->cancel_all_orders(CurrencyPair("BTC", "USDT"), std::nullopt); }));
+}
+
+// Each market reports its own account: spot the wallet's coins, margin the cross-margin account's assets (what is
+// free, locked and, net of what is borrowed, its own).
+TEST_F(BinanceSpotClientTest, EachMarketsBalanceIsItsOwnAccount) {
+    auto spot = build<SpotClient>();
+    auto margin = build<MarginClient>();
+    ASSERT_TRUE(spot && margin);
+    auto wallet = run([&] { return spot->get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(wallet) << wallet.error().message();
+    ASSERT_FALSE(wallet->empty());
+    EXPECT_FALSE(wallet->front().margin_balance);
+    EXPECT_EQ(binance.requests("/sapi/v1/margin/account").size(), 0u);
+
+    auto assets = run([&] { return margin->get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(assets) << assets.error().message();
+    ASSERT_EQ(assets->size(), 1u);
+    const UnifiedBalance& btc = assets->front();
+    EXPECT_EQ(btc.exchange, exchanges::BinanceSpotMargin);
+    EXPECT_EQ(btc.coin, "BTC");
+    EXPECT_EQ(btc.wallet_balance, 0.004995);
+    EXPECT_EQ(btc.available_balance, 0.004995);
+    EXPECT_EQ(btc.margin_balance, 0.004995);  // "netAsset"
+    EXPECT_FALSE(btc.initial_margin);
+    ASSERT_EQ(binance.requests("/sapi/v1/margin/account").size(), 1u);
+
+    // The account's answer without what a balance returns is no balance.
+    binance.fail_once("GET /sapi/v1/margin/account", 200,
+                      R"({"userAssets":[{"asset":"BTC","free":"1","locked":"0"}]})");
+    auto unread = run([&] { return margin->get_account_balance(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(unread);
+    EXPECT_NE(unread.error().message().find("netAsset"), std::string::npos) << unread.error().message();
 }
 
 }  // namespace

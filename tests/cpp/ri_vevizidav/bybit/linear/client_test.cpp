@@ -480,6 +480,43 @@ TEST_F(LinearClientTest, BatchEntryRefusedByBybitIsThatEntrysError) {
     EXPECT_EQ(body.substr(0, 36), R"({"category":"linear","request":[{"or)");
 }
 
+// A position of a symbol listed since the client was built (ETHUSDT): the instrument list is asked again once and
+// the position read, where it failed every position ("cannot find symbol info for symbol: ETHUSDT"); a symbol no
+// list holds still fails, naming it, and asks nothing more within the minute.
+TEST_F(LinearClientTest, APositionOfASymbolListedSinceIsRead) {
+    bybit.set_instruments({{.symbol = "BTCUSDT", .base = "BTC", .quote = "USDT"}});
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    bybit.set_instruments(
+        {{.symbol = "BTCUSDT", .base = "BTC", .quote = "USDT"}, {.symbol = "ETHUSDT", .base = "ETH", .quote = "USDT"}});
+    const auto position = [](std::string_view symbol) {
+        return R"({"positionIdx":0,"tradeMode":0,"riskId":1,"riskLimitValue":"","symbol":")" + std::string(symbol) +
+               R"(","side":"Buy","size":"2","avgPrice":"1500","positionValue":"3000","autoAddMargin":0,)"
+               R"("positionStatus":"Normal","leverage":"10","markPrice":"1600","liqPrice":"","bustPrice":"",)"
+               R"("positionIM":"","positionMM":"","tpslMode":"","takeProfit":"","stopLoss":"","trailingStop":"",)"
+               R"("unrealisedPnl":"200","cumRealisedPnl":"0","createdTime":"1","updatedTime":"2"})";
+    };
+    const auto listing = [&](std::initializer_list<std::string_view> symbols) {
+        std::string list;
+        for (const auto symbol : symbols) list += (list.empty() ? "" : ",") + position(symbol);
+        return R"({"category":"linear","nextPageCursor":"","list":[)" + list + "]}";
+    };
+    const auto instruments_before = bybit.requests("/v5/market/instruments-info").size();
+    bybit.set_result("/v5/position/list", listing({"BTCUSDT", "ETHUSDT"}));
+    auto positions = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 2u);
+    EXPECT_EQ((*positions)[1].symbol, CurrencyPair("ETH", "USDT"));
+    EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), instruments_before + 1);
+
+    bybit.set_result("/v5/position/list", listing({"BTCUSDT", "XRPUSDT"}));
+    auto unknown = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message(), "cannot find symbol info for symbol: XRPUSDT");
+    EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), instruments_before + 1);
+    EXPECT_EQ(bybit.refused_requests(), 0u);
+}
+
 TEST_F(LinearClientTest, AccountQueries) {
     auto client = build();
     ASSERT_TRUE(client);

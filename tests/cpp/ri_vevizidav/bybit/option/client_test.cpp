@@ -76,7 +76,9 @@ TEST_F(OptionClientTest, OptionNamesAndLookups) {
     }
 }
 
-TEST_F(OptionClientTest, ReadsBybitsDocumentedInstrumentList) {
+// Bybit's USDT-settled options carry their settlement coin after their name: the pair's quote names it, and the pair
+// of its position (the rest of the name as quote) names it alone.
+TEST_F(OptionClientTest, NamesTheDocumentedUsdtSettledOption) {
     KN_LOAD_FIXTURE(instruments, "bybit/v5/market/instruments-info.option.response.json");
     bybit.fail_next("/v5/market/instruments-info", BybitFailure{.raw_body = *instruments});
     auto client = build();
@@ -86,6 +88,23 @@ TEST_F(OptionClientTest, ReadsBybitsDocumentedInstrumentList) {
     EXPECT_EQ(info.option_info->price, 70000.0);
     EXPECT_EQ(info.option_info->option_type, OptionType::Put);
     EXPECT_EQ(client->symbol_info().at("BTC-27MAR26-70000-P-USDT").lot_size_filter.min_order_qty, 0.01);
+
+    const ExtraParams put{{"option_price", "70000"}, {"option_delivery_date", "1774598400000"}, {"option_type", "P"}};
+    struct Case {
+        CurrencyPair pair;
+        std::optional<ExtraParams> extra;
+        std::string result;  // the symbol found, or the error
+    };
+    const std::vector<Case> cases = {
+        {CurrencyPair("BTC", "USDT"), put, "BTC-27MAR26-70000-P-USDT"},
+        {CurrencyPair("BTC", "27MAR26-70000-P-USDT"), std::nullopt, "BTC-27MAR26-70000-P-USDT"},
+        // No USDC-settled twin is listed: the name without the coin finds none.
+        {CurrencyPair("BTC", "USDC"), put, "Unable to find symbol info for BTC-27MAR26-70000-P"},
+    };
+    for (const auto& c : cases) {
+        auto found = client->find_symbol_info(c.pair, c.extra);
+        EXPECT_EQ(found ? found->begin()->first : found.error().message(), c.result) << c.pair.quote;
+    }
 }
 
 TEST_F(OptionClientTest, OrderBodiesByKindAndExtraParameter) {
@@ -96,7 +115,8 @@ TEST_F(OptionClientTest, OrderBodiesByKindAndExtraParameter) {
         change(r);
         return r;
     };
-    const std::string extras = R"("option_delivery_date":"1672387200000","option_price":"20000","option_type":"call",)";
+    // The option's parts named the symbol: Bybit's body carries only Bybit's members.
+    const std::string extras;
     struct Case {
         OrderRequest request;
         std::string body;
@@ -258,6 +278,36 @@ TEST_F(OptionClientTest, BatchEntryRefusedByBybitIsThatEntrysError) {
     auto cancelled = run([&] { return client->cancel_batch_order({cancel}); });
     ASSERT_TRUE(cancelled && cancelled->size() == 1 && (*cancelled)[0]);
     EXPECT_EQ(bybit.open_order_count(), 0u);
+}
+
+// A position of an option listed since the client was built (a new expiry): the option list is asked again once and
+// the position read under the pair its orders take.
+TEST_F(OptionClientTest, APositionOfAnOptionListedSinceIsRead) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    const support::BybitInstrument listed{.symbol = "BTC-5JAN24-40000-P",
+                                          .base = "BTC",
+                                          .quote = "USDC",
+                                          .min_qty = "0.01",
+                                          .category = "option",
+                                          .options_type = "Put",
+                                          .delivery_time = jan5};
+    bybit.set_instruments(
+        {{.symbol = "BTC-30DEC22-20000-C", .base = "BTC", .quote = "USDC", .category = "option"}, listed});
+    bybit.set_result("/v5/position/list",
+                     R"({"category":"option","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,)"
+                     R"("riskId":1,"riskLimitValue":"","symbol":"BTC-5JAN24-40000-P","side":"Sell","size":"1",)"
+                     R"("avgPrice":"900","positionValue":"900","autoAddMargin":0,"positionStatus":"Normal",)"
+                     R"("leverage":"","markPrice":"950","liqPrice":"","bustPrice":"","positionIM":"",)"
+                     R"("positionMM":"","tpslMode":"","takeProfit":"","stopLoss":"","trailingStop":"",)"
+                     R"("unrealisedPnl":"-50","cumRealisedPnl":"0","createdTime":"1","updatedTime":"2"}]})");
+    const auto before = bybit.requests("/v5/market/instruments-info").size();
+    auto positions = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ(positions->front().symbol, CurrencyPair("BTC", "5JAN24-40000-P"));
+    EXPECT_EQ(positions->front().position_side, PositionSide::OneWayShort);
+    EXPECT_EQ(bybit.requests("/v5/market/instruments-info").size(), before + 1);
 }
 
 TEST_F(OptionClientTest, PositionsAndBalance) {

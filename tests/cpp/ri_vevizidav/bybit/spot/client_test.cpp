@@ -81,16 +81,16 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
              r.order_type = OrderType::market();
              r.price = 2000;
          }),
-         R"({"category":"spot","orderLinkId":"abc","orderType":"Market","positionIdx":0,"qty":"1000",)"
-         R"("reduceOnly":false,"side":"Buy","symbol":"BTCUSDT"})"},
+         R"({"category":"spot","orderLinkId":"abc","orderType":"Market","qty":"1000",)"
+         R"("side":"Buy","symbol":"BTCUSDT"})"},
         // A market sell names the base quantity, cut to the decimals of the minimum (0.000048: 6).
         {with([](OrderRequest& r) {
              r.order_type = OrderType::market();
              r.side = OrderSide::Sell;
              r.quantity = 0.0123456;
          }),
-         R"({"category":"spot","orderLinkId":"abc","orderType":"Market","positionIdx":0,"qty":"0.012345",)"
-         R"("reduceOnly":false,"side":"Sell","symbol":"BTCUSDT"})"},
+         R"({"category":"spot","orderLinkId":"abc","orderType":"Market","qty":"0.012345",)"
+         R"("side":"Sell","symbol":"BTCUSDT"})"},
         // With "marketUnit" "baseCoin" a market buy names its base quantity too, and needs no price.
         {with([](OrderRequest& r) {
              r.order_type = OrderType::market();
@@ -98,15 +98,15 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
              r.price = 0;
              r.extra_params = ExtraParams{{"marketUnit", "baseCoin"}};
          }),
-         R"({"category":"spot","marketUnit":"baseCoin","orderLinkId":"abc","orderType":"Market","positionIdx":0,)"
-         R"("qty":"0.012345","reduceOnly":false,"side":"Buy","symbol":"BTCUSDT"})"},
+         R"({"category":"spot","marketUnit":"baseCoin","orderLinkId":"abc","orderType":"Market",)"
+         R"("qty":"0.012345","side":"Buy","symbol":"BTCUSDT"})"},
         {with([](OrderRequest& r) {
              r.post_only = true;
              r.time_in_force = TimeInForce::IOC;
              r.extra_params = ExtraParams{{"auto_repay", "true"}, {"Referer", "broker-7"}};
          }),
-         R"({"category":"spot","isLeverage":1,"orderLinkId":"abc","orderType":"Limit","positionIdx":0,)"
-         R"("price":"30000","qty":"0.5","reduceOnly":false,"side":"Buy","symbol":"BTCUSDT",)"
+         R"({"category":"spot","isLeverage":1,"orderLinkId":"abc","orderType":"Limit",)"
+         R"("price":"30000","qty":"0.5","side":"Buy","symbol":"BTCUSDT",)"
          R"("timeInForce":"PostOnly"})"},
         // Stop orders are Bybit's spot conditional orders.
         {with([](OrderRequest& r) {
@@ -114,7 +114,7 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
              r.extra_params = ExtraParams{{"auto_borrow", "false"}, {"triggerDirection", "2"}, {"mmp", "true"}};
          }),
          R"({"category":"spot","isLeverage":0,"mmp":true,"orderFilter":"StopOrder","orderLinkId":"abc",)"
-         R"("orderType":"Limit","positionIdx":0,"price":"30000","qty":"0.5","reduceOnly":false,"side":"Buy",)"
+         R"("orderType":"Limit","price":"30000","qty":"0.5","side":"Buy",)"
          R"("symbol":"BTCUSDT","timeInForce":"GTC","triggerDirection":2,"triggerPrice":"29000"})"},
         {with([](OrderRequest& r) {
              r.order_type = OrderType::stop_market(Direction::Up, 31000);
@@ -122,7 +122,7 @@ TEST_F(SpotClientTest, OrderBodiesByKindAndExtraParameter) {
              r.extra_params = ExtraParams{{"closeOnTrigger", "false"}, {"qty", "7"}, {"smpType", "None"}};
          }),
          R"({"category":"spot","closeOnTrigger":false,"orderFilter":"StopOrder","orderLinkId":"abc",)"
-         R"("orderType":"Market","positionIdx":0,"qty":"7","reduceOnly":false,"side":"Buy","smpType":"None",)"
+         R"("orderType":"Market","qty":"7","side":"Buy","smpType":"None",)"
          R"("symbol":"BTCUSDT","triggerPrice":"31000"})"},
     };
     for (const auto& c : cases) {
@@ -370,9 +370,8 @@ TEST_F(SpotClientTest, ReplacementCancelsThenPlacesWithTheNewId) {
     EXPECT_EQ(all[all.size() - 2].target, "/v5/order/cancel");
     EXPECT_EQ(all[all.size() - 2].body, R"({"category":"spot","orderId":"order-1","symbol":"BTCUSDT"})");
     EXPECT_EQ(all.back().target, "/v5/order/create");
-    EXPECT_EQ(all.back().body,
-              R"({"category":"spot","orderLinkId":"n1","orderType":"Market","positionIdx":0,"qty":"1000",)"
-              R"("reduceOnly":false,"side":"Buy","symbol":"BTCUSDT"})");
+    EXPECT_EQ(all.back().body, R"({"category":"spot","orderLinkId":"n1","orderType":"Market","qty":"1000",)"
+                               R"("side":"Buy","symbol":"BTCUSDT"})");
     EXPECT_EQ(bybit.refused_requests(), 0u);
 }
 
@@ -423,6 +422,25 @@ TEST_F(SpotClientTest, CancellationOpenOrdersAndBalance) {
 // The margin client is the spot client with its own value and margin trading.
 class SpotMarginClientTest : public BybitClientTest<MarginClient> {};
 
+// A spot-margin order carries the members of Bybit's documented spot-margin body, no position index nor reduce-only
+// flag (spot holds no positions).
+TEST_F(SpotMarginClientTest, BodiesCarryOnlyTheDocumentedSpotMarginMembers) {
+    KN_LOAD_FIXTURE(documented_text, "bybit/v5/order/create.spot-margin.request.json");
+    const auto documented = platform::json::from_str<platform::json::Value>(*documented_text);
+    ASSERT_TRUE(documented && documented->if_object());
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    for (const OrderType type : {OrderType::limit(), OrderType::market()}) {
+        ASSERT_TRUE(run([&] { return client->place_order(with([&](OrderRequest& r) { r.order_type = type; })); }));
+        const auto sent =
+            platform::json::from_str<platform::json::Value>(bybit.requests("/v5/order/create").back().body);
+        ASSERT_TRUE(sent && sent->if_object());
+        for (const auto& [key, value] : *sent->if_object()) {
+            EXPECT_TRUE(documented->if_object()->contains(key)) << key << " is no member of the documented body";
+        }
+    }
+}
+
 TEST_F(SpotMarginClientTest, EveryOrderBorrowsAndAnswersNameTheMarginMarket) {
     auto client = build();
     ASSERT_TRUE(client) << client.error().message();
@@ -436,7 +454,7 @@ TEST_F(SpotMarginClientTest, EveryOrderBorrowsAndAnswersNameTheMarginMarket) {
     const auto sent = bybit.requests("/v5/order/create").back();
     EXPECT_EQ(sent.body,
               R"({"auto_repay":"TRUE","category":"spot","isLeverage":1,"orderLinkId":"abc","orderType":"Limit",)"
-              R"("positionIdx":0,"price":"30000","qty":"0.5","reduceOnly":false,"side":"Buy",)"
+              R"("price":"30000","qty":"0.5","side":"Buy",)"
               R"("symbol":"BTCUSDT","timeInForce":"GTC"})");
     EXPECT_EQ(header_of(sent, "Referer"), "broker-7");
 

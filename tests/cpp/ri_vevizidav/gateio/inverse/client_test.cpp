@@ -36,15 +36,15 @@ protected:
 };
 
 TEST_F(GateIoInverseClient, BuildsFromTheBtcSettledContractList) {
-    const auto before = gate.requests("/api/v4/futures/btc/contracts/").size();
+    const auto before = gate.requests("/api/v4/futures/btc/contracts").size();
     auto c = build();
     ASSERT_TRUE(c) << c.error().message();
     EXPECT_EQ(c->client_id(), "gateio-inverse_contract");
     EXPECT_EQ(c->base_url(), "fx-api.gateio.ws");
     EXPECT_EQ(Client::exchange(), exchanges::GateIoInverse);
-    const auto sent = gate.requests("/api/v4/futures/btc/contracts/");
+    const auto sent = gate.requests("/api/v4/futures/btc/contracts");
     ASSERT_EQ(sent.size(), before + 1);
-    EXPECT_EQ(sent.back().target, "/api/v4/futures/btc/contracts/");
+    EXPECT_EQ(sent.back().target, "/api/v4/futures/btc/contracts");
     const auto cached = cache->get("fx-api.gateio.ws_inverse_contract_symbol_info");
     ASSERT_TRUE(cached && *cached);
     auto btc = c->find_symbol_info(CurrencyPair("BTC", "USD"));

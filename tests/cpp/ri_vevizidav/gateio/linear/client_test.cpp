@@ -330,7 +330,7 @@ TEST_F(GateIoLinearClient, CallerTextCannotChangeTheTarget) {
     for (const auto& [id, segment] : rows) {
         auto cancelled = run([&] { return c.cancel_order({std::nullopt, ClientOrderId(id), std::nullopt}); });
         ASSERT_FALSE(cancelled);
-        EXPECT_EQ(exchange_error(cancelled.error())->kind(), ExchangeErrorKind::InvalidOrder);  // ORDER_NOT_FOUND
+        EXPECT_EQ(exchange_error(cancelled.error())->kind(), ExchangeErrorKind::OrderNotFound);  // ORDER_NOT_FOUND
         EXPECT_EQ(gate.requests().back().target, std::string(orders_path) + "/" + segment + "?settle=usdt");
     }
     ASSERT_TRUE(run([&] {

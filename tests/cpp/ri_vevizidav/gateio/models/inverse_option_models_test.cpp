@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
@@ -221,8 +223,9 @@ TEST(GateIoOptionContracts, DocumentedContractConvertsWithItsOptionData) {
     EXPECT_EQ(info->tick_size, 0.1);
     EXPECT_DOUBLE_EQ(info->min_qty, 0.0001);
     EXPECT_DOUBLE_EQ(info->max_qty, 10);
-    EXPECT_EQ(info->min_amount, 1);
-    EXPECT_EQ(info->max_amount, 100000);
+    // The size limits (1 to 100000 contracts) bound the quantity above; Gate.io bounds no order's value.
+    EXPECT_EQ(info->min_amount, 0);
+    EXPECT_EQ(info->max_amount, std::numeric_limits<double>::max());
     EXPECT_EQ(info->quanto_multiplier, 0.0001);
     ASSERT_TRUE(info->option_info);
     EXPECT_EQ(info->option_info->price, 65000);

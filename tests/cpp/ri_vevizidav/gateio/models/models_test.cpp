@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
@@ -251,22 +253,25 @@ TEST(GateIoPositions, DocumentedPositionAndTheSizeRules) {
     }
 }
 
-TEST(GateIoBalances, CrossMarginAccountGivesOneBalancePerCurrency) {
+// Each currency's balance holds that currency's own figures: its equity as margin balance, never the account's
+// totals (in USDT, the whole account's), which no currency's initial or maintenance margin stands for.
+TEST(GateIoBalances, CrossMarginBalancesHoldEachCurrencysOwnFigures) {
     KN_LOAD_FIXTURE(text, "gateio/unified/accounts.response.json");
     const auto account = json::from_str<MarginAccountBalanceResultResponse>(*text);
     ASSERT_TRUE(account) << account.error().display();
     EXPECT_EQ(account->total_value, 230.94621713);  // "total"
     const auto balances = to_unified_balance(*account);
     ASSERT_EQ(balances.size(), 3u);
+    const std::map<std::string, double> equity = {{"ETH", 1016.1}, {"POINT", 12016.1}, {"USDT", 16.1}};
     for (const auto& b : balances) {
         EXPECT_EQ(b.exchange, exchanges::GateIoSpot);
-        EXPECT_EQ(b.margin_balance, 3381470.892007440383);
-        EXPECT_EQ(b.initial_margin, 1025.0524665088);
-        EXPECT_EQ(b.maintenance_margin, 205.01049330176);
+        EXPECT_EQ(b.margin_balance, equity.at(b.coin)) << b.coin;
+        EXPECT_FALSE(b.initial_margin) << b.coin;
+        EXPECT_FALSE(b.maintenance_margin) << b.coin;
     }
+    // The totals are no balance's: an answer without them reads; a currency without its equity has no margin balance.
     const auto made = json::from_str<MarginAccountBalanceResultResponse>(
-        R"({"balances":{"USDT":{"available":"10","freeze":2.5,"borrowed":"0","equity":"0"}},"total":"1,234.5",)"
-        R"("total_initial_margin":"0","total_maintenance_margin":"0","total_available_margin":"0"})");
+        R"({"balances":{"USDT":{"available":"10","freeze":2.5,"borrowed":"0"}},"total":"1,234.5"})");
     ASSERT_TRUE(made) << made.error().display();
     EXPECT_EQ(made->total_value, 1234.5);
     const auto usdt = to_unified_balance(*made);
@@ -274,6 +279,7 @@ TEST(GateIoBalances, CrossMarginAccountGivesOneBalancePerCurrency) {
     EXPECT_EQ(usdt[0].coin, "USDT");
     EXPECT_EQ(usdt[0].wallet_balance, 12.5);
     EXPECT_EQ(usdt[0].available_balance, 10);
+    EXPECT_FALSE(usdt[0].margin_balance);
     EXPECT_FALSE(json::from_str<MarginAccountBalanceResultResponse>(R"({"balances":{},"total":1,"total_value":1})"));
 }
 

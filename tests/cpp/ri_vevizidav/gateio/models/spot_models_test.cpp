@@ -236,7 +236,7 @@ TEST(GateIoSpotAccount, BalancesCarryTheMarket) {
     ASSERT_FALSE(balances.empty());
     for (const auto& balance : balances) {
         EXPECT_EQ(balance.exchange, exchanges::GateIoSpotMargin);
-        EXPECT_EQ(balance.margin_balance, account->total_available_margin);
+        EXPECT_EQ(balance.margin_balance, account->balances.at(balance.coin).equity);
     }
 }
 

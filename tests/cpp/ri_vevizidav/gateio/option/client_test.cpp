@@ -183,6 +183,33 @@ TEST_F(GateIoOptionClient, OrderLifecycleTravelsInTheSignedQuery) {
     EXPECT_EQ(refused_requests(), 0u);
 }
 
+// More open orders than a page (Gate.io answers 100 without a "limit"): every page is read, by "offset"; the caller's
+// own "offset" asks for its page alone.
+TEST_F(GateIoOptionClient, OpenOrdersAreReadWholePageAfterPage) {
+    Client c = client();
+    const CurrencyPair eth("ETH", "USDT");
+    const ExtraParams eth_call{
+        {"option_delivery_date", "1639612800000"}, {"option_price", "3000"}, {"option_type", "C"}};
+    gate.add_open_orders("ETH_USDT-20211216-3000-C", 101);
+    const std::size_t asked_before = gate.requests(orders_path).size();
+    auto open = run([&] { return c.get_open_orders(eth, eth_call); });
+    ASSERT_TRUE(open) << open.error().message();
+    EXPECT_EQ(open->size(), 101u);
+    const auto pages = gate.requests(orders_path);
+    ASSERT_EQ(pages.size(), asked_before + 2);
+    const std::string contract = "contract=ETH_USDT-20211216-3000-C";
+    EXPECT_EQ(pages[asked_before].target, std::string(orders_path) + "?" + contract + "&status=open");
+    EXPECT_EQ(pages[asked_before + 1].target, std::string(orders_path) + "?" + contract + "&offset=100&status=open");
+
+    ExtraParams second_page = eth_call;
+    second_page["offset"] = "100";
+    auto callers = run([&] { return c.get_open_orders(eth, second_page); });
+    ASSERT_TRUE(callers) << callers.error().message();
+    EXPECT_EQ(callers->size(), 1u);
+    EXPECT_EQ(gate.requests(orders_path).size(), pages.size() + 1);
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(eth, eth_call); }));
+}
+
 // Cancel-all and open orders select the underlying only when no contract extra is given; a given one that does not
 // read or lacks its partners refuses the call, sending nothing.
 TEST_F(GateIoOptionClient, OnlyNoContractExtrasSelectTheWholeUnderlying) {
@@ -250,11 +277,19 @@ TEST_F(GateIoOptionClient, PositionsBalanceAndRefusals) {
     EXPECT_EQ(positions->front().position_side, PositionSide::OneWayLong);
     EXPECT_EQ(gate.requests().back().target, "/api/v4/options/positions");
 
+    // The options account's own balance, in its currency.
     auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
     ASSERT_TRUE(balances) << balances.error().message();
-    ASSERT_FALSE(balances->empty());
-    EXPECT_EQ(balances->front().exchange, exchanges::GateIoSpot);
-    EXPECT_EQ(gate.requests().back().target, "/api/v4/margin/cross/accounts");
+    ASSERT_EQ(balances->size(), 1u);
+    const UnifiedBalance& usdt = balances->front();
+    EXPECT_EQ(usdt.exchange, exchanges::GateIoOption);
+    EXPECT_EQ(usdt.coin, "USDT");
+    EXPECT_EQ(usdt.wallet_balance, 1650.443022);
+    EXPECT_EQ(usdt.available_balance, 1514.901537);
+    EXPECT_EQ(usdt.margin_balance, 1610.329422);
+    EXPECT_EQ(usdt.initial_margin, 139.74496);  // the positions' and the orders' margins
+    EXPECT_EQ(usdt.maintenance_margin, 135.541485);
+    EXPECT_EQ(gate.requests().back().target, "/api/v4/options/accounts");
 
     const auto sent = gate.requests().size();
     const auto message = [](const auto& result) { return result ? std::string("done") : result.error().message(); };
@@ -277,6 +312,60 @@ TEST_F(GateIoOptionClient, PositionsBalanceAndRefusals) {
     EXPECT_EQ(gate.requests().size(), sent);
 }
 
+// A position names its option by the pair its orders take: that pair alone places, lists and cancels on the contract.
+TEST_F(GateIoOptionClient, APositionsPairNamesItsContract) {
+    Client c = client();
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().message());
+    const CurrencyPair held = positions->front().symbol;
+    EXPECT_EQ(held, CurrencyPair("BTC", "USDT-20211216-5000-P"));
+    auto placed = run([&] { return c.place_order(order(OrderType::limit(), OrderSide::Sell, 0.0001, 100, {})); });
+    ASSERT_FALSE(placed);  // the underlying alone names no contract
+    OrderRequest close = order(OrderType::limit(), OrderSide::Sell, 0.0001, 100, std::nullopt);
+    close.currency_pair = held;
+    placed = run([&] { return c.place_order(close); });
+    ASSERT_TRUE(placed) << placed.error().message();
+    EXPECT_EQ(placed->symbol, "BTC_USDT-20211216-5000-P");
+    EXPECT_NE(gate.requests(orders_path).back().body.find(R"("contract":"BTC_USDT-20211216-5000-P")"),
+              std::string::npos);
+    auto open = run([&] { return c.get_open_orders(held, std::nullopt); });
+    ASSERT_TRUE(open && open->size() == 1) << (open ? "" : open.error().message());
+    EXPECT_EQ(gate.requests(orders_path).back().target,
+              std::string(orders_path) + "?contract=BTC_USDT-20211216-5000-P&status=open");
+    ASSERT_TRUE(run([&] { return c.cancel_all_orders(held, std::nullopt); }));
+    EXPECT_EQ(gate.requests(orders_path).back().target,
+              std::string(orders_path) + "?contract=BTC_USDT-20211216-5000-P");
+}
+
+// A position and an open order of an option listed since the client was built: the contract list is asked again
+// once and both read, where they failed ("Cannot find symbol info for ... in exchange gate_io_option").
+TEST_F(GateIoOptionClient, AnOptionListedSinceIsRead) {
+    const std::string held = "BTC_USDT-20211216-5000-P";  // the recorded position's contract
+    gate.delist_contract(held);
+    Client c = client();
+    gate.list_contract(held);
+    const auto before = gate.requests("/api/v4/options/contracts").size();
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    ASSERT_EQ(positions->size(), 1u);
+    EXPECT_EQ(positions->front().symbol, CurrencyPair("BTC", "USDT-20211216-5000-P"));
+    // Both underlyings asked again, once.
+    EXPECT_EQ(gate.requests("/api/v4/options/contracts").size(), before + 2);
+
+    // An open order of an option listed after another client was built.
+    Client other = client();
+    const std::string listed = "BTC_USDT-20211231-60000-C";
+    gate.list_contract(listed);
+    gate.add_open_orders(listed, 1);
+    auto open = run([&] { return other.get_open_orders(CurrencyPair("BTC", "USDT-20211231-60000-C"), std::nullopt); });
+    gate.delist_contract(listed);
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_EQ(open->size(), 1u);
+    EXPECT_EQ(open->front().symbol, listed);
+    ASSERT_TRUE(
+        run([&] { return other.cancel_all_orders(CurrencyPair("BTC", "USDT-20211231-60000-C"), std::nullopt); }));
+}
+
 // Gate.io's refusals of an options request are read with the options labels.
 TEST_F(GateIoOptionClient, RefusalsReadTheOptionsLabels) {
     Client c = client();
@@ -287,6 +376,21 @@ TEST_F(GateIoOptionClient, RefusalsReadTheOptionsLabels) {
     ASSERT_NE(error, nullptr) << placed.error().message();
     EXPECT_EQ(error->kind(), ExchangeErrorKind::InsufficientFunds);
     EXPECT_EQ(error->message, "BALANCE_NOT_ENOUGH: not enough");
+
+    // An order Gate.io does not know is no order to cancel: OrderNotFound, not an invalid order.
+    auto gone = run([&] { return c.cancel_order({CurrencyPair("BTC", "USDT"), ExchangeOrderId("999"), {}}); });
+    ASSERT_FALSE(gone);
+    ASSERT_NE(exchange_error(gone.error()), nullptr) << gone.error().message();
+    EXPECT_EQ(exchange_error(gone.error())->kind(), ExchangeErrorKind::OrderNotFound);
+    EXPECT_EQ(exchange_error(gone.error())->message, "ORDER_NOT_FOUND: Order not found");
+    // A throttled request keeps Gate.io's label and text, not its whole body.
+    gate.fail_next(std::string(orders_path),
+                   {429, R"({"label":"TOO_MANY_REQUESTS","message":"Request Rate limit Exceeded"})"});
+    auto throttled = run([&] { return c.get_open_orders(CurrencyPair("BTC", "USDT"), std::nullopt); });
+    ASSERT_FALSE(throttled);
+    ASSERT_NE(exchange_error(throttled.error()), nullptr) << throttled.error().message();
+    EXPECT_EQ(exchange_error(throttled.error())->kind(), ExchangeErrorKind::RateLimit);
+    EXPECT_EQ(exchange_error(throttled.error())->message, "TOO_MANY_REQUESTS: Request Rate limit Exceeded");
 }
 
 // The options market reads its own labels; the futures markets keep theirs.

@@ -25,7 +25,7 @@ using namespace zq_core::domain;
 namespace json = platform::json;
 
 constexpr std::string_view orders_path = "/api/v4/spot/orders";
-constexpr std::string_view pairs_path = "/api/v4/spot/currency_pairs/";
+constexpr std::string_view pairs_path = "/api/v4/spot/currency_pairs";
 
 struct SpotRow {
     using Client = ri_vevizidav::gateio::spot::rest::Client;
@@ -408,11 +408,11 @@ TYPED_TEST(GateIoSpotClient, ACancelAllWithOrdersLeftIsAnError) {
         std::string message;
     };
     const Row rows[] = {
-        {"[" + entry("1", "false", "ORDER_NOT_FOUND") + "]", ExchangeErrorKind::InvalidOrder,
+        {"[" + entry("1", "false", "ORDER_NOT_FOUND") + "]", ExchangeErrorKind::OrderNotFound,
          "Orders not cancelled (1 of 1): order 1 (ORDER_NOT_FOUND: Order not found)"},
         {"[" + entry("1", "true", "") + "," + entry("2", "false", "ORDER_NOT_FOUND") + "," +
              entry("3", "false", "SOMETHING_NEW") + "]",
-         ExchangeErrorKind::InvalidOrder,
+         ExchangeErrorKind::OrderNotFound,
          "Orders not cancelled (2 of 3): order 2 (ORDER_NOT_FOUND: Order not found), order 3 (SOMETHING_NEW: Order "
          "not found)"},
         {R"([{"id":"4","succeeded":"maybe"}])", ExchangeErrorKind::Unknown,
@@ -467,7 +467,7 @@ TEST_F(GateIoSpotBatches, ReportEachEntryOnItsOwn) {
     ASSERT_TRUE((*cancels)[0]);
     EXPECT_EQ((*cancels)[0]->exchange_order_id.value, id);
     ASSERT_FALSE((*cancels)[1]);
-    EXPECT_EQ((*cancels)[1].error().kind(), ExchangeErrorKind::InvalidOrder);
+    EXPECT_EQ((*cancels)[1].error().kind(), ExchangeErrorKind::OrderNotFound);
     EXPECT_EQ((*cancels)[1].error().message, "ORDER_NOT_FOUND: Order not found");
     EXPECT_EQ(this->last_body("/api/v4/spot/cancel_batch_orders"),
               R"([{"account":"cross_margin","currency_pair":"BTC_USDT","id":")" + id +

@@ -205,7 +205,7 @@ TEST_F(MexcFuturesClientTest, CheckFailureToMessageTable) {
     };
     OrderRequest unknown = on(false, OrderType::limit(), OrderSide::Buy, 1, 100);
     unknown.currency_pair = CurrencyPair("BTC", "XYZ");
-    const std::string linear_bound = ", quantity must be within: 0.0001";
+    const std::string linear_bound = ", quantity must be within: 0.0001 and: 500";
     struct Case {
         bool inverse;
         OrderRequest request;
@@ -220,13 +220,13 @@ TEST_F(MexcFuturesClientTest, CheckFailureToMessageTable) {
          "The quantity is invalid: NaN" + linear_bound},
         {false, on(false, OrderType::limit(), OrderSide::Buy, 1e30, 30000),
          "The quantity is invalid: 1000000000000000000000000000000" + linear_bound},
-        // Linear: the minimum volume is a count of contracts, checked against the truncated quantity's contracts
-        // whatever the price (0.03 ETH at 3000 is 90 USDT, but three contracts of five; 0.0499 is four).
-        {false, eth(0.03, 3000), "The order value is invalid: 3, order value must be greater than: 5"},
-        {false, eth(0.0499, 1e9), "The order value is invalid: 4, order value must be greater than: 5"},
+        // Linear: the volumes count contracts, in coins they bound the quantity whatever the price (0.03 ETH at
+        // 3000 is 90 USDT, but three contracts of the minimum five; 0.0499 is four).
+        {false, eth(0.03, 3000), "The quantity is invalid: 0.03, quantity must be within: 0.05 and: 1000"},
+        {false, eth(0.0499, 1e9), "The quantity is invalid: 0.0499, quantity must be within: 0.05 and: 1000"},
         // The inverse market writes its numbers in their debug form.
         {true, on(true, OrderType::limit(), OrderSide::Buy, 0.5, 30000),
-         "The quantity is invalid: 0.5, quantity must be within: 1.0"},
+         "The quantity is invalid: 0.5, quantity must be within: 1.0 and: 100000.0"},
         {false, on(false, OrderType::block_trade(), OrderSide::Buy, 1, 30000), "Invalid order type: BlockTrade"},
         {true, on(true, OrderType::block_trade_limit(), OrderSide::Buy, 1, 30000),
          "Invalid order type: BlockTradeLimit"},
@@ -320,6 +320,19 @@ TEST_F(MexcFuturesClientTest, PositionsConvertAgainstTheirContract) {
             EXPECT_EQ(positions.error().message(), message);
         }
     }
+
+    // A contract listed since a client was built: its position (named ETHUSDT, the contract ETH_USDT) asks the
+    // contract list again once, and reads.
+    auto before_listing = build<Linear>();
+    ASSERT_TRUE(before_listing);
+    list_eth_usdt(mexc);
+    mexc.set_body("GET /fapi/v2/positionRisk", "[" + position("ETHUSDT", "1", "cross") + "]");
+    const auto asked = mexc.requests("/api/v1/contract/detail").size();
+    auto listed = run([&] { return before_listing->get_open_positions(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(listed) << listed.error().message();
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed->front().symbol, CurrencyPair("ETH", "USDT"));
+    EXPECT_EQ(mexc.requests("/api/v1/contract/detail").size(), asked + 1);
 }
 
 TEST_F(MexcFuturesClientTest, CancelsOpenOrdersBalancesAndDepth) {

@@ -6,6 +6,7 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/client_fixture.h"
+#include "support/fixtures.h"
 #include "zq_core/domain/exchanges/okx.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -131,12 +132,13 @@ TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
     platform::log::ScopedCapture capture;
     auto client = build();
     ASSERT_TRUE(client);
-    OrderRequest request = limit_buy(3);
+    // Quantities are in the underlying, as the trading rules are: 0.03 BTC is 3 contracts of 0.01.
+    OrderRequest request = limit_buy(0.03);
     auto placed = run([&] { return client->place_order(request); });
     ASSERT_TRUE(placed) << placed.error().message();
     EXPECT_EQ(placed->symbol, "BTC-USD-240628-60000-C");
     EXPECT_EQ(placed->client_order_id.value, "opt1");
-    EXPECT_EQ(placed->quantity, 3);
+    EXPECT_EQ(placed->quantity, 0.03);
     auto sent = okx.requests("/api/v5/trade/order");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body,
@@ -147,7 +149,7 @@ TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
     ASSERT_TRUE(open) << open.error().message();
     ASSERT_EQ(open->size(), 1u);
     EXPECT_EQ((*open)[0].symbol, "BTC-USD-240628-60000-C");
-    EXPECT_EQ((*open)[0].quantity, 3);
+    EXPECT_EQ((*open)[0].quantity, 0.03);
     EXPECT_EQ(okx.requests("/api/v5/trade/orders-pending")[0].target,
               "/api/v5/trade/orders-pending?instId=BTC-USD-240628-60000-C&instType=OPTION");
 
@@ -156,7 +158,7 @@ TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
     amend.currency_pair = CurrencyPair("BTC", "USD");
     amend.order_id = placed->exchange_order_id;
     amend.client_order_id = ClientOrderId("ignored");
-    amend.quantity = 3;
+    amend.quantity = 0.03;
     amend.price = 0;
     amend.extra_params = call_params();
     auto amended = run([&] { return client->replace_order(amend); });
@@ -196,11 +198,11 @@ TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
     auto client = build();
     ASSERT_TRUE(client);
     okx.refuse_instrument("ETH-USD-240628-3500-C");
-    OrderRequest eth = limit_buy(2, "opt2");
+    OrderRequest eth = limit_buy(0.2, "opt2");  // 2 contracts of 0.1 ETH
     eth.currency_pair = CurrencyPair("ETH", "USD");
     eth.extra_params =
         ExtraParams{{"option_delivery_date", "1719561600000"}, {"option_price", "3500"}, {"option_type", "C"}};
-    std::vector<OrderRequest> requests{limit_buy(1), eth, limit_buy(2, "opt3")};
+    std::vector<OrderRequest> requests{limit_buy(0.01), eth, limit_buy(0.02, "opt3")};
     auto outcomes = run([&] { return client->place_batch_order(requests); });
     ASSERT_TRUE(outcomes) << outcomes.error().message();
     ASSERT_EQ(outcomes->size(), 3u);
@@ -214,7 +216,7 @@ TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
     std::vector<ReplaceOrderRequest> amends(1);
     amends[0].currency_pair = CurrencyPair("BTC", "USD");
     amends[0].order_id = ClientOrderId("opt3");
-    amends[0].quantity = 4;
+    amends[0].quantity = 0.04;
     amends[0].price = 0.06;
     amends[0].extra_params = call_params();
     auto amended = run([&] { return client->replace_batch_order(amends); });
@@ -242,6 +244,31 @@ TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
     EXPECT_EQ(okx.refused_requests(), 0u);
 }
 
+// An open order of an option listed since the client was built: the option list is asked again once and the order
+// reported, in the option's unit, where it was left out as no instrument of the market.
+TEST_F(OkxOptionClientTest, AnOpenOrderOfAnOptionListedSinceIsReported) {
+    KN_LOAD_FIXTURE(btc_text, "okx/v5/public/instruments.option-btc-usd.response.json");
+    auto listed = json::from_str<json::Value>(*btc_text);
+    ASSERT_TRUE(listed && listed->if_object());
+    auto* data = (*listed->if_object())["data"].if_array();
+    ASSERT_TRUE(data && data->size() == 2);
+    data->erase(data->begin());  // the call, listed only after the client was built
+    okx.fail_next(std::string(instruments_path),
+                  OkxFailure{.raw_body = json::to_string(*listed), .when_target_has = "BTC-USD"});
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    EXPECT_FALSE(client->symbol_info().contains("BTC-USD-240628-60000-C"));
+    okx.clear_orders();
+    okx.add_open_orders("BTC-USD-240628-60000-C", 1);
+    const auto before = instrument_targets().size();
+    auto open = run([&] { return client->get_open_orders(CurrencyPair("BTC", "USD"), call_params()); });
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_EQ(open->size(), 1u);
+    EXPECT_EQ((*open)[0].quantity, 0.01);                // one contract of 0.01 BTC
+    EXPECT_EQ(instrument_targets().size(), before + 2);  // both families, once
+    okx.clear_orders();
+}
+
 TEST_F(OkxOptionClientTest, RefusedRequestsSendNothing) {
     auto client = build();
     ASSERT_TRUE(client);
@@ -250,11 +277,10 @@ TEST_F(OkxOptionClientTest, RefusedRequestsSendNothing) {
     no_option.extra_params.reset();
     EXPECT_EQ(run([&] { return client->place_order(no_option); }).error().message(),
               "This currency pair is invalid: CurrencyPair { base: \"BTC\", quote: \"USD\" }");
-    std::vector<OrderRequest> batch{limit_buy(1), limit_buy(0.5)};
-    EXPECT_TRUE(run([&] { return client->place_batch_order(batch); })
-                    .error()
-                    .message()
-                    .starts_with("The quantity is invalid: 0.5"));
+    // Half a contract is no quantity an option takes: refused, never cut to another figure.
+    std::vector<OrderRequest> batch{limit_buy(0.01), limit_buy(0.005)};
+    EXPECT_EQ(run([&] { return client->place_batch_order(batch); }).error().message(),
+              "The quantity is invalid: 0.005, it must be a whole multiple of the option's lot, 0.01");
     std::vector<CancelOrderRequest> cancels(2);
     cancels[0].currency_pair = CurrencyPair("BTC", "USD");
     EXPECT_EQ(run([&] { return client->cancel_batch_order(cancels); }).error().message(), "Currency pair is required");

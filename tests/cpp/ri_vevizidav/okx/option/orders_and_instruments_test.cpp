@@ -11,6 +11,7 @@
 #include "ri_vevizidav/okx/option/rest/client.h"
 #include "support/fixtures.h"
 #include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/refused_before_sending.h"
 
 namespace option_orders_and_instruments_test {
 namespace {
@@ -85,25 +86,35 @@ TEST(OkxOptionNames, InstrumentIdsFromTheOrdersExtraParameters) {
     }
 }
 
-TEST(OkxOptionOrders, ContractCountsSizeLimitsAndTheMarketBuyAmount) {
+// An option's quantity is in its underlying, the unit its trading rules give: it goes out as contracts of contract
+// value × multiplier each, and only a whole number of lots of them is sent; any other quantity is refused, never
+// cut to another figure.
+TEST(OkxOptionOrders, QuantitiesInTheUnderlyingGoOutAsWholeLotsOfContracts) {
     struct Case {
         double quantity, contract_value, multiplier;
         std::string expected;  // "sz", or the refusal
     };
     const std::vector<Case> cases = {
+        {0.05, 1, 0.01, "5"},
+        {2.7, 1, 0.01, "270"},
         {0.05, 0.01, 1, "5"},
-        {2.9, 1, 0.01, "2"},  // a contract value of 1: the count is the truncated quantity, the multiplier unused
-        {2.5, 1, 0.5, "2"},
-        {1.05, 0.1, 2, "5"},
-        {1.05, 0.1, 4, "2.5"},  // not truncated after the multiplier
-        {0.05, 1, 0.01,
-         "The quantity is invalid: 0.05, one contract value is: 1.0, so quantity must be greater than: 1.0"},
-        {6000, 1, 0.01, "The quantity is invalid: 6000.0, one contract value is: 1.0"},  // above the market limit
+        {2.5, 1, 0.5, "5"},
+        {1.05, 0.1, 2, "5.25"},
+        {0.057, 1, 0.01, "The quantity is invalid: 0.057, it must be a whole multiple of the option's lot, 0.01"},
+        {0.005, 1, 0.01, "The quantity is invalid: 0.005, it must be a whole multiple of the option's lot, 0.01"},
+        {0.0, 1, 0.01, "The quantity is invalid: 0, quantity must be within: 0.01, and: 50"},
+        {60, 1, 0.01, "The quantity is invalid: 60, quantity must be within: 0.01, and: 50"},  // above 5000
+        {std::numeric_limits<double>::quiet_NaN(), 1, 0.01, "The quantity is invalid: NaN"},
     };
     for (const auto& c : cases) {
-        const auto size = okx::order_size(c.quantity, option(c.contract_value, c.multiplier), option_policy);
+        auto instrument = option(c.contract_value, c.multiplier);
+        if (c.quantity == 1.05) instrument.lot_size = 0.25;
+        const auto size = okx::order_size(c.quantity, instrument, option_policy);
         const std::string got = size ? *size : size.error().message();
         EXPECT_TRUE(got.starts_with(c.expected)) << c.quantity << " / " << c.contract_value << ": " << got;
+        if (!size) {
+            EXPECT_TRUE(is_refused_before_sending(size.error())) << got;
+        }
     }
 
     okx::models::InstrumentTable table{{"BTC-USD-240628-60000-C", option(1, 0.01)}};
@@ -112,32 +123,24 @@ TEST(OkxOptionOrders, ContractCountsSizeLimitsAndTheMarketBuyAmount) {
         r.currency_pair = CurrencyPair("BTC", "USD");
         r.side = OrderSide::Buy;
         r.order_type = OrderType::market();
-        r.quantity = 2;
+        r.quantity = 0.02;
         r.price = 30;
         r.extra_params = option_params("call");
         edit(r);
         auto e = okx::order_entry(table, r, option_policy);
         return e ? json::to_string(json::Value(std::move(*e))) : e.error().message();
     };
-    // A market buy sends the amount trunc(quantity × price), not the contract count.
+    // A market buy counts contracts as every order does.
     EXPECT_EQ(entry([](OrderRequest& r) { r.price = 30.7; }),
-              R"({"instId":"BTC-USD-240628-60000-C","ordType":"market","side":"buy","sz":"61","tdMode":"cross"})");
-    EXPECT_EQ(
-        entry([](OrderRequest& r) { r.price = 0.4; }),
-        "The quantity is invalid: 2.0, in market order the quantity multiply market price must be more than: 1.0");
-    // Its contract count meets the instrument's limits as every order's does, whatever the amount.
+              R"({"instId":"BTC-USD-240628-60000-C","ordType":"market","side":"buy","sz":"2","tdMode":"cross"})");
+    // A pair whose quote holds the rest of the option's name, as its position carries it, names it alone.
     EXPECT_EQ(entry([](OrderRequest& r) {
-                  r.quantity = 0.5;
-                  r.price = 100;
+                  r.currency_pair = CurrencyPair("BTC", "USD-240628-60000-C");
+                  r.extra_params.reset();
               }),
-              "The quantity is invalid: 0.5, one contract value is: 1.0, so quantity must be greater than: 1.0");
-    EXPECT_EQ(entry([](OrderRequest& r) {
-                  r.quantity = 6000;
-                  r.price = 1;
-              }),
-              "The quantity is invalid: 6000.0, one contract value is: 1.0, so quantity must be greater than: 1.0");
-    // A market sell sends the count; hedge mode sends no position side; "tradeMode" replaces the trade mode and
-    // the option parameters never reach the body.
+              R"({"instId":"BTC-USD-240628-60000-C","ordType":"market","side":"buy","sz":"2","tdMode":"cross"})");
+    // A market sell: hedge mode sends no position side; "tradeMode" replaces the trade mode and the option
+    // parameters never reach the body.
     EXPECT_EQ(entry([](OrderRequest& r) {
                   r.side = OrderSide::Sell;
                   r.hedge_mode = true;
@@ -194,9 +197,10 @@ TEST(OkxOptionModels, InstrumentsAsUnifiedTradingRules) {
     EXPECT_EQ(call.price_precision, 4);
     EXPECT_DOUBLE_EQ(call.min_qty, 0.01);
     EXPECT_DOUBLE_EQ(call.max_qty, 50);
-    EXPECT_EQ(call.max_amount, 5000);
-    EXPECT_EQ(call.min_amount, 1);
-    EXPECT_EQ(call.quanto_multiplier, 0.01);
+    // The sizes bound the quantity; OKX bounds no option order's value.
+    EXPECT_EQ(call.max_amount, std::numeric_limits<double>::max());
+    EXPECT_EQ(call.min_amount, 0);
+    EXPECT_EQ(call.quanto_multiplier, 0.01);  // one contract in the underlying
 
     struct Case {
         std::string underlying, option_type, expiry_time;
@@ -231,7 +235,6 @@ TEST(OkxOptionModels, InstrumentsAsUnifiedTradingRules) {
             c.expected);
         EXPECT_EQ(info.min_qty, 1);
         EXPECT_EQ(info.max_qty, 1500);
-        EXPECT_EQ(info.max_amount, 3000);
         EXPECT_EQ(info.quanto_multiplier, 0.5);
         EXPECT_EQ(info.quantity_precision, 1);
         EXPECT_EQ(info.price_precision, 2);

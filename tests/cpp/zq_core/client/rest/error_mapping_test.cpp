@@ -29,8 +29,9 @@ constexpr std::string_view target = "zq_core::client::rest::exchange_error_handl
 
 std::atomic<int> hook_calls{0};
 
-// Bodies "ok" and "" pass; "order-not-found" and "no-funds" are errors of those kinds with a code; a body starting
-// "unread" does not read (ParsingError); anything else Unknown without a code.
+// Bodies "ok" and "" pass; "order-not-found" and "no-funds" are errors of those kinds with a code, "throttled" a rate
+// limit without one (a venue without codes); a body starting "unread" does not read (ParsingError); anything else
+// Unknown without a code.
 struct BodyKindHook {
     static std::optional<ExchangeError> handle(const ErrorHandlerBase&, const RestResponse& response) {
         ++hook_calls;
@@ -40,6 +41,9 @@ struct BodyKindHook {
         }
         if (response.content == "no-funds") {
             return ExchangeError::make(ExchangeErrorKind::InsufficientFunds, "Insufficient balance", 110007);
+        }
+        if (response.content == "throttled") {
+            return ExchangeError::make(ExchangeErrorKind::RateLimit, "TOO_MANY_REQUESTS: slow down", std::nullopt);
         }
         if (response.content.starts_with("unread")) return ExchangeError::parsing_error("Unable to parse it");
         return ExchangeError::make(ExchangeErrorKind::Unknown, response.content, std::nullopt);
@@ -148,6 +152,14 @@ TEST(MapErrorResponse, StatusRulesCarryTheVenuesCodeAndText) {
         EXPECT_EQ(map(c.exchange, c.status, "no-funds").error,
                   ExchangeError::make(c.type, "Insufficient balance", 110007));
     }
+    // A venue without codes: the refusal the hook typed keeps its text under the rule's type, where an error of no
+    // kind (a body it read nothing of) leaves the rule's own text.
+    EXPECT_EQ(map(exchanges::BybitLinear, 429, "throttled").error,
+              ExchangeError::make(rate_limit, "TOO_MANY_REQUESTS: slow down", {}));
+    EXPECT_EQ(map(exchanges::KucoinLinear, 403, "throttled").error,
+              ExchangeError::make(rate_limit, "TOO_MANY_REQUESTS: slow down", {}));
+    EXPECT_EQ(map(exchanges::KucoinLinear, 403, "other").error,
+              ExchangeError::make(rate_limit, "The request is forbidden or Access limit breached in kucoin.", {}));
     // An empty body states nothing and is not asked about.
     const Mapped empty = map(exchanges::BybitLinear, 429, "");
     EXPECT_EQ(empty.error, ExchangeError::make(rate_limit, "", {}));

@@ -32,6 +32,7 @@
 #include "zq_core/client/rest/instrument_cache.h"
 #include "zq_core/client/rest/market_opening.h"
 #include "zq_core/client/rest/list_pages.h"
+#include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
 namespace venue {
@@ -386,6 +387,106 @@ TEST(RefetchedInstruments, AReaderAskingDuringAFetchWaitsForItsTable) {
     EXPECT_TRUE(first->contains("new"));
     EXPECT_TRUE(second->contains("new"));
     EXPECT_EQ(fetches, 1u);
+}
+
+// A venue client on the kit: its instruments (names, each its own record) as the construction loaded them, and the
+// list asked again by `refetch`, which counts its asks and lists what `listed` holds then.
+class NamesClient : public MarketClientBase<MarketConnection<VenueRest>, std::string> {
+public:
+    using Opened = OpenedMarket<MarketConnection<VenueRest>, Names>;
+    explicit NamesClient(Opened opened)
+        : MarketClientBase(std::move(opened), [](const std::string& name) { return name; }) {}
+};
+
+struct ListedSince {
+    std::shared_ptr<Names> listed = std::make_shared<Names>(Names{"BTC"});
+    std::shared_ptr<std::size_t> asks = std::make_shared<std::size_t>(0);
+    std::shared_ptr<bool> fails = std::make_shared<bool>(false);
+
+    NamesClient client(const zq_core::domain::SharedCache& cache) const {
+        auto opened = open(Environment::Mainnet, std::nullopt, cache, std::nullopt);
+        EXPECT_TRUE(opened);
+        Names built = *listed;
+        NamesClient::Opened market{std::move(opened->connection), std::move(opened->client_id),
+                                   LoadedInstruments<Names>{built, *convert_names(built)}};
+        market.refetch = [listed = listed, asks = asks, fails = fails](const MarketConnection<VenueRest>&)
+            -> boost::asio::awaitable<std::expected<LoadedInstruments<Names>, GeneralError>> {
+            ++*asks;
+            if (*fails) co_return std::unexpected(GeneralError("the venue is down"));
+            co_return LoadedInstruments<Names>{*listed, *convert_names(*listed)};
+        };
+        return NamesClient(std::move(market));
+    }
+};
+
+// A list's record of an instrument listed since the client was built asks the list again once, and reads with the
+// new list beside the old; a name the list still lacks (or a list that cannot be asked, said at WARN) reads with the
+// client's own tables, so its record fails naming it; another unknown name within the minute asks nothing more.
+TEST(InstrumentsListedSince, AnUnknownNameAsksTheListAgainOnce) {
+    const auto cache = zq_core::domain::new_string_cache(4);
+    ListedSince venue;
+    const NamesClient client = venue.client(cache);
+    *venue.listed = Names{"ETH"};  // listed since; BTC delisted since
+    const auto names_of = [](const UnifiedSymbolTable& table) {
+        std::vector<std::string> names;
+        for (const auto& [name, info] : table) names.push_back(name);
+        std::ranges::sort(names);
+        return names;
+    };
+    struct Step {
+        std::vector<std::string> unified;
+        std::string record;  // the exchange's record of the name, as the tables answer it
+        std::size_t asks;
+    };
+    std::vector<Step> steps;
+    const auto step = [&](const auto& tables, const std::string& name) {
+        const auto found = tables.symbol_info().find(name);
+        steps.push_back({names_of(tables.unified_symbol_info()),
+                         found == tables.symbol_info().end() ? "" : found->second, *venue.asks});
+    };
+    const std::string btc = "BTC";
+    const std::string eth = "ETH";
+    const std::string sol = "SOL";
+    const Names held = {btc, sol};
+    const SymbolsListing lookup = client.symbols_listing();
+    support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+        step(co_await client.instruments_listing(btc), btc);
+        step(co_await client.instruments_listing(eth), eth);
+        const auto listed = co_await lookup(eth);
+        steps.push_back({names_of(listed.unified_symbol_info()), std::string(), *venue.asks});
+        step(co_await client.instruments_listing(held), sol);
+    });
+    const std::vector<Step> expected = {
+        {{"BTC"}, "BTC", 0},         // known: the client's own tables, nothing asked
+        {{"BTC", "ETH"}, "ETH", 1},  // listed since: asked once, the new list beside the old
+        {{"BTC", "ETH"}, "", 1},     // the same through a shared reader's lookup, asked no more
+        {{"BTC"}, "", 1},            // still unknown within the minute: the client's own, nothing asked
+    };
+    ASSERT_EQ(steps.size(), expected.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(steps[i].unified, expected[i].unified);
+        EXPECT_EQ(steps[i].record, expected[i].record);
+        EXPECT_EQ(steps[i].asks, expected[i].asks);
+    }
+
+    // A list that cannot be asked again leaves the client's tables as they were, and says so.
+    ListedSince down;
+    *down.fails = true;
+    const NamesClient unlucky = down.client(cache);
+    ScopedCapture capture;
+    std::vector<std::string> unified;
+    support::run_coroutine([&]() -> boost::asio::awaitable<void> {
+        const auto tables = co_await unlucky.instruments_listing(eth);
+        unified = names_of(tables.unified_symbol_info());
+    });
+    EXPECT_EQ(unified, std::vector<std::string>{"BTC"});
+    EXPECT_EQ(*down.asks, 1u);
+    EXPECT_TRUE(
+        capture.sink().logged({.level = Level::Warn,
+                               .target = "venue::rest",
+                               .contains = "Failed to fetch the instrument list again for ETH: the venue is down"}))
+        << capture.sink().report();
 }
 
 // A list read page after page: each page's key asked in turn until a page names none; a list that repeats a key
