@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/json/json.h"
 #include "zq_core/utils/decimal.h"
@@ -35,27 +36,28 @@ std::string scalar_text(const json::Value& object, std::string_view key) {
     return {};
 }
 
-ScriptedResponse bybit_envelope(const json::Value& result, json::Value ext = json::Value::Object{}) {
+// Bybit's envelope around `result`, made at `time_ms` of the stand-in's clock.
+ScriptedResponse envelope_at(std::uint64_t time_ms, const json::Value& result, json::Value ext) {
     json::Value::Object body;
     body["retCode"] = json::Value(0);
     body["retMsg"] = json::Value("OK");
     body["result"] = result;
     body["retExtInfo"] = std::move(ext);
-    body["time"] = json::Value(std::uint64_t{1700000000000});
+    body["time"] = json::Value(time_ms);
     ScriptedResponse response;
     response.headers = {{"Content-Type", "application/json"}};
     response.body = json::to_string(json::Value(std::move(body)));
     return response;
 }
 
-ScriptedResponse error_envelope(std::int64_t code, std::string msg) {
+ScriptedResponse refusal_at(std::uint64_t time_ms, std::int64_t code, std::string msg) {
     ScriptedResponse response;
     response.headers = {{"Content-Type", "application/json"}};
     json::Value::Object body{{"retCode", json::Value(code)},
                              {"retMsg", json::Value(std::move(msg))},
                              {"result", json::Value::Object{}},
                              {"retExtInfo", json::Value::Object{}},
-                             {"time", json::Value(std::uint64_t{1700000000000})}};
+                             {"time", json::Value(time_ms)}};
     response.body = json::to_string(json::Value(std::move(body)));
     return response;
 }
@@ -176,8 +178,22 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     // after another are told apart and ordered by their times as they happened.
     std::uint64_t last_stamp = 0;
     std::uint64_t stamp() {
-        last_stamp = std::max(zq_core::utils::now_millis(), last_stamp + 1);
+        last_stamp = std::max(clock_ms(), last_stamp + 1);
         return last_stamp;
+    }
+
+    // The exchange's clock: the machine's, `clock_offset_ms` ahead (behind when negative). Every time the stand-in
+    // tells (its answers', its records', its pushes', a rate limit's reset) is read off it.
+    std::atomic<std::int64_t> clock_offset_ms{0};
+    std::uint64_t clock_ms() const {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(zq_core::utils::now_millis()) +
+                                          clock_offset_ms.load());
+    }
+    ScriptedResponse bybit_envelope(const json::Value& result, json::Value ext = json::Value::Object{}) const {
+        return envelope_at(clock_ms(), result, std::move(ext));
+    }
+    ScriptedResponse error_envelope(std::int64_t code, std::string msg) const {
+        return refusal_at(clock_ms(), code, std::move(msg));
     }
 
     using Decimal = zq_core::utils::Decimal;
@@ -288,7 +304,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         if (o.filled == "0") fields["avgPrice"] = json::Value(std::string());
         json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
                                     {"topic", json::Value("order")},
-                                    {"creationTime", json::Value(zq_core::utils::now_millis())},
+                                    {"creationTime", json::Value(clock_ms())},
                                     {"data", json::Value(json::Value::Array{std::move(record)})}};
         return json::to_string(json::Value(std::move(message)));
     }
@@ -299,7 +315,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         (*record.if_object())["category"] = json::Value(e.category);
         json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
                                     {"topic", json::Value("execution")},
-                                    {"creationTime", json::Value(zq_core::utils::now_millis())},
+                                    {"creationTime", json::Value(clock_ms())},
                                     {"data", json::Value(json::Value::Array{std::move(record)})}};
         return json::to_string(json::Value(std::move(message)));
     }
@@ -581,7 +597,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     // Bybit's refusal of a placement whose members are not of the JSON types its documentation gives them: texts,
     // except the numbers "positionIdx", "isLeverage" and "triggerDirection" and the booleans "reduceOnly",
     // "closeOnTrigger" and "mmp".
-    static std::optional<ScriptedResponse> type_refusal(const json::Value& item) {
+    std::optional<ScriptedResponse> type_refusal(const json::Value& item) const {
         const json::Value::Object* members = item.if_object();
         if (members == nullptr) return error_envelope(10001, "params error: the order is no object");
         for (const auto& [key, value] : *members) {
@@ -837,9 +853,8 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             response.status = f.status;
             for (auto& h : f.headers) response.headers.push_back(std::move(h));
             if (f.limit_resets_in) {
-                const auto reset = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch() + *f.limit_resets_in);
-                response.headers.emplace_back("X-Bapi-Limit-Reset-Timestamp", std::to_string(reset.count()));
+                const auto reset = static_cast<std::int64_t>(clock_ms()) + f.limit_resets_in->count();
+                response.headers.emplace_back("X-Bapi-Limit-Reset-Timestamp", std::to_string(reset));
             }
             return response;
         }
@@ -1000,6 +1015,8 @@ BybitStandIn::~BybitStandIn() {
     }
     release_held_answers();
 }
+
+void BybitStandIn::set_clock_offset(std::chrono::milliseconds offset) { state_->clock_offset_ms = offset.count(); }
 
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);

@@ -143,6 +143,10 @@ public:
 
     std::size_t open_order_count() const;
 
+    // The stand-in's clock runs this far ahead of the machine's (behind when negative): every time it tells, its
+    // answers' "time", its orders' and fills' times, its pushes' and its rate limits' resets, is on that clock.
+    void set_clock_offset(std::chrono::milliseconds offset);
+
     struct State;
 
 private:
