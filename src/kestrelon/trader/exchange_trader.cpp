@@ -597,7 +597,9 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
         OrderStreamSettings settings;
-        settings.scope.since = watched_since;
+        // The exchange's records are asked by its own clock, as the answers so far measured it.
+        settings.scope.clock = rest_->exchange_clock();
+        settings.scope.since = on_exchange_clock(settings.scope.clock, watched_since);
         settings.scope.symbols = state_.symbols;
         settings.scope.hedge_mode = state_.hedge_mode;
         settings.scope.account = inner_->account_prefix;
@@ -760,7 +762,7 @@ Awaitable<TraderResult<void>> ExchangeTrader::catch_up_orders(CurrencyPair symbo
     if (!opened) co_return TraderResult<void>{};  // no stream: nothing it missed
     OutageScope scope = std::move(*opened);
     const UtcTime heard{UtcTime::duration(inner_->stream_health->heard.load())};
-    scope.since = std::max(heard - kOutageClockMargin, scope.since);
+    scope.since = std::max(on_exchange_clock(scope.clock, heard) - kOutageClockMargin, scope.since);
     scope.symbols = {symbol};
     scope.only_symbols = true;
     scope.catching_up = true;

@@ -539,6 +539,11 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
     co_return out;
 }
 
+zq_core::domain::UtcTime on_exchange_clock(const std::shared_ptr<const zq_core::client::rest::ExchangeClock>& clock,
+                                           zq_core::domain::UtcTime machine) {
+    return clock ? clock->earliest(machine) : machine;
+}
+
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, OrderLedger& ledger,
     std::vector<CurrencyPair> symbols, UtcTime subscribed_at, std::string account) {
@@ -551,7 +556,10 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             co_return "Failed to read the open orders of " + symbol_text +
                 " as the order stream opened: " + open.error().to_string();
         }
-        const UtcTime read_at = zq_core::utils::now_utc();
+        // Both on the exchange's clock, the one its executions' times are on, as its answers measured it so far.
+        const auto clock = rest->exchange_clock();
+        const UtcTime read_at = on_exchange_clock(clock, zq_core::utils::now_utc());
+        const UtcTime subscribed = on_exchange_clock(clock, subscribed_at);
         for (const UnifiedGetOrder& entry : *open) {
             if (!entry.filled_quantity || !(*entry.filled_quantity > 0.0)) continue;
             UnifiedOrderUpdate before;
@@ -569,7 +577,7 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             if (entry.side) before.side = *entry.side;
             if (entry.order_type) before.order_type = *entry.order_type;
             before.status = OrderStatus::PartiallyFilled;
-            ledger.filled_before(before, subscribed_at);
+            ledger.filled_before(before, subscribed);
             KN_LOG_INFO(exchange_trader_log_target,
                         "{}The {} of {} had filled {} when the order stream opened: only what it fills after the "
                         "stream's subscription is counted",

@@ -67,6 +67,30 @@ constexpr RefusalCode return_code_rows[] = {
 
 const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
 
+namespace {
+
+// The envelope's time alone.
+struct AnswerTime {
+    std::optional<std::uint64_t> time;
+};
+
+}  // namespace
+
+}  // namespace ri_vevizidav::bybit
+
+template <>
+struct platform::json::Describe<ri_vevizidav::bybit::AnswerTime> {
+    using T = ri_vevizidav::bybit::AnswerTime;
+    static constexpr auto description = json::record<T>("AnswerTime", json::field(&T::time, "time").tolerant());
+};
+
+namespace ri_vevizidav::bybit {
+
+std::optional<std::uint64_t> answer_time_ms(std::string_view content) {
+    auto read = platform::json::from_str<AnswerTime>(content);
+    return read ? read->time : std::nullopt;
+}
+
 std::optional<ExchangeError> error_for_code(std::int64_t code, std::string_view msg) {
     if (code == 0) return std::nullopt;
     return zq_core::client::rest::coded_refusal(return_codes, code, std::string(msg));

@@ -27,6 +27,9 @@ struct ErrorBody {
     friend bool operator==(const ErrorBody&, const ErrorBody&) = default;
 };
 
+// When an answer was made, as its envelope's "time" tells it (milliseconds, Bybit's clock); none when it tells none.
+std::optional<std::uint64_t> answer_time_ms(std::string_view content);
+
 inline constexpr std::string_view rate_limit_reset_header = "X-Bapi-Limit-Reset-Timestamp";
 
 // Bybit's documented return codes that have a type of their own: 10002 (request time outside the receive window),

@@ -59,6 +59,13 @@ public:
     std::string client_id() const override { return client_.client_id(); }
     zq_core::domain::Exchange exchange() const override { return Client::exchange(); }
     void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
+    std::shared_ptr<const zq_core::client::rest::ExchangeClock> exchange_clock() const override {
+        if constexpr (requires { client_.rest_client().error_handler().clock(); }) {
+            return client_.rest_client().error_handler().clock();
+        } else {
+            return nullptr;
+        }
+    }
 
     RestTask<OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
         const SentClientOrderId sent = sent_client_order_id<Client>(request);

@@ -1,6 +1,8 @@
 #include "zq_core/client/rest/exchange_error_handler.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <span>
 
 #include "platform/log/log.h"
@@ -151,6 +153,17 @@ std::optional<ExchangeError> refusal_of_unread_body(const RestResponse& response
 }
 
 }  // namespace
+
+void ErrorHandlerBase::observe_clock(const RestResponse& response, platform::text::UtcTime sent,
+                                     platform::text::UtcTime received) const {
+    if (answer_time_ == nullptr) return;
+    const std::optional<std::uint64_t> answered = answer_time_(response);
+    // The latest instant the clock type holds, in milliseconds (year 2262).
+    constexpr std::uint64_t latest = static_cast<std::uint64_t>(INT64_MAX / 1'000'000);
+    if (!answered || *answered > latest) return;
+    clock_->observe(sent, received,
+                    platform::text::UtcTime{std::chrono::milliseconds(static_cast<std::int64_t>(*answered))});
+}
 
 std::optional<ExchangeError> ErrorHandlerBase::fallback(const RestResponse& response) const {
     if (response.content.empty() && allow_empty_body_) return std::nullopt;

@@ -59,6 +59,7 @@ protected:
     ~RecoveryTest() override {
         ins.bybit_stream.accept_upgrades();
         ins.bybit.release_held_answers();
+        ins.bybit.set_clock_offset(0ms);
         if (trader) run(trader->close());
         ins.bybit.report_account_orders({});
         ins.bybit.report_executions({});
@@ -322,6 +323,51 @@ TEST_F(RecoveryTest, AFillWhosePushesAreLostWhileTheStartReadsIsDeliveredAtItsPr
         if (!c.back_before_the_answer) back();
         support::eventually("the order stream's recovery", [&] { return !trader->order_stream_behind(); });
         expect_the_rest_at_its_price(order);
+        forget_trader();
+    }
+}
+
+// Bybit's clock is 0.8 s behind this machine's, or 3 s ahead of it (every signature still accepted). A fill made just
+// before the trader subscribes, which its start's read counts, is none of the trader's, even once an outage's recovery
+// lists it; a fill made while the stream is down during the start's read, its pushes lost, is the trader's. Both are
+// told apart on Bybit's own clock, as its answers measured it.
+TEST_F(RecoveryTest, TheStartTellsEarlierFillsFromItsOwnByTheExchangesClock) {
+    int n = 0;
+    for (const auto offset : {-800ms, 3000ms}) {
+        SCOPED_TRACE("Bybit's clock " + std::to_string(offset.count()) + " ms from this machine's");
+        ins.bybit.set_clock_offset(offset);
+        ins.bybit.clear_orders();
+        capture->clear();
+        const std::string before = place_resting("before-" + std::to_string(++n));
+        ASSERT_TRUE(ins.bybit.trade(kKey, before, "0.004", "26000"));
+        start();
+        if (HasFatalFailure()) return;
+        drop_stream();
+        back();
+        support::eventually("the order stream's recovery", [&] { return !trader->order_stream_behind(); });
+        ASSERT_TRUE(ins.bybit.trade(kKey, before, "0.006", "25950"));
+        EXPECT_EQ(trades_until(0.006), (std::vector<std::string>{"0.006@25950"}));
+        EXPECT_EQ(all.back().status, OrderStatus::Filled);
+        expect_nothing_more();
+        expect_each_fill_once();
+        expect_position(0.006, 25950);
+        forget_trader();
+
+        ins.bybit.clear_orders();
+        capture->clear();
+        const std::string lost = place_resting("lost-" + std::to_string(n));
+        build();
+        if (HasFatalFailure()) return;
+        lose_pushes = true;
+        ins.bybit.trade_on_next_request("/v5/order/realtime", kKey, lost, "0.004", "26000");
+        subscribe_while_the_read_is_held([&] {
+            drop_stream();
+            lose_pushes = false;
+        });
+        if (HasFatalFailure()) return;
+        back();
+        support::eventually("the order stream's recovery", [&] { return !trader->order_stream_behind(); });
+        expect_the_rest_at_its_price(lost);
         forget_trader();
     }
 }
