@@ -19,6 +19,7 @@
 #include "ri_vevizidav/client/order_fate.h"
 #include "ri_vevizidav/client/order_responses.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
+#include "zq_core/domain/listed_once.h"
 #include "zq_core/domain/sent_order_id.h"
 
 namespace ri_vevizidav::client {
@@ -101,6 +102,7 @@ public:
         std::vector<zq_core::domain::UnifiedGetOrder> out;
         out.reserve(orders->size());
         for (const auto& order : *orders) out.push_back(zq_core::domain::to_unified_get_order(order));
+        zq_core::domain::drop_repeats(out);  // an order listed twice (pages whose boundary moved) is one order
         if (auto unnamed = unnamed_open_order(out)) co_return std::unexpected(RestClientError(std::move(*unnamed)));
         co_return out;
     }
@@ -128,6 +130,7 @@ public:
         if constexpr (kTellsOrderActivity) {
             auto activity = co_await client_.get_order_activity(std::move(symbol), since);
             if (!activity) co_return std::unexpected(RestClientError(std::move(activity.error())));
+            zq_core::domain::drop_repeats(*activity);  // each execution and order once, by its id
             co_return std::move(*activity);
         } else {
             co_return std::unexpected(RestClientError(zq_core::domain::GeneralError(

@@ -182,6 +182,20 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         return last_stamp;
     }
 
+    // Paths whose next list answer names a record twice: in the answer itself, or (across pages) on this page and the
+    // next, as when the boundary moved between the two reads.
+    std::map<std::string, ListedTwice> listed_twice;
+    void name_twice(const std::string& path, json::Value::Array& list, std::string& cursor, std::size_t start) {
+        const auto armed = listed_twice.find(path);
+        if (armed == listed_twice.end() || list.empty()) return;
+        if (armed->second == ListedTwice::InOneAnswer) {
+            list.push_back(list.front());
+        } else {
+            cursor = std::to_string(start + list.size() - 1);
+        }
+        listed_twice.erase(armed);
+    }
+
     // The exchange's clock: the machine's, `clock_offset_ms` ahead (behind when negative). Every time the stand-in
     // tells (its answers', its records', its pushes', a rate limit's reset) is read off it.
     std::atomic<std::int64_t> clock_offset_ms{0};
@@ -474,6 +488,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             list.push_back(execution_json(*e));
         }
         std::string cursor = list.size() == limit ? std::to_string(start + limit) : "";
+        name_twice("/v5/execution/list", list, cursor, start);
         return bybit_envelope(json::Value::Object{{"category", json::Value(category)},
                                                   {"list", json::Value(std::move(list))},
                                                   {"nextPageCursor", json::Value(cursor)}});
@@ -766,6 +781,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             next = index;
         }
         std::string cursor = list.size() == limit ? std::to_string(next) : "";
+        name_twice(history ? "/v5/order/history" : "/v5/order/realtime", list, cursor, start);
         return bybit_envelope(json::Value::Object{{"category", json::Value(category)},
                                                   {"list", json::Value(std::move(list))},
                                                   {"nextPageCursor", json::Value(cursor)}});
@@ -1014,6 +1030,11 @@ BybitStandIn::~BybitStandIn() {
         state_->held_paths.clear();
     }
     release_held_answers();
+}
+
+void BybitStandIn::list_twice(std::string path, ListedTwice how) {
+    std::lock_guard lock(state_->mutex);
+    state_->listed_twice[std::move(path)] = how;
 }
 
 void BybitStandIn::set_clock_offset(std::chrono::milliseconds offset) { state_->clock_offset_ms = offset.count(); }

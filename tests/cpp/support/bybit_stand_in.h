@@ -59,6 +59,9 @@ struct BybitFailure {
     std::string account;                  // only a request of this API key is answered so (empty: any)
 };
 
+// How a list answer names a record twice (BybitStandIn::list_twice).
+enum class ListedTwice { InOneAnswer, AcrossPages };
+
 // `fail_next(path, failure)`: the next correctly signed request on `path` that the failure applies to gets it;
 // `refused_requests()`: the requests whose signature did not match.
 class BybitStandIn : public ScriptedRestStandIn<BybitFailure> {
@@ -142,6 +145,11 @@ public:
     std::size_t land_held_placements();
 
     std::size_t open_order_count() const;
+
+    // The next answer on the list `path` ("/v5/execution/list", "/v5/order/realtime", "/v5/order/history") names its
+    // first record twice, at its end (InOneAnswer); or its last record again at the head of the next page, which it
+    // announces (AcrossPages), as when the boundary moved between the two reads.
+    void list_twice(std::string path, ListedTwice how);
 
     // The stand-in's clock runs this far ahead of the machine's (behind when negative): every time it tells, its
     // answers' "time", its orders' and fills' times, its pushes' and its rate limits' resets, is on that clock.

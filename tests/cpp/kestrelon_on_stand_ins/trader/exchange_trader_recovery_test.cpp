@@ -372,6 +372,58 @@ TEST_F(RecoveryTest, TheStartTellsEarlierFillsFromItsOwnByTheExchangesClock) {
     }
 }
 
+// While the stream is down a buy of 0.01 fills 0.004 at 26000 and then 0.006 at 25950; the recovery's list of the
+// executions names the first twice, in one answer or on two pages whose boundary moved between the reads. Each is
+// counted once, by its id: the order ends filled, each fill at its price, nothing set aside as an over-fill.
+TEST_F(RecoveryTest, AnExecutionListedTwiceIsCountedOnce) {
+    int n = 0;
+    for (const auto how : {support::ListedTwice::InOneAnswer, support::ListedTwice::AcrossPages}) {
+        SCOPED_TRACE(how == support::ListedTwice::InOneAnswer ? "in one answer" : "on two pages");
+        ins.bybit.clear_orders();
+        capture->clear();
+        start();
+        if (HasFatalFailure()) return;
+        const std::string order = place_buy("twice-" + std::to_string(++n));
+        drop_stream();
+        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
+        ins.bybit.list_twice("/v5/execution/list", how);
+        back();
+        EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
+        EXPECT_EQ(all.back().status, OrderStatus::Filled);
+        EXPECT_EQ(all.back().filled_size, 0.01);
+        expect_nothing_more();
+        expect_each_fill_once();
+        expect_position(0.01, 25970);
+        EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
+            << capture->report();
+        forget_trader();
+    }
+}
+
+// The open orders listed over pages whose boundary moved: an order that filled before the trader started is on
+// both, and is one order, named once by the start's line; the trader's own read of the open orders lists it once.
+TEST_F(RecoveryTest, AnOpenOrderListedOnTwoPagesIsOneOrder) {
+    ins.bybit.add_open_orders("BTCUSDT", 19);
+    const std::string order = place_resting("on-two-pages");
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    build();
+    if (HasFatalFailure()) return;
+    ins.bybit.list_twice("/v5/order/realtime", support::ListedTwice::AcrossPages);
+    take(run(trader->subscribe_order_update()));
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "had filled 0.004 when the order stream opened"}), 1u)
+        << capture->report();
+    ins.bybit.list_twice("/v5/order/realtime", support::ListedTwice::AcrossPages);
+    const auto open = run(trader->get_open_orders(CurrencyPair("BTC", "USDT"), std::nullopt));
+    ASSERT_TRUE(open.has_value()) << open.error().message();
+    EXPECT_EQ(open->size(), 20u);
+    std::vector<std::string> ids;
+    for (const auto& listed : *open) ids.push_back(listed.exchange_order_id.value);
+    std::ranges::sort(ids);
+    EXPECT_EQ(std::ranges::adjacent_find(ids), ids.end());
+}
+
 // The same with two symbols: the first's read is answered before its order fills, the second's read counts its fill;
 // both fills' pushes are lost with the connection. Each symbol's fills are the trader's, at their prices.
 TEST_F(RecoveryTest, FillsLostWhileTheStartReadsTwoSymbolsAreEachDeliveredAtTheirPrices) {
