@@ -143,8 +143,15 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
     async def main():
         rt = await runtime.Runtime.connect(config, Strategy())
         print("connected", flush=True)
-        await rt.start()
-        print("start returned", flush=True)
+        try:
+            await rt.start()
+            print("start returned", flush=True)
+        except Exception:
+            print("start raised", flush=True)
+        finally:
+            print("finally ran", flush=True)
+    import atexit
+    atexit.register(lambda: print("atexit ran", flush=True))
     try:
         asyncio.run(main())
     except KeyboardInterrupt:
@@ -220,9 +227,11 @@ def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
 def test_sigterm_ends_a_live_run_in_order_and_then_the_process(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, stop=signal.SIGTERM)
-    # Ended as SIGTERM ends a process, once the run had ended: no code after start() goes on.
-    assert returncode == -signal.SIGTERM, err[-4000:]
-    assert "start returned" not in lines, lines
+    # Once the run had ended, start() raised SystemExit(143): `except Exception` does not take it, no code after
+    # start() goes on, and the script's `finally:` and `atexit` handler run.
+    assert returncode == 128 + signal.SIGTERM, err[-4000:]
+    assert "start returned" not in lines and "start raised" not in lines, lines
+    assert lines[-2:] == ["finally ran", "atexit ran"], lines
     assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in err
     assert "Received SIGINT" not in err
     # The orderly end: the streams and connections are let go, and said so without a warning.

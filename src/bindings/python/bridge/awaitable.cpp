@@ -99,7 +99,10 @@ nb::object called(PyObject* maker, nb::handle argument) {
 
 }  // namespace
 
-nb::object trader_call(const std::string& name, nb::object future) { return called(makers_of(name).make, future); }
+nb::object trader_call(const std::string& name, nb::object future) {
+    watch_wait_function()(future);  // a SIGTERM while it is waited on ends the wait
+    return called(makers_of(name).make, future);
+}
 
 nb::object answered_trader_call(const std::string& name, nb::handle value) {
     return called(makers_of(name).answered, value);
