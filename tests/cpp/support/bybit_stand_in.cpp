@@ -1037,7 +1037,11 @@ void BybitStandIn::list_twice(std::string path, ListedTwice how) {
     state_->listed_twice[std::move(path)] = how;
 }
 
-void BybitStandIn::set_clock_offset(std::chrono::milliseconds offset) { state_->clock_offset_ms = offset.count(); }
+void BybitStandIn::set_clock_offset(std::chrono::milliseconds offset) {
+    std::lock_guard lock(state_->mutex);
+    state_->clock_offset_ms = offset.count();
+    state_->last_stamp = 0;  // a clock set back stamps from its new time on
+}
 
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);

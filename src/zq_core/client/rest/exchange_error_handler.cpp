@@ -144,12 +144,14 @@ ExchangeError status_rule(const ErrorHandlerBase& handler, const RestResponse& r
     return decided(rule.type, rule.text.value_or(body_text));
 }
 
-// A 4xx answer is the exchange's refusal: the request was not carried out, whether or not its body reads.
+// A 4xx answer is the exchange's refusal: the request was not carried out, whether or not its body reads. A 5xx one
+// whose body does not read (a gateway's page) is the exchange failing to serve it, which may pass: ServiceUnavailable,
+// naming its status.
 std::optional<ExchangeError> refusal_of_unread_body(const RestResponse& response, std::optional<ExchangeError> error) {
-    if (error && error->kind() == ExchangeErrorKind::ParsingError && response.status >= 400 && response.status < 500) {
-        return unsuccessful_status_error(response.status, response.content);
-    }
-    return error;
+    if (!error || error->kind() != ExchangeErrorKind::ParsingError || response.status < 400) return error;
+    auto refusal = unsuccessful_status_error(response.status, response.content);
+    if (refusal && response.status >= 500) refusal->error_type = ExchangeErrorKind::ServiceUnavailable;
+    return refusal;
 }
 
 }  // namespace

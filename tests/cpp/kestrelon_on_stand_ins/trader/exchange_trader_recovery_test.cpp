@@ -76,6 +76,15 @@ protected:
     void build(std::chrono::milliseconds retry_period = std::chrono::minutes(1),
                std::chrono::milliseconds fill_wait = std::chrono::seconds(5),
                std::vector<std::string> topics = {"candles-1m-BTC/USDT-bybit_linear"}) {
+        auto built = create(retry_period, fill_wait, std::move(topics));
+        ASSERT_TRUE(built.has_value()) << built.error().message();
+        trader = *built;
+    }
+
+    TraderResult<std::shared_ptr<ExchangeTrader>> create(
+        std::chrono::milliseconds retry_period = std::chrono::minutes(1),
+        std::chrono::milliseconds fill_wait = std::chrono::seconds(5),
+        std::vector<std::string> topics = {"candles-1m-BTC/USDT-bybit_linear"}) {
         records::LiveStrategyParams params;
         params.candle_topics = std::move(topics);
         params.active_order_interval = 1;
@@ -83,12 +92,10 @@ protected:
         options.recheck_wait = 100ms;
         options.recovery_retry_period = retry_period;
         options.fill_wait = fill_wait;
+        options.refusal_wait = 20ms;
         auto credentials = zq_core::domain::ExchangeCredentials::make(
             exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
-        auto built =
-            run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
-        ASSERT_TRUE(built.has_value()) << built.error().message();
-        trader = *built;
+        return run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
     }
 
     // Its order updates (`subscribed`) and its trades subscribed.
@@ -346,7 +353,7 @@ TEST_F(RecoveryTest, TheStartTellsEarlierFillsFromItsOwnByTheExchangesClock) {
         back();
         support::eventually("the order stream's recovery", [&] { return !trader->order_stream_behind(); });
         ASSERT_TRUE(ins.bybit.trade(kKey, before, "0.006", "25950"));
-        EXPECT_EQ(trades_until(0.006), (std::vector<std::string>{"0.006@25950"}));
+        EXPECT_EQ(trades_until(0.006), (std::vector<std::string>{"0.006@25950"})) << capture->report();
         EXPECT_EQ(all.back().status, OrderStatus::Filled);
         expect_nothing_more();
         expect_each_fill_once();
@@ -422,6 +429,35 @@ TEST_F(RecoveryTest, AnOpenOrderListedOnTwoPagesIsOneOrder) {
     for (const auto& listed : *open) ids.push_back(listed.exchange_order_id.value);
     std::ranges::sort(ids);
     EXPECT_EQ(std::ranges::adjacent_find(ids), ids.end());
+}
+
+// Each read a trader starts with (the account's information, the symbol's position) that Bybit refuses for a reason
+// that may pass (its internal error 10016, a gateway's 502 page, its rate limit) is asked again, said at INFO; one
+// refused past its tries fails the start naming the read and what was answered, the 502's status included.
+TEST_F(RecoveryTest, TheStartsReadsRefusedForAReasonThatMayPassAreAskedAgain) {
+    const support::BybitFailure internal{.ret_code = 10016, .ret_msg = "Internal server error."};
+    const support::BybitFailure gateway{.status = 502, .raw_body = std::string("<html>502 Bad Gateway</html>")};
+    ins.bybit.fail_next("/v5/account/info", internal);
+    ins.bybit.fail_next("/v5/position/list", gateway);
+    ins.bybit.fail_next("/v5/position/list", rate_limited());
+    build();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "as the trader started was refused"}), 3u)
+        << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .contains = "The BTC/USDT position as the trader started was refused (Failed to read "
+                                             "the BTC/USDT position: Type: ServiceUnavailable Message: status 502, "
+                                             "content: <html>502 Bad Gateway</html> Code None): asked again in"}))
+        << capture->report();
+    run(trader->close());
+    trader.reset();
+
+    for (int i = 0; i < 4; ++i) ins.bybit.fail_next("/v5/position/list", gateway);
+    const auto refused = create();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().message().starts_with("Failed to read the BTC/USDT position: ")) << refused.error().message();
+    EXPECT_NE(refused.error().message().find("status 502, content: <html>502 Bad Gateway</html>"), std::string::npos)
+        << refused.error().message();
 }
 
 // The same with two symbols: the first's read is answered before its order fills, the second's read counts its fill;
