@@ -920,15 +920,22 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             const std::string symbol = scalar_text(body, "symbol");
             const std::string base = scalar_text(body, "baseCoin");
             json::Value::Array list;
+            std::vector<Order> cancelled;
             std::erase_if(orders, [&](const Order& o) {
                 const bool named = symbol.empty() ? o.symbol.rfind(base, 0) == 0 : o.symbol == symbol;
                 if (o.account != account || o.category != category || !named) return false;
                 list.push_back(ids(o));
                 ended.push_back(o);
-                ended.back().status = "Cancelled";
+                // As a cancel ends it: a conditional order before its trigger Deactivated, any other Cancelled.
+                ended.back().status = o.status == "Untriggered" ? "Deactivated" : "Cancelled";
                 ended.back().updated_ms = stamp();
+                cancelled.push_back(ended.back());
                 return true;
             });
+            // Each pushed as its own cancel's would be.
+            if (order_pushes) {
+                for (const Order& o : cancelled) order_pushes(o.account, order_push(o));
+            }
             return bybit_envelope(
                 json::Value::Object{{"list", json::Value(std::move(list))}, {"success", json::Value("1")}});
         }

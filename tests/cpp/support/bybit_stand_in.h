@@ -77,7 +77,8 @@ public:
     void add_account(std::string api_key, std::string api_secret);
 
     // Reports every order placed ("/v5/order/create"), amended ("/v5/order/amend": its new terms) or cancelled
-    // ("/v5/order/cancel") as the private stream's order messages, handed to `pushes` (e.g. BybitPrivateStandIn::push):
+    // ("/v5/order/cancel", each order of "/v5/order/cancel-all") as the private stream's order messages, handed to
+    // `pushes` (e.g. BybitPrivateStandIn::push):
     // New, then for a market order Filled at once at `fill_price` (it is then no open order any more); Cancelled (an
     // untriggered conditional order: Deactivated). A placement whose members are not of their documented JSON types is
     // refused (10001). A spot placement is refused outside the instrument's limits as Bybit refuses it (170140 below,

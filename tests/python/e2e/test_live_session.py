@@ -814,7 +814,13 @@ TRADER_SESSION = PRELUDE + textwrap.dedent("""
         print("position update", [type(p).__name__ for p in positions], flush=True)
         balances = await asyncio.wait_for(trader.listen_wallet_update(), 30)
         print("wallet update", sorted({b.coin for b in balances}), flush=True)
+        resting = await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01,
+                                           26000.0, False, False, False)
+        created = await asyncio.wait_for(trader.listen_order_update(), 30)
         await trader.cancel_all_orders(BTC)
+        ended = await asyncio.wait_for(trader.listen_order_update(), 30)
+        print("cancel all", created.status, ended.status, ended.exchange_order_id == resting.exchange_order_id,
+              flush=True)
         print("done", flush=True)
     asyncio.run(main())
 """)
@@ -859,6 +865,7 @@ def test_trader_session(stand_ins, tmp_path):
     # The fill is followed by the account's position and wallet pushes (the recorded ones).
     assert session[7].startswith("position update ['ExchangePosition'"), out
     assert session[8].startswith("wallet update ['BTC'"), out
+    assert session[9] == 'cancel all "created" "cancelled" True', out  # the stand-in pushes what a cancel-all ends
     assert "Subscribed to bybit_linear(testnet)'s private position updates" in err
     assert "Subscribed to bybit_linear(testnet)'s private wallet updates" in err
     assert out[-1] == "done"
