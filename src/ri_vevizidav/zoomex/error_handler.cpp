@@ -16,8 +16,8 @@ namespace {
 std::optional<zq_core::domain::ExchangeErrorType::RetryAfter> retry_after(const Error& body,
                                                                           platform::text::UtcTime now) {
     if (!body.rate_limit_reset_ms || *body.rate_limit_reset_ms < 0) return std::nullopt;
-    const auto wait = zq_core::client::rest::limit_reset_wait(static_cast<std::uint64_t>(*body.rate_limit_reset_ms),
-                                                              body.time, now);
+    const auto wait =
+        zq_core::client::rest::limit_reset_wait(static_cast<std::uint64_t>(*body.rate_limit_reset_ms), body.time, now);
     if (!wait || *wait <= std::chrono::nanoseconds::zero()) return std::nullopt;
     return wait;
 }

@@ -34,7 +34,8 @@ void keep_once(std::vector<Record>& records, IdOf id_of, bool keep_later) {
 }  // namespace
 
 void drop_repeats(std::vector<UnifiedGetOrder>& orders) {
-    keep_once(orders, [](const UnifiedGetOrder& o) -> const std::string& { return o.exchange_order_id.value; }, true);
+    keep_once(
+        orders, [](const UnifiedGetOrder& o) -> const std::string& { return o.exchange_order_id.value; }, true);
 }
 
 void drop_repeats(std::vector<UnifiedOrderState>& orders) {
@@ -43,7 +44,8 @@ void drop_repeats(std::vector<UnifiedOrderState>& orders) {
 }
 
 void drop_repeats(std::vector<UnifiedFill>& fills) {
-    keep_once(fills, [](const UnifiedFill& f) -> const std::string& { return f.fill_id; }, false);
+    keep_once(
+        fills, [](const UnifiedFill& f) -> const std::string& { return f.fill_id; }, false);
 }
 
 void drop_repeats(UnifiedOrderActivity& activity) {

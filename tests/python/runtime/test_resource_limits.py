@@ -10,31 +10,24 @@ import textwrap
 import pytest
 
 BACKTEST = textwrap.dedent("""
-    import asyncio, datetime as dt
+    import asyncio, datetime as dt, sys
     from kestrelon import _testing, models as m, runtime
+    sys.path.insert(0, E2E_DIR)
+    from e2e_support import Quiet
     _testing.use_test_services(30000)
     UTC = dt.timezone.utc
     config = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-BTC/USDT-bybit_linear"],
                              False, 1, start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
                              end_time=dt.datetime(2024, 1, 20, tzinfo=UTC), data_count=3, initial_capital=1000.0)
-    class Strategy:
-        async def on_init(self, trader): pass
-        async def on_candle_closed(self, trader, topic, symbol, data): pass
-        async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_backtest_complete(self, trader): pass
     async def main():
         try:
-            rt = await runtime.Runtime.connect(config, Strategy())
+            rt = await runtime.Runtime.connect(config, Quiet())
             await rt.start()
             print("ran", flush=True)
         except Exception as error:
             print("raised", type(error).__name__, error, flush=True)
     asyncio.run(main())
-    """)
+    """).replace("E2E_DIR", repr(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e")))
 
 
 @pytest.mark.parametrize("megabytes", [400, 600, 800])

@@ -198,22 +198,28 @@ def test_a_sweep_running_as_pid_1_ends_with_status_143_on_sigterm_and_runs_no_fu
 
 # A handler that does not let go (a blocking sleep): the first SIGTERM stops the run, which waits for the handler; a
 # second one raises SystemExit(143) where the handler stands, as a second Ctrl-C raises KeyboardInterrupt.
-BLOCKED_HANDLER = PRELUDE + textwrap.dedent("""
-    import atexit, time
+# What a script's own code does as it unwinds: `unwinding(awaitable)` prints "failed <error>" for an Exception, then
+# "finally ran"; "atexit ran" is printed as the process exits.
+UNWINDING = textwrap.dedent("""
+    import atexit
     atexit.register(lambda: print("atexit ran", flush=True))
+    async def unwinding(awaitable):
+        try:
+            await awaitable
+        except Exception as error:
+            print("failed", error, flush=True)
+        finally:
+            print("finally ran", flush=True)
+    """)
+
+BLOCKED_HANDLER = PRELUDE + UNWINDING + textwrap.dedent("""
+    import time
     class Blocking(Strategy):
         async def on_candle_closed(self, trader, topic, symbol, data):
             print("blocking", flush=True)
             time.sleep(120)
             print("slept", flush=True)
-    async def main():
-        try:
-            await backtest(Blocking())
-        except Exception as error:
-            print("failed", error, flush=True)
-        finally:
-            print("finally ran", flush=True)
-    asyncio.run(main())
+    asyncio.run(unwinding(backtest(Blocking())))
     """)
 
 
@@ -250,24 +256,14 @@ def test_a_second_sigterm_ends_a_handler_that_does_not_let_go(tmp_path, pid_1):
 # A call of the module that waits (here Runtime.connect, its exchange taking the connection and never answering):
 # a SIGTERM ends the wait with SystemExit(143), PID 1 included, for which the kernel would drop a signal left to its
 # default action (the wait would run to its time limit and the script exit 0).
-HANGING_CONNECT = textwrap.dedent("""
-    import asyncio, atexit, json, sys
-    from kestrelon import models as m, runtime
-    atexit.register(lambda: print("atexit ran", flush=True))
-    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [],
-                             ["candles-1m-BTC/USDT-bybit_linear"], False, 1, api_key="key", api_secret="secret",
-                             exchange_keys=sys.argv[1], data_count=3)
-    class Strategy:
-        pass
-    async def main():
-        try:
-            await runtime.Runtime.connect(config, Strategy())
-            print("connected", flush=True)
-        except Exception as error:
-            print("failed", error, flush=True)
-        finally:
-            print("finally ran", flush=True)
-    asyncio.run(main())
+HANGING_CONNECT = PRELUDE + UNWINDING + textwrap.dedent("""
+    live = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [],
+                           ["candles-1m-BTC/USDT-bybit_linear"], False, 1, api_key="key", api_secret="secret",
+                           exchange_keys=sys.argv[1], data_count=3)
+    async def connected():
+        await runtime.Runtime.connect(live, Strategy())
+        print("connected", flush=True)
+    asyncio.run(unwinding(connected()))
     """)
 
 

@@ -258,10 +258,9 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     LoopResult sent = std::move(std::get<0>(raced));
     if (!sent) co_return std::unexpected(ExchangeError::send_error(std::move(sent.error())));
 
-    RestResult result =
-        co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
-                                 std::move(call.description), request_id, start_time_ns, call.options, repeatable,
-                                 sent_at);
+    RestResult result = co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
+                                                 std::move(call.description), request_id, start_time_ns, call.options,
+                                                 repeatable, sent_at);
     co_return result;
 }
 

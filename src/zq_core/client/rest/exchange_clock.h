@@ -41,8 +41,7 @@ public:
     // An answer made at `answered` on the exchange's clock (to the millisecond it tells: the answer was made within
     // `resolution` after it) to a request sent at `sent` that arrived at `received`, both on this machine's clock.
     // Bounds that contradict what was measured before (this machine's clock was set meanwhile) start again from it.
-    void observe(UtcTime sent, UtcTime received, UtcTime answered,
-                 Offset resolution = std::chrono::milliseconds(1));
+    void observe(UtcTime sent, UtcTime received, UtcTime answered, Offset resolution = std::chrono::milliseconds(1));
 
     // None before any answer told its time.
     std::optional<Bounds> bounds() const;

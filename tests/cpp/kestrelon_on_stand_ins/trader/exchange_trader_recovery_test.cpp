@@ -455,7 +455,8 @@ TEST_F(RecoveryTest, TheStartsReadsRefusedForAReasonThatMayPassAreAskedAgain) {
     for (int i = 0; i < 4; ++i) ins.bybit.fail_next("/v5/position/list", gateway);
     const auto refused = create();
     ASSERT_FALSE(refused.has_value());
-    EXPECT_TRUE(refused.error().message().starts_with("Failed to read the BTC/USDT position: ")) << refused.error().message();
+    EXPECT_TRUE(refused.error().message().starts_with("Failed to read the BTC/USDT position: "))
+        << refused.error().message();
     EXPECT_NE(refused.error().message().find("status 502, content: <html>502 Bad Gateway</html>"), std::string::npos)
         << refused.error().message();
 }

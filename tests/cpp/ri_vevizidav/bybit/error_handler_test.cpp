@@ -94,8 +94,8 @@ TEST(BybitErrorHook, RateLimits) {
 // whatever the machine's clock says. A machine 0.8 s ahead measured the reset 0.8 s short and asked again before it.
 TEST(BybitErrorHook, ARateLimitsResetIsWaitedForByBybitsOwnClock) {
     const std::uint64_t answered = 1'700'000'000'000;
-    const std::string body =
-        R"({"retCode":10006,"retMsg":"Too many visits!","result":{},"retExtInfo":{},"time":)" + std::to_string(answered) + "}";
+    const std::string body = R"({"retCode":10006,"retMsg":"Too many visits!","result":{},"retExtInfo":{},"time":)" +
+                             std::to_string(answered) + "}";
     const std::string reset = std::to_string(answered + 1000);
     for (const auto skew : {std::chrono::milliseconds(-3000), std::chrono::milliseconds(800),
                             std::chrono::milliseconds(0), std::chrono::milliseconds(5000)}) {
