@@ -8,8 +8,11 @@
 //
 //     bybit_stand_ins --api-key KEY --api-secret SECRET [--account-key KEY2 --account-secret SECRET2 ...]
 //                     [--fill-price 27000] [--subscription-delay-ms N] [--refuse-login] [--repeat-pushes]
+//                     [--clock-offset-ms N]
 //
 // The stream's faults: every subscription answered N ms late, every login refused, every order message pushed twice.
+// The REST stand-in's clock runs N ms ahead of the machine's (behind when negative): its answers', orders' and fills'
+// times are on it.
 //
 // Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"},
 // then "order <api key> <message>" for each order message it publishes, and serves until its standard input
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     bool repeat_pushes = false;
     std::vector<std::string> account_keys;
     std::vector<std::string> account_secrets;
+    std::chrono::milliseconds clock_offset{0};  // the REST stand-in's clock ahead of the machine's (behind: negative)
     for (int i = 1; i < argc; i += 2) {
         const std::string_view name(argv[i]);
         if (name == "--refuse-login" || name == "--repeat-pushes") {
@@ -87,6 +91,8 @@ int main(int argc, char** argv) {
             fill_price = argv[i + 1];
         } else if (name == "--subscription-delay-ms") {
             stream_plan.subscription_reply_delay = std::chrono::milliseconds(std::stoll(argv[i + 1]));
+        } else if (name == "--clock-offset-ms") {
+            clock_offset = std::chrono::milliseconds(std::stoll(argv[i + 1]));
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -118,6 +124,7 @@ int main(int argc, char** argv) {
     support::BybitPrivateStandIn stream(ca, api_key, api_secret);
     stream.default_plan(stream_plan);
     support::BybitStandIn rest(ca, api_key, api_secret);
+    rest.set_clock_offset(clock_offset);
     for (std::size_t i = 0; i < account_keys.size(); ++i) {
         stream.add_account(account_keys[i], account_secrets[i]);
         rest.add_account(account_keys[i], account_secrets[i]);
