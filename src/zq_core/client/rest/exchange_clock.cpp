@@ -1,6 +1,9 @@
 #include "zq_core/client/rest/exchange_clock.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/log/log.h"
 #include "platform/text/duration.h"
@@ -13,6 +16,14 @@ constexpr std::string_view clock_log_target = "zq_core::client::rest::exchange_c
 
 // A skew beyond this is said: an exchange refuses requests whose stamp is ahead of its clock by a second or more.
 constexpr std::chrono::milliseconds kSkewSaid{500};
+
+// The clocks whose skew was said, by owner: once in the process, however many clients measure the same exchange's.
+bool first_to_say(const std::string& owner) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard lock(mutex);
+    return said.insert(owner).second;
+}
 
 }  // namespace
 
@@ -33,7 +44,7 @@ void ExchangeClock::observe(UtcTime sent, UtcTime received, UtcTime answered, Of
             said = bounds_;
         }
     }
-    if (said) {
+    if (said && first_to_say(owner_)) {
         const bool ahead = said->least > Offset::zero();
         const auto least = std::chrono::floor<std::chrono::milliseconds>(ahead ? said->least : -said->most);
         KN_LOG_WARN(clock_log_target,

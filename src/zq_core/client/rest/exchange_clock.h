@@ -10,8 +10,8 @@
 //     clock.observe(sent, received, answered);          // by the REST kit, for every answer that tells its time
 //     const UtcTime from = clock.earliest(watched_since); // ask the exchange's records since then, on its clock
 //
-// A measured skew of more than half a second is said once, at WARNING, under the client's account. Safe to use
-// from several tasks at once.
+// A measured skew of more than half a second is said once in the process for each owner (the client's account), at
+// WARNING. Safe to use from several tasks at once.
 
 #include <chrono>
 #include <mutex>
