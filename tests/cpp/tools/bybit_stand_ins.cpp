@@ -30,8 +30,10 @@
 // "ok" answers it. A line "push <api key> <message>" pushes the message (one line of JSON, sent as it is) on that
 // account's order topic; "ok" answers it. A line "refuse <api key> <path> <retCode> <retMsg>" makes that account's
 // next request on the path be refused with that return code and message (the rest of the line) without being
-// served; "ok" answers it. A line "forget recent" makes the orders ended so far no longer answered among the
-// recent orders when asked by their id, "forget history" no longer in the order history either; a line "hold <api
+// served; "ok" answers it. A line "twice <path> <answer|pages>" makes the next answer on the list path name a
+// record twice, in the answer itself or on two pages whose boundary moved; "ok" answers it. A line "forget recent"
+// makes the orders ended so far no longer answered among the recent orders when asked by their id, "forget history"
+// no longer in the order history either; a line "hold <api
 // key>" holds that account's next placement back, never answered, until a line "land" places it (reported as any
 // other); "ok" answers each. A line "place <api key> <body>" places an order on that account as another program
 // would (the body a placement's JSON, the rest of the line; reported as any other) and is answered "placed <order
@@ -216,12 +218,15 @@ int main(int argc, char** argv) {
                 continue;  // never answered: the caller's wait fails
             support::BybitFailure refusal{
                 .ret_code = code, .ret_msg = line.substr(static_cast<std::size_t>(consumed)), .account = key};
-            if (code == 10006) {
-                const auto reset = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    (std::chrono::system_clock::now() + std::chrono::milliseconds(500)).time_since_epoch());
-                refusal.headers.emplace_back("X-Bapi-Limit-Reset-Timestamp", std::to_string(reset.count()));
-            }
+            // The limit's reset half a second after the answer, on the stand-in's clock.
+            if (code == 10006) refusal.limit_resets_in = std::chrono::milliseconds(500);
             rest.fail_next(path, std::move(refusal));
+            answer_ok();
+            continue;
+        }
+        if (char how[16] = {}; std::sscanf(line.c_str(), "twice %255s %15s", key, how) == 2) {
+            rest.list_twice(key, std::string_view(how) == "pages" ? support::ListedTwice::AcrossPages
+                                                                  : support::ListedTwice::InOneAnswer);
             answer_ok();
             continue;
         }
