@@ -58,7 +58,9 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
     dict) after it was served, "count"(key, path) and "bodies"(key, path) give the requests an account made on a path (their number,
     their JSON bodies), and "fills"(key, n) pushes n fills stamped with their push time, "push"(key, message) pushes a
     message (a dict) on the account's order topic as it is, "refuse"(key, path, code, message) refuses that account's
-    next request on the path with that return code and message, unserved, "forget"(history) makes the orders ended so
+    next request on the path with that return code and message, unserved, "twice"(path, how) makes the next answer
+    on a list path name a record twice ("answer": in it; "pages": on two pages whose boundary moved),
+    "forget"(history) makes the orders ended so
     far no longer listed among the recent orders (with `history`, in the order history either), "hold"(key) holds
     that account's next placement back unanswered until "land"() places it, "place"(key, body) places an order on the
     account as another program would and gives its id, "trade"(key, order, quantity, price) fills that much of an
@@ -118,6 +120,7 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
         info["push"] = lambda account, message: command(f"push {account} {json.dumps(message)}", "a push to be sent")
         info["refuse"] = lambda account, path, code, message: command(f"refuse {account} {path} {code} {message}",
                                                                       "the refusal to be set")
+        info["twice"] = lambda path, how: command(f"twice {path} {how}", "a record to be listed twice")
         info["forget"] = lambda history=False: command("forget history" if history else "forget recent",
                                                        "the ended orders to be forgotten")
         def place(account, body):

@@ -34,6 +34,7 @@
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
+#include "zq_core/client/rest/rate_limit_retry.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/maybe_sent_order.h"
 #include "zq_core/domain/refused_before_sending.h"
@@ -300,14 +301,36 @@ TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<
     return state;
 }
 
-// The exchange's information on one symbol.
-Awaitable<TraderResult<zq_core::domain::UnifiedSymbolInfo>> load_symbol_info(const SharedRestClient& rest,
-                                                                             const CurrencyPair& symbol,
-                                                                             Exchange exchange) {
+// One of the reads a trader starts with, asked again while the exchange refuses it for a reason that may pass (its rate
+// limit, its own internal or timeout error, a 5xx, a request that timed out), within the request limit: three more
+// times, after `first_wait` (1 s), doubling (or after the limit's reset), each said at INFO. What is answered last is
+// returned, for the caller to name.
+template <class Ask>
+auto start_read(std::string what, std::chrono::milliseconds first_wait, Ask ask) -> decltype(ask()) {
+    const auto told = [&what](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
+        KN_LOG_INFO(exchange_trader_log_target, "{} as the trader started was refused ({}): asked again in {}", what,
+                    error.to_string(), zq_core::client::rest::wait_text(wait));
+    };
+    const zq_core::client::rest::RateLimitRetry retry{first_wait, 3, true};
+    co_return co_await zq_core::client::rest::retry_rate_limited(std::move(ask), retry, told);
+}
+
+// A start's read that failed, named: "Failed to read the account's information: <error>".
+GeneralError start_read_failure(std::string_view what, const GeneralError& error) {
+    return error.context("Failed to read " + std::string(what) + ": " + error.to_string());
+}
+
+// The exchange's information on one symbol; with `start_wait`, read as one of the start's reads (start_read).
+Awaitable<TraderResult<zq_core::domain::UnifiedSymbolInfo>> load_symbol_info(
+    const SharedRestClient& rest, const CurrencyPair& symbol, Exchange exchange,
+    std::optional<std::chrono::milliseconds> start_wait = std::nullopt) {
     const std::string symbol_text = platform::text::display(symbol);
-    std::optional<CurrencyPair> asked(symbol);
-    std::optional<ExtraParams> no_params;
-    auto listing = rest->find_symbol_info(std::move(asked), std::move(no_params));
+    const auto ask = [&rest, &symbol] {
+        std::optional<CurrencyPair> asked(symbol);
+        std::optional<ExtraParams> no_params;
+        return rest->find_symbol_info(std::move(asked), std::move(no_params));
+    };
+    auto listing = start_wait ? start_read("The symbol info of " + symbol_text, *start_wait, ask) : ask();
     auto listed = co_await std::move(listing);
     if (!listed) {
         co_return std::unexpected(
@@ -335,31 +358,37 @@ struct PreparedAccount {
 
 Awaitable<TraderResult<PreparedAccount>> prepare_account(SharedRestClient rest,
                                                          std::shared_ptr<const LinearAccount> linear, Exchange exchange,
-                                                         const records::LiveStrategyParams& params) {
+                                                         const records::LiveStrategyParams& params,
+                                                         std::chrono::milliseconds refusal_wait) {
     auto symbols = topic_symbols(params.candle_topics);
     if (!symbols) co_return std::unexpected(std::move(symbols.error()));
 
-    auto checking = check_account_position_mode(*rest, params.hedge_mode, params.follower_user_id.has_value());
+    const bool follower = params.follower_user_id.has_value();
+    auto checking = start_read("The account's position mode", refusal_wait, [&rest, &params, follower] {
+        return check_account_position_mode(*rest, params.hedge_mode, follower);
+    });
     if (auto checked = co_await std::move(checking); !checked) co_return std::unexpected(std::move(checked.error()));
 
     bool unified = false;
     if (linear) {
-        auto asking = ::kestrelon::trader::is_unified_account(*linear);
+        auto asking = start_read("The account's information", refusal_wait,
+                                 [&linear] { return ::kestrelon::trader::is_unified_account(*linear); });
         auto answered = co_await std::move(asking);
-        if (!answered) co_return std::unexpected(std::move(answered.error()));
+        if (!answered) co_return std::unexpected(start_read_failure("the account's information", answered.error()));
         unified = *answered;
     }
 
     const auto started = zq_core::utils::now_utc();
     TraderState state = initial_state(exchange, params.hedge_mode, *symbols, started);
     for (const CurrencyPair& symbol : *symbols) {
-        auto loading = load_symbol_info(rest, symbol, exchange);
+        auto loading = load_symbol_info(rest, symbol, exchange, refusal_wait);
         auto loaded = co_await std::move(loading);
         if (!loaded) co_return std::unexpected(std::move(loaded.error()));
         state.symbol_info.try_emplace(symbol, std::move(*loaded));
         if (linear) {
-            auto checking =
-                check_position_mode(*linear, symbol, params.hedge_mode, params.follower_user_id.has_value());
+            auto checking = start_read("The " + platform::text::display(symbol) + " position", refusal_wait, [&] {
+                return check_position_mode(*linear, symbol, params.hedge_mode, follower);
+            });
             auto checked = co_await std::move(checking);
             if (!checked) co_return std::unexpected(std::move(checked.error()));
         }
@@ -398,7 +427,7 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     }
     SharedRestClient rest = std::move(*created);
 
-    auto preparing = prepare_account(rest, linear, exchange, params);
+    auto preparing = prepare_account(rest, linear, exchange, params, options.refusal_wait);
     auto prepared = co_await std::move(preparing);
     if (!prepared) {
         co_await close_clients(rest, linear);
@@ -603,12 +632,15 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
         OrderStreamSettings settings;
-        settings.scope.since = watched_since;
+        // The exchange's records are asked by its own clock, as the answers so far measured it.
+        settings.scope.clock = rest_->exchange_clock();
+        settings.scope.since = on_exchange_clock(settings.scope.clock, watched_since);
         settings.scope.symbols = state_.symbols;
         settings.scope.hedge_mode = state_.hedge_mode;
         settings.scope.account = inner_->account_prefix;
         settings.scope.own = inner_->own_orders;
         settings.scope.recheck_wait = inner_->options.recheck_wait;
+        settings.scope.rate_limit_wait = inner_->options.refusal_wait;
         settings.scope.recovery_retry_period = inner_->options.recovery_retry_period;
         settings.tells_fills = (*listener)->tells_fills();
         settings.fill_wait = inner_->options.fill_wait;
@@ -766,7 +798,7 @@ Awaitable<TraderResult<void>> ExchangeTrader::catch_up_orders(CurrencyPair symbo
     if (!opened) co_return TraderResult<void>{};  // no stream: nothing it missed
     OutageScope scope = std::move(*opened);
     const UtcTime heard{UtcTime::duration(inner_->stream_health->heard.load())};
-    scope.since = std::max(heard - kOutageClockMargin, scope.since);
+    scope.since = std::max(on_exchange_clock(scope.clock, heard) - kOutageClockMargin, scope.since);
     scope.symbols = {symbol};
     scope.only_symbols = true;
     scope.catching_up = true;

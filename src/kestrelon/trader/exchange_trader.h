@@ -52,6 +52,10 @@ struct ExchangeTraderOptions {
     std::chrono::milliseconds fill_wait{std::chrono::seconds(5)};
     std::chrono::milliseconds recheck_wait{std::chrono::seconds(2)};
     std::chrono::milliseconds recovery_retry_period{std::chrono::minutes(1)};
+    // The first wait before a read of the start or of the recovery that the exchange refused for a reason that may
+    // pass (its rate limit naming no reset, its own internal or timeout error) is asked again, doubling after each
+    // refusal.
+    std::chrono::milliseconds refusal_wait{std::chrono::seconds(1)};
 };
 
 class ExchangeTrader final : public StatefulTrader {

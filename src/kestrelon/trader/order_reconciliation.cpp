@@ -66,20 +66,26 @@ platform::async::Awaitable<std::string> position_text(const ri_vevizidav::client
     co_return out.empty() ? std::string("no position") : out;
 }
 
-// `ask(asked_again)`'s answer, asked again while the exchange refuses it for its rate limit (zq_core's
-// retry_rate_limited): after the wait the exchange names, else after `scope.rate_limit_wait`, doubling each time.
-// `asked_again`: whether such a refusal of this attempt is asked again (and said here).
+// Why a read was made, as its lines say it: after an outage, or for fills the stream told without their executions.
+std::string_view why_read(const OutageScope& scope) {
+    return scope.stream_down ? "after the order stream was down" : "for fills the order stream told without executions";
+}
+
+// `ask(asked_again)`'s answer, asked again while the exchange refuses it for a reason that may pass (zq_core's
+// retry_rate_limited): its rate limit, after the wait the exchange names, else after `scope.rate_limit_wait`, doubling
+// each time; its own internal or timeout error (Bybit's 10016 and 10000, a 5xx, a request that timed out) after the
+// same doubling waits. `asked_again`: whether such a refusal of this attempt is asked again (and said here).
 template <class Ask>
-auto within_rate_limit(const Ask& ask, const OutageScope& scope, std::string what) -> decltype(ask(false)) {
-    const auto told = [&scope, &what](const zq_core::client::rest::RateLimitWait& wait) {
-        KN_LOG_INFO(exchange_trader_log_target,
-                    "{}{} after the order stream was down was refused for the exchange's rate limit: asked again in "
-                    "{}",
-                    scope.account, what, zq_core::client::rest::wait_text(wait));
+auto within_passing_refusals(const Ask& ask, const OutageScope& scope, std::string what) -> decltype(ask(false)) {
+    const auto told = [&scope, &what](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
+        const std::string why =
+            wait.rate_limited ? std::string("for the exchange's rate limit") : "(" + error.to_string() + ")";
+        KN_LOG_INFO(exchange_trader_log_target, "{}{} {} was refused {}: asked again in {}", scope.account, what,
+                    why_read(scope), why, zq_core::client::rest::wait_text(wait));
     };
     int attempt = 0;
     const auto asking = [&ask, &attempt, &scope] { return ask(attempt++ < scope.rate_limit_retries); };
-    const zq_core::client::rest::RateLimitRetry retry{scope.rate_limit_wait, scope.rate_limit_retries};
+    const zq_core::client::rest::RateLimitRetry retry{scope.rate_limit_wait, scope.rate_limit_retries, true};
     co_return co_await zq_core::client::rest::retry_rate_limited(asking, retry, told);
 }
 
@@ -101,7 +107,7 @@ platform::async::Awaitable<Lookup> look_up(const ri_vevizidav::client::UnifiedRe
         attempt.asks_again_when_rate_limited = asked_again;
         return rest.get_order(std::move(attempt));
     };
-    auto asking = within_rate_limit(ask, scope, "The query of the " + order_text(order));
+    auto asking = within_passing_refusals(ask, scope, "The query of the " + order_text(order));
     auto found = co_await std::move(asking);
     if (!found) co_return std::unexpected(std::move(found.error()));
     if (*found && (!(*found)->status || !(*found)->order.filled_quantity)) co_return std::nullopt;
@@ -126,11 +132,6 @@ std::string again_text(const OutageScope& scope) {
     const std::string wait = platform::text::duration_debug(scope.recovery_retry_period);
     if (!scope.stream_down) return "asked again in " + wait + ", then less often, until it is read";
     return "asked again every " + wait + " until it is read";
-}
-
-// Why a read was made, as its lines say it: after an outage, or for fills the stream told without their executions.
-std::string_view why_read(const OutageScope& scope) {
-    return scope.stream_down ? "after the order stream was down" : "for fills the order stream told without executions";
 }
 
 // The line of `what` that could not be read: a WARN at the recovery's first read, naming the orders whose updates may
@@ -169,7 +170,7 @@ platform::async::Awaitable<std::optional<UnifiedOrderActivity>> activity_of(
     const std::string symbol_text = platform::text::display(symbol);
     if (rest.tells_order_activity()) {
         const auto ask = [&rest, &symbol, &scope](bool) { return rest.get_order_activity(symbol, scope.since); };
-        auto asking = within_rate_limit(ask, scope, "The query of what changed on the orders of " + symbol_text);
+        auto asking = within_passing_refusals(ask, scope, "The query of what changed on the orders of " + symbol_text);
         auto activity = co_await std::move(asking);
         if (activity) co_return std::move(*activity);
         could_not_read(scope, "What changed on the orders of " + symbol_text + " since " + time_text(scope.since),
@@ -177,7 +178,7 @@ platform::async::Awaitable<std::optional<UnifiedOrderActivity>> activity_of(
         co_return std::nullopt;
     }
     const auto ask = [&rest, &symbol](bool) { return open_orders_of(rest, symbol); };
-    auto asking = within_rate_limit(ask, scope, "The query of the open orders of " + symbol_text);
+    auto asking = within_passing_refusals(ask, scope, "The query of the open orders of " + symbol_text);
     auto open = co_await std::move(asking);
     if (!open) {
         could_not_read(scope, "The open orders of " + symbol_text, open.error().to_string(), orders);
@@ -488,17 +489,16 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
         if (!disagree || settle) {
             for (const zq_core::domain::UnreadOrderRecord& unread : unread_records) {
                 KN_LOG_WARN(exchange_trader_log_target,
-                            "{}A record of {} of {} did not read after the order stream was down ({}): what changed "
-                            "on it from that time may be missing",
+                            "{}A record of {} of {} did not read {} ({}): what changed on it from that time may be "
+                            "missing",
                             account, unread.order_id.empty() ? std::string("an order") : "order " + unread.order_id,
-                            symbol_text, unread.reason);
+                            symbol_text, why_read(scope), unread.reason);
             }
             co_return out;
         }
         KN_LOG_INFO(exchange_trader_log_target,
-                    "{}The lists of the orders and executions of {} do not agree yet after the order stream was down: "
-                    "asked again in {}",
-                    account, symbol_text, platform::text::duration_debug(scope.recheck_wait));
+                    "{}The lists of the orders and executions of {} do not agree yet {}: asked again in {}", account,
+                    symbol_text, why_read(scope), platform::text::duration_debug(scope.recheck_wait));
         co_await platform::async::sleep(scope.recheck_wait);
     }
 }
@@ -539,6 +539,11 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
     co_return out;
 }
 
+zq_core::domain::UtcTime on_exchange_clock(const std::shared_ptr<const zq_core::client::rest::ExchangeClock>& clock,
+                                           zq_core::domain::UtcTime machine) {
+    return clock ? clock->earliest(machine) : machine;
+}
+
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, OrderLedger& ledger,
     std::vector<CurrencyPair> symbols, UtcTime subscribed_at, std::string account) {
@@ -551,7 +556,10 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             co_return "Failed to read the open orders of " + symbol_text +
                 " as the order stream opened: " + open.error().to_string();
         }
-        const UtcTime read_at = zq_core::utils::now_utc();
+        // Both on the exchange's clock, the one its executions' times are on, as its answers measured it so far.
+        const auto clock = rest->exchange_clock();
+        const UtcTime read_at = on_exchange_clock(clock, zq_core::utils::now_utc());
+        const UtcTime subscribed = on_exchange_clock(clock, subscribed_at);
         for (const UnifiedGetOrder& entry : *open) {
             if (!entry.filled_quantity || !(*entry.filled_quantity > 0.0)) continue;
             UnifiedOrderUpdate before;
@@ -569,7 +577,7 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
             if (entry.side) before.side = *entry.side;
             if (entry.order_type) before.order_type = *entry.order_type;
             before.status = OrderStatus::PartiallyFilled;
-            ledger.filled_before(before, subscribed_at);
+            ledger.filled_before(before, subscribed);
             KN_LOG_INFO(exchange_trader_log_target,
                         "{}The {} of {} had filled {} when the order stream opened: only what it fills after the "
                         "stream's subscription is counted",

@@ -61,8 +61,11 @@ namespace kestrelon::trader {
 
 // What the trader knows of an outage and its account.
 struct OutageScope {
-    // From when on the changes of the account's orders were not pushed (by this machine's clock).
+    // From when on the changes of the account's orders were not pushed, by the exchange's clock (the one its records'
+    // times are on): what its answers measured of it (`clock`) turns a moment of this machine's into it.
     zq_core::domain::UtcTime since{};
+    // The exchange's clock as the REST client's answers measured it; none: taken to be this machine's.
+    std::shared_ptr<const zq_core::client::rest::ExchangeClock> clock;
     // The trader's own symbols: asked besides those of the orders it knows.
     std::vector<zq_core::domain::CurrencyPair> symbols;
     // Whether an order the trader knew nothing of is taken as a hedge-mode order (the account's mode).
@@ -91,6 +94,11 @@ struct OutageScope {
     bool catching_up = false;
 };
 
+// What the exchange's clock read at `machine` (a moment of this machine's clock) at the earliest, as `clock` measured
+// it; `machine` itself without a clock. The earliest, so that what is asked from then on misses nothing.
+zq_core::domain::UtcTime on_exchange_clock(const std::shared_ptr<const zq_core::client::rest::ExchangeClock>& clock,
+                                           zq_core::domain::UtcTime machine);
+
 // "order ex-2 (client order id c-2)": how the recovery's lines name an order.
 std::string order_text(const zq_core::domain::UnifiedOrderUpdate& order);
 
@@ -114,9 +122,10 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
 
 // For each of `symbols`, what each open order of the account has filled so far (quantity and value), kept in
 // `ledger` as filled before the trader watched the account (OrderLedger::filled_before), the order stream having been
-// subscribed at `subscribed_at`: a later update of such an order delivers and books only what it fills beyond that,
-// less what the exchange tells it filled after the subscription (pushed by the stream, or listed over REST after an
-// outage: claim_later_fills). An order that has filled something is named at INFO. A symbol whose open orders cannot
+// subscribed at `subscribed_at` (this machine's clock, kept as the exchange's clock read then by what the read's
+// answers measured: `on_exchange_clock`): a later update of such an order delivers and books only what it fills beyond
+// that, less what the exchange tells it filled after the subscription (pushed by the stream, or listed over REST after
+// an outage: claim_later_fills). An order that has filled something is named at INFO. A symbol whose open orders cannot
 // be read gives the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, OrderLedger& ledger,

@@ -127,7 +127,8 @@ public:
         : tx_(std::move(tx)), rest_(std::move(rest)), ledger_(std::move(ledger)), settings_(std::move(settings)) {}
 
     platform::async::Awaitable<void> run(QueueReceiver<OrderBatch> stream) {
-        UtcTime heard = settings_.scope.since;  // when the stream last delivered something
+        // When the stream last delivered something, by this machine's clock; none: nothing since it was watched.
+        std::optional<UtcTime> heard;
         for (;;) {
             std::optional<std::expected<OrderBatch, platform::async::QueueRecvError>> batch;
             if (const auto due = next_due()) {
@@ -161,14 +162,17 @@ public:
                     resumed_drops_ = settings_.health->drops.load();
                     settings_.health->resumed.store(resumed_drops_);
                 }
+                const std::optional<UtcTime> down = items.down_since ? items.down_since : heard;
                 const UtcTime since =
-                    std::max(items.down_since.value_or(heard) - kOutageClockMargin, settings_.scope.since);
+                    down ? std::max(on_exchange_clock(settings_.scope.clock, *down) - kOutageClockMargin,
+                                    settings_.scope.since)
+                         : settings_.scope.since;
                 co_await recover(settings_.scope.symbols, since, false, false);
             }
             for (UnifiedFill& fill : items.fills) co_await on_fill(std::move(fill));
             for (UnifiedOrderUpdate& update : items.updates) co_await on_order(std::move(update));
             heard = arrived;
-            if (settings_.health) settings_.health->heard.store(heard.time_since_epoch().count());
+            if (settings_.health) settings_.health->heard.store(arrived.time_since_epoch().count());
         }
     }
 
@@ -374,7 +378,8 @@ private:
             if (held.asked || held.deadline > now) continue;
             held.asked = true;
             if (std::ranges::find(symbols, held.update.symbol) == symbols.end()) symbols.push_back(held.update.symbol);
-            const UtcTime at = std::min(held.update.updated_time, zq_core::utils::now_utc()) - kOutageClockMargin;
+            const UtcTime now_there = on_exchange_clock(settings_.scope.clock, zq_core::utils::now_utc());
+            const UtcTime at = std::min(held.update.updated_time, now_there) - kOutageClockMargin;
             since = since ? std::min(*since, at) : at;
         }
         if (!symbols.empty()) {

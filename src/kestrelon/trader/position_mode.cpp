@@ -81,7 +81,10 @@ platform::async::Awaitable<std::expected<void, GeneralError>> check_position_mod
                                                                                   bool follower) {
     auto asking = last_position_index(account, symbol);
     auto index = co_await std::move(asking);
-    if (!index) co_return std::unexpected(std::move(index.error()));
+    if (!index) {
+        co_return std::unexpected(index.error().context("Failed to read the " + platform::text::display(symbol) +
+                                                        " position: " + index.error().to_string()));
+    }
     if (!*index) co_return std::unexpected(no_position(symbol));
     const bool one_way = **index == 0;
     if (one_way == hedge_mode) co_return std::unexpected(contradicting_modes(symbol, one_way, follower));
@@ -94,8 +97,9 @@ platform::async::Awaitable<std::expected<void, GeneralError>> check_account_posi
     auto asking = rest.get_hedge_mode();
     auto hedge = co_await std::move(asking);
     if (!hedge) {
-        co_return std::unexpected(
-            GeneralError("Failed to read the account's position mode: " + hedge.error().to_string()));
+        const std::string text = hedge.error().to_string();
+        co_return std::unexpected(GeneralError::wrap(std::move(hedge.error()), text)
+                                      .context("Failed to read the account's position mode: " + text));
     }
     if (*hedge == hedge_mode) co_return std::expected<void, GeneralError>{};
     const bool one_way = !*hedge;

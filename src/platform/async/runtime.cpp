@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <exception>
+#include <string>
+#include <system_error>
 
 #include <fmt/ranges.h>
 
@@ -38,7 +40,19 @@ Runtime::Runtime(std::size_t threads) : io_(static_cast<int>(threads == 0 ? 1 : 
     work_.emplace(io_.get_executor());
     threads_.reserve(threads);
     const platform::process::SignalsLeftToCaller blocked;  // the pool leaves the process's signals to Python's thread
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run_worker(); });
+    try {
+        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run_worker(); });
+    } catch (const std::system_error& error) {
+        // A thread the system would not start (a limit on threads or on address space): the ones started end, and
+        // the failure says what could not be done, as an error its caller raises (never a thread left joinable).
+        const std::size_t started = threads_.size();
+        work_.reset();
+        io_.stop();
+        for (auto& thread : threads_) thread.join();
+        threads_.clear();
+        throw std::system_error(error.code(), "Failed to start the asynchronous runtime's thread " +
+                                                  std::to_string(started + 1) + " of " + std::to_string(threads));
+    }
 }
 
 Runtime::~Runtime() {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "zq_core/client/rest/limit_reset.h"
 #include "zq_core/utils/lenient_number.h"
 #include "platform/text/excerpt.h"
 
@@ -66,21 +67,42 @@ constexpr RefusalCode return_code_rows[] = {
 
 const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
 
+namespace {
+
+// The envelope's time alone.
+struct AnswerTime {
+    std::optional<std::uint64_t> time;
+};
+
+}  // namespace
+
+}  // namespace ri_vevizidav::bybit
+
+template <>
+struct platform::json::Describe<ri_vevizidav::bybit::AnswerTime> {
+    using T = ri_vevizidav::bybit::AnswerTime;
+    static constexpr auto description = json::record<T>("AnswerTime", json::field(&T::time, "time").tolerant());
+};
+
+namespace ri_vevizidav::bybit {
+
+std::optional<std::uint64_t> answer_time_ms(std::string_view content) {
+    auto read = platform::json::from_str<AnswerTime>(content);
+    return read ? read->time : std::nullopt;
+}
+
 std::optional<ExchangeError> error_for_code(std::int64_t code, std::string_view msg) {
     if (code == 0) return std::nullopt;
     return zq_core::client::rest::coded_refusal(return_codes, code, std::string(msg));
 }
 
 std::optional<ExchangeErrorType::RetryAfter> rate_limit_wait(std::optional<std::string_view> reset_header,
+                                                             std::optional<std::uint64_t> answered_ms,
                                                              platform::text::UtcTime now) {
     if (!reset_header) return std::nullopt;
     const auto millis = zq_core::utils::parse_u64_text(*reset_header);
-    // The largest instant the clock type holds, in milliseconds (year 2262).
-    constexpr std::uint64_t max_millis = static_cast<std::uint64_t>(INT64_MAX / 1'000'000);
-    if (!millis || *millis > max_millis) return std::nullopt;
-    const platform::text::UtcTime reset{std::chrono::milliseconds(static_cast<std::int64_t>(*millis))};
-    return reset > now ? std::chrono::duration_cast<std::chrono::nanoseconds>(reset - now)
-                       : std::chrono::nanoseconds::zero();
+    if (!millis) return std::nullopt;
+    return zq_core::client::rest::limit_reset_wait(*millis, answered_ms, now);
 }
 
 std::optional<ExchangeError> error_from_body(std::string_view content, std::optional<std::string_view> reset_header,
@@ -95,7 +117,7 @@ std::optional<ExchangeError> error_from_body(std::string_view content, std::opti
     }
     std::optional<ExchangeError> error = error_for_code(body->code, body->msg);
     if (error && error->kind() == ExchangeErrorKind::RateLimit) {
-        error->error_type = ExchangeErrorType::rate_limit(rate_limit_wait(reset_header, now));
+        error->error_type = ExchangeErrorType::rate_limit(rate_limit_wait(reset_header, body->time, now));
     }
     return error;
 }

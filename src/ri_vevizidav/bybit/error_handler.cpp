@@ -13,4 +13,8 @@ std::optional<zq_core::domain::ExchangeError> ErrorHook::handle(const zq_core::c
     return error_from_body(response.content, response.header.get(rate_limit_reset_header), now);
 }
 
+std::optional<std::uint64_t> ErrorHook::answer_time_ms(const zq_core::client::rest::RestResponse& response) {
+    return bybit::answer_time_ms(response.content);
+}
+
 }  // namespace ri_vevizidav::bybit

@@ -16,6 +16,8 @@ struct ErrorHook {
     // No error for a body with return code 0; see error_codes.h for the rest.
     static std::optional<zq_core::domain::ExchangeError> handle(const zq_core::client::rest::ErrorHandlerBase& handler,
                                                                 const zq_core::client::rest::RestResponse& response);
+    // The answer's own time (its envelope's "time"), by which the client measures Bybit's clock.
+    static std::optional<std::uint64_t> answer_time_ms(const zq_core::client::rest::RestResponse& response);
 };
 
 static_assert(zq_core::client::rest::ErrorBodyHook<ErrorHook>);

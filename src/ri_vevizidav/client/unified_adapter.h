@@ -19,6 +19,7 @@
 #include "ri_vevizidav/client/order_fate.h"
 #include "ri_vevizidav/client/order_responses.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
+#include "zq_core/domain/listed_once.h"
 #include "zq_core/domain/sent_order_id.h"
 
 namespace ri_vevizidav::client {
@@ -59,6 +60,13 @@ public:
     std::string client_id() const override { return client_.client_id(); }
     zq_core::domain::Exchange exchange() const override { return Client::exchange(); }
     void write_debug(std::string& out) const override { platform::text::write_debug(out, client_); }
+    std::shared_ptr<const zq_core::client::rest::ExchangeClock> exchange_clock() const override {
+        if constexpr (requires { client_.rest_client().error_handler().clock(); }) {
+            return client_.rest_client().error_handler().clock();
+        } else {
+            return nullptr;
+        }
+    }
 
     RestTask<OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
         const SentClientOrderId sent = sent_client_order_id<Client>(request);
@@ -94,6 +102,7 @@ public:
         std::vector<zq_core::domain::UnifiedGetOrder> out;
         out.reserve(orders->size());
         for (const auto& order : *orders) out.push_back(zq_core::domain::to_unified_get_order(order));
+        zq_core::domain::drop_repeats(out);  // an order listed twice (pages whose boundary moved) is one order
         if (auto unnamed = unnamed_open_order(out)) co_return std::unexpected(RestClientError(std::move(*unnamed)));
         co_return out;
     }
@@ -121,6 +130,7 @@ public:
         if constexpr (kTellsOrderActivity) {
             auto activity = co_await client_.get_order_activity(std::move(symbol), since);
             if (!activity) co_return std::unexpected(RestClientError(std::move(activity.error())));
+            zq_core::domain::drop_repeats(*activity);  // each execution and order once, by its id
             co_return std::move(*activity);
         } else {
             co_return std::unexpected(RestClientError(zq_core::domain::GeneralError(

@@ -8,6 +8,7 @@
 // A client may be used from several tasks at once and must outlive its calls.
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/client/unified_client.h"
+#include "zq_core/client/rest/exchange_clock.h"
 #include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
@@ -94,6 +96,10 @@ public:
         std::vector<zq_core::domain::ReplaceOrderRequest> requests) const = 0;
     virtual RestTask<std::vector<BatchOrderResponse>> cancel_batch_order(
         std::vector<zq_core::domain::CancelOrderRequest> requests) const = 0;
+
+    // The exchange's clock as the client's answers told it (zq_core/client/rest/exchange_clock.h); none for a client
+    // whose answers tell no time. A trader compares its own moments with the exchange's times on it.
+    virtual std::shared_ptr<const zq_core::client::rest::ExchangeClock> exchange_clock() const { return nullptr; }
 
     // Closes the client's connections and joins the thread that carries them; completes once they are gone. Every
     // operation after it fails, sending nothing, and so do those still in flight.

@@ -1,7 +1,8 @@
 #include "ri_vevizidav/zoomex/error_handler.h"
 
 #include <chrono>
-#include <limits>
+
+#include "zq_core/client/rest/limit_reset.h"
 
 namespace ri_vevizidav::zoomex {
 
@@ -10,13 +11,15 @@ using zq_core::domain::ExchangeErrorKind;
 
 namespace {
 
-std::optional<zq_core::domain::ExchangeErrorType::RetryAfter> retry_after(std::optional<std::int64_t> reset_ms,
+// From the answer's own time (Zoomex's clock; `now` for an answer that tells none) to the reset; none when the reset is
+// absent, already past or no representable instant.
+std::optional<zq_core::domain::ExchangeErrorType::RetryAfter> retry_after(const Error& body,
                                                                           platform::text::UtcTime now) {
-    constexpr std::int64_t latest_ms = std::numeric_limits<std::int64_t>::max() / 1'000'000;
-    if (!reset_ms || *reset_ms > latest_ms) return std::nullopt;
-    const platform::text::UtcTime reset{std::chrono::milliseconds(*reset_ms)};
-    if (reset < now) return std::nullopt;
-    return reset - now;
+    if (!body.rate_limit_reset_ms || *body.rate_limit_reset_ms < 0) return std::nullopt;
+    const auto wait =
+        zq_core::client::rest::limit_reset_wait(static_cast<std::uint64_t>(*body.rate_limit_reset_ms), body.time, now);
+    if (!wait || *wait <= std::chrono::nanoseconds::zero()) return std::nullopt;
+    return wait;
 }
 
 }  // namespace
@@ -34,7 +37,7 @@ std::optional<ExchangeError> error_from_body(std::string_view content, platform:
     const bool throttled = body->ret_msg == rate_limit_message;
     ExchangeError error = zq_core::client::rest::coded_refusal(return_codes, body->ret_code, std::move(body->ret_msg));
     if (throttled || error.kind() == ExchangeErrorKind::RateLimit) {
-        error.error_type = zq_core::domain::ExchangeErrorType::rate_limit(retry_after(body->rate_limit_reset_ms, now));
+        error.error_type = zq_core::domain::ExchangeErrorType::rate_limit(retry_after(*body, now));
     }
     return error;
 }

@@ -27,6 +27,8 @@ struct Error {
     std::optional<std::uint16_t> rate_limit_status;
     std::optional<std::uint16_t> rate_limit;
     std::optional<std::int64_t> rate_limit_reset_ms;
+    // When the answer was made (milliseconds, Zoomex's clock), where it tells it: the reset is waited for from it.
+    std::optional<std::uint64_t> time;
 };
 
 inline constexpr std::string_view rate_limit_message = "Too many visits!";
@@ -35,7 +37,8 @@ inline constexpr std::string_view rate_limit_message = "Too many visits!";
 // yet (every code is Unknown, its rate limit known by its text), and a documented code is a row here.
 extern const zq_core::client::rest::RefusalCodes return_codes;
 
-// The hook's judgement of one body at `now`. The retry-after of a rate limit runs from `now` to the reset instant;
+// The hook's judgement of one body at `now`. The retry-after of a rate limit runs from the answer's own "time" (`now`
+// when it tells none) to the reset instant;
 // there is none when the reset is absent, already past or no representable instant.
 std::optional<zq_core::domain::ExchangeError> error_from_body(std::string_view content, platform::text::UtcTime now);
 
@@ -56,5 +59,5 @@ struct platform::json::Describe<ri_vevizidav::zoomex::Error> {
     static constexpr auto description = json::record<T>(
         "Error", json::field(&T::ret_msg, "ret_msg"), json::field(&T::ret_code, "ret_code"),
         json::field(&T::rate_limit_status, "rate_limit_status"), json::field(&T::rate_limit, "rate_limit"),
-        json::field(&T::rate_limit_reset_ms, "rate_limit_reset_ms"));
+        json::field(&T::rate_limit_reset_ms, "rate_limit_reset_ms"), json::field(&T::time, "time").tolerant());
 };

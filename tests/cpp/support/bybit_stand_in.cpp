@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/json/json.h"
 #include "zq_core/utils/decimal.h"
@@ -96,27 +97,28 @@ json::Value wallet_answer(json::Value result, const std::map<std::string, std::s
     return result;
 }
 
-ScriptedResponse bybit_envelope(const json::Value& result, json::Value ext = json::Value::Object{}) {
+// Bybit's envelope around `result`, made at `time_ms` of the stand-in's clock.
+ScriptedResponse envelope_at(std::uint64_t time_ms, const json::Value& result, json::Value ext) {
     json::Value::Object body;
     body["retCode"] = json::Value(0);
     body["retMsg"] = json::Value("OK");
     body["result"] = result;
     body["retExtInfo"] = std::move(ext);
-    body["time"] = json::Value(std::uint64_t{1700000000000});
+    body["time"] = json::Value(time_ms);
     ScriptedResponse response;
     response.headers = {{"Content-Type", "application/json"}};
     response.body = json::to_string(json::Value(std::move(body)));
     return response;
 }
 
-ScriptedResponse error_envelope(std::int64_t code, std::string msg) {
+ScriptedResponse refusal_at(std::uint64_t time_ms, std::int64_t code, std::string msg) {
     ScriptedResponse response;
     response.headers = {{"Content-Type", "application/json"}};
     json::Value::Object body{{"retCode", json::Value(code)},
                              {"retMsg", json::Value(std::move(msg))},
                              {"result", json::Value::Object{}},
                              {"retExtInfo", json::Value::Object{}},
-                             {"time", json::Value(std::uint64_t{1700000000000})}};
+                             {"time", json::Value(time_ms)}};
     response.body = json::to_string(json::Value(std::move(body)));
     return response;
 }
@@ -237,8 +239,36 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     // after another are told apart and ordered by their times as they happened.
     std::uint64_t last_stamp = 0;
     std::uint64_t stamp() {
-        last_stamp = std::max(zq_core::utils::now_millis(), last_stamp + 1);
+        last_stamp = std::max(clock_ms(), last_stamp + 1);
         return last_stamp;
+    }
+
+    // Paths whose next list answer names a record twice: in the answer itself, or (across pages) on this page and the
+    // next, as when the boundary moved between the two reads.
+    std::map<std::string, ListedTwice> listed_twice;
+    void name_twice(const std::string& path, json::Value::Array& list, std::string& cursor, std::size_t start) {
+        const auto armed = listed_twice.find(path);
+        if (armed == listed_twice.end() || list.empty()) return;
+        if (armed->second == ListedTwice::InOneAnswer) {
+            list.push_back(list.front());
+        } else {
+            cursor = std::to_string(start + list.size() - 1);
+        }
+        listed_twice.erase(armed);
+    }
+
+    // The exchange's clock: the machine's, `clock_offset_ms` ahead (behind when negative). Every time the stand-in
+    // tells (its answers', its records', its pushes', a rate limit's reset) is read off it.
+    std::atomic<std::int64_t> clock_offset_ms{0};
+    std::uint64_t clock_ms() const {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(zq_core::utils::now_millis()) +
+                                          clock_offset_ms.load());
+    }
+    ScriptedResponse bybit_envelope(const json::Value& result, json::Value ext = json::Value::Object{}) const {
+        return envelope_at(clock_ms(), result, std::move(ext));
+    }
+    ScriptedResponse error_envelope(std::int64_t code, std::string msg) const {
+        return refusal_at(clock_ms(), code, std::move(msg));
     }
 
     using Decimal = zq_core::utils::Decimal;
@@ -362,7 +392,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         if (o.filled == "0") fields["avgPrice"] = json::Value(std::string());
         json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
                                     {"topic", json::Value("order")},
-                                    {"creationTime", json::Value(zq_core::utils::now_millis())},
+                                    {"creationTime", json::Value(clock_ms())},
                                     {"data", json::Value(json::Value::Array{std::move(record)})}};
         return json::to_string(json::Value(std::move(message)));
     }
@@ -373,7 +403,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         (*record.if_object())["category"] = json::Value(e.category);
         json::Value::Object message{{"id", json::Value("push-" + std::to_string(next_push++))},
                                     {"topic", json::Value("execution")},
-                                    {"creationTime", json::Value(zq_core::utils::now_millis())},
+                                    {"creationTime", json::Value(clock_ms())},
                                     {"data", json::Value(json::Value::Array{std::move(record)})}};
         return json::to_string(json::Value(std::move(message)));
     }
@@ -532,6 +562,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             list.push_back(execution_json(*e));
         }
         std::string cursor = list.size() == limit ? std::to_string(start + limit) : "";
+        name_twice("/v5/execution/list", list, cursor, start);
         return bybit_envelope(json::Value::Object{{"category", json::Value(category)},
                                                   {"list", json::Value(std::move(list))},
                                                   {"nextPageCursor", json::Value(cursor)}});
@@ -655,7 +686,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     // Bybit's refusal of a placement whose members are not of the JSON types its documentation gives them: texts,
     // except the numbers "positionIdx", "isLeverage" and "triggerDirection" and the booleans "reduceOnly",
     // "closeOnTrigger" and "mmp".
-    static std::optional<ScriptedResponse> type_refusal(const json::Value& item) {
+    std::optional<ScriptedResponse> type_refusal(const json::Value& item) const {
         const json::Value::Object* members = item.if_object();
         if (members == nullptr) return error_envelope(10001, "params error: the order is no object");
         for (const auto& [key, value] : *members) {
@@ -824,6 +855,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             next = index;
         }
         std::string cursor = list.size() == limit ? std::to_string(next) : "";
+        name_twice(history ? "/v5/order/history" : "/v5/order/realtime", list, cursor, start);
         return bybit_envelope(json::Value::Object{{"category", json::Value(category)},
                                                   {"list", json::Value(std::move(list))},
                                                   {"nextPageCursor", json::Value(cursor)}});
@@ -911,9 +943,8 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             response.status = f.status;
             for (auto& h : f.headers) response.headers.push_back(std::move(h));
             if (f.limit_resets_in) {
-                const auto reset = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch() + *f.limit_resets_in);
-                response.headers.emplace_back("X-Bapi-Limit-Reset-Timestamp", std::to_string(reset.count()));
+                const auto reset = static_cast<std::int64_t>(clock_ms()) + f.limit_resets_in->count();
+                response.headers.emplace_back("X-Bapi-Limit-Reset-Timestamp", std::to_string(reset));
             }
             return response;
         }
@@ -963,15 +994,22 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             const std::string symbol = scalar_text(body, "symbol");
             const std::string base = scalar_text(body, "baseCoin");
             json::Value::Array list;
+            std::vector<Order> cancelled;
             std::erase_if(orders, [&](const Order& o) {
                 const bool named = symbol.empty() ? o.symbol.rfind(base, 0) == 0 : o.symbol == symbol;
                 if (o.account != account || o.category != category || !named) return false;
                 list.push_back(ids(o));
                 ended.push_back(o);
-                ended.back().status = "Cancelled";
+                // As a cancel ends it: a conditional order before its trigger Deactivated, any other Cancelled.
+                ended.back().status = o.status == "Untriggered" ? "Deactivated" : "Cancelled";
                 ended.back().updated_ms = stamp();
+                cancelled.push_back(ended.back());
                 return true;
             });
+            // Each pushed as its own cancel's would be.
+            if (order_pushes) {
+                for (const Order& o : cancelled) order_pushes(o.account, order_push(o));
+            }
             return bybit_envelope(
                 json::Value::Object{{"list", json::Value(std::move(list))}, {"success", json::Value("1")}});
         }
@@ -1079,6 +1117,17 @@ BybitStandIn::~BybitStandIn() {
         state_->held_paths.clear();
     }
     release_held_answers();
+}
+
+void BybitStandIn::list_twice(std::string path, ListedTwice how) {
+    std::lock_guard lock(state_->mutex);
+    state_->listed_twice[std::move(path)] = how;
+}
+
+void BybitStandIn::set_clock_offset(std::chrono::milliseconds offset) {
+    std::lock_guard lock(state_->mutex);
+    state_->clock_offset_ms = offset.count();
+    state_->last_stamp = 0;  // a clock set back stamps from its new time on
 }
 
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {

@@ -60,6 +60,9 @@ struct BybitFailure {
     std::string account;                  // only a request of this API key is answered so (empty: any)
 };
 
+// How a list answer names a record twice (BybitStandIn::list_twice).
+enum class ListedTwice { InOneAnswer, AcrossPages };
+
 // `fail_next(path, failure)`: the next correctly signed request on `path` that the failure applies to gets it;
 // `refused_requests()`: the requests whose signature did not match.
 class BybitStandIn : public ScriptedRestStandIn<BybitFailure> {
@@ -76,7 +79,8 @@ public:
     void add_account(std::string api_key, std::string api_secret);
 
     // Reports every order placed ("/v5/order/create"), amended ("/v5/order/amend": its new terms) or cancelled
-    // ("/v5/order/cancel") as the private stream's order messages, handed to `pushes` (e.g. BybitPrivateStandIn::push):
+    // ("/v5/order/cancel", each order of "/v5/order/cancel-all") as the private stream's order messages, handed to
+    // `pushes` (e.g. BybitPrivateStandIn::push):
     // New, then for a market order Filled at once at `fill_price` (it is then no open order any more); Cancelled (an
     // untriggered conditional order: Deactivated). A placement whose members are not of their documented JSON types is
     // refused (10001). A spot placement is refused outside the instrument's limits as Bybit refuses it (170140 below,
@@ -149,6 +153,15 @@ public:
     std::size_t land_held_placements();
 
     std::size_t open_order_count() const;
+
+    // The next answer on the list `path` ("/v5/execution/list", "/v5/order/realtime", "/v5/order/history") names its
+    // first record twice, at its end (InOneAnswer); or its last record again at the head of the next page, which it
+    // announces (AcrossPages), as when the boundary moved between the two reads.
+    void list_twice(std::string path, ListedTwice how);
+
+    // The stand-in's clock runs this far ahead of the machine's (behind when negative): every time it tells, its
+    // answers' "time", its orders' and fills' times, its pushes' and its rate limits' resets, is on that clock.
+    void set_clock_offset(std::chrono::milliseconds offset);
 
     struct State;
 

@@ -8,36 +8,41 @@
 //
 //     bybit_stand_ins --api-key KEY --api-secret SECRET [--account-key KEY2 --account-secret SECRET2 ...]
 //                     [--fill-price 27000] [--subscription-delay-ms N] [--refuse-login] [--repeat-pushes]
+//                     [--clock-offset-ms N]
 //
 // The stream's faults: every subscription answered N ms late, every login refused, every order message pushed twice.
+// The REST stand-in's clock runs N ms ahead of the machine's (behind when negative): its answers', orders' and fills'
+// times are on it.
 //
 // Prints one JSON line {"rest": "https://127.0.0.1:P", "stream": "wss://127.0.0.1:Q/v5/private", "ca": "<pem>"},
 // then "order <api key> <message>" for each order message it publishes, and serves until its standard input
-// closes. Each account's wallet holds 100 USDT and 1 BTC (what BTCUSD is settled in); a line "equity <api key>
-// <amount> [<coin>]" on its standard input makes that account's equity of the coin (USDT when none is named; wallet
-// and margin balance) the amount, its other coins as they were; "ok" answers it. A line "count <api key> <path>" is
-// answered "count <n>": the requests that account has made on the path; a line "bodies <api key> <path>" is answered
-// "bodies <JSON array>", the bodies of those requests, oldest first. A line "drop <api key>" drops that account's
-// stream connections and refuses every new one (503) until a line "accept"; "ok" answers both. A line
-// "refuse-next-login <api key>" drops that account's stream connections and refuses the login of the next connection
-// made (of any account) once; "ok" answers it. A line "fault <path> <drop|late|slow|bad-gateway|truncated|not-json>"
-// makes the next request on the path be served as usual and its answer go wrong on the way back (slow: three seconds
-// late); "ok" answers it. A line "answer <path> <status> <body>" makes the next request on the path be served as usual
-// and answered with that status and body (the rest of the line); "ok" answers it. A line "fills <api key> <n>" pushes n
-// fills of BTCUSDT orders to that account, 2 ms apart, each with the wall-clock time of its push in nanoseconds since
-// the epoch as its client order id (a receiver tells from it how long the push took to reach it); "ok" answers it. A
-// line "push <api key> <message>" pushes the message (one line of JSON, sent as it is) on that account's order topic;
-// "ok" answers it. A line "refuse <api key> <path> <retCode> <retMsg>" makes that account's next request on the path be
-// refused with that return code and message (the rest of the line) without being served; "ok" answers it. A line
-// "forget recent" makes the orders ended so far no longer answered among the recent orders when asked by their id,
-// "forget history" no longer in the order history either; a line "hold <api key>" holds that account's next placement
-// back, never answered, until a line "land" places it (reported as any other); "ok" answers each. A line "place <api
-// key> <body>" places an order on that account as another program would (the body a placement's JSON, the rest of the
-// line; reported as any other) and is answered "placed <order id>" ("placed -" for a symbol the category does not
-// list); a line "trade <api key> <order id or client order id> <quantity> <price>" fills that much of the account's
-// open order at that price (listed among the executions and pushed; lost while the stream is dropped) and is answered
-// "ok" ("unknown order" when it is not open). A refusal with Bybit's rate-limit code 10006 names the limit's reset,
-// half a second on, as Bybit does ("X-Bapi-Limit-Reset-Timestamp").
+// closes. Each account's wallet holds 100 USDT and 1 BTC (what BTCUSD is settled in); a line "equity <api key> <amount>
+// [<coin>]" on its standard input makes that account's equity of the coin (USDT when none is named; wallet and margin
+// balance) the amount, its other coins as they were; "ok" answers it. A line "count <api key> <path>" is answered
+// "count <n>": the requests that account has made on the path; a line "bodies <api key> <path>" is answered "bodies
+// <JSON array>", the bodies of those requests, oldest first. A line "drop <api key>" drops that account's stream
+// connections and refuses every new one (503) until a line "accept"; "ok" answers both. A line "refuse-next-login <api
+// key>" drops that account's stream connections and refuses the login of the next connection made (of any account)
+// once; "ok" answers it. A line "fault <path> <drop|late|slow|bad-gateway|truncated|not-json>" makes the next request
+// on the path be served as usual and its answer go wrong on the way back (slow: three seconds late); "ok" answers it. A
+// line "answer <path> <status> <body>" makes the next request on the path be served as usual and answered with that
+// status and body (the rest of the line); "ok" answers it. A line "fills <api key> <n>" pushes n fills of BTCUSDT
+// orders to that account, 2 ms apart, each with the wall-clock time of its push in nanoseconds since the epoch as its
+// client order id (a receiver tells from it how long the push took to reach it); "ok" answers it. A line "push <api
+// key> <message>" pushes the message (one line of JSON, sent as it is) on that account's order topic; "ok" answers it.
+// A line "refuse <api key> <path> <retCode> <retMsg>" makes that account's next request on the path be refused with
+// that return code and message (the rest of the line) without being served; "ok" answers it. A line "twice <path>
+// <answer|pages>" makes the next answer on the list path name a record twice, in the answer itself or on two pages
+// whose boundary moved; "ok" answers it. A line "forget recent" makes the orders ended so far no longer answered among
+// the recent orders when asked by their id, "forget history" no longer in the order history either; a line "hold <api
+// key>" holds that account's next placement back, never answered, until a line "land" places it (reported as any
+// other); "ok" answers each. A line "place <api key> <body>" places an order on that account as another program would
+// (the body a placement's JSON, the rest of the line; reported as any other) and is answered "placed <order id>"
+// ("placed -" for a symbol the category does not list); a line "trade <api key> <order id or client order id>
+// <quantity> <price>" fills that much of the account's open order at that price (listed among the executions and
+// pushed; lost while the stream is dropped) and is answered "ok" ("unknown order" when it is not open). A refusal with
+// Bybit's rate-limit code 10006 names the limit's reset, half a second on, as Bybit does
+// ("X-Bapi-Limit-Reset-Timestamp").
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +70,7 @@ int main(int argc, char** argv) {
     bool repeat_pushes = false;
     std::vector<std::string> account_keys;
     std::vector<std::string> account_secrets;
+    std::chrono::milliseconds clock_offset{0};  // the REST stand-in's clock ahead of the machine's (behind: negative)
     for (int i = 1; i < argc; i += 2) {
         const std::string_view name(argv[i]);
         if (name == "--refuse-login" || name == "--repeat-pushes") {
@@ -88,6 +94,8 @@ int main(int argc, char** argv) {
             fill_price = argv[i + 1];
         } else if (name == "--subscription-delay-ms") {
             stream_plan.subscription_reply_delay = std::chrono::milliseconds(std::stoll(argv[i + 1]));
+        } else if (name == "--clock-offset-ms") {
+            clock_offset = std::chrono::milliseconds(std::stoll(argv[i + 1]));
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -119,6 +127,7 @@ int main(int argc, char** argv) {
     support::BybitPrivateStandIn stream(ca, api_key, api_secret);
     stream.default_plan(stream_plan);
     support::BybitStandIn rest(ca, api_key, api_secret);
+    rest.set_clock_offset(clock_offset);
     for (std::size_t i = 0; i < account_keys.size(); ++i) {
         stream.add_account(account_keys[i], account_secrets[i]);
         rest.add_account(account_keys[i], account_secrets[i]);
@@ -216,12 +225,15 @@ int main(int argc, char** argv) {
                 continue;  // never answered: the caller's wait fails
             support::BybitFailure refusal{
                 .ret_code = code, .ret_msg = line.substr(static_cast<std::size_t>(consumed)), .account = key};
-            if (code == 10006) {
-                const auto reset = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    (std::chrono::system_clock::now() + std::chrono::milliseconds(500)).time_since_epoch());
-                refusal.headers.emplace_back("X-Bapi-Limit-Reset-Timestamp", std::to_string(reset.count()));
-            }
+            // The limit's reset half a second after the answer, on the stand-in's clock.
+            if (code == 10006) refusal.limit_resets_in = std::chrono::milliseconds(500);
             rest.fail_next(path, std::move(refusal));
+            answer_ok();
+            continue;
+        }
+        if (char how[16] = {}; std::sscanf(line.c_str(), "twice %255s %15s", key, how) == 2) {
+            rest.list_twice(key, std::string_view(how) == "pages" ? support::ListedTwice::AcrossPages
+                                                                  : support::ListedTwice::InOneAnswer);
             answer_ok();
             continue;
         }

@@ -5,6 +5,7 @@ fill at its own price, in the order it happened, and `position()` follows."""
 import signal
 import textwrap
 
+import pytest
 from live_stand_ins import wait_for
 from test_live_session import KEY, LIMIT, PRELUDE, RUN_WITH_KEYS_FILE, SECRET, bybit_stand_ins, keys_run, read_until
 
@@ -37,10 +38,14 @@ OUTAGE_RUN = PRELUDE + textwrap.dedent("""
 """) + RUN_WITH_KEYS_FILE
 
 
-def test_a_run_learns_every_change_of_its_accounts_orders_while_its_stream_was_down(stand_ins, tmp_path):
+@pytest.mark.parametrize("listed_twice", [None, "answer", "pages"],
+                         ids=["each listed once", "an execution twice in one answer", "an execution on two pages"])
+def test_a_run_learns_every_change_of_its_accounts_orders_while_its_stream_was_down(stand_ins, tmp_path,
+                                                                                     listed_twice):
     """While the stream is down: A fills in two parts at two prices, B fills 0.004 and stays open, another program
     buys 0.01 at market, and a reduce-only sell (a take-profit the exchange made) opens and fills; the first query
-    of the recovery is refused for the rate limit. Afterwards B fills the rest at 25950 on the stream."""
+    of the recovery is refused for the rate limit, and its list of the executions may name one twice (each is still
+    the run's once). Afterwards B fills the rest at 25950 on the stream."""
     log = tmp_path / "run.log"
     lines = []
     with bybit_stand_ins() as bybit, keys_run(stand_ins, tmp_path, bybit, OUTAGE_RUN, log) as process:
@@ -59,6 +64,8 @@ def test_a_run_learns_every_change_of_its_accounts_orders_while_its_stream_was_d
                                            "reduceOnly": True, "orderLinkId": "take-profit"})
         bybit["trade"](KEY, take_profit, "0.01", "28000")
         bybit["refuse"](KEY, "/v5/order/realtime", 10006, "Too many visits!")
+        if listed_twice:
+            bybit["twice"]("/v5/execution/list", listed_twice)
         bybit["accept_stream"]()
         read_until(process, lines, lambda lines: sum(line.startswith("trade ") for line in lines) == 5, log)
         bybit["trade"](KEY, ids["b"], "0.006", "25950")

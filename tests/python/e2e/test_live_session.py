@@ -143,8 +143,15 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
     async def main():
         rt = await runtime.Runtime.connect(config, Strategy())
         print("connected", flush=True)
-        await rt.start()
-        print("start returned", flush=True)
+        try:
+            await rt.start()
+            print("start returned", flush=True)
+        except Exception:
+            print("start raised", flush=True)
+        finally:
+            print("finally ran", flush=True)
+    import atexit
+    atexit.register(lambda: print("atexit ran", flush=True))
     try:
         asyncio.run(main())
     except KeyboardInterrupt:
@@ -220,9 +227,11 @@ def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
 def test_sigterm_ends_a_live_run_in_order_and_then_the_process(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
     returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {}, stop=signal.SIGTERM)
-    # Ended as SIGTERM ends a process, once the run had ended: no code after start() goes on.
-    assert returncode == -signal.SIGTERM, err[-4000:]
-    assert "start returned" not in lines, lines
+    # Once the run had ended, start() raised SystemExit(143): `except Exception` does not take it, no code after
+    # start() goes on, and the script's `finally:` and `atexit` handler run.
+    assert returncode == 128 + signal.SIGTERM, err[-4000:]
+    assert "start returned" not in lines and "start raised" not in lines, lines
+    assert lines[-2:] == ["finally ran", "atexit ran"], lines
     assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in err
     assert "Received SIGINT" not in err
     # The orderly end: the streams and connections are let go, and said so without a warning.
@@ -805,7 +814,13 @@ TRADER_SESSION = PRELUDE + textwrap.dedent("""
         print("position update", [type(p).__name__ for p in positions], flush=True)
         balances = await asyncio.wait_for(trader.listen_wallet_update(), 30)
         print("wallet update", sorted({b.coin for b in balances}), flush=True)
+        resting = await trader.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC, 0.01,
+                                           26000.0, False, False, False)
+        created = await asyncio.wait_for(trader.listen_order_update(), 30)
         await trader.cancel_all_orders(BTC)
+        ended = await asyncio.wait_for(trader.listen_order_update(), 30)
+        print("cancel all", created.status, ended.status, ended.exchange_order_id == resting.exchange_order_id,
+              flush=True)
         print("done", flush=True)
     asyncio.run(main())
 """)
@@ -850,6 +865,7 @@ def test_trader_session(stand_ins, tmp_path):
     # The fill is followed by the account's position and wallet pushes (the recorded ones).
     assert session[7].startswith("position update ['ExchangePosition'"), out
     assert session[8].startswith("wallet update ['BTC'"), out
+    assert session[9] == 'cancel all "created" "cancelled" True', out  # the stand-in pushes what a cancel-all ends
     assert "Subscribed to bybit_linear(testnet)'s private position updates" in err
     assert "Subscribed to bybit_linear(testnet)'s private wallet updates" in err
     assert out[-1] == "done"

@@ -7,6 +7,9 @@ did, which never end or grow it."""
 import signal
 import textwrap
 
+import pytest
+from live_stand_ins import wait_for
+
 from test_live_session import (KEY, LIMIT, PRELUDE, SCRIPTED_RUN, SECRET, bybit_stand_ins, execution_message,
                                keys_file, keys_run, order_message, read_until, run_live, scripted_order)
 
@@ -75,6 +78,36 @@ def test_fills_between_connect_and_start_reach_the_run_once_at_their_prices(stan
         'trade 0.006 25950.0 held 0.012 25808.333333'], lines
     assert "WARNING kestrelon.trader" not in err, err[-6000:]
     assert SECRET not in err
+
+
+@pytest.mark.parametrize("offset_ms", [-800, 3000], ids=["Bybit 0.8 s behind", "Bybit 3 s ahead"])
+def test_a_fill_before_the_run_is_not_its_own_whatever_the_clocks_say(stand_ins, tmp_path, offset_ms):
+    """Bybit's clock is behind the machine's or ahead of it (every signature still accepted). A limit buy fills
+    0.004 at 26000 just before the run connects, which the start's read counts; after an outage of the run's stream,
+    whose recovery lists that fill, the rest fills at 25950: only that is the run's, once."""
+    log = tmp_path / "run.log"
+    lines = []
+    with bybit_stand_ins(stream_faults=("--clock-offset-ms", str(offset_ms))) as bybit:
+        order = bybit["place"](KEY, limit_buy("before-the-run"))
+        bybit["trade"](KEY, order, "0.004", "26000")
+        (tmp_path / "go").write_text("")
+        with keys_run(stand_ins, tmp_path, bybit, WINDOW_RUN, log) as process:
+            read_until(process, lines, lambda lines: "connected" in lines, log)
+            asked = bybit["count"](KEY, "/v5/execution/list")
+            bybit["drop_stream"](KEY)
+            bybit["accept_stream"]()
+            wait_for(lambda: bybit["count"](KEY, "/v5/execution/list") > asked, "the recovery's read of the fills")
+            bybit["trade"](KEY, order, "0.006", "25950")
+            # The update and the trade of the last fill (a live run tells the two on separate loops).
+            read_until(process, lines, lambda lines: 'update before-the-run "filled" 0.01' in printed(lines, "update")
+                       and any(line.startswith("trade 0.006 ") for line in printed(lines, "trade")), log)
+            process.send_signal(signal.SIGINT)
+            assert process.wait(timeout=LIMIT) == 3, log.read_text()[-6000:]
+    err = log.read_text()
+    assert printed(lines, "trade") == ["trade 0.006 25950.0 held 0.006 25950.0"], lines
+    assert ("The order " + order + " (client order id before-the-run) of BTC/USDT had filled 0.004 when the order "
+            "stream opened") in err, err[-6000:]
+    assert "WARNING kestrelon.trader" not in err, err[-6000:]
 
 
 def test_a_run_started_after_a_killed_one_books_each_later_fill_at_its_price(stand_ins, tmp_path):

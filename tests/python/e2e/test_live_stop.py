@@ -45,7 +45,7 @@ WAITING_PLACEMENT_RUN = PRELUDE + textwrap.dedent("""
 
 @pytest.mark.parametrize("stop, returncode, received", [
     (signal.SIGINT, 3, "Received SIGINT, shutting down..."),
-    (signal.SIGTERM, -signal.SIGTERM, "Received SIGTERM, shutting down..."),  # the process ends once the run has
+    (signal.SIGTERM, 128 + signal.SIGTERM, "Received SIGTERM, shutting down..."),  # the process ends once the run has
 ], ids=["SIGINT", "SIGTERM"])
 def test_a_stop_sends_no_placement_still_waiting_its_turn(stand_ins, tmp_path, stop, returncode, received):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")

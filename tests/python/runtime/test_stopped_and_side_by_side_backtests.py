@@ -1,4 +1,5 @@
-"""A backtest stopped by a signal is never a success and keeps its finished passes; backtests side by side in one
+"""A backtest stopped by a signal is never a success and keeps its finished passes, and a SIGTERM raises SystemExit(143)
+once the run has ended (a second one at once, as one during `connect`); backtests side by side in one
 working directory keep each other's records. Each case runs in a fresh interpreter on generated candles, with a
 time limit that fails the test instead of hanging it."""
 
@@ -59,22 +60,26 @@ PRELUDE = textwrap.dedent("""
 # Sets one after another, each in a directory of its own, skipping those that fail (`except Exception`) as a sweep
 # does. The second goes on pass after pass; the signal comes in its pass `sys.argv[1]`, which is slowed down.
 SWEEP = PRELUDE + textwrap.dedent("""
-    import os
+    import atexit, os
+    atexit.register(lambda: print("atexit ran", flush=True))
     async def next_pass(strategy, trader):
         await trader.continue_permutations(f"pass-{strategy.passes + 1}", {"n": strategy.passes})
     async def sweep():
-        for number in (1, 2, 3):
-            os.makedirs(f"set-{number}")
-            os.chdir(f"set-{number}")
-            try:
-                if number == 2:
-                    await backtest(Strategy(pause_in=int(sys.argv[1]), complete=next_pass))
-                else:
-                    await backtest(Strategy())
-                print(f"set {number} done", flush=True)
-            except Exception as error:
-                print(f"set {number} failed: {error}", flush=True)
-            os.chdir("..")
+        try:
+            for number in (1, 2, 3):
+                os.makedirs(f"set-{number}")
+                os.chdir(f"set-{number}")
+                try:
+                    if number == 2:
+                        await backtest(Strategy(pause_in=int(sys.argv[1]), complete=next_pass))
+                    else:
+                        await backtest(Strategy())
+                    print(f"set {number} done", flush=True)
+                except Exception as error:
+                    print(f"set {number} failed: {error}", flush=True)
+                os.chdir("..")
+        finally:
+            print("finally ran", flush=True)
     asyncio.run(sweep())
     print("sweep returned", flush=True)
     """)
@@ -128,9 +133,13 @@ def test_a_stopped_backtest_keeps_its_finished_passes_and_no_code_around_it_goes
     # Neither a SIGTERM nor a Ctrl-C is a set that failed: the sweep does not go on.
     assert "set 2" not in stdout and "set 3" not in stdout and "sweep returned" not in stdout, stdout
     assert "Fatal Python error" not in stderr
+    # The script's own code unwinds: its `finally:` and its `atexit` handler run.
+    assert "finally ran" in stdout and "atexit ran" in stdout, stdout
     if signum == signal.SIGTERM:
-        assert returncode == -signal.SIGTERM, (returncode, stderr[-3000:])  # ended as SIGTERM ends a process
+        # start() raised SystemExit(143), which `except Exception` does not take.
+        assert returncode == 128 + signal.SIGTERM, (returncode, stderr[-3000:])
         assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in stderr, stderr[-3000:]
+        assert "Traceback" not in stderr, stderr[-3000:]
     else:
         assert returncode != 0 and "KeyboardInterrupt" in stderr, stderr[-3000:]
     finished = pass_stopped - 1
@@ -185,9 +194,121 @@ def test_a_sweep_running_as_pid_1_ends_with_status_143_on_sigterm_and_runs_no_fu
     assert "set 1 done" in stdout
     assert "set 2" not in stdout and "set 3" not in stdout and "sweep returned" not in stdout, stdout
     assert returncode == 128 + signal.SIGTERM, (returncode, stderr[-3000:])
+    assert "finally ran" in stdout and "atexit ran" in stdout, stdout
     assert "WARNING kestrelon.runtime Received SIGTERM, shutting down..." in stderr, stderr[-3000:]
     records = json.loads((tmp_path / "set-2" / "performance.json").read_text())
     assert [r["id"] for r in records] == ["default_permutation", "pass-2", "pass-3"]
+
+
+# A handler that does not let go (a blocking sleep): the first SIGTERM stops the run, which waits for the handler; a
+# second one raises SystemExit(143) where the handler stands, as a second Ctrl-C raises KeyboardInterrupt.
+# What a script's own code does as it unwinds: `unwinding(awaitable)` prints "failed <error>" for an Exception, then
+# "finally ran"; "atexit ran" is printed as the process exits.
+UNWINDING = textwrap.dedent("""
+    import atexit
+    atexit.register(lambda: print("atexit ran", flush=True))
+    async def unwinding(awaitable):
+        try:
+            await awaitable
+        except Exception as error:
+            print("failed", error, flush=True)
+        finally:
+            print("finally ran", flush=True)
+    """)
+
+BLOCKED_HANDLER = PRELUDE + UNWINDING + textwrap.dedent("""
+    import time
+    class Blocking(Strategy):
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            print("blocking", flush=True)
+            time.sleep(120)
+            print("slept", flush=True)
+    asyncio.run(unwinding(backtest(Blocking())))
+    """)
+
+
+@pytest.mark.parametrize("pid_1", [False, True], ids=["a process", "PID 1"])
+def test_a_second_sigterm_ends_a_handler_that_does_not_let_go(tmp_path, pid_1):
+    prefix = pid_namespace_prefix() if pid_1 else ()
+
+    def signalled(process):
+        return child_of(process) if pid_1 else process.pid
+
+    def again_until_it_ends(process):
+        # The blocked handler holds back the run's lines, so nothing tells when the first SIGTERM was taken: it is
+        # sent again until the process ends (each one after the first is a second SIGTERM).
+        target = signalled(process)
+        deadline = time.monotonic() + 60
+        while process.poll() is None and time.monotonic() < deadline:
+            try:
+                os.kill(target, signal.SIGTERM)
+            except ProcessLookupError:
+                break
+            try:
+                process.wait(timeout=0.2)
+            except subprocess.TimeoutExpired:
+                pass
+
+    returncode, stdout, stderr = run_script(tmp_path, BLOCKED_HANDLER, until_line="blocking", prefix=prefix,
+                                            then=again_until_it_ends)
+    assert returncode == 128 + signal.SIGTERM, (returncode, stdout, stderr[-3000:])
+    assert "slept" not in stdout and "failed" not in stdout, stdout
+    assert "finally ran" in stdout and "atexit ran" in stdout, stdout
+    assert "Fatal Python error" not in stderr
+
+
+# A call of the module that waits (here Runtime.connect, its exchange taking the connection and never answering):
+# a SIGTERM ends the wait with SystemExit(143), PID 1 included, for which the kernel would drop a signal left to its
+# default action (the wait would run to its time limit and the script exit 0).
+HANGING_CONNECT = PRELUDE + UNWINDING + textwrap.dedent("""
+    live = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [],
+                           ["candles-1m-BTC/USDT-bybit_linear"], False, 1, api_key="key", api_secret="secret",
+                           exchange_keys=sys.argv[1], data_count=3)
+    async def connected():
+        await runtime.Runtime.connect(live, Strategy())
+        print("connected", flush=True)
+    asyncio.run(unwinding(connected()))
+    """)
+
+
+@pytest.mark.parametrize("pid_1", [False, True], ids=["a process", "PID 1"])
+def test_a_sigterm_while_connect_waits_ends_the_wait(tmp_path, pid_1, monkeypatch):
+    import socket
+    import threading
+
+    prefix = pid_namespace_prefix() if pid_1 else ()
+    keys = tmp_path / "keys.json"
+    keys.write_text(json.dumps([{"exchange": "bybit_linear", "api_key": "k", "api_secret": "s",
+                                 "environment": "testnet"}]))
+    keys.chmod(0o600)
+    listener = socket.create_server(("127.0.0.1", 0))
+    held, accepted = [], threading.Event()
+
+    def hold():  # takes every connection and never answers
+        while True:
+            try:
+                connection, _ = listener.accept()
+            except OSError:
+                return
+            held.append(connection)
+            accepted.set()
+
+    threading.Thread(target=hold, daemon=True).start()
+    port = listener.getsockname()[1]
+    monkeypatch.setenv("KESTRELON_ENDPOINT_OVERRIDES", f"https://api-testnet.bybit.com=https://127.0.0.1:{port}")
+    try:
+        returncode, stdout, stderr = run_script(
+            tmp_path, HANGING_CONNECT, str(keys), prefix=prefix,
+            when=lambda process: wait_for(accepted.is_set, "the connection of connect's request", limit=30),
+            then=lambda process: os.kill(child_of(process) if pid_1 else process.pid, signal.SIGTERM))
+    finally:
+        listener.close()
+        for connection in held:
+            connection.close()
+    assert returncode == 128 + signal.SIGTERM, (returncode, stdout, stderr[-3000:])
+    assert "connected" not in stdout and "failed" not in stdout, stdout
+    assert "finally ran" in stdout and "atexit ran" in stdout, stdout
+    assert "Fatal Python error" not in stderr
 
 
 # A SIGTERM handler of the process's own keeps the signal: the run goes on to its end, and so does the process.
@@ -565,7 +686,7 @@ def test_a_stop_while_the_records_are_written_writes_them_once(tmp_path, case):
     finally:
         os.close(turn)
     if signum == signal.SIGTERM:
-        assert returncode == -signal.SIGTERM and "start" not in stdout, (returncode, stdout, stderr[-3000:])
+        assert returncode == 128 + signal.SIGTERM and "start" not in stdout, (returncode, stdout, stderr[-3000:])
     elif signum == signal.SIGINT:
         assert returncode != 0 and "KeyboardInterrupt" in stderr, stderr[-3000:]
     else:
@@ -619,7 +740,7 @@ def test_a_run_waiting_for_a_turn_a_stopped_process_holds_says_so_once_and_sigte
                         f"backtest's records: process {holder.pid} ({read[-1].split(' (')[1].split(')')[0]}) holds "
                         f"it (for 3 s now). The records are in {own} already; a stop ends the wait"), read[-1]
     assert logged.count(WAITING_LINE) == 1
-    assert returncode == -signal.SIGTERM, (returncode, logged[-3000:])
+    assert returncode == 128 + signal.SIGTERM, (returncode, logged[-3000:])
     assert took < 30, took  # what waited without limit there must not: a generous bound for a busy machine
     assert ids_by_glob(tmp_path) == ["default_permutation", "pass-2", "pass-3"]
     assert not (tmp_path / "performance.json").exists()

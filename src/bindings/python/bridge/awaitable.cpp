@@ -1,5 +1,6 @@
 #include "bindings/python/bridge/awaitable.h"
 
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -10,8 +11,9 @@
 
 namespace bindings::python::bridge::detail {
 
-void set_failure(nb::handle future, std::exception_ptr error) {
+void set_failure(nb::handle future, std::exception_ptr error, std::string_view name) {
     std::string text = "unknown error";
+    PyObject* type = PyExc_Exception;
     try {
         std::rethrow_exception(error);
     } catch (const boost::system::system_error& e) {
@@ -21,10 +23,15 @@ void set_failure(nb::handle future, std::exception_ptr error) {
             return;
         }
         text = e.what();
+    } catch (const std::bad_alloc&) {
+        // Nothing of its own to tell: what ran out of memory is said.
+        type = PyExc_MemoryError;
+        text = "Out of memory in the " + std::string(name) +
+               " (std::bad_alloc): the process reached its memory or address-space limit";
     } catch (const std::exception& e) {
         text = e.what();
     } catch (...) {}
-    nb::object exception = nb::steal(PyObject_CallOneArg(PyExc_Exception, nb::str(text.c_str()).ptr()));
+    nb::object exception = nb::steal(PyObject_CallOneArg(type, nb::str(text.c_str()).ptr()));
     if (!exception.is_valid()) throw nb::python_error();
     future.attr("set_exception")(exception);
 }
@@ -99,7 +106,10 @@ nb::object called(PyObject* maker, nb::handle argument) {
 
 }  // namespace
 
-nb::object trader_call(const std::string& name, nb::object future) { return called(makers_of(name).make, future); }
+nb::object trader_call(const std::string& name, nb::object future) {
+    watch_wait_function()(future);  // a SIGTERM while it is waited on ends the wait
+    return called(makers_of(name).make, future);
+}
 
 nb::object answered_trader_call(const std::string& name, nb::handle value) {
     return called(makers_of(name).answered, value);

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -48,10 +49,12 @@ struct PendingFuture {
     std::mutex mutex;
     platform::async::TaskHandle task;  // guarded by `mutex`
     bool custom_cancel = false;
+    std::string name;  // what the work is ("runtime start"), for a failure that names nothing of its own
 };
 
-// Loop thread, lock held: the future's exception from a failure of the work.
-void set_failure(nb::handle future, std::exception_ptr error);
+// Loop thread, lock held: the future's exception from a failure of the work `name`: its text as an `Exception`; a
+// MemoryError naming the work when it ran out of memory.
+void set_failure(nb::handle future, std::exception_ptr error, std::string_view name);
 // Loop thread, lock held: true when the result must not be set (the future is done, or it is a RunFuture
 // whose cancellation was requested: then it is completed as cancelled here).
 bool settle_cancelled(nb::handle future, bool custom_cancel);
@@ -84,7 +87,7 @@ LoopMailbox::Item completion(std::shared_ptr<PendingFuture> pending, Convert con
         nb::handle future = pending->future.handle();
         if (settle_cancelled(future, pending->custom_cancel)) return;
         if (!result) {
-            set_failure(future, result.error());
+            set_failure(future, result.error(), pending->name);
             return;
         }
         try {
@@ -109,6 +112,7 @@ nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert conve
     auto pending = std::make_shared<detail::PendingFuture>();
     pending->mailbox = LoopMailbox::of_running_loop();
     pending->custom_cancel = static_cast<bool>(on_cancel);
+    pending->name = name;
     nb::object future = detail::create_future(*pending->mailbox, pending->custom_cancel);
     pending->future = PyRef(future);
 

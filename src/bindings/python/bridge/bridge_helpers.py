@@ -156,8 +156,9 @@ async def start_run(begin, limit, timed_out):
     """What Runtime.start() gives (runtime_class.cpp). Its first step takes the run guard and starts the run:
     `begin(tasks)` gives the RunFuture of the run, or raises when another start of the same Runtime runs. Once the
     run is over, however it ended, what it left going on the loop is ended (`RunTasks.end`, at once after a second
-    Ctrl-C) before this returns or raises; then a SIGTERM that stopped the runs ends the process
-    (`_RunSignals.run_over`)."""
+    Ctrl-C or SIGTERM) before this returns or raises; a run that SIGTERM stopped then raises SystemExit(143)
+    (`_RunSignals.run_over`), so that the process's own code unwinds (its `finally:` blocks, context managers and
+    `atexit` handlers run) and it exits with the status SIGTERM gives, PID 1 included."""
     tasks = RunTasks()
     hurried = _run_signals.hurry_check()
     future = begin(tasks)
@@ -170,7 +171,8 @@ async def start_run(begin, limit, timed_out):
         if await tasks.end(limit, timed_out, hurried):
             raise _CancelledError()
     finally:
-        _run_signals.run_over(future)
+        if _run_signals.run_over(future):
+            raise SystemExit(SIGTERM_EXIT_STATUS)
 
 
 start_run.__name__ = "start"
@@ -388,42 +390,72 @@ def _raise_interrupt():
     raise KeyboardInterrupt()
 
 
+# The exit status of a process SIGTERM ends (128 + 15), which a SIGTERM the module took gives as SystemExit's code.
+SIGTERM_EXIT_STATUS = 143
+
+
+def _raise_exit():
+    raise SystemExit(SIGTERM_EXIT_STATUS)
+
+
+def _exit_where_it_stands(frame):
+    """SystemExit(143) where the main thread stands (`frame`), as a second Ctrl-C raises KeyboardInterrupt: from a
+    callback of its own between two steps of the loop when that is inside the loop's machinery."""
+    loop = _get_running_loop_or_none()
+    if loop is not None and _in_machinery(frame):
+        loop.call_soon_threadsafe(_raise_exit)
+        return
+    raise SystemExit(SIGTERM_EXIT_STATUS)
+
+
 class _RunSignals:
-    """The signals that reach the runs going on in the main thread. While one goes on: SIGTERM (what service
-    managers send) ends every run as Ctrl-C does, unless the process has a SIGTERM handler of its own or
-    multiprocessing started it; the process then ends as SIGTERM ends it, once every run has ended (a backtest's
-    finished passes written, a live run ended in order), so that no code around `start()` can carry on. A SIGINT is
-    first told to the runs (so that a cancelled run knows Ctrl-C cancelled it), then handled by the handler in
-    place, which asyncio.run's cancels the running task with; a second one raises KeyboardInterrupt, which is
-    raised between two steps of the loop when it came inside the loop's machinery, and ends the runs' winding down
-    at once. A handler installed while they run (the strategy's) is kept: only the ones put in place here are
-    taken away, once the last run has ended."""
+    """The signals that reach the runs going on in the main thread, and the module's calls waiting there. While a
+    run goes on: SIGTERM (what service managers send) ends every run as Ctrl-C does, unless the process has a SIGTERM
+    handler of its own or multiprocessing started it; each start() it stopped then raises SystemExit(143) once its
+    run has ended (a backtest's finished passes written, a live run ended in order), which `except Exception` does not
+    take, so that the process's own code unwinds and it exits with SIGTERM's status, PID 1 of its namespace too (a
+    container without an init, for which the kernel drops a signal left to its default action). A second SIGTERM
+    raises SystemExit(143) where the main thread stands (a handler that does not let go), as a second Ctrl-C raises
+    KeyboardInterrupt, and ends the runs' winding down at once; so does a SIGTERM while a call of the module waits
+    outside any run (`Runtime.connect`, a `Trader`'s). A SIGINT is first told to the runs (so that a cancelled run
+    knows Ctrl-C cancelled it), then handled by the handler in place, which asyncio.run's cancels the running task
+    with; a second one raises KeyboardInterrupt, which is raised between two steps of the loop when it came inside
+    the loop's machinery. A handler installed meanwhile (the strategy's) is kept: only the ones put in place here are
+    taken away, once the last run and wait have ended."""
 
     def __init__(self):
         self.runs = []  # each run's on_signal(name)
+        self.waits = set()  # the module's futures the main thread waits on outside the runs
         self.undo = []
         self.sigints = 0  # SIGINTs seen so far
+        self.stops = 0  # SIGINTs and SIGTERMs seen so far
         self.starts = set()  # the run futures whose start() is not over yet
-        self.terminating = False  # a SIGTERM stopped the runs: the process ends once every start() is over
+        self.terminating = False  # a SIGTERM stopped the runs: each start() it stopped raises SystemExit(143)
 
-    def tell(self, name):
+    def tell(self, name, frame=None):
+        self.stops += 1
         if name == "SIGINT":
             self.sigints += 1
+        elif self.terminating or (not self.starts and self.waits):
+            for on_signal in list(self.runs):
+                on_signal(name)
+            _exit_where_it_stands(frame)
+            return
         elif self.starts:
             self.terminating = True
         for on_signal in list(self.runs):
             on_signal(name)
 
     def hurry_check(self):
-        """For a start() beginning now: whether Ctrl-C came again, after the one that stopped its run (or once
-        its winding down began), so that nothing more is waited for."""
-        begun = self.sigints
+        """For a start() beginning now: whether Ctrl-C or SIGTERM came again, after the one that stopped its run (or
+        once its winding down began), so that nothing more is waited for."""
+        begun = self.stops
         ending = []
 
         def hurried():
             if not ending:
-                ending.append(self.sigints)
-            return self.sigints - begun >= 2 or self.sigints > ending[0]
+                ending.append(self.stops)
+            return self.stops - begun >= 2 or self.stops > ending[0]
 
         return hurried
 
@@ -432,47 +464,54 @@ class _RunSignals:
 
         if threading.current_thread() is not threading.main_thread():
             return  # only the main thread's handlers are run
-        if not self.runs:
+        if not self.runs and not self.waits:
             self.install()
         self.runs.append(on_signal)
         self.starts.add(future)
         future.add_done_callback(lambda _: self.ended(on_signal))
 
+    def watch_wait(self, future):
+        """While `future`, a call of the module outside any run, is waited on in the main thread, a SIGTERM ends the
+        wait with SystemExit(143) (the call is cancelled as the loop winds down), as it ends a run."""
+        if self.runs or future.done():
+            return
+        import threading
+
+        if threading.current_thread() is not threading.main_thread():
+            return
+        if not self.waits:
+            self.install()
+        self.waits.add(future)
+        future.add_done_callback(self.wait_over)
+
+    def wait_over(self, future):
+        self.waits.discard(future)
+        self.let_go()
+
     def ended(self, on_signal):
         self.runs.remove(on_signal)
-        if not self.runs:
+        self.let_go()
+
+    def let_go(self):
+        if not self.runs and not self.waits:
             undo, self.undo = self.undo, []
             for step in undo:
                 step()
 
     def run_over(self, future):
-        """The start() of `future` is over; once every one is, a SIGTERM that stopped a run is raised again, for
-        whatever handles it now. With SIGTERM's default the process ends as SIGTERM ends it, PID 1 of its namespace
-        too (a container without an init), for which the kernel drops a signal whose action is the default: such a
-        process exits with the status a shell gives a process SIGTERM ended (128 + 15)."""
+        """The start() of `future` is over: whether a SIGTERM stopped its run, so that it raises SystemExit(143)."""
         self.starts.discard(future)
-        if not self.terminating or self.starts:
-            return
-        self.terminating = False
-        import os
-        import signal
-        import sys
-
-        for stream in (sys.stdout, sys.stderr):
-            try:
-                stream.flush()
-            except Exception:
-                pass
-        signal.raise_signal(signal.SIGTERM)
-        # Still here with the default action in place: the kernel dropped the signal (PID 1 of a namespace).
-        if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL:
-            os._exit(128 + signal.SIGTERM)
+        if not self.terminating:
+            return False
+        if not self.starts:
+            self.terminating = False
+        return True
 
     def install(self):
         import signal
 
         if signal.getsignal(signal.SIGTERM) is signal.SIG_DFL and not _started_by_multiprocessing():
-            self.put_in_place(signal.SIGTERM, lambda signum, frame: self.tell("SIGTERM"))
+            self.put_in_place(signal.SIGTERM, lambda signum, frame: self.tell("SIGTERM", frame))
         previous = signal.getsignal(signal.SIGINT)
         if callable(previous):
             def noting(signum, frame):
@@ -506,5 +545,10 @@ _run_signals = _RunSignals()
 
 def watch_run_signals(future, on_signal):
     """While the run behind `future` goes on: `on_signal("SIGTERM")` on SIGTERM, `on_signal("SIGINT")` before
-    Ctrl-C's own handling (see _RunSignals); a SIGTERM ends the process once every run is over."""
+    Ctrl-C's own handling (see _RunSignals); a start() that SIGTERM stopped raises SystemExit(143)."""
     _run_signals.watch(future, on_signal)
+
+
+def watch_wait(future):
+    """While the main thread waits on `future`, a call of the module, a SIGTERM ends the wait with SystemExit(143)."""
+    _run_signals.watch_wait(future)

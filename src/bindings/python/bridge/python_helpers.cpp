@@ -19,6 +19,7 @@ PyObject* replay = nullptr;
 PyObject* outcome = nullptr;
 PyObject* traceback = nullptr;
 PyObject* watch_run_signals = nullptr;
+PyObject* watch_wait = nullptr;
 PyObject* trader_call = nullptr;
 
 // Kept for the rest of the process (never released, so nothing touches them during finalisation).
@@ -45,6 +46,7 @@ void load_python_helpers() {
     outcome = keep(scope, "outcome");
     traceback = keep(scope, "traceback_text");
     watch_run_signals = keep(scope, "watch_run_signals");
+    watch_wait = keep(scope, "watch_wait");
     trader_call = keep(scope, "trader_call");
 }
 
@@ -56,6 +58,7 @@ nb::handle replay_function() { return replay; }
 nb::handle outcome_function() { return outcome; }
 nb::handle traceback_function() { return traceback; }
 nb::handle watch_run_signals_function() { return watch_run_signals; }
+nb::handle watch_wait_function() { return watch_wait; }
 nb::handle trader_call_function() { return trader_call; }
 
 }  // namespace bindings::python::bridge

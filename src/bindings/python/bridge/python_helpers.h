@@ -22,8 +22,10 @@
 // - `traceback_text(exception)`: the exception's traceback as Python prints it.
 // - `watch_run_signals(future, on_signal)`: while the run behind `future` goes on (main thread only), SIGTERM calls
 //   `on_signal("SIGTERM")` unless the process handles SIGTERM itself, and a SIGINT calls `on_signal("SIGINT")`
-//   before the handler in place; handlers installed meanwhile stay. A SIGTERM that stopped the runs ends the process
-//   once every `start_run` is over (PID 1 included); a second Ctrl-C ends their winding down at once.
+//   before the handler in place; handlers installed meanwhile stay. A `start_run` whose run a SIGTERM stopped raises
+//   SystemExit(143) once the run is over (PID 1 included); a second Ctrl-C or SIGTERM ends their winding down at once.
+// - `watch_wait(future)`: while the main thread waits on `future`, a call of the module outside any run, a SIGTERM
+//   ends the wait with SystemExit(143) (unless the process handles SIGTERM itself).
 // - `trader_call(name)`: the maker of the coroutines the trader call `name` gives (awaitable.h, `trader_call`).
 
 #include <nanobind/nanobind.h>
@@ -42,6 +44,7 @@ nanobind::handle replay_function();
 nanobind::handle outcome_function();
 nanobind::handle traceback_function();
 nanobind::handle watch_run_signals_function();
+nanobind::handle watch_wait_function();
 nanobind::handle trader_call_function();
 
 }  // namespace bindings::python::bridge

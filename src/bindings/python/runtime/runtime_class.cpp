@@ -6,7 +6,7 @@
 // line says why ("Received SIGINT" when Ctrl-C cancelled it, "The run was cancelled" otherwise). While the run goes
 // on, SIGTERM ends it the same way ("Received SIGTERM"), unless the process has a SIGTERM handler of its own
 // (python_helpers.h, `watch_run_signals`): a live run ends in order and a backtest's records of its finished passes
-// are written, before the process ends as SIGTERM ends it.
+// are written, before `start()` raises SystemExit(143). A SIGTERM while `connect` waits raises it there.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -133,13 +133,15 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
     auto handler = std::make_shared<PythonRuntimeHandler>(bound[1], config);
     handler->use_loop(bridge::LoopMailbox::of_running_loop());
     KN_LOG_DEBUG(log_target, "Hooked the Python strategy to the RuntimeHandler");
-    return bridge::to_python_awaitable(
+    nb::object future = bridge::to_python_awaitable(
         build(std::move(*params), std::move(handler)),
         [](Outcome outcome) -> nb::object {
             if (!outcome) support::raise_exception(outcome.error());
             return nb::cast(RuntimeObject{platform::process::ProcessBound(std::move(*outcome))});
         },
         "connect runtime");
+    bridge::watch_wait_function()(future);  // a SIGTERM while it is waited on ends the wait
+    return future;
 }
 
 using Inner = platform::process::ProcessBound<std::shared_ptr<RuntimeCore>>;

@@ -118,7 +118,8 @@ boost::asio::awaitable<LoopResult> send_with_retries(http::HttpClient& client, c
                                                      BuilderRef builder, const ExchangeClientSettings& settings,
                                                      const Call& call, const Uuid& request_id,
                                                      std::int64_t start_time_ns,
-                                                     const std::shared_ptr<http::SendGate>& gate) {
+                                                     const std::shared_ptr<http::SendGate>& gate,
+                                                     platform::text::UtcTime& sent_at) {
     const bool idempotent = may_repeat(call);
     const std::string_view path = url_path(call.url);
     std::uint8_t attempts_left = std::max<std::uint8_t>(settings.max_attempts, 1);
@@ -132,6 +133,7 @@ boost::asio::awaitable<LoopResult> send_with_retries(http::HttpClient& client, c
             co_return std::unexpected(std::move(text));
         }
         handler.log_request(call.name, request_id, start_time_ns, call.body, path, call.options.redaction);
+        sent_at = utils::now_utc();
         SendOutcome outcome = co_await client.send(std::move(*request));
         if (outcome) co_return LoopResult(std::move(outcome));
         if (outcome.error().kind() == http::HttpErrorKind::Canceled) {
@@ -154,7 +156,8 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
                                                    const ExchangeClientSettings& settings, SendOutcome outcome,
                                                    HttpMethod method, std::string_view name, std::string description,
                                                    Uuid request_id, const std::int64_t& start_time_ns,
-                                                   CallOptions options, bool repeatable) {
+                                                   CallOptions options, bool repeatable,
+                                                   platform::text::UtcTime sent_at) {
     const Redaction redaction = options.redaction;
     if (!outcome) {
         if (!repeatable && outcome.error().may_have_been_sent()) {
@@ -204,6 +207,7 @@ boost::asio::awaitable<RestResult> handle_response(const ErrorHandlerBase& handl
     }
 
     RestResponse rest_response{status, std::move(*body), std::move(header)};
+    handler.observe_clock(rest_response, sent_at, utils::now_utc());
     handler.log_response(name, description, rest_response, request_id, start_time_ns, redaction);
     auto error = handler.map_error_response(rest_response, description, request_id, redaction,
                                             options.asks_again_when_rate_limited, options.refusals_said);
@@ -238,7 +242,9 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     // whether a request that may not be repeated had started to go out (and stops it if not).
     const bool repeatable = may_repeat(call);
     const auto gate = std::make_shared<http::SendGate>();
-    auto sending = send_with_retries(client, handler, builder, settings, call, request_id, start_time_ns, gate);
+    platform::text::UtcTime sent_at = utils::now_utc();
+    auto sending =
+        send_with_retries(client, handler, builder, settings, call, request_id, start_time_ns, gate, sent_at);
     const platform::async::Duration limit = settings.request_timeout;
     auto timer = platform::async::sleep(limit);
     auto raced =
@@ -252,9 +258,9 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     LoopResult sent = std::move(std::get<0>(raced));
     if (!sent) co_return std::unexpected(ExchangeError::send_error(std::move(sent.error())));
 
-    RestResult result =
-        co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
-                                 std::move(call.description), request_id, start_time_ns, call.options, repeatable);
+    RestResult result = co_await handle_response(handler, settings, std::move(*sent), call.method, call.name,
+                                                 std::move(call.description), request_id, start_time_ns, call.options,
+                                                 repeatable, sent_at);
     co_return result;
 }
 

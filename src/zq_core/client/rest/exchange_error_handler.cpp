@@ -1,6 +1,8 @@
 #include "zq_core/client/rest/exchange_error_handler.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <iterator>
 #include <span>
 
@@ -169,15 +171,28 @@ ExchangeError status_rule(const ErrorHandlerBase& handler, const RestResponse& r
     return decided(rule.type, rule.text.value_or(body_text));
 }
 
-// A 4xx answer is the exchange's refusal: the request was not carried out, whether or not its body reads.
+// A 4xx answer is the exchange's refusal: the request was not carried out, whether or not its body reads. A 5xx one
+// whose body does not read (a gateway's page) is the exchange failing to serve it, which may pass: ServiceUnavailable,
+// naming its status.
 std::optional<ExchangeError> refusal_of_unread_body(const RestResponse& response, std::optional<ExchangeError> error) {
-    if (error && error->kind() == ExchangeErrorKind::ParsingError && response.status >= 400 && response.status < 500) {
-        return unsuccessful_status_error(response.status, response.content);
-    }
-    return error;
+    if (!error || error->kind() != ExchangeErrorKind::ParsingError || response.status < 400) return error;
+    auto refusal = unsuccessful_status_error(response.status, response.content);
+    if (refusal && response.status >= 500) refusal->error_type = ExchangeErrorKind::ServiceUnavailable;
+    return refusal;
 }
 
 }  // namespace
+
+void ErrorHandlerBase::observe_clock(const RestResponse& response, platform::text::UtcTime sent,
+                                     platform::text::UtcTime received) const {
+    if (answer_time_ == nullptr) return;
+    const std::optional<std::uint64_t> answered = answer_time_(response);
+    // The latest instant the clock type holds, in milliseconds (year 2262).
+    constexpr std::uint64_t latest = static_cast<std::uint64_t>(INT64_MAX / 1'000'000);
+    if (!answered || *answered > latest) return;
+    clock_->observe(sent, received,
+                    platform::text::UtcTime{std::chrono::milliseconds(static_cast<std::int64_t>(*answered))});
+}
 
 std::optional<ExchangeError> ErrorHandlerBase::fallback(const RestResponse& response) const {
     if (response.content.empty() && allow_empty_body_) return std::nullopt;

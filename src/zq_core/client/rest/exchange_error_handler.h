@@ -22,11 +22,16 @@
 // A 4xx answer whose body the hook cannot read (its ParsingError) is a refusal all the same, the request was not
 // carried out: `unsuccessful_status_error` of the answer.
 //
+// A hook may also tell the time an answer was made on the exchange's clock (a static `answer_time_ms(response)`,
+// milliseconds since the epoch; none when the answer tells none): the handler's clock (exchange_clock.h) is then
+// measured from every answer.
+//
 // A handler may carry its market's refusal codes (refusal_codes.h), for a hook shared by markets whose venues
 // document codes of their own (Binance's hook, on MEXC's markets); a hook reads them, or its own table when none.
 
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +39,7 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/uuid.h"
+#include "zq_core/client/rest/exchange_clock.h"
 #include "zq_core/client/rest/refusal_codes.h"
 #include "zq_core/client/rest/rest_response.h"
 #include "zq_core/domain/exchange.h"
@@ -44,6 +50,7 @@ namespace zq_core::client::rest {
 class ErrorHandlerBase;
 
 using ErrorBodyHookFn = std::optional<domain::ExchangeError> (*)(const ErrorHandlerBase&, const RestResponse&);
+using AnswerTimeFn = std::optional<std::uint64_t> (*)(const RestResponse&);
 
 template <class H>
 concept ErrorBodyHook = requires(const ErrorHandlerBase& handler, const RestResponse& response) {
@@ -61,12 +68,15 @@ struct Redaction {
 class ErrorHandlerBase {
 public:
     ErrorHandlerBase(bool allow_empty_body, std::string exchange_account_id, domain::Exchange exchange,
-                     ErrorBodyHookFn hook, const RefusalCodes* refusal_codes = nullptr)
+                     ErrorBodyHookFn hook, const RefusalCodes* refusal_codes = nullptr,
+                     AnswerTimeFn answer_time = nullptr)
         : exchange_account_id_(std::move(exchange_account_id)),
           exchange_(exchange),
           allow_empty_body_(allow_empty_body),
           hook_(hook),
-          refusal_codes_(refusal_codes) {}
+          refusal_codes_(refusal_codes),
+          answer_time_(answer_time),
+          clock_(std::make_shared<ExchangeClock>(exchange_account_id_)) {}
 
     const std::string& exchange_account_id() const { return exchange_account_id_; }
     domain::Exchange exchange() const { return exchange_; }
@@ -81,6 +91,13 @@ public:
                                                             const platform::text::Uuid& request_id,
                                                             Redaction redaction = {}, bool rate_limit_said = false,
                                                             bool refusals_said = false) const;
+
+    // The exchange's clock as its answers told it (none told: it reads as this machine's).
+    std::shared_ptr<const ExchangeClock> clock() const { return clock_; }
+    // Measures the clock from `response`, where the hook tells the time it was made: its request left at `sent` and
+    // it arrived at `received`, on this machine's clock.
+    void observe_clock(const RestResponse& response, platform::text::UtcTime sent,
+                       platform::text::UtcTime received) const;
 
     // The empty-body rule, then the client type's hook.
     std::optional<domain::ExchangeError> fallback(const RestResponse& response) const;
@@ -99,6 +116,8 @@ private:
     bool allow_empty_body_;
     ErrorBodyHookFn hook_;
     const RefusalCodes* refusal_codes_;
+    AnswerTimeFn answer_time_;
+    std::shared_ptr<ExchangeClock> clock_;
 };
 
 template <ErrorBodyHook Hook>
@@ -108,9 +127,21 @@ public:
 
     ExchangeErrorHandler(bool allow_empty_body, std::string exchange_account_id, domain::Exchange exchange,
                          const RefusalCodes* refusal_codes = nullptr)
-        : ErrorHandlerBase(allow_empty_body, std::move(exchange_account_id), exchange, &invoke_hook, refusal_codes) {}
+        : ErrorHandlerBase(allow_empty_body, std::move(exchange_account_id), exchange, &invoke_hook, refusal_codes,
+                           answer_time_of()) {}
 
 private:
+    static constexpr AnswerTimeFn answer_time_of() {
+        if constexpr (requires(const RestResponse& response) {
+                          { Hook::answer_time_ms(response) } -> std::convertible_to<std::optional<std::uint64_t>>;
+                      }) {
+            return [](const RestResponse& response) -> std::optional<std::uint64_t> {
+                return Hook::answer_time_ms(response);
+            };
+        } else {
+            return nullptr;
+        }
+    }
     static std::optional<domain::ExchangeError> invoke_hook(const ErrorHandlerBase& handler,
                                                             const RestResponse& response) {
         return Hook::handle(handler, response);

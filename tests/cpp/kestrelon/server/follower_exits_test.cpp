@@ -59,6 +59,7 @@ protected:
         };
         ExchangeTraderOptions options;
         options.recheck_wait = 100ms;  // lists that disagree after an outage are read again soon
+        options.refusal_wait = 20ms;   // a refused read of the recovery is asked again soon, doubling
         auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access, options));
         ASSERT_TRUE(made) << made.error().message();
         trader = *made;
@@ -1013,7 +1014,8 @@ TEST_P(FollowerExitsTest, ADeletionDuringARecoveryDeliversTheRecoverysFills) {
     const auto exits = opened_with_exits().exits;
     drop();
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
-    bybit.fail_next("/v5/order/realtime", internal_error());
+    // Refused at its first read and each time it is asked again then (20, 40, 80, 160 and 320 ms later).
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/realtime", internal_error());
     resume();
     support::eventually("the WARN of the reads that could not be made", [&] {
         return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});

@@ -70,7 +70,7 @@ TEST_F(ExchangeTraderTest, UnifiedMarginStatusThreeAndFourAreUnifiedAccounts) {
     fakes->refuse_account_info = GeneralError("account info unavailable");
     auto refused = build(params_with({}));
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message(), "account info unavailable");
+    EXPECT_EQ(refused.error().message(), "Failed to read the account's information: account info unavailable");
 }
 
 TEST_F(ExchangeTraderTest, StateHoldsEachTopicSymbolOnce) {

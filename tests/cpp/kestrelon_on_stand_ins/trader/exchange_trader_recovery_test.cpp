@@ -59,6 +59,7 @@ protected:
     ~RecoveryTest() override {
         ins.bybit_stream.accept_upgrades();
         ins.bybit.release_held_answers();
+        ins.bybit.set_clock_offset(0ms);
         if (trader) run(trader->close());
         ins.bybit.report_account_orders({});
         ins.bybit.report_executions({});
@@ -75,6 +76,15 @@ protected:
     void build(std::chrono::milliseconds retry_period = std::chrono::minutes(1),
                std::chrono::milliseconds fill_wait = std::chrono::seconds(5),
                std::vector<std::string> topics = {"candles-1m-BTC/USDT-bybit_linear"}) {
+        auto built = create(retry_period, fill_wait, std::move(topics));
+        ASSERT_TRUE(built.has_value()) << built.error().message();
+        trader = *built;
+    }
+
+    TraderResult<std::shared_ptr<ExchangeTrader>> create(
+        std::chrono::milliseconds retry_period = std::chrono::minutes(1),
+        std::chrono::milliseconds fill_wait = std::chrono::seconds(5),
+        std::vector<std::string> topics = {"candles-1m-BTC/USDT-bybit_linear"}) {
         records::LiveStrategyParams params;
         params.candle_topics = std::move(topics);
         params.active_order_interval = 1;
@@ -82,12 +92,10 @@ protected:
         options.recheck_wait = 100ms;
         options.recovery_retry_period = retry_period;
         options.fill_wait = fill_wait;
+        options.refusal_wait = 20ms;
         auto credentials = zq_core::domain::ExchangeCredentials::make(
             exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
-        auto built =
-            run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
-        ASSERT_TRUE(built.has_value()) << built.error().message();
-        trader = *built;
+        return run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
     }
 
     // Its order updates (`subscribed`) and its trades subscribed.
@@ -324,6 +332,133 @@ TEST_F(RecoveryTest, AFillWhosePushesAreLostWhileTheStartReadsIsDeliveredAtItsPr
         expect_the_rest_at_its_price(order);
         forget_trader();
     }
+}
+
+// Bybit's clock is 0.8 s behind this machine's, or 3 s ahead of it (every signature still accepted). A fill made just
+// before the trader subscribes, which its start's read counts, is none of the trader's, even once an outage's recovery
+// lists it; a fill made while the stream is down during the start's read, its pushes lost, is the trader's. Both are
+// told apart on Bybit's own clock, as its answers measured it.
+TEST_F(RecoveryTest, TheStartTellsEarlierFillsFromItsOwnByTheExchangesClock) {
+    int n = 0;
+    for (const auto offset : {-800ms, 3000ms}) {
+        SCOPED_TRACE("Bybit's clock " + std::to_string(offset.count()) + " ms from this machine's");
+        ins.bybit.set_clock_offset(offset);
+        ins.bybit.clear_orders();
+        capture->clear();
+        const std::string before = place_resting("before-" + std::to_string(++n));
+        ASSERT_TRUE(ins.bybit.trade(kKey, before, "0.004", "26000"));
+        start();
+        if (HasFatalFailure()) return;
+        drop_stream();
+        back();
+        support::eventually("the order stream's recovery", [&] { return !trader->order_stream_behind(); });
+        ASSERT_TRUE(ins.bybit.trade(kKey, before, "0.006", "25950"));
+        EXPECT_EQ(trades_until(0.006), (std::vector<std::string>{"0.006@25950"})) << capture->report();
+        EXPECT_EQ(all.back().status, OrderStatus::Filled);
+        expect_nothing_more();
+        expect_each_fill_once();
+        expect_position(0.006, 25950);
+        forget_trader();
+
+        ins.bybit.clear_orders();
+        capture->clear();
+        const std::string lost = place_resting("lost-" + std::to_string(n));
+        build();
+        if (HasFatalFailure()) return;
+        lose_pushes = true;
+        ins.bybit.trade_on_next_request("/v5/order/realtime", kKey, lost, "0.004", "26000");
+        subscribe_while_the_read_is_held([&] {
+            drop_stream();
+            lose_pushes = false;
+        });
+        if (HasFatalFailure()) return;
+        back();
+        support::eventually("the order stream's recovery", [&] { return !trader->order_stream_behind(); });
+        expect_the_rest_at_its_price(lost);
+        forget_trader();
+    }
+}
+
+// While the stream is down a buy of 0.01 fills 0.004 at 26000 and then 0.006 at 25950; the recovery's list of the
+// executions names the first twice, in one answer or on two pages whose boundary moved between the reads. Each is
+// counted once, by its id: the order ends filled, each fill at its price, nothing set aside as an over-fill.
+TEST_F(RecoveryTest, AnExecutionListedTwiceIsCountedOnce) {
+    int n = 0;
+    for (const auto how : {support::ListedTwice::InOneAnswer, support::ListedTwice::AcrossPages}) {
+        SCOPED_TRACE(how == support::ListedTwice::InOneAnswer ? "in one answer" : "on two pages");
+        ins.bybit.clear_orders();
+        capture->clear();
+        start();
+        if (HasFatalFailure()) return;
+        const std::string order = place_buy("twice-" + std::to_string(++n));
+        drop_stream();
+        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
+        ins.bybit.list_twice("/v5/execution/list", how);
+        back();
+        EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
+        EXPECT_EQ(all.back().status, OrderStatus::Filled);
+        EXPECT_EQ(all.back().filled_size, 0.01);
+        expect_nothing_more();
+        expect_each_fill_once();
+        expect_position(0.01, 25970);
+        EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
+            << capture->report();
+        forget_trader();
+    }
+}
+
+// The open orders listed over pages whose boundary moved: an order that filled before the trader started is on
+// both, and is one order, named once by the start's line; the trader's own read of the open orders lists it once.
+TEST_F(RecoveryTest, AnOpenOrderListedOnTwoPagesIsOneOrder) {
+    ins.bybit.add_open_orders("BTCUSDT", 19);
+    const std::string order = place_resting("on-two-pages");
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    build();
+    if (HasFatalFailure()) return;
+    ins.bybit.list_twice("/v5/order/realtime", support::ListedTwice::AcrossPages);
+    take(run(trader->subscribe_order_update()));
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "had filled 0.004 when the order stream opened"}), 1u)
+        << capture->report();
+    ins.bybit.list_twice("/v5/order/realtime", support::ListedTwice::AcrossPages);
+    const auto open = run(trader->get_open_orders(CurrencyPair("BTC", "USDT"), std::nullopt));
+    ASSERT_TRUE(open.has_value()) << open.error().message();
+    EXPECT_EQ(open->size(), 20u);
+    std::vector<std::string> ids;
+    for (const auto& listed : *open) ids.push_back(listed.exchange_order_id.value);
+    std::ranges::sort(ids);
+    EXPECT_EQ(std::ranges::adjacent_find(ids), ids.end());
+}
+
+// Each read a trader starts with (the account's information, the symbol's position) that Bybit refuses for a reason
+// that may pass (its internal error 10016, a gateway's 502 page, its rate limit) is asked again, said at INFO; one
+// refused past its tries fails the start naming the read and what was answered, the 502's status included.
+TEST_F(RecoveryTest, TheStartsReadsRefusedForAReasonThatMayPassAreAskedAgain) {
+    const support::BybitFailure internal{.ret_code = 10016, .ret_msg = "Internal server error."};
+    const support::BybitFailure gateway{.status = 502, .raw_body = std::string("<html>502 Bad Gateway</html>")};
+    ins.bybit.fail_next("/v5/account/info", internal);
+    ins.bybit.fail_next("/v5/position/list", gateway);
+    ins.bybit.fail_next("/v5/position/list", rate_limited());
+    build();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "as the trader started was refused"}), 3u)
+        << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .contains = "The BTC/USDT position as the trader started was refused (Failed to read "
+                                             "the BTC/USDT position: Type: ServiceUnavailable Message: status 502, "
+                                             "content: <html>502 Bad Gateway</html> Code None): asked again in"}))
+        << capture->report();
+    run(trader->close());
+    trader.reset();
+
+    for (int i = 0; i < 4; ++i) ins.bybit.fail_next("/v5/position/list", gateway);
+    const auto refused = create();
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().message().starts_with("Failed to read the BTC/USDT position: "))
+        << refused.error().message();
+    EXPECT_NE(refused.error().message().find("status 502, content: <html>502 Bad Gateway</html>"), std::string::npos)
+        << refused.error().message();
 }
 
 // The same with two symbols: the first's read is answered before its order fills, the second's read counts its fill;

@@ -3,12 +3,18 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -73,6 +79,41 @@ TEST(RuntimeThreads, LeaveTheProcessSignalsToTheThreadThatMadeThem) {
 
 // A thread that has posted a waiter's resumption still holds the waiter's executor for a moment: a runtime stopping
 // in that moment (its waiter resumed and let it go) keeps its io_context until the wake-up is over.
+// A pool whose threads the system will not all start (here an address-space limit too small for their stacks) is an
+// error that names what failed, the threads it had started ended: never a thread left joinable, which ends the
+// process. Run in a child process, whose limit is its own.
+TEST(RuntimeThreads, AThreadTheSystemWillNotStartIsAnErrorNamingIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own allocations need address space beyond any small limit";
+#endif
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (24u << 20);
+        const rlimit address_space{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(2);
+        try {
+            Runtime pool(256);
+        } catch (const std::system_error& error) {
+            const std::string what = error.what();
+            ::_exit(what.starts_with("Failed to start the asynchronous runtime's thread ") &&
+                            what.find(" of 256") != std::string::npos
+                        ? 0
+                        : 3);
+        }
+        ::_exit(4);  // every thread started: the limit did not hold
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(RuntimeStop, WaitsForAWakeUpStillInFlight) {
     std::optional<Runtime> pool(std::in_place, 2);
     std::promise<void> held;

@@ -81,13 +81,38 @@ TEST(BybitErrorHook, RateLimits) {
 
     // Exact arithmetic, and the unusable header values.
     const platform::text::UtcTime now{std::chrono::milliseconds(1'000'000)};
-    EXPECT_EQ(rate_limit_wait("1002500", now), std::chrono::milliseconds(2500));
-    EXPECT_EQ(rate_limit_wait("1000000", now), std::chrono::nanoseconds(0));
-    EXPECT_EQ(rate_limit_wait("999000", now), std::chrono::nanoseconds(0));
+    EXPECT_EQ(rate_limit_wait("1002500", std::nullopt, now), std::chrono::milliseconds(2500));
+    EXPECT_EQ(rate_limit_wait("1000000", std::nullopt, now), std::chrono::nanoseconds(0));
+    EXPECT_EQ(rate_limit_wait("999000", std::nullopt, now), std::chrono::nanoseconds(0));
     for (const char* bad : {"soon", "", "-5", "99999999999999999999", "12\x01"}) {
-        EXPECT_EQ(rate_limit_wait(bad, now), std::nullopt) << bad;
+        EXPECT_EQ(rate_limit_wait(bad, std::nullopt, now), std::nullopt) << bad;
     }
-    EXPECT_EQ(rate_limit_wait(std::nullopt, now), std::nullopt);
+    EXPECT_EQ(rate_limit_wait(std::nullopt, std::nullopt, now), std::nullopt);
+}
+
+// Bybit names its reset on its own clock, and stamps its answer on the same clock: the wait is the one from the other,
+// whatever the machine's clock says. A machine 0.8 s ahead measured the reset 0.8 s short and asked again before it.
+TEST(BybitErrorHook, ARateLimitsResetIsWaitedForByBybitsOwnClock) {
+    const std::uint64_t answered = 1'700'000'000'000;
+    const std::string body = R"({"retCode":10006,"retMsg":"Too many visits!","result":{},"retExtInfo":{},"time":)" +
+                             std::to_string(answered) + "}";
+    const std::string reset = std::to_string(answered + 1000);
+    for (const auto skew : {std::chrono::milliseconds(-3000), std::chrono::milliseconds(800),
+                            std::chrono::milliseconds(0), std::chrono::milliseconds(5000)}) {
+        SCOPED_TRACE(skew.count());
+        const platform::text::UtcTime machine{std::chrono::milliseconds(answered) + skew};
+        const auto limited = error_from_body(body, reset, machine);
+        ASSERT_TRUE(limited);
+        EXPECT_EQ(limited->kind(), ExchangeErrorKind::RateLimit);
+        EXPECT_EQ(limited->error_type.retry_after(), std::chrono::milliseconds(1000));
+    }
+    // A reset the answer's time has reached is no wait; an answer time that does not read leaves the machine's clock.
+    EXPECT_EQ(rate_limit_wait(std::to_string(answered), answered, platform::text::UtcTime{}),
+              std::chrono::nanoseconds(0));
+    const platform::text::UtcTime machine{std::chrono::milliseconds(answered)};
+    const auto unread = error_from_body(R"({"retCode":10006,"retMsg":"m","time":"soon"})", reset, machine);
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread->error_type.retry_after(), std::chrono::milliseconds(1000));
 }
 
 TEST(BybitErrorHook, UnreadableBodies) {

@@ -215,6 +215,26 @@ TEST_F(LinearClientTest, ExchangeErrorsKeepTheirClass) {
     }
 }
 
+// Bybit names a rate limit's reset on its own clock: the wait is measured from its answer's own time, so a machine
+// whose clock is 0.8 s ahead (or 3 s behind) waits the whole second, not 0.2 s (or 4 s).
+TEST_F(LinearClientTest, ARateLimitsResetIsWaitedForByBybitsClock) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    for (const auto offset : {-800ms, 3000ms}) {
+        SCOPED_TRACE(offset.count());
+        bybit.set_clock_offset(offset);
+        bybit.fail_next("/v5/order/create",
+                        {.ret_code = 10006, .ret_msg = "Too many visits!", .limit_resets_in = 1000ms});
+        auto placed = run([&] { return client->place_order(limit_buy(1)); });
+        ASSERT_FALSE(placed);
+        const auto* error = placed.error().get_if<ExchangeError>();
+        ASSERT_NE(error, nullptr) << placed.error().message();
+        ASSERT_TRUE(error->error_type.retry_after().has_value()) << placed.error().message();
+        EXPECT_GE(*error->error_type.retry_after(), 990ms);
+        EXPECT_LE(*error->error_type.retry_after(), 1000ms);
+    }
+}
+
 // A cancel-all whose answer says not every order was cancelled ("success" "0", none or only some listed) is an error
 // naming what was asked and what was cancelled; Bybit's documented answer, and one without "success", are none.
 TEST_F(LinearClientTest, ACancelAllBybitSaysFailedIsAnError) {

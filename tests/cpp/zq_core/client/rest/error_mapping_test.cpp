@@ -265,8 +265,10 @@ TEST(MapErrorResponse, LongBodyIsAnExcerptInTheErrorAndShortenedInTheResponseFor
 }
 
 // A 4xx answer is a refusal: a body the hook cannot read makes it "status <N>, content: <start of the body>", never a
-// ParsingError (which would leave a placement in doubt). Under other statuses the hook's verdict stands.
-TEST(MapErrorResponse, AnUnreadBodyUnderA4xxStatusIsARefusal) {
+// ParsingError (which would leave a placement in doubt). A 5xx one is the exchange failing to serve the request
+// (ServiceUnavailable, which may pass), with the same text: a gateway's page names its status. Under other statuses
+// the hook's verdict stands.
+TEST(MapErrorResponse, AnUnreadBodyUnderA4xxStatusIsARefusalAndUnderA5xxOneTheServiceFailing) {
     const std::string page = "unread <html>\r\n\"Forbidden\"</html>" + std::string(300, '.');
     const std::string start =
         R"(unread <html>\r\n\"Forbidden\"</html>)" + std::string(256 - 33, '.') + " ... (77 more bytes)";
@@ -278,7 +280,13 @@ TEST(MapErrorResponse, AnUnreadBodyUnderA4xxStatusIsARefusal) {
         ASSERT_EQ(mapped.events.size(), 1u);
         EXPECT_NE(mapped.events[0].field("log_msg")->find("Response has an error Unknown"), std::string::npos);
     }
-    for (const std::uint16_t status : {200, 302, 500, 502}) {
+    for (const std::uint16_t status : {500, 502}) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(map(exchanges::OkxLinear, status, page).error,
+                  ExchangeError::make(ExchangeErrorKind::ServiceUnavailable,
+                                      "status " + std::to_string(status) + ", content: " + start, {}));
+    }
+    for (const std::uint16_t status : {200, 302}) {
         SCOPED_TRACE(status);
         EXPECT_EQ(map(exchanges::OkxLinear, status, page).error, ExchangeError::parsing_error("Unable to parse it"));
     }
