@@ -41,6 +41,14 @@ struct HeldClose {
     std::string why;
 };
 
+// How often a follower holding closes looks whether its books can be read again (`look`: its stream's own recovery is
+// seen so), and when it asks the exchange itself: `first_ask` after the hold, then at waits doubling up to `last_ask`.
+struct HeldCloseTimes {
+    std::chrono::steady_clock::duration look = std::chrono::milliseconds(250);
+    std::chrono::steady_clock::duration first_ask = std::chrono::seconds(1);
+    std::chrono::steady_clock::duration last_ask = std::chrono::seconds(30);
+};
+
 struct FollowerEntry {
     User user;
     std::shared_ptr<Follower> follower;
@@ -87,9 +95,11 @@ struct FollowerEntry {
     std::optional<double> peak_equity;
     std::optional<std::chrono::steady_clock::time_point> sampled_at;
     std::vector<zq_core::domain::CurrencyPair> symbols;
-    // The leader's closes held back, and when the follower asks again itself whether its books can be read (the
-    // wait doubling each time). Used by its task alone, or once that has ended.
+    // The leader's closes held back, when its task next looks whether its books can be read, and when the follower
+    // asks again itself (the wait doubling each time). Used by its task alone, or once that has ended.
     std::vector<HeldClose> held_closes;
+    HeldCloseTimes held_times;
+    std::chrono::steady_clock::time_point held_look_at;
     std::chrono::steady_clock::time_point held_ask_at;
     std::chrono::steady_clock::duration held_ask_wait{};
 

@@ -335,6 +335,7 @@ Awaitable<std::expected<void, HubRefusal>> Hub::add(Reservation reservation, New
         } else {
             auto [pending, events] = platform::async::unbounded_queue<runtime::LeaderEvent>();
             entry->pending.emplace(std::move(pending));
+            entry->held_times = settings_.held_close_times;
             entry->worker = platform::async::spawn_owned(ex_, follow(weak_from_this(), entry, std::move(events)),
                                                          "copy-trade follower");
             table_->entries.emplace(follower.user.id, entry);
@@ -439,20 +440,23 @@ Awaitable<void> Hub::queue_for_followers(const runtime::LeaderEvent& event) {
 Awaitable<void> Hub::follow(std::weak_ptr<Hub> hub, std::shared_ptr<FollowerEntry> entry,
                             platform::async::QueueReceiver<runtime::LeaderEvent> pending) {
     for (;;) {
+        // While it holds closes back, it looks whether its books can be read again at its own times, whatever the
+        // leader sends meanwhile: a look that is due comes before the next event.
+        const auto look = next_held_close_look(*entry);
+        if (look && *look <= std::chrono::steady_clock::now()) {
+            if (!hub.lock() || entry->removed.load()) co_return;
+            co_await with_follower(*entry, [&]() -> Awaitable<void> { co_await retry_held_closes(*entry); });
+            continue;
+        }
         std::optional<runtime::LeaderEvent> next;
-        if (entry->held_closes.empty()) {
+        if (!look) {
             auto received = co_await pending.recv();
             if (received) next = std::move(*received);
         } else {
-            // While it holds closes back, it looks now and then whether its books can be read again.
-            auto waited = co_await platform::async::timeout(kHeldCloseTick, pending.recv());
-            if (!waited) {
-                auto self = hub.lock();
-                if (!self || entry->removed.load()) co_return;
-                co_await with_follower(*entry, [&]() -> Awaitable<void> { co_await retry_held_closes(*entry); });
-                continue;
-            }
-            if (*waited) next = std::move(**waited);
+            auto waited = co_await platform::async::race(platform::async::RaceStart::InOrder, pending.recv(),
+                                                         platform::async::sleep_until(*look));
+            if (waited.index() == 1) continue;  // the look is due
+            if (auto& received = std::get<0>(waited)) next = std::move(*received);
         }
         if (!next || entry->removed.load()) co_return;  // the entry left the table: its queue closed
         auto self = hub.lock();

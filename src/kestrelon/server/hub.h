@@ -43,6 +43,7 @@
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/copy_trade_channel.h"
 #include "kestrelon/server/follower.h"
+#include "kestrelon/server/follower_entry.h"
 #include "kestrelon/server/follower_params.h"
 #include "kestrelon/server/mirrored_orders.h"
 #include "platform/async/broadcast.h"
@@ -58,12 +59,12 @@ struct HubSettings {
     // How long a stopped follower's wind-down waits for its follower's order stream to tell the end of each order
     // it cancelled or placed, before the follower is closed without them.
     std::chrono::steady_clock::duration wind_down_limit = std::chrono::seconds(10);
+    // When a follower holding a leader's close back looks whether its books can be read again (held_closes.h).
+    HeldCloseTimes held_close_times;
     // The account the leader's run trades on (`zq_core::domain::account_of`): no follower is made on it, or every
     // leader order would be placed there twice. None: the run's account is not known.
     std::optional<std::string> leader_account;
 };
-
-struct FollowerEntry;
 
 // What a creation is answered once the server has stopped (503): the hub has closed, or is about to.
 inline constexpr std::string_view kServerStopped = "The copy-trading server has stopped";

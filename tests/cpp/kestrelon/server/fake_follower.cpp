@@ -192,6 +192,19 @@ Awaitable<server::FollowerResult<trader::FollowedOrder>> FakeFollower::follow_or
     co_return trader::FollowedOrder::Ended;
 }
 
+Awaitable<server::FollowerResult<void>> FakeFollower::catch_up(zq_core::domain::CurrencyPair) {
+    bool refused = false;
+    {
+        std::lock_guard lock(events_.mutex());
+        catch_ups.push_back(std::chrono::steady_clock::now());
+        refused = catch_ups_refused > 0;
+        if (refused) --catch_ups_refused;
+    }
+    events_.changed();
+    if (refused) co_return std::unexpected(std::string("Too many visits!"));
+    co_return server::FollowerResult<void>{};
+}
+
 Awaitable<void> FakeFollower::close() {
     {
         std::lock_guard lock(events_.mutex());

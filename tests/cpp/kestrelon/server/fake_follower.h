@@ -72,6 +72,9 @@ public:
     // The end withheld of the order asked, sent once asked when `ends_told_when_asked`; else the order is not listed.
     Awaitable<server::FollowerResult<trader::FollowedOrder>> follow_order(
         zq_core::domain::OrderId order, zq_core::domain::CurrencyPair symbol) override;
+    // Behind while `behind` is set (never down); its catch-up refused `catch_ups_refused` times, then read.
+    bool stream_behind() const override { return behind.load(); }
+    Awaitable<server::FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) override;
     Awaitable<void> close() override;
 
     // Script (before use, or under `events.mutex()` for the guarded ones).
@@ -92,6 +95,9 @@ public:
     bool closes_unanswered = false;     // a close's placement may have been sent: it has no exchange id
     bool ends_told_when_asked = false;  // follow_order sends the end withheld of the order asked
     std::vector<std::string> followed;  // the ids follow_order was asked
+    std::atomic<bool> behind{false};
+    int catch_ups_refused = 0;
+    std::vector<std::chrono::steady_clock::time_point> catch_ups;  // when catch_up was asked
 
     // Feeding its channels.
     trader::EventChannel<records::Trade> trades;

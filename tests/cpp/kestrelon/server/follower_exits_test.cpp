@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestrelon/server/hub.h"
@@ -385,6 +386,8 @@ protected:
         EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
         EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
     }
+
+    void held_close_sent_by_itself(bool resumed, int refusals);
 
     support::TestCa ca;
     support::BybitStandIn bybit{ca, kKey, "test-secret"};
@@ -1003,6 +1006,61 @@ TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheReadsAreRefusedIsSentOnceTheySuc
     support::eventually(
         "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// The user holds 0.3 of their own; while the follower's stream is down the copy's take-profit fills 0.004 unseen, and
+// the leader's candles come every 100 ms. The leader's close of 0.005 is held back: the reads of what the stream
+// missed are refused as often as the recovery and the close itself ask (`refusals`), and the recovery asks again only a
+// minute later. The follower's own ask a second later passes: the close goes out by itself, sized from what the
+// exchange says (0.005 of the 0.006 the copy holds), with no order of the leader, and the stop-loss is cut to what is
+// left. `resumed`: the stream is up again (else still down).
+void FollowerExitsTest::held_close_sent_by_itself(bool resumed, int refusals) {
+    hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    drop();
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+    for (int i = 0; i < refusals; ++i) bybit.fail_next("/v5/execution/list", rate_limited());
+    if (resumed) {
+        resume();
+        support::eventually("the WARN of the reads that could not be made", [&] {
+            return capture->logged(
+                {.level = Level::Warn, .contains = "could not be read after the order stream was down"});
+        });
+    }
+    std::atomic<bool> done{false};
+    std::thread candles([&] {
+        while (!done.load()) {
+            (void)leader->send(runtime::request::Update{platform::text::Uuid::new_v4(), {}, kBtc});
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    const std::size_t placed = placements().size();
+    close(0.005);
+    support::eventually("the WARN of the leader's close held back", [&] {
+        return capture->logged({.level = Level::Warn,
+                                .contains = "The leader's close of the long BTC/USDT position "
+                                            "(0.005) is held back: "});
+    });
+    EXPECT_EQ(placements().size(), placed);
+    expect_trade(OrderSide::Sell, 0.004, 30000);
+    expect_trade(OrderSide::Sell, 0.005);
+    done = true;
+    candles.join();
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}}));
+    logged_line(Level::Info,
+                "[COPY_TRADE ct-f(f@example.com)] The leader's close of the long BTC/USDT position "
+                "(0.005), held back, is sent now: what its copies hold can be read");
+    support::eventually(
+        "the size of exit " + exits[1], [&] { return last_size(exits[1]); }, 0.001);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheReadsAreRefusedIsSentByItselfOnceTheFollowersOwnAskPasses) {
+    held_close_sent_by_itself(true, 12);
+}
+
+TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheStreamIsDownIsSentByItselfOnceTheFollowersOwnAskPasses) {
+    held_close_sent_by_itself(false, 6);
 }
 
 // A deletion after a reconnect whose recovery has not read yet what the stream missed (its first read refused, the

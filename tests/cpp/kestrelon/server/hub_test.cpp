@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -644,6 +647,52 @@ zq_core::domain::UnifiedOrderUpdate copy_update(const std::string& id, OrderSide
     update.filled_size = filled;
     update.status = status;
     return update;
+}
+
+// A leader's close held back while the follower's books cannot be read is looked at on the follower's own times,
+// however often the leader's candles come meanwhile: the follower asks the exchange a first wait after the hold, then
+// at waits doubling up to the longest, and the close goes out once an ask is answered, with no order of the leader.
+TEST_F(HubTest, AHeldCloseIsAskedForAtDoublingWaitsWhateverTheLeaderSends) {
+    using std::chrono::milliseconds;
+    platform::log::ScopedCapture capture;
+    start(server::HubSettings{
+        .held_close_times = {.look = milliseconds(10), .first_ask = milliseconds(50), .last_ask = milliseconds(200)}});
+    auto follower = std::make_shared<FakeFollower>(events);
+    follower->behind = true;
+    follower->catch_ups_refused = 6;  // the close's own ask, then five of the follower's
+    ASSERT_TRUE(add(user("f"), follower));
+    publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, kBtc});
+    std::atomic<bool> closed{false};
+    std::thread candles([&] {
+        while (!closed.load()) {
+            (void)leader_->send(update());
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    });
+    const bool sent = wait_until([&] {
+        return std::ranges::any_of(follower->requests, [](const StrategyRequest& request) {
+            return std::holds_alternative<runtime::request::Close>(request);
+        });
+    });
+    closed = true;
+    candles.join();
+    ASSERT_TRUE(sent) << capture->report();
+    std::vector<std::chrono::steady_clock::time_point> asked;
+    {
+        std::lock_guard lock(events.mutex());
+        asked = follower->catch_ups;
+    }
+    // Asked after the close was sent too, for what it did.
+    ASSERT_GE(asked.size(), 7u);
+    const std::vector<milliseconds> waits = {milliseconds(50),  milliseconds(100), milliseconds(200),
+                                             milliseconds(200), milliseconds(200), milliseconds(200)};
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_GE(asked[i + 1] - asked[i], waits[i] - milliseconds(5)) << "the wait before ask " << i + 1;
+    }
+    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Info,
+                                 .contains = "The leader's close of the long BTC/USDT position (0.01), held back, is "
+                                             "sent now: what its copies hold can be read"}))
+        << capture->report();
 }
 
 // A copy that fills after the leader's close of its side (the copy was still resting) stays on the follower: what
