@@ -13,11 +13,13 @@ namespace kestrelon::server {
 
 // Cancels `copy`; the caller holds the follower's lock. `of` names the leader's order ("the leader's refused order"),
 // `why`, when given, why the hub cancels it: an INFO line before ("<prefix><why>: cancelling its copy <id>"). Once
-// cancelled, INFO "Cancelled the copy <id> of <of>"; one that had ended before is said so by the follower (INFO). A
-// copy the exchange does not know (its placement went unanswered: it may not have landed yet), and one whose cancel
-// failed, are cancelled once they show on the follower's account: the first with INFO "The copy <id> is cancelled
-// once it shows on the account", the second with the ERROR "Failed to cancel the copy <id> (<symbol>) of <of>: <why>;
-// cancel it on the account".
+// cancelled (at once, or once a refusal that may pass has let it go out again: the follower's requests waiting), INFO
+// "Cancelled the copy <id> of <of>"; one that had ended before is said so by the follower (INFO). A copy the exchange
+// does not know (its placement went unanswered: it may not have landed yet), and one whose cancel failed (or was not
+// sent again before the follower was deleted or the run ended), are cancelled once they show on the follower's
+// account: the first with INFO "The copy <id> is cancelled once it shows on the account", the second with the ERROR
+// "Failed to cancel the copy <id> (<symbol>) of <of>: <why>; cancel it on the account". The entry outlives what its
+// follower waits to send.
 platform::async::Awaitable<void> cancel_copy(FollowerEntry& entry, const MirroredOrders::Copy& copy,
                                              std::optional<std::string_view> why, std::string_view of);
 

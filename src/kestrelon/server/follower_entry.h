@@ -17,6 +17,7 @@
 #include "kestrelon/server/follower.h"
 #include "kestrelon/server/follower_params.h"
 #include "kestrelon/server/mirrored_orders.h"
+#include "kestrelon/server/waiting_requests.h"
 #include "kestrelon/runtime/strategy_request.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/mutex.h"
@@ -49,6 +50,10 @@ struct HeldCloseTimes {
     std::chrono::steady_clock::duration last_ask = std::chrono::seconds(30);
 };
 
+// What the follower is handed in turn, under its lock or by its task between a request's steps (order_handling.h):
+// an order update of its trader, or one of its requests waiting to be sent again whose time has come.
+using FollowerTurn = std::variant<zq_core::domain::UnifiedOrderUpdate, WaitingRequest>;
+
 struct FollowerEntry {
     User user;
     std::shared_ptr<Follower> follower;
@@ -64,14 +69,18 @@ struct FollowerEntry {
     // closes (its sender dropped) when the entry leaves the table.
     std::optional<platform::async::UnboundedSender<runtime::LeaderEvent>> pending;
     platform::async::TaskHandle worker;
+    // Hands the follower its requests waiting to be sent again as they fall due (waiting_requests.h); ends once the
+    // follower has left the table.
+    platform::async::TaskHandle runner;
 
-    // Held around every use of the follower's strategy: a mirrored request, an order update, the wind-down.
+    // Held around every use of the follower's strategy: a mirrored request, an order update, a request sent again,
+    // the wind-down.
     platform::async::FairAsyncMutex lock;
-    // While its task carries out a request under `lock`, the order updates that come are handed to that task instead
-    // of waiting for the lock (order_handling.h); set and reset by the task under `meanwhile_mutex`, each start told on
-    // `requests_started`.
+    // While its task carries out a request under `lock`, the turns that come (order updates, requests sent again) are
+    // handed to that task instead of waiting for the lock (order_handling.h); set and reset by the task under
+    // `meanwhile_mutex`, each start told on `requests_started`. None in the queue: look again at what waits.
     std::mutex meanwhile_mutex;
-    std::optional<platform::async::UnboundedSender<std::optional<zq_core::domain::UnifiedOrderUpdate>>> meanwhile;
+    std::optional<platform::async::UnboundedSender<std::optional<FollowerTurn>>> meanwhile;
     platform::async::BroadcastSender<std::monostate> requests_started =
         platform::async::broadcast<std::monostate>(1).first;
     // How many of its trader's order updates have been handled (or passed over once it forwards no more), each new

@@ -79,7 +79,7 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
             continue;
         }
         KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
-        co_await take_order_update(*entry, std::move(*next));
+        co_await take_turn(*entry, std::move(*next));
     }
 }
 

@@ -119,19 +119,12 @@ Awaitable<void> with_follower(FollowerEntry& entry, F operation) {
     }
 }
 
-// Why a follower leaves the table.
-enum class Leaving : std::uint8_t {
-    Stopped,  // by its drawdown: wound down
-    Deleted,  // its exits are cancelled
-    RunEnds,  // the hub closes: its account stays as it is
-};
-
 // The leader's closes the follower still holds back when it leaves: the stop's close takes what its copies hold;
 // otherwise each is given up, an ERROR naming what the follower holds.
-Awaitable<void> leave_held_closes(FollowerEntry& entry, Leaving leaving) {
+Awaitable<void> leave_held_closes(FollowerEntry& entry, Departure leaving) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
         auto guard = co_await entry.lock.lock();
-        if (leaving == Leaving::Stopped) {
+        if (leaving == Departure::Stopped) {
             for (const HeldClose& held : entry.held_closes) {
                 KN_LOG_INFO(log_target, "{}{}, held back, is left to the stop's close", entry.prefix,
                             leaders_close_text(held.close));
@@ -140,7 +133,7 @@ Awaitable<void> leave_held_closes(FollowerEntry& entry, Leaving leaving) {
             co_return;
         }
         const std::string_view when =
-            leaving == Leaving::Deleted ? "before the follower was deleted" : "before the run ended";
+            leaving == Departure::Deleted ? "before the follower was deleted" : "before the run ended";
         co_await give_up_held_closes(entry, std::nullopt, when, false);
     });
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to give up the leader's held closes: {}", entry.prefix, *failure);
@@ -149,12 +142,14 @@ Awaitable<void> leave_held_closes(FollowerEntry& entry, Leaving leaving) {
 // A follower that has left the table: once its task has ended (its current event, if any, done), wound down when
 // its drawdown stopped it (within `wind_down_limit`); when it was deleted, what it did before is booked and reaches
 // the leader (what its order stream missed, asked of the exchange) and its exits are cancelled; then closed.
-Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker, Leaving leaving,
+Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker,
+                       platform::async::TaskHandle runner, Departure leaving,
                        std::chrono::steady_clock::duration wind_down_limit) {
     co_await worker.join();
+    co_await runner.join();
     if (!entry->held_closes.empty()) co_await leave_held_closes(*entry, leaving);
-    if (leaving == Leaving::Stopped) co_await wind_down(entry, wind_down_limit);
-    if (leaving == Leaving::Deleted) {
+    if (leaving == Departure::Stopped) co_await wind_down(entry, wind_down_limit);
+    if (leaving == Departure::Deleted) {
         co_await settle_before_leaving(*entry);
         co_await cancel_exits(*entry);
     }
@@ -199,29 +194,39 @@ struct Hub::Table {
     std::mutex claims_mutex;
     std::unordered_set<std::string> creating_users;
     std::unordered_set<std::string> creating_accounts;
-    // Under `mutex`: the closing of each follower that left, and whether the hub has closed.
-    std::vector<platform::async::TaskHandle> retiring;
+    // Under `mutex`: the closing of each follower that left (and the follower, whose sends are cut short once the run
+    // ends), and whether the hub has closed.
+    struct Retiring {
+        platform::async::TaskHandle end;
+        std::weak_ptr<Follower> follower;
+    };
+    std::vector<Retiring> retiring;
     bool closed = false;
 
     // Under `mutex`: takes the entry out of everything that works through the table (its queue closes; its
     // forwarding sends nothing more at the hub's end) and has it retired, which ends its forwarding once it has
     // closed; wound down first, within `wind_down_limit`, when its drawdown stopped it.
-    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, Leaving leaving,
+    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, Departure leaving,
                 std::chrono::steady_clock::duration wind_down_limit = {}) {
-        leave(*entry, leaving != Leaving::RunEnds);
+        leave(*entry, leaving);
         auto worker = std::move(entry->worker);
-        std::erase_if(retiring, [](const platform::async::TaskHandle& task) { return task.is_finished(); });
-        retiring.push_back(platform::async::spawn_owned(
-            ex, server::retire(std::move(entry), std::move(worker), leaving, wind_down_limit),
-            "copy-trade follower end"));
+        auto runner = std::move(entry->runner);
+        std::erase_if(retiring, [](const Retiring& task) { return task.end.is_finished(); });
+        std::weak_ptr<Follower> follower = entry->follower;
+        retiring.push_back(Retiring{
+            platform::async::spawn_owned(
+                ex, server::retire(std::move(entry), std::move(worker), std::move(runner), leaving, wind_down_limit),
+                "copy-trade follower end"),
+            std::move(follower)});
     }
 
-    // `forwarded`: its events still reach the leader until it has closed (a follower stopped by its drawdown, or
-    // deleted: what its wind-down and its last orders did).
-    static void leave(FollowerEntry& entry, bool forwarded = false) {
+    // Its events still reach the leader until it has closed when its drawdown stopped it or it was deleted (what its
+    // wind-down and its last orders did). Its requests waiting to be sent again are given up.
+    static void leave(FollowerEntry& entry, Departure departure) {
         entry.removed = true;
-        if (!forwarded) entry.forwards = false;
+        if (departure == Departure::RunEnds) entry.forwards = false;
         entry.pending.reset();
+        entry.follower->waiting().give_up(departure);
     }
 
     // Under `mutex`: whether a follower in the table trades on `account`.
@@ -242,11 +247,12 @@ Hub::~Hub() {
     // Nothing else runs on the table once the hub goes: every forwarding task ends with it, and every follower's
     // task once its current event is done. A follower's wind-down goes on.
     for (auto& [user, entry] : table_->entries) {
-        Table::leave(*entry);
+        Table::leave(*entry, Departure::RunEnds);
         entry->forwarding.fire();
         entry->worker.detach();
+        entry->runner.detach();
     }
-    for (auto& task : table_->retiring) task.detach();
+    for (auto& task : table_->retiring) task.end.detach();
 }
 
 runtime::CopyTradeFeed Hub::subscribe_copy_trade_updates() const { return copy_trades_.subscribe(); }
@@ -338,6 +344,7 @@ Awaitable<std::expected<void, HubRefusal>> Hub::add(Reservation reservation, New
             entry->held_times = settings_.held_close_times;
             entry->worker = platform::async::spawn_owned(ex_, follow(weak_from_this(), entry, std::move(events)),
                                                          "copy-trade follower");
+            entry->runner = platform::async::spawn_owned(ex_, send_when_due(entry), "copy-trade follower's retries");
             table_->entries.emplace(follower.user.id, entry);
         }
     }
@@ -364,20 +371,24 @@ Awaitable<Hub::Removal> Hub::remove(User user) {
     }
     std::shared_ptr<FollowerEntry> removed = std::move(found->second);
     table_->entries.erase(found);
-    table_->retire(ex_, std::move(removed), Leaving::Deleted);
+    table_->retire(ex_, std::move(removed), Departure::Deleted);
     co_return Removal::Removed;
 }
 
 Awaitable<void> Hub::close() {
-    std::vector<platform::async::TaskHandle> retiring;
+    std::vector<Table::Retiring> retiring;
     {
         auto guard = co_await table_->mutex.lock();
         table_->closed = true;
-        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, Leaving::RunEnds);
+        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, Departure::RunEnds);
         table_->entries.clear();
         retiring.swap(table_->retiring);
     }
-    for (const auto& task : retiring) co_await task.join();
+    // What the followers that left before still send is cut short: the run's end waits for none of it.
+    for (const auto& task : retiring) {
+        if (auto follower = task.follower.lock()) follower->waiting().end_run();
+    }
+    for (const auto& task : retiring) co_await task.end.join();
 }
 
 Awaitable<std::size_t> Hub::size() {
@@ -486,7 +497,7 @@ Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& e
     (void)copy_trades_.send(runtime::copy_trade::Stopped{
         entry->user.id, entry->copy_trade_id, statistics::ValueWithTime{drawdown, zq_core::utils::now_utc()}});
     table_->entries.erase(found);
-    table_->retire(ex_, entry, Leaving::Stopped, settings_.wind_down_limit);
+    table_->retire(ex_, entry, Departure::Stopped, settings_.wind_down_limit);
     co_return true;
 }
 

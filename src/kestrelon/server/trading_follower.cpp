@@ -13,6 +13,7 @@
 #include "kestrelon/trader/settlement_coin.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
+#include "platform/text/duration.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/client/rest/rate_limit_retry.h"
@@ -100,24 +101,50 @@ Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::Strategy
     co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
 }
 
+Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(Placement place, const std::string& what,
+                                                                  platform::async::StopToken cut_short) {
+    const auto limit = std::chrono::steady_clock::now() + runtime::kStrategyResponseTimeout;
+    std::chrono::nanoseconds own_wait = kCloseRetry.first_wait;
+    for (int attempt = 1;; ++attempt) {
+        auto placing = place();
+        auto placed = co_await std::move(placing);
+        if (placed) co_return Placed{std::move(placed), {}};
+        const auto wait = zq_core::client::rest::retry_wait(placed.error(), kCloseRetry, attempt, own_wait);
+        if (!wait) co_return Placed{std::move(placed), {}};
+        if (std::chrono::steady_clock::now() + wait->pause > limit) {
+            co_return Placed{std::move(placed), " (not sent again: its request limit of " +
+                                                    platform::text::duration_debug(runtime::kStrategyResponseTimeout) +
+                                                    " would pass first)"};
+        }
+        say_sent_again(prefix_, what, *wait, placed.error());
+        auto waiting_out = wait_to_send_again(wait->pause, cut_short);
+        if (!co_await std::move(waiting_out)) {
+            co_return Placed{std::move(placed), " (not sent again: the follower left the table first)"};
+        }
+        own_wait *= 2;
+    }
+}
+
 Awaitable<runtime::StrategyResponse> TradingFollower::leaders_close(runtime::request::Close close) {
     if (auto refused = runtime::refuse_invalid_request(runtime::StrategyRequest(close))) co_return std::move(*refused);
     const std::optional<Unclosable> left = unclosable(close.order_side, close.quantity, close.symbol);
     const std::string what = leaders_close_text(close);
-    const auto told = [&](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
-        say_sent_again(prefix_, what, wait, error);
+    const Placement place = [this, close] {
+        return strategy::common::close_order(*strategy_, close.order_side, close.quantity, close.symbol,
+                                             {prefix_, true});
     };
-    const auto ask = [&] { return strategy_->close(close.order_side, close.quantity, close.symbol); };
-    auto closed = co_await zq_core::client::rest::retry_rate_limited(ask, kCloseRetry, told);
-    if (!closed) {
-        if (zq_core::domain::maybe_sent_order_of(closed.error()) != nullptr) {
+    auto placing = place_in_time(place, what, waiting().left());
+    Placed closed = co_await std::move(placing);
+    if (!closed.answer) {
+        const zq_core::domain::GeneralError& error = closed.answer.error();
+        if (zq_core::domain::maybe_sent_order_of(error) != nullptr) {
             KN_LOG_WARN(log_target, "{}{} may have been sent ({}): what it did comes on the follower's order stream",
-                        prefix_, what, closed.error().message());
+                        prefix_, what, error.message());
         } else {
-            say_close_unsent(prefix_, what, closed.error().message(),
+            say_close_unsent(prefix_, what, error.message() + closed.unsent,
                              holding_text(positions({close.symbol}), close.order_side, close.symbol));
         }
-        co_return runtime::response::Close{close.id, std::unexpected(closed.error().message())};
+        co_return runtime::response::Close{close.id, std::unexpected(error.message())};
     }
     if (left) warn_unclosable(*left, "the leader's close");
     co_return runtime::response::Close{close.id, {}};
@@ -185,113 +212,199 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
         fit.exit_id + " (" + fit.kind + ", " + platform::text::display(fit.symbol) + ") of the copy " + fit.copy_id;
     const std::string holds = platform::text::float_display(fit.share);
     const std::string would_sell = platform::text::float_display(fit.unfilled);
-    const zq_core::domain::OrderId exit = zq_core::domain::ExchangeOrderId(fit.exit_id);
+    OrderChange change;
+    change.order = zq_core::domain::ExchangeOrderId(fit.exit_id);
+    change.symbol = fit.symbol;
     if (!(fit.quantity > 0.0)) {
         exits_.cancelling(fit.exit_id);
-        const std::string what = "The cancel of the exit " + shown;
-        auto cancelled = co_await change_order(exit, fit.symbol, std::nullopt, what);
-        if (cancelled && *cancelled == Changed::Made) {
-            KN_LOG_INFO(log_target, "{}Cancelled the exit {}: it would sell {}, and the copy holds {}", prefix_, shown,
-                        would_sell, holds);
-        } else if (!cancelled) {
-            KN_LOG_ERROR(
-                log_target,
-                "{}Failed to cancel the exit {}, which would sell {} where the copy holds {}: {}; cancel it on "
-                "the account",
-                prefix_, shown, would_sell, holds, cancelled.error());
+        change.what = "The cancel of the exit " + shown;
+        change.ended = [this, shown, would_sell, holds](FollowerResult<Changed> cancelled) {
+            if (cancelled && *cancelled == Changed::Made) {
+                KN_LOG_INFO(log_target, "{}Cancelled the exit {}: it would sell {}, and the copy holds {}", prefix_,
+                            shown, would_sell, holds);
+            } else if (!cancelled) {
+                KN_LOG_ERROR(
+                    log_target,
+                    "{}Failed to cancel the exit {}, which would sell {} where the copy holds {}: {}; cancel it on "
+                    "the account",
+                    prefix_, shown, would_sell, holds, cancelled.error());
+            }
+        };
+    } else {
+        // "to sell 0.001 (its order quantity becomes 0.005)": a part-filled exit's order quantity counts what it
+        // filled.
+        const std::string cut_to = "to sell " + platform::text::float_display(fit.sells) +
+                                   " (its order quantity becomes " + platform::text::float_display(fit.quantity) + ")";
+        change.what = "The cut of the exit " + shown + " " + cut_to;
+        change.cut = ExitChange{fit.side, fit.quantity};
+        change.ended = [this, shown, cut_to, would_sell, holds, exit = fit.exit_id,
+                        quantity = fit.quantity](FollowerResult<Changed> amended) {
+            if (amended && *amended == Changed::Made) {
+                exits_.cut(exit, quantity);
+                KN_LOG_INFO(log_target, "{}Cut the exit {} {}: it would sell {}, and the copy holds {}", prefix_, shown,
+                            cut_to, would_sell, holds);
+            } else if (!amended) {
+                KN_LOG_ERROR(log_target,
+                             "{}Failed to cut the exit {} {}, which would sell {} where the copy holds {}: {}; amend "
+                             "or cancel it on the account",
+                             prefix_, shown, cut_to, would_sell, holds, amended.error());
+            }
+        };
+    }
+    // The stop and the deletion cancel the exits of the follower's copies: one waiting is left to them.
+    change.dropped = [this, what = change.what, ended = change.ended](Departure departure) {
+        if (departure == Departure::RunEnds) {
+            ended(std::unexpected(std::string("the run ended before it was sent again")));
+            return;
         }
+        KN_LOG_INFO(log_target, "{}{} is not sent again: {} cancels the exits of the follower's copies", prefix_, what,
+                    departure_text(departure));
+    };
+    auto changing = change_order(std::move(change));
+    co_await std::move(changing);
+}
+
+namespace {
+
+std::string change_key(const zq_core::domain::OrderId& order) { return "order " + order.to_string(); }
+
+}  // namespace
+
+Awaitable<void> TradingFollower::change_order(OrderChange change) {
+    // A later change of the order takes the place of one still waiting to be sent again.
+    waiting().begin(change_key(change.order));
+    change.own_wait = kChangeRetry.first_wait;
+    auto carrying = carry_on(std::make_shared<OrderChange>(std::move(change)));
+    co_await std::move(carrying);
+}
+
+Awaitable<void> TradingFollower::carry_on(std::shared_ptr<OrderChange> change) {
+    auto stepping = change_step(*change);
+    ChangeStep step = co_await std::move(stepping);
+    if (step.outcome) {
+        if (change->ended) change->ended(std::move(*step.outcome));
         co_return;
     }
-    // "to sell 0.001 (its order quantity becomes 0.005)": a part-filled exit's order quantity counts what it filled.
-    const std::string cut_to = "to sell " + platform::text::float_display(fit.sells) + " (its order quantity becomes " +
-                               platform::text::float_display(fit.quantity) + ")";
-    const std::string what = "The cut of the exit " + shown + " " + cut_to;
-    const std::optional<ExitChange> cut = ExitChange{fit.side, fit.quantity};
-    auto amended = co_await change_order(exit, fit.symbol, cut, what);
-    if (amended && *amended == Changed::Made) {
-        exits_.cut(fit.exit_id, fit.quantity);
-        KN_LOG_INFO(log_target, "{}Cut the exit {} {}: it would sell {}, and the copy holds {}", prefix_, shown, cut_to,
-                    would_sell, holds);
-    } else if (!amended) {
-        KN_LOG_ERROR(log_target,
-                     "{}Failed to cut the exit {} {}, which would sell {} where the copy holds {}: {}; amend or cancel "
-                     "it on the account",
-                     prefix_, shown, cut_to, would_sell, holds, amended.error());
+    waiting().wait(WaitingRequest{
+        change_key(change->order),
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(step.pause),
+        [this, change] { return carry_on(change); },
+        [change](Departure departure) {
+            if (change->dropped) change->dropped(departure);
+        }});
+}
+
+Awaitable<FollowerResult<TradingFollower::Changed>> TradingFollower::change_to_end(OrderChange change) {
+    change.own_wait = kChangeRetry.first_wait;
+    const platform::async::StopToken run_ended = waiting().run_ended();
+    for (;;) {
+        auto stepping = change_step(change);
+        ChangeStep step = co_await std::move(stepping);
+        if (step.outcome) co_return std::move(*step.outcome);
+        auto waiting_out = wait_to_send_again(step.pause, run_ended);
+        if (!co_await std::move(waiting_out)) {
+            co_return std::unexpected(std::string("the run ended before it was sent again"));
+        }
     }
 }
 
-Awaitable<FollowerResult<TradingFollower::Changed>> TradingFollower::change_order(
-    zq_core::domain::OrderId order, const zq_core::domain::CurrencyPair& symbol, std::optional<ExitChange> cut,
-    const std::string& what) {
-    int refused = 0;  // refusals sent again so far
-    const auto told = [&](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
-        ++refused;
-        say_sent_again(prefix_, what, wait, error);
+Awaitable<TradingFollower::ChangeStep> TradingFollower::change_step(OrderChange& change) {
+    const auto failed = [](std::string why) {
+        return ChangeStep{FollowerResult<Changed>(std::unexpected(std::move(why)))};
     };
-    const auto send = [&]() -> ri_vevizidav::client::RestTask<zq_core::domain::OrderResponse> {
-        if (!cut) {
-            zq_core::domain::CancelOrderRequest request;
-            request.currency_pair = symbol;
-            request.order_id = order;
-            return account_->cancel_order(std::move(request));
+    for (;;) {
+        if (!change.reading) {
+            auto sending = [&]() -> ri_vevizidav::client::RestTask<zq_core::domain::OrderResponse> {
+                if (!change.cut) {
+                    zq_core::domain::CancelOrderRequest request;
+                    request.currency_pair = change.symbol;
+                    request.order_id = change.order;
+                    return account_->cancel_order(std::move(request));
+                }
+                zq_core::domain::ReplaceOrderRequest request;
+                request.currency_pair = change.symbol;
+                request.side = change.cut->side;
+                request.quantity = change.cut->quantity;
+                request.order_id = change.order;
+                request.reduce_only = true;
+                request.order_type = zq_core::domain::OrderType::market();
+                return account_->replace_order(std::move(request));
+            }();
+            auto answer = co_await std::move(sending);
+            if (answer) co_return ChangeStep{Changed::Made};
+            const bool unanswered = answer.error().may_have_been_sent();
+            if (!unanswered) {
+                if (auto wait = zq_core::client::rest::retry_wait(answer.error(), kChangeRetry, change.attempt,
+                                                                  change.own_wait)) {
+                    say_sent_again(prefix_, change.what, *wait, answer.error());
+                    ++change.attempt;
+                    change.own_wait *= 2;
+                    co_return ChangeStep{std::nullopt, wait->pause};
+                }
+            }
+            // A refusal carried nothing out, and says why; an answer that did not come leaves it unknown whether the
+            // change was made. Either way the order is read back: it may have ended meanwhile (a refusal of the
+            // change of an exit that has just filled), or have been changed.
+            change.unanswered = unanswered;
+            change.why = answer.error().to_string();
+            if (!unanswered && zq_core::client::rest::passing_refusal_of(answer.error())) {
+                change.why +=
+                    " (refused " + refused_for(answer.error()) + " " + std::to_string(change.attempt) + " times)";
+            }
+            if (unanswered) {
+                KN_LOG_WARN(log_target,
+                            "{}{} may have been sent ({}): the order is read back to learn whether it was made",
+                            prefix_, change.what, change.why);
+            }
+            change.reading = true;
+            change.attempt = 1;
+            change.own_wait = kChangeRetry.first_wait;
         }
-        zq_core::domain::ReplaceOrderRequest request;
-        request.currency_pair = symbol;
-        request.side = cut->side;
-        request.quantity = cut->quantity;
-        request.order_id = order;
-        request.reduce_only = true;
-        request.order_type = zq_core::domain::OrderType::market();
-        return account_->replace_order(std::move(request));
-    };
-    for (int sent = 1;; ++sent) {
-        auto answer = co_await zq_core::client::rest::retry_rate_limited(send, kChangeRetry, told);
-        if (answer) co_return Changed::Made;
-        // A refusal carried nothing out, and says why; an answer that did not come leaves it unknown whether the
-        // change was made. Either way the order is read back: it may have ended meanwhile (a refusal of the change of
-        // an exit that has just filled), or have been changed.
-        const bool unanswered = answer.error().may_have_been_sent();
-        std::string why = answer.error().to_string();
-        if (!unanswered && zq_core::client::rest::passing_refusal_of(answer.error())) {
-            why += " (refused " + refused_for(answer.error()) + " " + std::to_string(refused + 1) + " times)";
-        }
-        if (unanswered) {
-            KN_LOG_WARN(log_target, "{}{} may have been sent ({}): the order is read back to learn whether it was made",
-                        prefix_, what, why);
-        }
-        zq_core::domain::GetOrderRequest asked{order, symbol, std::nullopt};
-        const auto ask = [&] { return account_->get_order(asked); };
-        const auto unsaid = [](const zq_core::client::rest::RateLimitWait&) {};
-        auto read = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, unsaid);
+        zq_core::domain::GetOrderRequest asked{change.order, change.symbol, std::nullopt};
+        auto reading = account_->get_order(asked);
+        auto read = co_await std::move(reading);
         if (!read) {
+            // Asked again as a refused request is sent again, without a line of its own.
+            if (auto wait =
+                    zq_core::client::rest::retry_wait(read.error(), kChangeRetry, change.attempt, change.own_wait)) {
+                ++change.attempt;
+                change.own_wait *= 2;
+                co_return ChangeStep{std::nullopt, wait->pause};
+            }
             const std::string unread = read.error().to_string();
-            if (!unanswered) co_return std::unexpected(why + "; reading the order back failed too (" + unread + ")");
-            co_return std::unexpected("its answer did not say whether it was made (" + why +
-                                      "), and the order could not be read back (" + unread + ")");
+            if (!change.unanswered)
+                co_return failed(change.why + "; reading the order back failed too (" + unread + ")");
+            co_return failed("its answer did not say whether it was made (" + change.why +
+                             "), and the order could not be read back (" + unread + ")");
         }
         if (!*read) {
             KN_LOG_INFO(log_target, "{}{} found nothing to change: the exchange does not know the order", prefix_,
-                        what);
-            co_return Changed::Unknown;
+                        change.what);
+            co_return ChangeStep{Changed::Unknown};
         }
         const zq_core::domain::UnifiedOrderState& state = **read;
         if (state.status && trader::is_finished(*state.status)) {
-            const bool cancelled = !cut && (*state.status == zq_core::domain::OrderStatus::Cancelled ||
-                                            *state.status == zq_core::domain::OrderStatus::Deactivated);
-            if (cancelled) co_return Changed::Made;
-            KN_LOG_INFO(log_target, "{}{} is not needed: the order has ended ({})", prefix_, what,
+            const bool cancelled = !change.cut && (*state.status == zq_core::domain::OrderStatus::Cancelled ||
+                                                   *state.status == zq_core::domain::OrderStatus::Deactivated);
+            if (cancelled) co_return ChangeStep{Changed::Made};
+            KN_LOG_INFO(log_target, "{}{} is not needed: the order has ended ({})", prefix_, change.what,
                         zq_core::domain::name(*state.status));
-            co_return Changed::Ended;
+            co_return ChangeStep{Changed::Ended};
         }
-        if (cut && !(zq_core::utils::decimal_difference(state.order.quantity, cut->quantity) > 0.0)) {
-            co_return Changed::Made;
+        if (change.cut && !(zq_core::utils::decimal_difference(state.order.quantity, change.cut->quantity) > 0.0)) {
+            co_return ChangeStep{Changed::Made};
         }
-        if (!unanswered) co_return std::unexpected(std::move(why));  // still resting as it was: the refusal stands
-        if (sent >= kChangeSends) {
-            co_return std::unexpected("it was not made after " + std::to_string(kChangeSends) +
-                                      " sends whose answers did not say (" + why + ")");
+        if (!change.unanswered) co_return failed(change.why);  // still resting as it was: the refusal stands
+        if (change.sends >= kChangeSends) {
+            co_return failed("it was not made after " + std::to_string(kChangeSends) +
+                             " sends whose answers did not say (" + change.why + ")");
         }
-        KN_LOG_INFO(log_target, "{}{} was not made, as the order read back tells: it is sent again", prefix_, what);
+        KN_LOG_INFO(log_target, "{}{} was not made, as the order read back tells: it is sent again", prefix_,
+                    change.what);
+        ++change.sends;
+        change.reading = false;
+        change.attempt = 1;
+        change.own_wait = kChangeRetry.first_wait;
     }
 }
 
@@ -380,25 +493,47 @@ FollowerResult<std::vector<OpenPosition>> TradingFollower::positions(
 
 Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     if (order.exit) exits_.cancelling(order.order_id);
-    const std::string what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") +
-                             order.order_id + " (" + platform::text::display(order.symbol) + ")";
-    auto cancelled =
-        co_await change_order(zq_core::domain::ExchangeOrderId(order.order_id), order.symbol, std::nullopt, what);
+    OrderChange change;
+    change.order = zq_core::domain::ExchangeOrderId(order.order_id);
+    change.symbol = order.symbol;
+    change.what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") + order.order_id + " (" +
+                  platform::text::display(order.symbol) + ")";
+    auto cancelling = change_to_end(std::move(change));
+    auto cancelled = co_await std::move(cancelling);
     if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
     co_return FollowerResult<void>{};
 }
 
-Awaitable<FollowerResult<CopyCancel>> TradingFollower::cancel_copy(std::string client_order_id,
-                                                                   zq_core::domain::CurrencyPair symbol) {
-    const std::string what = "The cancel of the copy " + client_order_id + " (" + platform::text::display(symbol) + ")";
-    auto cancelled = co_await change_order(zq_core::domain::ClientOrderId(client_order_id), symbol, std::nullopt, what);
-    if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
-    switch (*cancelled) {
-        case Changed::Made: co_return CopyCancel::Cancelled;
-        case Changed::Ended: co_return CopyCancel::Ended;
-        case Changed::Unknown: co_return CopyCancel::Unknown;
-    }
-    co_return CopyCancel::Unknown;
+Awaitable<void> TradingFollower::cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                             CopyCancelEnded ended) {
+    OrderChange change;
+    change.order = zq_core::domain::ClientOrderId(client_order_id);
+    change.what = "The cancel of the copy " + client_order_id + " (" + platform::text::display(symbol) + ")";
+    change.symbol = std::move(symbol);
+    change.ended = [ended](FollowerResult<Changed> cancelled) {
+        if (!cancelled) {
+            ended(std::unexpected(std::move(cancelled.error())));
+            return;
+        }
+        switch (*cancelled) {
+            case Changed::Made: ended(CopyCancel::Cancelled); return;
+            case Changed::Ended: ended(CopyCancel::Ended); return;
+            case Changed::Unknown: ended(CopyCancel::Unknown); return;
+        }
+    };
+    // The stop cancels the follower's open orders, its copies among them; a deletion leaves them as they are.
+    change.dropped = [this, what = change.what, ended](Departure departure) {
+        if (departure == Departure::Stopped) {
+            KN_LOG_INFO(log_target, "{}{} is not sent again: {} cancels the follower's open orders", prefix_, what,
+                        departure_text(departure));
+            return;
+        }
+        ended(std::unexpected(std::string(departure == Departure::Deleted
+                                              ? "the follower was deleted before it was sent again"
+                                              : "the run ended before it was sent again")));
+    };
+    auto changing = change_order(std::move(change));
+    co_await std::move(changing);
 }
 
 Awaitable<FollowerResult<ClosingOrder>> TradingFollower::close_position(OpenPosition position) {

@@ -6,6 +6,7 @@
 // follower is once its trader and strategy are built.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,11 +55,13 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
-    // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel.
+    // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel, each
+    // wait before it is sent again waited here (change_to_end): what the follower's stop and deletion cancel once it
+    // has left the table.
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
     // By its client order id, as change_order carries out a cancel.
-    Awaitable<FollowerResult<CopyCancel>> cancel_copy(std::string client_order_id,
-                                                      zq_core::domain::CurrencyPair symbol) override;
+    Awaitable<void> cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                CopyCancelEnded ended) override;
     // The trader's unfinished orders that it books (RuntimeTrader::unfinished_orders).
     std::vector<UnfinishedOrder> unfinished_orders() const override;
     Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) override;
@@ -104,10 +107,50 @@ private:
         double quantity = 0.0;
     };
     enum class Changed : std::uint8_t { Made, Ended, Unknown };
-    Awaitable<FollowerResult<Changed>> change_order(zq_core::domain::OrderId order,
-                                                    const zq_core::domain::CurrencyPair& symbol,
-                                                    std::optional<ExitChange> cut, const std::string& what);
-    // The leader's close, carried out by the strategy (dispatch).
+    struct OrderChange {
+        zq_core::domain::OrderId order = zq_core::domain::ClientOrderId();
+        zq_core::domain::CurrencyPair symbol;
+        std::optional<ExitChange> cut;
+        std::string what;
+        // Told the outcome; and what stays unsent should the follower leave before it is sent again.
+        std::function<void(FollowerResult<Changed>)> ended;
+        std::function<void(Departure)> dropped;
+        // How far it has come: its order read back (after a send whose answer did not come: `unanswered`), the try
+        // of the send or read under way and the wait before the next, the sends whose answers did not say, and why
+        // the last send failed.
+        bool reading = false;
+        bool unanswered = false;
+        int attempt = 1;
+        std::chrono::nanoseconds own_wait{};
+        int sends = 1;
+        std::string why;
+    };
+    // One request of `change` after another until its outcome, or a wait before the next (`pause`).
+    struct ChangeStep {
+        std::optional<FollowerResult<Changed>> outcome;
+        std::chrono::nanoseconds pause{};
+    };
+    Awaitable<ChangeStep> change_step(OrderChange& change);
+    // Its first request now; a wait before the next is waited among the follower's requests waiting (a later change
+    // of the same order takes its place), `ended` told the outcome once it has come.
+    Awaitable<void> change_order(OrderChange change);
+    Awaitable<void> carry_on(std::shared_ptr<OrderChange> change);
+    // The same for a follower that has left the table, each wait waited here and cut short once the run ends.
+    Awaitable<FollowerResult<Changed>> change_to_end(OrderChange change);
+    // A placement of the follower's (the leader's close, the stop's close): its order, or none when there was nothing
+    // to place. Refused for the exchange's rate limit (which carried nothing out), it is sent again, planned anew by
+    // `place`, as retry_rate_limited sends it (an INFO line each, `what` naming it), while its request limit allows
+    // (kStrategyResponseTimeout from its first send: a later one would come late) and until `cut_short` fires. What it
+    // answered last; `unsent` says why it was not sent again though it could have been (" (not sent again: ...)").
+    using Placement =
+        std::function<Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>>()>;
+    struct Placed {
+        strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>> answer;
+        std::string unsent;
+    };
+    Awaitable<Placed> place_in_time(Placement place, const std::string& what, platform::async::StopToken cut_short);
+    // The leader's close, carried out by the strategy (dispatch), sent again as place_in_time sends it until the
+    // follower leaves the table.
     Awaitable<runtime::StrategyResponse> leaders_close(runtime::request::Close close);
     // What the follower's copies hold on `symbols` (its trader's position), as open_positions answers it.
     FollowerResult<std::vector<OpenPosition>> positions(

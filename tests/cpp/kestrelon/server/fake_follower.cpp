@@ -67,11 +67,30 @@ Awaitable<server::FollowerResult<void>> FakeFollower::handle_order_update(zq_cor
     co_return server::FollowerResult<void>{};
 }
 
-Awaitable<server::FollowerResult<server::CopyCancel>> FakeFollower::cancel_copy(std::string client_order_id,
-                                                                                zq_core::domain::CurrencyPair symbol) {
-    auto cancelled = co_await Follower::cancel_copy(std::move(client_order_id), std::move(symbol));
-    if (!cancelled) co_return server::CopyCancel::Unknown;
-    co_return *cancelled;
+Awaitable<void> FakeFollower::cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                          server::CopyCancelEnded ended) {
+    if (copy_cancels_wait) {
+        server::WaitingRequest request;
+        request.key = "order " + client_order_id;
+        request.due = std::chrono::steady_clock::now() + *copy_cancels_wait;
+        request.again = [this, client_order_id, symbol, ended] { return send_cancel(client_order_id, symbol, ended); };
+        request.dropped = [ended](server::Departure departure) {
+            ended(std::unexpected(std::string(server::departure_text(departure))));
+        };
+        waiting().wait(std::move(request));
+        co_return;
+    }
+    auto sending = send_cancel(std::move(client_order_id), std::move(symbol), std::move(ended));
+    co_await std::move(sending);
+}
+
+Awaitable<void> FakeFollower::send_cancel(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                          server::CopyCancelEnded ended) {
+    server::CopyCancelEnded told = [ended](server::FollowerResult<server::CopyCancel> cancelled) {
+        ended(cancelled ? *cancelled : server::CopyCancel::Unknown);
+    };
+    auto cancelling = Follower::cancel_copy(std::move(client_order_id), std::move(symbol), std::move(told));
+    co_await std::move(cancelling);
 }
 
 Awaitable<server::FollowerResult<double>> FakeFollower::equity() {

@@ -79,15 +79,19 @@ protected:
         support::eventually(
             "the count of the leader's receivers", [&] { return leader->receiver_count(); }, 2u);
         copy_trades.emplace(hub->subscribe_copy_trade_updates());
-        server::Params settings;
-        settings.copy_stop_loss = 0.2;
-        settings.initial_capital = 1000;
-        auto joined = run(test_hub::join_hub(hub, user, follower, settings, "ct-f"));
+        auto joined = run(test_hub::join_hub(hub, user, follower, settings(), "ct-f"));
         ASSERT_TRUE(joined.has_value()) << joined.error();
     }
 
     void TearDown() override {
         if (hub) run(hub->close());
+    }
+
+    static server::Params settings() {
+        server::Params made;
+        made.copy_stop_loss = 0.2;
+        made.initial_capital = 1000;
+        return made;
     }
 
     // The account's client: the trader's and the follower's own, each its own.
@@ -388,6 +392,7 @@ protected:
     }
 
     void held_close_sent_by_itself(bool resumed, int refusals);
+    void leaving_ends_the_wait_of_a_copys_cancel(bool deleted);
 
     support::TestCa ca;
     support::BybitStandIn bybit{ca, kKey, "test-secret"};
@@ -1099,6 +1104,113 @@ TEST_P(FollowerExitsTest, AnExitsCancelRefusedForAnExitThatHasJustFilledIsReadBa
         "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 0u);
     EXPECT_FALSE(capture->logged({.contains = "Failed to cancel"})) << capture->report();
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// The user holds 0.3 of their own. The leader closes half of the copy: the take-profit's cut is refused with Bybit's
+// 10016 and waits to be sent again (1 s, then 2 s), while the stop-loss's cut goes out at once. Meanwhile the
+// stop-loss fills what the copy holds, which is booked at once (the exchange ends the take-profit with it), and the
+// leader's next copy goes out: none of the user's coins is sold. The take-profit's cut, sent again, finds it ended.
+TEST_P(FollowerExitsTest, ACutWaitingToBeSentAgainHoldsUpNeitherTheOtherExitsCutNorItsFillNorTheNextCopy) {
+    hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    bybit.fail_next("/v5/order/amend", internal_error());
+    support::BybitFailure again = internal_error();
+    again.after = 1;  // the stop-loss's cut passes
+    bybit.fail_next("/v5/order/amend", again);
+    const std::size_t placed = placements().size();
+    close(0.005);
+    expect_trade(OrderSide::Sell, 0.005);
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[0] +
+                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                 " to sell 0.005 (its order quantity becomes 0.005) was refused by the exchange (Type: "
+                                 "ServiceUnavailable Message: Internal server error. Code Some(10016)): sent again in "
+                                 "1s");
+    support::eventually(
+        "the size of the stop-loss " + exits[1], [&] { return last_size(exits[1]); }, 0.005);
+    ASSERT_TRUE(bybit.trade(kKey, exits[1], "0.005", "25000"));
+    expect_trade(OrderSide::Sell, 0.005, 25000);
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[0] +
+                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                 " to sell 0.005 (its order quantity becomes 0.005) is not needed: the order has ended "
+                                 "(Deactivated)");
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}, {"Buy", "0.01"}}));
+    // The take-profit's cut was sent again after the next copy had gone out.
+    const auto requests = bybit.requests();
+    std::size_t last_amend = 0;
+    std::size_t next_copy = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].target.starts_with("/v5/order/amend")) last_amend = i;
+        if (requests[i].target.starts_with("/v5/order/create")) next_copy = i;
+    }
+    EXPECT_GT(last_amend, next_copy);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// A copy's cancel refused with 10016 waits to be sent again; the follower's deletion (`deleted`), or its stop, ends
+// that wait at once: no cancel goes out after it. The deletion leaves the copy resting, said at ERROR; the stop cancels
+// it with the follower's other open orders.
+void FollowerExitsTest::leaving_ends_the_wait_of_a_copys_cancel(bool deleted) {
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/cancel", internal_error());
+    const std::string copy = leader_cancels_resting_copy("leader-1");
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the copy " + copy +
+                                 " (BTC/USDT) was refused by the exchange (Type: ServiceUnavailable Message: Internal "
+                                 "server error. Code Some(10016)): sent again in 1s");
+    const std::size_t cancels = bybit.requests("/v5/order/cancel").size();
+    if (deleted) {
+        ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
+        logged_line(Level::Error, "[COPY_TRADE ct-f(f@example.com)] Failed to cancel the copy " + copy +
+                                      " (BTC/USDT) of the leader's cancelled order: the follower was deleted before it "
+                                      "was sent again; cancel it on the account");
+        EXPECT_EQ(bybit.open_order_count(), 1u);  // the copy
+    } else {
+        bybit.stop_failing("/v5/order/cancel");
+        stop();
+        logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the copy " + copy +
+                                     " (BTC/USDT) is not sent again: the follower's stop cancels the follower's open "
+                                     "orders");
+        support::eventually(
+            "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 0u);
+    }
+    // Nothing waits to be sent again once the follower has left: the stop's cancel was its last.
+    EXPECT_EQ(follower->waiting().size(), 0u);
+    EXPECT_EQ(bybit.requests("/v5/order/cancel").size(), cancels + (deleted ? 0 : 1));
+}
+
+TEST_P(FollowerExitsTest, ADeletionEndsTheWaitOfACopysCancelRefusedForAReasonThatMayPass) {
+    leaving_ends_the_wait_of_a_copys_cancel(true);
+}
+
+TEST_P(FollowerExitsTest, AStopEndsTheWaitOfACopysCancelRefusedForAReasonThatMayPass) {
+    leaving_ends_the_wait_of_a_copys_cancel(false);
+}
+
+// Cuts refused with 10016 wait to be sent again (1, 2, 4, 8 and 16 s): the run's end waits for none of them, and what
+// stays unsent is said at ERROR, naming the exit.
+TEST_P(FollowerExitsTest, TheRunsEndWaitsForNoCutWaitingToBeSentAgain) {
+    const auto [copy, exits] = opened_with_exits();
+    for (int i = 0; i < 12; ++i) bybit.fail_next("/v5/order/amend", internal_error());
+    close(0.005);
+    expect_trade(OrderSide::Sell, 0.005);
+    support::eventually(
+        "the follower's requests waiting", [&] { return follower->waiting().size(); }, 2u);
+    const auto closing = std::chrono::steady_clock::now();
+    run(hub->close());
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+    EXPECT_EQ(follower->waiting().size(), 0u);
+    for (const auto& [id, kind] : {std::pair{exits[0], "PartialTakeProfit"}, std::pair{exits[1], "PartialStopLoss"}}) {
+        EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                     .message = "[follower \"auth0|user0\"] Failed to cut the exit " + id + " (" +
+                                                kind + ", BTC/USDT) of the copy " + copy +
+                                                " to sell 0.005 (its order quantity becomes 0.005), which would sell "
+                                                "0.01 where the copy holds 0.005: the run ended before it was sent "
+                                                "again; amend or cancel it on the account"}))
+            << capture->report();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {

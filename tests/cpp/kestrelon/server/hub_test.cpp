@@ -649,6 +649,56 @@ zq_core::domain::UnifiedOrderUpdate copy_update(const std::string& id, OrderSide
     return update;
 }
 
+// A follower's request waiting to be sent again holds up none of its other work: the leader's next requests reach the
+// follower while its copy's cancel waits, and the cancel goes out once it is due, in its turn. The hub's end waits for
+// none of them: one that would wait a minute is dropped at once, said at ERROR.
+TEST_F(HubTest, ARequestWaitingToBeSentAgainHoldsUpNoneOfTheFollowersOtherWork) {
+    using std::chrono::milliseconds;
+    platform::log::ScopedCapture capture;
+    start();
+    auto follower = std::make_shared<FakeFollower>(events);
+    follower->copy_cancels_wait = milliseconds(300);
+    ASSERT_TRUE(add(user("f"), follower));
+    // The leader's order ("copy-1" its copy) and its cancel, accepted: the copy's cancel waits.
+    const auto cancel_leaders_order = [&](const std::string& leader_id) {
+        const StrategyRequest leader_order = order(OrderSide::Buy, 100, {});
+        zq_core::domain::OrderResponse placed;
+        placed.client_order_id = zq_core::domain::ClientOrderId(leader_id);
+        publish(leader_order);
+        ASSERT_TRUE(leader_->send(runtime::response::Order{runtime::id_of(leader_order), placed}));
+        const runtime::request::Cancel cancel{platform::text::Uuid::new_v4(), leader_id, kBtc};
+        publish(cancel);
+        ASSERT_TRUE(leader_->send(cancelled(cancel)));
+    };
+    cancel_leaders_order("leader-1");
+    publish(open_request());
+    publish(update());
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 4; })) << capture->report();
+    std::vector<std::string_view> kinds;
+    {
+        std::lock_guard lock(events.mutex());
+        for (const auto& request : follower->requests) kinds.push_back(runtime::variant_name(request));
+        EXPECT_EQ(std::get<runtime::request::Cancel>(follower->requests.back()).order_id, "copy-1");
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string_view>{"Order", "Open", "Update", "Cancel"}));
+    EXPECT_TRUE(capture->logged(
+        {.level = platform::log::Level::Info, .contains = "Cancelled the copy copy-1 of the leader's cancelled order"}))
+        << capture->report();
+
+    follower->copy_cancels_wait = std::chrono::minutes(1);
+    cancel_leaders_order("leader-2");
+    support::eventually(
+        "the follower's requests waiting", [&] { return follower->waiting().size(); }, 1u);
+    const auto closing = std::chrono::steady_clock::now();
+    run(hub->close());
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(30));
+    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Error,
+                                 .message = "[COPY_TRADE ct-f(f@example.com)] Failed to cancel the copy copy-5 "
+                                            "(BTC/USDT) of the leader's cancelled order: the run's end; cancel it on "
+                                            "the account"}))
+        << capture->report();
+}
+
 // A leader's close held back while the follower's books cannot be read is looked at on the follower's own times,
 // however often the leader's candles come meanwhile: the follower asks the exchange a first wait after the hold, then
 // at waits doubling up to the longest, and the close goes out once an ask is answered, with no order of the leader.
