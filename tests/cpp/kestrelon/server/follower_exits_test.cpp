@@ -253,6 +253,13 @@ protected:
         return limited;
     }
 
+    // Bybit's answer to a request it carried out: its own timeout, which says nothing of what it did.
+    static support::ScriptedResponse server_timeout() {
+        return support::ScriptedResponse{
+            .headers = {{"Content-Type", "application/json"}},
+            .body = R"({"retCode":10000,"retMsg":"Server Timeout","result":{},"retExtInfo":{},"time":1})"};
+    }
+
     // Bybit's own failure to serve a request, which may pass.
     static support::BybitFailure internal_error() {
         support::BybitFailure failed;
@@ -288,6 +295,15 @@ protected:
         }
         return last;
     }
+    // The last update the stream told of the order of client order id `id`.
+    std::optional<UnifiedOrderUpdate> last_update_of_client(const std::string& id) {
+        std::lock_guard lock(fakes->mutex);
+        std::optional<UnifiedOrderUpdate> last;
+        for (const auto& update : seen) {
+            if (update.client_order_id == id) last = update;
+        }
+        return last;
+    }
     std::optional<OrderStatus> last_status(const std::string& id) {
         const auto last = last_update(id);
         return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
@@ -299,6 +315,16 @@ protected:
             "the status of the take-profit " + exits[0], [&] { return last_status(exits[0]); }, OrderStatus::Cancelled);
         support::eventually(
             "the status of the stop-loss " + exits[1], [&] { return last_status(exits[1]); }, OrderStatus::Deactivated);
+        support::eventually(
+            "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, open_left);
+    }
+    // Exits that rest untriggered, ended by a close or the stop (deactivated), and `open_left` orders open on the
+    // account (the user's own).
+    void expect_exits_deactivated(const std::vector<std::string>& exits, std::size_t open_left) {
+        for (const auto& id : exits) {
+            support::eventually(
+                "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
+        }
         support::eventually(
             "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, open_left);
     }
@@ -1211,6 +1237,67 @@ TEST_P(FollowerExitsTest, TheRunsEndWaitsForNoCutWaitingToBeSentAgain) {
                                                 "again; amend or cancel it on the account"}))
             << capture->report();
     }
+}
+
+// The user holds 0.3 of their own. The leader's close of half the copy is made on the account, but answered with Bybit's
+// 10000 "Server Timeout": it may have been sent, and its fill, told on the follower's stream under its own client order
+// id, is the follower's: booked once, the copy's exits cut to what is left. The leader's next close, of all, sends what
+// the copy holds: none of the user's coins is sold.
+TEST_P(FollowerExitsTest, ACloseMadeButAnsweredWithTheExchangesTimeoutIsCountedOnceAndTheNextCloseSizedFromIt) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    bybit.answer_next("/v5/order/create", server_timeout());
+    const std::size_t placed = placements().size();
+    close(0.005);
+    expect_trade(OrderSide::Sell, 0.005);
+    const std::string closing = text(placements().back(), "orderLinkId");
+    logged_line(Level::Warn,
+                "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position (0.005) may "
+                "have been sent (An error occurred while calling the exchange's rest API: Type: MaybeSent "
+                "Message: Order with client order id \"" +
+                    closing +
+                    "\": the order may have been sent: Server Timeout Code Some(10000)): what it did "
+                    "comes on the follower's order stream");
+    for (const auto& id : exits) {
+        support::eventually(
+            "the size of exit " + id, [&] { return last_size(id); }, 0.005);
+    }
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.005);
+    close(0.01);
+    expect_trade(OrderSide::Sell, 0.005);
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}, {"Sell", "0.005"}}));
+    expect_exits_deactivated(exits, hand_exits.size());
+    const auto closed = last_update_of_client(closing);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + closed->exchange_order_id + " left alone"}))
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// The leader's buy with a take-profit and a stop-loss: its copy is made and filled on the account but answered with
+// Bybit's 10000. It is the follower's copy all the same (kept as the copy of the leader's order), and so are the exits
+// the exchange makes of it: the leader's close sends what it holds and ends its exits; the user's stay.
+TEST_P(FollowerExitsTest, ACopyMadeButAnsweredWithTheExchangesTimeoutIsTheFollowersAndSoAreItsExits) {
+    const auto hand_exits = hand_order_with_exits();
+    bybit.answer_next("/v5/order/create", server_timeout());
+    open(30000, 25000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const std::string copy = text(placements().back(), "orderLinkId");
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    logged_line(Level::Warn, "[COPY_TRADE ct-f(f@example.com)] Order " + copy +
+                                 " may have been placed: it is kept as the copy of the leader's order");
+    const std::size_t placed = placements().size();
+    close(0.02);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}}));
+    expect_exits_deactivated(exits, hand_exits.size());
+    for (const auto& id : exits) {
+        EXPECT_FALSE(capture->logged({.contains = "Order update of order " + id + " left alone"})) << capture->report();
+    }
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {

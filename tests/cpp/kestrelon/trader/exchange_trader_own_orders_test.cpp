@@ -1,5 +1,6 @@
 // A copy-trading follower's trader books only the orders it placed, wherever an update of another reaches it: its
-// stream does not deliver one, and `handle_order_update`, handed one directly, books nothing of it.
+// stream does not deliver one, and `handle_order_update`, handed one directly, books nothing of it; an order it sent is
+// its own whatever its placement's answer said.
 
 #include "exchange_trader_fixture.h"
 
@@ -57,6 +58,35 @@ TEST_F(ExchangeTraderTest, AnUpdateHandedToAFollowersTraderBooksNothingOfAnOrder
     ASSERT_TRUE(trader->books_order("client-own", "ex-1", std::nullopt));
     ASSERT_TRUE(
         run(trader->handle_order_update(account_order("ex-1", "client-own", OrderStatus::Filled, 0.5))).has_value());
+    auto trade = next_of(*trades);
+    ASSERT_TRUE(trade.has_value());
+    EXPECT_EQ(trade->quantity, 0.5);
+    auto position = trader->position(kBtc);
+    ASSERT_TRUE(position.has_value());
+    EXPECT_EQ(position->long_.quantity, 0.5);
+    run(trader->close());
+}
+
+// A fill the follower's stream tells under the client order id one of its placements went out with is its fill,
+// whatever the placement's answer said: a refusal (which the exchange may have answered for an order it made) leaves
+// the order its own.
+TEST_F(ExchangeTraderTest, AFillUnderTheClientOrderIdOfAFollowersRefusedPlacementIsItsFill) {
+    auto trader = built(follower_params("auth0|user0"));
+    ASSERT_TRUE(trader);
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(trades.has_value());
+    OrderRequest request;
+    request.currency_pair = kBtc;
+    request.order_type = OrderType::limit();
+    request.quantity = 0.5;
+    request.price = 27000;
+    request.client_order_id = zq_core::domain::ClientOrderId("client-refused");
+    fakes->refuse_next_request = GeneralError("Response has an error Unknown, on exchange_account_id bybit-linear_v5");
+    ASSERT_FALSE(run(trader->place_order(request)).has_value());
+    ASSERT_TRUE(trader->books_order("client-refused", "ex-1", std::nullopt));
+    UnifiedOrderUpdate filled = order_in("ex-1", OrderStatus::Filled, 0.5);
+    filled.client_order_id = "client-refused";
+    ASSERT_TRUE(run(trader->handle_order_update(filled)).has_value());
     auto trade = next_of(*trades);
     ASSERT_TRUE(trade.has_value());
     EXPECT_EQ(trade->quantity, 0.5);
