@@ -23,4 +23,10 @@ namespace kestrelon::server {
 platform::async::Awaitable<void> cancel_copy(FollowerEntry& entry, const MirroredOrders::Copy& copy,
                                              std::optional<std::string_view> why, std::string_view of);
 
+// A copy waiting to be cancelled once it shows that rests unchanged is told by no update, not even after an outage of
+// the follower's order stream: after each recovery of the stream (what it missed read), those the account lists open
+// are cancelled then (INFO "<prefix>The leader's order is gone and its copy is listed open on the account after the
+// order stream's recovery: cancelling its copy <id>"). While copies wait so, the follower looks for a recovery every
+// `look` (HeldCloseTimes) among its requests waiting, each look in its turn.
+
 }  // namespace kestrelon::server

@@ -38,6 +38,7 @@ struct OpenOrder {
     zq_core::domain::CurrencyPair symbol;
     // An exit the exchange made of a copy's fill (its take-profit or stop-loss), not an order the follower placed.
     bool exit = false;
+    std::string client_order_id;  // none for an exit
 };
 
 // The order a close sent: its client order id, and the exchange's id once its placement was answered. `unanswered`:
@@ -143,6 +144,8 @@ public:
     virtual bool stream_behind() const { return false; }
     // Whether it is behind because it is down (else it is up again, and what it missed is not read yet).
     virtual bool stream_down() const { return false; }
+    // How many times its stream's recovery has read what the stream missed (StatefulTrader::order_stream_recoveries).
+    virtual std::uint64_t stream_recoveries() const { return 0; }
     // Asks the exchange what changed on the follower's orders of `symbol` while its stream was behind, and hands
     // what it tells to the follower's order updates, as the stream's recovery would once it is back.
     virtual Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) {

@@ -112,6 +112,10 @@ struct FollowerEntry {
     std::chrono::steady_clock::time_point held_ask_at;
     std::chrono::steady_clock::duration held_ask_wait{};
 
+    // How many recoveries of its order stream were looked at for the copies waiting to be cancelled once they show
+    // (copy_cancel.h). Under `lock`.
+    std::uint64_t recoveries_seen = 0;
+
     // The follower's copies of the leader's orders, under `copies_mutex` (the following thread records the leader's
     // answers without waiting for `lock`).
     std::mutex copies_mutex;

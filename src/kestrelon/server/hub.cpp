@@ -342,6 +342,7 @@ Awaitable<std::expected<void, HubRefusal>> Hub::add(Reservation reservation, New
             auto [pending, events] = platform::async::unbounded_queue<runtime::LeaderEvent>();
             entry->pending.emplace(std::move(pending));
             entry->held_times = settings_.held_close_times;
+            entry->recoveries_seen = follower.follower->stream_recoveries();
             entry->worker = platform::async::spawn_owned(ex_, follow(weak_from_this(), entry, std::move(events)),
                                                          "copy-trade follower");
             entry->runner = platform::async::spawn_owned(ex_, send_when_due(entry), "copy-trade follower's retries");

@@ -55,10 +55,11 @@ FollowerFailure exchange_failure(std::string message, const zq_core::domain::Gen
 
 // How a cut or cancel of one of the follower's orders is sent again while the exchange refuses it for a reason that
 // may pass (its rate limit, its own internal or timeout errors), and how often one whose answer did not say what
-// became of it is sent at most (it is read back after each). The leader's close is a placement: sent again only
-// after a refusal for the rate limit, which carried nothing out.
+// became of it is sent at most (it is read back after each). A placement (a copy, a close) is sent again only after
+// a refusal for the rate limit, which carried nothing out, or once one whose answer did not say what became of it is
+// read back and unknown to the exchange: the exchange's other errors may have placed it (place_in_time).
 constexpr zq_core::client::rest::RateLimitRetry kChangeRetry{.passing_errors = true};
-constexpr zq_core::client::rest::RateLimitRetry kCloseRetry{};
+constexpr zq_core::client::rest::RateLimitRetry kPlacementRetry{};
 constexpr int kChangeSends = 3;
 
 // Why a request was refused, as its line says it: "for the exchange's rate limit", or "by the exchange (Type:
@@ -98,30 +99,109 @@ Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::Strategy
         auto closing = leaders_close(std::move(*close));
         co_return co_await std::move(closing);
     }
+    if (std::holds_alternative<runtime::request::Open>(request) ||
+        std::holds_alternative<runtime::request::Order>(request)) {
+        auto copying = copy_leaders_order(std::move(request));
+        co_return co_await std::move(copying);
+    }
     co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
 }
 
+bool TradingFollower::Placed::unknown() const {
+    return !made && unsent.empty() && !answer && zq_core::domain::maybe_sent_order_of(answer.error()) != nullptr;
+}
+
 Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(Placement place, const std::string& what,
+                                                                  const zq_core::domain::CurrencyPair& symbol,
                                                                   platform::async::StopToken cut_short) {
     const auto limit = std::chrono::steady_clock::now() + runtime::kStrategyResponseTimeout;
-    std::chrono::nanoseconds own_wait = kCloseRetry.first_wait;
+    const std::string limit_text = platform::text::duration_debug(runtime::kStrategyResponseTimeout);
+    std::chrono::nanoseconds own_wait = kPlacementRetry.first_wait;
+    // The order to send again as it went out (its client order id), once the exchange was found not to know it.
+    std::optional<std::string> again;
+    // Whether the exchange made the order of `id`, as it tells when asked (booked as its stream would tell it); none
+    // when it could not be asked.
+    const auto made = [&](const std::string& id) -> Awaitable<std::optional<bool>> {
+        auto reading = trader_->follow_order(zq_core::domain::ClientOrderId(id), symbol);
+        auto read = co_await std::move(reading);
+        if (!read) co_return std::nullopt;
+        co_return *read != trader::FollowedOrder::Unknown;
+    };
+    const auto said_made = [&](Placed& placed) {
+        KN_LOG_INFO(log_target,
+                    "{}{} was made, as the order read back tells: what it does comes on the follower's order stream",
+                    prefix_, what);
+        placed.made = true;
+    };
     for (int attempt = 1;; ++attempt) {
-        auto placing = place();
-        auto placed = co_await std::move(placing);
-        if (placed) co_return Placed{std::move(placed), {}};
-        const auto wait = zq_core::client::rest::retry_wait(placed.error(), kCloseRetry, attempt, own_wait);
-        if (!wait) co_return Placed{std::move(placed), {}};
-        if (std::chrono::steady_clock::now() + wait->pause > limit) {
-            co_return Placed{std::move(placed), " (not sent again: its request limit of " +
-                                                    platform::text::duration_debug(runtime::kStrategyResponseTimeout) +
-                                                    " would pass first)"};
+        Placed placed{std::unexpected(strategy::StrategyError(""))};
+        if (again) {
+            auto sending = trader_->send_again(*again);
+            auto sent = co_await std::move(sending);
+            if (sent) {
+                placed.answer = std::optional<zq_core::domain::OrderResponse>(std::move(*sent));
+            } else {
+                placed.answer = std::unexpected(std::move(sent.error()));
+            }
+            placed.order_id = *again;
+        } else {
+            auto placing = place();
+            placed.answer = co_await std::move(placing);
         }
-        say_sent_again(prefix_, what, *wait, placed.error());
+        if (placed.answer) co_return placed;
+        const auto* maybe = zq_core::domain::maybe_sent_order_of(placed.answer.error());
+        if (maybe != nullptr) placed.order_id = maybe->client_order_id;
+        // What may have been made is read back after the retry's own wait; what was refused for the rate limit is
+        // sent again once its reset has passed.
+        std::optional<zq_core::client::rest::RateLimitWait> wait;
+        if (maybe != nullptr) {
+            if (attempt <= kPlacementRetry.retries) {
+                wait = zq_core::client::rest::RateLimitWait{own_wait, std::nullopt, attempt, false};
+            }
+        } else {
+            wait = zq_core::client::rest::retry_wait(placed.answer.error(), kPlacementRetry, attempt, own_wait);
+        }
+        if (!wait) {
+            // An order sent again and refused may be a duplicate of the first, which the exchange made after all.
+            if (again && maybe == nullptr) {
+                auto reading = made(*again);
+                if (const auto known = co_await std::move(reading); known && *known) said_made(placed);
+            }
+            co_return placed;
+        }
+        if (maybe != nullptr) {
+            KN_LOG_WARN(log_target, "{}{} may have been sent ({}): the order is read back to learn whether it was made",
+                        prefix_, what, placed.answer.error().message());
+        } else if (std::chrono::steady_clock::now() + wait->pause > limit) {
+            placed.unsent = " (not sent again: its request limit of " + limit_text + " would pass first)";
+            co_return placed;
+        } else {
+            say_sent_again(prefix_, what, *wait, placed.answer.error());
+        }
         auto waiting_out = wait_to_send_again(wait->pause, cut_short);
         if (!co_await std::move(waiting_out)) {
-            co_return Placed{std::move(placed), " (not sent again: the follower left the table first)"};
+            if (maybe == nullptr) placed.unsent = " (not sent again: the follower left the table first)";
+            co_return placed;
         }
         own_wait *= 2;
+        if (maybe == nullptr) continue;
+        auto reading = made(placed.order_id);
+        const std::optional<bool> known = co_await std::move(reading);
+        if (!known) co_return placed;  // not read: its order stream tells what it did
+        if (*known) {
+            said_made(placed);
+            co_return placed;
+        }
+        if (std::chrono::steady_clock::now() > limit) {
+            placed.unsent = " (the exchange does not know the order, which was not sent again: its request limit of " +
+                            limit_text + " had passed)";
+            co_return placed;
+        }
+        KN_LOG_INFO(log_target,
+                    "{}{} was not made, as the order read back tells: it is sent again as it went out, under the same "
+                    "client order id",
+                    prefix_, what);
+        again = placed.order_id;
     }
 }
 
@@ -133,11 +213,11 @@ Awaitable<runtime::StrategyResponse> TradingFollower::leaders_close(runtime::req
         return strategy::common::close_order(*strategy_, close.order_side, close.quantity, close.symbol,
                                              {prefix_, true});
     };
-    auto placing = place_in_time(place, what, waiting().left());
+    auto placing = place_in_time(place, what, close.symbol, waiting().left());
     Placed closed = co_await std::move(placing);
-    if (!closed.answer) {
+    if (!closed.answer && !closed.made) {
         const zq_core::domain::GeneralError& error = closed.answer.error();
-        if (zq_core::domain::maybe_sent_order_of(error) != nullptr) {
+        if (closed.unknown()) {
             KN_LOG_WARN(log_target, "{}{} may have been sent ({}): what it did comes on the follower's order stream",
                         prefix_, what, error.message());
         } else {
@@ -148,6 +228,91 @@ Awaitable<runtime::StrategyResponse> TradingFollower::leaders_close(runtime::req
     }
     if (left) warn_unclosable(*left, "the leader's close");
     co_return runtime::response::Close{close.id, {}};
+}
+
+namespace {
+
+// "The copy of the leader's open of Buy 0.01 BTC/USDT at the market", "... order of Sell 0.01 BTC/USDT, limit 26000,
+// reduce-only": the leader's order as a copy's lines name it.
+std::string copy_text(const runtime::StrategyRequest& request) {
+    const auto order_of = [](std::string_view kind, zq_core::domain::OrderSide side, double quantity,
+                             const zq_core::domain::CurrencyPair& symbol) {
+        return "The copy of the leader's " + std::string(kind) + " of " + std::string(zq_core::domain::name(side)) +
+               " " + platform::text::float_display(quantity) + " " + platform::text::display(symbol);
+    };
+    if (const auto* open = std::get_if<runtime::request::Open>(&request)) {
+        return order_of("open", open->side, open->quantity, open->symbol) +
+               (open->limit ? " at " + platform::text::float_display(*open->limit) : std::string(" at the market"));
+    }
+    const auto& params = std::get<runtime::request::Order>(request).params;
+    std::string text = order_of("order", params.side, params.quantity, params.symbol);
+    if (params.limit) text += ", limit " + platform::text::float_display(*params.limit);
+    if (params.stop) text += ", stop " + platform::text::float_display(params.stop->trigger_price);
+    if (!params.limit && !params.stop) text += " at the market";
+    if (params.reduce) text += ", reduce-only";
+    return text;
+}
+
+}  // namespace
+
+Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>> TradingFollower::place_copy(
+    runtime::StrategyRequest request) {
+    strategy::StrategyResult<zq_core::domain::OrderResponse> placed = std::unexpected(strategy::StrategyError(""));
+    if (auto* open = std::get_if<runtime::request::Open>(&request)) {
+        auto opening =
+            strategy_->open(open->side, open->quantity, open->limit, open->take_profit, open->stop_loss, open->symbol);
+        placed = co_await std::move(opening);
+    } else {
+        auto ordering = strategy_->order(std::get<runtime::request::Order>(request).params);
+        placed = co_await std::move(ordering);
+    }
+    if (!placed) co_return std::unexpected(std::move(placed.error()));
+    co_return std::optional<zq_core::domain::OrderResponse>(std::move(*placed));
+}
+
+Awaitable<runtime::StrategyResponse> TradingFollower::copy_leaders_order(runtime::StrategyRequest request) {
+    if (auto refused = runtime::refuse_invalid_request(request)) co_return std::move(*refused);
+    const platform::text::Uuid id = runtime::id_of(request);
+    const bool open = std::holds_alternative<runtime::request::Open>(request);
+    zq_core::domain::CurrencyPair symbol;
+    double quantity = 0.0;
+    zq_core::domain::OrderSide held_side = zq_core::domain::OrderSide::Buy;  // the side of the position it opens
+    if (const auto* opening = std::get_if<runtime::request::Open>(&request)) {
+        symbol = opening->symbol;
+        quantity = opening->quantity;
+        held_side = opening->side;
+    } else {
+        const auto& params = std::get<runtime::request::Order>(request).params;
+        symbol = params.symbol;
+        quantity = params.quantity;
+        held_side = params.reduce ? zq_core::domain::opposite(params.side) : params.side;
+    }
+    const std::string what = copy_text(request);
+    const Placement place = [this, request] { return place_copy(request); };
+    auto placing = place_in_time(place, what, symbol, waiting().left());
+    Placed copied = co_await std::move(placing);
+    runtime::ResponseResult<zq_core::domain::OrderResponse> response = std::unexpected(std::string());
+    std::optional<std::string> maybe_sent;
+    if (copied.answer) {
+        response = std::move(**copied.answer);
+    } else if (copied.made) {
+        // Made, as the order read back tells: the copy under the client order id it went out with.
+        zq_core::domain::OrderResponse made;
+        made.exchange = trader_->state().exchange;
+        made.client_order_id = zq_core::domain::ClientOrderId(copied.order_id);
+        response = std::move(made);
+    } else {
+        response = std::unexpected(copied.answer.error().message());
+        if (copied.unknown()) {
+            maybe_sent = copied.order_id;
+        } else {
+            KN_LOG_ERROR(log_target, "{}{} was not placed: {}{}; {}, none of this order's {}", prefix_, what,
+                         copied.answer.error().message(), copied.unsent,
+                         holding_text(positions({symbol}), held_side, symbol), platform::text::float_display(quantity));
+        }
+    }
+    if (open) co_return runtime::response::Open{id, std::move(response), std::move(maybe_sent)};
+    co_return runtime::response::Order{id, std::move(response), std::move(maybe_sent)};
 }
 
 std::optional<TradingFollower::Unclosable> TradingFollower::unclosable(
@@ -457,7 +622,8 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
             if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value, order.exit_of)) {
                 continue;
             }
-            open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty()});
+            open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty(),
+                            order.client_order_id.value});
         }
     }
     co_return open;
@@ -539,17 +705,24 @@ Awaitable<void> TradingFollower::cancel_copy(std::string client_order_id, zq_cor
 Awaitable<FollowerResult<ClosingOrder>> TradingFollower::close_position(OpenPosition position) {
     const auto left = unclosable(position.side, position.quantity, position.symbol);
     if (left) warn_unclosable(*left, "the stop's close");
-    auto closed = co_await strategy::common::close_order(*strategy_, position.side, position.quantity,
-                                                         std::move(position.symbol), {prefix_, true});
-    if (!closed) {
-        if (const auto* sent = zq_core::domain::maybe_sent_order_of(closed.error())) {
-            co_return ClosingOrder{sent->client_order_id, {}, closed.error().message()};
-        }
-        co_return std::unexpected(closed.error().message());
+    const std::string what = std::string("The stop's close of the ") +
+                             (position.side == zq_core::domain::OrderSide::Buy ? "long " : "short ") +
+                             platform::text::display(position.symbol) + " position (" +
+                             platform::text::float_display(position.quantity) + ")";
+    const Placement place = [this, position] {
+        return strategy::common::close_order(*strategy_, position.side, position.quantity, position.symbol,
+                                             {prefix_, true});
+    };
+    auto placing = place_in_time(place, what, position.symbol, waiting().run_ended());
+    Placed closed = co_await std::move(placing);
+    if (closed.made) co_return ClosingOrder{closed.order_id, {}, std::nullopt};
+    if (!closed.answer) {
+        if (closed.unknown()) co_return ClosingOrder{closed.order_id, {}, closed.answer.error().message()};
+        co_return std::unexpected(closed.answer.error().message() + closed.unsent);
     }
-    if (!*closed) co_return ClosingOrder{};
-    co_return ClosingOrder{std::move((*closed)->client_order_id.value), std::move((*closed)->exchange_order_id.value),
-                           std::nullopt};
+    if (!*closed.answer) co_return ClosingOrder{};
+    co_return ClosingOrder{std::move((*closed.answer)->client_order_id.value),
+                           std::move((*closed.answer)->exchange_order_id.value), std::nullopt};
 }
 
 Awaitable<FollowerResult<trader::FollowedOrder>> TradingFollower::follow_order(zq_core::domain::OrderId order,
@@ -562,6 +735,8 @@ Awaitable<FollowerResult<trader::FollowedOrder>> TradingFollower::follow_order(z
 bool TradingFollower::stream_behind() const { return trader_->order_stream_behind(); }
 
 bool TradingFollower::stream_down() const { return trader_->order_stream_down(); }
+
+std::uint64_t TradingFollower::stream_recoveries() const { return trader_->order_stream_recoveries(); }
 
 Awaitable<FollowerResult<void>> TradingFollower::catch_up(zq_core::domain::CurrencyPair symbol) {
     auto asking = trader_->catch_up_orders(std::move(symbol));

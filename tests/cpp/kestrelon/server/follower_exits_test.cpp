@@ -48,6 +48,7 @@ class FollowerExitsTest : public ExchangeTraderTest, public ::testing::WithParam
 protected:
     void SetUp() override {
         ExchangeTraderTest::SetUp();
+        bybit.refuse_repeated_client_order_ids();
         bybit.report_orders([this](std::string message) { pushed(message); });
         fakes->stream_tells_fills = GetParam();
         if (GetParam()) bybit.report_executions([this](const std::string&, std::string message) { pushed(message); });
@@ -419,6 +420,7 @@ protected:
 
     void held_close_sent_by_itself(bool resumed, int refusals);
     void leaving_ends_the_wait_of_a_copys_cancel(bool deleted);
+    void stops_close_that_may_have_been_sent(bool lands_before_read_back);
 
     support::TestCa ca;
     support::BybitStandIn bybit{ca, kKey, "test-secret"};
@@ -493,25 +495,51 @@ TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUs
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
-// The stop's close is followed to its fill whatever its answer: one whose placement went unanswered (it may have
-// been sent) by its client order id, on the stream once it lands; the fill is booked and reaches the leader, and
-// nothing says the close failed.
-TEST_P(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentIsBookedOnceItFills) {
+// The stop's close is followed to its fill whatever its answer. One whose placement went unanswered (it may have been
+// sent) is read back by its client order id a second later: landed meanwhile, it is made; not landed yet, it is sent
+// again as it went out, under the same client order id, and the first, landing later, is refused as its duplicate.
+// Either way it fills once, is booked and reaches the leader, and nothing says the close failed.
+void FollowerExitsTest::stops_close_that_may_have_been_sent(bool lands_before_read_back) {
     open(31000, 24000);
     expect_trade(OrderSide::Buy, 0.01);
     bybit.hold_next_placement(kKey);
     stop();
-    support::eventually("the WARN of the stopped follower's buy that may have been sent", [&] {
-        return capture->logged({.level = Level::Warn,
-                                .target = "kestrelon::server",
-                                .contains = "Buy 0.01 of the stopped follower may have been sent ("});
+    support::eventually("the WARN of the stop's close that may have been sent", [&] {
+        const std::string close =
+            "[follower \"auth0|user0\"] The stop's close of the long BTC/USDT position (0.01) may "
+            "have been sent (";
+        return capture->logged({.level = Level::Warn, .contains = close}) &&
+               capture->logged(
+                   {.level = Level::Warn, .contains = "): the order is read back to learn whether it was made"});
     });
-    EXPECT_EQ(bybit.land_held_placements(), 1u);
-    expect_trade(OrderSide::Sell, 0.01);
+    if (lands_before_read_back) {
+        EXPECT_EQ(bybit.land_held_placements(), 1u);
+        logged_line(Level::Info,
+                    "[follower \"auth0|user0\"] The stop's close of the long BTC/USDT position (0.01) was "
+                    "made, as the order read back tells: what it does comes on the follower's order "
+                    "stream");
+    } else {
+        logged_line(Level::Info,
+                    "[follower \"auth0|user0\"] The stop's close of the long BTC/USDT position (0.01) was "
+                    "not made, as the order read back tells: it is sent again as it went out, under the "
+                    "same client order id");
+        expect_trade(OrderSide::Sell, 0.01);
+        EXPECT_EQ(bybit.land_held_placements(), 0u);  // refused as a duplicate of the order sent again
+    }
+    if (lands_before_read_back) expect_trade(OrderSide::Sell, 0.01);
     support::eventually(
         "the trader's long position", [&] { return trader->position(kBtc)->long_.quantity; }, 0.0);
+    EXPECT_EQ(placements().size(), lands_before_read_back ? 2u : 3u);
     EXPECT_FALSE(capture->logged({.contains = "Failed to close"})) << capture->report();
     EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->report();
+}
+
+TEST_P(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentAndLandsIsReadBackMadeAndBookedOnce) {
+    stops_close_that_may_have_been_sent(true);
+}
+
+TEST_P(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentAndHasNotLandedIsSentAgainUnderItsIdAndBookedOnce) {
+    stops_close_that_may_have_been_sent(false);
 }
 
 // A stop while the follower's stream is down (its pushes lost): what its cancels and its close did is asked over
@@ -1251,13 +1279,18 @@ TEST_P(FollowerExitsTest, ACloseMadeButAnsweredWithTheExchangesTimeoutIsCountedO
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
     const std::string closing = text(placements().back(), "orderLinkId");
-    logged_line(Level::Warn,
-                "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position (0.005) may "
-                "have been sent (An error occurred while calling the exchange's rest API: Type: MaybeSent "
-                "Message: Order with client order id \"" +
-                    closing +
-                    "\": the order may have been sent: Server Timeout Code Some(10000)): what it did "
-                    "comes on the follower's order stream");
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT "
+                                            "position (0.005) may have been sent (An error occurred while calling the "
+                                            "exchange's rest API: Type: MaybeSent Message: Order with client order id "
+                                            "\"" +
+                                            closing +
+                                            "\": the order may have been sent: Server Timeout Code Some(10000)): the "
+                                            "order is read back to learn whether it was made"}))
+        << capture->report();
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position (0.005) was "
+                "made, as the order read back tells: what it does comes on the follower's order stream");
     for (const auto& id : exits) {
         support::eventually(
             "the size of exit " + id, [&] { return last_size(id); }, 0.005);
@@ -1277,7 +1310,7 @@ TEST_P(FollowerExitsTest, ACloseMadeButAnsweredWithTheExchangesTimeoutIsCountedO
 }
 
 // The leader's buy with a take-profit and a stop-loss: its copy is made and filled on the account but answered with
-// Bybit's 10000. It is the follower's copy all the same (kept as the copy of the leader's order), and so are the exits
+// Bybit's 10000. Read back, it was made: it is the follower's copy all the same, not sent again, and so are the exits
 // the exchange makes of it: the leader's close sends what it holds and ends its exits; the user's stay.
 TEST_P(FollowerExitsTest, ACopyMadeButAnsweredWithTheExchangesTimeoutIsTheFollowersAndSoAreItsExits) {
     const auto hand_exits = hand_order_with_exits();
@@ -1287,8 +1320,11 @@ TEST_P(FollowerExitsTest, ACopyMadeButAnsweredWithTheExchangesTimeoutIsTheFollow
     const std::string copy = text(placements().back(), "orderLinkId");
     const auto exits = exits_of_last_copy();
     ASSERT_EQ(exits.size(), 2u);
-    logged_line(Level::Warn, "[COPY_TRADE ct-f(f@example.com)] Order " + copy +
-                                 " may have been placed: it is kept as the copy of the leader's order");
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
+                "market was made, as the order read back tells: what it does comes on the follower's "
+                "order stream");
+    EXPECT_FALSE(capture->logged({.contains = "Order " + copy + " may have been placed"})) << capture->report();
     const std::size_t placed = placements().size();
     close(0.02);
     expect_trade(OrderSide::Sell, 0.01);
@@ -1298,6 +1334,107 @@ TEST_P(FollowerExitsTest, ACopyMadeButAnsweredWithTheExchangesTimeoutIsTheFollow
         EXPECT_FALSE(capture->logged({.contains = "Order update of order " + id + " left alone"})) << capture->report();
     }
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// The copy of the leader's open refused once for the rate limit is sent again after the reset and placed; refused
+// past its tries, it is one ERROR naming the leader's order and what the follower holds.
+TEST_P(FollowerExitsTest, ACopyRefusedForTheRateLimitIsSentAgainOrSaidWithTheLeadersOrderAndWhatTheFollowerHolds) {
+    bybit.fail_next("/v5/order/create", rate_limited());
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    EXPECT_EQ(placed_since(0), (std::vector<std::pair<std::string, std::string>>{{"Buy", "0.01"}, {"Buy", "0.01"}}));
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
+                "market was refused for the exchange's rate limit: sent again in 50ms, the shortest wait "
+                "(the reset the exchange named had passed)");
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/create", rate_limited());
+    const std::size_t placed = placements().size();
+    open(std::nullopt, std::nullopt, 26000);
+    support::eventually("the ERROR of the copy that was not placed", [&] {
+        return capture->logged(
+            {.level = Level::Error,
+             .contains = "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at 26000 was "
+                         "not placed: "});
+    });
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .contains = "Too many visits! Code Some(10006); the follower holds 0.01 BTC/USDT long "
+                                             "of its copies, none of this order's 0.01"}))
+        << capture->report();
+    EXPECT_EQ(placements().size(), placed + 6);
+    EXPECT_EQ(long_held(), 0.01);
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
+}
+
+// The user holds 0.3 of their own. The leader's close refused with Bybit's 10016, which does not say the order was
+// refused: read back, the exchange does not know it, so it is sent again as it went out, under the same client order
+// id, and closes the copy once.
+TEST_P(FollowerExitsTest, ACloseAnsweredWithAnInternalErrorIsReadBackAndSentAgainUnderItsClientOrderId) {
+    hand_order_with_exits();
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    bybit.fail_next("/v5/order/create", internal_error());
+    const std::size_t placed = placements().size();
+    close(0.01);
+    expect_trade(OrderSide::Sell, 0.01);
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position (0.01) was "
+                "not made, as the order read back tells: it is sent again as it went out, under the same "
+                "client order id");
+    const auto bodies = placements();
+    ASSERT_EQ(bodies.size(), placed + 2);
+    EXPECT_EQ(text(bodies[placed], "orderLinkId"), text(bodies[placed + 1], "orderLinkId"));
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}, {"Sell", "0.01"}}));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// The stop's close refused once for the rate limit, after the stop cancelled the copy's exits, is sent again after the
+// reset: the copy is closed, and no exit of it rests.
+TEST_P(FollowerExitsTest, TheStopsCloseRefusedForTheRateLimitIsSentAgainAfterItsReset) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto exits = opened_with_exits().exits;
+    bybit.fail_next("/v5/order/create", rate_limited());
+    const std::size_t placed = placements().size();
+    stop();
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}, {"Sell", "0.01"}}));
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The stop's close of the long BTC/USDT position (0.01) was "
+                "refused for the exchange's rate limit: sent again in 50ms, the shortest wait (the reset "
+                "the exchange named had passed)");
+    expect_exits_deactivated(exits, hand_exits.size());
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
+    EXPECT_FALSE(capture->logged({.contains = "Failed to close"})) << capture->report();
+}
+
+// A copy's cancel refused past its tries leaves the copy resting unchanged, which no update tells: once the follower's
+// stream has been down and its recovery has read what it missed, the account lists the copy open, and it is
+// cancelled then.
+TEST_P(FollowerExitsTest, ACopyWhoseCancelRanOutOfTriesIsCancelledOnceARecoveryListsItOpen) {
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/cancel", rate_limited());
+    const std::string copy = leader_cancels_resting_copy("leader-1");
+    support::eventually("the ERROR of the copy's cancel refused past its tries", [&] {
+        return capture->logged({.level = Level::Error,
+                                .contains = "Failed to cancel the copy " + copy +
+                                            " (BTC/USDT) of the leader's "
+                                            "cancelled order: "});
+    });
+    EXPECT_EQ(bybit.open_order_count(), 1u);
+    drop();
+    resume();
+    logged_line(Level::Info,
+                "[COPY_TRADE ct-f(f@example.com)] The leader's order is gone and its copy is listed open "
+                "on the account after the order stream's recovery: cancelling its copy " +
+                    copy);
+    logged_line(Level::Info,
+                "[COPY_TRADE ct-f(f@example.com)] Cancelled the copy " + copy + " of the leader's cancelled order");
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 0u);
+    EXPECT_EQ(long_held(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {
@@ -1326,11 +1463,16 @@ TEST_P(FollowerExitsWhileAPlacementWaitsTest, AnExitsFillIsBookedAndItsCopyCutWh
     expect_trade(OrderSide::Sell, 0.009, 30000);
     logged_cut(exits[1], "PartialStopLoss", copy, "0.001", "0.001", "0.01");
     // All that while the new copy's placement waited, its own fill not booked.
-    EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "may have been sent"})) << capture->report();
     EXPECT_EQ(long_held(), 0.001);
     expect_trade(OrderSide::Buy, 0.01);
-    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "Order " + waiting + " may have been placed"}))
-        << capture->report();
+    // Its answer did not come: read back, it was made, and it is the copy.
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
+                "market was made, as the order read back tells: what it does comes on the follower's "
+                "order stream");
+    EXPECT_EQ(placements().size(), placed + 1);
+    EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->report();
     support::eventually(
         "the follower's long position", [&] { return long_held(); }, 0.011);
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
