@@ -26,9 +26,17 @@ std::string leaders_close_text(const runtime::request::Close& close) {
            platform::text::display(close.symbol) + " position (" + platform::text::float_display(close.quantity) + ")";
 }
 
-void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding) {
-    KN_LOG_ERROR(log_target, "{}{} was not sent: {}; {}, which the leader closed: close it on the account", prefix,
-                 what, why, holding);
+void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding,
+                      bool verified) {
+    if (verified) {
+        KN_LOG_ERROR(log_target, "{}{} was not sent: {}; {}, which the leader closed: close it on the account", prefix,
+                     what, why, holding);
+        return;
+    }
+    KN_LOG_ERROR(log_target,
+                 "{}{} was not sent: {}; {} by its books, which are not verified while its order stream is behind: see "
+                 "on the account what its copies hold of what the leader closed, and close that",
+                 prefix, what, why, holding);
 }
 
 Awaitable<void> Follower::cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,

@@ -78,8 +78,11 @@ std::string holding_text(const FollowerResult<std::vector<OpenPosition>>& held, 
 // "The leader's close of the long BTC/USDT position (0.01)": the close as a follower's lines name it.
 std::string leaders_close_text(const runtime::request::Close& close);
 // The ERROR of a leader's close that a follower did not send: "<prefix><what> was not sent: <why>; <holding>, which
-// the leader closed: close it on the account".
-void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding);
+// the leader closed: close it on the account". Not `verified` (its books were not read from the exchange since its
+// order stream fell behind): "...; <holding> by its books, which are not verified while its order stream is behind:
+// see on the account what its copies hold of what the leader closed, and close that".
+void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding,
+                      bool verified = true);
 
 // Told what the cancel of a copy came to: at once, or once a refusal that may pass has let it go out again.
 using CopyCancelEnded = std::function<void(FollowerResult<CopyCancel>)>;

@@ -131,8 +131,10 @@ Awaitable<void> give_up_held_closes(FollowerEntry& entry, std::optional<zq_core:
         std::vector<zq_core::domain::CurrencyPair> symbols(1, held.close.symbol);
         auto positions = co_await entry.follower->open_positions(std::move(symbols));
         const std::string why = "what its copies hold could not be read (" + held.why + ") " + std::string(when);
+        // Books not read from the exchange since the stream fell behind are what the follower believes, no more.
         say_close_unsent(entry.prefix, leaders_close_text(held.close), why,
-                         holding_text(positions, held.close.order_side, held.close.symbol));
+                         holding_text(positions, held.close.order_side, held.close.symbol),
+                         !entry.follower->stream_behind());
     }
 }
 

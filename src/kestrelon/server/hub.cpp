@@ -199,6 +199,7 @@ struct Hub::Table {
     struct Retiring {
         platform::async::TaskHandle end;
         std::weak_ptr<Follower> follower;
+        std::optional<std::string> account;  // claimed until the follower has closed
     };
     std::vector<Retiring> retiring;
     bool closed = false;
@@ -213,11 +214,12 @@ struct Hub::Table {
         auto runner = std::move(entry->runner);
         std::erase_if(retiring, [](const Retiring& task) { return task.end.is_finished(); });
         std::weak_ptr<Follower> follower = entry->follower;
+        std::optional<std::string> account = entry->account;
         retiring.push_back(Retiring{
             platform::async::spawn_owned(
                 ex, server::retire(std::move(entry), std::move(worker), std::move(runner), leaving, wind_down_limit),
                 "copy-trade follower end"),
-            std::move(follower)});
+            std::move(follower), std::move(account)});
     }
 
     // Its events still reach the leader until it has closed when its drawdown stopped it or it was deleted (what its
@@ -232,6 +234,12 @@ struct Hub::Table {
     // Under `mutex`: whether a follower in the table trades on `account`.
     bool followed(const std::string& account) const {
         return std::ranges::any_of(entries, [&](const auto& each) { return each.second->account == account; });
+    }
+    // Under `mutex`: whether a follower that left the table still acts on `account` (its wind-down, a deletion's
+    // cancels): the account is not followed again before it has closed.
+    bool leaving(const std::string& account) const {
+        return std::ranges::any_of(
+            retiring, [&](const Retiring& task) { return task.account == account && !task.end.is_finished(); });
     }
 };
 
@@ -264,6 +272,10 @@ std::string Hub::duplicate_text(const User& user) {
 std::string Hub::account_followed_text() { return "The exchange account of this secret is followed already"; }
 
 std::string Hub::leader_account_text() { return "The exchange account of this secret is the leader's own"; }
+
+std::string Hub::account_leaving_text() {
+    return "The follower that left the exchange account of this secret is still ending its requests: try again later";
+}
 
 std::string Hub::being_created_text(const std::string& user_id) {
     return "A follower with id " + user_id + " is being created: try again later";
@@ -308,6 +320,7 @@ Awaitable<std::expected<void, HubRefusal>> Hub::claim_account(Reservation& reser
     auto guard = co_await table_->mutex.lock();
     if (table_->followed(account))
         co_return std::unexpected(HubRefusal{Reason::AccountFollowed, account_followed_text()});
+    if (table_->leaving(account)) co_return std::unexpected(HubRefusal{Reason::InProgress, account_leaving_text()});
     std::lock_guard claims(table_->claims_mutex);
     if (reservation.account_) table_->creating_accounts.erase(*reservation.account_);
     if (table_->creating_accounts.contains(account)) {
@@ -338,6 +351,8 @@ Awaitable<std::expected<void, HubRefusal>> Hub::add(Reservation reservation, New
                 HubRefusal{HubRefusal::Reason::Duplicate, duplicate_text(table_->entries.at(follower.user.id)->user)};
         } else if (entry->account && table_->followed(*entry->account)) {
             refused = HubRefusal{HubRefusal::Reason::AccountFollowed, account_followed_text()};
+        } else if (entry->account && table_->leaving(*entry->account)) {
+            refused = HubRefusal{HubRefusal::Reason::InProgress, account_leaving_text()};
         } else {
             auto [pending, events] = platform::async::unbounded_queue<runtime::LeaderEvent>();
             entry->pending.emplace(std::move(pending));

@@ -71,8 +71,8 @@ inline constexpr std::string_view kServerStopped = "The copy-trading server has 
 
 // Why the hub did not take a follower, and the answer's text. `Duplicate`: the user follows already;
 // `AccountFollowed`: another follower trades on the account; `LeaderAccount`: the leader's run trades on it;
-// `InProgress`: a creation of the same user, or on the
-// same account, has not ended yet.
+// `InProgress`: a creation of the same user, or on the same account, has not ended yet, or a follower that left the
+// account has not closed yet.
 struct HubRefusal {
     enum class Reason : std::uint8_t { Duplicate, AccountFollowed, LeaderAccount, InProgress, Full, Closed };
     Reason reason = Reason::Duplicate;
@@ -115,7 +115,8 @@ public:
     Awaitable<std::expected<Reservation, HubRefusal>> reserve(User user);
 
     // Claims the exchange account `account` (its API key and environment, never shown) for the reservation's
-    // follower; refused when the leader's run or another follower trades on it, or one is being made on it.
+    // follower; refused when the leader's run or another follower trades on it, one is being made on it, or one that
+    // left the table (deleted, or stopped by its drawdown) has not closed yet: it may still act on the account.
     Awaitable<std::expected<void, HubRefusal>> claim_account(Reservation& reservation, std::string account);
 
     // Registers the follower and starts its forwarding; refused when the user came to follow meanwhile or the hub
@@ -151,6 +152,8 @@ public:
     static std::string account_followed_text();
     // "The exchange account of this secret is the leader's own"
     static std::string leader_account_text();
+    // "The follower that left the exchange account of this secret is still ending its requests: try again later"
+    static std::string account_leaving_text();
     // "A follower with id <id> is being created: try again later"
     static std::string being_created_text(const std::string& user_id);
 

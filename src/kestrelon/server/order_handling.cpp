@@ -144,7 +144,7 @@ Awaitable<void> handle_order_update(FollowerEntry& entry, UnifiedOrderUpdate upd
     }
     count_handled(entry);
     if (failure) {
-        KN_LOG_ERROR(create_log_target, "Failed to call handle_order_update for ({}) {}",
+        KN_LOG_ERROR(create_log_target, "{}Failed to call handle_order_update for ({}) {}", entry.prefix,
                      platform::text::escaped(entry.copy_trade_id), *failure);
     }
 }

@@ -262,14 +262,16 @@ Awaitable<TraderResult<std::shared_ptr<const LinearAccount>>> open_linear_accoun
     co_return co_await std::move(building);
 }
 
+// `account` begins the line of a failure (a copy-trading follower's `[follower "<user id>"] `).
 Awaitable<TraderResult<SharedRestClient>> create_rest_client(const ExchangeAccess& access,
                                                              const ExchangeCredentials& credential,
-                                                             const zq_core::domain::SharedCache& cache) {
+                                                             const zq_core::domain::SharedCache& cache,
+                                                             std::string account) {
     auto creating = access.rest_client(credential, cache);
     auto created = co_await std::move(creating);
     if (!created) {
         GeneralError error("Failed creating an exchange rest client: " + created.error().message());
-        utils::log_error_text(error.message());
+        utils::log_error_text(account + error.message());
         co_return std::unexpected(std::move(error));
     }
     co_return std::move(*created);
@@ -397,7 +399,7 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     if (!opened) co_return std::unexpected(std::move(opened.error()));
     const std::shared_ptr<const LinearAccount> linear = std::move(*opened);
 
-    auto creating = create_rest_client(access, credential, cache);
+    auto creating = create_rest_client(access, credential, cache, records::account_prefix(params));
     auto created = co_await std::move(creating);
     if (!created) {
         co_await close_clients(nullptr, linear);
@@ -630,7 +632,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         auto learning =
             learn_open_orders(rest_, *inner_->ledger, state_.symbols, subscribed_at, inner_->account_prefix);
         if (auto failed = co_await std::move(learning)) {
-            utils::log_error_text(*failed);
+            utils::log_error_text(inner_->account_prefix + *failed);
             co_return std::unexpected(GeneralError(std::move(*failed)));
         }
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));

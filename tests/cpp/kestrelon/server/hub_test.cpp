@@ -649,6 +649,31 @@ zq_core::domain::UnifiedOrderUpdate copy_update(const std::string& id, OrderSide
     return update;
 }
 
+// A held close still unsent when the leader's next order of its symbol reaches the follower is tried once more, then
+// given up with one ERROR naming what the follower's books hold, said to be unverified: its stream is behind.
+TEST_F(HubTest, AHeldCloseGivenUpSaysTheFollowersBooksAreNotVerified) {
+    platform::log::ScopedCapture capture;
+    start();
+    auto follower = std::make_shared<FakeFollower>(events);
+    follower->behind = true;
+    follower->catch_ups_refused = 1000;
+    follower->positions = {{kBtc, OrderSide::Buy, 0.01}};
+    ASSERT_TRUE(add(user("f"), follower));
+    publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, kBtc});
+    publish(open_request());
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; })) << capture->report();
+    EXPECT_TRUE(std::holds_alternative<runtime::request::Open>(follower->requests[0]));
+    EXPECT_TRUE(capture->logged(
+        {.level = platform::log::Level::Error,
+         .message =
+             "[COPY_TRADE ct-f(f@example.com)] The leader's close of the long BTC/USDT position (0.01) was not "
+             "sent: what its copies hold could not be read (Too many visits!) before the leader's next order of "
+             "BTC/USDT; the follower holds 0.01 BTC/USDT long of its copies by its books, which are not verified "
+             "while its order stream is behind: see on the account what its copies hold of what the leader "
+             "closed, and close that"}))
+        << capture->report();
+}
+
 // A follower's request waiting to be sent again holds up none of its other work: the leader's next requests reach the
 // follower while its copy's cancel waits, and the cancel goes out once it is due, in its turn. The hub's end waits for
 // none of them: one that would wait a minute is dropped at once, said at ERROR.
@@ -949,6 +974,29 @@ TEST_F(HubTest, ClosingClosesEveryFollowerThatJoinedAndOneThatJoinsLate) {
     EXPECT_EQ(run(hub->size()), 0u);
 }
 
+// A follower that left the table still acts on its account until it has closed (its stop's wind-down, a deletion's
+// cancels): no follower is made on that account meanwhile (a creation to try again later), and one is once it has.
+TEST_F(HubTest, AnAccountIsFollowedAgainOnlyOnceTheFollowerThatLeftItHasClosed) {
+    start(server::HubSettings{.wind_down_limit = std::chrono::milliseconds(200)});
+    auto first = std::make_shared<FakeFollower>(events);
+    first->orders = {{"o-1", kBtc}};
+    first->withholds_ends = true;
+    ASSERT_TRUE(add(user("a"), first, params(0.2), nullptr, "account-1"));
+    publish(open_request());
+    ASSERT_TRUE(wait_until([&] { return first->requests.size() == 1; }));
+    first->set_drawdown(0.5);
+    publish(update());
+    ASSERT_TRUE(wait_until([&] { return first->cancels == 1; }));  // its wind-down has begun
+    auto refused = add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), Hub::account_leaving_text());
+    support::eventually("a follower made on account-1 once a has closed", [&] {
+        return add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1").has_value();
+    });
+    std::lock_guard lock(events.mutex());
+    EXPECT_EQ(first->ended, 1u);
+}
+
 // One follower per user id, whatever e-mail address its token carries, and one per exchange account; a creation
 // still under way holds its user and its account.
 TEST_F(HubTest, RefusesASecondFollowerOfAUserOrAnAccountAndAFullTable) {
@@ -984,9 +1032,11 @@ TEST_F(HubTest, RefusesASecondFollowerOfAUserOrAnAccountAndAFullTable) {
     // A refused claim, and a creation that ended, leave nothing held.
     ASSERT_TRUE(add(user("d"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-3"));
 
-    // Any token of the user removes its follower; the account is free again.
+    // Any token of the user removes its follower; the account is free again once it has closed.
     EXPECT_TRUE(remove(User{"a", "new@example.com", "third token"}));
-    ASSERT_TRUE(add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1"));
+    support::eventually("a follower made on account-1 once a has closed", [&] {
+        return add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1").has_value();
+    });
     auto full = add(user("e"), std::make_shared<FakeFollower>(events));
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error(), "The limit of 3 followers has been reached");

@@ -96,6 +96,27 @@ TEST_F(ExchangeTraderTest, AFillUnderTheClientOrderIdOfAFollowersRefusedPlacemen
     run(trader->close());
 }
 
+// What fails as a follower's trader is made or opens its stream is said naming the follower, as its other lines are.
+TEST_F(ExchangeTraderTest, TheErrorsOfAFollowersTradersStartNameTheFollower) {
+    fakes->refuse_client = GeneralError("BitmartSpot has no REST client yet");
+    ASSERT_FALSE(build(follower_params("auth0|user0")).has_value());
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .message = "[follower \"auth0|user0\"] Failed creating an exchange rest client: "
+                                            "BitmartSpot has no REST client yet"}))
+        << capture->report();
+    fakes->refuse_client.reset();
+    auto trader = built(follower_params("auth0|user0"));
+    ASSERT_TRUE(trader);
+    fakes->refuse_next_request = GeneralError("open orders unavailable");
+    ASSERT_FALSE(run(trader->subscribe_order_update()).has_value());
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .message = "[follower \"auth0|user0\"] Failed to read the open orders of BTC/USDT as "
+                                            "the order stream opened: An error occurred while calling the exchange's "
+                                            "rest API: open orders unavailable"}))
+        << capture->report();
+    run(trader->close());
+}
+
 }  // namespace
 }  // namespace trader_exchange_trader_own_orders_test
 }  // namespace kestrelon::trader::exchange_trader_test
