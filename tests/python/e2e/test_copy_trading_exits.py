@@ -134,3 +134,64 @@ def test_a_cut_waiting_to_be_sent_again_holds_up_neither_the_follower_nor_the_ru
             f"{copies(bybit)[0]} to sell 0.004 (its order quantity becomes 0.004), which would sell 0.01 where the "
             "copy holds 0.004: the run ended before it was sent again; amend or cancel it on the account") in err, \
         err[-6000:]
+
+
+# The follower's copy of the leader's buy with exits; once the test has written "close", the leader closes half of it.
+HELD_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
+    class Strategy:
+        step = 0
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            Strategy.step += 1
+            close = float(data[topic][-1]["close"])
+            if Strategy.step == 1:
+                await call("POST", BODY)
+                await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
+                print("opened", flush=True)
+            elif Strategy.step < 100 and os.path.exists("close"):
+                Strategy.step = 100
+                await trader.close(m.OrderSide.Buy, 0.005, symbol)
+                print("closed", flush=True)
+        async def on_copy_trade_update(self, trader, update):
+            if update.trade_update is not None:
+                trade = update.trade_update
+                print("copy trade", trade.quantity, "sell" if "sell" in str(trade.side).lower() else "buy", flush=True)
+        async def on_datasource_interval(self, trader, topic, data): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, available_balance): pass
+        async def on_active_order_interval(self, trader, active_orders): pass
+        async def on_backtest_complete(self, trader): pass
+""") + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+
+
+def test_a_close_held_back_is_sent_by_itself_once_a_read_of_the_followers_books_passes(stand_ins, tmp_path,
+                                                                                     monkeypatch):
+    """While the follower's stream is down its copy's take-profit fills 0.004 unseen; the stream comes back, but the
+    reads of what it missed are refused (Bybit's 10006) as often as the recovery and the close itself ask, and the
+    recovery asks again only a minute later. The leader's close of 0.005, held back, goes out by itself once the
+    follower's own ask a second later passes, though the leader's candles keep coming every 100 ms and the leader
+    places nothing more."""
+    monkeypatch.setattr(stand_ins.market_data, "live_period", 0.1)
+    with follower_run(stand_ins, tmp_path, HELD_RUN, FOLLOWER_PASSPHRASE) as (process, bybit, lines, log):
+        read_until(process, lines, lambda lines: "opened" in lines, log)
+        wait_for(lambda: len(copies(bybit)) == 1 and len(exits_of(bybit, copies(bybit)[0])) == 2, "the copy's exits")
+        first = exits_of(bybit, copies(bybit)[0])
+        bybit["drop_stream"](FOLLOWER_KEY)
+        bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.004", "30000")
+        for _ in range(12):
+            bybit["refuse"](FOLLOWER_KEY, "/v5/execution/list", 10006, "Too many visits!")
+        bybit["accept_stream"]()
+        wait_for(lambda: "could not be read after the order stream was down" in log.read_text(),
+                 "the recovery's reads refused")
+        (tmp_path / "close").write_text("")
+        read_until(process, lines, lambda lines: "closed" in lines, log)
+        wait_for(lambda: any(o["side"] == "Sell" and o["qty"] == "0.005" and o["reduceOnly"] and
+                             o["orderStatus"] == "Filled" for o in follower_orders(bybit)), "the held close, sent")
+        read_until(process, lines, lambda lines: "copy trade 0.005 sell" in lines, log)
+    err = log.read_text()
+    assert "The leader's close of the long BTC/USDT position (0.005) is held back: " in err, err[-6000:]
+    assert ("The leader's close of the long BTC/USDT position (0.005), held back, is sent now: what its copies hold can "
+            "be read") in err, err[-6000:]
+    copied = [line for line in lines if line.startswith("copy trade")]
+    assert copied == ["copy trade 0.01 buy", "copy trade 0.004 sell", "copy trade 0.005 sell"], lines
