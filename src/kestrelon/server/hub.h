@@ -10,8 +10,13 @@
 // whose exchange is slow (or times out) delays only its own copies; the leader is never slowed by one.
 //
 // Locking: the table's lock is held only for in-memory work (find, insert, remove, queue, copy out the entries).
-// Each follower has a fair lock of its own around its strategy, taken by its task for each event and by its
-// order-update loop, so creation and deletion never wait for an exchange call.
+// Each follower has a fair lock of its own around its strategy, taken by its task for each event, by its
+// order-update loop and by its runner, so creation and deletion never wait for an exchange call.
+//
+// Requests sent again: one the exchange refused for a reason that may pass waits among the follower's requests
+// waiting (waiting_requests.h), and the follower's runner hands each to it in turn as it falls due, so that the wait
+// holds up nothing else of the follower. When the follower leaves the table they are dropped, each said, and the run's
+// end waits for none of them; its account is followed again only once it has closed.
 //
 // The drawdown: after a mirrored `Update`, at most once per `equity_interval` per follower, the hub reads the
 // follower's equity and records the fall below the highest equity seen since it joined, as a fraction of that
