@@ -12,38 +12,40 @@ from live_stand_ins import wait_for
 from test_live_session import (ACCOUNT_KEY, COPY_RUN, FOLLOWER_KEY, FOLLOWER_PASSPHRASE, follower_orders,
                                follower_run, read_until)
 
-# Step by step on candle closes: the strategy makes a follower and opens 0.01 with a take-profit and a stop-loss, then
-# prints "opened"; once the test has filled the follower's take-profit and written "taken", it opens again with exits
-# ("opened again"); once the test has lowered the follower's equity and written "fallen", the candles that follow
-# sample it and stop the follower. Every copy-trade update is printed.
-EXITS_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
-    class Strategy:
-        step = 0
-        async def on_init(self, trader): pass
-        async def on_candle_closed(self, trader, topic, symbol, data):
-            Strategy.step += 1
-            close = float(data[topic][-1]["close"])
-            if Strategy.step == 1:
-                await call("POST", BODY)
-                await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
-                print("opened", flush=True)
-            elif Strategy.step < 100 and os.path.exists("taken"):
-                Strategy.step = 100
-                await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
-                print("opened again", flush=True)
-        async def on_copy_trade_update(self, trader, update):
-            if update.stop_update is not None:
-                print("copy stopped", update.stop_update.value, flush=True)
-            if update.trade_update is not None:
-                trade = update.trade_update
-                print("copy trade", trade.quantity, "sell" if "sell" in str(trade.side).lower() else "buy", flush=True)
-        async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_backtest_complete(self, trader): pass
-""") + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+def exits_run(later_steps):
+    """A Live run whose strategy, on its first candle close, makes a follower and opens 0.01 with a take-profit and a
+    stop-loss, then prints "opened"; `later_steps` is the rest of its `on_candle_closed` (the step counter, the candle's
+    close and the symbol at hand). Every copy-trade update is printed."""
+    return COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
+        class Strategy(Quiet):
+            step = 0
+            async def on_candle_closed(self, trader, topic, symbol, data):
+                Strategy.step += 1
+                close = float(data[topic][-1]["close"])
+                if Strategy.step == 1:
+                    await call("POST", BODY)
+                    await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
+                    print("opened", flush=True)
+    """) + textwrap.indent(textwrap.dedent(later_steps), " " * 8) + textwrap.indent(textwrap.dedent("""
+            async def on_copy_trade_update(self, trader, update):
+                if update.stop_update is not None:
+                    print("copy stopped", update.stop_update.value, flush=True)
+                if update.trade_update is not None:
+                    trade = update.trade_update
+                    side = "sell" if "sell" in str(trade.side).lower() else "buy"
+                    print("copy trade", trade.quantity, side, flush=True)
+    """), " " * 4) + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+
+
+# Once the test has filled the follower's take-profit and written "taken", the strategy opens again with exits ("opened
+# again"); once the test has lowered the follower's equity and written "fallen", the candles that follow sample it and
+# stop the follower.
+EXITS_RUN = exits_run("""
+    elif Strategy.step < 100 and os.path.exists("taken"):
+        Strategy.step = 100
+        await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
+        print("opened again", flush=True)
+""")
 
 
 def exits_of(bybit, parent):
@@ -136,33 +138,13 @@ def test_a_cut_waiting_to_be_sent_again_holds_up_neither_the_follower_nor_the_ru
         err[-6000:]
 
 
-# The follower's copy of the leader's buy with exits; once the test has written "close", the leader closes half of it.
-HELD_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
-    class Strategy:
-        step = 0
-        async def on_init(self, trader): pass
-        async def on_candle_closed(self, trader, topic, symbol, data):
-            Strategy.step += 1
-            close = float(data[topic][-1]["close"])
-            if Strategy.step == 1:
-                await call("POST", BODY)
-                await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
-                print("opened", flush=True)
-            elif Strategy.step < 100 and os.path.exists("close"):
-                Strategy.step = 100
-                await trader.close(m.OrderSide.Buy, 0.005, symbol)
-                print("closed", flush=True)
-        async def on_copy_trade_update(self, trader, update):
-            if update.trade_update is not None:
-                trade = update.trade_update
-                print("copy trade", trade.quantity, "sell" if "sell" in str(trade.side).lower() else "buy", flush=True)
-        async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_backtest_complete(self, trader): pass
-""") + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+# Once the test has written "close", the leader closes half of its buy.
+HELD_RUN = exits_run("""
+    elif Strategy.step < 100 and os.path.exists("close"):
+        Strategy.step = 100
+        await trader.close(m.OrderSide.Buy, 0.005, symbol)
+        print("closed", flush=True)
+""")
 
 
 def test_a_close_held_back_is_sent_by_itself_once_a_read_of_the_followers_books_passes(stand_ins, tmp_path,

@@ -120,6 +120,18 @@ protected:
         return follower;
     }
 
+    // A follower "f" holding 0.01 long whose stream is behind and whose reads of what it missed are refused `refused`
+    // times, and the leader's close of 0.01 (held back).
+    std::shared_ptr<FakeFollower> holding_a_close(int refused) {
+        auto follower = std::make_shared<FakeFollower>(events);
+        follower->behind = true;
+        follower->catch_ups_refused = refused;
+        follower->positions = {{kBtc, OrderSide::Buy, 0.01}};
+        EXPECT_TRUE(add(User{"f", "f@example.com", "token-f"}, follower));
+        publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, kBtc});
+        return follower;
+    }
+
     std::size_t requests_of(const FakeFollower& follower) {
         std::lock_guard lock(events.mutex());
         return follower.requests.size();
@@ -654,12 +666,7 @@ zq_core::domain::UnifiedOrderUpdate copy_update(const std::string& id, OrderSide
 TEST_F(HubTest, AHeldCloseGivenUpSaysTheFollowersBooksAreNotVerified) {
     platform::log::ScopedCapture capture;
     start();
-    auto follower = std::make_shared<FakeFollower>(events);
-    follower->behind = true;
-    follower->catch_ups_refused = 1000;
-    follower->positions = {{kBtc, OrderSide::Buy, 0.01}};
-    ASSERT_TRUE(add(user("f"), follower));
-    publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, kBtc});
+    auto follower = holding_a_close(1000);
     publish(open_request());
     ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; })) << capture->report();
     EXPECT_TRUE(std::holds_alternative<runtime::request::Open>(follower->requests[0]));
@@ -732,11 +739,8 @@ TEST_F(HubTest, AHeldCloseIsAskedForAtDoublingWaitsWhateverTheLeaderSends) {
     platform::log::ScopedCapture capture;
     start(server::HubSettings{
         .held_close_times = {.look = milliseconds(10), .first_ask = milliseconds(50), .last_ask = milliseconds(200)}});
-    auto follower = std::make_shared<FakeFollower>(events);
-    follower->behind = true;
-    follower->catch_ups_refused = 6;  // the close's own ask, then five of the follower's
-    ASSERT_TRUE(add(user("f"), follower));
-    publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, kBtc});
+    // The close's own ask refused, then five of the follower's.
+    auto follower = holding_a_close(6);
     std::atomic<bool> closed{false};
     std::thread candles([&] {
         while (!closed.load()) {

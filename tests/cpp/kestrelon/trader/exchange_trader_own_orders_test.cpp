@@ -12,7 +12,18 @@ using zq_core::domain::OrderRequest;
 
 const CurrencyPair kBtc("BTC", "USDT");
 
-TEST_F(ExchangeTraderTest, AnUpdateHandedToAFollowersTraderBooksNothingOfAnOrderItDidNotPlace) {
+// A limit buy of 0.5 BTC/USDT at 27000 under client order id `client_id`.
+OrderRequest limit_buy(std::string client_id) {
+    OrderRequest request;
+    request.currency_pair = kBtc;
+    request.order_type = OrderType::limit();
+    request.quantity = 0.5;
+    request.price = 27000;
+    request.client_order_id = zq_core::domain::ClientOrderId(std::move(client_id));
+    return request;
+}
+
+TEST_F(ExchangeTraderTest, AFollowersTraderBooksTheOrdersItSentWhateverTheirAnswerAndNothingOfAnyOther) {
     // An update of the follower's account: order `exchange_id` under client order id `client` (none for one placed
     // by hand), a limit of 0.5 BTC/USDT with `filled` filled.
     const auto account_order = [](std::string exchange_id, std::string client, OrderStatus status, double filled) {
@@ -47,52 +58,26 @@ TEST_F(ExchangeTraderTest, AnUpdateHandedToAFollowersTraderBooksNothingOfAnOrder
     const auto history = trader->state().trades.find(kBtc);
     EXPECT_TRUE(history == trader->state().trades.end() || history->second.size() == 0) << rule;
 
-    // Its own order's fill, handed alike, is booked.
-    OrderRequest request;
-    request.currency_pair = kBtc;
-    request.order_type = OrderType::limit();
-    request.quantity = 0.5;
-    request.price = 27000;
-    request.client_order_id = zq_core::domain::ClientOrderId("client-own");
-    ASSERT_TRUE(run(trader->place_order(request)).has_value());
-    ASSERT_TRUE(trader->books_order("client-own", "ex-1", std::nullopt));
-    ASSERT_TRUE(
-        run(trader->handle_order_update(account_order("ex-1", "client-own", OrderStatus::Filled, 0.5))).has_value());
-    auto trade = next_of(*trades);
-    ASSERT_TRUE(trade.has_value());
-    EXPECT_EQ(trade->quantity, 0.5);
-    auto position = trader->position(kBtc);
-    ASSERT_TRUE(position.has_value());
-    EXPECT_EQ(position->long_.quantity, 0.5);
-    run(trader->close());
-}
-
-// A fill the follower's stream tells under the client order id one of its placements went out with is its fill,
-// whatever the placement's answer said: a refusal (which the exchange may have answered for an order it made) leaves
-// the order its own.
-TEST_F(ExchangeTraderTest, AFillUnderTheClientOrderIdOfAFollowersRefusedPlacementIsItsFill) {
-    auto trader = built(follower_params("auth0|user0"));
-    ASSERT_TRUE(trader);
-    auto trades = run(trader->subscribe_trade());
-    ASSERT_TRUE(trades.has_value());
-    OrderRequest request;
-    request.currency_pair = kBtc;
-    request.order_type = OrderType::limit();
-    request.quantity = 0.5;
-    request.price = 27000;
-    request.client_order_id = zq_core::domain::ClientOrderId("client-refused");
+    // Its own order's fill, handed alike, is booked; so is one of an order whose placement was refused: a fill under
+    // the client order id it went out with is the follower's, whatever the placement's answer said (the exchange may
+    // have answered so for an order it made).
+    ASSERT_TRUE(run(trader->place_order(limit_buy("client-own"))).has_value());
     fakes->refuse_next_request = GeneralError("Response has an error Unknown, on exchange_account_id bybit-linear_v5");
-    ASSERT_FALSE(run(trader->place_order(request)).has_value());
-    ASSERT_TRUE(trader->books_order("client-refused", "ex-1", std::nullopt));
-    UnifiedOrderUpdate filled = order_in("ex-1", OrderStatus::Filled, 0.5);
-    filled.client_order_id = "client-refused";
-    ASSERT_TRUE(run(trader->handle_order_update(filled)).has_value());
-    auto trade = next_of(*trades);
-    ASSERT_TRUE(trade.has_value());
-    EXPECT_EQ(trade->quantity, 0.5);
-    auto position = trader->position(kBtc);
-    ASSERT_TRUE(position.has_value());
-    EXPECT_EQ(position->long_.quantity, 0.5);
+    ASSERT_FALSE(run(trader->place_order(limit_buy("client-refused"))).has_value());
+    double held = 0;
+    for (const auto& [exchange_id, client_id] : {std::pair{"ex-1", "client-own"}, {"ex-2", "client-refused"}}) {
+        SCOPED_TRACE(client_id);
+        ASSERT_TRUE(trader->books_order(client_id, exchange_id, std::nullopt));
+        ASSERT_TRUE(run(trader->handle_order_update(account_order(exchange_id, client_id, OrderStatus::Filled, 0.5)))
+                        .has_value());
+        auto trade = next_of(*trades);
+        ASSERT_TRUE(trade.has_value());
+        EXPECT_EQ(trade->quantity, 0.5);
+        held += 0.5;
+        auto position = trader->position(kBtc);
+        ASSERT_TRUE(position.has_value());
+        EXPECT_EQ(position->long_.quantity, held);
+    }
     run(trader->close());
 }
 

@@ -140,8 +140,8 @@ protected:
         EXPECT_DOUBLE_EQ(position->long_.avg_price, price);
     }
 
-    // A limit buy of 0.01 at 26000, delivered as created; its exchange id.
-    std::string place_buy(const std::string& client_id) {
+    // A limit buy of 0.01 at 26000.
+    static OrderRequest buy(const std::string& client_id) {
         OrderRequest request;
         request.currency_pair = CurrencyPair("BTC", "USDT");
         request.order_type = OrderType::limit();
@@ -149,7 +149,12 @@ protected:
         request.quantity = 0.01;
         request.price = 26000;
         request.client_order_id = ClientOrderId(client_id);
-        auto placed = run(trader->place_order(request));
+        return request;
+    }
+
+    // That buy placed, delivered as created; its exchange id.
+    std::string place_buy(const std::string& client_id) {
+        auto placed = run(trader->place_order(buy(client_id)));
         EXPECT_TRUE(placed.has_value()) << (placed ? "" : placed.error().message());
         const auto created = next_update();
         EXPECT_EQ(created.status, OrderStatus::Created);
@@ -414,14 +419,7 @@ TEST_F(RecoveryTest, AnOrderAnsweredWithTheExchangesTimeoutAfterItWasMadeIsTheTr
                           support::ScriptedResponse{.headers = {{"Content-Type", "application/json"}},
                                                     .body = R"({"retCode":10000,"retMsg":"Server Timeout",)"
                                                             R"("result":{},"retExtInfo":{},"time":1})"});
-    OrderRequest request;
-    request.currency_pair = CurrencyPair("BTC", "USDT");
-    request.order_type = OrderType::limit();
-    request.side = OrderSide::Buy;
-    request.quantity = 0.01;
-    request.price = 26000;
-    request.client_order_id = ClientOrderId("unserved-1");
-    auto placed = run(trader->place_order(request));
+    auto placed = run(trader->place_order(buy("unserved-1")));
     ASSERT_FALSE(placed.has_value());
     const auto* sent = zq_core::domain::maybe_sent_order_of(placed.error());
     ASSERT_NE(sent, nullptr) << placed.error().message();

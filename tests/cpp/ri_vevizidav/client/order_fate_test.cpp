@@ -47,6 +47,12 @@ struct Venue {
     bool keeps_orders;  // its open orders follow the orders placed
 };
 
+// The exchange's error a REST failure carries; none when it carries none.
+const ExchangeError* exchange_error_of(const zq_core::client::rest::RestClientError& failure) {
+    const GeneralError* general = failure.exchange();
+    return general != nullptr ? general->get_if<ExchangeError>() : nullptr;
+}
+
 OrderRequest limit_order(CurrencyPair pair, double quantity) {
     OrderRequest order;
     order.currency_pair = std::move(pair);
@@ -135,9 +141,7 @@ TEST(OrderFate, AnOrderWhoseAnswerIsLostMayHaveBeenSentAndNamesItsClientOrderId)
             auto placed = run_to_result([&] { return client.place_order(order); });
 
             ASSERT_FALSE(placed.has_value());
-            const GeneralError* general = placed.error().exchange();
-            ASSERT_NE(general, nullptr) << placed.error().to_string();
-            const ExchangeError* error = general->get_if<ExchangeError>();
+            const ExchangeError* error = exchange_error_of(placed.error());
             ASSERT_NE(error, nullptr) << placed.error().to_string();
             EXPECT_EQ(error->kind(), ExchangeErrorKind::MaybeSent) << error->to_string();
             EXPECT_TRUE(error->message.starts_with("Order with client order id \"" + id + "\": ")) << error->message;
@@ -213,9 +217,7 @@ TEST(OrderFate, ARefusedPlacementIsNeverMaybeSent) {
         auto placed = run_to_result([&] { return (*client)->place_order(order); });
 
         ASSERT_FALSE(placed.has_value());
-        const GeneralError* general = placed.error().exchange();
-        ASSERT_NE(general, nullptr) << placed.error().to_string();
-        const ExchangeError* error = general->get_if<ExchangeError>();
+        const ExchangeError* error = exchange_error_of(placed.error());
         ASSERT_NE(error, nullptr) << placed.error().to_string();
         EXPECT_EQ(*error, c.error) << error->to_string();
         EXPECT_EQ(bybit.requests("/v5/order/create").size(), before + 1);  // sent once, never again
@@ -261,9 +263,7 @@ TEST(OrderFate, AnOrderTheExchangeFailedToServeMayHaveBeenSentWithTheExchangesCo
         auto placed = run_to_result([&] { return (*client)->place_order(order); });
 
         ASSERT_FALSE(placed.has_value());
-        const GeneralError* general = placed.error().exchange();
-        ASSERT_NE(general, nullptr) << placed.error().to_string();
-        const ExchangeError* error = general->get_if<ExchangeError>();
+        const ExchangeError* error = exchange_error_of(placed.error());
         ASSERT_NE(error, nullptr) << placed.error().to_string();
         EXPECT_EQ(*error,
                   ExchangeError::make(
