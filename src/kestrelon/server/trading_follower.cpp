@@ -192,11 +192,9 @@ Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(Placement plac
             said_made(placed);
             co_return placed;
         }
-        if (std::chrono::steady_clock::now() > limit) {
-            placed.unsent = " (the exchange does not know the order, which was not sent again: its request limit of " +
-                            limit_text + " had passed)";
-            co_return placed;
-        }
+        // Past its request limit it is not sent again: what became of it stays unknown (it may land yet), and its
+        // order stream tells what it does.
+        if (std::chrono::steady_clock::now() > limit) co_return placed;
         KN_LOG_INFO(log_target,
                     "{}{} was not made, as the order read back tells: it is sent again as it went out, under the same "
                     "client order id",

@@ -147,7 +147,8 @@ private:
     // or read, or the exchange failed to serve it), read back by its client order id a while later (a WARNING first)
     // through the trader, which books what the exchange tells of it, and, when the exchange does not know it, sent
     // again as it went out under the same client order id (StatefulTrader::send_again), which an exchange that made
-    // the first after all refuses as a duplicate (read back then). What it answered last; `made`: the order it may
+    // the first after all refuses as a duplicate (read back then); past its request limit it is not sent again, and
+    // stays one that may have been sent. What it answered last; `made`: the order it may
     // have placed (`order_id`) was read back as made; `unsent`: why it was not sent again though it might have been
     // (" (not sent again: ...)").
     using Placement =

@@ -36,7 +36,8 @@
 // <quantity> <price>" fills that much of the account's open order at that price (listed among the executions and
 // pushed; lost while the stream is dropped) and is answered "ok" ("unknown order" when it is not open). A refusal
 // with Bybit's rate-limit code 10006 names the limit's reset, half a second on, as Bybit does
-// ("X-Bapi-Limit-Reset-Timestamp").
+// ("X-Bapi-Limit-Reset-Timestamp"). A placement of a client order id ("orderLinkId") the account has placed before is
+// refused as Bybit refuses it (110072), a held one as it lands too.
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     support::BybitPrivateStandIn stream(ca, api_key, api_secret);
     stream.default_plan(stream_plan);
     support::BybitStandIn rest(ca, api_key, api_secret);
+    rest.refuse_repeated_client_order_ids();  // as Bybit refuses a second order of one "orderLinkId"
     for (std::size_t i = 0; i < account_keys.size(); ++i) {
         stream.add_account(account_keys[i], account_secrets[i]);
         rest.add_account(account_keys[i], account_secrets[i]);
