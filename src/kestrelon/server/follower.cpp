@@ -26,20 +26,33 @@ std::string leaders_close_text(const runtime::request::Close& close) {
            platform::text::display(close.symbol) + " position (" + platform::text::float_display(close.quantity) + ")";
 }
 
-void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding) {
-    KN_LOG_ERROR(log_target, "{}{} was not sent: {}; {}, which the leader closed: close it on the account", prefix,
-                 what, why, holding);
+void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding,
+                      bool verified) {
+    if (verified) {
+        KN_LOG_ERROR(log_target, "{}{} was not sent: {}; {}, which the leader closed: close it on the account", prefix,
+                     what, why, holding);
+        return;
+    }
+    KN_LOG_ERROR(log_target,
+                 "{}{} was not sent: {}; {} by its books, which are not verified while its order stream is behind: see "
+                 "on the account what its copies hold of what the leader closed, and close that",
+                 prefix, what, why, holding);
 }
 
-Awaitable<FollowerResult<CopyCancel>> Follower::cancel_copy(std::string client_order_id,
-                                                            zq_core::domain::CurrencyPair symbol) {
+Awaitable<void> Follower::cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                      CopyCancelEnded ended) {
     runtime::StrategyRequest cancel =
         runtime::request::Cancel{platform::text::Uuid::new_v4(), std::move(client_order_id), std::move(symbol)};
-    auto response = co_await dispatch(std::move(cancel));
+    auto dispatching = dispatch(std::move(cancel));
+    auto response = co_await std::move(dispatching);
     const auto* answer = std::get_if<runtime::response::Cancel>(&response);
-    if (answer == nullptr) co_return std::unexpected(std::string("the cancel was not answered as one"));
-    if (!answer->response) co_return std::unexpected(answer->response.error());
-    co_return CopyCancel::Cancelled;
+    if (answer == nullptr) {
+        ended(std::unexpected(std::string("the cancel was not answered as one")));
+    } else if (!answer->response) {
+        ended(std::unexpected(answer->response.error()));
+    } else {
+        ended(CopyCancel::Cancelled);
+    }
 }
 
 }  // namespace kestrelon::server

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "kestrelon/records/trade.h"
 #include "kestrelon/runtime/strategy_request.h"
+#include "kestrelon/server/waiting_requests.h"
 #include "kestrelon/trader/runtime_trader.h"
 #include "kestrelon/trader/trader_events.h"
 #include "platform/async/broadcast.h"
@@ -36,6 +38,7 @@ struct OpenOrder {
     zq_core::domain::CurrencyPair symbol;
     // An exit the exchange made of a copy's fill (its take-profit or stop-loss), not an order the follower placed.
     bool exit = false;
+    std::string client_order_id;  // none for an exit
 };
 
 // The order a close sent: its client order id, and the exchange's id once its placement was answered. `unanswered`:
@@ -75,12 +78,22 @@ std::string holding_text(const FollowerResult<std::vector<OpenPosition>>& held, 
 // "The leader's close of the long BTC/USDT position (0.01)": the close as a follower's lines name it.
 std::string leaders_close_text(const runtime::request::Close& close);
 // The ERROR of a leader's close that a follower did not send: "<prefix><what> was not sent: <why>; <holding>, which
-// the leader closed: close it on the account".
-void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding);
+// the leader closed: close it on the account". Not `verified` (its books were not read from the exchange since its
+// order stream fell behind): "...; <holding> by its books, which are not verified while its order stream is behind:
+// see on the account what its copies hold of what the leader closed, and close that".
+void say_close_unsent(std::string_view prefix, std::string_view what, std::string_view why, std::string_view holding,
+                      bool verified = true);
+
+// Told what the cancel of a copy came to: at once, or once a refusal that may pass has let it go out again.
+using CopyCancelEnded = std::function<void(FollowerResult<CopyCancel>)>;
 
 class Follower {
 public:
     virtual ~Follower() = default;
+
+    // Its requests that wait to be sent again (waiting_requests.h): the hub's runner sends each in turn as it falls
+    // due, and gives them up when the follower leaves the table.
+    WaitingRequests& waiting() { return waiting_; }
 
     // Carries out one mirrored strategy request on the follower's strategy.
     virtual Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) = 0;
@@ -110,11 +123,13 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
     // Cancels the follower's copy `client_order_id` of a leader's order (the leader cancelled it, or it was refused or
-    // is gone). A refusal that may pass (the exchange's rate limit, its own internal or timeout errors) is sent again
-    // as a cut of an exit is; a final refusal, or one that outlasted the tries, is read back before it is called a
-    // failure. The failure says why the copy may still rest. By default, a mirrored cancel through `dispatch`.
-    virtual Awaitable<FollowerResult<CopyCancel>> cancel_copy(std::string client_order_id,
-                                                              zq_core::domain::CurrencyPair symbol);
+    // is gone), `ended` told what it came to. A refusal that may pass (the exchange's rate limit, its own internal or
+    // timeout errors) is sent again as a cut of an exit is, waiting among the follower's requests waiting; a final
+    // refusal, or one that outlasted the tries, is read back before it is called a failure. The failure says why the
+    // copy may still rest (the follower's leaving before it was sent again too, but for its stop, which cancels it).
+    // By default, a mirrored cancel through `dispatch`.
+    virtual Awaitable<void> cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                        CopyCancelEnded ended);
     // The follower's own orders its trader believes unfinished: those the exchange no longer lists as open ended
     // without its order stream telling it (an outage), and are asked with follow_order. None for a follower that
     // keeps no such record.
@@ -132,6 +147,8 @@ public:
     virtual bool stream_behind() const { return false; }
     // Whether it is behind because it is down (else it is up again, and what it missed is not read yet).
     virtual bool stream_down() const { return false; }
+    // How many times its stream's recovery has read what the stream missed (StatefulTrader::order_stream_recoveries).
+    virtual std::uint64_t stream_recoveries() const { return 0; }
     // Asks the exchange what changed on the follower's orders of `symbol` while its stream was behind, and hands
     // what it tells to the follower's order updates, as the stream's recovery would once it is back.
     virtual Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) {
@@ -149,6 +166,9 @@ public:
     // Ends what the follower keeps open (its trader's streams and connections, its account's client) and completes
     // once that is gone; the follower reaches its account no more.
     virtual Awaitable<void> close() = 0;
+
+private:
+    WaitingRequests waiting_;
 };
 
 }  // namespace kestrelon::server

@@ -17,6 +17,7 @@
 #include "kestrelon/server/follower.h"
 #include "kestrelon/server/follower_params.h"
 #include "kestrelon/server/mirrored_orders.h"
+#include "kestrelon/server/waiting_requests.h"
 #include "kestrelon/runtime/strategy_request.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/mutex.h"
@@ -41,6 +42,18 @@ struct HeldClose {
     std::string why;
 };
 
+// How often a follower holding closes looks whether its books can be read again (`look`: its stream's own recovery is
+// seen so), and when it asks the exchange itself: `first_ask` after the hold, then at waits doubling up to `last_ask`.
+struct HeldCloseTimes {
+    std::chrono::steady_clock::duration look = std::chrono::milliseconds(250);
+    std::chrono::steady_clock::duration first_ask = std::chrono::seconds(1);
+    std::chrono::steady_clock::duration last_ask = std::chrono::seconds(30);
+};
+
+// What the follower is handed in turn, under its lock or by its task between a request's steps (order_handling.h):
+// an order update of its trader, or one of its requests waiting to be sent again whose time has come.
+using FollowerTurn = std::variant<zq_core::domain::UnifiedOrderUpdate, WaitingRequest>;
+
 struct FollowerEntry {
     User user;
     std::shared_ptr<Follower> follower;
@@ -56,14 +69,18 @@ struct FollowerEntry {
     // closes (its sender dropped) when the entry leaves the table.
     std::optional<platform::async::UnboundedSender<runtime::LeaderEvent>> pending;
     platform::async::TaskHandle worker;
+    // Hands the follower its requests waiting to be sent again as they fall due (waiting_requests.h); ends once the
+    // follower has left the table.
+    platform::async::TaskHandle runner;
 
-    // Held around every use of the follower's strategy: a mirrored request, an order update, the wind-down.
+    // Held around every use of the follower's strategy: a mirrored request, an order update, a request sent again,
+    // the wind-down.
     platform::async::FairAsyncMutex lock;
-    // While its task carries out a request under `lock`, the order updates that come are handed to that task instead
-    // of waiting for the lock (order_handling.h); set and reset by the task under `meanwhile_mutex`, each start told on
-    // `requests_started`.
+    // While its task carries out a request under `lock`, the turns that come (order updates, requests sent again) are
+    // handed to that task instead of waiting for the lock (order_handling.h); set and reset by the task under
+    // `meanwhile_mutex`, each start told on `requests_started`. None in the queue: look again at what waits.
     std::mutex meanwhile_mutex;
-    std::optional<platform::async::UnboundedSender<std::optional<zq_core::domain::UnifiedOrderUpdate>>> meanwhile;
+    std::optional<platform::async::UnboundedSender<std::optional<FollowerTurn>>> meanwhile;
     platform::async::BroadcastSender<std::monostate> requests_started =
         platform::async::broadcast<std::monostate>(1).first;
     // How many of its trader's order updates have been handled (or passed over once it forwards no more), each new
@@ -87,11 +104,17 @@ struct FollowerEntry {
     std::optional<double> peak_equity;
     std::optional<std::chrono::steady_clock::time_point> sampled_at;
     std::vector<zq_core::domain::CurrencyPair> symbols;
-    // The leader's closes held back, and when the follower asks again itself whether its books can be read (the
-    // wait doubling each time). Used by its task alone, or once that has ended.
+    // The leader's closes held back, when its task next looks whether its books can be read, and when the follower
+    // asks again itself (the wait doubling each time). Used by its task alone, or once that has ended.
     std::vector<HeldClose> held_closes;
+    HeldCloseTimes held_times;
+    std::chrono::steady_clock::time_point held_look_at;
     std::chrono::steady_clock::time_point held_ask_at;
     std::chrono::steady_clock::duration held_ask_wait{};
+
+    // How many recoveries of its order stream were looked at for the copies waiting to be cancelled once they show
+    // (copy_cancel.h). Under `lock`.
+    std::uint64_t recoveries_seen = 0;
 
     // The follower's copies of the leader's orders, under `copies_mutex` (the following thread records the leader's
     // answers without waiting for `lock`).

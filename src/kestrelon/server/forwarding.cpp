@@ -24,7 +24,7 @@ bool forward(FollowerEntry& entry, const CopyTradeChannel& channel, std::string_
     KN_LOG_INFO(create_log_target, "{}Received {}", entry.prefix, debug(item));
     auto sent = channel.send(make_event(std::move(item)));
     if (sent) return true;
-    KN_LOG_ERROR(create_log_target, "{}SendError({})", send_failed_text, debug(sent.error().value));
+    KN_LOG_ERROR(create_log_target, "{}{}SendError({})", entry.prefix, send_failed_text, debug(sent.error().value));
     return false;
 }
 
@@ -35,7 +35,9 @@ Awaitable<void> receive_and_forward(FollowerEntry& entry, trader::EventReceiver<
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
-            if (entry.forwards.load()) KN_LOG_ERROR(create_log_target, "{}{}", ended_text, next.error().debug());
+            if (entry.forwards.load()) {
+                KN_LOG_ERROR(create_log_target, "{}{}{}", entry.prefix, ended_text, next.error().debug());
+            }
             ended = true;
             co_return;
         }
@@ -79,7 +81,7 @@ Awaitable<void> order_updates_loop(std::shared_ptr<FollowerEntry> entry,
             continue;
         }
         KN_LOG_INFO(create_log_target, "{}Received {}", entry->prefix, debug(*next));
-        co_await take_order_update(*entry, std::move(*next));
+        co_await take_turn(*entry, std::move(*next));
     }
 }
 

@@ -38,9 +38,12 @@ void hold(FollowerEntry& entry, runtime::request::Close close, std::string why, 
                     "were refused ({}), so what its copies hold is not known; it is sent once they succeed",
                     entry.prefix, what, why);
     }
-    if (entry.held_closes.empty()) {
-        entry.held_ask_wait = kHeldCloseFirstAsk;
-        entry.held_ask_at = std::chrono::steady_clock::now() + entry.held_ask_wait;
+    // A close held anew starts the follower's asking over; one held again keeps its waits, which double.
+    if (!again && entry.held_closes.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        entry.held_ask_wait = entry.held_times.first_ask;
+        entry.held_ask_at = now + entry.held_ask_wait;
+        entry.held_look_at = now + entry.held_times.look;
     }
     entry.held_closes.push_back(HeldClose{std::move(close), std::move(why)});
 }
@@ -97,14 +100,20 @@ Awaitable<void> carry_out_close(FollowerEntry& entry, runtime::request::Close cl
     co_await carry_out(entry, std::move(close), false);
 }
 
+std::optional<std::chrono::steady_clock::time_point> next_held_close_look(const FollowerEntry& entry) {
+    if (entry.held_closes.empty()) return std::nullopt;
+    return entry.held_look_at;
+}
+
 Awaitable<void> retry_held_closes(FollowerEntry& entry) {
     if (entry.held_closes.empty()) co_return;
+    const auto now = std::chrono::steady_clock::now();
+    entry.held_look_at = now + entry.held_times.look;
     // Once the stream's recovery has read what it missed the books are the exchange's; before, the follower asks
     // itself now and then.
     if (entry.follower->stream_behind()) {
-        const auto now = std::chrono::steady_clock::now();
         if (now < entry.held_ask_at) co_return;
-        entry.held_ask_wait = std::min<std::chrono::steady_clock::duration>(entry.held_ask_wait * 2, kHeldCloseLastAsk);
+        entry.held_ask_wait = std::min(entry.held_ask_wait * 2, entry.held_times.last_ask);
         entry.held_ask_at = now + entry.held_ask_wait;
     }
     std::vector<HeldClose> held_closes = take_held(entry, std::nullopt);
@@ -122,8 +131,10 @@ Awaitable<void> give_up_held_closes(FollowerEntry& entry, std::optional<zq_core:
         std::vector<zq_core::domain::CurrencyPair> symbols(1, held.close.symbol);
         auto positions = co_await entry.follower->open_positions(std::move(symbols));
         const std::string why = "what its copies hold could not be read (" + held.why + ") " + std::string(when);
+        // Books not read from the exchange since the stream fell behind are what the follower believes, no more.
         say_close_unsent(entry.prefix, leaders_close_text(held.close), why,
-                         holding_text(positions, held.close.order_side, held.close.symbol));
+                         holding_text(positions, held.close.order_side, held.close.symbol),
+                         !entry.follower->stream_behind());
     }
 }
 

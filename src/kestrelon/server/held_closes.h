@@ -6,8 +6,9 @@
 // copies' exits' fills) is booked (settle_books), and what the close did is asked after it, so that its copies' exits
 // are cut to what is left. When that cannot be read, the close is held back (one WARNING saying what was refused: the
 // stream, or the reads of what it missed) and sent, sized from what the exchange then says, as soon as the books can
-// be read: once the stream's recovery has read what it missed, or the follower's own asking succeeds (`retry`). A
-// later close of the same side takes it along. Before the follower acts on the leader's next order of the symbol it
+// be read: once the stream's recovery has read what it missed, or the follower's own asking succeeds (`retry`), each
+// looked at on the follower's own times, whatever the leader sends meanwhile. A later close of the same side takes it
+// along. Before the follower acts on the leader's next order of the symbol it
 // is tried once more, and given up when it still cannot be sent (its books would then mix it with the new copy),
 // and so is one left when the follower leaves the table other than by its stop (whose close takes what the copies
 // hold): each given up is an ERROR naming the follower and what it holds.
@@ -27,18 +28,16 @@
 
 namespace kestrelon::server {
 
-// How often a follower holding closes looks whether its books can be read again: its stream's own recovery is seen
-// at once; the follower asks the exchange itself after kHeldCloseFirstAsk, doubling up to kHeldCloseLastAsk.
-inline constexpr std::chrono::milliseconds kHeldCloseTick{250};
-inline constexpr std::chrono::seconds kHeldCloseFirstAsk{1};
-inline constexpr std::chrono::seconds kHeldCloseLastAsk{30};
+// When the follower's task next looks at its held closes; none while it holds none.
+std::optional<std::chrono::steady_clock::time_point> next_held_close_look(const FollowerEntry& entry);
 
 // The leader's close (a held close of its symbol and side taken along), sent or held back. The caller holds the
 // follower's lock as its task in a request (while_requesting).
 platform::async::Awaitable<void> carry_out_close(FollowerEntry& entry, runtime::request::Close close);
 
-// Sends the held closes whose books can be read now, as carry_out_close does. The caller holds the follower's lock
-// as its task in a request.
+// Sends the held closes whose books can be read now, as carry_out_close does: at once once the stream's recovery has
+// read what it missed, else when the follower's own ask is due (the next one a doubled wait later). The next look is
+// due `look` later. The caller holds the follower's lock as its task in a request.
 platform::async::Awaitable<void> retry_held_closes(FollowerEntry& entry);
 
 // Tries the held closes of `symbol` (all: none) once more, and gives up those that still cannot be sent, one ERROR

@@ -119,19 +119,12 @@ Awaitable<void> with_follower(FollowerEntry& entry, F operation) {
     }
 }
 
-// Why a follower leaves the table.
-enum class Leaving : std::uint8_t {
-    Stopped,  // by its drawdown: wound down
-    Deleted,  // its exits are cancelled
-    RunEnds,  // the hub closes: its account stays as it is
-};
-
 // The leader's closes the follower still holds back when it leaves: the stop's close takes what its copies hold;
 // otherwise each is given up, an ERROR naming what the follower holds.
-Awaitable<void> leave_held_closes(FollowerEntry& entry, Leaving leaving) {
+Awaitable<void> leave_held_closes(FollowerEntry& entry, Departure leaving) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
         auto guard = co_await entry.lock.lock();
-        if (leaving == Leaving::Stopped) {
+        if (leaving == Departure::Stopped) {
             for (const HeldClose& held : entry.held_closes) {
                 KN_LOG_INFO(log_target, "{}{}, held back, is left to the stop's close", entry.prefix,
                             leaders_close_text(held.close));
@@ -140,7 +133,7 @@ Awaitable<void> leave_held_closes(FollowerEntry& entry, Leaving leaving) {
             co_return;
         }
         const std::string_view when =
-            leaving == Leaving::Deleted ? "before the follower was deleted" : "before the run ended";
+            leaving == Departure::Deleted ? "before the follower was deleted" : "before the run ended";
         co_await give_up_held_closes(entry, std::nullopt, when, false);
     });
     if (failure) KN_LOG_ERROR(log_target, "{}Failed to give up the leader's held closes: {}", entry.prefix, *failure);
@@ -149,12 +142,14 @@ Awaitable<void> leave_held_closes(FollowerEntry& entry, Leaving leaving) {
 // A follower that has left the table: once its task has ended (its current event, if any, done), wound down when
 // its drawdown stopped it (within `wind_down_limit`); when it was deleted, what it did before is booked and reaches
 // the leader (what its order stream missed, asked of the exchange) and its exits are cancelled; then closed.
-Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker, Leaving leaving,
+Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::TaskHandle worker,
+                       platform::async::TaskHandle runner, Departure leaving,
                        std::chrono::steady_clock::duration wind_down_limit) {
     co_await worker.join();
+    co_await runner.join();
     if (!entry->held_closes.empty()) co_await leave_held_closes(*entry, leaving);
-    if (leaving == Leaving::Stopped) co_await wind_down(entry, wind_down_limit);
-    if (leaving == Leaving::Deleted) {
+    if (leaving == Departure::Stopped) co_await wind_down(entry, wind_down_limit);
+    if (leaving == Departure::Deleted) {
         co_await settle_before_leaving(*entry);
         co_await cancel_exits(*entry);
     }
@@ -199,34 +194,52 @@ struct Hub::Table {
     std::mutex claims_mutex;
     std::unordered_set<std::string> creating_users;
     std::unordered_set<std::string> creating_accounts;
-    // Under `mutex`: the closing of each follower that left, and whether the hub has closed.
-    std::vector<platform::async::TaskHandle> retiring;
+    // Under `mutex`: the closing of each follower that left (and the follower, whose sends are cut short once the run
+    // ends), and whether the hub has closed.
+    struct Retiring {
+        platform::async::TaskHandle end;
+        std::weak_ptr<Follower> follower;
+        std::optional<std::string> account;  // claimed until the follower has closed
+    };
+    std::vector<Retiring> retiring;
     bool closed = false;
 
     // Under `mutex`: takes the entry out of everything that works through the table (its queue closes; its
     // forwarding sends nothing more at the hub's end) and has it retired, which ends its forwarding once it has
     // closed; wound down first, within `wind_down_limit`, when its drawdown stopped it.
-    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, Leaving leaving,
+    void retire(const platform::async::Executor& ex, std::shared_ptr<FollowerEntry> entry, Departure leaving,
                 std::chrono::steady_clock::duration wind_down_limit = {}) {
-        leave(*entry, leaving != Leaving::RunEnds);
+        leave(*entry, leaving);
         auto worker = std::move(entry->worker);
-        std::erase_if(retiring, [](const platform::async::TaskHandle& task) { return task.is_finished(); });
-        retiring.push_back(platform::async::spawn_owned(
-            ex, server::retire(std::move(entry), std::move(worker), leaving, wind_down_limit),
-            "copy-trade follower end"));
+        auto runner = std::move(entry->runner);
+        std::erase_if(retiring, [](const Retiring& task) { return task.end.is_finished(); });
+        std::weak_ptr<Follower> follower = entry->follower;
+        std::optional<std::string> account = entry->account;
+        retiring.push_back(Retiring{
+            platform::async::spawn_owned(
+                ex, server::retire(std::move(entry), std::move(worker), std::move(runner), leaving, wind_down_limit),
+                "copy-trade follower end"),
+            std::move(follower), std::move(account)});
     }
 
-    // `forwarded`: its events still reach the leader until it has closed (a follower stopped by its drawdown, or
-    // deleted: what its wind-down and its last orders did).
-    static void leave(FollowerEntry& entry, bool forwarded = false) {
+    // Its events still reach the leader until it has closed when its drawdown stopped it or it was deleted (what its
+    // wind-down and its last orders did). Its requests waiting to be sent again are given up.
+    static void leave(FollowerEntry& entry, Departure departure) {
         entry.removed = true;
-        if (!forwarded) entry.forwards = false;
+        if (departure == Departure::RunEnds) entry.forwards = false;
         entry.pending.reset();
+        entry.follower->waiting().give_up(departure);
     }
 
     // Under `mutex`: whether a follower in the table trades on `account`.
     bool followed(const std::string& account) const {
         return std::ranges::any_of(entries, [&](const auto& each) { return each.second->account == account; });
+    }
+    // Under `mutex`: whether a follower that left the table still acts on `account` (its wind-down, a deletion's
+    // cancels): the account is not followed again before it has closed.
+    bool leaving(const std::string& account) const {
+        return std::ranges::any_of(
+            retiring, [&](const Retiring& task) { return task.account == account && !task.end.is_finished(); });
     }
 };
 
@@ -242,11 +255,12 @@ Hub::~Hub() {
     // Nothing else runs on the table once the hub goes: every forwarding task ends with it, and every follower's
     // task once its current event is done. A follower's wind-down goes on.
     for (auto& [user, entry] : table_->entries) {
-        Table::leave(*entry);
+        Table::leave(*entry, Departure::RunEnds);
         entry->forwarding.fire();
         entry->worker.detach();
+        entry->runner.detach();
     }
-    for (auto& task : table_->retiring) task.detach();
+    for (auto& task : table_->retiring) task.end.detach();
 }
 
 runtime::CopyTradeFeed Hub::subscribe_copy_trade_updates() const { return copy_trades_.subscribe(); }
@@ -258,6 +272,10 @@ std::string Hub::duplicate_text(const User& user) {
 std::string Hub::account_followed_text() { return "The exchange account of this secret is followed already"; }
 
 std::string Hub::leader_account_text() { return "The exchange account of this secret is the leader's own"; }
+
+std::string Hub::account_leaving_text() {
+    return "The follower that left the exchange account of this secret is still ending its requests: try again later";
+}
 
 std::string Hub::being_created_text(const std::string& user_id) {
     return "A follower with id " + user_id + " is being created: try again later";
@@ -302,6 +320,7 @@ Awaitable<std::expected<void, HubRefusal>> Hub::claim_account(Reservation& reser
     auto guard = co_await table_->mutex.lock();
     if (table_->followed(account))
         co_return std::unexpected(HubRefusal{Reason::AccountFollowed, account_followed_text()});
+    if (table_->leaving(account)) co_return std::unexpected(HubRefusal{Reason::InProgress, account_leaving_text()});
     std::lock_guard claims(table_->claims_mutex);
     if (reservation.account_) table_->creating_accounts.erase(*reservation.account_);
     if (table_->creating_accounts.contains(account)) {
@@ -332,11 +351,16 @@ Awaitable<std::expected<void, HubRefusal>> Hub::add(Reservation reservation, New
                 HubRefusal{HubRefusal::Reason::Duplicate, duplicate_text(table_->entries.at(follower.user.id)->user)};
         } else if (entry->account && table_->followed(*entry->account)) {
             refused = HubRefusal{HubRefusal::Reason::AccountFollowed, account_followed_text()};
+        } else if (entry->account && table_->leaving(*entry->account)) {
+            refused = HubRefusal{HubRefusal::Reason::InProgress, account_leaving_text()};
         } else {
             auto [pending, events] = platform::async::unbounded_queue<runtime::LeaderEvent>();
             entry->pending.emplace(std::move(pending));
+            entry->held_times = settings_.held_close_times;
+            entry->recoveries_seen = follower.follower->stream_recoveries();
             entry->worker = platform::async::spawn_owned(ex_, follow(weak_from_this(), entry, std::move(events)),
                                                          "copy-trade follower");
+            entry->runner = platform::async::spawn_owned(ex_, send_when_due(entry), "copy-trade follower's retries");
             table_->entries.emplace(follower.user.id, entry);
         }
     }
@@ -363,20 +387,24 @@ Awaitable<Hub::Removal> Hub::remove(User user) {
     }
     std::shared_ptr<FollowerEntry> removed = std::move(found->second);
     table_->entries.erase(found);
-    table_->retire(ex_, std::move(removed), Leaving::Deleted);
+    table_->retire(ex_, std::move(removed), Departure::Deleted);
     co_return Removal::Removed;
 }
 
 Awaitable<void> Hub::close() {
-    std::vector<platform::async::TaskHandle> retiring;
+    std::vector<Table::Retiring> retiring;
     {
         auto guard = co_await table_->mutex.lock();
         table_->closed = true;
-        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, Leaving::RunEnds);
+        for (auto& [user, entry] : table_->entries) table_->retire(ex_, entry, Departure::RunEnds);
         table_->entries.clear();
         retiring.swap(table_->retiring);
     }
-    for (const auto& task : retiring) co_await task.join();
+    // What the followers that left before still send is cut short: the run's end waits for none of it.
+    for (const auto& task : retiring) {
+        if (auto follower = task.follower.lock()) follower->waiting().end_run();
+    }
+    for (const auto& task : retiring) co_await task.end.join();
 }
 
 Awaitable<std::size_t> Hub::size() {
@@ -439,20 +467,23 @@ Awaitable<void> Hub::queue_for_followers(const runtime::LeaderEvent& event) {
 Awaitable<void> Hub::follow(std::weak_ptr<Hub> hub, std::shared_ptr<FollowerEntry> entry,
                             platform::async::QueueReceiver<runtime::LeaderEvent> pending) {
     for (;;) {
+        // While it holds closes back, it looks whether its books can be read again at its own times, whatever the
+        // leader sends meanwhile: a look that is due comes before the next event.
+        const auto look = next_held_close_look(*entry);
+        if (look && *look <= std::chrono::steady_clock::now()) {
+            if (!hub.lock() || entry->removed.load()) co_return;
+            co_await with_follower(*entry, [&]() -> Awaitable<void> { co_await retry_held_closes(*entry); });
+            continue;
+        }
         std::optional<runtime::LeaderEvent> next;
-        if (entry->held_closes.empty()) {
+        if (!look) {
             auto received = co_await pending.recv();
             if (received) next = std::move(*received);
         } else {
-            // While it holds closes back, it looks now and then whether its books can be read again.
-            auto waited = co_await platform::async::timeout(kHeldCloseTick, pending.recv());
-            if (!waited) {
-                auto self = hub.lock();
-                if (!self || entry->removed.load()) co_return;
-                co_await with_follower(*entry, [&]() -> Awaitable<void> { co_await retry_held_closes(*entry); });
-                continue;
-            }
-            if (*waited) next = std::move(**waited);
+            auto waited = co_await platform::async::race(platform::async::RaceStart::InOrder, pending.recv(),
+                                                         platform::async::sleep_until(*look));
+            if (waited.index() == 1) continue;  // the look is due
+            if (auto& received = std::get<0>(waited)) next = std::move(*received);
         }
         if (!next || entry->removed.load()) co_return;  // the entry left the table: its queue closed
         auto self = hub.lock();
@@ -482,7 +513,7 @@ Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& e
     (void)copy_trades_.send(runtime::copy_trade::Stopped{
         entry->user.id, entry->copy_trade_id, statistics::ValueWithTime{drawdown, zq_core::utils::now_utc()}});
     table_->entries.erase(found);
-    table_->retire(ex_, entry, Leaving::Stopped, settings_.wind_down_limit);
+    table_->retire(ex_, entry, Departure::Stopped, settings_.wind_down_limit);
     co_return true;
 }
 

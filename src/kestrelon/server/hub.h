@@ -10,8 +10,13 @@
 // whose exchange is slow (or times out) delays only its own copies; the leader is never slowed by one.
 //
 // Locking: the table's lock is held only for in-memory work (find, insert, remove, queue, copy out the entries).
-// Each follower has a fair lock of its own around its strategy, taken by its task for each event and by its
-// order-update loop, so creation and deletion never wait for an exchange call.
+// Each follower has a fair lock of its own around its strategy, taken by its task for each event, by its
+// order-update loop and by its runner, so creation and deletion never wait for an exchange call.
+//
+// Requests sent again: one the exchange refused for a reason that may pass waits among the follower's requests
+// waiting (waiting_requests.h), and the follower's runner hands each to it in turn as it falls due, so that the wait
+// holds up nothing else of the follower. When the follower leaves the table they are dropped, each said, and the run's
+// end waits for none of them; its account is followed again only once it has closed.
 //
 // The drawdown: after a mirrored `Update`, at most once per `equity_interval` per follower, the hub reads the
 // follower's equity and records the fall below the highest equity seen since it joined, as a fraction of that
@@ -43,6 +48,7 @@
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/copy_trade_channel.h"
 #include "kestrelon/server/follower.h"
+#include "kestrelon/server/follower_entry.h"
 #include "kestrelon/server/follower_params.h"
 #include "kestrelon/server/mirrored_orders.h"
 #include "platform/async/broadcast.h"
@@ -58,20 +64,20 @@ struct HubSettings {
     // How long a stopped follower's wind-down waits for its follower's order stream to tell the end of each order
     // it cancelled or placed, before the follower is closed without them.
     std::chrono::steady_clock::duration wind_down_limit = std::chrono::seconds(10);
+    // When a follower holding a leader's close back looks whether its books can be read again (held_closes.h).
+    HeldCloseTimes held_close_times;
     // The account the leader's run trades on (`zq_core::domain::account_of`): no follower is made on it, or every
     // leader order would be placed there twice. None: the run's account is not known.
     std::optional<std::string> leader_account;
 };
-
-struct FollowerEntry;
 
 // What a creation is answered once the server has stopped (503): the hub has closed, or is about to.
 inline constexpr std::string_view kServerStopped = "The copy-trading server has stopped";
 
 // Why the hub did not take a follower, and the answer's text. `Duplicate`: the user follows already;
 // `AccountFollowed`: another follower trades on the account; `LeaderAccount`: the leader's run trades on it;
-// `InProgress`: a creation of the same user, or on the
-// same account, has not ended yet.
+// `InProgress`: a creation of the same user, or on the same account, has not ended yet, or a follower that left the
+// account has not closed yet.
 struct HubRefusal {
     enum class Reason : std::uint8_t { Duplicate, AccountFollowed, LeaderAccount, InProgress, Full, Closed };
     Reason reason = Reason::Duplicate;
@@ -114,7 +120,8 @@ public:
     Awaitable<std::expected<Reservation, HubRefusal>> reserve(User user);
 
     // Claims the exchange account `account` (its API key and environment, never shown) for the reservation's
-    // follower; refused when the leader's run or another follower trades on it, or one is being made on it.
+    // follower; refused when the leader's run or another follower trades on it, one is being made on it, or one that
+    // left the table (deleted, or stopped by its drawdown) has not closed yet: it may still act on the account.
     Awaitable<std::expected<void, HubRefusal>> claim_account(Reservation& reservation, std::string account);
 
     // Registers the follower and starts its forwarding; refused when the user came to follow meanwhile or the hub
@@ -150,6 +157,8 @@ public:
     static std::string account_followed_text();
     // "The exchange account of this secret is the leader's own"
     static std::string leader_account_text();
+    // "The follower that left the exchange account of this secret is still ending its requests: try again later"
+    static std::string account_leaving_text();
     // "A follower with id <id> is being created: try again later"
     static std::string being_created_text(const std::string& user_id);
 

@@ -41,6 +41,12 @@ std::optional<MirroredOrders::Copy> MirroredOrders::shown(const std::string& ord
     return copy;
 }
 
+std::vector<MirroredOrders::Copy> MirroredOrders::awaiting_show() const {
+    std::vector<Copy> awaiting;
+    for (const auto& [id, copy] : to_cancel_.values) awaiting.push_back(copy);
+    return awaiting;
+}
+
 void MirroredOrders::opened(const Copy& copy, zq_core::domain::OrderSide side) {
     opening_.put(copy.order_id, Opening{copy.symbol, side});
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/text/uuid.h"
 #include "zq_core/domain/currency_pair.h"
@@ -51,6 +52,8 @@ public:
     void cancel_when_shown(Copy copy);
     // The follower's order `order_id` has shown on its account: the copy to cancel, once, when it is one of those.
     std::optional<Copy> shown(const std::string& order_id);
+    // The copies waiting so to be cancelled.
+    std::vector<Copy> awaiting_show() const;
 
     // The follower placed `copy`, an order of `side` that opens (not reduce-only).
     void opened(const Copy& copy, zq_core::domain::OrderSide side);

@@ -4,10 +4,12 @@
 #include <deque>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
 #include "kestrelon/server/copy_cancel.h"
+#include "kestrelon/server/guarded.h"
 #include "kestrelon/server/log_targets.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "platform/async/queue.h"
@@ -29,10 +31,25 @@ void count_handled(FollowerEntry& entry) {
     (void)entry.updates_counted.send(count);
 }
 
-// Hands `update` to the follower's task while it carries out a request; false when none is under way.
-bool hand_over(FollowerEntry& entry, const UnifiedOrderUpdate& update) {
+// Hands `turn` to the follower's task while it carries out a request; false when none is under way.
+bool hand_over(FollowerEntry& entry, const FollowerTurn& turn) {
     std::lock_guard lock(entry.meanwhile_mutex);
-    return entry.meanwhile && entry.meanwhile->send(update).has_value();
+    return entry.meanwhile && entry.meanwhile->send(turn).has_value();
+}
+
+// A request due to be sent again, sent (what it fails with said, as for a mirrored request).
+Awaitable<void> send_again(FollowerEntry& entry, WaitingRequest request) {
+    auto failure = co_await guarded(
+        [&]() -> Awaitable<void> { co_await entry.follower->waiting().carry_out(std::move(request)); });
+    if (failure) KN_LOG_ERROR(log_target, "{}Failed to send a request again: {}", entry.prefix, *failure);
+}
+
+Awaitable<void> take(FollowerEntry& entry, FollowerTurn turn) {
+    if (auto* update = std::get_if<UnifiedOrderUpdate>(&turn)) {
+        co_await handle_order_update(entry, std::move(*update));
+    } else {
+        co_await send_again(entry, std::get<WaitingRequest>(std::move(turn)));
+    }
 }
 
 // Whether `later` is of the order of `earlier`, or an exit made of it.
@@ -127,34 +144,43 @@ Awaitable<void> handle_order_update(FollowerEntry& entry, UnifiedOrderUpdate upd
     }
     count_handled(entry);
     if (failure) {
-        KN_LOG_ERROR(create_log_target, "Failed to call handle_order_update for ({}) {}",
+        KN_LOG_ERROR(create_log_target, "{}Failed to call handle_order_update for ({}) {}", entry.prefix,
                      platform::text::escaped(entry.copy_trade_id), *failure);
     }
 }
 
 void passed_over(FollowerEntry& entry) { count_handled(entry); }
 
-Awaitable<void> take_order_update(FollowerEntry& entry, UnifiedOrderUpdate update) {
+Awaitable<void> take_turn(FollowerEntry& entry, FollowerTurn turn) {
     auto started = entry.requests_started.subscribe();
     for (;;) {
-        if (hand_over(entry, update)) co_return;
+        if (hand_over(entry, turn)) co_return;
         auto locking = entry.lock.lock();
         auto starting = started.recv();
         auto first = co_await platform::async::race(platform::async::RaceStart::InOrder, std::move(locking),
                                                     std::move(starting));
         if (first.index() == 0) {
             auto guard = std::move(std::get<0>(first));
-            co_await handle_order_update(entry, std::move(update));
+            co_await take(entry, std::move(turn));
             co_return;
         }
-        // A request began while this waited: its task takes the update.
+        // A request began while this waited: its task takes the turn.
+    }
+}
+
+Awaitable<void> send_when_due(std::shared_ptr<FollowerEntry> entry) {
+    WaitingRequests& waiting = entry->follower->waiting();
+    for (;;) {
+        auto due = co_await waiting.next_due();
+        if (!due) co_return;
+        for (WaitingRequest& request : *due) co_await take_turn(*entry, std::move(request));
     }
 }
 
 Awaitable<void> while_requesting(FollowerEntry& entry, Awaitable<void> request) {
     using namespace boost::asio::experimental::awaitable_operators;
-    // What the loop hands over; none: what waits is looked at again (a placement may have been answered since).
-    auto [handed, taken] = platform::async::unbounded_queue<std::optional<UnifiedOrderUpdate>>();
+    // What the loops hand over; none: what waits is looked at again (a placement may have been answered since).
+    auto [handed, taken] = platform::async::unbounded_queue<std::optional<FollowerTurn>>();
     {
         std::lock_guard lock(entry.meanwhile_mutex);
         entry.meanwhile.emplace(std::move(handed));
@@ -176,10 +202,13 @@ Awaitable<void> while_requesting(FollowerEntry& entry, Awaitable<void> request) 
             if (!next) co_return;
             if (!*next) {
                 co_await release(entry, waiting);
-            } else if (waits(entry, waiting, **next)) {
-                waiting.push_back(std::move(**next));
+                continue;
+            }
+            auto* update = std::get_if<UnifiedOrderUpdate>(&**next);
+            if (update != nullptr && waits(entry, waiting, *update)) {
+                waiting.push_back(std::move(*update));
             } else {
-                co_await handle_order_update(entry, std::move(**next));
+                co_await take(entry, std::move(**next));
             }
         }
     };
@@ -197,10 +226,17 @@ Awaitable<void> while_requesting(FollowerEntry& entry, Awaitable<void> request) 
         failed = std::current_exception();
     }
     // What the request's failure left unhandled is handled still: the follower's books take every update.
+    std::vector<WaitingRequest> due;
     while (auto left = taken.try_recv()) {
-        if (*left) waiting.push_back(std::move(**left));
+        if (!*left) continue;
+        if (auto* update = std::get_if<UnifiedOrderUpdate>(&**left)) {
+            waiting.push_back(std::move(*update));
+        } else {
+            due.push_back(std::get<WaitingRequest>(std::move(**left)));
+        }
     }
     for (UnifiedOrderUpdate& update : waiting) co_await handle_order_update(entry, std::move(update));
+    for (WaitingRequest& request : due) co_await send_again(entry, std::move(request));
     if (failed) std::rethrow_exception(failed);
 }
 

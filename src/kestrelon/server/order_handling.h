@@ -2,16 +2,19 @@
 
 // Internal to the hub: how a follower's order updates are handled (booked by its strategy, its copies' exits cut to
 // what they hold, a copy of a leader's order that is gone cancelled as it shows, the wind-down told of each end), one
-// at a time and in the order its trader published them: under the follower's lock, or, while the follower's task
-// carries out a request under that lock, by that task between the request's steps, so that what can be booked
-// without the request's answer is booked at once rather than once the request is done (a placement may wait 10 s for
-// its answer, and an exit's fill meanwhile leaves the other exits of its copy resting for more than it holds).
+// at a time and in the order its trader published them, and its requests waiting to be sent again sent as they fall
+// due (waiting_requests.h), each in its turn: under the follower's lock, or, while the follower's task carries out a
+// request under that lock, by that task between the request's steps, so that what can be done without the request's
+// answer is done at once rather than once the request is done (a placement may wait 10 s for its answer, and an
+// exit's fill meanwhile leaves the other exits of its copy resting for more than it holds).
 //
-//     co_await take_order_update(entry, update);      // the order-update loop: each update in turn
+//     co_await take_turn(entry, update);              // the order-update loop: each update in turn
+//     co_await take_turn(entry, due);                 // the follower's runner: each request that falls due
 //     co_await while_requesting(entry, request());    // the follower's task, holding the lock
 //     co_await settle_books(entry, symbol);           // its order stream behind: what the exchange says, booked
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,15 +29,20 @@ inline constexpr std::chrono::seconds kBooksLimit{10};
 // Handles one order update of the follower. The caller holds the follower's lock, or is its task in a request.
 platform::async::Awaitable<void> handle_order_update(FollowerEntry& entry, zq_core::domain::UnifiedOrderUpdate update);
 
-// The order-update loop's step for one update, in turn: handed to the follower's task while it carries out a
-// request (one that begins while this waits for the lock takes it too), else handled under the follower's lock.
-platform::async::Awaitable<void> take_order_update(FollowerEntry& entry, zq_core::domain::UnifiedOrderUpdate update);
+// One turn of the follower (an order update, from its order-update loop; a request due to be sent again, from its
+// runner): handed to the follower's task while it carries out a request (one that begins while this waits for the
+// lock takes it too), else taken under the follower's lock.
+platform::async::Awaitable<void> take_turn(FollowerEntry& entry, FollowerTurn turn);
+
+// The follower's runner: each of its requests waiting to be sent again, taken in turn as it falls due, until the
+// follower has left the table.
+platform::async::Awaitable<void> send_when_due(std::shared_ptr<FollowerEntry> entry);
 
 // An update the loop takes and does not handle (the follower forwards no more): counted as handled.
 void passed_over(FollowerEntry& entry);
 
-// Carries out `request` for the follower's task, which holds the follower's lock. The order updates that come
-// meanwhile are handled as they come, between the request's steps (on the task's strand: never beside them), except
+// Carries out `request` for the follower's task, which holds the follower's lock. The turns that come meanwhile are
+// taken as they come, between the request's steps (on the task's strand: never beside them), except
 // those of an order whose placement has not been answered yet and the exits made of it (the follower's books take a
 // placed order's records after its answer), and the later updates of their orders: those wait until the placement is
 // answered, handled at the latest once the request is done, in their order. Whatever was handed over is handled

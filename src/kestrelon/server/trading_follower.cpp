@@ -13,6 +13,7 @@
 #include "kestrelon/trader/settlement_coin.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"
+#include "platform/text/duration.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/client/rest/rate_limit_retry.h"
@@ -54,10 +55,11 @@ FollowerFailure exchange_failure(std::string message, const zq_core::domain::Gen
 
 // How a cut or cancel of one of the follower's orders is sent again while the exchange refuses it for a reason that
 // may pass (its rate limit, its own internal or timeout errors), and how often one whose answer did not say what
-// became of it is sent at most (it is read back after each). The leader's close is a placement: sent again only
-// after a refusal for the rate limit, which carried nothing out.
+// became of it is sent at most (it is read back after each). A placement (a copy, a close) is sent again only after
+// a refusal for the rate limit, which carried nothing out, or once one whose answer did not say what became of it is
+// read back and unknown to the exchange: the exchange's other errors may have placed it (place_in_time).
 constexpr zq_core::client::rest::RateLimitRetry kChangeRetry{.passing_errors = true};
-constexpr zq_core::client::rest::RateLimitRetry kCloseRetry{};
+constexpr zq_core::client::rest::RateLimitRetry kPlacementRetry{};
 constexpr int kChangeSends = 3;
 
 // Why a request was refused, as its line says it: "for the exchange's rate limit", or "by the exchange (Type:
@@ -97,30 +99,218 @@ Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::Strategy
         auto closing = leaders_close(std::move(*close));
         co_return co_await std::move(closing);
     }
+    if (std::holds_alternative<runtime::request::Open>(request) ||
+        std::holds_alternative<runtime::request::Order>(request)) {
+        auto copying = copy_leaders_order(std::move(request));
+        co_return co_await std::move(copying);
+    }
     co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
+}
+
+bool TradingFollower::Placed::unknown() const {
+    return !made && unsent.empty() && !answer && zq_core::domain::maybe_sent_order_of(answer.error()) != nullptr;
+}
+
+Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(Placement place, const std::string& what,
+                                                                  const zq_core::domain::CurrencyPair& symbol,
+                                                                  platform::async::StopToken cut_short) {
+    const auto limit = std::chrono::steady_clock::now() + runtime::kStrategyResponseTimeout;
+    const std::string limit_text = platform::text::duration_debug(runtime::kStrategyResponseTimeout);
+    std::chrono::nanoseconds own_wait = kPlacementRetry.first_wait;
+    // The order to send again as it went out (its client order id), once the exchange was found not to know it.
+    std::optional<std::string> again;
+    // Whether the exchange made the order of `id`, as it tells when asked (booked as its stream would tell it); none
+    // when it could not be asked.
+    const auto made = [&](const std::string& id) -> Awaitable<std::optional<bool>> {
+        auto reading = trader_->follow_order(zq_core::domain::ClientOrderId(id), symbol);
+        auto read = co_await std::move(reading);
+        if (!read) co_return std::nullopt;
+        co_return *read != trader::FollowedOrder::Unknown;
+    };
+    const auto said_made = [&](Placed& placed) {
+        KN_LOG_INFO(log_target,
+                    "{}{} was made, as the order read back tells: what it does comes on the follower's order stream",
+                    prefix_, what);
+        placed.made = true;
+    };
+    for (int attempt = 1;; ++attempt) {
+        Placed placed{std::unexpected(strategy::StrategyError(""))};
+        if (again) {
+            auto sending = trader_->send_again(*again);
+            auto sent = co_await std::move(sending);
+            if (sent) {
+                placed.answer = std::optional<zq_core::domain::OrderResponse>(std::move(*sent));
+            } else {
+                placed.answer = std::unexpected(std::move(sent.error()));
+            }
+            placed.order_id = *again;
+        } else {
+            auto placing = place();
+            placed.answer = co_await std::move(placing);
+        }
+        if (placed.answer) co_return placed;
+        const auto* maybe = zq_core::domain::maybe_sent_order_of(placed.answer.error());
+        if (maybe != nullptr) placed.order_id = maybe->client_order_id;
+        // What may have been made is read back after the retry's own wait; what was refused for the rate limit is
+        // sent again once its reset has passed.
+        std::optional<zq_core::client::rest::RateLimitWait> wait;
+        if (maybe != nullptr) {
+            if (attempt <= kPlacementRetry.retries) {
+                wait = zq_core::client::rest::RateLimitWait{own_wait, std::nullopt, attempt, false};
+            }
+        } else {
+            wait = zq_core::client::rest::retry_wait(placed.answer.error(), kPlacementRetry, attempt, own_wait);
+        }
+        if (!wait) {
+            // An order sent again and refused may be a duplicate of the first, which the exchange made after all.
+            if (again && maybe == nullptr) {
+                auto reading = made(*again);
+                if (const auto known = co_await std::move(reading); known && *known) said_made(placed);
+            }
+            co_return placed;
+        }
+        if (maybe != nullptr) {
+            KN_LOG_WARN(log_target, "{}{} may have been sent ({}): the order is read back to learn whether it was made",
+                        prefix_, what, placed.answer.error().message());
+        } else if (std::chrono::steady_clock::now() + wait->pause > limit) {
+            placed.unsent = " (not sent again: its request limit of " + limit_text + " would pass first)";
+            co_return placed;
+        } else {
+            say_sent_again(prefix_, what, *wait, placed.answer.error());
+        }
+        auto waiting_out = wait_to_send_again(wait->pause, cut_short);
+        if (!co_await std::move(waiting_out)) {
+            if (maybe == nullptr) placed.unsent = " (not sent again: the follower left the table first)";
+            co_return placed;
+        }
+        own_wait *= 2;
+        if (maybe == nullptr) continue;
+        auto reading = made(placed.order_id);
+        const std::optional<bool> known = co_await std::move(reading);
+        if (!known) co_return placed;  // not read: its order stream tells what it did
+        if (*known) {
+            said_made(placed);
+            co_return placed;
+        }
+        // Past its request limit it is not sent again: what became of it stays unknown (it may land yet), and its
+        // order stream tells what it does.
+        if (std::chrono::steady_clock::now() > limit) co_return placed;
+        KN_LOG_INFO(log_target,
+                    "{}{} was not made, as the order read back tells: it is sent again as it went out, under the same "
+                    "client order id",
+                    prefix_, what);
+        again = placed.order_id;
+    }
 }
 
 Awaitable<runtime::StrategyResponse> TradingFollower::leaders_close(runtime::request::Close close) {
     if (auto refused = runtime::refuse_invalid_request(runtime::StrategyRequest(close))) co_return std::move(*refused);
     const std::optional<Unclosable> left = unclosable(close.order_side, close.quantity, close.symbol);
     const std::string what = leaders_close_text(close);
-    const auto told = [&](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
-        say_sent_again(prefix_, what, wait, error);
+    const Placement place = [this, close] {
+        return strategy::common::close_order(*strategy_, close.order_side, close.quantity, close.symbol,
+                                             {prefix_, true});
     };
-    const auto ask = [&] { return strategy_->close(close.order_side, close.quantity, close.symbol); };
-    auto closed = co_await zq_core::client::rest::retry_rate_limited(ask, kCloseRetry, told);
-    if (!closed) {
-        if (zq_core::domain::maybe_sent_order_of(closed.error()) != nullptr) {
+    auto placing = place_in_time(place, what, close.symbol, waiting().left());
+    Placed closed = co_await std::move(placing);
+    if (!closed.answer && !closed.made) {
+        const zq_core::domain::GeneralError& error = closed.answer.error();
+        if (closed.unknown()) {
             KN_LOG_WARN(log_target, "{}{} may have been sent ({}): what it did comes on the follower's order stream",
-                        prefix_, what, closed.error().message());
+                        prefix_, what, error.message());
         } else {
-            say_close_unsent(prefix_, what, closed.error().message(),
+            say_close_unsent(prefix_, what, error.message() + closed.unsent,
                              holding_text(positions({close.symbol}), close.order_side, close.symbol));
         }
-        co_return runtime::response::Close{close.id, std::unexpected(closed.error().message())};
+        co_return runtime::response::Close{close.id, std::unexpected(error.message())};
     }
     if (left) warn_unclosable(*left, "the leader's close");
     co_return runtime::response::Close{close.id, {}};
+}
+
+namespace {
+
+// "The copy of the leader's open of Buy 0.01 BTC/USDT at the market", "... order of Sell 0.01 BTC/USDT, limit 26000,
+// reduce-only": the leader's order as a copy's lines name it.
+std::string copy_text(const runtime::StrategyRequest& request) {
+    const auto order_of = [](std::string_view kind, zq_core::domain::OrderSide side, double quantity,
+                             const zq_core::domain::CurrencyPair& symbol) {
+        return "The copy of the leader's " + std::string(kind) + " of " + std::string(zq_core::domain::name(side)) +
+               " " + platform::text::float_display(quantity) + " " + platform::text::display(symbol);
+    };
+    if (const auto* open = std::get_if<runtime::request::Open>(&request)) {
+        return order_of("open", open->side, open->quantity, open->symbol) +
+               (open->limit ? " at " + platform::text::float_display(*open->limit) : std::string(" at the market"));
+    }
+    const auto& params = std::get<runtime::request::Order>(request).params;
+    std::string text = order_of("order", params.side, params.quantity, params.symbol);
+    if (params.limit) text += ", limit " + platform::text::float_display(*params.limit);
+    if (params.stop) text += ", stop " + platform::text::float_display(params.stop->trigger_price);
+    if (!params.limit && !params.stop) text += " at the market";
+    if (params.reduce) text += ", reduce-only";
+    return text;
+}
+
+}  // namespace
+
+Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>> TradingFollower::place_copy(
+    runtime::StrategyRequest request) {
+    strategy::StrategyResult<zq_core::domain::OrderResponse> placed = std::unexpected(strategy::StrategyError(""));
+    if (auto* open = std::get_if<runtime::request::Open>(&request)) {
+        auto opening =
+            strategy_->open(open->side, open->quantity, open->limit, open->take_profit, open->stop_loss, open->symbol);
+        placed = co_await std::move(opening);
+    } else {
+        auto ordering = strategy_->order(std::get<runtime::request::Order>(request).params);
+        placed = co_await std::move(ordering);
+    }
+    if (!placed) co_return std::unexpected(std::move(placed.error()));
+    co_return std::optional<zq_core::domain::OrderResponse>(std::move(*placed));
+}
+
+Awaitable<runtime::StrategyResponse> TradingFollower::copy_leaders_order(runtime::StrategyRequest request) {
+    if (auto refused = runtime::refuse_invalid_request(request)) co_return std::move(*refused);
+    const platform::text::Uuid id = runtime::id_of(request);
+    const bool open = std::holds_alternative<runtime::request::Open>(request);
+    zq_core::domain::CurrencyPair symbol;
+    double quantity = 0.0;
+    zq_core::domain::OrderSide held_side = zq_core::domain::OrderSide::Buy;  // the side of the position it opens
+    if (const auto* opening = std::get_if<runtime::request::Open>(&request)) {
+        symbol = opening->symbol;
+        quantity = opening->quantity;
+        held_side = opening->side;
+    } else {
+        const auto& params = std::get<runtime::request::Order>(request).params;
+        symbol = params.symbol;
+        quantity = params.quantity;
+        held_side = params.reduce ? zq_core::domain::opposite(params.side) : params.side;
+    }
+    const std::string what = copy_text(request);
+    const Placement place = [this, request] { return place_copy(request); };
+    auto placing = place_in_time(place, what, symbol, waiting().left());
+    Placed copied = co_await std::move(placing);
+    runtime::ResponseResult<zq_core::domain::OrderResponse> response = std::unexpected(std::string());
+    std::optional<std::string> maybe_sent;
+    if (copied.answer) {
+        response = std::move(**copied.answer);
+    } else if (copied.made) {
+        // Made, as the order read back tells: the copy under the client order id it went out with.
+        zq_core::domain::OrderResponse made;
+        made.exchange = trader_->state().exchange;
+        made.client_order_id = zq_core::domain::ClientOrderId(copied.order_id);
+        response = std::move(made);
+    } else {
+        response = std::unexpected(copied.answer.error().message());
+        if (copied.unknown()) {
+            maybe_sent = copied.order_id;
+        } else {
+            KN_LOG_ERROR(log_target, "{}{} was not placed: {}{}; {}, none of this order's {}", prefix_, what,
+                         copied.answer.error().message(), copied.unsent,
+                         holding_text(positions({symbol}), held_side, symbol), platform::text::float_display(quantity));
+        }
+    }
+    if (open) co_return runtime::response::Open{id, std::move(response), std::move(maybe_sent)};
+    co_return runtime::response::Order{id, std::move(response), std::move(maybe_sent)};
 }
 
 std::optional<TradingFollower::Unclosable> TradingFollower::unclosable(
@@ -185,113 +375,199 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
         fit.exit_id + " (" + fit.kind + ", " + platform::text::display(fit.symbol) + ") of the copy " + fit.copy_id;
     const std::string holds = platform::text::float_display(fit.share);
     const std::string would_sell = platform::text::float_display(fit.unfilled);
-    const zq_core::domain::OrderId exit = zq_core::domain::ExchangeOrderId(fit.exit_id);
+    OrderChange change;
+    change.order = zq_core::domain::ExchangeOrderId(fit.exit_id);
+    change.symbol = fit.symbol;
     if (!(fit.quantity > 0.0)) {
         exits_.cancelling(fit.exit_id);
-        const std::string what = "The cancel of the exit " + shown;
-        auto cancelled = co_await change_order(exit, fit.symbol, std::nullopt, what);
-        if (cancelled && *cancelled == Changed::Made) {
-            KN_LOG_INFO(log_target, "{}Cancelled the exit {}: it would sell {}, and the copy holds {}", prefix_, shown,
-                        would_sell, holds);
-        } else if (!cancelled) {
-            KN_LOG_ERROR(
-                log_target,
-                "{}Failed to cancel the exit {}, which would sell {} where the copy holds {}: {}; cancel it on "
-                "the account",
-                prefix_, shown, would_sell, holds, cancelled.error());
+        change.what = "The cancel of the exit " + shown;
+        change.ended = [this, shown, would_sell, holds](FollowerResult<Changed> cancelled) {
+            if (cancelled && *cancelled == Changed::Made) {
+                KN_LOG_INFO(log_target, "{}Cancelled the exit {}: it would sell {}, and the copy holds {}", prefix_,
+                            shown, would_sell, holds);
+            } else if (!cancelled) {
+                KN_LOG_ERROR(
+                    log_target,
+                    "{}Failed to cancel the exit {}, which would sell {} where the copy holds {}: {}; cancel it on "
+                    "the account",
+                    prefix_, shown, would_sell, holds, cancelled.error());
+            }
+        };
+    } else {
+        // "to sell 0.001 (its order quantity becomes 0.005)": a part-filled exit's order quantity counts what it
+        // filled.
+        const std::string cut_to = "to sell " + platform::text::float_display(fit.sells) +
+                                   " (its order quantity becomes " + platform::text::float_display(fit.quantity) + ")";
+        change.what = "The cut of the exit " + shown + " " + cut_to;
+        change.cut = ExitChange{fit.side, fit.quantity};
+        change.ended = [this, shown, cut_to, would_sell, holds, exit = fit.exit_id,
+                        quantity = fit.quantity](FollowerResult<Changed> amended) {
+            if (amended && *amended == Changed::Made) {
+                exits_.cut(exit, quantity);
+                KN_LOG_INFO(log_target, "{}Cut the exit {} {}: it would sell {}, and the copy holds {}", prefix_, shown,
+                            cut_to, would_sell, holds);
+            } else if (!amended) {
+                KN_LOG_ERROR(log_target,
+                             "{}Failed to cut the exit {} {}, which would sell {} where the copy holds {}: {}; amend "
+                             "or cancel it on the account",
+                             prefix_, shown, cut_to, would_sell, holds, amended.error());
+            }
+        };
+    }
+    // The stop and the deletion cancel the exits of the follower's copies: one waiting is left to them.
+    change.dropped = [this, what = change.what, ended = change.ended](Departure departure) {
+        if (departure == Departure::RunEnds) {
+            ended(std::unexpected(std::string("the run ended before it was sent again")));
+            return;
         }
+        KN_LOG_INFO(log_target, "{}{} is not sent again: {} cancels the exits of the follower's copies", prefix_, what,
+                    departure_text(departure));
+    };
+    auto changing = change_order(std::move(change));
+    co_await std::move(changing);
+}
+
+namespace {
+
+std::string change_key(const zq_core::domain::OrderId& order) { return "order " + order.to_string(); }
+
+}  // namespace
+
+Awaitable<void> TradingFollower::change_order(OrderChange change) {
+    // A later change of the order takes the place of one still waiting to be sent again.
+    waiting().begin(change_key(change.order));
+    change.own_wait = kChangeRetry.first_wait;
+    auto carrying = carry_on(std::make_shared<OrderChange>(std::move(change)));
+    co_await std::move(carrying);
+}
+
+Awaitable<void> TradingFollower::carry_on(std::shared_ptr<OrderChange> change) {
+    auto stepping = change_step(*change);
+    ChangeStep step = co_await std::move(stepping);
+    if (step.outcome) {
+        if (change->ended) change->ended(std::move(*step.outcome));
         co_return;
     }
-    // "to sell 0.001 (its order quantity becomes 0.005)": a part-filled exit's order quantity counts what it filled.
-    const std::string cut_to = "to sell " + platform::text::float_display(fit.sells) + " (its order quantity becomes " +
-                               platform::text::float_display(fit.quantity) + ")";
-    const std::string what = "The cut of the exit " + shown + " " + cut_to;
-    const std::optional<ExitChange> cut = ExitChange{fit.side, fit.quantity};
-    auto amended = co_await change_order(exit, fit.symbol, cut, what);
-    if (amended && *amended == Changed::Made) {
-        exits_.cut(fit.exit_id, fit.quantity);
-        KN_LOG_INFO(log_target, "{}Cut the exit {} {}: it would sell {}, and the copy holds {}", prefix_, shown, cut_to,
-                    would_sell, holds);
-    } else if (!amended) {
-        KN_LOG_ERROR(log_target,
-                     "{}Failed to cut the exit {} {}, which would sell {} where the copy holds {}: {}; amend or cancel "
-                     "it on the account",
-                     prefix_, shown, cut_to, would_sell, holds, amended.error());
+    waiting().wait(WaitingRequest{
+        change_key(change->order),
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(step.pause),
+        [this, change] { return carry_on(change); },
+        [change](Departure departure) {
+            if (change->dropped) change->dropped(departure);
+        }});
+}
+
+Awaitable<FollowerResult<TradingFollower::Changed>> TradingFollower::change_to_end(OrderChange change) {
+    change.own_wait = kChangeRetry.first_wait;
+    const platform::async::StopToken run_ended = waiting().run_ended();
+    for (;;) {
+        auto stepping = change_step(change);
+        ChangeStep step = co_await std::move(stepping);
+        if (step.outcome) co_return std::move(*step.outcome);
+        auto waiting_out = wait_to_send_again(step.pause, run_ended);
+        if (!co_await std::move(waiting_out)) {
+            co_return std::unexpected(std::string("the run ended before it was sent again"));
+        }
     }
 }
 
-Awaitable<FollowerResult<TradingFollower::Changed>> TradingFollower::change_order(
-    zq_core::domain::OrderId order, const zq_core::domain::CurrencyPair& symbol, std::optional<ExitChange> cut,
-    const std::string& what) {
-    int refused = 0;  // refusals sent again so far
-    const auto told = [&](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
-        ++refused;
-        say_sent_again(prefix_, what, wait, error);
+Awaitable<TradingFollower::ChangeStep> TradingFollower::change_step(OrderChange& change) {
+    const auto failed = [](std::string why) {
+        return ChangeStep{FollowerResult<Changed>(std::unexpected(std::move(why)))};
     };
-    const auto send = [&]() -> ri_vevizidav::client::RestTask<zq_core::domain::OrderResponse> {
-        if (!cut) {
-            zq_core::domain::CancelOrderRequest request;
-            request.currency_pair = symbol;
-            request.order_id = order;
-            return account_->cancel_order(std::move(request));
+    for (;;) {
+        if (!change.reading) {
+            auto sending = [&]() -> ri_vevizidav::client::RestTask<zq_core::domain::OrderResponse> {
+                if (!change.cut) {
+                    zq_core::domain::CancelOrderRequest request;
+                    request.currency_pair = change.symbol;
+                    request.order_id = change.order;
+                    return account_->cancel_order(std::move(request));
+                }
+                zq_core::domain::ReplaceOrderRequest request;
+                request.currency_pair = change.symbol;
+                request.side = change.cut->side;
+                request.quantity = change.cut->quantity;
+                request.order_id = change.order;
+                request.reduce_only = true;
+                request.order_type = zq_core::domain::OrderType::market();
+                return account_->replace_order(std::move(request));
+            }();
+            auto answer = co_await std::move(sending);
+            if (answer) co_return ChangeStep{Changed::Made};
+            const bool unanswered = answer.error().may_have_been_sent();
+            if (!unanswered) {
+                if (auto wait = zq_core::client::rest::retry_wait(answer.error(), kChangeRetry, change.attempt,
+                                                                  change.own_wait)) {
+                    say_sent_again(prefix_, change.what, *wait, answer.error());
+                    ++change.attempt;
+                    change.own_wait *= 2;
+                    co_return ChangeStep{std::nullopt, wait->pause};
+                }
+            }
+            // A refusal carried nothing out, and says why; an answer that did not come leaves it unknown whether the
+            // change was made. Either way the order is read back: it may have ended meanwhile (a refusal of the
+            // change of an exit that has just filled), or have been changed.
+            change.unanswered = unanswered;
+            change.why = answer.error().to_string();
+            if (!unanswered && zq_core::client::rest::passing_refusal_of(answer.error())) {
+                change.why +=
+                    " (refused " + refused_for(answer.error()) + " " + std::to_string(change.attempt) + " times)";
+            }
+            if (unanswered) {
+                KN_LOG_WARN(log_target,
+                            "{}{} may have been sent ({}): the order is read back to learn whether it was made",
+                            prefix_, change.what, change.why);
+            }
+            change.reading = true;
+            change.attempt = 1;
+            change.own_wait = kChangeRetry.first_wait;
         }
-        zq_core::domain::ReplaceOrderRequest request;
-        request.currency_pair = symbol;
-        request.side = cut->side;
-        request.quantity = cut->quantity;
-        request.order_id = order;
-        request.reduce_only = true;
-        request.order_type = zq_core::domain::OrderType::market();
-        return account_->replace_order(std::move(request));
-    };
-    for (int sent = 1;; ++sent) {
-        auto answer = co_await zq_core::client::rest::retry_rate_limited(send, kChangeRetry, told);
-        if (answer) co_return Changed::Made;
-        // A refusal carried nothing out, and says why; an answer that did not come leaves it unknown whether the
-        // change was made. Either way the order is read back: it may have ended meanwhile (a refusal of the change of
-        // an exit that has just filled), or have been changed.
-        const bool unanswered = answer.error().may_have_been_sent();
-        std::string why = answer.error().to_string();
-        if (!unanswered && zq_core::client::rest::passing_refusal_of(answer.error())) {
-            why += " (refused " + refused_for(answer.error()) + " " + std::to_string(refused + 1) + " times)";
-        }
-        if (unanswered) {
-            KN_LOG_WARN(log_target, "{}{} may have been sent ({}): the order is read back to learn whether it was made",
-                        prefix_, what, why);
-        }
-        zq_core::domain::GetOrderRequest asked{order, symbol, std::nullopt};
-        const auto ask = [&] { return account_->get_order(asked); };
-        const auto unsaid = [](const zq_core::client::rest::RateLimitWait&) {};
-        auto read = co_await zq_core::client::rest::retry_rate_limited(ask, kChangeRetry, unsaid);
+        zq_core::domain::GetOrderRequest asked{change.order, change.symbol, std::nullopt};
+        auto reading = account_->get_order(asked);
+        auto read = co_await std::move(reading);
         if (!read) {
+            // Asked again as a refused request is sent again, without a line of its own.
+            if (auto wait =
+                    zq_core::client::rest::retry_wait(read.error(), kChangeRetry, change.attempt, change.own_wait)) {
+                ++change.attempt;
+                change.own_wait *= 2;
+                co_return ChangeStep{std::nullopt, wait->pause};
+            }
             const std::string unread = read.error().to_string();
-            if (!unanswered) co_return std::unexpected(why + "; reading the order back failed too (" + unread + ")");
-            co_return std::unexpected("its answer did not say whether it was made (" + why +
-                                      "), and the order could not be read back (" + unread + ")");
+            if (!change.unanswered)
+                co_return failed(change.why + "; reading the order back failed too (" + unread + ")");
+            co_return failed("its answer did not say whether it was made (" + change.why +
+                             "), and the order could not be read back (" + unread + ")");
         }
         if (!*read) {
             KN_LOG_INFO(log_target, "{}{} found nothing to change: the exchange does not know the order", prefix_,
-                        what);
-            co_return Changed::Unknown;
+                        change.what);
+            co_return ChangeStep{Changed::Unknown};
         }
         const zq_core::domain::UnifiedOrderState& state = **read;
         if (state.status && trader::is_finished(*state.status)) {
-            const bool cancelled = !cut && (*state.status == zq_core::domain::OrderStatus::Cancelled ||
-                                            *state.status == zq_core::domain::OrderStatus::Deactivated);
-            if (cancelled) co_return Changed::Made;
-            KN_LOG_INFO(log_target, "{}{} is not needed: the order has ended ({})", prefix_, what,
+            const bool cancelled = !change.cut && (*state.status == zq_core::domain::OrderStatus::Cancelled ||
+                                                   *state.status == zq_core::domain::OrderStatus::Deactivated);
+            if (cancelled) co_return ChangeStep{Changed::Made};
+            KN_LOG_INFO(log_target, "{}{} is not needed: the order has ended ({})", prefix_, change.what,
                         zq_core::domain::name(*state.status));
-            co_return Changed::Ended;
+            co_return ChangeStep{Changed::Ended};
         }
-        if (cut && !(zq_core::utils::decimal_difference(state.order.quantity, cut->quantity) > 0.0)) {
-            co_return Changed::Made;
+        if (change.cut && !(zq_core::utils::decimal_difference(state.order.quantity, change.cut->quantity) > 0.0)) {
+            co_return ChangeStep{Changed::Made};
         }
-        if (!unanswered) co_return std::unexpected(std::move(why));  // still resting as it was: the refusal stands
-        if (sent >= kChangeSends) {
-            co_return std::unexpected("it was not made after " + std::to_string(kChangeSends) +
-                                      " sends whose answers did not say (" + why + ")");
+        if (!change.unanswered) co_return failed(change.why);  // still resting as it was: the refusal stands
+        if (change.sends >= kChangeSends) {
+            co_return failed("it was not made after " + std::to_string(kChangeSends) +
+                             " sends whose answers did not say (" + change.why + ")");
         }
-        KN_LOG_INFO(log_target, "{}{} was not made, as the order read back tells: it is sent again", prefix_, what);
+        KN_LOG_INFO(log_target, "{}{} was not made, as the order read back tells: it is sent again", prefix_,
+                    change.what);
+        ++change.sends;
+        change.reading = false;
+        change.attempt = 1;
+        change.own_wait = kChangeRetry.first_wait;
     }
 }
 
@@ -344,7 +620,8 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
             if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value, order.exit_of)) {
                 continue;
             }
-            open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty()});
+            open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty(),
+                            order.client_order_id.value});
         }
     }
     co_return open;
@@ -380,41 +657,70 @@ FollowerResult<std::vector<OpenPosition>> TradingFollower::positions(
 
 Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     if (order.exit) exits_.cancelling(order.order_id);
-    const std::string what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") +
-                             order.order_id + " (" + platform::text::display(order.symbol) + ")";
-    auto cancelled =
-        co_await change_order(zq_core::domain::ExchangeOrderId(order.order_id), order.symbol, std::nullopt, what);
+    OrderChange change;
+    change.order = zq_core::domain::ExchangeOrderId(order.order_id);
+    change.symbol = order.symbol;
+    change.what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") + order.order_id + " (" +
+                  platform::text::display(order.symbol) + ")";
+    auto cancelling = change_to_end(std::move(change));
+    auto cancelled = co_await std::move(cancelling);
     if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
     co_return FollowerResult<void>{};
 }
 
-Awaitable<FollowerResult<CopyCancel>> TradingFollower::cancel_copy(std::string client_order_id,
-                                                                   zq_core::domain::CurrencyPair symbol) {
-    const std::string what = "The cancel of the copy " + client_order_id + " (" + platform::text::display(symbol) + ")";
-    auto cancelled = co_await change_order(zq_core::domain::ClientOrderId(client_order_id), symbol, std::nullopt, what);
-    if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
-    switch (*cancelled) {
-        case Changed::Made: co_return CopyCancel::Cancelled;
-        case Changed::Ended: co_return CopyCancel::Ended;
-        case Changed::Unknown: co_return CopyCancel::Unknown;
-    }
-    co_return CopyCancel::Unknown;
+Awaitable<void> TradingFollower::cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                             CopyCancelEnded ended) {
+    OrderChange change;
+    change.order = zq_core::domain::ClientOrderId(client_order_id);
+    change.what = "The cancel of the copy " + client_order_id + " (" + platform::text::display(symbol) + ")";
+    change.symbol = std::move(symbol);
+    change.ended = [ended](FollowerResult<Changed> cancelled) {
+        if (!cancelled) {
+            ended(std::unexpected(std::move(cancelled.error())));
+            return;
+        }
+        switch (*cancelled) {
+            case Changed::Made: ended(CopyCancel::Cancelled); return;
+            case Changed::Ended: ended(CopyCancel::Ended); return;
+            case Changed::Unknown: ended(CopyCancel::Unknown); return;
+        }
+    };
+    // The stop cancels the follower's open orders, its copies among them; a deletion leaves them as they are.
+    change.dropped = [this, what = change.what, ended](Departure departure) {
+        if (departure == Departure::Stopped) {
+            KN_LOG_INFO(log_target, "{}{} is not sent again: {} cancels the follower's open orders", prefix_, what,
+                        departure_text(departure));
+            return;
+        }
+        ended(std::unexpected(std::string(departure == Departure::Deleted
+                                              ? "the follower was deleted before it was sent again"
+                                              : "the run ended before it was sent again")));
+    };
+    auto changing = change_order(std::move(change));
+    co_await std::move(changing);
 }
 
 Awaitable<FollowerResult<ClosingOrder>> TradingFollower::close_position(OpenPosition position) {
     const auto left = unclosable(position.side, position.quantity, position.symbol);
     if (left) warn_unclosable(*left, "the stop's close");
-    auto closed = co_await strategy::common::close_order(*strategy_, position.side, position.quantity,
-                                                         std::move(position.symbol), {prefix_, true});
-    if (!closed) {
-        if (const auto* sent = zq_core::domain::maybe_sent_order_of(closed.error())) {
-            co_return ClosingOrder{sent->client_order_id, {}, closed.error().message()};
-        }
-        co_return std::unexpected(closed.error().message());
+    const std::string what = std::string("The stop's close of the ") +
+                             (position.side == zq_core::domain::OrderSide::Buy ? "long " : "short ") +
+                             platform::text::display(position.symbol) + " position (" +
+                             platform::text::float_display(position.quantity) + ")";
+    const Placement place = [this, position] {
+        return strategy::common::close_order(*strategy_, position.side, position.quantity, position.symbol,
+                                             {prefix_, true});
+    };
+    auto placing = place_in_time(place, what, position.symbol, waiting().run_ended());
+    Placed closed = co_await std::move(placing);
+    if (closed.made) co_return ClosingOrder{closed.order_id, {}, std::nullopt};
+    if (!closed.answer) {
+        if (closed.unknown()) co_return ClosingOrder{closed.order_id, {}, closed.answer.error().message()};
+        co_return std::unexpected(closed.answer.error().message() + closed.unsent);
     }
-    if (!*closed) co_return ClosingOrder{};
-    co_return ClosingOrder{std::move((*closed)->client_order_id.value), std::move((*closed)->exchange_order_id.value),
-                           std::nullopt};
+    if (!*closed.answer) co_return ClosingOrder{};
+    co_return ClosingOrder{std::move((*closed.answer)->client_order_id.value),
+                           std::move((*closed.answer)->exchange_order_id.value), std::nullopt};
 }
 
 Awaitable<FollowerResult<trader::FollowedOrder>> TradingFollower::follow_order(zq_core::domain::OrderId order,
@@ -427,6 +733,8 @@ Awaitable<FollowerResult<trader::FollowedOrder>> TradingFollower::follow_order(z
 bool TradingFollower::stream_behind() const { return trader_->order_stream_behind(); }
 
 bool TradingFollower::stream_down() const { return trader_->order_stream_down(); }
+
+std::uint64_t TradingFollower::stream_recoveries() const { return trader_->order_stream_recoveries(); }
 
 Awaitable<FollowerResult<void>> TradingFollower::catch_up(zq_core::domain::CurrencyPair symbol) {
     auto asking = trader_->catch_up_orders(std::move(symbol));

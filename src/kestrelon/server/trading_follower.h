@@ -6,6 +6,7 @@
 // follower is once its trader and strategy are built.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,11 +33,11 @@ public:
                     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> account, std::string settlement_coin,
                     std::optional<zq_core::domain::ExtraParams> balance_params, std::string prefix);
 
-    // The leader's close is sent again while the exchange refuses it for its rate limit (once the limit's reset has
-    // passed, as change_order sends a cut); one that is not sent in the end is an ERROR naming what the follower holds
-    // (one that may have been sent a WARNING: its order stream tells what it did). One that asks for all of what the
-    // follower holds and leaves a part below the quantity step (which no order can close) says so with one WARNING,
-    // as the stop's close (close_position) does.
+    // The leader's close, and each copy of the leader's orders, is sent again as place_in_time sends it; one that is
+    // not sent in the end is an ERROR naming what the follower holds (one that may have been sent and could not be read
+    // back a WARNING: its order stream tells what it did). A close that asks for all of what the follower holds and
+    // leaves a part below the quantity step (which no order can close) says so with one WARNING, as the stop's close
+    // (close_position) does.
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
     // An exit that waits for its trigger (Untriggered) or ended without one (Deactivated) has nothing to book. After
@@ -54,21 +55,25 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
-    // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel.
+    // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel, each
+    // wait before it is sent again waited here (change_to_end): what the follower's stop and deletion cancel once it
+    // has left the table.
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
     // By its client order id, as change_order carries out a cancel.
-    Awaitable<FollowerResult<CopyCancel>> cancel_copy(std::string client_order_id,
-                                                      zq_core::domain::CurrencyPair symbol) override;
+    Awaitable<void> cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                CopyCancelEnded ended) override;
     // The trader's unfinished orders that it books (RuntimeTrader::unfinished_orders).
     std::vector<UnfinishedOrder> unfinished_orders() const override;
+    // Sent as place_in_time sends it until the run ends.
     Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) override;
     // The trader's follow_order (ExchangeTrader::follow_order).
     Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,
                                                                   zq_core::domain::CurrencyPair symbol) override;
-    // The trader's (StatefulTrader::order_stream_behind, order_stream_down, catch_up_orders, order_updates_published,
-    // placing).
+    // The trader's (StatefulTrader::order_stream_behind, order_stream_down, order_stream_recoveries, catch_up_orders,
+    // order_updates_published, placing).
     bool stream_behind() const override;
     bool stream_down() const override;
+    std::uint64_t stream_recoveries() const override;
     Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) override;
     std::uint64_t order_updates_published() const override;
     bool waits_for_placement(const zq_core::domain::UnifiedOrderUpdate& update) const override;
@@ -104,11 +109,70 @@ private:
         double quantity = 0.0;
     };
     enum class Changed : std::uint8_t { Made, Ended, Unknown };
-    Awaitable<FollowerResult<Changed>> change_order(zq_core::domain::OrderId order,
-                                                    const zq_core::domain::CurrencyPair& symbol,
-                                                    std::optional<ExitChange> cut, const std::string& what);
-    // The leader's close, carried out by the strategy (dispatch).
+    struct OrderChange {
+        zq_core::domain::OrderId order = zq_core::domain::ClientOrderId();
+        zq_core::domain::CurrencyPair symbol;
+        std::optional<ExitChange> cut;
+        std::string what;
+        // Told the outcome; and what stays unsent should the follower leave before it is sent again.
+        std::function<void(FollowerResult<Changed>)> ended;
+        std::function<void(Departure)> dropped;
+        // How far it has come: its order read back (after a send whose answer did not come: `unanswered`), the try
+        // of the send or read under way and the wait before the next, the sends whose answers did not say, and why
+        // the last send failed.
+        bool reading = false;
+        bool unanswered = false;
+        int attempt = 1;
+        std::chrono::nanoseconds own_wait{};
+        int sends = 1;
+        std::string why;
+    };
+    // One request of `change` after another until its outcome, or a wait before the next (`pause`).
+    struct ChangeStep {
+        std::optional<FollowerResult<Changed>> outcome;
+        std::chrono::nanoseconds pause{};
+    };
+    Awaitable<ChangeStep> change_step(OrderChange& change);
+    // Its first request now; a wait before the next is waited among the follower's requests waiting (a later change
+    // of the same order takes its place), `ended` told the outcome once it has come.
+    Awaitable<void> change_order(OrderChange change);
+    Awaitable<void> carry_on(std::shared_ptr<OrderChange> change);
+    // The same for a follower that has left the table, each wait waited here and cut short once the run ends.
+    Awaitable<FollowerResult<Changed>> change_to_end(OrderChange change);
+    // A placement of the follower's (a copy, the leader's close, the stop's close): its order, or none when there was
+    // nothing to place. Sent again as a cut is, within its request limit (kStrategyResponseTimeout from its first send:
+    // a later one would come late) and until `cut_short` fires (the follower leaves the table, the run ends): refused
+    // for the exchange's rate limit (which carried nothing out), after the limit's reset, planned anew by `place` (an
+    // INFO line each, `what` naming it); answered without saying what became of it (MaybeSent: the answer did not come
+    // or read, or the exchange failed to serve it), read back by its client order id a while later (a WARNING first)
+    // through the trader, which books what the exchange tells of it, and, when the exchange does not know it, sent
+    // again as it went out under the same client order id (StatefulTrader::send_again), which an exchange that made
+    // the first after all refuses as a duplicate (read back then); past its request limit it is not sent again, and
+    // stays one that may have been sent. What it answered last; `made`: the order it may
+    // have placed (`order_id`) was read back as made; `unsent`: why it was not sent again though it might have been
+    // (" (not sent again: ...)").
+    using Placement =
+        std::function<Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>>()>;
+    struct Placed {
+        strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>> answer;
+        std::string unsent;
+        bool made = false;
+        std::string order_id;  // the client order id of the order it may have placed
+        // One that may have been sent, neither read back as made nor found unknown: its order stream tells.
+        bool unknown() const;
+    };
+    Awaitable<Placed> place_in_time(Placement place, const std::string& what,
+                                    const zq_core::domain::CurrencyPair& symbol, platform::async::StopToken cut_short);
+    // The leader's close, carried out by the strategy (dispatch), sent as place_in_time sends it until the follower
+    // leaves the table.
     Awaitable<runtime::StrategyResponse> leaders_close(runtime::request::Close close);
+    // The copy of the leader's `Open` or `Order`, placed by the strategy (dispatch) as place_in_time sends it until the
+    // follower leaves the table; one not placed in the end is one ERROR naming the leader's order and what the
+    // follower holds ("<prefix>The copy of the leader's open of Buy 0.01 BTC/USDT at the market was not placed: <why>;
+    // the follower holds 0 BTC/USDT long of its copies, none of this order's 0.01").
+    Awaitable<runtime::StrategyResponse> copy_leaders_order(runtime::StrategyRequest request);
+    Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>> place_copy(
+        runtime::StrategyRequest request);
     // What the follower's copies hold on `symbols` (its trader's position), as open_positions answers it.
     FollowerResult<std::vector<OpenPosition>> positions(
         const std::vector<zq_core::domain::CurrencyPair>& symbols) const;

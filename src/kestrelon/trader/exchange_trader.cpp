@@ -1,6 +1,7 @@
 #include "kestrelon/trader/exchange_trader.h"
 
 #include <algorithm>
+#include <deque>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -217,6 +218,10 @@ struct ExchangeTrader::Inner {
     std::shared_ptr<OwnOrders> own_orders;
     // Begins the lines about the account a copy-trading follower trades on: `[follower "<user id>"] `.
     std::string account_prefix;
+    // The orders whose placements were answered MaybeSent, as they went out, by client order id (the latest
+    // kUnansweredOrdersKept, oldest first): what send_again sends.
+    std::mutex unanswered_mutex;
+    std::deque<OrderRequest> unanswered;
     // How far the order stream is behind the account, and what its recovery asks with (set as it opens, under
     // `scope_mutex`): what catch_up_orders asks while it is behind.
     std::shared_ptr<OrderStreamHealth> stream_health = std::make_shared<OrderStreamHealth>();
@@ -256,14 +261,16 @@ Awaitable<TraderResult<std::shared_ptr<const LinearAccount>>> open_linear_accoun
     co_return co_await std::move(building);
 }
 
+// `account` begins the line of a failure (a copy-trading follower's `[follower "<user id>"] `).
 Awaitable<TraderResult<SharedRestClient>> create_rest_client(const ExchangeAccess& access,
                                                              const ExchangeCredentials& credential,
-                                                             const zq_core::domain::SharedCache& cache) {
+                                                             const zq_core::domain::SharedCache& cache,
+                                                             std::string account) {
     auto creating = access.rest_client(credential, cache);
     auto created = co_await std::move(creating);
     if (!created) {
         GeneralError error("Failed creating an exchange rest client: " + created.error().message());
-        utils::log_error_text(error.message());
+        utils::log_error_text(account + error.message());
         co_return std::unexpected(std::move(error));
     }
     co_return std::move(*created);
@@ -419,7 +426,7 @@ Awaitable<TraderResult<std::shared_ptr<ExchangeTrader>>> ExchangeTrader::create(
     if (!opened) co_return std::unexpected(std::move(opened.error()));
     const std::shared_ptr<const LinearAccount> linear = std::move(*opened);
 
-    auto creating = create_rest_client(access, credential, cache);
+    auto creating = create_rest_client(access, credential, cache, records::account_prefix(params));
     auto created = co_await std::move(creating);
     if (!created) {
         co_await close_clients(nullptr, linear);
@@ -554,6 +561,14 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest req
         // is looked for by it after an outage.
         if (placed.error().may_have_been_sent() && request.client_order_id) {
             inner_->ledger->unanswered(request.client_order_id->value);
+            {
+                std::lock_guard kept(inner_->unanswered_mutex);
+                std::erase_if(inner_->unanswered, [&](const OrderRequest& kept_one) {
+                    return kept_one.client_order_id == request.client_order_id;
+                });
+                inner_->unanswered.push_back(request);
+                if (inner_->unanswered.size() > kUnansweredOrdersKept) inner_->unanswered.pop_front();
+            }
             co_return std::unexpected(
                 zq_core::domain::maybe_sent_order(request.client_order_id->value, placed.error().to_string()));
         }
@@ -565,6 +580,32 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest req
     }
     inner_->ledger->placed(as_placed(request, *placed, state_.exchange));
     co_return std::move(*placed);
+}
+
+Awaitable<TraderResult<OrderResponse>> ExchangeTrader::send_again(std::string client_order_id) {
+    if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
+    const auto kept_as = [&](const OrderRequest& unanswered) {
+        return unanswered.client_order_id && unanswered.client_order_id->value == client_order_id;
+    };
+    std::optional<OrderRequest> request;
+    {
+        std::lock_guard kept(inner_->unanswered_mutex);
+        const auto found = std::ranges::find_if(inner_->unanswered, kept_as);
+        if (found != inner_->unanswered.end()) request = *found;
+    }
+    if (!request) {
+        co_return std::unexpected(GeneralError("No order whose placement went unanswered has the client order id " +
+                                               client_order_id + ": nothing to send again"));
+    }
+    KN_LOG_INFO(exchange_trader_log_target, "[PLACE_ORDER] sent again: {}", platform::text::debug_arg(*request));
+    auto placing = transmit(std::move(*request));
+    auto placed = co_await std::move(placing);
+    if (placed) {
+        // Placed now: nothing of it is left to send again (one answered MaybeSent again is kept anew by transmit).
+        std::lock_guard kept(inner_->unanswered_mutex);
+        std::erase_if(inner_->unanswered, kept_as);
+    }
+    co_return utils::log_error(std::move(placed), inner_->account_prefix);
 }
 
 Awaitable<TraderResult<OrderResponse>> ExchangeTrader::cancel_order(CancelOrderRequest request) {
@@ -626,7 +667,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         auto learning =
             learn_open_orders(rest_, *inner_->ledger, state_.symbols, subscribed_at, inner_->account_prefix);
         if (auto failed = co_await std::move(learning)) {
-            utils::log_error_text(*failed);
+            utils::log_error_text(inner_->account_prefix + *failed);
             co_return std::unexpected(GeneralError(std::move(*failed)));
         }
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
@@ -736,12 +777,17 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
                                                " client cannot ask the exchange for one order"));
     }
     const std::string asked = order.to_string();
+    const bool by_client_id = order.is_client();
     zq_core::domain::GetOrderRequest request{std::move(order), symbol, std::nullopt};
     auto asking = rest_->get_order(std::move(request));
     auto answer = co_await std::move(asking);
     auto told = utils::log_error(std::move(answer), inner_->account_prefix);
     if (!told) co_return std::unexpected(rest_error(told.error()));
-    if (!*told) co_return FollowedOrder::Unknown;
+    if (!*told) {
+        // An order being sent whose answer did not say what became of it, unknown to the exchange: it was not placed.
+        if (by_client_id) inner_->ledger->unsent(asked);
+        co_return FollowedOrder::Unknown;
+    }
     const zq_core::domain::UnifiedOrderState& state = **told;
     OrderPicture picture;
     picture.known = inner_->ledger->find(state.order.exchange_order_id.value);
@@ -781,6 +827,8 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
 bool ExchangeTrader::order_stream_behind() const { return inner_->stream_health->behind(); }
 
 bool ExchangeTrader::order_stream_down() const { return inner_->stream_health->down(); }
+
+std::uint64_t ExchangeTrader::order_stream_recoveries() const { return inner_->stream_health->read_through.load(); }
 
 std::uint64_t ExchangeTrader::order_updates_published() const { return inner_->order_updates.published(); }
 

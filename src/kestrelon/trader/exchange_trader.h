@@ -35,6 +35,9 @@
 
 namespace kestrelon::trader {
 
+// How many orders whose placements were answered MaybeSent a trader keeps, to send one again (send_again).
+inline constexpr std::size_t kUnansweredOrdersKept = 256;
+
 // What every call that would reach the exchange fails with once the trader is closed.
 inline constexpr std::string_view kTraderClosed = "The exchange trader is closed: its run has ended";
 
@@ -133,15 +136,20 @@ public:
     // Asks the order over REST (`get_order`, by either id) and delivers what the exchange tells as the order stream
     // would have, after what the trader delivered of it already (order_catch_up.h): each change once, an older
     // state never; what it filled beyond that by its executions, where the market's client lists them
-    // (`get_order_activity`), each once at its own price. Fails when the market's client cannot ask one order, when
-    // the trader is closed, and with the REST failure.
+    // (`get_order_activity`), each once at its own price. An order asked by its client order id that the exchange does
+    // not know, whose placement's answer did not say what became of it, was not placed: it is looked for no more.
+    // Fails when the market's client cannot ask one order, when the trader is closed, and with the REST failure.
     Awaitable<TraderResult<FollowedOrder>> follow_order(zq_core::domain::OrderId order, CurrencyPair symbol) override;
+    // The orders whose placements were answered MaybeSent are kept as they went out (the latest
+    // kUnansweredOrdersKept), each until it is sent again.
+    Awaitable<TraderResult<zq_core::domain::OrderResponse>> send_again(std::string client_order_id) override;
     // What its order ledger holds unfinished (OrderLedger::unfinished).
     std::vector<zq_core::domain::UnifiedOrderUpdate> unfinished_orders() const override;
     // From a drop of its order stream's connection until the recovery after it has read every symbol
     // (OrderStreamHealth).
     bool order_stream_behind() const override;
     bool order_stream_down() const override;
+    std::uint64_t order_stream_recoveries() const override;
     // The stream's recovery (order_reconciliation.h) of `symbol` alone, from when the stream last delivered (less the
     // clock margin), each update delivered as the stream delivers it (deliver_update); fails when a symbol's answers
     // could not be read, and when the trader is closed. Nothing before the order stream is opened.

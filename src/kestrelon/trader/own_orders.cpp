@@ -16,7 +16,9 @@ void OwnOrders::sending(const std::string& client_order_id, bool carries_exits) 
 
 void OwnOrders::unsent(const std::string& client_order_id) {
     std::lock_guard lock(mutex_);
-    orders_.erase(client_order_id);
+    // Still its own: an update under the client order id it went out with can be of that order alone, whatever its
+    // placement was answered (kept as a finished order, within the bound).
+    if (orders_.contains(client_order_id)) orders_.put(client_order_id, true, true);
     placing_.erase(client_order_id);
 }
 

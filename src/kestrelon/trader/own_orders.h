@@ -49,7 +49,8 @@ public:
     // An order this trader is sending with client order id `client_order_id`; `carries_exits`: with a take-profit
     // or stop-loss, of which the exchange makes exits once it fills.
     void sending(const std::string& client_order_id, bool carries_exits = false);
-    // The order was not sent (its placement failed before it could have reached the exchange).
+    // The order's placement was refused (the exchange said it did not place it). It stays the follower's own: a fill
+    // its stream tells under that client order id is its fill, whatever the answer said.
     void unsent(const std::string& client_order_id);
     // The order's placement was answered, whatever the answer (`placing` no more).
     void answered(const std::string& client_order_id);

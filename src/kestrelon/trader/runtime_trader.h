@@ -154,12 +154,23 @@ public:
         co_return std::unexpected(TraderError("This trader cannot ask the exchange for an order"));
     }
 
+    // Sends again, as it went out and under the same client order id, the order whose placement's answer did not say
+    // what became of it (MaybeSent) and that the exchange, asked since, did not know: an exchange that made the first
+    // after all refuses the second as a duplicate of its client order id, so the order is never placed twice. A
+    // trader that keeps no such orders refuses.
+    virtual Awaitable<TraderResult<zq_core::domain::OrderResponse>> send_again(std::string client_order_id) {
+        co_return std::unexpected(TraderError("This trader keeps no order to send again: " + client_order_id));
+    }
+
     // Whether the trader's order stream is behind its account: known to be down, or not yet read after it was (what
     // its pushes of that time would have told is not delivered yet). Never for a trader without an order stream.
     virtual bool order_stream_behind() const { return false; }
     // Whether it is behind because it is down: its connection dropped and has not resumed since (else it is up again,
     // and what it missed is not read yet).
     virtual bool order_stream_down() const { return false; }
+    // How many times the order stream's recovery has read what the stream missed while it was down (what its pushes of
+    // that time would have told is delivered since). None for a trader without an order stream.
+    virtual std::uint64_t order_stream_recoveries() const { return 0; }
 
     // What changed on the orders of `symbol` since the order stream last delivered, asked over REST as the stream's
     // recovery asks it once the stream is back, and delivered on the trader's order channel as the stream would have

@@ -16,10 +16,16 @@ GeneralError name_unknown_orders(GeneralError error, std::span<const SentClientO
     const ExchangeError* failure = error.get_if<ExchangeError>();
     if (failure == nullptr) return error;
     std::string_view fate;
-    if (failure->kind() == ExchangeErrorKind::ParsingError) {
-        fate = ids.size() == 1 ? "the order may have been sent: " : "the orders may have been sent: ";
-    } else if (failure->kind() != ExchangeErrorKind::MaybeSent) {
-        return error;
+    switch (failure->kind()) {
+        // An answer that does not read, and the exchange's own failure to serve the request (its timeout, its internal
+        // error), say nothing of the orders: each may have been made.
+        case ExchangeErrorKind::ParsingError:
+        case ExchangeErrorKind::Timeout:
+        case ExchangeErrorKind::ServiceUnavailable:
+            fate = ids.size() == 1 ? "the order may have been sent: " : "the orders may have been sent: ";
+            break;
+        case ExchangeErrorKind::MaybeSent: break;
+        default: return error;
     }
     std::string message = ids.size() == 1 ? "Order with client order id " : "Orders with client order ids ";
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -33,7 +39,10 @@ GeneralError name_unknown_orders(GeneralError error, std::span<const SentClientO
     message.append(": ");
     message.append(fate);
     message.append(failure->message);
-    return zq_core::domain::to_general_error(ExchangeError::maybe_sent(std::move(message)));
+    // The exchange's code stays with its text: what it answered.
+    ExchangeError unknown = ExchangeError::maybe_sent(std::move(message));
+    unknown.code = failure->code;
+    return zq_core::domain::to_general_error(std::move(unknown));
 }
 
 namespace {

@@ -4,11 +4,13 @@
 //
 // A placement that may have reached the exchange without an answer saying what became of it is MaybeSent: the REST
 // client's MaybeSent errors, an answer the market client could not read as the placement's outcome (ParsingError:
-// the exchange answered, and may have placed the orders), an answer that names no order (an empty exchange order
+// the exchange answered, and may have placed the orders), the exchange's own failure to serve it (Timeout,
+// ServiceUnavailable: Bybit's 10000 "Server Timeout" and 10016 "Internal server error.", Binance's -1004 and -1008,
+// an HTTP 503 or 504: it does not say the order was refused), an answer that names no order (an empty exchange order
 // id: an empty text is no id), and a batch entry whose outcome the answer does not state. The error names the
 // orders' client ids, by which the caller finds out (the open orders, the next order updates) instead of placing
-// them again. A replacement's, cancellation's or open order's answer that names no order is a ParsingError. Every
-// other error passes unchanged.
+// them again, and keeps the exchange's code. A replacement's, cancellation's or open order's answer that names no
+// order is a ParsingError. Every other error passes unchanged.
 
 #include <expected>
 #include <optional>

@@ -211,6 +211,14 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     std::size_t recent_from = 0;
     std::vector<Execution> executions;  // oldest first
     std::set<std::string> holding;      // accounts whose next placement is held
+    bool refuses_repeated_link_ids = false;
+
+    // Whether the account has an order, open or ended, of client order id `link_id` (none for an empty one).
+    bool link_id_taken(const std::string& link_id) const {
+        if (link_id.empty()) return false;
+        const auto taken = [&](const Order& o) { return o.account == account && o.link_id == link_id; };
+        return std::ranges::any_of(orders, taken) || std::ranges::any_of(ended, taken);
+    }
     std::vector<HeldPlacement> held;
     std::uint64_t next_id = 1;
     std::function<void(const std::string&, std::string)> order_pushes;      // (account, order message), when set
@@ -965,6 +973,9 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             if (category == "spot") {
                 if (auto refused = spot_refusal(body)) return std::move(*refused);
             }
+            if (refuses_repeated_link_ids && link_id_taken(scalar_text(body, "orderLinkId"))) {
+                return error_envelope(110072, "OrderLinkedID is duplicate");
+            }
             if (holding.erase(account) > 0) {
                 held.push_back(HeldPlacement{body, category, account});
                 return with_fault(bybit_envelope(json::Value::Object{}), AnswerFault::Late);
@@ -1243,6 +1254,11 @@ void BybitStandIn::forget_ended_orders(bool history_too) {
     state_->recent_from = state_->ended.size();
 }
 
+void BybitStandIn::refuse_repeated_client_order_ids() {
+    std::lock_guard lock(state_->mutex);
+    state_->refuses_repeated_link_ids = true;
+}
+
 void BybitStandIn::hold_next_placement(std::string api_key) {
     std::lock_guard lock(state_->mutex);
     state_->holding.insert(std::move(api_key));
@@ -1251,11 +1267,16 @@ void BybitStandIn::hold_next_placement(std::string api_key) {
 std::size_t BybitStandIn::land_held_placements() {
     std::lock_guard lock(state_->mutex);
     const std::vector<State::HeldPlacement> landing = std::exchange(state_->held, {});
+    std::size_t landed = 0;
     for (const auto& placement : landing) {
         state_->account = placement.account;
+        if (state_->refuses_repeated_link_ids && state_->link_id_taken(scalar_text(placement.body, "orderLinkId"))) {
+            continue;  // an order of its client order id was placed meanwhile: this one is refused
+        }
         state_->report_placed(state_->place(placement.body, placement.category));
+        ++landed;
     }
-    return landing.size();
+    return landed;
 }
 
 std::optional<std::string> BybitStandIn::place_order_of(const std::string& api_key, const std::string& body_json) {

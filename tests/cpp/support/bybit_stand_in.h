@@ -147,6 +147,9 @@ public:
     std::size_t answers_held() const;
     void release_held_answers();
 
+    // From now on a placement whose "orderLinkId" an order of the account, open or ended, already has is refused as
+    // Bybit refuses it (110072 "OrderLinkedID is duplicate"), one held back as it lands too.
+    void refuse_repeated_client_order_ids();
     // The next placement of the account `api_key` is held back: not acted on, and never answered (its client gives
     // up), until `land_held_placements` places it (reported as any other placement); how many landed.
     void hold_next_placement(std::string api_key);

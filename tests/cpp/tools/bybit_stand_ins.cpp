@@ -40,9 +40,10 @@
 // (the body a placement's JSON, the rest of the line; reported as any other) and is answered "placed <order id>"
 // ("placed -" for a symbol the category does not list); a line "trade <api key> <order id or client order id>
 // <quantity> <price>" fills that much of the account's open order at that price (listed among the executions and
-// pushed; lost while the stream is dropped) and is answered "ok" ("unknown order" when it is not open). A refusal with
-// Bybit's rate-limit code 10006 names the limit's reset, half a second on, as Bybit does
-// ("X-Bapi-Limit-Reset-Timestamp").
+// pushed; lost while the stream is dropped) and is answered "ok" ("unknown order" when it is not open). A refusal
+// with Bybit's rate-limit code 10006 names the limit's reset, half a second on, as Bybit does
+// ("X-Bapi-Limit-Reset-Timestamp"). A placement of a client order id ("orderLinkId") the account has placed before is
+// refused as Bybit refuses it (110072), a held one as it lands too.
 
 #include <algorithm>
 #include <chrono>
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
     stream.default_plan(stream_plan);
     support::BybitStandIn rest(ca, api_key, api_secret);
     rest.set_clock_offset(clock_offset);
+    rest.refuse_repeated_client_order_ids();  // as Bybit refuses a second order of one "orderLinkId"
     for (std::size_t i = 0; i < account_keys.size(); ++i) {
         stream.add_account(account_keys[i], account_secrets[i]);
         rest.add_account(account_keys[i], account_secrets[i]);

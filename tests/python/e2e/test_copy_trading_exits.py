@@ -6,43 +6,46 @@ private stream: each part of the copy's take-profit fill is the follower's as it
 still waiting and sends what the copies hold."""
 
 import textwrap
+import time
 
 from live_stand_ins import wait_for
 from test_live_session import (ACCOUNT_KEY, COPY_RUN, FOLLOWER_KEY, FOLLOWER_PASSPHRASE, follower_orders,
                                follower_run, read_until)
 
-# Step by step on candle closes: the strategy makes a follower and opens 0.01 with a take-profit and a stop-loss, then
-# prints "opened"; once the test has filled the follower's take-profit and written "taken", it opens again with exits
-# ("opened again"); once the test has lowered the follower's equity and written "fallen", the candles that follow
-# sample it and stop the follower. Every copy-trade update is printed.
-EXITS_RUN = COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
-    class Strategy:
-        step = 0
-        async def on_init(self, trader): pass
-        async def on_candle_closed(self, trader, topic, symbol, data):
-            Strategy.step += 1
-            close = float(data[topic][-1]["close"])
-            if Strategy.step == 1:
-                await call("POST", BODY)
-                await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
-                print("opened", flush=True)
-            elif Strategy.step < 100 and os.path.exists("taken"):
-                Strategy.step = 100
-                await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
-                print("opened again", flush=True)
-        async def on_copy_trade_update(self, trader, update):
-            if update.stop_update is not None:
-                print("copy stopped", update.stop_update.value, flush=True)
-            if update.trade_update is not None:
-                trade = update.trade_update
-                print("copy trade", trade.quantity, "sell" if "sell" in str(trade.side).lower() else "buy", flush=True)
-        async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_backtest_complete(self, trader): pass
-""") + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+def exits_run(later_steps):
+    """A Live run whose strategy, on its first candle close, makes a follower and opens 0.01 with a take-profit and a
+    stop-loss, then prints "opened"; `later_steps` is the rest of its `on_candle_closed` (the step counter, the candle's
+    close and the symbol at hand). Every copy-trade update is printed."""
+    return COPY_RUN.split("\nclass Strategy:")[0] + textwrap.dedent("""
+        class Strategy(Quiet):
+            step = 0
+            async def on_candle_closed(self, trader, topic, symbol, data):
+                Strategy.step += 1
+                close = float(data[topic][-1]["close"])
+                if Strategy.step == 1:
+                    await call("POST", BODY)
+                    await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
+                    print("opened", flush=True)
+    """) + textwrap.indent(textwrap.dedent(later_steps), " " * 8) + textwrap.indent(textwrap.dedent("""
+            async def on_copy_trade_update(self, trader, update):
+                if update.stop_update is not None:
+                    print("copy stopped", update.stop_update.value, flush=True)
+                if update.trade_update is not None:
+                    trade = update.trade_update
+                    side = "sell" if "sell" in str(trade.side).lower() else "buy"
+                    print("copy trade", trade.quantity, side, flush=True)
+    """), " " * 4) + "\nconfig = " + COPY_RUN.split("\nconfig = ")[1]
+
+
+# Once the test has filled the follower's take-profit and written "taken", the strategy opens again with exits ("opened
+# again"); once the test has lowered the follower's equity and written "fallen", the candles that follow sample it and
+# stop the follower.
+EXITS_RUN = exits_run("""
+    elif Strategy.step < 100 and os.path.exists("taken"):
+        Strategy.step = 100
+        await trader.open(symbol, m.OrderSide.Buy, 0.01, take_profit=close * 1.5, stop_loss=close * 0.5)
+        print("opened again", flush=True)
+""")
 
 
 def exits_of(bybit, parent):
@@ -108,3 +111,69 @@ def test_a_followers_exits_are_its_own_and_its_stop_cancels_those_waiting(stand_
     assert "Failed to call handle_order_update" not in err and "Failed to close" not in err, err[-6000:]
     assert "Cancelled the exit " in err, err[-6000:]
     assert f"Cut the exit {first['PartialStopLoss']} (PartialStopLoss, BTC/USDT) of the copy " in err, err[-6000:]
+
+
+def test_a_cut_waiting_to_be_sent_again_holds_up_neither_the_follower_nor_the_runs_end(stand_ins, tmp_path):
+    """The copy's take-profit fills 0.004 and the cut of its stop-loss to what the copy still holds is refused with
+    Bybit's 10016 again and again: it waits to be sent again (1 s, then 2 s, ... up to 16 s) while the follower goes
+    on, and Ctrl-C ends the run within the 10-second request limit, saying at ERROR what stays unsent."""
+    with follower_run(stand_ins, tmp_path, EXITS_RUN, FOLLOWER_PASSPHRASE) as (process, bybit, lines, log):
+        read_until(process, lines, lambda lines: "opened" in lines, log)
+        wait_for(lambda: len(copies(bybit)) == 1 and len(exits_of(bybit, copies(bybit)[0])) == 2, "the copy's exits")
+        first = exits_of(bybit, copies(bybit)[0])
+        for _ in range(6):
+            bybit["refuse"](FOLLOWER_KEY, "/v5/order/amend", 10016, "Internal server error.")
+        bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.004", "30000")
+        read_until(process, lines, lambda lines: "copy trade 0.004 sell" in lines, log)
+        wait_for(lambda: "sent again in 1s" in log.read_text(), "the stop-loss's cut waiting to be sent again")
+        # The take-profit fills on meanwhile: booked at once, though the stop-loss's cut still waits.
+        bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.002", "30100")
+        read_until(process, lines, lambda lines: "copy trade 0.002 sell" in lines, log)
+        stopping = time.monotonic()
+    assert time.monotonic() - stopping < 10, "the run's end waited for the cut to be sent again"
+    err = log.read_text()
+    assert (f"Failed to cut the exit {first['PartialStopLoss']} (PartialStopLoss, BTC/USDT) of the copy "
+            f"{copies(bybit)[0]} to sell 0.004 (its order quantity becomes 0.004), which would sell 0.01 where the "
+            "copy holds 0.004: the run ended before it was sent again; amend or cancel it on the account") in err, \
+        err[-6000:]
+
+
+# Once the test has written "close", the leader closes half of its buy.
+HELD_RUN = exits_run("""
+    elif Strategy.step < 100 and os.path.exists("close"):
+        Strategy.step = 100
+        await trader.close(m.OrderSide.Buy, 0.005, symbol)
+        print("closed", flush=True)
+""")
+
+
+def test_a_close_held_back_is_sent_by_itself_once_a_read_of_the_followers_books_passes(stand_ins, tmp_path,
+                                                                                     monkeypatch):
+    """While the follower's stream is down its copy's take-profit fills 0.004 unseen; the stream comes back, but the
+    reads of what it missed are refused (Bybit's 10006) as often as the recovery and the close itself ask, and the
+    recovery asks again only a minute later. The leader's close of 0.005, held back, goes out by itself once the
+    follower's own ask a second later passes, though the leader's candles keep coming every 100 ms and the leader
+    places nothing more."""
+    monkeypatch.setattr(stand_ins.market_data, "live_period", 0.1)
+    with follower_run(stand_ins, tmp_path, HELD_RUN, FOLLOWER_PASSPHRASE) as (process, bybit, lines, log):
+        read_until(process, lines, lambda lines: "opened" in lines, log)
+        wait_for(lambda: len(copies(bybit)) == 1 and len(exits_of(bybit, copies(bybit)[0])) == 2, "the copy's exits")
+        first = exits_of(bybit, copies(bybit)[0])
+        bybit["drop_stream"](FOLLOWER_KEY)
+        bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.004", "30000")
+        for _ in range(12):
+            bybit["refuse"](FOLLOWER_KEY, "/v5/execution/list", 10006, "Too many visits!")
+        bybit["accept_stream"]()
+        wait_for(lambda: "could not be read after the order stream was down" in log.read_text(),
+                 "the recovery's reads refused")
+        (tmp_path / "close").write_text("")
+        read_until(process, lines, lambda lines: "closed" in lines, log)
+        wait_for(lambda: any(o["side"] == "Sell" and o["qty"] == "0.005" and o["reduceOnly"] and
+                             o["orderStatus"] == "Filled" for o in follower_orders(bybit)), "the held close, sent")
+        read_until(process, lines, lambda lines: "copy trade 0.005 sell" in lines, log)
+    err = log.read_text()
+    assert "The leader's close of the long BTC/USDT position (0.005) is held back: " in err, err[-6000:]
+    assert ("The leader's close of the long BTC/USDT position (0.005), held back, is sent now: what its copies hold can "
+            "be read") in err, err[-6000:]
+    copied = [line for line in lines if line.startswith("copy trade")]
+    assert copied == ["copy trade 0.01 buy", "copy trade 0.004 sell", "copy trade 0.005 sell"], lines

@@ -45,6 +45,23 @@ def test_an_order_whose_answer_is_lost_may_have_been_sent(stand_ins, tmp_path, f
     assert [o["orderStatus"] for o in placed] == ["New"]
 
 
+@pytest.mark.parametrize("code, text", [(10000, "Server Timeout"), (10016, "Internal server error.")])
+def test_an_order_the_exchange_made_but_failed_to_answer_may_have_been_sent(stand_ins, tmp_path, code, text):
+    """Bybit's own failure to serve the placement (its timeout, its internal error), answered for an order it made,
+    does not say the order was refused: it raises "may have been sent" with Bybit's code, and the order is found by
+    its client order id."""
+    def fail_to_answer(bybit):
+        bybit["answer"]("/v5/order/create", 200,
+                        {"retCode": code, "retMsg": text, "result": {}, "retExtInfo": {}, "time": 1})
+
+    done = run_trader_session(stand_ins, tmp_path, SESSION, prepare=fail_to_answer)
+    out = done.stdout.splitlines()
+    assert done.returncode == 0, done.stderr[-4000:]
+    assert out[0] == ("raised: An error occurred while calling the exchange's rest API: Type: MaybeSent Message: "
+                      f'Order with client order id "fate-1": the order may have been sent: {text} Code Some({code})'), out
+    assert out[1] == "open ['fate-1']", out
+
+
 @pytest.mark.parametrize("status", [200, 429])
 def test_a_throttled_order_raises_the_exchanges_code_and_text(stand_ins, tmp_path, status):
     """Bybit's throttling refusal, in a 200 answer or a 429, reaches the caller as a rate limit with its code and

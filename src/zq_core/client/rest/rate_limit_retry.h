@@ -99,6 +99,22 @@ std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> passing_refu
     }
 }
 
+// The wait before a request refused with `error` on its `attempt`-th send (from 1) goes out again, `own` being the
+// retry's own wait for that send (`first_wait`, doubled after each wait): the wait the exchange named, else `own`,
+// within 50 ms and 60 s. None when `error` is no refusal that may pass under `retry`, or its tries are spent. What
+// every request sent again waits, whoever waits it (retry_rate_limited below, or a caller that waits elsewhere).
+template <class Error>
+std::optional<RateLimitWait> retry_wait(const Error& error, const RateLimitRetry& retry, int attempt,
+                                        std::chrono::nanoseconds own) {
+    if (attempt > retry.retries) return std::nullopt;
+    const auto passing = retry.passing_errors ? passing_refusal_of(error) : rate_limit_of(error);
+    if (!passing) return std::nullopt;
+    const std::optional<std::chrono::nanoseconds> named = *passing;
+    const std::chrono::nanoseconds pause =
+        std::clamp<std::chrono::nanoseconds>(named.value_or(own), kShortestRateLimitWait, kLongestRateLimitWait);
+    return RateLimitWait{pause, named, attempt, rate_limit_of(error).has_value()};
+}
+
 // `ask()` (an awaitable of a std::expected whose error `rate_limit_of` reads), sent again while the exchange refuses
 // it for a reason that may pass (`retry`: its rate limit alone, or its internal and timeout errors too).
 template <class Ask, class OnWait>
@@ -107,19 +123,15 @@ auto retry_rate_limited(Ask ask, RateLimitRetry retry, OnWait on_wait) -> declty
     for (int attempt = 1;; ++attempt) {
         auto asking = ask();
         auto answer = co_await std::move(asking);
-        if (answer || attempt > retry.retries) co_return answer;
-        const auto passing = retry.passing_errors ? passing_refusal_of(answer.error()) : rate_limit_of(answer.error());
-        if (!passing) co_return answer;
-        const std::optional<std::chrono::nanoseconds> named = *passing;
-        const std::chrono::nanoseconds pause =
-            std::clamp<std::chrono::nanoseconds>(named.value_or(wait), kShortestRateLimitWait, kLongestRateLimitWait);
-        const RateLimitWait told{pause, named, attempt, rate_limit_of(answer.error()).has_value()};
+        if (answer) co_return answer;
+        const std::optional<RateLimitWait> told = retry_wait(answer.error(), retry, attempt, wait);
+        if (!told) co_return answer;
         if constexpr (std::is_invocable_v<OnWait&, const RateLimitWait&, decltype(answer.error())>) {
-            on_wait(told, answer.error());
+            on_wait(*told, answer.error());
         } else {
-            on_wait(told);
+            on_wait(*told);
         }
-        co_await platform::async::sleep(pause);
+        co_await platform::async::sleep(told->pause);
         wait *= 2;
     }
 }

@@ -67,11 +67,30 @@ Awaitable<server::FollowerResult<void>> FakeFollower::handle_order_update(zq_cor
     co_return server::FollowerResult<void>{};
 }
 
-Awaitable<server::FollowerResult<server::CopyCancel>> FakeFollower::cancel_copy(std::string client_order_id,
-                                                                                zq_core::domain::CurrencyPair symbol) {
-    auto cancelled = co_await Follower::cancel_copy(std::move(client_order_id), std::move(symbol));
-    if (!cancelled) co_return server::CopyCancel::Unknown;
-    co_return *cancelled;
+Awaitable<void> FakeFollower::cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                          server::CopyCancelEnded ended) {
+    if (copy_cancels_wait) {
+        server::WaitingRequest request;
+        request.key = "order " + client_order_id;
+        request.due = std::chrono::steady_clock::now() + *copy_cancels_wait;
+        request.again = [this, client_order_id, symbol, ended] { return send_cancel(client_order_id, symbol, ended); };
+        request.dropped = [ended](server::Departure departure) {
+            ended(std::unexpected(std::string(server::departure_text(departure))));
+        };
+        waiting().wait(std::move(request));
+        co_return;
+    }
+    auto sending = send_cancel(std::move(client_order_id), std::move(symbol), std::move(ended));
+    co_await std::move(sending);
+}
+
+Awaitable<void> FakeFollower::send_cancel(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                          server::CopyCancelEnded ended) {
+    server::CopyCancelEnded told = [ended](server::FollowerResult<server::CopyCancel> cancelled) {
+        ended(cancelled ? *cancelled : server::CopyCancel::Unknown);
+    };
+    auto cancelling = Follower::cancel_copy(std::move(client_order_id), std::move(symbol), std::move(told));
+    co_await std::move(cancelling);
 }
 
 Awaitable<server::FollowerResult<double>> FakeFollower::equity() {
@@ -190,6 +209,19 @@ Awaitable<server::FollowerResult<trader::FollowedOrder>> FakeFollower::follow_or
     if (!end) co_return trader::FollowedOrder::Unknown;
     (void)order_updates.send(std::move(*end));
     co_return trader::FollowedOrder::Ended;
+}
+
+Awaitable<server::FollowerResult<void>> FakeFollower::catch_up(zq_core::domain::CurrencyPair) {
+    bool refused = false;
+    {
+        std::lock_guard lock(events_.mutex());
+        catch_ups.push_back(std::chrono::steady_clock::now());
+        refused = catch_ups_refused > 0;
+        if (refused) --catch_ups_refused;
+    }
+    events_.changed();
+    if (refused) co_return std::unexpected(std::string("Too many visits!"));
+    co_return server::FollowerResult<void>{};
 }
 
 Awaitable<void> FakeFollower::close() {

@@ -66,12 +66,15 @@ public:
     Awaitable<server::FollowerResult<void>> cancel_order(server::OpenOrder order) override;
     // A mirrored cancel (dispatch); one refused reads back as an order the exchange does not know, as a copy whose
     // placement has not landed does.
-    Awaitable<server::FollowerResult<server::CopyCancel>> cancel_copy(std::string client_order_id,
-                                                                      zq_core::domain::CurrencyPair symbol) override;
+    Awaitable<void> cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                server::CopyCancelEnded ended) override;
     Awaitable<server::FollowerResult<server::ClosingOrder>> close_position(server::OpenPosition position) override;
     // The end withheld of the order asked, sent once asked when `ends_told_when_asked`; else the order is not listed.
     Awaitable<server::FollowerResult<trader::FollowedOrder>> follow_order(
         zq_core::domain::OrderId order, zq_core::domain::CurrencyPair symbol) override;
+    // Behind while `behind` is set (never down); its catch-up refused `catch_ups_refused` times, then read.
+    bool stream_behind() const override { return behind.load(); }
+    Awaitable<server::FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) override;
     Awaitable<void> close() override;
 
     // Script (before use, or under `events.mutex()` for the guarded ones).
@@ -88,10 +91,15 @@ public:
     bool withholds_ends = false;                      // the ends of cancels and closes wait for `tell_ends`
     // Sends the ends withheld so far.
     void tell_ends();
-    bool cancels_refused = false;       // Cancel fails as Bybit's 110001 does
+    bool cancels_refused = false;  // Cancel fails as Bybit's 110001 does
+    // A copy's cancel waits this long among the follower's requests waiting before it is sent (none: sent at once).
+    std::optional<std::chrono::milliseconds> copy_cancels_wait;
     bool closes_unanswered = false;     // a close's placement may have been sent: it has no exchange id
     bool ends_told_when_asked = false;  // follow_order sends the end withheld of the order asked
     std::vector<std::string> followed;  // the ids follow_order was asked
+    std::atomic<bool> behind{false};
+    int catch_ups_refused = 0;
+    std::vector<std::chrono::steady_clock::time_point> catch_ups;  // when catch_up was asked
 
     // Feeding its channels.
     trader::EventChannel<records::Trade> trades;
@@ -108,6 +116,9 @@ public:
     std::size_t ended = 0;  // calls of close()
 
 private:
+    // The copy's cancel, sent (through `dispatch`), `ended` told what it came to.
+    Awaitable<void> send_cancel(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
+                                server::CopyCancelEnded ended);
     Events& events_;
     std::atomic<double> drawdown_{0.0};
     std::unique_ptr<std::pair<platform::async::StopSource, platform::async::StopToken>> held_;

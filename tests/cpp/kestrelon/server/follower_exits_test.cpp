@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestrelon/server/hub.h"
@@ -47,6 +48,7 @@ class FollowerExitsTest : public ExchangeTraderTest, public ::testing::WithParam
 protected:
     void SetUp() override {
         ExchangeTraderTest::SetUp();
+        bybit.refuse_repeated_client_order_ids();
         bybit.report_orders([this](std::string message) { pushed(message); });
         fakes->stream_tells_fills = GetParam();
         if (GetParam()) bybit.report_executions([this](const std::string&, std::string message) { pushed(message); });
@@ -79,15 +81,19 @@ protected:
         support::eventually(
             "the count of the leader's receivers", [&] { return leader->receiver_count(); }, 2u);
         copy_trades.emplace(hub->subscribe_copy_trade_updates());
-        server::Params settings;
-        settings.copy_stop_loss = 0.2;
-        settings.initial_capital = 1000;
-        auto joined = run(test_hub::join_hub(hub, user, follower, settings, "ct-f"));
+        auto joined = run(test_hub::join_hub(hub, user, follower, settings(), "ct-f"));
         ASSERT_TRUE(joined.has_value()) << joined.error();
     }
 
     void TearDown() override {
         if (hub) run(hub->close());
+    }
+
+    static server::Params settings() {
+        server::Params made;
+        made.copy_stop_loss = 0.2;
+        made.initial_capital = 1000;
+        return made;
     }
 
     // The account's client: the trader's and the follower's own, each its own.
@@ -249,6 +255,13 @@ protected:
         return limited;
     }
 
+    // Bybit's answer to a request it carried out: its own timeout, which says nothing of what it did.
+    static support::ScriptedResponse server_timeout() {
+        return support::ScriptedResponse{
+            .headers = {{"Content-Type", "application/json"}},
+            .body = R"({"retCode":10000,"retMsg":"Server Timeout","result":{},"retExtInfo":{},"time":1})"};
+    }
+
     // Bybit's own failure to serve a request, which may pass.
     static support::BybitFailure internal_error() {
         support::BybitFailure failed;
@@ -284,6 +297,15 @@ protected:
         }
         return last;
     }
+    // The last update the stream told of the order of client order id `id`.
+    std::optional<UnifiedOrderUpdate> last_update_of_client(const std::string& id) {
+        std::lock_guard lock(fakes->mutex);
+        std::optional<UnifiedOrderUpdate> last;
+        for (const auto& update : seen) {
+            if (update.client_order_id == id) last = update;
+        }
+        return last;
+    }
     std::optional<OrderStatus> last_status(const std::string& id) {
         const auto last = last_update(id);
         return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
@@ -295,6 +317,16 @@ protected:
             "the status of the take-profit " + exits[0], [&] { return last_status(exits[0]); }, OrderStatus::Cancelled);
         support::eventually(
             "the status of the stop-loss " + exits[1], [&] { return last_status(exits[1]); }, OrderStatus::Deactivated);
+        support::eventually(
+            "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, open_left);
+    }
+    // Exits that rest untriggered, ended by a close or the stop (deactivated), and `open_left` orders open on the
+    // account (the user's own).
+    void expect_exits_deactivated(const std::vector<std::string>& exits, std::size_t open_left) {
+        for (const auto& id : exits) {
+            support::eventually(
+                "the status of exit " + id, [&] { return last_status(id); }, OrderStatus::Deactivated);
+        }
         support::eventually(
             "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, open_left);
     }
@@ -387,6 +419,10 @@ protected:
         EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
     }
 
+    void held_close_sent_by_itself(bool resumed, int refusals);
+    void leaving_ends_the_wait_of_a_copys_cancel(bool deleted);
+    void stops_close_that_may_have_been_sent(bool lands_before_read_back);
+
     support::TestCa ca;
     support::BybitStandIn bybit{ca, kKey, "test-secret"};
     std::shared_ptr<ExchangeTrader> trader;
@@ -460,25 +496,51 @@ TEST_P(FollowerExitsTest, TheExitsOfTheCopiesAreTheFollowersAndTheUsersStayTheUs
     EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
 }
 
-// The stop's close is followed to its fill whatever its answer: one whose placement went unanswered (it may have
-// been sent) by its client order id, on the stream once it lands; the fill is booked and reaches the leader, and
-// nothing says the close failed.
-TEST_P(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentIsBookedOnceItFills) {
+// The stop's close is followed to its fill whatever its answer. One whose placement went unanswered (it may have been
+// sent) is read back by its client order id a second later: landed meanwhile, it is made; not landed yet, it is sent
+// again as it went out, under the same client order id, and the first, landing later, is refused as its duplicate.
+// Either way it fills once, is booked and reaches the leader, and nothing says the close failed.
+void FollowerExitsTest::stops_close_that_may_have_been_sent(bool lands_before_read_back) {
     open(31000, 24000);
     expect_trade(OrderSide::Buy, 0.01);
     bybit.hold_next_placement(kKey);
     stop();
-    support::eventually("the WARN of the stopped follower's buy that may have been sent", [&] {
-        return capture->logged({.level = Level::Warn,
-                                .target = "kestrelon::server",
-                                .contains = "Buy 0.01 of the stopped follower may have been sent ("});
+    support::eventually("the WARN of the stop's close that may have been sent", [&] {
+        const std::string close =
+            "[follower \"auth0|user0\"] The stop's close of the long BTC/USDT position (0.01) may "
+            "have been sent (";
+        return capture->logged({.level = Level::Warn, .contains = close}) &&
+               capture->logged(
+                   {.level = Level::Warn, .contains = "): the order is read back to learn whether it was made"});
     });
-    EXPECT_EQ(bybit.land_held_placements(), 1u);
-    expect_trade(OrderSide::Sell, 0.01);
+    if (lands_before_read_back) {
+        EXPECT_EQ(bybit.land_held_placements(), 1u);
+        logged_line(Level::Info,
+                    "[follower \"auth0|user0\"] The stop's close of the long BTC/USDT position (0.01) was "
+                    "made, as the order read back tells: what it does comes on the follower's order "
+                    "stream");
+    } else {
+        logged_line(Level::Info,
+                    "[follower \"auth0|user0\"] The stop's close of the long BTC/USDT position (0.01) was "
+                    "not made, as the order read back tells: it is sent again as it went out, under the "
+                    "same client order id");
+        expect_trade(OrderSide::Sell, 0.01);
+        EXPECT_EQ(bybit.land_held_placements(), 0u);  // refused as a duplicate of the order sent again
+    }
+    if (lands_before_read_back) expect_trade(OrderSide::Sell, 0.01);
     support::eventually(
         "the trader's long position", [&] { return trader->position(kBtc)->long_.quantity; }, 0.0);
+    EXPECT_EQ(placements().size(), lands_before_read_back ? 2u : 3u);
     EXPECT_FALSE(capture->logged({.contains = "Failed to close"})) << capture->report();
     EXPECT_FALSE(capture->logged({.contains = "are not known"})) << capture->report();
+}
+
+TEST_P(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentAndLandsIsReadBackMadeAndBookedOnce) {
+    stops_close_that_may_have_been_sent(true);
+}
+
+TEST_P(FollowerExitsTest, AStopsCloseThatMayHaveBeenSentAndHasNotLandedIsSentAgainUnderItsIdAndBookedOnce) {
+    stops_close_that_may_have_been_sent(false);
 }
 
 // A stop while the follower's stream is down (its pushes lost): what its cancels and its close did is asked over
@@ -1006,6 +1068,61 @@ TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheReadsAreRefusedIsSentOnceTheySuc
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
+// The user holds 0.3 of their own; while the follower's stream is down the copy's take-profit fills 0.004 unseen, and
+// the leader's candles come every 100 ms. The leader's close of 0.005 is held back: the reads of what the stream
+// missed are refused as often as the recovery and the close itself ask (`refusals`), and the recovery asks again only a
+// minute later. The follower's own ask a second later passes: the close goes out by itself, sized from what the
+// exchange says (0.005 of the 0.006 the copy holds), with no order of the leader, and the stop-loss is cut to what is
+// left. `resumed`: the stream is up again (else still down).
+void FollowerExitsTest::held_close_sent_by_itself(bool resumed, int refusals) {
+    hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    drop();
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+    for (int i = 0; i < refusals; ++i) bybit.fail_next("/v5/execution/list", rate_limited());
+    if (resumed) {
+        resume();
+        support::eventually("the WARN of the reads that could not be made", [&] {
+            return capture->logged(
+                {.level = Level::Warn, .contains = "could not be read after the order stream was down"});
+        });
+    }
+    std::atomic<bool> done{false};
+    std::thread candles([&] {
+        while (!done.load()) {
+            (void)leader->send(runtime::request::Update{platform::text::Uuid::new_v4(), {}, kBtc});
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    const std::size_t placed = placements().size();
+    close(0.005);
+    support::eventually("the WARN of the leader's close held back", [&] {
+        return capture->logged({.level = Level::Warn,
+                                .contains = "The leader's close of the long BTC/USDT position "
+                                            "(0.005) is held back: "});
+    });
+    EXPECT_EQ(placements().size(), placed);
+    expect_trade(OrderSide::Sell, 0.004, 30000);
+    expect_trade(OrderSide::Sell, 0.005);
+    done = true;
+    candles.join();
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}}));
+    logged_line(Level::Info,
+                "[COPY_TRADE ct-f(f@example.com)] The leader's close of the long BTC/USDT position "
+                "(0.005), held back, is sent now: what its copies hold can be read");
+    support::eventually(
+        "the size of exit " + exits[1], [&] { return last_size(exits[1]); }, 0.001);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheReadsAreRefusedIsSentByItselfOnceTheFollowersOwnAskPasses) {
+    held_close_sent_by_itself(true, 12);
+}
+
+TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheStreamIsDownIsSentByItselfOnceTheFollowersOwnAskPasses) {
+    held_close_sent_by_itself(false, 6);
+}
+
 // A deletion after a reconnect whose recovery has not read yet what the stream missed (its first read refused, the
 // next due a minute later): what the copy's take-profit filled unseen (0.004) is asked of the exchange and reaches
 // the leader before the follower ends; the copy's exits are cancelled, the user's stay.
@@ -1045,6 +1162,283 @@ TEST_P(FollowerExitsTest, AnExitsCancelRefusedForAnExitThatHasJustFilledIsReadBa
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
+// The user holds 0.3 of their own. The leader closes half of the copy: the take-profit's cut is refused with Bybit's
+// 10016 and waits to be sent again (1 s, then 2 s), while the stop-loss's cut goes out at once. Meanwhile the
+// stop-loss fills what the copy holds, which is booked at once (the exchange ends the take-profit with it), and the
+// leader's next copy goes out: none of the user's coins is sold. The take-profit's cut, sent again, finds it ended.
+TEST_P(FollowerExitsTest, ACutWaitingToBeSentAgainHoldsUpNeitherTheOtherExitsCutNorItsFillNorTheNextCopy) {
+    hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    bybit.fail_next("/v5/order/amend", internal_error());
+    support::BybitFailure again = internal_error();
+    again.after = 1;  // the stop-loss's cut passes
+    bybit.fail_next("/v5/order/amend", again);
+    const std::size_t placed = placements().size();
+    close(0.005);
+    expect_trade(OrderSide::Sell, 0.005);
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[0] +
+                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                 " to sell 0.005 (its order quantity becomes 0.005) was refused by the exchange (Type: "
+                                 "ServiceUnavailable Message: Internal server error. Code Some(10016)): sent again in "
+                                 "1s");
+    support::eventually(
+        "the size of the stop-loss " + exits[1], [&] { return last_size(exits[1]); }, 0.005);
+    ASSERT_TRUE(bybit.trade(kKey, exits[1], "0.005", "25000"));
+    expect_trade(OrderSide::Sell, 0.005, 25000);
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[0] +
+                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                 " to sell 0.005 (its order quantity becomes 0.005) is not needed: the order has ended "
+                                 "(Deactivated)");
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}, {"Buy", "0.01"}}));
+    // The take-profit's cut was sent again after the next copy had gone out.
+    const auto requests = bybit.requests();
+    std::size_t last_amend = 0;
+    std::size_t next_copy = 0;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].target.starts_with("/v5/order/amend")) last_amend = i;
+        if (requests[i].target.starts_with("/v5/order/create")) next_copy = i;
+    }
+    EXPECT_GT(last_amend, next_copy);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// A copy's cancel refused with 10016 waits to be sent again; the follower's deletion (`deleted`), or its stop, ends
+// that wait at once: no cancel goes out after it. The deletion leaves the copy resting, said at ERROR; the stop cancels
+// it with the follower's other open orders.
+void FollowerExitsTest::leaving_ends_the_wait_of_a_copys_cancel(bool deleted) {
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/cancel", internal_error());
+    const std::string copy = leader_cancels_resting_copy("leader-1");
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the copy " + copy +
+                                 " (BTC/USDT) was refused by the exchange (Type: ServiceUnavailable Message: Internal "
+                                 "server error. Code Some(10016)): sent again in 1s");
+    const std::size_t cancels = bybit.requests("/v5/order/cancel").size();
+    if (deleted) {
+        ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
+        logged_line(Level::Error, "[COPY_TRADE ct-f(f@example.com)] Failed to cancel the copy " + copy +
+                                      " (BTC/USDT) of the leader's cancelled order: the follower was deleted before it "
+                                      "was sent again; cancel it on the account");
+        EXPECT_EQ(bybit.open_order_count(), 1u);  // the copy
+    } else {
+        bybit.stop_failing("/v5/order/cancel");
+        stop();
+        logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the copy " + copy +
+                                     " (BTC/USDT) is not sent again: the follower's stop cancels the follower's open "
+                                     "orders");
+        support::eventually(
+            "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 0u);
+    }
+    // Nothing waits to be sent again once the follower has left: the stop's cancel was its last.
+    EXPECT_EQ(follower->waiting().size(), 0u);
+    EXPECT_EQ(bybit.requests("/v5/order/cancel").size(), cancels + (deleted ? 0 : 1));
+}
+
+TEST_P(FollowerExitsTest, ADeletionEndsTheWaitOfACopysCancelRefusedForAReasonThatMayPass) {
+    leaving_ends_the_wait_of_a_copys_cancel(true);
+}
+
+TEST_P(FollowerExitsTest, AStopEndsTheWaitOfACopysCancelRefusedForAReasonThatMayPass) {
+    leaving_ends_the_wait_of_a_copys_cancel(false);
+}
+
+// Cuts refused with 10016 wait to be sent again (1, 2, 4, 8 and 16 s): the run's end waits for none of them, and what
+// stays unsent is said at ERROR, naming the exit.
+TEST_P(FollowerExitsTest, TheRunsEndWaitsForNoCutWaitingToBeSentAgain) {
+    const auto [copy, exits] = opened_with_exits();
+    for (int i = 0; i < 12; ++i) bybit.fail_next("/v5/order/amend", internal_error());
+    close(0.005);
+    expect_trade(OrderSide::Sell, 0.005);
+    support::eventually(
+        "the follower's requests waiting", [&] { return follower->waiting().size(); }, 2u);
+    const auto closing = std::chrono::steady_clock::now();
+    run(hub->close());
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+    EXPECT_EQ(follower->waiting().size(), 0u);
+    for (const auto& [id, kind] : {std::pair{exits[0], "PartialTakeProfit"}, std::pair{exits[1], "PartialStopLoss"}}) {
+        EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                     .message = "[follower \"auth0|user0\"] Failed to cut the exit " + id + " (" +
+                                                kind + ", BTC/USDT) of the copy " + copy +
+                                                " to sell 0.005 (its order quantity becomes 0.005), which would sell "
+                                                "0.01 where the copy holds 0.005: the run ended before it was sent "
+                                                "again; amend or cancel it on the account"}))
+            << capture->report();
+    }
+}
+
+// The user holds 0.3 of their own. The leader's close of half the copy is made on the account, but answered with
+// Bybit's 10000 "Server Timeout": it may have been sent, and its fill, told on the follower's stream under its own
+// client order id, is the follower's: booked once, the copy's exits cut to what is left. The leader's next close, of
+// all, sends what the copy holds: none of the user's coins is sold.
+TEST_P(FollowerExitsTest, ACloseMadeButAnsweredWithTheExchangesTimeoutIsCountedOnceAndTheNextCloseSizedFromIt) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    bybit.answer_next("/v5/order/create", server_timeout());
+    const std::size_t placed = placements().size();
+    close(0.005);
+    expect_trade(OrderSide::Sell, 0.005);
+    const std::string closing = text(placements().back(), "orderLinkId");
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT "
+                                            "position (0.005) may have been sent (An error occurred while calling the "
+                                            "exchange's rest API: Type: MaybeSent Message: Order with client order id "
+                                            "\"" +
+                                            closing +
+                                            "\": the order may have been sent: Server Timeout Code Some(10000)): the "
+                                            "order is read back to learn whether it was made"}))
+        << capture->report();
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position (0.005) was "
+                "made, as the order read back tells: what it does comes on the follower's order stream");
+    for (const auto& id : exits) {
+        support::eventually(
+            "the size of exit " + id, [&] { return last_size(id); }, 0.005);
+    }
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.005);
+    close(0.01);
+    expect_trade(OrderSide::Sell, 0.005);
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}, {"Sell", "0.005"}}));
+    expect_exits_deactivated(exits, hand_exits.size());
+    const auto closed = last_update_of_client(closing);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(capture->logged({.contains = "Order update of order " + closed->exchange_order_id + " left alone"}))
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// The leader's buy with a take-profit and a stop-loss: its copy is made and filled on the account but answered with
+// Bybit's 10000. Read back, it was made: it is the follower's copy all the same, not sent again, and so are the exits
+// the exchange makes of it: the leader's close sends what it holds and ends its exits; the user's stay.
+TEST_P(FollowerExitsTest, ACopyMadeButAnsweredWithTheExchangesTimeoutIsTheFollowersAndSoAreItsExits) {
+    const auto hand_exits = hand_order_with_exits();
+    bybit.answer_next("/v5/order/create", server_timeout());
+    open(30000, 25000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const std::string copy = text(placements().back(), "orderLinkId");
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
+                "market was made, as the order read back tells: what it does comes on the follower's "
+                "order stream");
+    EXPECT_FALSE(capture->logged({.contains = "Order " + copy + " may have been placed"})) << capture->report();
+    const std::size_t placed = placements().size();
+    close(0.02);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}}));
+    expect_exits_deactivated(exits, hand_exits.size());
+    for (const auto& id : exits) {
+        EXPECT_FALSE(capture->logged({.contains = "Order update of order " + id + " left alone"})) << capture->report();
+    }
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// The copy of the leader's open refused once for the rate limit is sent again after the reset and placed; refused
+// past its tries, it is one ERROR naming the leader's order and what the follower holds.
+TEST_P(FollowerExitsTest, ACopyRefusedForTheRateLimitIsSentAgainOrSaidWithTheLeadersOrderAndWhatTheFollowerHolds) {
+    bybit.fail_next("/v5/order/create", rate_limited());
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    EXPECT_EQ(placed_since(0), (std::vector<std::pair<std::string, std::string>>{{"Buy", "0.01"}, {"Buy", "0.01"}}));
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
+                "market was refused for the exchange's rate limit: sent again in 50ms, the shortest wait "
+                "(the reset the exchange named had passed)");
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/create", rate_limited());
+    const std::size_t placed = placements().size();
+    open(std::nullopt, std::nullopt, 26000);
+    support::eventually("the ERROR of the copy that was not placed", [&] {
+        return capture->logged(
+            {.level = Level::Error,
+             .contains = "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at 26000 was "
+                         "not placed: "});
+    });
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .contains = "Too many visits! Code Some(10006); the follower holds 0.01 BTC/USDT long "
+                                             "of its copies, none of this order's 0.01"}))
+        << capture->report();
+    EXPECT_EQ(placements().size(), placed + 6);
+    EXPECT_EQ(long_held(), 0.01);
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
+}
+
+// The user holds 0.3 of their own. The leader's close refused with Bybit's 10016, which does not say the order was
+// refused: read back, the exchange does not know it, so it is sent again as it went out, under the same client order
+// id, and closes the copy once.
+TEST_P(FollowerExitsTest, ACloseAnsweredWithAnInternalErrorIsReadBackAndSentAgainUnderItsClientOrderId) {
+    hand_order_with_exits();
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    bybit.fail_next("/v5/order/create", internal_error());
+    const std::size_t placed = placements().size();
+    close(0.01);
+    expect_trade(OrderSide::Sell, 0.01);
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT position (0.01) was "
+                "not made, as the order read back tells: it is sent again as it went out, under the same "
+                "client order id");
+    const auto bodies = placements();
+    ASSERT_EQ(bodies.size(), placed + 2);
+    EXPECT_EQ(text(bodies[placed], "orderLinkId"), text(bodies[placed + 1], "orderLinkId"));
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}, {"Sell", "0.01"}}));
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// The stop's close refused once for the rate limit, after the stop cancelled the copy's exits, is sent again after the
+// reset: the copy is closed, and no exit of it rests.
+TEST_P(FollowerExitsTest, TheStopsCloseRefusedForTheRateLimitIsSentAgainAfterItsReset) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto exits = opened_with_exits().exits;
+    bybit.fail_next("/v5/order/create", rate_limited());
+    const std::size_t placed = placements().size();
+    stop();
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(placed_since(placed),
+              (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}, {"Sell", "0.01"}}));
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The stop's close of the long BTC/USDT position (0.01) was "
+                "refused for the exchange's rate limit: sent again in 50ms, the shortest wait (the reset "
+                "the exchange named had passed)");
+    expect_exits_deactivated(exits, hand_exits.size());
+    support::eventually(
+        "the follower's long position", [&] { return long_held(); }, 0.0);
+    EXPECT_FALSE(capture->logged({.contains = "Failed to close"})) << capture->report();
+}
+
+// A copy's cancel refused past its tries leaves the copy resting unchanged, which no update tells: once the follower's
+// stream has been down and its recovery has read what it missed, the account lists the copy open, and it is
+// cancelled then.
+TEST_P(FollowerExitsTest, ACopyWhoseCancelRanOutOfTriesIsCancelledOnceARecoveryListsItOpen) {
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/cancel", rate_limited());
+    const std::string copy = leader_cancels_resting_copy("leader-1");
+    support::eventually("the ERROR of the copy's cancel refused past its tries", [&] {
+        return capture->logged({.level = Level::Error,
+                                .contains = "Failed to cancel the copy " + copy +
+                                            " (BTC/USDT) of the leader's "
+                                            "cancelled order: "});
+    });
+    EXPECT_EQ(bybit.open_order_count(), 1u);
+    drop();
+    resume();
+    logged_line(Level::Info,
+                "[COPY_TRADE ct-f(f@example.com)] The leader's order is gone and its copy is listed open "
+                "on the account after the order stream's recovery: cancelling its copy " +
+                    copy);
+    logged_line(Level::Info,
+                "[COPY_TRADE ct-f(f@example.com)] Cancelled the copy " + copy + " of the leader's cancelled order");
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 0u);
+    EXPECT_EQ(long_held(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "WithExecutions" : "OfOrderPushesAlone");
 });
@@ -1071,11 +1465,16 @@ TEST_P(FollowerExitsWhileAPlacementWaitsTest, AnExitsFillIsBookedAndItsCopyCutWh
     expect_trade(OrderSide::Sell, 0.009, 30000);
     logged_cut(exits[1], "PartialStopLoss", copy, "0.001", "0.001", "0.01");
     // All that while the new copy's placement waited, its own fill not booked.
-    EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "may have been sent"})) << capture->report();
     EXPECT_EQ(long_held(), 0.001);
     expect_trade(OrderSide::Buy, 0.01);
-    EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "Order " + waiting + " may have been placed"}))
-        << capture->report();
+    // Its answer did not come: read back, it was made, and it is the copy.
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
+                "market was made, as the order read back tells: what it does comes on the follower's "
+                "order stream");
+    EXPECT_EQ(placements().size(), placed + 1);
+    EXPECT_FALSE(capture->logged({.contains = "Order " + waiting + " may have been placed"})) << capture->report();
     support::eventually(
         "the follower's long position", [&] { return long_held(); }, 0.011);
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();

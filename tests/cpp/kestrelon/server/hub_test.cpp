@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -114,6 +117,18 @@ protected:
         EXPECT_TRUE(wait_until([&] { return follower->requests.size() == 1; }));
         follower->set_drawdown(0.5);
         publish(update());
+        return follower;
+    }
+
+    // A follower "f" holding 0.01 long whose stream is behind and whose reads of what it missed are refused `refused`
+    // times, and the leader's close of 0.01 (held back).
+    std::shared_ptr<FakeFollower> holding_a_close(int refused) {
+        auto follower = std::make_shared<FakeFollower>(events);
+        follower->behind = true;
+        follower->catch_ups_refused = refused;
+        follower->positions = {{kBtc, OrderSide::Buy, 0.01}};
+        EXPECT_TRUE(add(User{"f", "f@example.com", "token-f"}, follower));
+        publish(runtime::request::Close{platform::text::Uuid::new_v4(), OrderSide::Buy, 0.01, kBtc});
         return follower;
     }
 
@@ -646,6 +661,119 @@ zq_core::domain::UnifiedOrderUpdate copy_update(const std::string& id, OrderSide
     return update;
 }
 
+// A held close still unsent when the leader's next order of its symbol reaches the follower is tried once more, then
+// given up with one ERROR naming what the follower's books hold, said to be unverified: its stream is behind.
+TEST_F(HubTest, AHeldCloseGivenUpSaysTheFollowersBooksAreNotVerified) {
+    platform::log::ScopedCapture capture;
+    start();
+    auto follower = holding_a_close(1000);
+    publish(open_request());
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 1; })) << capture->report();
+    EXPECT_TRUE(std::holds_alternative<runtime::request::Open>(follower->requests[0]));
+    EXPECT_TRUE(capture->logged(
+        {.level = platform::log::Level::Error,
+         .message =
+             "[COPY_TRADE ct-f(f@example.com)] The leader's close of the long BTC/USDT position (0.01) was not "
+             "sent: what its copies hold could not be read (Too many visits!) before the leader's next order of "
+             "BTC/USDT; the follower holds 0.01 BTC/USDT long of its copies by its books, which are not verified "
+             "while its order stream is behind: see on the account what its copies hold of what the leader "
+             "closed, and close that"}))
+        << capture->report();
+}
+
+// A follower's request waiting to be sent again holds up none of its other work: the leader's next requests reach the
+// follower while its copy's cancel waits, and the cancel goes out once it is due, in its turn. The hub's end waits for
+// none of them: one that would wait a minute is dropped at once, said at ERROR.
+TEST_F(HubTest, ARequestWaitingToBeSentAgainHoldsUpNoneOfTheFollowersOtherWork) {
+    using std::chrono::milliseconds;
+    platform::log::ScopedCapture capture;
+    start();
+    auto follower = std::make_shared<FakeFollower>(events);
+    follower->copy_cancels_wait = milliseconds(300);
+    ASSERT_TRUE(add(user("f"), follower));
+    // The leader's order ("copy-1" its copy) and its cancel, accepted: the copy's cancel waits.
+    const auto cancel_leaders_order = [&](const std::string& leader_id) {
+        const StrategyRequest leader_order = order(OrderSide::Buy, 100, {});
+        zq_core::domain::OrderResponse placed;
+        placed.client_order_id = zq_core::domain::ClientOrderId(leader_id);
+        publish(leader_order);
+        ASSERT_TRUE(leader_->send(runtime::response::Order{runtime::id_of(leader_order), placed}));
+        const runtime::request::Cancel cancel{platform::text::Uuid::new_v4(), leader_id, kBtc};
+        publish(cancel);
+        ASSERT_TRUE(leader_->send(cancelled(cancel)));
+    };
+    cancel_leaders_order("leader-1");
+    publish(open_request());
+    publish(update());
+    ASSERT_TRUE(wait_until([&] { return follower->requests.size() == 4; })) << capture->report();
+    std::vector<std::string_view> kinds;
+    {
+        std::lock_guard lock(events.mutex());
+        for (const auto& request : follower->requests) kinds.push_back(runtime::variant_name(request));
+        EXPECT_EQ(std::get<runtime::request::Cancel>(follower->requests.back()).order_id, "copy-1");
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string_view>{"Order", "Open", "Update", "Cancel"}));
+    EXPECT_TRUE(capture->logged(
+        {.level = platform::log::Level::Info, .contains = "Cancelled the copy copy-1 of the leader's cancelled order"}))
+        << capture->report();
+
+    follower->copy_cancels_wait = std::chrono::minutes(1);
+    cancel_leaders_order("leader-2");
+    support::eventually(
+        "the follower's requests waiting", [&] { return follower->waiting().size(); }, 1u);
+    const auto closing = std::chrono::steady_clock::now();
+    run(hub->close());
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(30));
+    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Error,
+                                 .message = "[COPY_TRADE ct-f(f@example.com)] Failed to cancel the copy copy-5 "
+                                            "(BTC/USDT) of the leader's cancelled order: the run's end; cancel it on "
+                                            "the account"}))
+        << capture->report();
+}
+
+// A leader's close held back while the follower's books cannot be read is looked at on the follower's own times,
+// however often the leader's candles come meanwhile: the follower asks the exchange a first wait after the hold, then
+// at waits doubling up to the longest, and the close goes out once an ask is answered, with no order of the leader.
+TEST_F(HubTest, AHeldCloseIsAskedForAtDoublingWaitsWhateverTheLeaderSends) {
+    using std::chrono::milliseconds;
+    platform::log::ScopedCapture capture;
+    start(server::HubSettings{
+        .held_close_times = {.look = milliseconds(10), .first_ask = milliseconds(50), .last_ask = milliseconds(200)}});
+    // The close's own ask refused, then five of the follower's.
+    auto follower = holding_a_close(6);
+    std::atomic<bool> closed{false};
+    std::thread candles([&] {
+        while (!closed.load()) {
+            (void)leader_->send(update());
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    });
+    const bool sent = wait_until([&] {
+        return std::ranges::any_of(follower->requests, [](const StrategyRequest& request) {
+            return std::holds_alternative<runtime::request::Close>(request);
+        });
+    });
+    closed = true;
+    candles.join();
+    ASSERT_TRUE(sent) << capture->report();
+    std::vector<std::chrono::steady_clock::time_point> asked;
+    {
+        std::lock_guard lock(events.mutex());
+        asked = follower->catch_ups;
+    }
+    // Asked after the close was sent too, for what it did.
+    ASSERT_GE(asked.size(), 7u);
+    const std::vector<milliseconds> waits = {milliseconds(50),  milliseconds(100), milliseconds(200),
+                                             milliseconds(200), milliseconds(200), milliseconds(200)};
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_GE(asked[i + 1] - asked[i], waits[i] - milliseconds(5)) << "the wait before ask " << i + 1;
+    }
+    EXPECT_TRUE(capture->logged({.level = platform::log::Level::Info,
+                                 .contains = "The leader's close of the long BTC/USDT position (0.01), held back, is "
+                                             "sent now: what its copies hold can be read"}))
+        << capture->report();
+}
+
 // A copy that fills after the leader's close of its side (the copy was still resting) stays on the follower: what
 // it fills beyond the close is told once.
 TEST_F(HubTest, ACopyThatFillsAfterTheLeadersCloseIsToldOnce) {
@@ -850,6 +978,29 @@ TEST_F(HubTest, ClosingClosesEveryFollowerThatJoinedAndOneThatJoinsLate) {
     EXPECT_EQ(run(hub->size()), 0u);
 }
 
+// A follower that left the table still acts on its account until it has closed (its stop's wind-down, a deletion's
+// cancels): no follower is made on that account meanwhile (a creation to try again later), and one is once it has.
+TEST_F(HubTest, AnAccountIsFollowedAgainOnlyOnceTheFollowerThatLeftItHasClosed) {
+    start(server::HubSettings{.wind_down_limit = std::chrono::milliseconds(200)});
+    auto first = std::make_shared<FakeFollower>(events);
+    first->orders = {{"o-1", kBtc}};
+    first->withholds_ends = true;
+    ASSERT_TRUE(add(user("a"), first, params(0.2), nullptr, "account-1"));
+    publish(open_request());
+    ASSERT_TRUE(wait_until([&] { return first->requests.size() == 1; }));
+    first->set_drawdown(0.5);
+    publish(update());
+    ASSERT_TRUE(wait_until([&] { return first->cancels == 1; }));  // its wind-down has begun
+    auto refused = add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), Hub::account_leaving_text());
+    support::eventually("a follower made on account-1 once a has closed", [&] {
+        return add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1").has_value();
+    });
+    std::lock_guard lock(events.mutex());
+    EXPECT_EQ(first->ended, 1u);
+}
+
 // One follower per user id, whatever e-mail address its token carries, and one per exchange account; a creation
 // still under way holds its user and its account.
 TEST_F(HubTest, RefusesASecondFollowerOfAUserOrAnAccountAndAFullTable) {
@@ -885,9 +1036,11 @@ TEST_F(HubTest, RefusesASecondFollowerOfAUserOrAnAccountAndAFullTable) {
     // A refused claim, and a creation that ended, leave nothing held.
     ASSERT_TRUE(add(user("d"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-3"));
 
-    // Any token of the user removes its follower; the account is free again.
+    // Any token of the user removes its follower; the account is free again once it has closed.
     EXPECT_TRUE(remove(User{"a", "new@example.com", "third token"}));
-    ASSERT_TRUE(add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1"));
+    support::eventually("a follower made on account-1 once a has closed", [&] {
+        return add(user("b"), std::make_shared<FakeFollower>(events), params(), nullptr, "account-1").has_value();
+    });
     auto full = add(user("e"), std::make_shared<FakeFollower>(events));
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error(), "The limit of 3 followers has been reached");

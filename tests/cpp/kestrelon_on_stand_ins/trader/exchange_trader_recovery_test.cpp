@@ -27,6 +27,7 @@
 #include "ri_vevizidav/client/bybit_stand_ins.h"
 #include "support/eventually.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/maybe_sent_order.h"
 
 namespace kestrelon::trader {
 namespace exchange_trader_recovery_test {
@@ -147,8 +148,8 @@ protected:
         EXPECT_DOUBLE_EQ(position->long_.avg_price, price);
     }
 
-    // A limit buy of 0.01 at 26000, delivered as created; its exchange id.
-    std::string place_buy(const std::string& client_id) {
+    // A limit buy of 0.01 at 26000.
+    static OrderRequest buy(const std::string& client_id) {
         OrderRequest request;
         request.currency_pair = CurrencyPair("BTC", "USDT");
         request.order_type = OrderType::limit();
@@ -156,7 +157,12 @@ protected:
         request.quantity = 0.01;
         request.price = 26000;
         request.client_order_id = ClientOrderId(client_id);
-        auto placed = run(trader->place_order(request));
+        return request;
+    }
+
+    // That buy placed, delivered as created; its exchange id.
+    std::string place_buy(const std::string& client_id) {
+        auto placed = run(trader->place_order(buy(client_id)));
         EXPECT_TRUE(placed.has_value()) << (placed ? "" : placed.error().message());
         const auto created = next_update();
         EXPECT_EQ(created.status, OrderStatus::Created);
@@ -537,6 +543,30 @@ TEST_F(RecoveryTest, AnOrderPlacedWhileTheStartReadsIsDeliveredCreated) {
     EXPECT_EQ(all[1].status, OrderStatus::PartiallyFilled);
     expect_nothing_more();
     expect_position(0.004, 26000);
+}
+
+// An order the exchange made but answered with its own failure to serve it (Bybit's 10000 "Server Timeout") may have
+// been sent: the placement fails so, naming the order's client order id, and what the stream tells under that id is the
+// trader's (a run's, a Python `Trader`'s): its fill is booked once, at its price.
+TEST_F(RecoveryTest, AnOrderAnsweredWithTheExchangesTimeoutAfterItWasMadeIsTheTradersByItsClientOrderId) {
+    start();
+    ins.bybit.answer_next("/v5/order/create",
+                          support::ScriptedResponse{.headers = {{"Content-Type", "application/json"}},
+                                                    .body = R"({"retCode":10000,"retMsg":"Server Timeout",)"
+                                                            R"("result":{},"retExtInfo":{},"time":1})"});
+    auto placed = run(trader->place_order(buy("unserved-1")));
+    ASSERT_FALSE(placed.has_value());
+    const auto* sent = zq_core::domain::maybe_sent_order_of(placed.error());
+    ASSERT_NE(sent, nullptr) << placed.error().message();
+    EXPECT_EQ(sent->client_order_id, "unserved-1");
+    EXPECT_NE(placed.error().message().find("the order may have been sent: Server Timeout Code Some(10000)"),
+              std::string::npos)
+        << placed.error().message();
+    EXPECT_EQ(next_update().status, OrderStatus::Created);
+    ASSERT_TRUE(ins.bybit.trade(kKey, "unserved-1", "0.01", "26000"));
+    EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
+    expect_position(0.01, 26000);
+    expect_nothing_more();
 }
 
 // A trader whose order filled 0.004 at 26000 is gone (a run killed), and a new one starts: it books what fills from

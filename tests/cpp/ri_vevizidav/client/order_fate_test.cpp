@@ -47,6 +47,12 @@ struct Venue {
     bool keeps_orders;  // its open orders follow the orders placed
 };
 
+// The exchange's error a REST failure carries; none when it carries none.
+const ExchangeError* exchange_error_of(const zq_core::client::rest::RestClientError& failure) {
+    const GeneralError* general = failure.exchange();
+    return general != nullptr ? general->get_if<ExchangeError>() : nullptr;
+}
+
 OrderRequest limit_order(CurrencyPair pair, double quantity) {
     OrderRequest order;
     order.currency_pair = std::move(pair);
@@ -135,9 +141,7 @@ TEST(OrderFate, AnOrderWhoseAnswerIsLostMayHaveBeenSentAndNamesItsClientOrderId)
             auto placed = run_to_result([&] { return client.place_order(order); });
 
             ASSERT_FALSE(placed.has_value());
-            const GeneralError* general = placed.error().exchange();
-            ASSERT_NE(general, nullptr) << placed.error().to_string();
-            const ExchangeError* error = general->get_if<ExchangeError>();
+            const ExchangeError* error = exchange_error_of(placed.error());
             ASSERT_NE(error, nullptr) << placed.error().to_string();
             EXPECT_EQ(error->kind(), ExchangeErrorKind::MaybeSent) << error->to_string();
             EXPECT_TRUE(error->message.starts_with("Order with client order id \"" + id + "\": ")) << error->message;
@@ -213,12 +217,64 @@ TEST(OrderFate, ARefusedPlacementIsNeverMaybeSent) {
         auto placed = run_to_result([&] { return (*client)->place_order(order); });
 
         ASSERT_FALSE(placed.has_value());
-        const GeneralError* general = placed.error().exchange();
-        ASSERT_NE(general, nullptr) << placed.error().to_string();
-        const ExchangeError* error = general->get_if<ExchangeError>();
+        const ExchangeError* error = exchange_error_of(placed.error());
         ASSERT_NE(error, nullptr) << placed.error().to_string();
         EXPECT_EQ(*error, c.error) << error->to_string();
         EXPECT_EQ(bybit.requests("/v5/order/create").size(), before + 1);  // sent once, never again
+    }
+}
+
+// An answer in which the exchange says it failed to serve the placement (Bybit's 10000 "Server Timeout", 10016
+// "Internal server error.") does not say the order was refused: it may have been made, whether the exchange made it
+// (the order then rests, found by its client order id) or not. It is MaybeSent naming that id, with the exchange's code
+// and text, and sent once.
+TEST(OrderFate, AnOrderTheExchangeFailedToServeMayHaveBeenSentWithTheExchangesCode) {
+    auto& bybit = bybit_stand_ins().bybit;
+    auto credentials =
+        ExchangeCredentials::make(exchanges::BybitLinear, Environment::Mainnet, "factory-key", "factory-secret");
+    auto client = run_to_result([&] { return create_rest_client(credentials, new_string_cache(100)); });
+    ASSERT_TRUE(client) << client.error().message();
+    struct Case {
+        std::int64_t code;
+        std::string text;
+        bool made;  // the exchange made the order, and answered so
+    };
+    const Case cases[] = {{10000, "Server Timeout", true},
+                          {10016, "Internal server error.", true},
+                          {10000, "Server Timeout", false},
+                          {10016, "Internal server error.", false}};
+    int next_id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + (c.made ? ", made" : ", not made"));
+        OrderRequest order = limit_order(CurrencyPair("BTC", "USDT"), 0.5);
+        const std::string id = "unserved-" + std::to_string(++next_id);
+        order.client_order_id = ClientOrderId(id);
+        if (c.made) {
+            bybit.answer_next(
+                "/v5/order/create",
+                support::ScriptedResponse{.headers = {{"Content-Type", "application/json"}},
+                                          .body = R"({"retCode":)" + std::to_string(c.code) + R"(,"retMsg":")" +
+                                                  c.text + R"(","result":{},"retExtInfo":{},"time":1})"});
+        } else {
+            bybit.fail_next("/v5/order/create", support::BybitFailure{.ret_code = c.code, .ret_msg = c.text});
+        }
+        const auto before = bybit.requests("/v5/order/create").size();
+
+        auto placed = run_to_result([&] { return (*client)->place_order(order); });
+
+        ASSERT_FALSE(placed.has_value());
+        const ExchangeError* error = exchange_error_of(placed.error());
+        ASSERT_NE(error, nullptr) << placed.error().to_string();
+        EXPECT_EQ(*error,
+                  ExchangeError::make(
+                      ExchangeErrorKind::MaybeSent,
+                      "Order with client order id \"" + id + "\": the order may have been sent: " + c.text, c.code))
+            << error->to_string();
+        EXPECT_EQ(bybit.requests("/v5/order/create").size(), before + 1);
+        auto open = run_to_result([&] { return (*client)->get_open_orders(order.currency_pair, std::nullopt); });
+        ASSERT_TRUE(open) << open.error().to_string();
+        EXPECT_EQ(std::ranges::any_of(*open, [&](const UnifiedGetOrder& o) { return o.client_order_id.value == id; }),
+                  c.made);
     }
 }
 
