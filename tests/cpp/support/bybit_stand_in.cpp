@@ -945,13 +945,16 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         }
         if (auto failure = failures.take(path, due)) {
             BybitFailure& f = *failure;
-            ScriptedResponse response = f.raw_body ? ScriptedResponse{} : error_envelope(f.ret_code, f.ret_msg);
+            // One reading of the clock for the answer's time and the reset it names, as Bybit's one answer has.
+            const std::uint64_t answered_at = clock_ms();
+            ScriptedResponse response =
+                f.raw_body ? ScriptedResponse{} : refusal_at(answered_at, f.ret_code, f.ret_msg);
             response.close_without_answer = f.drop_connection;
             if (f.raw_body) response.body = *f.raw_body;
             response.status = f.status;
             for (auto& h : f.headers) response.headers.push_back(std::move(h));
             if (f.limit_resets_in) {
-                const auto reset = static_cast<std::int64_t>(clock_ms()) + f.limit_resets_in->count();
+                const auto reset = static_cast<std::int64_t>(answered_at) + f.limit_resets_in->count();
                 response.headers.emplace_back("X-Bapi-Limit-Reset-Timestamp", std::to_string(reset));
             }
             return response;

@@ -713,9 +713,10 @@ TEST_F(HubTest, ARequestWaitingToBeSentAgainHoldsUpNoneOfTheFollowersOtherWork) 
         EXPECT_EQ(std::get<runtime::request::Cancel>(follower->requests.back()).order_id, "copy-1");
     }
     EXPECT_EQ(kinds, (std::vector<std::string_view>{"Order", "Open", "Update", "Cancel"}));
-    EXPECT_TRUE(capture->logged(
-        {.level = platform::log::Level::Info, .contains = "Cancelled the copy copy-1 of the leader's cancelled order"}))
-        << capture->report();
+    support::eventually("the copy's cancel said", [&] {
+        return capture->logged({.level = platform::log::Level::Info,
+                                .contains = "Cancelled the copy copy-1 of the leader's cancelled order"});
+    });
 
     follower->copy_cancels_wait = std::chrono::minutes(1);
     cancel_leaders_order("leader-2");
