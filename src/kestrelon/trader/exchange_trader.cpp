@@ -302,7 +302,9 @@ TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<
             market.current_time = started;
             state.market.emplace(symbol, std::move(market));
         }
-        state.trades.try_emplace(symbol, entry_average(state.exchange));
+        // Only the latest fills are kept as trades, a live run's memory and each fill's cost staying flat however long
+        // it runs: the position holds the rest.
+        state.trades.try_emplace(symbol, entry_average(state.exchange), kEndedOrdersKeptFor);
     }
     state.initial_capital.reset();
     return state;
