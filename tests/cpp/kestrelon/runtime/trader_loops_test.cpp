@@ -81,7 +81,7 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     (void)updates.send(update);
     auto loop = [](trader::EventReceiver<UnifiedOrderUpdate> rx, RuntimeHandlerHandle handler,
                    SendStrategyRequest send) -> Awaitable<RuntimeResult<void>> {
-        auto running = order_update_loop(std::move(rx), handler, send, LoopFlavor::Live, true);
+        auto running = order_update_loop(rx, handler, send, LoopFlavor::Live, true);
         auto limited = co_await platform::async::timeout(300ms, std::move(running));
         if (!limited) co_return RuntimeResult<void>{};
         co_return std::move(*limited);
@@ -103,6 +103,7 @@ struct LiveFills {
     platform::async::QueueReceiver<std::monostate> shutdown;
     std::shared_ptr<FakeHandler> handler = std::make_shared<FakeHandler>(journal);
     std::shared_ptr<FillTurn> turn = std::make_shared<FillTurn>(FillTurn{trades.subscribe()});
+    trader::EventReceiver<UnifiedOrderUpdate> receiver = updates.subscribe();
     platform::async::TaskHandle order_loop;
 
     LiveFills() : shutdown(serve()) {}
@@ -110,7 +111,7 @@ struct LiveFills {
     void start() {
         order_loop = platform::async::spawn_owned(
             platform::async::runtime().executor(),
-            order_update_loop(updates.subscribe(), handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
+            order_update_loop(receiver, handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
     }
 
     // Nothing of the run outlives the test: the loop ends, then the strategy's task with its last sender.
