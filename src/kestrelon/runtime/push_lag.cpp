@@ -18,7 +18,8 @@ void PushLag::taken(Clock::time_point received, Clock::time_point now, std::size
     if (behind()) {
         worst_ = std::max(worst_, lag);
         if (lag < kCaughtUpWithin) {
-            KN_LOG_INFO(log_target, "The run has caught up with the exchange's order pushes (it was {:.1f}s behind at most)",
+            KN_LOG_INFO(log_target,
+                        "The run has caught up with the exchange's order pushes (it was {:.1f}s behind at most)",
                         seconds(worst_));
             said_ = worst_ = Clock::duration::zero();
             return;

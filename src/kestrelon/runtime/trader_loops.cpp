@@ -55,7 +55,8 @@ void log_trader_event(const records::Trade& trade, LoopFlavor flavor) {
     if (flavor == LoopFlavor::Backtest) {
         KN_LOG_INFO(log_target, "Received trade {}", debug_arg(trade));
     } else {
-        KN_LOG_INFO(log_target, "Received opened trade: {}", debug_arg(trade));
+        // One line per fill of a run that goes on for days: DEBUG, as its order update's is.
+        KN_LOG_DEBUG(log_target, "Received opened trade: {}", debug_arg(trade));
     }
 }
 

@@ -90,9 +90,7 @@ std::optional<Decimal> filled_value_of(const UnifiedOrderUpdate& update) {
     return filled_value(update, zq_core::domain::is_inverse(update.exchange));
 }
 
-bool KnownOrder::delivered(const std::string& fill_id) const {
-    return !fill_id.empty() && fill_ids.contains(fill_id);
-}
+bool KnownOrder::delivered(const std::string& fill_id) const { return !fill_id.empty() && fill_ids.contains(fill_id); }
 
 std::optional<double> filled_after(const zq_core::domain::UnifiedFill& fill) {
     if (!fill.order_quantity || !fill.leaves_quantity) return std::nullopt;

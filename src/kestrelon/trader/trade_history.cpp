@@ -9,9 +9,7 @@ TradeHistory::TradeHistory(std::vector<Trade> trades) : trades_(std::move(trades
     refold();
 }
 
-TradeHistory::TradeHistory(std::initializer_list<Trade> trades) : trades_(trades), booked_(trades_.size()) {
-    refold();
-}
+TradeHistory::TradeHistory(std::initializer_list<Trade> trades) : trades_(trades), booked_(trades_.size()) { refold(); }
 
 void TradeHistory::push_back(const Trade& trade) {
     ++booked_;
@@ -40,8 +38,8 @@ void TradeHistory::place(const Trade& trade) {
         folded_at_.push_back(at);
         fold_.add(trade, average_);
     } else {
-        const auto index = static_cast<std::size_t>(std::upper_bound(folded_at_.begin(), folded_at_.end(), at) -
-                                                    folded_at_.begin());
+        const auto index =
+            static_cast<std::size_t>(std::upper_bound(folded_at_.begin(), folded_at_.end(), at) - folded_at_.begin());
         trades_.insert(trades_.begin() + static_cast<std::ptrdiff_t>(index), trade);
         folded_at_.insert(folded_at_.begin() + static_cast<std::ptrdiff_t>(index), at);
         refold_from(index / kMarkEvery);

@@ -30,9 +30,9 @@ void UndeliveredUpdates::add(const UndeliveredUpdates& other) {
 }
 
 std::string UndeliveredUpdates::text() const {
-    std::string out = fmt::format("{} order update{} ({} of them fill{}) of {} order{}: ", updates_,
-                                  updates_ == 1 ? "" : "s", fills_, fills_ == 1 ? "" : "s", orders_.size(),
-                                  orders_.size() == 1 ? "" : "s");
+    std::string out =
+        fmt::format("{} order update{} ({} of them fill{}) of {} order{}: ", updates_, updates_ == 1 ? "" : "s", fills_,
+                    fills_ == 1 ? "" : "s", orders_.size(), orders_.size() == 1 ? "" : "s");
     for (std::size_t i = 0; i < named_.size(); ++i) out += (i == 0 ? "" : ", ") + named_[i];
     if (orders_.size() > named_.size()) out += fmt::format(" and {} more", orders_.size() - named_.size());
     return out;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kestrelon/runtime/loops.h"
+#include "kestrelon/runtime/push_lag.h"
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/server/copy_trade_channel.h"
 #include "platform/log/capture_sink.h"
@@ -283,6 +284,62 @@ TEST(CopyTradeLoop, WhatIsLeftAtTheRunsEndIsSaid) {
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "The run ended with 2 copy-trade updates dropped unread: 1 of user \"U0\" "
                                             "(copy trade \"C\"), 1 of user \"U1\" (copy trade \"C\")"}))
+        << capture->report();
+}
+
+// A run behind the exchange's pushes says so once it is more than 5 s behind, again each time that doubles (not for
+// every update between), and once it has caught up, how far behind it was at most; then a new time behind is said
+// anew.
+TEST(TraderLoops, ARunBehindThePushesSaysHowFarAsItGrowsAndWhenItHasCaughtUp) {
+    platform::log::ScopedCapture capture;
+    PushLag lag;
+    const auto pushed = PushLag::Clock::time_point{};
+    const auto taken = [&](std::chrono::milliseconds behind) { lag.taken(pushed, pushed + behind, 7); };
+    for (const auto behind : {100ms, 4900ms, 5100ms, 6000ms, 9000ms, 10300ms, 15000ms, 21000ms, 900ms, 6000ms}) {
+        taken(behind);
+    }
+    std::vector<platform::log::CapturedEvent> warnings = capture->events();
+    std::erase_if(warnings, [](const auto& event) { return event.level != Level::Warn; });
+    ASSERT_EQ(warnings.size(), 4u) << capture->report();
+    EXPECT_EQ(warnings[0].message,
+              "The run is 5.1s behind the exchange's order pushes: on_order_update gets each order update that long "
+              "after its push arrived, 7 more waiting (the handlers are slower than the pushes; the exchange holds "
+              "what does not fit)");
+    EXPECT_THAT(warnings[1].message, ::testing::StartsWith("The run is now 10.3s behind"));
+    EXPECT_THAT(warnings[2].message, ::testing::StartsWith("The run is now 21.0s behind"));
+    EXPECT_THAT(warnings[3].message, ::testing::StartsWith("The run is 6.0s behind"));
+    EXPECT_EQ(capture->count({.level = Level::Info,
+                              .contains = "The run has caught up with the exchange's order pushes (it was 21.0s "
+                                          "behind at most)"}),
+              1u)
+        << capture->report();
+    EXPECT_TRUE(lag.behind());
+}
+
+// What a live run did not deliver is said in one bounded line: counts, and the first ten orders by name.
+TEST(TraderLoops, WhatALiveRunDidNotDeliverIsCountedAndTheFirstOrdersNamed) {
+    platform::log::ScopedCapture capture;
+    trader::UndeliveredUpdates left;
+    report_undelivered(left);
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
+    for (int i = 0; i < 12; ++i) {
+        UnifiedOrderUpdate update;
+        update.exchange_order_id = "o-" + std::to_string(i);
+        update.fill_id = i % 2 == 0 ? "e-" + std::to_string(i) : "";
+        left.add(update);
+        left.add(update);  // its order's push besides
+    }
+    zq_core::domain::UnifiedFill fill;
+    fill.exchange_order_id.value = "o-0";
+    trader::UndeliveredUpdates queued;
+    queued.add(fill);
+    left.add(queued);
+    report_undelivered(left);
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .contains = "The run stopped with 25 order updates (13 of them fills) of 12 orders: o-0, "
+                                          "o-1, o-2, o-3, o-4, o-5, o-6, o-7, o-8, o-9 and 2 more received from the "
+                                          "exchange and not delivered to on_order_update"}),
+              1u)
         << capture->report();
 }
 
