@@ -28,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fakes"))
 import live_stand_ins  # noqa: E402
 import stand_ins  # noqa: E402
+from shared import LIVE_RUN_END, live_run_environment  # noqa: E402
 
 KEY, SECRET = "bench-key", "bench-secret"
 LIMIT = 600  # seconds for the longest wait (placing the late orders)
@@ -72,16 +73,7 @@ RUN = textwrap.dedent("""
         async def on_active_order_interval(self, trader, active_orders): pass
         async def on_backtest_complete(self, trader): pass
 
-    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [],
-                             ["candles-1m-BTC/USDT-bybit_linear"], False, 1, api_key="key", api_secret="secret",
-                             exchange_keys=sys.argv[1], data_count=3)
-
-    async def run():
-        connected = await runtime.Runtime.connect(config, Strategy())
-        await connected.start()
-    with contextlib.suppress(KeyboardInterrupt):
-        asyncio.run(run())
-""")
+""") + LIVE_RUN_END
 
 
 def percentiles(samples):
@@ -93,15 +85,7 @@ def measure(early, late, fills):
     with stand_ins.running() as market, \
             live_stand_ins.bybit_stand_ins(KEY, SECRET, fill_price="27000.5") as bybit, \
             tempfile.TemporaryDirectory() as folder:
-        keys = os.path.join(folder, "keys.json")
-        with open(keys, "w") as f:
-            json.dump([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET,
-                        "environment": "testnet"}], f)
-        os.chmod(keys, 0o600)
-        stream_origin = bybit["stream"].split("/v5/")[0]
-        env = {**os.environ, **market.environment, "SSL_CERT_FILE": bybit["ca"],
-               "KESTRELON_ENDPOINT_OVERRIDES": f"https://api-testnet.bybit.com={bybit['rest']},"
-                                               f"wss://stream-testnet.bybit.com={stream_origin}"}
+        keys, env = live_run_environment(market, bybit, folder, KEY, SECRET)
         script = os.path.join(folder, "run.py")
         with open(script, "w") as f:
             f.write(RUN)
