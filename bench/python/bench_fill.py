@@ -27,6 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fakes"))
 import live_stand_ins  # noqa: E402
 import stand_ins  # noqa: E402
+from shared import LIVE_RUN_END, live_run_environment  # noqa: E402
 
 KEY, SECRET, TOKEN = "bench-key", "bench-secret", "bench-token"
 LIMIT = 120  # seconds for each wait
@@ -47,17 +48,7 @@ RUN = textwrap.dedent("""
         async def on_active_order_interval(self, trader, active_orders): pass
         async def on_backtest_complete(self, trader): pass
 
-    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [],
-                             ["candles-1m-BTC/USDT-bybit_linear"], False, 1, api_key="key", api_secret="secret",
-                             exchange_keys=sys.argv[1], data_count=3)
-
-    async def run():
-        connected = await runtime.Runtime.connect(config, Strategy())
-        print("connected", flush=True)
-        await connected.start()
-    with contextlib.suppress(KeyboardInterrupt):
-        asyncio.run(run())
-""")
+""") + LIVE_RUN_END
 
 
 TRADER = textwrap.dedent("""
@@ -120,19 +111,11 @@ def measure(fills):
     with stand_ins.running() as market, \
             live_stand_ins.bybit_stand_ins(KEY, SECRET, fill_price="27000.5") as bybit, \
             tempfile.TemporaryDirectory() as folder:
-        keys = os.path.join(folder, "keys.json")
-        with open(keys, "w") as f:
-            json.dump([{"exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET,
-                        "environment": "testnet"}], f)
-        os.chmod(keys, 0o600)
+        keys, env = live_run_environment(market, bybit, folder, KEY, SECRET)
         secrets = os.path.join(folder, "secrets.json")
         with open(secrets, "w") as f:
             json.dump([{"id": "s", "values": {"type": "exchange", "data": {
                 "exchange": "bybit_linear", "api_key": KEY, "api_secret": SECRET, "environment": "testnet"}}}], f)
-        stream_origin = bybit["stream"].split("/v5/")[0]
-        env = {**os.environ, **market.environment, "SSL_CERT_FILE": bybit["ca"],
-               "KESTRELON_ENDPOINT_OVERRIDES": f"https://api-testnet.bybit.com={bybit['rest']},"
-                                               f"wss://stream-testnet.bybit.com={stream_origin}"}
         run = latencies(bybit, folder, RUN, [keys], env, fills)
         with live_stand_ins.management_stand_in(secrets, TOKEN) as url:
             session = latencies(bybit, folder, TRADER, [TOKEN], {**env, "MANAGEMENT_API_URL": url}, fills)

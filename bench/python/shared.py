@@ -2,8 +2,10 @@
 the handlers it measures), the process's memory figures, and a case run in a fresh process."""
 
 import json
+import os
 import subprocess
 import sys
+import textwrap
 
 
 def case_in_fresh_process(script, *arguments):
@@ -44,3 +46,32 @@ class Quiet:
 
     async def on_backtest_complete(self, trader):
         pass
+
+
+# The end of a LiveTestnet run's script (its Strategy defined before it): the run on BTC/USDT with the keys file that is
+# its first argument, printing "connected" once connected, until Ctrl-C.
+LIVE_RUN_END = textwrap.dedent("""
+    config = m.RuntimeConfig(m.RuntimeMode.LiveTestnet, m.Exchange.BybitLinear, [],
+                             ["candles-1m-BTC/USDT-bybit_linear"], False, 1, api_key="key", api_secret="secret",
+                             exchange_keys=sys.argv[1], data_count=3)
+
+    async def run():
+        connected = await runtime.Runtime.connect(config, Strategy())
+        print("connected", flush=True)
+        await connected.start()
+    with contextlib.suppress(KeyboardInterrupt):
+        asyncio.run(run())
+""")
+
+
+def live_run_environment(market, bybit, folder, key, secret):
+    """A keys file of the Bybit testnet account (key, secret) in `folder`, and the environment of a run on the
+    market-data stand-in `market` and the Bybit stand-ins `bybit`: (keys path, environment)."""
+    keys = os.path.join(folder, "keys.json")
+    with open(keys, "w") as f:
+        json.dump([{"exchange": "bybit_linear", "api_key": key, "api_secret": secret, "environment": "testnet"}], f)
+    os.chmod(keys, 0o600)
+    stream_origin = bybit["stream"].split("/v5/")[0]
+    return keys, {**os.environ, **market.environment, "SSL_CERT_FILE": bybit["ca"],
+                  "KESTRELON_ENDPOINT_OVERRIDES": f"https://api-testnet.bybit.com={bybit['rest']},"
+                                                  f"wss://stream-testnet.bybit.com={stream_origin}"}

@@ -22,6 +22,7 @@ TINY = {
     "bench_backtest_calls.py": ["--candles", "200", "--window", "10", "--requests", "20"],
     "bench_bridge.py": ["--calls", "100"],
     "bench_fill.py": ["--fills", "3"],
+    "bench_live_age.py": ["--early", "3", "--late", "10", "--fills", "3"],
     "bench_first_strategy.py": ["--days", "1", "--runs", "1"],
     "bench_memory.py": ["--runs", "2", "--candles", "300"],
     "bench_peers.py": ["--candles", "300", "--runs", "1", "--kestrelon-alone"],

@@ -19,6 +19,7 @@
 #include "kestrelon/runtime/topic_buffers.h"
 #include "kestrelon/statistics/records_files.h"
 #include "kestrelon/trader/runtime_trader.h"
+#include "kestrelon/trader/undelivered_updates.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/task.h"
 
@@ -43,6 +44,9 @@ struct FillTurn {
     trader::EventReceiver<records::Trade> trades;
     platform::async::TaskHandle telling;
     std::optional<HandlerError> failed;  // how the last telling's handler failed
+    // The update taken from the trader and not told yet (booking, or waiting its turn to be booked): what a stop
+    // leaves of it is counted as not delivered.
+    std::optional<zq_core::domain::UnifiedOrderUpdate> in_hand;
 };
 
 // Waits for the telling `turn` has begun, if any (none: nothing to wait for).
@@ -51,12 +55,24 @@ Awaitable<void> finish_telling(const std::shared_ptr<FillTurn>& turn);
 // Order updates to `on_order_update`. With `notify_strategy` (Live and LiveTestnet) each update first goes to the
 // strategy as a HandleOrderUpdate request, whose failure is only logged; with `turn`, its trades follow. Each loop
 // waits for its handler at most `handler_timeout` (see call_handler). Every loop reads the trader's own channel: a slow
-// handler slows the trader's events down, and nothing is lost. With `turn`, see FillTurn.
-Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
+// handler slows the trader's events down, and nothing is lost; while it is more than a few seconds behind the
+// exchange's pushes it says so (PushLag). With `turn`, see FillTurn. `receiver` outlives the loop: what the loop did
+// not take is counted at the run's end (count_undelivered).
+Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>& receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  LoopFlavor flavor, bool notify_strategy,
                                                  platform::async::Duration handler_timeout = kHandlerTimeout,
                                                  std::shared_ptr<FillTurn> turn = nullptr);
+// What a live run's order-update loop left when it ended: the update it had taken and not told (`turn`), and those
+// `receiver` still held, taken out into `left`.
+void count_undelivered(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>& receiver,
+                       const std::shared_ptr<FillTurn>& turn, trader::UndeliveredUpdates& left);
+
+// Says at WARN what a live run received from the exchange and never delivered to on_order_update (`left`: what its
+// loop left and what its trader's order stream had not published once closed), so that a restart knows to read it
+// back; nothing when nothing is left.
+void report_undelivered(const trader::UndeliveredUpdates& left);
+
 // Trades to `on_trade`.
 Awaitable<RuntimeResult<void>> trade_loop(trader::EventReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,
                                           SendStrategyRequest send, LoopFlavor flavor,

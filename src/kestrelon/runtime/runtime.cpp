@@ -115,8 +115,7 @@ Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceive
     const RuntimeHandlerHandle handler = context.handler;
     const auto limit = context.handler_timeout;
     auto replay = backtest_replay(std::move(context), std::move(params), progress);
-    auto order_loop =
-        order_update_loop(std::move(receivers.order_updates), handler, send, LoopFlavor::Backtest, false, limit);
+    auto order_loop = order_update_loop(receivers.order_updates, handler, send, LoopFlavor::Backtest, false, limit);
     auto trade = trade_loop(std::move(receivers.trades), handler, send, LoopFlavor::Backtest, limit);
     auto market = market_update_loop(std::move(receivers.market_updates), handler, send, LoopFlavor::Backtest, limit);
     auto active = active_order_loop(std::move(receivers.active_orders), handler, send, limit);
@@ -137,8 +136,10 @@ Awaitable<void> end_live_run(const SendStrategyRequest& send, const std::shared_
 }
 
 // A live run (Live, LiveTestnet or Paper) until the market-data stream or one of the loops ends, or `stop` fires.
+// What its order-update loop had not delivered then goes to `left`.
 Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers receivers,
-                                        records::LiveStrategyParams params, RuntimeMode mode, StopReceiver& stop) {
+                                        records::LiveStrategyParams params, RuntimeMode mode, StopReceiver& stop,
+                                        trader::UndeliveredUpdates& left) {
     auto stop_wait = stop_fired(stop);
     const RuntimeHandlerHandle handler = context.handler;
     const SendStrategyRequest send = context.send;
@@ -156,8 +157,8 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
         turn = std::make_shared<FillTurn>(FillTurn{std::move(receivers.trades)});
         receivers.trades = silent.subscribe();
     }
-    auto order_loop = order_update_loop(std::move(receivers.order_updates), handler, send, LoopFlavor::Live,
-                                        notify_strategy, limit, turn);
+    auto order_loop =
+        order_update_loop(receivers.order_updates, handler, send, LoopFlavor::Live, notify_strategy, limit, turn);
     auto trade = trade_loop(std::move(receivers.trades), handler, send, LoopFlavor::Live, limit);
     auto market = market_update_loop(std::move(receivers.market_updates), handler, send, LoopFlavor::Live, limit);
     auto active = active_order_loop(std::move(receivers.active_orders), handler, send, limit);
@@ -166,12 +167,14 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
         auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                      std::move(trade), std::move(market), std::move(active));
         co_await end_live_run(send, turn);
+        count_undelivered(receivers.order_updates, turn, left);
         co_return outcome_of(outcome);
     }
     auto copy_trades = copy_trade_loop(*receivers.copy_trades, handler, send, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active), std::move(copy_trades));
     co_await end_live_run(send, turn);
+    count_undelivered(receivers.order_updates, turn, left);
     co_return outcome_of(outcome);
 }
 
@@ -261,7 +264,9 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
     statistics::RunStopped run_stopped = [own, interrupted] {
         return own->fired() || (interrupted && interrupted->fired());
     };
-    auto running = run(send, stops, server, copy_trades, std::move(records), std::move(run_stopped), stopped);
+    trader::UndeliveredUpdates undelivered;  // live runs: what the loops left of the trader's order updates
+    auto running =
+        run(send, stops, server, copy_trades, undelivered, std::move(records), std::move(run_stopped), stopped);
     RuntimeResult<void> result = co_await std::move(running);
     // A signal or a cancellation that stopped a backtest before its end is its result: nothing says it ended.
     if (result && stopped) {
@@ -290,6 +295,10 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
     // Nothing of the run asks the trader any more: it lets go of its streams and connections (an exchange trader's;
     // the local trader keeps none), and a live runtime, whose trader was built with it, runs no more.
     co_await trader_->close();
+    // What the exchange pushed that reached the run and not the strategy, its trader's order stream's share with it
+    // (what the loops left, then what its stream held or published after them).
+    undelivered.add(trader_->undelivered_updates());
+    report_undelivered(undelivered);
     trader_closed_ = mode() == RuntimeMode::Live || mode() == RuntimeMode::LiveTestnet;
     co_return result;
 }
@@ -297,6 +306,7 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
 Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& stops,
                                             std::optional<TaskHandle>& server,
                                             std::optional<CopyTradeFeed>& copy_trades,
+                                            trader::UndeliveredUpdates& undelivered,
                                             std::optional<statistics::RecordsPlace> records,
                                             statistics::RunStopped run_stopped, bool& stopped) {
     const RuntimeMode mode = this->mode();
@@ -359,7 +369,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
                                     std::move(run_stopped), stopped);
         co_return co_await std::move(running);
     }
-    auto running = run_live(std::move(context), std::move(receivers), *live, mode, stops.runtime);
+    auto running = run_live(std::move(context), std::move(receivers), *live, mode, stops.runtime, undelivered);
     co_return co_await std::move(running);
 }
 

@@ -123,6 +123,7 @@ private:
     Awaitable<RuntimeResult<void>> run(SendStrategyRequest send, RunStops& stops,
                                        std::optional<platform::async::TaskHandle>& server,
                                        std::optional<CopyTradeFeed>& copy_trades,
+                                       trader::UndeliveredUpdates& undelivered,
                                        std::optional<statistics::RecordsPlace> records,
                                        statistics::RunStopped run_stopped, bool& stopped);
 

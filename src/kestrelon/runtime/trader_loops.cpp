@@ -2,6 +2,7 @@
 
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/log_target.h"
+#include "kestrelon/runtime/push_lag.h"
 #include "kestrelon/trader/common.h"
 #include "kestrelon/utils/log_error.h"
 #include "platform/async/race.h"
@@ -54,7 +55,8 @@ void log_trader_event(const records::Trade& trade, LoopFlavor flavor) {
     if (flavor == LoopFlavor::Backtest) {
         KN_LOG_INFO(log_target, "Received trade {}", debug_arg(trade));
     } else {
-        KN_LOG_INFO(log_target, "Received opened trade: {}", debug_arg(trade));
+        // One line per fill of a run that goes on for days: DEBUG, as its order update's is.
+        KN_LOG_DEBUG(log_target, "Received opened trade: {}", debug_arg(trade));
     }
 }
 
@@ -125,17 +127,19 @@ Awaitable<void> finish_telling(const std::shared_ptr<FillTurn>& turn) {
     if (turn && turn->telling.valid()) co_await turn->telling.join();
 }
 
-Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate> receiver,
+Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>& receiver,
                                                  RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                  LoopFlavor flavor, bool notify_strategy,
                                                  platform::async::Duration handler_timeout,
                                                  std::shared_ptr<FillTurn> turn) {
+    PushLag lag;
     for (;;) {
         auto next = co_await receiver.recv();
         if (!next) {
             co_return std::unexpected(channel_failure(
                 "Channel for order updates from exchange had been closed unexpectedly: ", next.error()));
         }
+        if (next->received.at) lag.taken(*next->received.at, PushLag::Clock::now(), receiver.len());
         if (trader::is_exit_life_cycle(next->status)) {
             // A take-profit or stop-loss waiting for its trigger, or ended without one: nothing filled, nothing to
             // book or to tell the strategy (a backtest's trader refuses such updates too).
@@ -144,6 +148,7 @@ Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::
             continue;
         }
         log_trader_event(*next, flavor);
+        if (turn) turn->in_hand = *next;
         if (notify_strategy) {
             StrategyRequest request{request::HandleOrderUpdate{Uuid::new_v4(), *next}};
             auto asking = send->send_in_turn(std::move(request));
@@ -157,6 +162,7 @@ Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::
             turn->telling = platform::async::spawn_owned(
                 executor, tell_update(handler, send, std::move(*next), turn, flavor, handler_timeout),
                 "order update telling");
+            turn->in_hand.reset();  // told to its end, whatever stops the run now
             co_await turn->telling.join();
             if (auto failed = std::exchange(turn->failed, std::nullopt)) co_return std::unexpected(std::move(*failed));
             continue;
@@ -165,6 +171,23 @@ Awaitable<RuntimeResult<void>> order_update_loop(trader::EventReceiver<zq_core::
         auto result = co_await std::move(call);
         if (!result) co_return std::unexpected(std::move(result.error()));
     }
+}
+
+void count_undelivered(trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>& receiver,
+                       const std::shared_ptr<FillTurn>& turn, trader::UndeliveredUpdates& left) {
+    if (turn && turn->in_hand) left.add(*std::exchange(turn->in_hand, std::nullopt));
+    while (auto update = receiver.try_recv()) {
+        // What the loop would not have handed over either: nothing of it is the strategy's to know.
+        if (!trader::is_exit_life_cycle(update->status)) left.add(*update);
+    }
+}
+
+void report_undelivered(const trader::UndeliveredUpdates& left) {
+    if (left.empty()) return;
+    KN_LOG_WARN(log_target,
+                "The run stopped with {} received from the exchange and not delivered to on_order_update: read "
+                "them back from the exchange (its order history and executions) after a restart",
+                left.text());
 }
 
 Awaitable<RuntimeResult<void>> trade_loop(trader::EventReceiver<records::Trade> receiver, RuntimeHandlerHandle handler,

@@ -227,6 +227,8 @@ struct ExchangeTrader::Inner {
     std::shared_ptr<OrderStreamHealth> stream_health = std::make_shared<OrderStreamHealth>();
     mutable std::mutex scope_mutex;
     std::optional<OutageScope> stream_scope;
+    // What the order stream task received and did not deliver: written by that task, read once it has ended.
+    std::shared_ptr<UndeliveredUpdates> undelivered = std::make_shared<UndeliveredUpdates>();
 };
 
 struct ExchangeTraderBuilder {
@@ -302,7 +304,9 @@ TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<
             market.current_time = started;
             state.market.emplace(symbol, std::move(market));
         }
-        state.trades.try_emplace(symbol, entry_average(state.exchange));
+        // Only the latest fills are kept as trades, a live run's memory and each fill's cost staying flat however long
+        // it runs: the position holds the rest.
+        state.trades.try_emplace(symbol, entry_average(state.exchange), kEndedOrdersKeptFor);
     }
     state.initial_capital.reset();
     return state;
@@ -686,6 +690,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         settings.tells_fills = (*listener)->tells_fills();
         settings.fill_wait = inner_->options.fill_wait;
         settings.health = inner_->stream_health;
+        settings.undelivered = inner_->undelivered;
         settings.health->heard.store(watched_since.time_since_epoch().count());
         {
             std::lock_guard scope(inner_->scope_mutex);
@@ -831,6 +836,12 @@ bool ExchangeTrader::order_stream_down() const { return inner_->stream_health->d
 std::uint64_t ExchangeTrader::order_stream_recoveries() const { return inner_->stream_health->read_through.load(); }
 
 std::uint64_t ExchangeTrader::order_updates_published() const { return inner_->order_updates.published(); }
+
+UndeliveredUpdates ExchangeTrader::undelivered_updates() const {
+    // Complete once the stream task has ended (`close`); only the stream task writes it until then.
+    if (inner_->stream_task.valid() && !inner_->stream_task.is_finished()) return {};
+    return *inner_->undelivered;
+}
 
 bool ExchangeTrader::placing(const std::string& client_order_id) const {
     return inner_->own_orders && inner_->own_orders->placing(client_order_id);

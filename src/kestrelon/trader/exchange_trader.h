@@ -155,6 +155,9 @@ public:
     // could not be read, and when the trader is closed. Nothing before the order stream is opened.
     Awaitable<TraderResult<void>> catch_up_orders(CurrencyPair symbol) override;
     std::uint64_t order_updates_published() const override;
+    // What its order stream had received and not published when `close` ended it, and what it published after its
+    // last subscriber had gone.
+    UndeliveredUpdates undelivered_updates() const override;
     // A copy-trading follower's placements not answered yet (OwnOrders::placing); none for a run's trader.
     bool placing(const std::string& client_order_id) const override;
 

@@ -90,9 +90,7 @@ std::optional<Decimal> filled_value_of(const UnifiedOrderUpdate& update) {
     return filled_value(update, zq_core::domain::is_inverse(update.exchange));
 }
 
-bool KnownOrder::delivered(const std::string& fill_id) const {
-    return !fill_id.empty() && std::ranges::find(fill_ids, fill_id) != fill_ids.end();
-}
+bool KnownOrder::delivered(const std::string& fill_id) const { return !fill_id.empty() && fill_ids.contains(fill_id); }
 
 std::optional<double> filled_after(const zq_core::domain::UnifiedFill& fill) {
     if (!fill.order_quantity || !fill.leaves_quantity) return std::nullopt;
@@ -140,7 +138,7 @@ Admission OrderLedger::admit(const UnifiedOrderUpdate& update, std::optional<Uni
             before = known->last.filled_size;
             last = known->last;
         }
-        recorded.fill_ids = known->fill_ids;
+        recorded.fill_ids = std::move(known->fill_ids);  // replaced below: never copied
         recorded.unnamed = known->unnamed;
         recorded.read_filled = known->read_filled;
         recorded.read_at = known->read_at;
@@ -149,7 +147,7 @@ Admission OrderLedger::admit(const UnifiedOrderUpdate& update, std::optional<Uni
     }
     if (delivered_before != nullptr) *delivered_before = std::move(last);
     if (!update.fill_id.empty()) {
-        recorded.fill_ids.push_back(update.fill_id);
+        recorded.fill_ids.insert(update.fill_id);
     } else if (update.filled_size > before) {
         recorded.unnamed += decimal_difference(update.filled_size, before);
     }

@@ -15,12 +15,14 @@
 //
 // Safe to use from several tasks at once.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kestrelon/trader/order_table.h"
@@ -44,7 +46,7 @@ struct KnownOrder {
     // The executions whose fills were delivered, by the exchange's ids: `last`'s filled figures are what they add
     // up to, with what was known only from the order's figures (before the trader watched the account, or a part no
     // execution explained).
-    std::vector<std::string> fill_ids;
+    std::unordered_set<std::string> fill_ids;
     // What of `last`'s filled quantity was delivered since the trader watched the account without an execution
     // naming it (a stream that names none, a part known only from the order's figures): the oldest executions not
     // delivered by id explain it, when a list names them later.
@@ -88,9 +90,10 @@ enum class Admission : std::uint8_t {
 
 class OrderLedger {
 public:
-    // `finished_kept`: how many finished orders are remembered (the oldest are forgotten first), so that a late
-    // repeat of their last update is still recognised.
-    explicit OrderLedger(std::size_t finished_kept = 4096) : orders_(finished_kept) {}
+    // `finished_for`: how long a finished order is remembered after its end (order_table.h), so that a late repeat of
+    // its last update is still recognised.
+    explicit OrderLedger(std::chrono::nanoseconds finished_for = kEndedOrdersKeptFor, TableClock clock = {})
+        : orders_(finished_for, std::move(clock)) {}
 
     // Placements are kept from now on (before, nobody would ever report them).
     void start();
@@ -177,8 +180,8 @@ struct BookedFill {
 // and a fill first reported by the update that cancels the order is booked. What an update marks as filled before
 // the trader watched the account (`UnifiedOrderUpdate::filled_before`) is never booked: the order's first update
 // books only what it reports beyond it, and a later update that marks less gives the difference back to be booked
-// (the order stream told those fills). Finished orders are remembered up to `finished_kept`, so that a late repeat of
-// their last update books nothing either.
+// (the order stream told those fills). Finished orders are remembered for `finished_for` after their end, so that a
+// late repeat of their last update books nothing either.
 //
 // The increment is priced by the order's filled value: the change of the value over the change of the quantity
 // (the other way round for inverse contracts, whose value is in the base coin), in exact decimals, so 0.004 filled
@@ -189,7 +192,8 @@ struct BookedFill {
 // Safe to use from several tasks at once.
 class BookedFills {
 public:
-    explicit BookedFills(std::size_t finished_kept = 4096) : orders_(finished_kept) {}
+    explicit BookedFills(std::chrono::nanoseconds finished_for = kEndedOrdersKeptFor, TableClock clock = {})
+        : orders_(finished_for, std::move(clock)) {}
 
     // What `update` reports filled beyond what was booked of its order, now counted as booked, and its price; a
     // quantity of 0 when it reports nothing new.

@@ -84,13 +84,13 @@ bool ours(const OutageScope& scope, const UnifiedFill& fill) {
 
 }  // namespace
 
-platform::async::Awaitable<void> deliver_update(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger,
+platform::async::Awaitable<bool> deliver_update(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger,
                                                 const OutageScope& scope, UnifiedOrderUpdate update) {
-    if (!ours(scope, update)) co_return;
+    if (!ours(scope, update)) co_return true;
     if (auto impossible = impossible_fill(update)) {
         KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
                     *impossible);
-        co_return;
+        co_return true;
     }
     std::optional<UnifiedOrderUpdate> before;
     switch (ledger.admit(update, &before)) {
@@ -101,32 +101,58 @@ platform::async::Awaitable<void> deliver_update(EventChannel<UnifiedOrderUpdate>
         case Admission::Repeat:
             KN_LOG_DEBUG(exchange_trader_log_target, "Order update of order {} skipped: it repeats the last one",
                          update.exchange_order_id);
-            co_return;
+            co_return true;
         case Admission::Stale:
             KN_LOG_DEBUG(exchange_trader_log_target,
                          "Order update of order {} skipped: it is older than the last one delivered ({} with {} "
                          "filled)",
                          update.exchange_order_id, platform::text::debug_arg(update.status),
                          platform::text::float_display(update.filled_size));
-            co_return;
+            co_return true;
     }
     auto sending = tx.wait_and_send(std::move(update));
     if (auto sent = co_await std::move(sending); !sent) {
         KN_LOG_DEBUG(exchange_trader_log_target,
                      "Order update of order {} not forwarded: nobody receives them any more",
                      sent.error().value.exchange_order_id);
+        co_return false;
     }
+    co_return true;
 }
 
 namespace {
 
 class StreamRun {
 public:
-    StreamRun(EventChannel<UnifiedOrderUpdate> tx, SharedRestClient rest, std::shared_ptr<OrderLedger> ledger,
-              OrderStreamSettings settings)
-        : tx_(std::move(tx)), rest_(std::move(rest)), ledger_(std::move(ledger)), settings_(std::move(settings)) {}
+    StreamRun(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx, SharedRestClient rest,
+              std::shared_ptr<OrderLedger> ledger, OrderStreamSettings settings)
+        : stream_(std::move(stream)),
+          tx_(std::move(tx)),
+          rest_(std::move(rest)),
+          ledger_(std::move(ledger)),
+          settings_(std::move(settings)) {}
+    StreamRun(const StreamRun&) = delete;
+    StreamRun& operator=(const StreamRun&) = delete;
 
-    platform::async::Awaitable<void> run(QueueReceiver<OrderBatch> stream) {
+    // The task's end, however it came (the trader closing ends it where it waits): what it received and did not
+    // deliver is counted.
+    ~StreamRun() {
+        if (!settings_.undelivered) return;
+        UndeliveredUpdates& left = *settings_.undelivered;
+        if (sending_) left.add(*sending_);
+        for (std::size_t i = next_fill_; i < batch_.fills.size(); ++i) left.add(batch_.fills[i]);
+        for (std::size_t i = next_update_; i < batch_.updates.size(); ++i) left.add(batch_.updates[i]);
+        for (const auto& [key, held] : held_) {
+            if (!held.expected) left.add(held.update);
+        }
+        while (auto queued = stream_.try_recv()) {
+            for (const UnifiedFill& fill : queued->fills) left.add(fill);
+            for (const UnifiedOrderUpdate& update : queued->updates) left.add(update);
+        }
+    }
+
+    platform::async::Awaitable<void> run() {
+        QueueReceiver<OrderBatch>& stream = stream_;
         // When the stream last delivered something, by this machine's clock; none: nothing since it was watched.
         std::optional<UtcTime> heard;
         for (;;) {
@@ -136,6 +162,7 @@ public:
                 auto pulling = platform::async::timeout(wait, stream.recv());
                 auto pulled = co_await std::move(pulling);
                 if (!pulled) {
+                    received_.reset();  // what the reads tell reaches the trader as they answer
                     co_await on_due();
                     continue;
                 }
@@ -145,6 +172,7 @@ public:
                 batch = co_await std::move(pulling);
             }
             const UtcTime arrived = zq_core::utils::now_utc();
+            received_ = std::chrono::steady_clock::now();
             if (!*batch) {
                 // At a shutdown as asked (Ctrl-C) the stream's own tasks end with every other: that is no failure.
                 const auto executor = co_await boost::asio::this_coro::executor;
@@ -156,7 +184,10 @@ public:
                 }
                 co_return;
             }
-            OrderBatch& items = **batch;
+            batch_ = std::move(**batch);
+            next_fill_ = 0;
+            next_update_ = 0;
+            OrderBatch& items = batch_;
             if (items.resumed) {
                 if (settings_.health) {
                     resumed_drops_ = settings_.health->drops.load();
@@ -169,8 +200,8 @@ public:
                          : settings_.scope.since;
                 co_await recover(settings_.scope.symbols, since, false, false);
             }
-            for (UnifiedFill& fill : items.fills) co_await on_fill(std::move(fill));
-            for (UnifiedOrderUpdate& update : items.updates) co_await on_order(std::move(update));
+            while (next_fill_ < items.fills.size()) co_await on_fill(std::move(items.fills[next_fill_++]));
+            while (next_update_ < items.updates.size()) co_await on_order(std::move(items.updates[next_update_++]));
             heard = arrived;
             if (settings_.health) settings_.health->heard.store(arrived.time_since_epoch().count());
         }
@@ -187,8 +218,14 @@ private:
         bool expected = false;
     };
 
+    // Delivers `update`, stamped with when what told it reached the trader: the push being handled, or now for what
+    // a read over REST told.
     platform::async::Awaitable<void> publish(UnifiedOrderUpdate update) {
-        co_await deliver_update(tx_, *ledger_, settings_.scope, std::move(update));
+        if (!update.received.at) update.received.at = received_ ? *received_ : std::chrono::steady_clock::now();
+        if (settings_.undelivered) sending_ = update;
+        const bool received = co_await deliver_update(tx_, *ledger_, settings_.scope, std::move(update));
+        if (!received && settings_.undelivered) settings_.undelivered->add(*sending_);
+        sending_.reset();
     }
 
     // What the ledger knows the trader delivered of the order of `key`; none for an order it has reported nothing of.
@@ -464,6 +501,7 @@ private:
         for (const std::string& key : keys) co_await settle(key);
     }
 
+    QueueReceiver<OrderBatch> stream_;
     EventChannel<UnifiedOrderUpdate> tx_;
     SharedRestClient rest_;
     std::shared_ptr<OrderLedger> ledger_;
@@ -478,6 +516,12 @@ private:
     std::chrono::milliseconds hold_retry_{};
     // The drops of the connection counted when the stream was last subscribed again (OrderStreamHealth).
     std::uint64_t resumed_drops_ = 0;
+    // The push being handled, when it arrived and how far it is handled; the update being published.
+    OrderBatch batch_;
+    std::size_t next_fill_ = 0;
+    std::size_t next_update_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> received_;
+    std::optional<UnifiedOrderUpdate> sending_;
 };
 
 }  // namespace
@@ -485,8 +529,8 @@ private:
 platform::async::Awaitable<void> run_order_stream(QueueReceiver<OrderBatch> stream, EventChannel<UnifiedOrderUpdate> tx,
                                                   SharedRestClient rest, std::shared_ptr<OrderLedger> ledger,
                                                   OrderStreamSettings settings) {
-    StreamRun run(std::move(tx), std::move(rest), std::move(ledger), std::move(settings));
-    co_await run.run(std::move(stream));
+    StreamRun run(std::move(stream), std::move(tx), std::move(rest), std::move(ledger), std::move(settings));
+    co_await run.run();
 }
 
 }  // namespace kestrelon::trader

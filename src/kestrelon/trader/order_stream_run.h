@@ -32,6 +32,10 @@
 //   stream's pushes delivered meanwhile) until it is read; an INFO line says when it is.
 // - An update whose fill figures cannot be the order's is set aside with a WARN; one nobody subscribes to any more is
 //   noted at DEBUG. The task ends with the stream, logging why (INFO at a shutdown as asked, else ERROR).
+// - Each update it publishes carries when what told it reached the trader (`UnifiedOrderUpdate::received`: the push's
+//   arrival, else the time it is published), so that its reader can tell how far behind the exchange it is.
+// - What it received and did not deliver (published to nobody, waiting in its queue or for executions when it ends)
+//   is counted in `settings.undelivered`, complete once the task has ended.
 // Log target "kestrelon::trader::exchange_trader".
 
 #include <atomic>
@@ -43,6 +47,7 @@
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/order_reconciliation.h"
 #include "kestrelon/trader/trader_events.h"
+#include "kestrelon/trader/undelivered_updates.h"
 #include "platform/async/queue.h"
 
 namespace kestrelon::trader {
@@ -74,6 +79,8 @@ struct OrderStreamSettings {
     // Told when the stream last delivered, and when a recovery has read what the drops counted there missed; none:
     // nobody asks.
     std::shared_ptr<OrderStreamHealth> health;
+    // What the task received and did not deliver; read once it has ended (none: nobody asks).
+    std::shared_ptr<UndeliveredUpdates> undelivered;
 };
 
 // How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
@@ -88,8 +95,8 @@ platform::async::Awaitable<void> run_order_stream(platform::async::QueueReceiver
 
 // Delivers one update on `tx` as the task does (a follower's own orders alone, an update whose fill figures cannot be
 // the order's set aside, each change once by `ledger`), for what a trader learns of an order outside the task
-// (ExchangeTrader::follow_order).
-platform::async::Awaitable<void> deliver_update(EventChannel<zq_core::domain::UnifiedOrderUpdate>& tx,
+// (ExchangeTrader::follow_order). False when it was news that nobody received (no subscriber is left).
+platform::async::Awaitable<bool> deliver_update(EventChannel<zq_core::domain::UnifiedOrderUpdate>& tx,
                                                 OrderLedger& ledger, const OutageScope& scope,
                                                 zq_core::domain::UnifiedOrderUpdate update);
 

@@ -17,11 +17,11 @@
 // comes after it (Bybit pushes an execution before the order's record): it is held until a record of its order
 // says whose it is, then taken by the caller (an exit of the follower's) or dropped (another order's).
 //
-// Every unfinished order is kept, and the last `finished_kept` finished ones, so that a late repeat of a finished
-// order's update is still known as the follower's; as many orders' held executions, the oldest dropped first. Safe
-// to use from several tasks at once.
+// Every unfinished order is kept, and each finished one for `finished_for` after its end (order_table.h), so that a
+// late repeat of a finished order's update is still known as the follower's; held executions as long. Safe to use
+// from several tasks at once.
 
-#include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -43,8 +43,8 @@ enum class Whose : std::uint8_t { Own, OtherFirstSeen, Other, Held };
 
 class OwnOrders {
 public:
-    explicit OwnOrders(std::size_t finished_kept = 4096)
-        : orders_(finished_kept), exits_(finished_kept), others_(finished_kept), held_(finished_kept) {}
+    explicit OwnOrders(std::chrono::nanoseconds finished_for = kEndedOrdersKeptFor)
+        : orders_(finished_for), exits_(finished_for), others_(finished_for), held_(finished_for) {}
 
     // An order this trader is sending with client order id `client_order_id`; `carries_exits`: with a take-profit
     // or stop-loss, of which the exchange makes exits once it fills.

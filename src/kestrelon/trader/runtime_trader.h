@@ -24,6 +24,7 @@
 #include "kestrelon/trader/trade.h"
 #include "kestrelon/trader/trader_events.h"
 #include "kestrelon/trader/trader_state.h"
+#include "kestrelon/trader/undelivered_updates.h"
 #include "kestrelon/utils/data_row.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
@@ -183,6 +184,9 @@ public:
 
     // How many order updates the trader has published on its order channel (EventChannel::published).
     virtual std::uint64_t order_updates_published() const { return 0; }
+    // Once `close` has completed: what its order stream received from the exchange and delivered to nobody (an
+    // exchange trader's; nothing for the others).
+    virtual UndeliveredUpdates undelivered_updates() const { return {}; }
 
     // Whether the trader is sending the order of `client_order_id`: its placement has not been answered yet.
     virtual bool placing(const std::string& client_order_id) const {

@@ -5,11 +5,18 @@
 
 namespace kestrelon::trader {
 
-TradeHistory::TradeHistory(std::vector<Trade> trades) : trades_(std::move(trades)) { refold(); }
+TradeHistory::TradeHistory(std::vector<Trade> trades) : trades_(std::move(trades)), booked_(trades_.size()) {
+    refold();
+}
 
-TradeHistory::TradeHistory(std::initializer_list<Trade> trades) : trades_(trades) { refold(); }
+TradeHistory::TradeHistory(std::initializer_list<Trade> trades) : trades_(trades), booked_(trades_.size()) { refold(); }
 
 void TradeHistory::push_back(const Trade& trade) {
+    ++booked_;
+    if (kept_for_) {
+        place(trade);
+        return;
+    }
     // A trade no earlier than every other one goes last in the stable time order, so the fold simply goes on;
     // an earlier one changes the order, and the history is folded again.
     const bool in_order = trades_.empty() || !(trade.entry_time < fold_.latest);
@@ -21,9 +28,48 @@ void TradeHistory::push_back(const Trade& trade) {
     }
 }
 
+void TradeHistory::place(const Trade& trade) {
+    UtcTime at = trade.entry_time;
+    // Earlier than every trade kept: its place is among those let go of, so it is folded as it is learned.
+    if (!folded_at_.empty() && at < folded_at_.back() && folded_at_.back() - at > *kept_for_) at = folded_at_.back();
+    if (folded_at_.empty() || !(at < folded_at_.back())) {
+        if (trades_.size() % kMarkEvery == 0) marks_.push_back(fold_);
+        trades_.push_back(trade);
+        folded_at_.push_back(at);
+        fold_.add(trade, average_);
+    } else {
+        const auto index =
+            static_cast<std::size_t>(std::upper_bound(folded_at_.begin(), folded_at_.end(), at) - folded_at_.begin());
+        trades_.insert(trades_.begin() + static_cast<std::ptrdiff_t>(index), trade);
+        folded_at_.insert(folded_at_.begin() + static_cast<std::ptrdiff_t>(index), at);
+        refold_from(index / kMarkEvery);
+    }
+    // The first trades kept go, a mark's worth at a time, once all of them are older than what is kept: the next
+    // mark holds what they folded to.
+    while (trades_.size() > kMarkEvery && folded_at_.back() - folded_at_[kMarkEvery - 1] > *kept_for_) {
+        const auto chunk = static_cast<std::ptrdiff_t>(kMarkEvery);
+        trades_.erase(trades_.begin(), trades_.begin() + chunk);
+        folded_at_.erase(folded_at_.begin(), folded_at_.begin() + chunk);
+        marks_.erase(marks_.begin());
+    }
+}
+
+void TradeHistory::refold_from(std::size_t chunk) {
+    Fold fold = marks_[chunk];
+    marks_.resize(chunk);
+    for (std::size_t i = chunk * kMarkEvery; i < trades_.size(); ++i) {
+        if (i % kMarkEvery == 0) marks_.push_back(fold);
+        fold.add(trades_[i], average_);
+    }
+    fold_ = std::move(fold);
+}
+
 void TradeHistory::clear() noexcept {
     trades_.clear();
     fold_ = Fold{};
+    booked_ = 0;
+    folded_at_.clear();
+    marks_.clear();
 }
 
 std::vector<Trade> TradeHistory::take() noexcept {
@@ -36,7 +82,7 @@ std::vector<Trade> TradeHistory::take() noexcept {
 // flips it at the trade's price) and separate long and short legs (closes reduce a leg, never below flat).
 // Each mode stops at its first failure, which its condensed form then reports.
 void TradeHistory::Fold::add(const Trade& trade, EntryAverage average) {
-    latest = trade.entry_time;
+    latest = std::max(latest, trade.entry_time);
     if (one_way_error && hedge_error) return;
     auto quantity = fold::decimal(trade.quantity);
     std::expected<zq_core::utils::Decimal, GeneralError> price = zq_core::utils::Decimal{};
@@ -92,10 +138,10 @@ void TradeHistory::refold() {
 }
 
 std::expected<std::optional<std::vector<Trade>>, GeneralError> TradeHistory::condensed(bool hedge) const {
-    if (trades_.empty()) return std::optional<std::vector<Trade>>{};
+    if (booked_ == 0) return std::optional<std::vector<Trade>>{};
     const UtcTime now = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
 
-    if (trades_.size() == 1) {
+    if (booked_ == 1) {
         const Trade& only = trades_.front();
         if (!hedge) return std::optional(std::vector<Trade>{only});
         if (only.side == OrderSide::Buy) {

@@ -1,8 +1,10 @@
 #pragma once
 
 // A symbol's trade history together with the position it condenses to, kept up to date as trades are
-// appended so that asking for the position does not fold the whole history again.
+// appended so that asking for the position does not fold the whole history again. A trader that runs for days (the
+// exchange trader's) keeps only its latest trades (`kept_for`): what came before is in the position alone.
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <initializer_list>
@@ -26,10 +28,16 @@ public:
     TradeHistory() = default;
     // An empty history whose positions average their entries so (Weighted by default).
     explicit TradeHistory(EntryAverage average) : average_(average) {}
+    // An empty history that keeps only the trades of the last `kept_for` before its latest one, so that neither its
+    // memory nor the cost of a trade grows with the trader's age: the older ones are folded into the position and
+    // let go. A trade earlier than the latest takes its place in time order among those kept; one earlier than all
+    // that is kept (learned more than `kept_for` after a later one) is folded as it is learned, after them.
+    TradeHistory(EntryAverage average, std::chrono::nanoseconds kept_for) : average_(average), kept_for_(kept_for) {}
     TradeHistory(std::vector<Trade> trades);  // NOLINT: a history is built from a list of trades
     TradeHistory(std::initializer_list<Trade> trades);
 
-    // Read access as to the underlying list, in the order the trades were appended.
+    // Read access as to the underlying list, in the order the trades were appended (with `kept_for`: the trades kept,
+    // in the order they are folded).
     const std::vector<Trade>& trades() const noexcept { return trades_; }
     operator const std::vector<Trade>&() const noexcept { return trades_; }  // NOLINT
     const_iterator begin() const noexcept { return trades_.begin(); }
@@ -47,7 +55,8 @@ public:
 
     // Exactly what condense_trades(trades(), hedge) gives, in O(1): hedge-mode records are stamped with the wall
     // clock at this call, and a history whose fold fails gives the same error at this call. Appending a trade in
-    // time order costs O(1); one earlier than the latest folds the history again.
+    // time order costs O(1); one earlier than the latest folds the history again (with `kept_for`: the trades kept
+    // from a little before its place on; what condense_trades gives of every trade booked, in the order folded).
     std::expected<std::optional<std::vector<Trade>>, GeneralError> condensed(bool hedge) const;
     // Exactly what position_from_trades(trades(), hedge) gives.
     std::expected<Position, GeneralError> position(bool hedge) const;
@@ -72,10 +81,24 @@ private:
     };
 
     void refold();
+    // With `kept_for`: `trade` in its place among the trades kept, and the first trades let go once they are older
+    // than what is kept.
+    void place(const Trade& trade);
+    // The fold from the mark of `chunk` on, the marks after it made anew.
+    void refold_from(std::size_t chunk);
+
+    // How many kept trades a mark of the fold stands before (with `kept_for`).
+    static constexpr std::size_t kMarkEvery = 64;
 
     std::vector<Trade> trades_;
     EntryAverage average_ = EntryAverage::Weighted;
-    Fold fold_;  // always the fold of trades_ in stable time order
+    Fold fold_;  // always the fold of trades_ in stable time order (with `kept_for`: of every trade booked)
+    std::size_t booked_ = 0;  // the trades appended since the history was empty
+    // With `kept_for`: the time each kept trade is folded at (its own, or when it was learned), in order; the fold
+    // before every kMarkEvery-th kept trade (the first one's: what was let go of, folded).
+    std::optional<std::chrono::nanoseconds> kept_for_;
+    std::vector<UtcTime> folded_at_;
+    std::vector<Fold> marks_;
 };
 
 }  // namespace kestrelon::trader

@@ -4,6 +4,7 @@
 // system reads these (the traders, the runtime, the strategies, the servers, the bindings); the records the REST
 // adapters answer with are apart (unified_order.h, order_activity.h), so that a change to those rebuilds little.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@
 namespace zq_core::domain {
 
 using UtcTime = platform::text::UtcTime;
+
+// When an update reached this machine (its steady clock; none: not stamped): how far behind the exchange's pushes the
+// update's reader is. No part of what the update tells: any two compare equal.
+struct ReceivedAt {
+    std::optional<std::chrono::steady_clock::time_point> at;
+
+    friend bool operator==(const ReceivedAt&, const ReceivedAt&) { return true; }
+};
 
 // One change of an order's state.
 struct UnifiedOrderUpdate {
@@ -56,6 +65,8 @@ struct UnifiedOrderUpdate {
     // figures is the trader's.
     std::optional<double> filled_before;
     std::optional<double> filled_value_before;
+    // When the push or answer that told it reached the trader.
+    ReceivedAt received;
 
     friend bool operator==(const UnifiedOrderUpdate&, const UnifiedOrderUpdate&) = default;
 };

@@ -2,6 +2,7 @@
 the placement being carried out reaches the exchange (it gets its answer), one waiting its turn is never sent and its
 caller is told; and a fill's `on_trade` and its `on_order_update` are delivered both or neither."""
 
+import re
 import signal
 import textwrap
 
@@ -121,3 +122,28 @@ def test_a_stop_during_a_burst_of_fills_tells_each_fills_update_and_trade_both_o
     assert len(trades) == len(fills), lines
     told = [line for line in lines if line.startswith(("update ", "trade "))]
     assert told[-1].startswith("update "), lines  # the last fill's update after its trade
+
+
+def test_a_stop_behind_the_pushes_counts_every_fill_it_did_not_deliver(stand_ins, tmp_path):
+    """40 fills pushed while each order update's handler takes 50 ms; Ctrl-C once a few have been handled: every fill
+    reached on_trade or is counted in the WARNING that names what the run received and did not deliver."""
+    log = tmp_path / "run.log"
+    lines = []
+    pushed = 40
+    with bybit_stand_ins() as bybit:
+        with keys_run(stand_ins, tmp_path, bybit, TELLING_RUN, log) as process:
+            read_until(process, lines, lambda lines: "connected" in lines, log)
+            bybit["fills"](KEY, pushed)
+            read_until(process, lines, lambda lines: len([line for line in lines if line.startswith("trade ")]) >= 3,
+                       log)
+            process.send_signal(signal.SIGINT)
+            out, _ = process.communicate(timeout=LIMIT)
+            lines += out.splitlines()
+            assert process.returncode == 3, log.read_text()[-6000:]
+    text = log.read_text()
+    told = len([line for line in lines if line.startswith("trade ")])
+    counted = re.search(r"WARNING kestrelon.runtime The run stopped with (\d+) order updates? \((\d+) of them fills?\) "
+                        r"of (\d+) orders?: .* received from the exchange and not delivered to on_order_update", text)
+    assert counted, text[-6000:]
+    assert told + int(counted.group(2)) == pushed, (told, counted.group(0))
+    assert told < pushed

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kestrelon/runtime/loops.h"
+#include "kestrelon/runtime/push_lag.h"
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/server/copy_trade_channel.h"
 #include "platform/log/capture_sink.h"
@@ -81,7 +82,7 @@ TEST(TraderLoops, LiveOrderUpdatesGoToTheStrategyFirst) {
     (void)updates.send(update);
     auto loop = [](trader::EventReceiver<UnifiedOrderUpdate> rx, RuntimeHandlerHandle handler,
                    SendStrategyRequest send) -> Awaitable<RuntimeResult<void>> {
-        auto running = order_update_loop(std::move(rx), handler, send, LoopFlavor::Live, true);
+        auto running = order_update_loop(rx, handler, send, LoopFlavor::Live, true);
         auto limited = co_await platform::async::timeout(300ms, std::move(running));
         if (!limited) co_return RuntimeResult<void>{};
         co_return std::move(*limited);
@@ -103,6 +104,7 @@ struct LiveFills {
     platform::async::QueueReceiver<std::monostate> shutdown;
     std::shared_ptr<FakeHandler> handler = std::make_shared<FakeHandler>(journal);
     std::shared_ptr<FillTurn> turn = std::make_shared<FillTurn>(FillTurn{trades.subscribe()});
+    trader::EventReceiver<UnifiedOrderUpdate> receiver = updates.subscribe();
     platform::async::TaskHandle order_loop;
 
     LiveFills() : shutdown(serve()) {}
@@ -110,7 +112,7 @@ struct LiveFills {
     void start() {
         order_loop = platform::async::spawn_owned(
             platform::async::runtime().executor(),
-            order_update_loop(updates.subscribe(), handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
+            order_update_loop(receiver, handler, send, LoopFlavor::Live, true, 10s, turn), "updates");
     }
 
     // Nothing of the run outlives the test: the loop ends, then the strategy's task with its last sender.
@@ -282,6 +284,62 @@ TEST(CopyTradeLoop, WhatIsLeftAtTheRunsEndIsSaid) {
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "The run ended with 2 copy-trade updates dropped unread: 1 of user \"U0\" "
                                             "(copy trade \"C\"), 1 of user \"U1\" (copy trade \"C\")"}))
+        << capture->report();
+}
+
+// A run behind the exchange's pushes says so once it is more than 5 s behind, again each time that doubles (not for
+// every update between), and once it has caught up, how far behind it was at most; then a new time behind is said
+// anew.
+TEST(TraderLoops, ARunBehindThePushesSaysHowFarAsItGrowsAndWhenItHasCaughtUp) {
+    platform::log::ScopedCapture capture;
+    PushLag lag;
+    const auto pushed = PushLag::Clock::time_point{};
+    const auto taken = [&](std::chrono::milliseconds behind) { lag.taken(pushed, pushed + behind, 7); };
+    for (const auto behind : {100ms, 4900ms, 5100ms, 6000ms, 9000ms, 10300ms, 15000ms, 21000ms, 900ms, 6000ms}) {
+        taken(behind);
+    }
+    std::vector<platform::log::CapturedEvent> warnings = capture->events();
+    std::erase_if(warnings, [](const auto& event) { return event.level != Level::Warn; });
+    ASSERT_EQ(warnings.size(), 4u) << capture->report();
+    EXPECT_EQ(warnings[0].message,
+              "The run is 5.1s behind the exchange's order pushes: on_order_update gets each order update that long "
+              "after its push arrived, 7 more waiting (the handlers are slower than the pushes; the exchange holds "
+              "what does not fit)");
+    EXPECT_THAT(warnings[1].message, ::testing::StartsWith("The run is now 10.3s behind"));
+    EXPECT_THAT(warnings[2].message, ::testing::StartsWith("The run is now 21.0s behind"));
+    EXPECT_THAT(warnings[3].message, ::testing::StartsWith("The run is 6.0s behind"));
+    EXPECT_EQ(capture->count({.level = Level::Info,
+                              .contains = "The run has caught up with the exchange's order pushes (it was 21.0s "
+                                          "behind at most)"}),
+              1u)
+        << capture->report();
+    EXPECT_TRUE(lag.behind());
+}
+
+// What a live run did not deliver is said in one bounded line: counts, and the first ten orders by name.
+TEST(TraderLoops, WhatALiveRunDidNotDeliverIsCountedAndTheFirstOrdersNamed) {
+    platform::log::ScopedCapture capture;
+    trader::UndeliveredUpdates left;
+    report_undelivered(left);
+    EXPECT_FALSE(capture->logged({.level = Level::Warn})) << capture->report();
+    for (int i = 0; i < 12; ++i) {
+        UnifiedOrderUpdate update;
+        update.exchange_order_id = "o-" + std::to_string(i);
+        update.fill_id = i % 2 == 0 ? "e-" + std::to_string(i) : "";
+        left.add(update);
+        left.add(update);  // its order's push besides
+    }
+    zq_core::domain::UnifiedFill fill;
+    fill.exchange_order_id.value = "o-0";
+    trader::UndeliveredUpdates queued;
+    queued.add(fill);
+    left.add(queued);
+    report_undelivered(left);
+    EXPECT_EQ(capture->count({.level = Level::Warn,
+                              .contains = "The run stopped with 25 order updates (13 of them fills) of 12 orders: o-0, "
+                                          "o-1, o-2, o-3, o-4, o-5, o-6, o-7, o-8, o-9 and 2 more received from the "
+                                          "exchange and not delivered to on_order_update"}),
+              1u)
         << capture->report();
 }
 

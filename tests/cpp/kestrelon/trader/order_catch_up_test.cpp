@@ -74,7 +74,7 @@ KnownOrder known(OrderStatus status, double filled, bool reported = true, std::v
     last.filled_size = filled;
     last.updated_time = at(-60);
     KnownOrder out{last, reported};
-    out.fill_ids = std::move(ids);
+    out.fill_ids = {ids.begin(), ids.end()};
     out.unnamed = filled - named;
     return out;
 }

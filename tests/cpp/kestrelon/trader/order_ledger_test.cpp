@@ -202,6 +202,35 @@ TEST(BookedFills, AnInverseFillIsBookedAtItsAveragesValueWhereTheFigureIsItsFloa
     EXPECT_EQ(booked.book(inverse("b", 200, 22222.22, 0.009)).price, 20000);
 }
 
+// An order that ended is remembered for the time given (its repeats are repeats, a stale push stale) however many
+// orders end meanwhile, and let go once that has passed since its end, measured by the ledger's clock; an unfinished
+// order is never let go, and the table walks the unfinished ones alone.
+TEST(OrderLedger, AnEndedOrderIsRememberedForATimeNotForACount) {
+    auto now = std::chrono::steady_clock::time_point{};
+    OrderLedger ledger(std::chrono::minutes(10), [&now] { return now; });
+    UnifiedOrderUpdate open = order(OrderStatus::Created, 0.0);
+    open.exchange_order_id = "open";
+    ASSERT_EQ(ledger.admit(open), Admission::News);
+    ASSERT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e1")), Admission::News);
+    for (int i = 0; i < 10000; ++i) {  // many orders end within the ten minutes
+        UnifiedOrderUpdate other = order(OrderStatus::Filled, 0.01, "x" + std::to_string(i));
+        other.exchange_order_id = "other-" + std::to_string(i);
+        ASSERT_EQ(ledger.admit(other), Admission::News);
+    }
+    now += std::chrono::minutes(9);
+    EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e1")), Admission::Repeat);
+    EXPECT_EQ(ledger.admit(order(OrderStatus::PartiallyFilled, 0.004)), Admission::Stale);
+    EXPECT_EQ(ledger.unfinished().size(), 1u);
+    now += std::chrono::minutes(2);
+    UnifiedOrderUpdate later = order(OrderStatus::Filled, 0.01, "y");
+    later.exchange_order_id = "later";
+    ASSERT_EQ(ledger.admit(later), Admission::News);  // the ledger lets go as it records
+    EXPECT_FALSE(ledger.find("o-1").has_value());
+    EXPECT_FALSE(ledger.find("other-9999").has_value());
+    EXPECT_TRUE(ledger.find("open").has_value());
+    EXPECT_TRUE(ledger.find("later").has_value());
+}
+
 }  // namespace
 }  // namespace order_ledger_test
 }  // namespace kestrelon::trader

@@ -225,6 +225,50 @@ TEST_F(TradeHistoryTest, InverseEntriesAverageHarmonically) {
     EXPECT_EQ(linear.position(false)->long_.avg_price, 22500);
 }
 
+// A history that keeps only its latest trades (a live trader's) folds every trade it was given as a full fold would:
+// in time order within what it keeps, a trade learned later than that after the others; and holds no more than that
+// span's trades (and one mark's worth) however many it is given.
+TEST_F(TradeHistoryTest, AHistoryKeepingItsLatestTradesFoldsAllItWasGivenAndHoldsOnlyThose) {
+    constexpr std::chrono::seconds kept{100};
+    std::mt19937_64 random(20261231);
+    const auto pick = [&](std::int64_t below) {
+        return std::uniform_int_distribution<std::int64_t>(0, below - 1)(random);
+    };
+    for (int run = 0; run < 20; ++run) {
+        TradeHistory history(EntryAverage::Weighted, kept);
+        std::vector<Trade> as_folded;  // each trade at the time it is folded at
+        std::int64_t second = 0;
+        std::int64_t latest = 0;
+        for (int i = 0; i < 3000; ++i) {
+            second += pick(3);
+            std::int64_t at = second;
+            const std::int64_t late = pick(100);
+            if (late < 10) at -= pick(90);              // a late push: its place among those kept
+            if (late == 10) at -= 1000 + pick(100000);  // learned long after: folded as it is learned
+            const Trade trade{0.001 * static_cast<double>(1 + pick(5)), pick(2) == 0 ? OrderSide::Buy : OrderSide::Sell,
+                              26000.0 + static_cast<double>(pick(400)) * 0.5, UtcTime{std::chrono::seconds(at)},
+                              pick(3) == 0 ? TradeType::Close : TradeType::Open};
+            history.push_back(trade);
+            Trade folded = trade;
+            if (i > 0 && latest - at > kept.count()) folded.entry_time = UtcTime{std::chrono::seconds(latest)};
+            latest = std::max(latest, at);
+            as_folded.push_back(folded);
+            if (i % 97 == 0 || i == 2999) {
+                for (const bool hedge : {false, true}) {
+                    const auto position = history.position(hedge);
+                    const auto full = position_from_trades(as_folded, hedge);
+                    ASSERT_EQ(position.has_value(), full.has_value()) << "run " << run << ", trade " << i;
+                    if (full) {
+                        EXPECT_EQ(*position, *full) << "run " << run << ", trade " << i;
+                    }
+                }
+            }
+        }
+        // What it holds: the trades of the last 100 s before its latest (about 50 of them), and a mark's worth.
+        EXPECT_LE(history.size(), 200u) << "run " << run;
+    }
+}
+
 }  // namespace
 }  // namespace trader_trade_history_test
 }  // namespace kestrelon::trader
