@@ -25,7 +25,13 @@ std::expected<double, GeneralError> cut_to_tick(double price, const UnifiedSymbo
     return utils::truncate_to_step(price, info.tick_size);
 }
 
+std::optional<double> quantity_step(const UnifiedSymbolInfo& info) {
+    if (!info.quantity_step || !std::isfinite(*info.quantity_step) || !(*info.quantity_step > 0.0)) return std::nullopt;
+    return *info.quantity_step;
+}
+
 std::expected<double, GeneralError> cut_to_quantity_step(double quantity, const UnifiedSymbolInfo& info) {
+    if (const auto step = quantity_step(info)) return utils::truncate_to_step(quantity, *step);
     return utils::truncate_to_precision(quantity, info.quantity_precision);
 }
 

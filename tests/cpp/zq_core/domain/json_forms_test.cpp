@@ -52,7 +52,7 @@ TEST(UnifiedSymbolInfoJson, ReadsWithOptionalFieldsAbsentAndSkipsUnknownKeys) {
     EXPECT_EQ(json::to_string(*info),
               R"({"symbol":"BTC/USDT","quantity_precision":3,"price_precision":1,"option_info":null,)"
               R"("exchange":"bybit_linear","tick_size":0.1,"max_qty":100.0,"min_qty":0.001,"max_amount":1000000.0,)"
-              R"("min_amount":5.0,"quanto_multiplier":null})");
+              R"("min_amount":5.0,"quanto_multiplier":null,"quantity_step":null})");
     EXPECT_EQ(json::from_str<UnifiedSymbolInfo>(json::to_string(*info)), info);
 }
 
