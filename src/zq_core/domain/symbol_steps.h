@@ -25,6 +25,13 @@ std::string step_text(double step);
 // exact decimal arithmetic (zq_core/utils/precision.h); fails as the cut fails.
 std::expected<double, GeneralError> cut_to_tick(double price, const UnifiedSymbolInfo& info);
 
+// A price derived from other figures (a fill's value over its quantity) on the symbol's tick where it lies within a
+// millionth of itself of a multiple of it: a venue rounds a fill's value (Bybit to 8 decimals of the coin: 1,000 USD
+// at 18,500 is 0.05405405 BTC, which reads back as 18,500.0014) and floating point adds noise (18,500.000000000004),
+// while a traded price is on the tick. A price farther from every multiple (an average over fills at several prices)
+// is kept, as is one that is no finite number above zero.
+double snapped_to_tick(double price, const UnifiedSymbolInfo& info);
+
 // The step a quantity goes out on: `quantity_step` when it is a finite number above zero, else none (the unit of the
 // quantity decimals).
 std::optional<double> quantity_step(const UnifiedSymbolInfo& info);

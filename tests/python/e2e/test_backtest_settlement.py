@@ -103,6 +103,22 @@ def test_the_summary_averages_inverse_entries_harmonically():
     assert performance_summary.summarize(record)["realised_pnl"] == pytest.approx(0.01)
 
 
+def test_the_summary_of_a_record_of_two_coins_says_each_coins_profit_and_adds_none():
+    # A record an earlier version wrote: BTC/USD and ETH/USD from 1, each closed with a profit in its own coin.
+    settlement = {"BTC/USD": {"coin": "BTC", "inverse": True, "face_value": 1.0},
+                  "ETH/USD": {"coin": "ETH", "inverse": True, "face_value": 1.0}}
+    round_trip = [{"quantity": 1000.0, "side": "Buy", "price": 20000.0, "time": "0", "trade_type": "Open"},
+                  {"quantity": 1000.0, "side": "Sell", "price": 25000.0, "time": "60000", "trade_type": "Close"}]
+    record = {"id": "p", "initial_capital": 1.0, "trades": {"BTC/USD": round_trip, "ETH/USD": round_trip},
+              "settlement": settlement}
+    summary = performance_summary.summarize(record)
+    assert summary["realised_by_coin"] == pytest.approx({"BTC": 0.01, "ETH": 0.01})
+    text = performance_summary.format_summary(summary)
+    assert "realised PnL         +0.01000000 BTC, +0.01000000 ETH" in text, text
+    assert "balance              not summed: the symbols settle in BTC, ETH" in text, text
+    assert "final balance" not in text and "+0.02" not in text, text
+
+
 class SpotSeller(Quiet):
     """Buys 0.05 BTC, then tries to sell 0.2 and closes 0.2: only what is held is sold."""
 
