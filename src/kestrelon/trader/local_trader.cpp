@@ -103,7 +103,8 @@ TraderResult<void> one_settlement_coin(zq_core::domain::Exchange exchange, const
         named += platform::text::display(symbol) + " in " + coin;
     }
     return std::unexpected(TraderError(
-        "The run's symbols settle in more than one coin (" + named + "): a backtest keeps one balance, in one coin, "
+        "The run's symbols settle in more than one coin (" + named +
+        "): a backtest keeps one balance, in one coin, "
         "which initial_capital and its records count in, so it would add one coin to another. Backtest the symbols "
         "of each coin in a run of their own"));
 }

@@ -94,7 +94,7 @@ struct OrderPoolState {
     OrderRequest associated_order_param;
     UtcTime created_at{};
     std::vector<Trade> trades;
-    double reserved = 0.0;               // balance still held for the quantity the order is expected to open
+    double reserved = 0.0;  // balance still held for the quantity the order is expected to open
     // The price the reservation was set aside at (the order's booked price): each opening fill gives back its part of
     // it at that price, whatever the fill's own price (a triggered stop-market order fills at its trigger).
     double reserved_price = 0.0;

@@ -57,9 +57,9 @@ TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::Un
         const auto step = zq_core::domain::quantity_step(info);
         const std::string unit = step ? zq_core::domain::step_text(*step) + " " + quantity_unit(info.exchange, info)
                                       : fmt::format("{} decimals", info.quantity_precision);
-        return std::unexpected(TraderError(fmt::format("Order quantity {} is below the quantity step of {} ({})",
-                                                       request.quantity,
-                                                       platform::text::display(request.currency_pair), unit)));
+        return std::unexpected(
+            TraderError(fmt::format("Order quantity {} is below the quantity step of {} ({})", request.quantity,
+                                    platform::text::display(request.currency_pair), unit)));
     }
     if (is_priced(request.order_type) && !(*price > 0.0)) {
         return std::unexpected(TraderError(below_price_step("price", request.price, request, info)));

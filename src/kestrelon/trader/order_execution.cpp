@@ -211,7 +211,8 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
     auto closable = closable_quantity(state, symbol, side, reduce_only);
     if (!closable) return std::unexpected(closable.error());
     // What the candle offers, on the symbol's quantity step: a fill is a whole number of steps, as on the exchange.
-    const double traded = on_quantity_step(state, symbol, std::isnan(offered) ? volume_left : std::min(offered, volume_left));
+    const double traded =
+        on_quantity_step(state, symbol, std::isnan(offered) ? volume_left : std::min(offered, volume_left));
     const double quantity = std::min({remaining, *closable, traded});
     double left = remaining;
     if (quantity > 0.0) {

@@ -56,6 +56,16 @@ std::vector<std::string> warnings(platform::log::ScopedCapture& capture) {
     return out;
 }
 
+// The WARN line of `count` ticks at `edges` of the pages' edges identical to another of their millisecond, `first` of
+// them at the earliest, `earliest`.
+std::string repeated_at_edges(int count, int edges, const std::string& earliest, int first) {
+    return "[Runtime] The history of candles-tick-BTC/USDT-bybit_linear repeats " + std::to_string(count) +
+           " ticks whole at " + std::to_string(edges) + " of its pages' edges (the earliest at " + earliest + ": " +
+           std::to_string(first) +
+           "): each is identical to another tick of its millisecond, as a tick a paging or merging service sent "
+           "twice is, or two equal trades of one millisecond; each is replayed as a trade of its own";
+}
+
 // A service of a tick topic's trades (oldest first), answering a request with the `count` latest that happened by the
 // time it names, at most `largest_answer` of them; `ignores_end`: the latest of all, as one that does not page by
 // time; `repeats_newest`: its answer's newest tick twice, as a service that merges its pages may; `failure`: the
@@ -159,12 +169,7 @@ TEST(TickSpan, TradesOfOneMillisecondAreEachReadOnceAcrossPages) {
         const auto span = span_of(service, 10);
         ASSERT_TRUE(span) << span.error().message();
         EXPECT_EQ(*span, in_span(ticks));
-        EXPECT_EQ(warnings(capture),
-                  (std::vector<std::string>{
-                      "[Runtime] The history of candles-tick-BTC/USDT-bybit_linear repeats 2 ticks whole at 1 of its "
-                      "pages' edges (the earliest at 2024-01-01T00:01:00Z: 2): each is identical to another tick of "
-                      "its millisecond, as a tick a paging or merging service sent twice is, or two equal trades of "
-                      "one millisecond; each is replayed as a trade of its own"}))
+        EXPECT_EQ(warnings(capture), std::vector{repeated_at_edges(2, 1, "2024-01-01T00:01:00Z", 2)})
             << capture->report();
     }
     platform::log::ScopedCapture capture;
@@ -199,13 +204,7 @@ TEST(TickSpan, TicksRepeatedWholeAtPageEdgesAreKeptAndSaid) {
     // Each of the 140 trades, and the 6 copies of the newest of each page that the pages after it do not hold.
     EXPECT_EQ(span->size(), 146u);
     for (const auto& tick : in_span(service->ticks)) EXPECT_NE(std::ranges::find(*span, tick), span->end());
-    EXPECT_EQ(warnings(capture),
-              (std::vector<std::string>{
-                  "[Runtime] The history of candles-tick-BTC/USDT-bybit_linear repeats 6 ticks whole at 6 of its "
-                  "pages' edges (the earliest at 2024-01-01T00:01:00Z: 1): each is identical to another tick of its "
-                  "millisecond, as a tick a paging or merging service sent twice is, or two equal trades of one "
-                  "millisecond; each is replayed as a trade of its own"}))
-        << capture->report();
+    EXPECT_EQ(warnings(capture), std::vector{repeated_at_edges(6, 6, "2024-01-01T00:01:00Z", 1)}) << capture->report();
 }
 
 // A service that answers ticks after the time asked for does not page by time: refused from its first answer, naming

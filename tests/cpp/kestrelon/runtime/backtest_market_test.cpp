@@ -89,8 +89,9 @@ StrategyRequest balance_of(const CurrencyPair& symbol) {
 // stop-market order.
 StrategyRequest stop(const CurrencyPair& symbol, OrderSide side, double quantity, double trigger,
                      zq_core::domain::Direction direction, std::optional<double> limit = std::nullopt) {
-    return request::Order{Uuid::new_v4(), trader::OrderParams{side, quantity, limit, trader::StopParams{trigger, direction},
-                                                              false, symbol, std::nullopt}};
+    return request::Order{Uuid::new_v4(),
+                          trader::OrderParams{side, quantity, limit, trader::StopParams{trigger, direction}, false,
+                                              symbol, std::nullopt}};
 }
 
 // A fill as the cases write it: its symbol, quantity, price, the start of the candle it is stamped with, and the
@@ -521,7 +522,8 @@ const std::vector<Road> roads{
          row["volume"] = price(volume);
          return row;
      }},
-    {"ticks", btc_ticks, [](std::int64_t minute, double at, double volume) { return tick(minute * kMinute, at, volume); }},
+    {"ticks", btc_ticks,
+     [](std::int64_t minute, double at, double volume) { return tick(minute * kMinute, at, volume); }},
 };
 
 // The rows of a road, one per minute from the start: `prices[i]` traded `volumes[i]` (10 where none is given).

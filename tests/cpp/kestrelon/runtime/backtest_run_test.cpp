@@ -306,9 +306,9 @@ INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestMoment, ::testing::Values(false, tr
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 
 // The service answers a data topic with its latest rows, without a range: the rows after the backtest's end are
-// its future and never reach the strategy (one at the end is its last, as a candle closing then is); the rows before its start are the topic's history, the latest
-// `data_count` of them in its window from the first call on, without a call of their own; the rest come in time
-// order with the candles.
+// its future and never reach the strategy (one at the end is its last, as a candle closing then is); the rows before
+// its start are the topic's history, the latest `data_count` of them in its window from the first call on, without a
+// call of their own; the rest come in time order with the candles.
 TEST(BacktestRun, DataRowsComeFromTheSpanAndItsWarmUpOnly) {
     platform::log::ScopedCapture capture;
     Harness h;

@@ -201,8 +201,8 @@ TEST_F(ExchangeTraderTest, AnOkxInverseQuantityIsCutToItsLotInUsdByEitherTrader)
     auto local = run(LocalTrader::create(backtest, symbol_info_from_table({{pair, lots}})));
     ASSERT_TRUE(local) << local.error().message();
     // A minute trading 1 BTC at 20,000: 20,000 USD, more than any order here.
-    const utils::DataRow minute{{"start", "1700000000000"}, {"open", "20000"}, {"high", "20010"}, {"low", "19990"},
-                                {"close", "20000"},         {"volume", "1"}};
+    const utils::DataRow minute{{"start", "1700000000000"}, {"open", "20000"},  {"high", "20010"},
+                                {"low", "19990"},           {"close", "20000"}, {"volume", "1"}};
     ASSERT_TRUE(run((*local)->update(minute, pair)));
     const std::vector<Road> roads{
         {"a live Trader",
@@ -223,8 +223,8 @@ TEST_F(ExchangeTraderTest, AnOkxInverseQuantityIsCutToItsLotInUsdByEitherTrader)
         EXPECT_EQ(road.take(1050), Taken(1000));
         const Taken refused = road.take(50);
         ASSERT_FALSE(refused.has_value());
-        EXPECT_THAT(refused.error(), ::testing::EndsWith(
-                                         "Order quantity 50 is below the quantity step of BTC/USD (100 USD)"));
+        EXPECT_THAT(refused.error(),
+                    ::testing::EndsWith("Order quantity 50 is below the quantity step of BTC/USD (100 USD)"));
     }
 }
 

@@ -113,24 +113,66 @@ TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
         std::optional<double> face_value;
         std::uint8_t precision;
         bool ticks;
-        double volume;                    // in BTC
+        double volume;                        // in BTC
         std::optional<std::string> turnover;  // in USD
         double quantity;
         std::vector<double> fills;
     };
     const std::vector<Row> rows{
-        {"Bybit inverse, a minute of 0.5 BTC (10,000 USD) by its turnover", exchanges::BybitInverse, std::nullopt, 0,
-         false, 0.5, "10000", 1000, {1000}},
-        {"Bybit inverse, a minute of 0.5 BTC without a turnover: its volume at its close", exchanges::BybitInverse,
-         std::nullopt, 0, false, 0.5, std::nullopt, 1000, {1000}},
-        {"Bybit inverse, a minute of 0.030025 BTC: 600.5 USD, 600 on the step", exchanges::BybitInverse, std::nullopt,
-         0, false, 0.030025, std::nullopt, 1000, {600, 400}},
-        {"Bybit inverse, a tick of 0.030025 BTC", exchanges::BybitInverse, std::nullopt, 0, true, 0.030025,
-         std::nullopt, 1000, {600, 400}},
+        {"Bybit inverse, a minute of 0.5 BTC (10,000 USD) by its turnover",
+         exchanges::BybitInverse,
+         std::nullopt,
+         0,
+         false,
+         0.5,
+         "10000",
+         1000,
+         {1000}},
+        {"Bybit inverse, a minute of 0.5 BTC without a turnover: its volume at its close",
+         exchanges::BybitInverse,
+         std::nullopt,
+         0,
+         false,
+         0.5,
+         std::nullopt,
+         1000,
+         {1000}},
+        {"Bybit inverse, a minute of 0.030025 BTC: 600.5 USD, 600 on the step",
+         exchanges::BybitInverse,
+         std::nullopt,
+         0,
+         false,
+         0.030025,
+         std::nullopt,
+         1000,
+         {600, 400}},
+        {"Bybit inverse, a tick of 0.030025 BTC",
+         exchanges::BybitInverse,
+         std::nullopt,
+         0,
+         true,
+         0.030025,
+         std::nullopt,
+         1000,
+         {600, 400}},
         {"Binance COIN-M, a minute of 0.030025 BTC: 6.005 contracts of 100 USD, 6 on the step",
-         exchanges::BinanceInverse, 100.0, 0, false, 0.030025, std::nullopt, 10, {6, 4}},
-        {"Bybit linear, a minute of 0.6005 BTC: 0.6 on the step of 0.001", exchanges::BybitLinear, std::nullopt, 3,
-         false, 0.6005, std::nullopt, 1, {0.6, 0.4}},
+         exchanges::BinanceInverse,
+         100.0,
+         0,
+         false,
+         0.030025,
+         std::nullopt,
+         10,
+         {6, 4}},
+        {"Bybit linear, a minute of 0.6005 BTC: 0.6 on the step of 0.001",
+         exchanges::BybitLinear,
+         std::nullopt,
+         3,
+         false,
+         0.6005,
+         std::nullopt,
+         1,
+         {0.6, 0.4}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -176,8 +218,9 @@ TEST_F(SettlementBacktest, SymbolsThatSettleInTwoCoinsAreRefused) {
         auto params = backtest_params(1.0);
         params.exchange = r.exchange;
         params.candle_topics = r.topics;
-        const auto any_symbol = [](CurrencyPair symbol) -> platform::async::Awaitable<std::expected<zq_core::domain::UnifiedSymbolInfo,
-                                                                                   zq_core::domain::GeneralError>> {
+        const auto any_symbol = [](CurrencyPair symbol)
+            -> platform::async::Awaitable<
+                std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError>> {
             zq_core::domain::UnifiedSymbolInfo info;
             info.symbol = symbol;
             co_return info;

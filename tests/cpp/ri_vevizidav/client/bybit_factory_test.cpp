@@ -30,7 +30,7 @@ struct Derivative {
     ExtraParams extra;
     std::string symbol;
     std::size_t symbols;
-    std::vector<std::string> refusals;  // replace_order, order book, funding rate, batches
+    std::vector<std::string> refusals;    // replace_order, order book, funding rate, batches
     std::vector<CurrencyPair> positions;  // what the stand-in's positions of the market's category hold
 };
 
