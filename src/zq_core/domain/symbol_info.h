@@ -5,7 +5,8 @@
 //
 // JSON: an object with every field under its own name in declaration order (or an array of the values in that
 // order). Unknown keys are skipped; `option_info`, `quanto_multiplier` and `quantity_step` may be absent or null,
-// every other field is required. The precisions are integers 0..255; `symbol` is the pair's display text (BTC/USDT; "-"
+// every other field is required; `quantity_step` may also be left off the end of the array form, and is written
+// only when there is one, so the text of every symbol without one is what it was. The precisions are integers 0..255; `symbol` is the pair's display text (BTC/USDT; "-"
 // and "_" also read); `exchange` its written form; `delivery_time` RFC 3339 text, written in UTC with "Z".
 
 #include <cstdint>
@@ -158,5 +159,5 @@ struct platform::json::Describe<zq_core::domain::UnifiedSymbolInfo> {
         json::field(&T::tick_size, "tick_size"), json::field(&T::max_qty, "max_qty"),
         json::field(&T::min_qty, "min_qty"), json::field(&T::max_amount, "max_amount"),
         json::field(&T::min_amount, "min_amount"), json::field(&T::quanto_multiplier, "quanto_multiplier"),
-        json::field(&T::quantity_step, "quantity_step"));
+        json::field(&T::quantity_step, "quantity_step").defaulted().skip_if_none());
 };

@@ -174,8 +174,10 @@ TEST_F(ExchangeTraderTest, AnOkxInverseQuantityIsCutToItsLotInUsdByEitherTrader)
     lots.exchange = exchanges::OkxInverse;
     lots.tick_size = 0.1;
     lots.quantity_step = 100;
+    int orders = 0;
     const auto market_buy = [&](double quantity) {
         zq_core::domain::OrderRequest request;
+        request.client_order_id = zq_core::domain::ClientOrderId("lot-" + std::to_string(++orders));
         request.currency_pair = pair;
         request.order_type = OrderType::market();
         request.quantity = quantity;
