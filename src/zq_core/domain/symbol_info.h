@@ -6,8 +6,9 @@
 // JSON: an object with every field under its own name in declaration order (or an array of the values in that
 // order). Unknown keys are skipped; `option_info`, `quanto_multiplier` and `quantity_step` may be absent or null,
 // every other field is required; `quantity_step` may also be left off the end of the array form, and is written
-// only when there is one, so the text of every symbol without one is what it was. The precisions are integers 0..255; `symbol` is the pair's display text (BTC/USDT; "-"
-// and "_" also read); `exchange` its written form; `delivery_time` RFC 3339 text, written in UTC with "Z".
+// only when there is one, so the text of every symbol without one is what it was. The precisions are integers 0..255;
+// `symbol` is the pair's display text (BTC/USDT; "-" and "_" also read); `exchange` its written form; `delivery_time`
+// RFC 3339 text, written in UTC with "Z".
 
 #include <cstdint>
 #include <optional>
