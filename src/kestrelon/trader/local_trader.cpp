@@ -80,10 +80,6 @@ std::optional<UtcTime::duration> data_period(std::uint64_t minutes, std::optiona
     return Minutes(static_cast<UtcTime::rep>(std::max<std::uint64_t>(minutes, 1)));
 }
 
-}  // namespace
-
-namespace {
-
 // Refuses a run whose symbols settle in more than one coin: its one balance, `initial_capital` and records count in
 // one coin, so BTC of BTC/USD and ETH of ETH/USD (or USDT of BTC/USDT and BTC of ETH/BTC) would be added together.
 TraderResult<void> one_settlement_coin(zq_core::domain::Exchange exchange, const std::vector<std::string>& topics) {
@@ -102,11 +98,10 @@ TraderResult<void> one_settlement_coin(zq_core::domain::Exchange exchange, const
         if (!named.empty()) named += ", ";
         named += platform::text::display(symbol) + " in " + coin;
     }
-    return std::unexpected(TraderError(
-        "The run's symbols settle in more than one coin (" + named +
-        "): a backtest keeps one balance, in one coin, "
-        "which initial_capital and its records count in, so it would add one coin to another. Backtest the symbols "
-        "of each coin in a run of their own"));
+    return std::unexpected(TraderError("The run's symbols settle in more than one coin (" + named +
+                                       "): a backtest keeps one balance, in one coin, which initial_capital and its "
+                                       "records count in, so it would add one coin to another. Backtest the "
+                                       "symbols of each coin in a run of their own"));
 }
 
 }  // namespace

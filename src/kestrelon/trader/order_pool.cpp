@@ -91,9 +91,8 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
     }
 
     add_to_balance(state, -reserve);
-    OrderPoolState& entry = pool.add(update.client_order_id,
-                                     OrderPoolState{stage, booked_request(update), market.current_time, {}, reserve});
-    entry.reserved_price = update.price;
+    pool.add(update.client_order_id,
+             OrderPoolState{stage, booked_request(update), market.current_time, {}, reserve, update.price});
     return {};
 }
 
