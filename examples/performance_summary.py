@@ -25,7 +25,9 @@ Every figure is in the coin the symbol's contracts settle in, which the record's
 linear contracts and spot, whose profit is (exit - entry) x quantity, and the base coin of inverse contracts, whose
 quantity counts face value in the quote currency: a long's profit is quantity x face value x (1/entry - 1/exit), and
 entries average harmonically (1,000 at 20,000 and 1,000 at 25,000 average 22,222.22). A file without "settlement"
-reads as linear.
+reads as linear. A record whose symbols settle in more than one coin (written by an earlier version: a backtest now
+refuses such a run) has its realised profit said per coin and no balance, drawdown or capital: they would add one
+coin to another.
 """
 
 import calendar
@@ -147,11 +149,13 @@ QUOTE_COINS = {"USDT", "USDC", "USD", "BUSD", "FDUSD", "DAI", "EUR", "TRY"}
 def summarize(record):
     """The figures of one permutation's record, as a dict."""
     capital = record["initial_capital"]
-    fills, wins, steps, open_positions = 0, 0, [], {}
+    fills, wins, steps, open_positions, by_coin = 0, 0, [], {}, {}
     settlements = record.get("settlement", {})
     for symbol, trades in record["trades"].items():
         settlement = settlements.get(symbol, LINEAR)
         symbol_steps, won, open_legs = replay_trades(trades, fill_interval(record, symbol), settlement)
+        coin = settlement.get("coin")
+        by_coin[coin] = math.fsum([by_coin.get(coin, 0.0)] + [pnl for _, pnl in symbol_steps])
         fills += len(trades)
         wins += won
         steps += symbol_steps
@@ -186,6 +190,9 @@ def summarize(record):
         "open_positions": open_positions,
         # The coin the figures are in, when the record names one for every symbol alike.
         "coin": coin_of(record),
+        # The realised profit per coin, when the symbols settle in several (a file of an earlier version: a backtest
+        # now refuses such a run): figures of two coins add up to nothing.
+        "realised_by_coin": by_coin if len(by_coin) > 1 else None,
     }
 
 
@@ -208,6 +215,14 @@ def format_summary(summary):
         f"  initial capital      {amount_text(summary['initial_capital'], coin)}",
         f"  final balance        {amount_text(summary['final_balance'], coin)}",
     ]
+    if summary.get("realised_by_coin"):
+        coins = sorted(summary["realised_by_coin"], key=str)
+        lines[3:] = [
+            "  realised PnL         " + ", ".join(amount_text(summary["realised_by_coin"][c], c, signed=True)
+                                                  for c in coins),
+            f"  balance              not summed: the symbols settle in {', '.join(map(str, coins))}, which one "
+            "balance cannot add up (a file of an earlier version: a backtest now refuses such a run)",
+        ]
     for symbol, legs in summary["open_positions"].items():
         for leg, position in legs.items():
             lines.append(f"  open at the end      {symbol}: {leg} {position['quantity']:g}"

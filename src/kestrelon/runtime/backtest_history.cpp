@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -139,6 +140,22 @@ bool leave_out_held(std::vector<utils::DataRow>& rows, const std::vector<utils::
     return left == 0 || !whole;
 }
 
+// How many of the ticks of the millisecond `at` (those of `rows`, a page oldest first, and `held`, those the pages
+// before held of it) are identical to an earlier one of them: a page that repeats a tick whole at its edge, or two
+// equal trades of that millisecond, which cannot be told apart.
+std::size_t identical_ticks(const std::vector<utils::DataRow>& rows, const std::vector<utils::DataRow>& held,
+                            std::uint64_t at) {
+    std::vector<const utils::DataRow*> seen;
+    for (const auto& row : held) seen.push_back(&row);
+    std::size_t identical = 0;
+    for (const auto& row : rows) {
+        if (start_of(row).value_or(0) != at) continue;
+        if (std::ranges::any_of(seen, [&](const utils::DataRow* other) { return *other == row; })) ++identical;
+        seen.push_back(&row);
+    }
+    return identical;
+}
+
 // A tick topic's span, read whole. The service answers the `count` latest ticks up to the time it is asked for (that
 // millisecond included), which may be far fewer than the span holds: the span is asked for page by page, each page
 // ending at the oldest tick of the ones before; the ticks of that millisecond those held are left out, one for each
@@ -164,6 +181,8 @@ Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& contex
     std::optional<std::size_t> repeated;
     std::size_t capped_at = 0;
     std::size_t cut = 0;  // such milliseconds
+    // By the milliseconds the pages begin and end at: how many of their ticks are identical to another of theirs.
+    std::map<std::uint64_t, std::size_t> at_edges;
     for (std::size_t request = 1;; ++request) {
         std::vector<std::string> topics{topic};
         std::optional<platform::text::UtcTime> up_to = utc_time(before);
@@ -218,6 +237,11 @@ Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& contex
             ++cut;
         }
         const std::uint64_t first = start(rows.front());
+        for (const std::uint64_t edge : {first, start(rows.back())}) {
+            // The edge it shares with the page before holds that page's ticks of it too.
+            at_edges[edge] = identical_ticks(
+                rows, repeats_boundary && edge == *oldest ? boundary : std::vector<utils::DataRow>{}, edge);
+        }
         if (oldest && first == *oldest) {
             boundary.insert(boundary.begin(), rows.begin(), rows.end());
         } else {
@@ -234,6 +258,24 @@ Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& contex
     for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
         whole.rows.insert(whole.rows.end(), std::make_move_iterator(page->begin()),
                           std::make_move_iterator(page->end()));
+    }
+    std::size_t identical = 0;
+    std::size_t edges = 0;
+    std::optional<std::pair<std::uint64_t, std::size_t>> first_edge;  // the earliest
+    for (const auto& [at, count] : at_edges) {
+        // Those before the span are its warm-up's concern: the replay has none of them.
+        if (count == 0 || (start_ms >= 0 && at <= static_cast<std::uint64_t>(start_ms))) continue;
+        identical += count;
+        ++edges;
+        if (!first_edge) first_edge = std::pair(at, count);
+    }
+    if (identical > 0) {
+        KN_LOG_WARN(log_target,
+                    "[Runtime] The history of {} repeats {} ticks whole at {} of its pages' edges (the earliest at "
+                    "{}: {}): each is identical to another tick of its millisecond, as a tick a paging or merging "
+                    "service sent twice is, or two equal trades of one millisecond; each is replayed as a trade of "
+                    "its own",
+                    shown_topic(topic), identical, edges, start_text(first_edge->first), first_edge->second);
     }
     if (cut > 0) {
         KN_LOG_WARN(log_target,

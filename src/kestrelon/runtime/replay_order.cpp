@@ -209,13 +209,14 @@ SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, 
         if (!interval) return !at_or_after(start, start_ms);
         return start_ms >= 0 && candle_close(start, *interval) <= static_cast<std::uint64_t>(start_ms);
     };
-    // A candle that closes after the span's end has not closed by then, as a data row from the end on: both lie in
-    // the backtest's future. A row whose start does not read is neither.
+    // One rule for every row at the end: a row whose moment (a candle's close, a tick's or a data row's start) is
+    // after the span's end lies in the backtest's future; one at the end is the span's last. A row whose start does
+    // not read is neither.
     using Start = std::expected<std::uint64_t, RuntimeError>;
     const auto in_future = [&](const Start& start) {
         if (!start) return false;
-        if (!interval) return at_or_after(*start, end_ms);
-        return end_ms < 0 || candle_close(*start, *interval) > static_cast<std::uint64_t>(end_ms);
+        const std::uint64_t moment = interval ? candle_close(*start, *interval) : *start;
+        return end_ms < 0 || moment > static_cast<std::uint64_t>(end_ms);
     };
     const auto known_before = [&](const Start& start) { return start && known_by_start(*start); };
     SpanRows split;
@@ -246,8 +247,8 @@ SpanRows split_at_span(std::vector<utils::DataRow> rows, std::int64_t start_ms, 
     }
     if (future > 0) {
         KN_LOG_WARN(log_target,
-                    "[Runtime] Dropped {} rows of {} that {} the end of the backtest: they lie in its future", future,
-                    platform::text::debug_arg(topic), interval ? "close after" : "start at or after");
+                    "[Runtime] Dropped {} rows of {} that {} after the end of the backtest: they lie in its future",
+                    future, platform::text::debug_arg(topic), interval ? "close" : "start");
     }
     return split;
 }

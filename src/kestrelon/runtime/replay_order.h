@@ -120,9 +120,9 @@ std::expected<ReplayRows, RuntimeError> replay_order(HistoricalData& data_map,
 // A topic's history split at the backtest's span [start_ms, end_ms). The service answers a data topic's history
 // without a range (its latest rows), and a candle topic's as a count of candles back from the end, which reaches
 // before the start where the series misses candles in the span. A candle belongs to the span unless it closed by
-// its start (one the start falls in has not: it is replayed at its close); a data row from its start on. A candle
-// that closes after the end and a data row from the end on lie in the backtest's future and are dropped (a WARN line
-// says how many). Rows whose "start" does not
+// its start (one the start falls in has not: it is replayed at its close); a data row from its start on. A row whose
+// moment is after the end (a candle's close, a data row's start) lies in the backtest's future and is dropped (a WARN
+// line says how many); one at the end is replayed, a candle or a data row alike. Rows whose "start" does not
 // read stay in `span`, for the replay's order to refuse. A candle topic's rows come checked (history_checks.h: oldest
 // first, one per start): its split is found by bisection, reading a few starts rather than every one.
 struct SpanRows {

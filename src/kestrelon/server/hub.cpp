@@ -507,8 +507,8 @@ Awaitable<bool> Hub::stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& e
     const auto found = table_->entries.find(entry->user.id);
     if (found == table_->entries.end() || found->second != entry) co_return true;  // deleted meanwhile
     KN_LOG_WARN(log_target, "[FOLLOWING_THREAD] Stopped follower {} due to drawdown({}) hitting stop loss({})",
-                platform::text::debug(entry->user), platform::text::float_display(drawdown),
-                platform::text::float_display(stop_loss));
+                platform::text::debug(entry->user), platform::text::figure_display(drawdown),
+                platform::text::figure_display(stop_loss));
     // The leader's strategy learns of the stop first, then of the fills of its wind-down's closes.
     (void)copy_trades_.send(runtime::copy_trade::Stopped{
         entry->user.id, entry->copy_trade_id, statistics::ValueWithTime{drawdown, zq_core::utils::now_utc()}});

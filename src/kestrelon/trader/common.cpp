@@ -10,6 +10,7 @@
 #include "platform/log/log.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
+#include "zq_core/domain/symbol_steps.h"
 #include "zq_core/utils/decimal.h"
 
 namespace kestrelon::trader {
@@ -162,7 +163,12 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
             if (net.quantity != 0.0 && net.side != update.side) type = TradeType::Close;
         }
     }
-    const Trade trade{quantity, update.side, fill.price, update.updated_time, type};
+    // A price derived from the order's values is a traded price, on the tick, less the value's rounding and the
+    // float's noise.
+    const auto info = state.symbol_info.find(update.symbol);
+    const double price =
+        info == state.symbol_info.end() ? fill.price : zq_core::domain::snapped_to_tick(fill.price, info->second);
+    const Trade trade{quantity, update.side, price, update.updated_time, type};
     history->second.push_back(trade);
     if (auto sent = trades.send(trade); !sent) {
         KN_LOG_ERROR(common_log_target, "{}{}",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "kestrelon/trader/trader_state.h"
 #include "zq_core/domain/exchanges/binance.h"
@@ -33,15 +34,35 @@ double ContractValue::pnl(double entry, double exit, double quantity, zq_core::d
     return side == zq_core::domain::OrderSide::Buy ? earned : -earned;
 }
 
-ContractValue contract_value(zq_core::domain::Exchange exchange, const zq_core::domain::UnifiedSymbolInfo& info) {
-    if (!zq_core::domain::is_inverse(exchange)) return {};
-    ContractValue contract{.inverse = true};
+double ContractValue::traded_quantity(double volume, double close, std::optional<double> turnover) const {
+    if (!inverse) return volume;
+    const double quote = turnover ? *turnover : volume * close;
+    return quote / face_value;
+}
+
+namespace {
+
+// The face value of one contract, where the market's quantity counts contracts of it.
+std::optional<double> contract_face_value(zq_core::domain::Exchange exchange,
+                                          const zq_core::domain::UnifiedSymbolInfo& info) {
     const bool in_contracts =
         std::ranges::find(kCountedInContracts, exchange) != kCountedInContracts.end() && info.quanto_multiplier;
-    if (in_contracts && std::isfinite(*info.quanto_multiplier) && *info.quanto_multiplier > 0.0) {
-        contract.face_value = *info.quanto_multiplier;
+    if (!in_contracts || !std::isfinite(*info.quanto_multiplier) || !(*info.quanto_multiplier > 0.0)) {
+        return std::nullopt;
     }
-    return contract;
+    return *info.quanto_multiplier;
+}
+
+}  // namespace
+
+ContractValue contract_value(zq_core::domain::Exchange exchange, const zq_core::domain::UnifiedSymbolInfo& info) {
+    if (!zq_core::domain::is_inverse(exchange)) return {};
+    return ContractValue{.inverse = true, .face_value = contract_face_value(exchange, info).value_or(1.0)};
+}
+
+std::string quantity_unit(zq_core::domain::Exchange exchange, const zq_core::domain::UnifiedSymbolInfo& info) {
+    if (!zq_core::domain::is_inverse(exchange)) return info.symbol.base;
+    return contract_face_value(exchange, info) ? "contracts" : info.symbol.quote;
 }
 
 ContractValue contract_of(const TraderState& state, const zq_core::domain::CurrencyPair& symbol) {

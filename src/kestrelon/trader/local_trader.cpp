@@ -1,6 +1,7 @@
 #include "kestrelon/trader/local_trader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <boost/asio/this_coro.hpp>
@@ -12,9 +13,11 @@
 #include "kestrelon/trader/log_targets.h"
 #include "kestrelon/trader/order_execution.h"
 #include "kestrelon/trader/order_placement.h"
+#include "kestrelon/trader/settlement_coin.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"
+#include "platform/text/display.h"
 #include "platform/text/uuid.h"
 #include "zq_core/domain/interval.h"
 #include "zq_core/utils/lenient_number.h"
@@ -75,6 +78,30 @@ std::optional<UtcTime::duration> data_period(std::uint64_t minutes, std::optiona
     const auto largest = std::chrono::duration_cast<Minutes>(UtcTime::duration::max()).count();
     if (minutes > static_cast<std::uint64_t>(largest)) return std::nullopt;
     return Minutes(static_cast<UtcTime::rep>(std::max<std::uint64_t>(minutes, 1)));
+}
+
+// Refuses a run whose symbols settle in more than one coin: its one balance, `initial_capital` and records count in
+// one coin, so BTC of BTC/USD and ETH of ETH/USD (or USDT of BTC/USDT and BTC of ETH/BTC) would be added together.
+TraderResult<void> one_settlement_coin(zq_core::domain::Exchange exchange, const std::vector<std::string>& topics) {
+    std::vector<std::pair<std::string, CurrencyPair>> coins;  // each coin with its first symbol
+    for (const std::string& topic : topics) {
+        auto pair = datasource::currency_pair_from_topic(topic);
+        if (!pair) return std::unexpected(pair.error());
+        std::string coin = settlement_coin(exchange, *pair);
+        if (std::ranges::none_of(coins, [&](const auto& known) { return known.first == coin; })) {
+            coins.emplace_back(std::move(coin), *pair);
+        }
+    }
+    if (coins.size() < 2) return {};
+    std::string named;
+    for (const auto& [coin, symbol] : coins) {
+        if (!named.empty()) named += ", ";
+        named += platform::text::display(symbol) + " in " + coin;
+    }
+    return std::unexpected(TraderError("The run's symbols settle in more than one coin (" + named +
+                                       "): a backtest keeps one balance, in one coin, which initial_capital and its "
+                                       "records count in, so it would add one coin to another. Backtest the "
+                                       "symbols of each coin in a run of their own"));
 }
 
 }  // namespace
@@ -147,6 +174,9 @@ Awaitable<TraderResult<std::shared_ptr<LocalTrader>>> LocalTraderBuilder::build(
             "hedge_mode=True is refused on " + std::string(zq_core::domain::exchange_written(setup.exchange)) +
             ": a spot account holds coins and sells only what it holds, so it has no short leg to hedge with; run it "
             "with hedge_mode=False"));
+    }
+    if (auto coins = one_settlement_coin(setup.exchange, setup.candle_topics); !coins) {
+        co_return std::unexpected(coins.error());
     }
     TraderState state;
     state.bot_id = platform::text::Uuid::new_v4();
@@ -264,6 +294,19 @@ std::optional<PriceReach> reach_of(const utils::DataRow& row) {
     return PriceReach{*low_value, *high_value};
 }
 
+// The snapshot's volume in the unit the symbol's orders count (ContractValue::traded_quantity): what its fills draw
+// on. An inverse candle's "turnover" counts where it reads as a finite number not below 0.
+void count_in_order_units(MarketData& market, const ContractValue& contract) {
+    if (!contract.inverse || !market.candle) return;
+    std::optional<double> turnover;
+    if (const auto found = market.candle->find("turnover"); found != market.candle->end()) {
+        const auto value = zq_core::utils::parse_float_text(found->second);
+        if (value && std::isfinite(*value) && *value >= 0.0) turnover = *value;
+    }
+    market.last_volume = contract.traded_quantity(market.last_volume, market.last_price, turnover);
+    market.volume_left = market.last_volume;
+}
+
 }  // namespace
 
 std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& row, const CurrencyPair& symbol) {
@@ -283,6 +326,7 @@ std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& 
             publish_active_orders_if_due(now);
             auto read = MarketData::from_candle(row);
             if (!read) return std::unexpected(TraderError("failed to update: " + read.error().message()));
+            count_in_order_units(*read, contract_of(state_, symbol));
             const std::uint64_t began = millis_of(read->current_time);
             if (seen != nullptr) {
                 if (const auto reached = seen->inside(began, millis_of(now))) {
@@ -297,6 +341,7 @@ std::optional<TraderResult<void>> LocalTrader::update_now(const utils::DataRow& 
     }
     if (auto updated = update_state(state_, row, symbol); !updated) return updated;
     MarketData& market = state_.market.at(symbol);
+    count_in_order_units(market, contract_of(state_, symbol));
     market.closed_at = clock_->candle_closed(symbol, market.current_time);
     if (seen != nullptr) {
         if (const auto reach = reach_of(*market.candle)) {

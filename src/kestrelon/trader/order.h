@@ -94,7 +94,10 @@ struct OrderPoolState {
     OrderRequest associated_order_param;
     UtcTime created_at{};
     std::vector<Trade> trades;
-    double reserved = 0.0;               // balance still held for the quantity the order is expected to open
+    double reserved = 0.0;  // balance still held for the quantity the order is expected to open
+    // The price the reservation was set aside at (the order's booked price): each opening fill gives back its part of
+    // it at that price, whatever the fill's own price (a triggered stop-market order fills at its trigger).
+    double reserved_price = 0.0;
     std::optional<StopKey> stop;         // a stop order not triggered yet
     Exits exits;                         // what each fill of this entry brings
     std::optional<std::string> sibling;  // the other exit of this exit's pair, ended by this one's first fill
@@ -234,6 +237,7 @@ struct platform::text::Debug<kestrelon::trader::OrderPoolState> {
             .field("created_at", e.created_at)
             .field("trades", e.trades)
             .field("reserved", e.reserved)
+            .field("reserved_price", e.reserved_price)
             .field("stop", e.stop)
             .field("exits", e.exits)
             .field("sibling", e.sibling)

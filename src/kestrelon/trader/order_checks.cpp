@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "kestrelon/trader/contract_value.h"
 #include "platform/text/display.h"
 #include "zq_core/domain/symbol_steps.h"
 
@@ -52,9 +53,13 @@ TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::Un
     auto price = zq_core::domain::cut_to_tick(request.price, info);
     if (!price) return std::unexpected(price.error());
     if (!(quantity > 0.0)) {
-        return std::unexpected(TraderError(
-            fmt::format("Order quantity {} is below the quantity step of {} ({} decimals)", request.quantity,
-                        platform::text::display(request.currency_pair), info.quantity_precision)));
+        // In the unit the order counts: a step of its own (100 USD of OKX's inverse lots), or its decimals.
+        const auto step = zq_core::domain::quantity_step(info);
+        const std::string unit = step ? zq_core::domain::step_text(*step) + " " + quantity_unit(info.exchange, info)
+                                      : fmt::format("{} decimals", info.quantity_precision);
+        return std::unexpected(
+            TraderError(fmt::format("Order quantity {} is below the quantity step of {} ({})", request.quantity,
+                                    platform::text::display(request.currency_pair), unit)));
     }
     if (is_priced(request.order_type) && !(*price > 0.0)) {
         return std::unexpected(TraderError(below_price_step("price", request.price, request, info)));

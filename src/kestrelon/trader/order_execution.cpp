@@ -10,6 +10,7 @@
 #include "kestrelon/trader/order_placement.h"
 #include "platform/log/log.h"
 #include "platform/text/float.h"
+#include "zq_core/domain/symbol_steps.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace kestrelon::trader {
@@ -78,6 +79,14 @@ FillSource later_close_source(MarketData& market) {
 
 TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::string& id, double offered, double price,
                         const TradedRange& range, UtcTime now, std::optional<FillSource> source = std::nullopt);
+
+// `quantity`, what a candle offers an order, cut down to the symbol's quantity step (kept where it cannot be cut).
+double on_quantity_step(const TraderState& state, const CurrencyPair& symbol, double quantity) {
+    const auto info = state.symbol_info.find(symbol);
+    if (info == state.symbol_info.end() || !std::isfinite(quantity)) return quantity;
+    const auto cut = zq_core::domain::cut_to_quantity_step(quantity, info->second);
+    return cut ? *cut : quantity;
+}
 
 // The exits a fill that opened `quantity` brings to an entry: a reduce-only limit order at the take-profit and a
 // reduce-only stop-market order at the stop-loss, for exactly that quantity (a candle's volume may have cut it finer
@@ -201,8 +210,10 @@ TraderResult<void> fill(ExecutionContext& context, OrderPool& pool, const std::s
     double& volume_left = *source->volume_left;
     auto closable = closable_quantity(state, symbol, side, reduce_only);
     if (!closable) return std::unexpected(closable.error());
-    const double wanted = std::isnan(offered) ? remaining : std::min(offered, remaining);
-    const double quantity = std::min({wanted, *closable, volume_left});
+    // What the candle offers, on the symbol's quantity step: a fill is a whole number of steps, as on the exchange.
+    const double traded =
+        on_quantity_step(state, symbol, std::isnan(offered) ? volume_left : std::min(offered, volume_left));
+    const double quantity = std::min({remaining, *closable, traded});
     double left = remaining;
     if (quantity > 0.0) {
         KN_LOG_DEBUG(local_trader_log_target, "[EXECUTION] quantitied: {}", platform::text::float_display(quantity));
@@ -255,6 +266,17 @@ TraderResult<void> trigger(ExecutionContext& context, OrderPool& pool, const std
     return fill(context, pool, id, range.volume, order.price, range, now, source);
 }
 
+// The entries a range reaches, as the pool holds them when a row's pass begins: its untriggered stops and its resting
+// orders (OrderPool::stops_reached, resting_reached).
+struct Reached {
+    std::vector<std::uint64_t> stops;
+    std::vector<std::uint64_t> resting;
+};
+
+Reached reached_by(const OrderPool& pool, const TradedRange& range) {
+    return {pool.stops_reached(range.low, range.high), pool.resting_reached(range.low, range.high)};
+}
+
 // A walk over the entries under `sequences` (booking order) still booked when their turn comes; `visit(slot)` may
 // book and remove entries (those it books are not among `sequences`).
 template <class Visit>
@@ -271,21 +293,20 @@ TraderResult<void> walk(OrderPool& pool, const std::vector<std::uint64_t>& seque
 
 namespace {
 
-// The range of a candle row whose close is `close` (its open when it has none).
-TraderResult<TradedRange> candle_range(const utils::DataRow& candle, double close) {
+// The range of a candle row whose close is `close` (its open when it has none) and which traded `volume`, in the unit
+// the symbol's orders count (MarketData::last_volume).
+TraderResult<TradedRange> candle_range(const utils::DataRow& candle, double close, double volume) {
     auto low = candle_value(candle, "low");
     if (!low) return std::unexpected(low.error());
     auto high = candle_value(candle, "high");
     if (!high) return std::unexpected(high.error());
-    auto volume = candle_value(candle, "volume");
-    if (!volume) return std::unexpected(volume.error());
     double open = close;
     if (candle.find("open") != candle.end()) {
         auto value = candle_value(candle, "open");
         if (!value) return std::unexpected(value.error());
         open = *value;
     }
-    return TradedRange{open, *low, *high, *volume, true};
+    return TradedRange{open, *low, *high, volume, true};
 }
 
 }  // namespace
@@ -295,7 +316,7 @@ TraderResult<TradedRange> traded_range(const MarketData& market) {
         const double last = market.last_price;
         return TradedRange{last, last, last, market.last_volume, false};
     }
-    return candle_range(*market.candle, market.last_price);
+    return candle_range(*market.candle, market.last_price, market.last_volume);
 }
 
 bool stop_key_triggers(const StopKey& key, const TradedRange& range) {
@@ -352,18 +373,20 @@ TraderResult<void> handle_order_execution(ExecutionContext& context, const Curre
     // Placed by the candle's start: no order acts on a candle that began before it was placed.
     const auto booked_before = [&](const OrderPoolState& entry) { return entry.placed_at <= now; };
 
-    // Each walk visits only the orders the range reaches, as the pool's index gives them when the walk begins; its
+    // Each walk visits only the orders the range reaches, as the pool's index gives them when the pass begins; its
     // checks below decide as they would over every order. Without a candle the last price is the whole range.
+    // What the row itself makes (the limit order a stop-limit becomes, an exit a fill books) is in neither: it acts
+    // from the symbol's next row, a tick's as a candle's.
+    const Reached reached = reached_by(pool, *range);
     // Stop orders first: a candle that reaches both exits of a position is taken as reaching the stop-loss first.
-    auto stops =
-        walk(pool, pool.stops_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {
-            const OrderPoolState& entry = slot.state;
-            if (!entry.stop || !booked_before(entry) || !stop_key_triggers(*entry.stop, *range)) return {};
-            const std::string id = slot.id;
-            return trigger(context, pool, id, *range, now);
-        });
+    auto stops = walk(pool, reached.stops, [&](OrderPool::Slot& slot) -> TraderResult<void> {
+        const OrderPoolState& entry = slot.state;
+        if (!entry.stop || !booked_before(entry) || !stop_key_triggers(*entry.stop, *range)) return {};
+        const std::string id = slot.id;
+        return trigger(context, pool, id, *range, now);
+    });
     if (!stops) return stops;
-    return walk(pool, pool.resting_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {
+    return walk(pool, reached.resting, [&](OrderPool::Slot& slot) -> TraderResult<void> {
         const OrderPoolState& entry = slot.state;
         if (entry.stop || !booked_before(entry)) return {};
         const OrderRequest& order = entry.associated_order_param;
@@ -391,7 +414,7 @@ TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyP
     }
     OrderPool& pool = pool_entry->second;
     if (pool.empty()) return {};
-    const auto range = candle_range(*read.candle, read.last_price);
+    const auto range = candle_range(*read.candle, read.last_price, read.last_volume);
     if (!range) return std::unexpected(range.error());
     if (!(range->low < seen.low) && !(range->high > seen.high)) return {};  // the finer candles reached all of it
     const UtcTime began = read.current_time;
@@ -411,27 +434,27 @@ TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyP
     const auto unseen_below = [&](double price) { return traded_lower && range->low <= price; };
     const auto unseen_above = [&](double price) { return traded_higher && range->high >= price; };
 
-    auto stops =
-        walk(pool, pool.stops_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {
-            const OrderPoolState& entry = slot.state;
-            if (!entry.stop || !booked_before(entry)) return {};
-            const StopKey& key = *entry.stop;
-            const bool reached = key.direction == StopDirection::Fall   ? unseen_below(key.trigger_price)
-                                 : key.direction == StopDirection::Rise ? unseen_above(key.trigger_price)
-                                                                        : false;  // reached by every candle
-            if (!reached) return {};
-            const std::string id = slot.id;
-            return trigger(context, pool, id, *range, stamp, source);
-        });
+    const Reached reached = reached_by(pool, *range);
+    auto stops = walk(pool, reached.stops, [&](OrderPool::Slot& slot) -> TraderResult<void> {
+        const OrderPoolState& entry = slot.state;
+        if (!entry.stop || !booked_before(entry)) return {};
+        const StopKey& key = *entry.stop;
+        const bool unseen = key.direction == StopDirection::Fall   ? unseen_below(key.trigger_price)
+                            : key.direction == StopDirection::Rise ? unseen_above(key.trigger_price)
+                                                                   : false;  // reached by every candle
+        if (!unseen) return {};
+        const std::string id = slot.id;
+        return trigger(context, pool, id, *range, stamp, source);
+    });
     if (!stops) return stops;
-    return walk(pool, pool.resting_reached(range->low, range->high), [&](OrderPool::Slot& slot) -> TraderResult<void> {
+    return walk(pool, reached.resting, [&](OrderPool::Slot& slot) -> TraderResult<void> {
         const OrderPoolState& entry = slot.state;
         if (entry.stop || !booked_before(entry)) return {};
         const OrderRequest& order = entry.associated_order_param;
         // A market order's later part is reached by every candle: the finer ones had it.
         if (order.order_type.kind != OrderTypeKind::Limit) return {};
-        const bool reached = order.side == OrderSide::Buy ? unseen_below(order.price) : unseen_above(order.price);
-        if (!reached) return {};
+        const bool unseen = order.side == OrderSide::Buy ? unseen_below(order.price) : unseen_above(order.price);
+        if (!unseen) return {};
         const auto price = limit_price_reached(order, *range);
         if (!price) return {};
         const std::string id = slot.id;
@@ -441,7 +464,8 @@ TraderResult<void> handle_unseen_part(ExecutionContext& context, const CurrencyP
 
 TraderResult<std::optional<ClosedCandle>> closed_at_moment(const MarketData& market, UtcTime now) {
     if (market.later_close && market.later_close->closed_at == now) {
-        auto range = candle_range(market.later_close->candle, market.later_close->price);
+        auto range =
+            candle_range(market.later_close->candle, market.later_close->price, market.later_close->volume_left);
         if (!range) return std::unexpected(range.error());
         return ClosedCandle{*range, true};
     }

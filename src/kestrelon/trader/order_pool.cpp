@@ -91,7 +91,8 @@ TraderResult<void> book(TraderState& state, OrderPool& pool, const UnifiedOrderU
     }
 
     add_to_balance(state, -reserve);
-    pool.add(update.client_order_id, OrderPoolState{stage, booked_request(update), market.current_time, {}, reserve});
+    pool.add(update.client_order_id,
+             OrderPoolState{stage, booked_request(update), market.current_time, {}, reserve, update.price});
     return {};
 }
 
@@ -122,7 +123,9 @@ TraderResult<void> record_fill(TraderState& state, OrderPoolState& entry, const 
     }
     const double opened = decimal_difference(quantity, closed);
     const bool complete = update.remain_size == 0.0;
-    double release = opened > 0.0 ? std::min(entry.reserved, contract.value(opened, booked.price)) : 0.0;
+    // What it opens was set aside at the price the order was booked at, which a triggered stop-market order's fill
+    // price is not: each opening fill gives back its part at that price.
+    double release = opened > 0.0 ? std::min(entry.reserved, contract.value(opened, entry.reserved_price)) : 0.0;
     if (complete || !(release >= 0.0)) release = complete ? entry.reserved : 0.0;
     const double cost = opened > 0.0 ? contract.value(opened, price) : 0.0;
     if (!std::isfinite(credit) || !std::isfinite(cost)) {

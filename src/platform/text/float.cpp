@@ -125,6 +125,15 @@ std::string float_display(double value) {
     return out;
 }
 
+std::string figure_display(double value) {
+    if (!std::isfinite(value)) return float_display(value);
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14);
+    double rounded = value;
+    std::from_chars(text, written.ptr, rounded);
+    return float_display(rounded);
+}
+
 std::string float_display(float value) {
     std::string out;
     write_float_display(out, value);

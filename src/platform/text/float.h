@@ -27,6 +27,11 @@ void write_float_display(std::string& out, float value);
 std::string float_display(double value);
 std::string float_display(float value);
 
+// The display form of a figure computed in floating point, without the noise of its last bits: the value rounded to
+// 15 significant digits, which every decimal a double holds keeps ("0.3" for 1 - 0.7, whose shortest digits are
+// 0.30000000000000004; "18500" for 18500.000000000004).
+std::string figure_display(double value);
+
 // Debug form: "1.0", "0.1", "-0.0", "1e-7", "1e16", "1.5e300", "NaN", "inf", "-inf". Exponent form when the
 // magnitude is below 1e-4 (and not zero) or at least 1e16.
 void write_float_debug(std::string& out, double value);

@@ -4,9 +4,11 @@
 // by every exchange client when it is built and kept as JSON text in the shared cache.
 //
 // JSON: an object with every field under its own name in declaration order (or an array of the values in that
-// order). Unknown keys are skipped; `option_info` and `quanto_multiplier` may be absent or null, every other
-// field is required. The precisions are integers 0..255; `symbol` is the pair's display text (BTC/USDT; "-"
-// and "_" also read); `exchange` its written form; `delivery_time` RFC 3339 text, written in UTC with "Z".
+// order). Unknown keys are skipped; `option_info`, `quanto_multiplier` and `quantity_step` may be absent or null,
+// every other field is required; `quantity_step` may also be left off the end of the array form, and is written
+// only when there is one, so the text of every symbol without one is what it was. The precisions are integers 0..255;
+// `symbol` is the pair's display text (BTC/USDT; "-" and "_" also read); `exchange` its written form; `delivery_time`
+// RFC 3339 text, written in UTC with "Z".
 
 #include <cstdint>
 #include <optional>
@@ -71,6 +73,9 @@ struct UnifiedSymbolInfo {
     double max_amount = 0.0;  // in the unit the market's conversion uses (quote value or contracts)
     double min_amount = 0.0;
     std::optional<double> quanto_multiplier;
+    // The step an order quantity goes out on where its decimals cannot say it (OKX's inverse swaps count USD in lots
+    // of 100); none: the unit of `quantity_precision`.
+    std::optional<double> quantity_step;
 
     friend bool operator==(const UnifiedSymbolInfo&, const UnifiedSymbolInfo&) = default;
 };
@@ -114,6 +119,7 @@ struct platform::text::Debug<zq_core::domain::UnifiedSymbolInfo> {
             .field("max_amount", s.max_amount)
             .field("min_amount", s.min_amount)
             .field("quanto_multiplier", s.quanto_multiplier)
+            .field("quantity_step", s.quantity_step)
             .finish();
     }
 };
@@ -153,5 +159,6 @@ struct platform::json::Describe<zq_core::domain::UnifiedSymbolInfo> {
         json::field(&T::option_info, "option_info"), json::field(&T::exchange, "exchange"),
         json::field(&T::tick_size, "tick_size"), json::field(&T::max_qty, "max_qty"),
         json::field(&T::min_qty, "min_qty"), json::field(&T::max_amount, "max_amount"),
-        json::field(&T::min_amount, "min_amount"), json::field(&T::quanto_multiplier, "quanto_multiplier"));
+        json::field(&T::min_amount, "min_amount"), json::field(&T::quanto_multiplier, "quanto_multiplier"),
+        json::field(&T::quantity_step, "quantity_step").defaulted().skip_if_none());
 };

@@ -203,6 +203,9 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
     std::size_t instrument_page = 500;
     std::map<std::string, std::string> results;
     std::map<std::pair<std::string, std::string>, std::string> account_results;  // (key, path): one account's
+    // (path, category): what a path answers a category by default when no result of the path is set, as positions
+    // are each category's own.
+    std::map<std::pair<std::string, std::string>, std::string> category_results;
     std::vector<std::string> refused_symbols;
     std::vector<Order> orders;  // open orders, oldest first
     // Orders that ended, oldest first: all in the order history, those from `recent_from` on also answered by
@@ -658,7 +661,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             }
             return bybit_envelope(ids(answer));
         }
-        if (const auto* result = result_of(path)) return bybit_envelope(json_of(*result));
+        if (const auto* result = result_of(path, "copytrade")) return bybit_envelope(json_of(*result));
         return std::nullopt;
     }
 
@@ -895,10 +898,14 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                               json::Value::Object{{"list", json::Value(std::move(ext))}});
     }
 
-    // The result served on a GET path to the requesting account: its own when set, else the shared one.
-    const std::string* result_of(const std::string& path) const {
+    // The result served on a GET path to the requesting account: its own when set, else the shared one, else the
+    // category's own default.
+    const std::string* result_of(const std::string& path, const std::string& category) const {
         if (const auto own = account_results.find({account, path}); own != account_results.end()) return &own->second;
         if (const auto shared = results.find(path); shared != results.end()) return &shared->second;
+        if (const auto own = category_results.find({path, category}); own != category_results.end()) {
+            return &own->second;
+        }
         return nullptr;
     }
 
@@ -1050,7 +1057,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                 return copy;
             });
         }
-        if (const auto* result = result_of(path)) {
+        if (const auto* result = result_of(path, category)) {
             if (path == "/v5/account/info") {
                 ScriptedResponse response;
                 response.headers = {{"Content-Type", "application/json"}};
@@ -1080,13 +1087,25 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
         {"BTCUSDT", "BTC", "USDT", "0.000048", "71.73956243", "0.01", "spot"},
         {"ETHUSDT", "ETH", "USDT", "0.0001", "1000", "0.01", "spot"},
     };
-    state_->results["/v5/position/list"] =
+    // Each category's positions in its own record: a linear BTCUSDT, an inverse BTCUSD counted in USD contracts
+    // with its value in BTC (as the documented inverse answer), no option position.
+    const std::string positions = "/v5/position/list";
+    state_->category_results[{positions, "linear"}] =
         R"({"category":"linear","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,"riskId":1,)"
         R"("riskLimitValue":"2000000","symbol":"BTCUSDT","side":"Buy","size":"0.5","avgPrice":"30000",)"
         R"("positionValue":"15000","autoAddMargin":0,"positionStatus":"Normal","leverage":"10",)"
         R"("markPrice":"30100","liqPrice":"","bustPrice":"0.00","positionIM":"1500","positionMM":"75",)"
         R"("tpslMode":"Full","takeProfit":"0.00","stopLoss":"0.00","trailingStop":"0.00",)"
         R"("unrealisedPnl":"50","cumRealisedPnl":"0","createdTime":"1676538056258","updatedTime":"1697673600012"}]})";
+    state_->category_results[{positions, "inverse"}] =
+        R"({"category":"inverse","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,"riskId":1,)"
+        R"("riskLimitValue":"150","symbol":"BTCUSD","side":"Sell","size":"300","avgPrice":"27464.50441675",)"
+        R"("positionValue":"0.01092319","autoAddMargin":1,"positionStatus":"Normal","leverage":"10",)"
+        R"("markPrice":"28224.50","liqPrice":"","bustPrice":"999999.00","positionIM":"0.00010923",)"
+        R"("positionMM":"0.0000015","tpslMode":"Full","takeProfit":"0.00","stopLoss":"0.00","trailingStop":"0.00",)"
+        R"("unrealisedPnl":"-0.00029413","cumRealisedPnl":"-0.00096902","createdTime":"1676538056258",)"
+        R"("updatedTime":"1697673600012"}]})";
+    state_->category_results[{positions, "option"}] = R"({"category":"option","nextPageCursor":"","list":[]})";
     // Every account's coins: USDT for the linear, option and spot markets, and BTC, which BTCUSD is settled in.
     state_->results["/v5/account/wallet-balance"] =
         R"({"list":[{"accountType":"UNIFIED","accountIMRate":"0","accountMMRate":"0","totalEquity":"20100",)"

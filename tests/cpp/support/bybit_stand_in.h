@@ -100,7 +100,9 @@ public:
     // too, with the API key of its account, handed to `pushes` before the order message of the fill.
     void report_executions(std::function<void(const std::string& api_key, std::string message)> pushes);
     // Replaces the "result" object served on a GET path ("/v5/position/list", "/v5/account/wallet-balance",
-    // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers").
+    // "/v5/account/fee-rate", "/v5/account/info", "/v5/market/tickers"), whatever the category asked. Until then
+    // "/v5/position/list" answers each category its own record: a linear BTCUSDT long of 0.5, an inverse BTCUSD short
+    // of 300 USD contracts (the documented inverse answer's figures), no option position.
     void set_result(std::string path, std::string result_json);
     // The same for one account only (served to it instead of the shared result).
     void set_account_result(std::string api_key, std::string path, std::string result_json);

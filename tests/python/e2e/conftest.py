@@ -7,8 +7,8 @@ from e2e_support import ScriptedSeries, ServedSeries
 def scripted_market(stand_ins, monkeypatch):
     """Makes the market-data stand-in serve the given script for every candle topic."""
 
-    def serve(script, flat=100.0, missing=()):
-        series = ScriptedSeries(script, flat, missing=missing)
+    def serve(script, flat=100.0, missing=(), volumes=None):
+        series = ScriptedSeries(script, flat, missing=missing, volumes=volumes)
         monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: series)
         return series
 

@@ -1,6 +1,7 @@
 """Backtests on an inverse and on a spot market, as their traders meet them: an inverse account counts its balance
 and profit in the coin, by the inverse formula, and its records and the example summary say so; a spot account sells
-only what it holds and has no hedge mode; a candle topic of another market than the run's is refused at connect."""
+only what it holds and has no hedge mode; a candle topic of another market than the run's, and symbols that settle in
+two coins, are refused at connect."""
 
 import asyncio
 import datetime as dt
@@ -23,6 +24,11 @@ SPOT = "candles-1m-BTC/USDT-bybit_spot"
 def config(exchange, topic, minutes, capital, hedge_mode=False):
     return m.RuntimeConfig(m.RuntimeMode.Backtest, exchange, [], [topic], hedge_mode, 1, start_time=T0,
                            end_time=T0 + dt.timedelta(minutes=minutes), data_count=5, initial_capital=capital)
+
+
+def two_topics(exchange, first, second):
+    return m.RuntimeConfig(m.RuntimeMode.Backtest, exchange, [], [first, second], False, 1, start_time=T0,
+                           end_time=T0 + dt.timedelta(minutes=5), data_count=5, initial_capital=1.0)
 
 
 def index_of(data, topic):
@@ -65,6 +71,26 @@ async def test_an_inverse_backtest_counts_in_the_settlement_coin(stand_ins, scri
     assert "realised PnL         +0.01000000 BTC" in performance_summary.format_summary(summary)
 
 
+class InverseOnThinMinutes(Quiet):
+    """Buys 1,000 USD contracts, then closes them, on minutes that trade 0.5 BTC (10,000 USD) each."""
+
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        i = index_of(data, INVERSE)
+        if i == 1:
+            await trader.order(m.OrderParams(m.OrderSide.Buy, 1000.0, symbol))
+        elif i == 2:
+            await trader.close(m.OrderSide.Buy, 1000.0, symbol)
+
+
+async def test_an_inverse_minutes_volume_caps_fills_in_usd_contracts(stand_ins, scripted_market, run_dir):
+    # The protocol's volume counts BTC; the orders count USD: 0.5 BTC at 20,000 is 10,000 USD, which fills the 1,000
+    # whole, on the step of 1, and the close as well.
+    scripted_market([(20000, 20000, 20000, 20000)] * 5, flat=20000.0, volumes={i: 0.5 for i in range(5)})
+    await run_backtest(config(m.Exchange.BybitInverse, INVERSE, 5, 1.0), InverseOnThinMinutes())
+    [record] = read_performance(run_dir)
+    assert [(t["side"], t["quantity"]) for t in record["trades"]["BTC/USD"]] == [("Buy", 1000.0), ("Sell", 1000.0)]
+
+
 def test_the_summary_averages_inverse_entries_harmonically():
     settlement = {"BTC/USD": {"coin": "BTC", "inverse": True, "face_value": 100.0}}
     trades = [{"quantity": 10.0, "side": "Buy", "price": 20000.0, "time": "0", "trade_type": "Open"},
@@ -75,6 +101,22 @@ def test_the_summary_averages_inverse_entries_harmonically():
     trades.append({"quantity": 20.0, "side": "Sell", "price": 25000.0, "time": "120000", "trade_type": "Close"})
     # 20 contracts of 100 USD: 2,000 x (1/22,222.22 - 1/25,000) = 0.01 BTC.
     assert performance_summary.summarize(record)["realised_pnl"] == pytest.approx(0.01)
+
+
+def test_the_summary_of_a_record_of_two_coins_says_each_coins_profit_and_adds_none():
+    # A record an earlier version wrote: BTC/USD and ETH/USD from 1, each closed with a profit in its own coin.
+    settlement = {"BTC/USD": {"coin": "BTC", "inverse": True, "face_value": 1.0},
+                  "ETH/USD": {"coin": "ETH", "inverse": True, "face_value": 1.0}}
+    round_trip = [{"quantity": 1000.0, "side": "Buy", "price": 20000.0, "time": "0", "trade_type": "Open"},
+                  {"quantity": 1000.0, "side": "Sell", "price": 25000.0, "time": "60000", "trade_type": "Close"}]
+    record = {"id": "p", "initial_capital": 1.0, "trades": {"BTC/USD": round_trip, "ETH/USD": round_trip},
+              "settlement": settlement}
+    summary = performance_summary.summarize(record)
+    assert summary["realised_by_coin"] == pytest.approx({"BTC": 0.01, "ETH": 0.01})
+    text = performance_summary.format_summary(summary)
+    assert "realised PnL         +0.01000000 BTC, +0.01000000 ETH" in text, text
+    assert "balance              not summed: the symbols settle in BTC, ETH" in text, text
+    assert "final balance" not in text and "+0.02" not in text, text
 
 
 class SpotSeller(Quiet):
@@ -119,6 +161,12 @@ async def test_a_spot_backtest_sells_only_what_it_holds(stand_ins, scripted_mark
     (lambda: config(m.Exchange.BybitLinear, INVERSE, 5, 1000.0),
      "Failed to parse config: The candle topic candles-1m-BTC/USD-bybit_inverse is of bybit_inverse, but the run "
      "trades on bybit_linear"),
+    (lambda: two_topics(m.Exchange.BybitInverse, INVERSE, "candles-1m-ETH/USD-bybit_inverse"),
+     "The run's symbols settle in more than one coin (BTC/USD in BTC, ETH/USD in ETH): a backtest keeps one "
+     "balance, in one coin"),
+    (lambda: two_topics(m.Exchange.BybitSpot, SPOT, "candles-1m-ETH/BTC-bybit_spot"),
+     "The run's symbols settle in more than one coin (BTC/USDT in USDT, ETH/BTC in BTC): a backtest keeps one "
+     "balance, in one coin"),
 ])
 async def test_a_run_it_cannot_trade_is_refused_at_connect(stand_ins, run_dir, build, message):
     with pytest.raises(Exception) as error:

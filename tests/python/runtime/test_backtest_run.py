@@ -138,14 +138,15 @@ async def test_data_topics_replay_the_rows_of_the_span_in_time_order_with_the_ca
     calls = [(name, hour(args[-1][args[0]][-1])) for name, _, args in strategy.calls
              if name in ("on_candle_closed", "on_datasource_interval")]
     # The rows before the start are the topic's history, not events: no call of their own, the latest of them in
-    # the window of the first call; the rows from the end on never come; the rest at their start, each candle an
-    # hour after its start (before the data row of that moment).
+    # the window of the first call; the rows after the end never come (the one at the end does, as the candle
+    # closing then); the rest at their start, each candle an hour after its start (before the data row of that
+    # moment).
     data, candle = "on_datasource_interval", "on_candle_closed"
-    assert calls == [call for h in range(12, 18) for call in ((data, h), (candle, h))]
+    assert calls == [call for h in range(12, 18) for call in ((data, h), (candle, h))] + [(data, 18)]
     [first_call, *_] = strategy.named(data)
     assert [hour(row) for row in first_call[-1][first_call[0]]] == list(range(12 - WARM_UP + 1, 13))
     assert all(set(args[-1][args[0]][-1]) == {"start", "value", "volume"} for args in strategy.named(data))
-    assert '[Runtime] Dropped 6 rows of "funding|BTCUSDT|bybit|Normalized" that start at or after the end of the ' \
+    assert '[Runtime] Dropped 5 rows of "funding|BTCUSDT|bybit|Normalized" that start after the end of the ' \
         'backtest: they lie in its future' in caplog.messages
 
 

@@ -64,8 +64,12 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_symbol_info(const std::vec
                 break;
             default: return std::unexpected(GeneralError("Unsupported exchange: " + platform::text::debug(exchange)));
         }
-        auto quantity_precision = zq_core::utils::get_precision(quantity_step(record));
+        const double step = quantity_step(record);
+        auto quantity_precision = zq_core::utils::get_precision(step);
         if (!quantity_precision) return std::unexpected(std::move(quantity_precision.error()));
+        // A lot of 100 USD has no decimals to say it: the step itself, so an order is cut to it before it is sent,
+        // or booked in a backtest.
+        info.quantity_step = step;
         auto price_precision = zq_core::utils::get_precision(record.tick_size);
         if (!price_precision) return std::unexpected(std::move(price_precision.error()));
         info.quantity_precision = static_cast<std::uint8_t>(*quantity_precision);

@@ -49,14 +49,33 @@ utils::DataRow trade(std::uint64_t ms, double price, double volume = 1) {
             {"volume", platform::text::float_display(volume)}};
 }
 
+// The WARN lines logged, in order.
+std::vector<std::string> warnings(platform::log::ScopedCapture& capture) {
+    std::vector<std::string> out;
+    for (const auto& event : capture->matching({.level = platform::log::Level::Warn})) out.push_back(event.message);
+    return out;
+}
+
+// The WARN line of `count` ticks at `edges` of the pages' edges identical to another of their millisecond, `first` of
+// them at the earliest, `earliest`.
+std::string repeated_at_edges(int count, int edges, const std::string& earliest, int first) {
+    return "[Runtime] The history of candles-tick-BTC/USDT-bybit_linear repeats " + std::to_string(count) +
+           " ticks whole at " + std::to_string(edges) + " of its pages' edges (the earliest at " + earliest + ": " +
+           std::to_string(first) +
+           "): each is identical to another tick of its millisecond, as a tick a paging or merging service sent "
+           "twice is, or two equal trades of one millisecond; each is replayed as a trade of its own";
+}
+
 // A service of a tick topic's trades (oldest first), answering a request with the `count` latest that happened by the
 // time it names, at most `largest_answer` of them; `ignores_end`: the latest of all, as one that does not page by
-// time; `failure`: the request (1 the first) answered with that error.
+// time; `repeats_newest`: its answer's newest tick twice, as a service that merges its pages may; `failure`: the
+// request (1 the first) answered with that error.
 class TickService final : public MarketDataSource {
 public:
     std::vector<utils::DataRow> ticks;
     std::size_t largest_answer = SIZE_MAX;
     bool ignores_end = false;
+    bool repeats_newest = false;
     std::optional<std::pair<std::size_t, GeneralError>> failure;
     std::size_t requests = 0;
 
@@ -71,6 +90,7 @@ public:
         }
         const std::size_t answer = std::min<std::size_t>({count, largest_answer, held.size()});
         held.erase(held.begin(), held.end() - static_cast<std::ptrdiff_t>(answer));
+        if (repeats_newest && !held.empty()) held.push_back(held.back());
         HistoricalData out;
         out.emplace(topics.front(), std::move(held));
         co_return out;
@@ -141,14 +161,16 @@ TEST(TickSpan, TradesOfOneMillisecondAreEachReadOnceAcrossPages) {
     for (std::uint64_t i = 0; i < 4; ++i) ticks.push_back(trade(busy, 1631 + static_cast<double>(i % 2)));
     for (std::uint64_t i = 1; i <= 8; ++i) ticks.push_back(trade(busy + i * 30 * kSecond, 1640));
     {
-        // The first page, of 10, holds the millisecond's last two trades.
+        // The first page, of 10, holds the millisecond's last two trades. Equal trades of the millisecond two pages
+        // share cannot be told from a tick sent twice: kept, and said.
         platform::log::ScopedCapture capture;
         auto service = std::make_shared<TickService>();
         service->ticks = ticks;
         const auto span = span_of(service, 10);
         ASSERT_TRUE(span) << span.error().message();
         EXPECT_EQ(*span, in_span(ticks));
-        EXPECT_FALSE(capture->logged({.level = platform::log::Level::Warn}));
+        EXPECT_EQ(warnings(capture), std::vector{repeated_at_edges(2, 1, "2024-01-01T00:01:00Z", 2)})
+            << capture->report();
     }
     platform::log::ScopedCapture capture;
     auto service = std::make_shared<TickService>();
@@ -166,6 +188,23 @@ TEST(TickSpan, TradesOfOneMillisecondAreEachReadOnceAcrossPages) {
                     "than it answered, which cannot be asked for by time, and the backtest replays only those it "
                     "answered"}))
         << capture->report();
+}
+
+// A service that repeats a tick whole at the edge of each page it answers: each copy is replayed as a trade (two equal
+// trades of one millisecond happen), and a WARN line says how many of the span's ticks at the pages' edges are
+// identical to another of their millisecond, naming the topic.
+TEST(TickSpan, TicksRepeatedWholeAtPageEdgesAreKeptAndSaid) {
+    platform::log::ScopedCapture capture;
+    auto service = std::make_shared<TickService>();
+    service->ticks = steady_ticks();
+    service->largest_answer = 30;
+    service->repeats_newest = true;
+    const auto span = span_of(service, 10);
+    ASSERT_TRUE(span) << span.error().message();
+    // Each of the 140 trades, and the 6 copies of the newest of each page that the pages after it do not hold.
+    EXPECT_EQ(span->size(), 146u);
+    for (const auto& tick : in_span(service->ticks)) EXPECT_NE(std::ranges::find(*span, tick), span->end());
+    EXPECT_EQ(warnings(capture), std::vector{repeated_at_edges(6, 6, "2024-01-01T00:01:00Z", 1)}) << capture->report();
 }
 
 // A service that answers ticks after the time asked for does not page by time: refused from its first answer, naming

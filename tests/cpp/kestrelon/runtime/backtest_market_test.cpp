@@ -81,6 +81,19 @@ StrategyRequest open_with_take_profit(const CurrencyPair& symbol, OrderSide side
 
 StrategyRequest price_of(const CurrencyPair& symbol) { return request::GetCurrentPrice{Uuid::new_v4(), symbol}; }
 
+StrategyRequest balance_of(const CurrencyPair& symbol) {
+    return request::GetCurrentAvailableBalance{Uuid::new_v4(), symbol};
+}
+
+// A stop order of `quantity` triggered at `trigger` the way `direction` names: a stop-limit at `limit`, else a
+// stop-market order.
+StrategyRequest stop(const CurrencyPair& symbol, OrderSide side, double quantity, double trigger,
+                     zq_core::domain::Direction direction, std::optional<double> limit = std::nullopt) {
+    return request::Order{Uuid::new_v4(),
+                          trader::OrderParams{side, quantity, limit, trader::StopParams{trigger, direction}, false,
+                                              symbol, std::nullopt}};
+}
+
 // A fill as the cases write it: its symbol, quantity, price, the start of the candle it is stamped with, and the
 // moment it happened where its record names one ("filled_at"), in minutes after the backtest's start.
 struct Fill {
@@ -145,6 +158,9 @@ private:
         }
         if (const auto* opened = std::get_if<response::Open>(&*answer)) {
             return opened->response ? "placed" : opened->response.error();
+        }
+        if (const auto* balance = std::get_if<response::GetCurrentAvailableBalance>(&*answer)) {
+            return balance->response ? price(*balance->response) : balance->response.error();
         }
         return "?";
     }
@@ -488,6 +504,92 @@ TEST(BacktestMarket, TheUnseenPartOfACoarserCandleFillsTheRestOfWhatTheSeenCandl
          {{"BTC", 2, 1650, 5}, {"BTC", 8, 1650, 5, 6}},
          {btc_key + "@4: placed"}});
     for (const Case& c : cases) run_case(c);
+}
+
+// The roads a series of prices reaches a backtest by: one-minute candles (flat at each price), or a tick at the start
+// of each minute. A handler of the minute `i` (its candle's at its close, its tick's at its start) sees what the row
+// brought.
+struct Road {
+    std::string name;
+    std::string topic;
+    utils::DataRow (*row)(std::int64_t minute, double price, double volume);
+};
+
+const std::vector<Road> roads{
+    {"candles", btc_1m,
+     [](std::int64_t minute, double at, double volume) {
+         utils::DataRow row = bar(minute * kMinute, at, at, at, at);
+         row["volume"] = price(volume);
+         return row;
+     }},
+    {"ticks", btc_ticks,
+     [](std::int64_t minute, double at, double volume) { return tick(minute * kMinute, at, volume); }},
+};
+
+// The rows of a road, one per minute from the start: `prices[i]` traded `volumes[i]` (10 where none is given).
+std::vector<utils::DataRow> road_rows(const Road& road, const std::vector<double>& prices,
+                                      const std::vector<double>& volumes = {}) {
+    std::vector<utils::DataRow> rows;
+    for (std::size_t i = 0; i < prices.size(); ++i) {
+        rows.push_back(road.row(static_cast<std::int64_t>(i), prices[i], i < volumes.size() ? volumes[i] : 10.0));
+    }
+    return rows;
+}
+
+// The limit a stop-limit order becomes acts from its symbol's next row, whichever road the rows come by: the row that
+// triggered it is past when the limit is made. A buy stop-limit of 5 triggered at 100.30 with its limit at 100.60:
+// the price 100.50 of 00:10 triggers it (and would fill it); it rests above its limit until the dip to 100.40 at
+// 00:15 fills it there, on candles as on ticks.
+TEST(BacktestMarket, AStopLimitsLimitActsFromTheSymbolsNextRowOnEveryRoad) {
+    std::vector<double> prices(10, 100.0);
+    prices.push_back(100.5);
+    prices.insert(prices.end(), 4, 100.8);
+    prices.push_back(100.4);
+    for (const Road& road : roads) {
+        const std::string key = buffer_key(road.topic);
+        // Placed from the handler of 00:04's candle (at its close, 00:05) or of 00:05's tick.
+        const std::string call = key + (road.topic == btc_1m ? "@4" : "@5");
+        run_case({"a stop-limit on " + road.name,
+                  {road.topic},
+                  {},
+                  {{road.topic, road_rows(road, prices)}},
+                  {},
+                  {{call, {stop(btc, OrderSide::Buy, 5, 100.3, zq_core::domain::Direction::Up, 100.6)}}},
+                  {{"BTC", 5, 100.4, 15}},
+                  {call + ": placed"}});
+    }
+}
+
+// What a stop order set aside at its placement (its quantity at the price the market stood at) is given back fill by
+// fill at that price, whatever the fill's own price, in either position mode and on either road: BTC at 100, a sell
+// stop-market of 10 triggered at 99.5 from flat sets aside 1,000 of 10,000; 3 fill at 99.5 (300 given back, 298.5
+// paid), then 3 a minute at 99.4 (300 given back, 298.2 paid), the last 1 giving back what is left.
+TEST(BacktestMarket, AFillingStopGivesBackItsSetAsideAtThePriceItWasSetAsideAt) {
+    const std::vector<double> prices{100, 100, 100, 99.5, 99.4, 99.4, 99.4};
+    const std::vector<double> volumes{10, 10, 10, 3, 3, 3, 3};
+    for (const Road& road : roads) {
+        const std::string key = buffer_key(road.topic);
+        std::map<std::string, std::vector<StrategyRequest>> script{
+            {key + "@1", {stop(btc, OrderSide::Sell, 10, 99.5, zq_core::domain::Direction::Down), balance_of(btc)}}};
+        std::vector<std::string> answers{key + "@1: placed", key + "@1: 9000"};
+        const std::vector<std::pair<int, std::string>> balances{
+            {3, "9001.5"}, {4, "9003.3"}, {5, "9005.1"}, {6, "9005.7"}};
+        for (const auto& [minute, balance] : balances) {
+            script[key + "@" + std::to_string(minute)] = {balance_of(btc)};
+            answers.push_back(key + "@" + std::to_string(minute) + ": " + balance);
+        }
+        for (const bool hedge : {false, true}) {
+            run_case({"a filling sell stop on " + road.name + (hedge ? " (hedge mode)" : " (one-way)"),
+                      {road.topic},
+                      {},
+                      {{road.topic, road_rows(road, prices, volumes)}},
+                      {},
+                      script,
+                      {{"BTC", 3, 99.5, 3}, {"BTC", 3, 99.4, 4}, {"BTC", 3, 99.4, 5}, {"BTC", 1, 99.4, 6}},
+                      answers,
+                      hedge});
+        }
+    }
 }
 
 }  // namespace

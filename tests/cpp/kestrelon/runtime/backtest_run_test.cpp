@@ -305,10 +305,10 @@ TEST_P(BacktestMoment, ATickAtACandlesCloseReachesTheTraderAfterThatCandlesHandl
 INSTANTIATE_TEST_SUITE_P(UpdatePath, BacktestMoment, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Direct" : "ThroughTheChannel"; });
 
-// The service answers a data topic with its latest rows, without a range: the rows from the backtest's end on
-// are its future and never reach the strategy; the rows before its start are the topic's history, the latest
-// `data_count` of them in its window from the first call on, without a call of their own; the rest come in time
-// order with the candles.
+// The service answers a data topic with its latest rows, without a range: the rows after the backtest's end are
+// its future and never reach the strategy (one at the end is its last, as a candle closing then is); the rows before
+// its start are the topic's history, the latest `data_count` of them in its window from the first call on, without a
+// call of their own; the rest come in time order with the candles.
 TEST(BacktestRun, DataRowsComeFromTheSpanAndItsWarmUpOnly) {
     platform::log::ScopedCapture capture;
     Harness h;
@@ -338,11 +338,12 @@ TEST(BacktestRun, DataRowsComeFromTheSpanAndItsWarmUpOnly) {
                            "update:BTC/USDT@" + std::to_string(kStart),  // closes an hour after its start
                            data({kStart - hour, kStart + hour / 2, kStart + 3 * hour / 2}),
                            "update:BTC/USDT@" + std::to_string(kStart + hour),
+                           data({kStart + hour / 2, kStart + 3 * hour / 2, kStart + kDay}),
                        }));
     EXPECT_TRUE(capture->logged(
         {.level = Level::Warn,
-         .message = "[Runtime] Dropped 2 rows of \"funding|BTCUSDT|Normalized\" that start at or after the end of "
-                    "the backtest: they lie in its future"}))
+         .message = "[Runtime] Dropped 1 rows of \"funding|BTCUSDT|Normalized\" that start after the end of the "
+                    "backtest: they lie in its future"}))
         << capture->report();
 }
 

@@ -159,7 +159,8 @@ TEST(ReplayOrder, CandlesInASpanFollowTheGridOfTheSeries) {
 // in the span), rows from its end on dropped. A candle topic's checked rows are split by bisection, a data topic's
 // row by row: the same rules give the same split, at either end of the rows and with none on one side.
 TEST(ReplayOrder, AHistorySplitsAtTheSpan) {
-    const std::string m1 = "candles-1m-BTC/USDT-x|N", month = "candles-1M-BTC/USDT-x|N", data = "funding|BTC|x|N";
+    const std::string m1 = "candles-1m-BTC/USDT-x|N", month = "candles-1M-BTC/USDT-x|N", data = "funding|BTC|x|N",
+                      ticks = "candles-tick-BTC/USDT-x|N";
     constexpr std::int64_t kFebruary2024 = kJanuary2024 + 31 * kDay;
     struct Case {
         std::string name;
@@ -218,6 +219,10 @@ TEST(ReplayOrder, AHistorySplitsAtTheSpan) {
          kFebruary2024 + 29 * kDay,
          {kJanuary2024},
          {kFebruary2024}},
+        // One rule at the end for every row: its moment at the end is the span's last, a millisecond later its future.
+        {"a candle closing at the end is the span's last", m1, {0, kMinute}, 0, kMinute, {}, {0}},
+        {"a tick at the end is the span's last", ticks, {1, kMinute, kMinute + 1}, 0, kMinute, {}, {1, kMinute}},
+        {"a data row at the end is the span's last", data, {0, kMinute, kMinute + 1}, 0, kMinute, {}, {0, kMinute}},
         {"data rows from the start on, in any order",
          data,
          {3 * kMinute, 0, 2 * kMinute, 5 * kMinute, kMinute},

@@ -351,10 +351,10 @@ TEST_F(Invariants, ExitsProtectWhatTheirEntryOpenedAndEndWithIt) {
                            [](Invariants& t) { t.open(Sell, 2, std::nullopt, 90.0, 110.0); },
                            [](Invariants& t) { t.submit(market("more", Sell, 1, 100)); }, bar(1, 100, 100, 89, 95)},
                           {{1, Buy, 100, 0}, {2, Sell, 100, 0}, {1, Sell, 100, 0}, {1, Buy, 90, 1}}},
-                         {"a fill the candle's volume cut finer than the quantity step is protected whole",
+                         {"a fill the candle's volume cuts stays on the quantity step and is protected whole",
                           {first, [](Invariants& t) { t.open(Buy, 1, 100.0, 105.0, 90.0); },
                            bar(1, 100, 101, 99, 100, 0.4333), bar(2, 101, 106, 100.5, 104)},
-                          {{0.4333, Buy, 100, 1}, {0.4333, Sell, 105, 2}}},
+                          {{0.433, Buy, 100, 1}, {0.433, Sell, 105, 2}}},
                      });
 }
 

@@ -132,6 +132,16 @@ TEST_F(ExchangeTraderTest, EachPartOfAFillIsBookedAtThePriceItTraded) {
           bybit_update(symbols, "inverse", "BTCUSD", "200", {"Filled", "200", "22222.22", "0.009"})},
          {25000, 20000},
          std::nullopt},
+        // 1,000 at 18,500 is 0.054054054... BTC, which Bybit writes to 8 decimals: 1,000 over 0.05405405 is
+        // 18,500.0014, and the 2,000 after it 18,499.9991; a traded price is on the tick.
+        {"Bybit inverse, the value rounded to 8 decimals",
+         exchanges::BybitInverse,
+         "candles-1m-BTC/USD-bybit_inverse",
+         CurrencyPair("BTC", "USD"),
+         {bybit_update(symbols, "inverse", "BTCUSD", "3000", {"PartiallyFilled", "1000", "18500", "0.05405405"}),
+          bybit_update(symbols, "inverse", "BTCUSD", "3000", {"Filled", "3000", "18500", "0.16216216"})},
+         {18500, 18500},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

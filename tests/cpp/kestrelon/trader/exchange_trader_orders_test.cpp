@@ -1,6 +1,9 @@
 // The exchange trader over stand-ins of its account: placement, cancellation and balances.
 
+#include <gmock/gmock.h>
+
 #include "exchange_trader_fixture.h"
+#include "kestrelon/trader/local_trader.h"
 #include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/strategy/live_strategy.h"
 #include "zq_core/domain/exchanges/binance.h"
@@ -160,6 +163,71 @@ TEST_F(ExchangeTraderTest, AHedgeOrderOnATraderInOneWayModeIsRefusedBeforeSendin
     request.hedge_mode = false;
     EXPECT_TRUE(run(trader->send_order(request)).has_value());
     EXPECT_EQ(fakes->placed.size(), 1U);
+}
+
+// OKX's inverse swaps count USD in lots of 100 (BTC-USD-SWAP: a contract of 100 USD, a lot of one contract): a
+// quantity is cut to the lot in USD before it is booked or sent, whichever trader takes it, and one the cut leaves at
+// nothing is refused in USD, the unit it was given in (the venue's own refusal counts contracts).
+TEST_F(ExchangeTraderTest, AnOkxInverseQuantityIsCutToItsLotInUsdByEitherTrader) {
+    const CurrencyPair pair("BTC", "USD");
+    zq_core::domain::UnifiedSymbolInfo lots = info("BTC", "USD", 0, 1);
+    lots.exchange = exchanges::OkxInverse;
+    lots.tick_size = 0.1;
+    lots.quantity_step = 100;
+    int orders = 0;
+    const auto market_buy = [&](double quantity) {
+        zq_core::domain::OrderRequest request;
+        request.client_order_id = zq_core::domain::ClientOrderId("lot-" + std::to_string(++orders));
+        request.currency_pair = pair;
+        request.order_type = OrderType::market();
+        request.quantity = quantity;
+        request.price = 20000;
+        request.extra_params = zq_core::domain::ExtraParams{};
+        return request;
+    };
+    using Taken = std::expected<double, std::string>;  // the quantity booked or sent, or the refusal
+    struct Road {
+        std::string name;
+        std::function<Taken(double)> take;
+    };
+    fakes->symbols.emplace(pair.to_exchange_symbol(exchanges::OkxInverse), lots);
+    auto live = built(params_with({}), exchanges::OkxInverse);
+    ASSERT_TRUE(live);
+    records::BacktestStrategyParams backtest;
+    backtest.exchange = exchanges::OkxInverse;
+    backtest.candle_topics = {"candles-1m-BTC/USD-okx_inverse"};
+    backtest.start_date = platform::text::UtcTime(std::chrono::milliseconds(1'700'000'000'000));
+    backtest.end_date = backtest.start_date + 24h;
+    backtest.initial_capital = 1;
+    backtest.active_order_interval = 1;
+    auto local = run(LocalTrader::create(backtest, symbol_info_from_table({{pair, lots}})));
+    ASSERT_TRUE(local) << local.error().message();
+    // A minute trading 1 BTC at 20,000: 20,000 USD, more than any order here.
+    const utils::DataRow minute{{"start", "1700000000000"}, {"open", "20000"},  {"high", "20010"},
+                                {"low", "19990"},           {"close", "20000"}, {"volume", "1"}};
+    ASSERT_TRUE(run((*local)->update(minute, pair)));
+    const std::vector<Road> roads{
+        {"a live Trader",
+         [&](double quantity) -> Taken {
+             auto sent = run(live->send_order(market_buy(quantity)));
+             if (!sent) return std::unexpected(sent.error().message());
+             return fakes->placed.back().quantity;
+         }},
+        {"a backtest",
+         [&](double quantity) -> Taken {
+             auto placed = run((*local)->place_order(market_buy(quantity)));
+             if (!placed) return std::unexpected(placed.error().message());
+             return (*local)->state().trades.at(pair).trades().back().quantity;
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EXPECT_EQ(road.take(1050), Taken(1000));
+        const Taken refused = road.take(50);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_THAT(refused.error(),
+                    ::testing::EndsWith("Order quantity 50 is below the quantity step of BTC/USD (100 USD)"));
+    }
 }
 
 TEST_F(ExchangeTraderTest, PlacementLogsAndFailures) {

@@ -2,7 +2,9 @@
 // its contracts settle in, by the inverse formula, its entries averaged harmonically, each venue's face value
 // counted; a spot account sells only what it holds and has no hedge mode.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kestrelon/trader/local_trader_fixture.h"
 #include "zq_core/domain/exchanges/binance.h"
@@ -20,13 +22,16 @@ constexpr auto Sell = OrderSide::Sell;
 
 class SettlementBacktest : public LocalTraderTest {
 protected:
-    // A run on `exchange` from `capital` (in its settlement coin) trading the fixture's symbol with `info`'s rules.
+    // A run on `exchange` from `capital` (in its settlement coin) trading the fixture's symbol with `info`'s rules
+    // (a quantity step of 1, 0.001 on spot, unless `precision` says otherwise), on one-minute candles or on ticks.
     void make_on(Exchange exchange, double capital, bool hedge = false,
-                 zq_core::domain::UnifiedSymbolInfo info = btc_info()) {
+                 zq_core::domain::UnifiedSymbolInfo info = btc_info(), std::optional<std::uint8_t> precision = {},
+                 bool ticks = false) {
         auto params = backtest_params(capital);
         params.exchange = exchange;
         params.hedge_mode = hedge;
-        info.quantity_precision = exchange == exchanges::BybitSpot ? 3 : 0;
+        if (ticks) params.candle_topics = {"candles-tick-BTC/USDT-bybit_linear"};
+        info.quantity_precision = precision.value_or(exchange == exchanges::BybitSpot ? 3 : 0);
         info.exchange = exchange;
         made = run(LocalTrader::create(std::move(params), symbol_info_from_table({{btc, info}})));
         if (made) trader = *made;
@@ -95,6 +100,139 @@ TEST_F(SettlementBacktest, InverseContractsCountTheirVenuesFaceValue) {
     feed(candle(1, 24990, 25010, 25000, 1e6));
     place(market("sell", Sell, 10, 25000, true));
     EXPECT_DOUBLE_EQ(balance(), 1.01);
+}
+
+// What a row traded caps its fills in the unit the order counts, on the quantity step, on every road: the protocol's
+// volume counts the base coin (BTC), an inverse order USD (Bybit) or contracts of 100 USD (Binance COIN-M), so an
+// inverse row's turnover (or its volume at its close) over the face value is what it offers. A market buy placed at
+// the close of a row at 20,000, and what is left of it on the next such row.
+TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
+    struct Row {
+        std::string name;
+        Exchange exchange;
+        std::optional<double> face_value;
+        std::uint8_t precision;
+        bool ticks;
+        double volume;                        // in BTC
+        std::optional<std::string> turnover;  // in USD
+        double quantity;
+        std::vector<double> fills;
+    };
+    const std::vector<Row> rows{
+        {"Bybit inverse, a minute of 0.5 BTC (10,000 USD) by its turnover",
+         exchanges::BybitInverse,
+         std::nullopt,
+         0,
+         false,
+         0.5,
+         "10000",
+         1000,
+         {1000}},
+        {"Bybit inverse, a minute of 0.5 BTC without a turnover: its volume at its close",
+         exchanges::BybitInverse,
+         std::nullopt,
+         0,
+         false,
+         0.5,
+         std::nullopt,
+         1000,
+         {1000}},
+        {"Bybit inverse, a minute of 0.030025 BTC: 600.5 USD, 600 on the step",
+         exchanges::BybitInverse,
+         std::nullopt,
+         0,
+         false,
+         0.030025,
+         std::nullopt,
+         1000,
+         {600, 400}},
+        {"Bybit inverse, a tick of 0.030025 BTC",
+         exchanges::BybitInverse,
+         std::nullopt,
+         0,
+         true,
+         0.030025,
+         std::nullopt,
+         1000,
+         {600, 400}},
+        {"Binance COIN-M, a minute of 0.030025 BTC: 6.005 contracts of 100 USD, 6 on the step",
+         exchanges::BinanceInverse,
+         100.0,
+         0,
+         false,
+         0.030025,
+         std::nullopt,
+         10,
+         {6, 4}},
+        {"Bybit linear, a minute of 0.6005 BTC: 0.6 on the step of 0.001",
+         exchanges::BybitLinear,
+         std::nullopt,
+         3,
+         false,
+         0.6005,
+         std::nullopt,
+         1,
+         {0.6, 0.4}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto info = btc_info();
+        info.quanto_multiplier = row.face_value;
+        make_on(row.exchange, row.exchange == exchanges::BybitLinear ? 100000.0 : 1.0, false, info, row.precision,
+                row.ticks);
+        ASSERT_TRUE(made) << made.error().message();
+        for (int minute = 0; minute < 2; ++minute) {
+            utils::DataRow traded = candle(minute, 20000, 20000, 20000, row.volume);
+            if (row.turnover) traded["turnover"] = *row.turnover;
+            feed(traded);
+            if (minute == 0) place(market("buy", Buy, row.quantity, 20000));
+        }
+        std::vector<double> fills;
+        for (const Trade& fill : history()) fills.push_back(fill.quantity);
+        EXPECT_EQ(fills, row.fills);
+    }
+}
+
+// A backtest keeps one balance, in one coin: symbols that settle in two are refused before the run starts, naming
+// each coin with a symbol of it.
+TEST_F(SettlementBacktest, SymbolsThatSettleInTwoCoinsAreRefused) {
+    struct Run {
+        Exchange exchange;
+        std::vector<std::string> topics;
+        std::optional<std::string> refusal;
+    };
+    const std::vector<Run> runs{
+        {exchanges::BybitInverse,
+         {"candles-1m-BTC/USD-bybit_inverse", "candles-1m-ETH/USD-bybit_inverse"},
+         "The run's symbols settle in more than one coin (BTC/USD in BTC, ETH/USD in ETH): a backtest keeps one "
+         "balance, in one coin, which initial_capital and its records count in, so it would add one coin to "
+         "another. Backtest the symbols of each coin in a run of their own"},
+        {exchanges::BybitSpot,
+         {"candles-1m-BTC/USDT-bybit_spot", "candles-5m-BTC/USDT-bybit_spot", "candles-1m-ETH/BTC-bybit_spot"},
+         "The run's symbols settle in more than one coin (BTC/USDT in USDT, ETH/BTC in BTC): a backtest keeps one "
+         "balance, in one coin, which initial_capital and its records count in, so it would add one coin to "
+         "another. Backtest the symbols of each coin in a run of their own"},
+        {exchanges::BybitLinear, {"candles-1m-BTC/USDT-bybit_linear", "candles-1m-ETH/USDT-bybit_linear"}, {}},
+    };
+    for (const Run& r : runs) {
+        auto params = backtest_params(1.0);
+        params.exchange = r.exchange;
+        params.candle_topics = r.topics;
+        const auto any_symbol = [](CurrencyPair symbol)
+            -> platform::async::Awaitable<
+                std::expected<zq_core::domain::UnifiedSymbolInfo, zq_core::domain::GeneralError>> {
+            zq_core::domain::UnifiedSymbolInfo info;
+            info.symbol = symbol;
+            co_return info;
+        };
+        auto built = run(LocalTrader::create(std::move(params), any_symbol));
+        if (r.refusal) {
+            ASSERT_FALSE(built.has_value()) << r.topics.back();
+            EXPECT_EQ(built.error().message(), *r.refusal);
+        } else {
+            EXPECT_TRUE(built.has_value()) << built.error().message();
+        }
+    }
 }
 
 // A spot sell beyond what is held is refused; within it, it sells; a resting sell whose holding shrank meanwhile

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace platform::text {
 namespace float_test {
@@ -73,6 +74,23 @@ TEST(FloatForms, DisplayNeverUsesAnExponent) {
     EXPECT_EQ(float_display(1.5e300), "15" + zeros(299));
     EXPECT_EQ(float_display(5e-324), "0." + zeros(323) + "5");
     EXPECT_EQ(float_display(-2.5e-10), "-0.00000000025");
+}
+
+// A computed figure shows without the noise of its last bits, and every figure of 15 digits as it is.
+TEST(FloatForms, AFiguresDisplayLeavesOutTheNoiseOfItsLastBits) {
+    const std::pair<double, const char*> cases[] = {
+        {1 - 0.7, "0.3"},
+        {18500.000000000004, "18500"},
+        {26000.499999999996, "26000.5"},
+        {0.1 + 0.2, "0.3"},
+        {123456789.012345, "123456789.012345"},
+        {-2.5e-10, "-0.00000000025"},
+        {1e21,
+         "1"
+         "000000000000000000000"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+    };
+    for (const auto& [value, shown] : cases) EXPECT_EQ(figure_display(value), shown) << float_display(value);
 }
 
 TEST(FloatForms, FormsAppendToTheCallersText) {

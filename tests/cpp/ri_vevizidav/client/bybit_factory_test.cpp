@@ -30,7 +30,8 @@ struct Derivative {
     ExtraParams extra;
     std::string symbol;
     std::size_t symbols;
-    std::vector<std::string> refusals;  // replace_order, order book, funding rate, batches
+    std::vector<std::string> refusals;    // replace_order, order book, funding rate, batches
+    std::vector<CurrencyPair> positions;  // what the stand-in's positions of the market's category hold
 };
 
 void walk_derivative(const UnifiedRestClient& c, const Derivative& m) {
@@ -54,6 +55,12 @@ void walk_derivative(const UnifiedRestClient& c, const Derivative& m) {
     ASSERT_TRUE(balances) << balances.error().to_string();
     auto no_type = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
     EXPECT_EQ(no_type.error().to_string(), prefix + "Account type is required!");
+    // Each category's positions are its own records (an inverse one counts USD contracts, its value in the coin).
+    auto positions = run([&] { return c.get_open_positions(std::nullopt, m.extra); });
+    ASSERT_TRUE(positions) << positions.error().to_string();
+    std::vector<CurrencyPair> held;
+    for (const auto& position : *positions) held.push_back(position.symbol);
+    EXPECT_EQ(held, m.positions);
 
     std::vector<std::string> refused;
     ReplaceOrderRequest amend;
@@ -146,14 +153,16 @@ TEST(BybitFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
         "BTCUSD",
         2,
         {"BybitInverse does not support replace_order", "BybitInverse does not support get_order_book_snapshot",
-         "BybitInverse has yet to implement place_batch_order"}};
+         "BybitInverse has yet to implement place_batch_order"},
+        {CurrencyPair("BTC", "USD")}};
     const Derivative option_market{
         exchanges::BybitOption,
         CurrencyPair("BTC", "USDC"),
         option,
         "BTC-30DEC22-20000-C",
         2,
-        {"BybitOption does not support get_order_book_snapshot", "BybitOption has yet to implement get_funding_rate"}};
+        {"BybitOption does not support get_order_book_snapshot", "BybitOption has yet to implement get_funding_rate"},
+        {}};
     const auto derivatives = new_string_cache(100);
     const auto spot = new_string_cache(100);
     factory_test::walk_markets({

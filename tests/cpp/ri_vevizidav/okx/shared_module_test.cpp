@@ -347,6 +347,7 @@ TEST(OkxModels, EnvelopeRecordsAndConversionsFromRecordedBodies) {
     const UnifiedSymbolInfo& btc = linear->at("BTC-USDT-SWAP");
     EXPECT_EQ(btc.symbol, CurrencyPair("BTC", "USDT"));
     EXPECT_EQ(btc.quantity_precision, 4);  // a lot of 0.01 contract of 0.01 BTC
+    EXPECT_EQ(btc.quantity_step, 0.0001);
     EXPECT_EQ(btc.price_precision, 1);
     EXPECT_DOUBLE_EQ(btc.min_qty, 0.0001);
     EXPECT_DOUBLE_EQ(btc.max_qty, 100);

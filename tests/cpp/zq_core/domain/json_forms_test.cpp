@@ -84,8 +84,14 @@ TEST(UnifiedSymbolInfoJson, ArrayForm) {
     ASSERT_TRUE(info.has_value()) << info.error().display();
     EXPECT_EQ(info->exchange, exchanges::OkxLinear);
     EXPECT_EQ(info->quanto_multiplier, 0.1);
+    EXPECT_EQ(info->quantity_step, std::nullopt);
+    // OKX's inverse lot in USD, which no count of decimals says, reads and is written back.
+    auto lots = json::from_str<UnifiedSymbolInfo>(R"(["BTC/USD",0,1,null,"okx_inverse",0.1,1e6,100,1e4,1,100,100])");
+    ASSERT_TRUE(lots.has_value()) << lots.error().display();
+    EXPECT_EQ(lots->quantity_step, 100.0);
+    EXPECT_TRUE(json::to_string(*lots).ends_with(R"("quanto_multiplier":100.0,"quantity_step":100.0})"));
     EXPECT_EQ(read_error<UnifiedSymbolInfo>(R"(["ETH/USDT",2,2])"),
-              "invalid length 3, expected struct UnifiedSymbolInfo with 11 elements");
+              "invalid length 3, expected struct UnifiedSymbolInfo with 12 elements");
     EXPECT_EQ(read_error<UnifiedOptionInfo>(R"([1.0,"USDT","P"])"),
               "invalid length 3, expected struct UnifiedOptionInfo with 4 elements");
 }

@@ -182,6 +182,8 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
         EXPECT_DOUBLE_EQ(info.max_amount, 10000);
         EXPECT_DOUBLE_EQ(info.min_amount, 1.0);
         EXPECT_EQ(info.quanto_multiplier, e.min_qty);
+        // A lot in USD (contract value × lot size), which no count of decimals says: orders are cut to it.
+        EXPECT_EQ(info.quantity_step, e.min_qty);
     }
 
     // Open orders: "ordType" in any letter case, no reduce-only flag, quantities (what filled too) back in the placed
