@@ -45,7 +45,8 @@ std::expected<void, GeneralError> cancel_all_answered(const zq_core::client::res
         std::int64_t value = 0;
         if (code && json::read_into(code, value)) {
             if (zq_core::client::rest::done_code(own_codes, value)) return {};
-            if (value != 0 && value != 200 && message && message.is_string()) {
+            // A code the request form says done with (0, 200) is that form's acknowledgement, read below.
+            if (!zq_core::client::rest::done_code(binance::return_codes, value) && message && message.is_string()) {
                 return std::unexpected(zq_core::domain::to_general_error(*refusal(value, message.as_string())));
             }
         }
