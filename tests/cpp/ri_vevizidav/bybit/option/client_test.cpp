@@ -246,6 +246,7 @@ TEST_F(OptionClientTest, APairAloneAsksForItsBaseCoin) {
     ASSERT_TRUE(orders) << orders.error().message();
     EXPECT_EQ(orders->size(), 2u);
     EXPECT_EQ(bybit.requests("/v5/order/realtime").back().target, "/v5/order/realtime?baseCoin=BTC&category=option");
+    bybit.set_result("/v5/position/list", R"({"category":"option","nextPageCursor":"","list":[]})");
     auto positions = run([&] { return client->get_open_positions(CurrencyPair("BTC", "USDT"), std::nullopt); });
     ASSERT_TRUE(positions) << positions.error().message();
     EXPECT_EQ(bybit.requests("/v5/position/list").back().target, "/v5/position/list?baseCoin=BTC&category=option");
