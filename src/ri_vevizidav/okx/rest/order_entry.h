@@ -147,13 +147,12 @@ Result<std::string> instrument_id(const zq_core::domain::CurrencyPair& pair,
 // maximum limit size (an amended order is a limit order).
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 
-// An option's placement "sz": as order_size, its upper bound the maximum market size for a market order and the maximum
-// limit size for any other. Other markets':
-// the placement's "sz" by the policy's placement rule, in contracts cut down to the instrument's "lotSz" (5.37
-// contracts of 0.01 BTC for 0.0537 BTC on BTC-USDT-SWAP, whose lot is 0.01). LimitOrMarket refuses with "The quantity
-// is invalid: <count>, so quantity must be greater than: <min size>" outside the size limits and "The market order
-// quantity(Cont) is invalid: <count>, market order quantity must smaller than <max market size>" for a market order
-// above its limit or an order type other than limit and market.
+// The placement's "sz". An option's: as order_size, bounded by the maximum market size for a market order and by the
+// maximum limit size for any other. Another market's: by the policy's placement rule, in contracts cut down to the
+// instrument's "lotSz" (5.37 contracts of 0.01 BTC for 0.0537 BTC on BTC-USDT-SWAP, whose lot is 0.01). LimitOrMarket
+// refuses with "The quantity is invalid: <count>, so quantity must be greater than: <min size>" outside the size
+// limits and "The market order quantity(Cont) is invalid: <count>, market order quantity must smaller than <max
+// market size>" for a market order above its limit or an order type other than limit and market.
 Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
                                    const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 
