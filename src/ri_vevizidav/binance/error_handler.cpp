@@ -30,9 +30,12 @@ constexpr RefusalCode return_code_rows[] = {
     refusal_code(-2022, ExchangeErrorKind::InvalidOrder),
 };
 
+// A success report of Binance's request form (its cancel-all acknowledgement) carries 0 or 200.
+constexpr std::int64_t done_codes[] = {0, 200};
+
 }  // namespace
 
-const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
+const zq_core::client::rest::RefusalCodes return_codes{return_code_rows, nullptr, done_codes};
 
 ExchangeError error_from_code(std::int64_t code, std::string msg, const zq_core::client::rest::RefusalCodes& codes) {
     return zq_core::client::rest::coded_refusal(codes, code, std::move(msg));
@@ -43,7 +46,7 @@ std::optional<ExchangeError> error_from_response(std::uint16_t status, std::stri
     const bool success = status >= 200 && status < 300;
     auto body = platform::json::from_str<Error>(content);
     if (body) {
-        if (success && (body->code == 0 || body->code == 200)) return std::nullopt;
+        if (success) return zq_core::client::rest::answer_refusal(codes, body->code, std::move(body->msg));
         return error_from_code(body->code, std::move(body->msg), codes);
     }
     return zq_core::client::rest::unsuccessful_status_error(status, content);

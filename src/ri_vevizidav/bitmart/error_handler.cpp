@@ -24,13 +24,14 @@ constexpr zq_core::client::rest::RefusalCode own_code_rows[] = {
     zq_core::client::rest::refusal_code(30007, ExchangeErrorKind::Authentication),
 };
 
+constexpr std::int64_t own_done_codes[] = {success_code};
+
 }  // namespace
 
-const zq_core::client::rest::RefusalCodes own_codes{own_code_rows};
+const zq_core::client::rest::RefusalCodes own_codes{own_code_rows, nullptr, own_done_codes};
 
 std::optional<ExchangeError> refusal(std::int64_t code, std::string_view message) {
-    if (code == success_code) return std::nullopt;
-    return zq_core::client::rest::coded_refusal(own_codes, code, std::string(message));
+    return zq_core::client::rest::answer_refusal(own_codes, code, std::string(message));
 }
 
 std::expected<void, GeneralError> cancel_all_answered(const zq_core::client::rest::RestResponse& reply,
@@ -43,8 +44,9 @@ std::expected<void, GeneralError> cancel_all_answered(const zq_core::client::res
         const json::ValueRef message = root.find("message");
         std::int64_t value = 0;
         if (code && json::read_into(code, value)) {
-            if (value == success_code) return {};
-            if (value != 0 && value != 200 && message && message.is_string()) {
+            if (zq_core::client::rest::done_code(own_codes, value)) return {};
+            // A code the request form says done with (0, 200) is that form's acknowledgement, read below.
+            if (!zq_core::client::rest::done_code(binance::return_codes, value) && message && message.is_string()) {
                 return std::unexpected(zq_core::domain::to_general_error(*refusal(value, message.as_string())));
             }
         }

@@ -92,8 +92,7 @@ std::optional<std::uint64_t> answer_time_ms(std::string_view content) {
 }
 
 std::optional<ExchangeError> error_for_code(std::int64_t code, std::string_view msg) {
-    if (code == 0) return std::nullopt;
-    return zq_core::client::rest::coded_refusal(return_codes, code, std::string(msg));
+    return zq_core::client::rest::answer_refusal(return_codes, code, std::string(msg));
 }
 
 std::optional<ExchangeErrorType::RetryAfter> rate_limit_wait(std::optional<std::string_view> reset_header,

@@ -7,7 +7,6 @@
 #include "ri_vevizidav/client/gateio_arms.h"
 #include "ri_vevizidav/client/kucoin_arms.h"
 #include "ri_vevizidav/client/okx_arms.h"
-#include "ri_vevizidav/client/paradigm_arms.h"
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/exchanges/bitmart.h"
 #include "zq_core/domain/exchanges/bybit.h"
@@ -37,7 +36,9 @@ Arm<ListenerArm<UnifiedPositionListener>> position_arm(Exchange exchange) {
         case exchanges::BinanceLinear:
         case exchanges::BinanceInverse:
         case exchanges::BinanceOption: return &create_binance_position_listener;
-        case exchanges::ParadigmFutureSpreadDashboard: return &create_paradigm_position_listener;
+        case exchanges::ParadigmFutureSpreadDashboard:
+            return std::unexpected(
+                "ParadigmFutureSpreadDashboard has no position stream: Paradigm's private stream carries no positions");
         case exchanges::KucoinInverse:
         case exchanges::KucoinLinear: return &create_kucoin_position_listener;
         case exchanges::GateIoLinear:

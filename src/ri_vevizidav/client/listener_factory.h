@@ -5,8 +5,9 @@
 // retries and reconnection belong to the client (`retry_config`, `reconnect_config`). A failing construction
 // returns the client's WsError unchanged; a market without a listener of the kind is refused with `Unknown`,
 // nothing connected:
-//   positions: spot and spot-margin markets "Spot market does not support position listener"; Bybit copy trading,
-//              Zoomex, Bitmart and MEXC futures "This exchange has no support yet";
+//   positions: spot and spot-margin markets "Spot market does not support position listener"; Paradigm's future
+//              spreads "ParadigmFutureSpreadDashboard has no position stream: Paradigm's private stream carries no
+//              positions"; Bybit copy trading, Zoomex, Bitmart and MEXC futures "This exchange has no support yet";
 //   wallets:   every market but Bybit spot, linear, inverse and option, KuCoin spot and Gate.io USDT futures
 //              "This exchange has no support yet";
 //   a market its exchange's stream table lacks: "<Market> has no <its stream>" ("... has no Bybit private stream").

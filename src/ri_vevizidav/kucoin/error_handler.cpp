@@ -29,13 +29,15 @@ constexpr zq_core::client::rest::RefusalCode return_code_rows[] = {
     zq_core::client::rest::refusal_code(429000, ExchangeErrorKind::RateLimit),
 };
 
+// KuCoin's answers say a request was done with 200000.
+constexpr std::int64_t done_codes[] = {200000};
+
 }  // namespace
 
-const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
+const zq_core::client::rest::RefusalCodes return_codes{return_code_rows, nullptr, done_codes};
 
 std::optional<ExchangeError> error_from_code(std::int64_t code, std::string msg) {
-    if (code == 200000) return std::nullopt;
-    return zq_core::client::rest::coded_refusal(return_codes, code, std::move(msg));
+    return zq_core::client::rest::answer_refusal(return_codes, code, std::move(msg));
 }
 
 std::optional<ExchangeError> error_from_response(std::uint16_t status, std::string_view content) {

@@ -57,8 +57,7 @@ constexpr zq_core::client::rest::RefusalCode return_code_rows[] = {
 const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
 
 std::optional<ExchangeError> error_for_code(std::int64_t code, std::string_view msg) {
-    if (code == 0) return std::nullopt;
-    return zq_core::client::rest::coded_refusal(return_codes, code, std::string(msg));
+    return zq_core::client::rest::answer_refusal(return_codes, code, std::string(msg));
 }
 
 std::optional<ExchangeError> entry_error(const std::optional<std::string>& code, std::string_view msg) {

@@ -33,11 +33,10 @@ std::optional<ExchangeError> error_from_body(std::string_view content, platform:
         message.append(zq_core::client::rest::displayed_content(content));
         return ExchangeError::parsing_error(std::move(message));
     }
-    if (body->ret_code == 0) return std::nullopt;
     const bool throttled = body->ret_msg == rate_limit_message;
-    ExchangeError error = zq_core::client::rest::coded_refusal(return_codes, body->ret_code, std::move(body->ret_msg));
-    if (throttled || error.kind() == ExchangeErrorKind::RateLimit) {
-        error.error_type = zq_core::domain::ExchangeErrorType::rate_limit(retry_after(*body, now));
+    auto error = zq_core::client::rest::answer_refusal(return_codes, body->ret_code, std::move(body->ret_msg));
+    if (error && (throttled || error->kind() == ExchangeErrorKind::RateLimit)) {
+        error->error_type = zq_core::domain::ExchangeErrorType::rate_limit(retry_after(*body, now));
     }
     return error;
 }

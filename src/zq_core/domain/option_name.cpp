@@ -1,5 +1,14 @@
 #include "zq_core/domain/option_name.h"
 
+#include <cmath>
+#include <utility>
+
+#include "platform/text/debug.h"
+#include "zq_core/domain/delivery_date.h"
+#include "zq_core/domain/refused_before_sending.h"
+#include "zq_core/domain/symbol_info.h"
+#include "zq_core/utils/lenient_number.h"
+
 namespace zq_core::domain {
 
 bool names_option_parts(const std::optional<ExtraParams>& extra_params) {
@@ -14,6 +23,36 @@ std::optional<std::string_view> option_name_in_quote(const CurrencyPair& pair,
                                                      const std::optional<ExtraParams>& extra_params) {
     if (names_option_parts(extra_params) || pair.quote.find('-') == std::string::npos) return std::nullopt;
     return std::string_view(pair.quote);
+}
+
+std::expected<OptionSelection, GeneralError> option_selection(const CurrencyPair& pair,
+                                                              const std::optional<ExtraParams>& extra_params,
+                                                              Exchange exchange) {
+    if (option_name_in_quote(pair, extra_params)) return OptionSelection::Option;
+    if (!names_option_parts(extra_params)) return OptionSelection::Underlying;
+    const std::string* date = extra_param(extra_params, "option_delivery_date");
+    const std::string* strike = extra_param(extra_params, "option_price");
+    const std::string* type = extra_param(extra_params, "option_type");
+    const auto invalid = [](std::string_view key, const std::string& value) {
+        return std::unexpected(
+            refused_before_sending("Invalid " + std::string(key) + ": " + platform::text::debug(value)));
+    };
+    if (date != nullptr && !get_delivery_date(*date, exchange)) return invalid("option_delivery_date", *date);
+    if (strike != nullptr) {
+        const auto value = utils::parse_float_text(*strike);
+        if (!value || !std::isfinite(*value) || *value <= 0) return invalid("option_price", *strike);
+    }
+    if (type != nullptr && !option_letter_of_param(*type)) return invalid("option_type", *type);
+    const std::pair<std::string_view, const std::string*> parts[] = {
+        {"option_delivery_date", date}, {"option_price", strike}, {"option_type", type}};
+    for (const auto& [key, given] : parts) {
+        if (given == nullptr) {
+            return std::unexpected(
+                refused_before_sending("Missing " + std::string(key) +
+                                       ": option_delivery_date, option_price and option_type name an option together"));
+        }
+    }
+    return OptionSelection::Option;
 }
 
 CurrencyPair option_position_pair(std::string_view base, std::string_view name, char separator) {

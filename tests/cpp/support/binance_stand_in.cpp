@@ -220,13 +220,14 @@ bool BinanceStandIn::serve_recorded_option_bodies() {
         {"DELETE /eapi/v1/order", "order/cancel"},
         {"GET /eapi/v1/openOrders", "order/open-orders"},
         {"GET /eapi/v1/position", "position/position"},
-        {"GET /eapi/v2/account", "account/account-v2"}};
+        {"GET /eapi/v1/marginAccount", "account/margin-account"}};
     for (const auto& [route, name] : routes) {
         auto body = read_fixture("binance/options/" + name + ".response.json");
         if (!body) return false;
         set_body(route, std::move(*body));
     }
     set_body("DELETE /eapi/v1/allOpenOrders", R"({"code":0,"msg":"success"})");
+    set_body("DELETE /eapi/v1/allOpenOrdersByUnderlying", R"({"code":0,"msg":"success","data":0})");
     set_public("GET /eapi/v1/exchangeInfo");
     return true;
 }

@@ -48,8 +48,9 @@ public:
     // orders of both markets gain a STOP_LOSS_LIMIT row. False when a fixture cannot be read.
     bool serve_recorded_spot_bodies();
     // The recorded options bodies (tests/fixtures/binance/options) on every route of the options client
-    // ("/eapi/"), its exchange information unsigned; cancel-all answers {"code":0,"msg":"success"}. False when a
-    // fixture cannot be read.
+    // ("/eapi/"), its exchange information unsigned; cancel-all of an option and of an underlying answer
+    // {"code":0,"msg":"success"} (the latter with "data" 0, the count Binance's documentation shows beside them).
+    // False when a fixture cannot be read.
     bool serve_recorded_option_bodies();
     // The body of a route made from each signed request on it (its parameters, with query_parameters), answered
     // with status 200; it replaces the route's set body. Called one request at a time.

@@ -439,10 +439,13 @@ struct GateIoStandIn::State : StandInState<GateIoFailure> {
         constexpr std::string_view orders_path = "/api/v4/options/orders";
         constexpr std::string_view option_answer = "gateio/options/orders.create.response.json";
         if (path == "/api/v4/options/contracts") {
+            // Gate.io lists option contracts by underlying only.
+            if (!query.count("underlying")) {
+                return label_answer(400, "MISSING_REQUIRED_PARAM", "Missing required parameter: underlying");
+            }
             json::Value::Array listed;
             for (const auto& c : option_contracts) {
-                if (!query.count("underlying") || json_text(c, "underlying") == query.at("underlying"))
-                    listed.push_back(c);
+                if (json_text(c, "underlying") == query.at("underlying")) listed.push_back(c);
             }
             return json_answer(json::to_string(json::Value(std::move(listed))));
         }

@@ -22,8 +22,9 @@
 //
 // Every path is served as Gate.io documents it, without a trailing slash (the pair and contract lists among them). The
 // BTC-settled market's routes are served under "/api/v4/futures/btc" (its contract list; one contract; orders; its own
-// account), and the options routes (contracts per underlying: the
-// recorded BTC_USDT call with a BTC_USDT put and an ETH_USDT call made from it; orders kept as the futures' are;
+// account), and the options routes (contracts per underlying, a request without one refused 400
+// "MISSING_REQUIRED_PARAM" as Gate.io refuses it: the recorded BTC_USDT call with a BTC_USDT put and an ETH_USDT call
+// made from it; orders kept as the futures' are;
 // positions; the open options orders paged as the futures' are).
 
 #include <cstdint>

@@ -57,6 +57,14 @@ bool payload_taken(std::string_view channel, const json::Value& request) {
            (items->size() >= 2) == contracts;
 }
 
+// Whether the request's "time" is a count of seconds within a minute of now (not milliseconds).
+bool seconds_near_now(const json::Value& request) {
+    const json::Value* time = request.find("time");
+    if (time == nullptr || time->if_number() == nullptr) return false;
+    const auto seconds = std::to_string(static_cast<long long>(time->if_number()->as_f64()));
+    return stamped_within(seconds, std::chrono::seconds(1), std::chrono::seconds(60));
+}
+
 }  // namespace
 
 std::string gateio_channel_signature(std::string_view secret, std::string_view channel, std::string_view event,
@@ -87,6 +95,13 @@ struct GateIoPrivateStandIn::State {
         const auto event = json_text(*request, "event");
         if (channel == "futures.ping") {
             connection.push(answer("futures.pong", "", std::nullopt));
+        } else if (channel == "options.ping") {
+            // The options stream's heartbeat counts seconds (gateio/ws/options/pong.response.json answers it).
+            if (seconds_near_now(*request)) {
+                connection.push(answer("options.pong", "", std::nullopt));
+            } else {
+                connection.push(answer(channel, event, std::nullopt, std::pair{2, "invalid argument: time"}));
+            }
         } else if (event == "subscribe") {
             if (!signed_right(*request) || connection.plan.refuse_authentication) {
                 if (!connection.plan.refuse_authentication) connection.count_bad_login();

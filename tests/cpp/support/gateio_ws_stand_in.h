@@ -4,7 +4,9 @@
 // certificate from a TestCa). It serves every path ("/v4/ws/usdt", "/v4/ws/btc", "/v4/ws"; the handshakes show
 // which one each connection asked for).
 //
-// Per connection it answers as Gate.io does: {"channel":"futures.ping",...} with a "futures.pong"; a subscription
+// Per connection it answers as Gate.io does: {"channel":"futures.ping",...} with a "futures.pong",
+// {"channel":"options.ping","time":<seconds>} with an "options.pong" (an error for a time that is no count of seconds
+// within a minute of now); a subscription
 // {"auth":{"KEY","SIGN","method"},"channel","event":"subscribe","payload","time"} is checked with its own HMAC-SHA512
 // (hex) of "channel=<channel>&event=subscribe&time=<time>", the key and a time within 60 s of now, and answered on
 // its channel with {"result":{"status":"success"}}, or with an "error" (code 4) when the check fails, or (code 2,

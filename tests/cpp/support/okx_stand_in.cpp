@@ -270,6 +270,9 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
             if (query.count("instId") && query.at("instId") != o->inst_id) continue;
             const std::string inst_type = instrument_type(o->inst_id);
             if (query.count("instType") && query.at("instType") != inst_type) continue;
+            // An instrument's family: its id's first two parts (BTC-USD of BTC-USD-240628-60000-C).
+            const auto second_dash = o->inst_id.find('-', o->inst_id.find('-') + 1);
+            if (query.count("instFamily") && query.at("instFamily") != o->inst_id.substr(0, second_dash)) continue;
             if (query.count("after") && !(id_of(o->id) < id_of(query.at("after")))) continue;
             if (query.count("before") && !(id_of(o->id) > id_of(query.at("before")))) continue;
             json::Value::Object record = shape;

@@ -7,10 +7,10 @@
 // data) are served unsigned on "/api/v5/public/". It serves the SWAP instruments (linear and inverse) and the SPOT
 // instruments (all of a type, or the one "instId" names), the OPTION instruments of the BTC-USD and ETH-USD families
 // (one list per "instFamily"), mark price and funding rate (for the instrument asked for), pending orders (of the
-// asked "instType", paged as OKX pages them: newest first, by "after" / "before" and "limit", at most 100), balance
-// and the account configuration from recorded bodies (tests/fixtures/okx), and keeps the orders placed, amended and
-// cancelled (single and batches) so that the answers follow them; an order of a type OKX does not document, or
-// without its price, is refused per entry (sCode 51000). Any path can be made to answer a failure once.
+// asked "instType", "instId" or "instFamily", paged as OKX pages them: newest first, by "after" / "before" and "limit",
+// at most 100), balance and the account configuration from recorded bodies (tests/fixtures/okx), and keeps the orders
+// placed, amended and cancelled (single and batches) so that the answers follow them; an order of a type OKX does not
+// document, or without its price, is refused per entry (sCode 51000). Any path can be made to answer a failure once.
 
 #include <chrono>
 #include <cstdint>

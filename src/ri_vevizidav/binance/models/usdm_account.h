@@ -1,7 +1,7 @@
 #pragma once
 
-// The USD-M futures account ("/fapi/v2/account") with its asset and position entries, whose shape the options
-// account ("/eapi/v2/account") shares. Read only, from the exchange's camel-case keys and from the snake-case names.
+// The USD-M futures account ("/fapi/v2/account") with its asset and position entries. Read only, from the
+// exchange's camel-case keys and from the snake-case names.
 // Amounts stay text except the balances. The debug forms keep the names GetBalanceResult, AssetData and
 // PositionData.
 

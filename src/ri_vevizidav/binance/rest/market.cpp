@@ -38,9 +38,9 @@ using zq_core::domain::GeneralError;
 std::expected<void, GeneralError> cancel_all_acknowledged(const RestResponse& reply, ReasonCut cut) {
     auto acknowledged = zq_core::client::rest::read_body<Acknowledgement>(reply, "cancel all order", cut);
     if (!acknowledged) return std::unexpected(std::move(acknowledged.error()));
-    if (acknowledged->code != 0 && acknowledged->code != 200) {
-        return std::unexpected(
-            zq_core::client::rest::request_failure(error_from_code(acknowledged->code, std::move(acknowledged->msg))));
+    if (auto refused =
+            zq_core::client::rest::answer_refusal(return_codes, acknowledged->code, std::move(acknowledged->msg))) {
+        return std::unexpected(zq_core::client::rest::request_failure(std::move(*refused)));
     }
     return {};
 }

@@ -68,12 +68,4 @@ std::expected<std::string, zq_core::domain::GeneralError> checked_option_name(
     return option_name(extra_params, false);
 }
 
-bool names_option(const std::optional<zq_core::domain::ExtraParams>& extra_params) {
-    if (!extra_params) return false;
-    for (const char* key : {"option_price", "option_delivery_date", "option_type"}) {
-        if (extra_params->contains(key)) return true;
-    }
-    return false;
-}
-
 }  // namespace ri_vevizidav::bybit::models

@@ -36,7 +36,4 @@ std::string option_symbol_from_params(std::string_view base,
 std::expected<std::string, zq_core::domain::GeneralError> checked_option_name(
     const std::optional<zq_core::domain::ExtraParams>& extra_params);
 
-// Whether the parameters name an option at all (any of the three option keys).
-bool names_option(const std::optional<zq_core::domain::ExtraParams>& extra_params);
-
 }  // namespace ri_vevizidav::bybit::models

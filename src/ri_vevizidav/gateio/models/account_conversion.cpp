@@ -4,7 +4,6 @@
 
 #include "platform/text/display.h"
 #include "zq_core/domain/currency_pair.h"
-#include "zq_core/domain/exchanges/gateio.h"
 
 namespace ri_vevizidav::gateio::models {
 
@@ -53,10 +52,6 @@ std::expected<std::optional<UnifiedPosition>, GeneralError> to_unified_position(
     out.leverage = position.leverage;
     out.exchange = exchange;
     return out;
-}
-
-std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account) {
-    return to_unified_balance(account, zq_core::domain::exchanges::GateIoSpot);
 }
 
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account,

@@ -28,11 +28,10 @@ using ContractTable = std::unordered_map<std::string, SymbolInfoResult>;
 std::expected<std::optional<zq_core::domain::UnifiedPosition>, zq_core::domain::GeneralError> to_unified_position(
     const Position& position, zq_core::domain::Exchange exchange, const ContractTable& contracts);
 
-// One balance per currency, tagged GateIoSpot (the account lives on the spot host): wallet available plus freeze,
-// the currency's equity as margin balance where Gate.io gives it, no initial or maintenance margin. The account's
-// totals are the whole account's, in USDT, and no currency's: they are given to none.
-std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account);
-// The same, tagged with the given market (the spot-margin market reads the account as its own).
+// The cross-margin account as one balance per currency, tagged with the market that read it (the USDT-settled
+// futures, spot and spot margin each read it as their own): wallet available plus freeze, the currency's equity as
+// margin balance where Gate.io gives it, no initial or maintenance margin. The account's totals are the whole
+// account's, in USDT, and no currency's: they are given to none.
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(const MarginAccountBalanceResultResponse& account,
                                                                 zq_core::domain::Exchange exchange);
 

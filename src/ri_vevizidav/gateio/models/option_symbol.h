@@ -25,13 +25,4 @@ namespace ri_vevizidav::gateio::models::option {
 std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params);
 
-// What an order list or a cancel-all selects. None of "option_delivery_date", "option_price" and "option_type"
-// given: the contract a position's pair names, else no contract (the caller selects the pair's underlying). Any of
-// them given: the contract the three name, or the refusal of the first that does not read ("Invalid option_type:
-// \"cal\""; a strike reads as a positive number, a type as c, call, p or put) or is missing beside the others
-// ("Missing option_price: option_delivery_date, option_price and option_type name a contract together"), so that a
-// mistyped contract never widens to the whole underlying.
-std::expected<std::optional<std::string>, zq_core::domain::GeneralError> selected_contract(
-    const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params);
-
 }  // namespace ri_vevizidav::gateio::models::option

@@ -58,7 +58,8 @@ public:
                                                                            std::optional<ExtraParams>) const {
         return gateio::get_open_positions(view());
     }
-    // The cross-margin account's balances, tagged GateIoSpot; the arguments are not read.
+    // The cross-margin account's balances (the BTC-settled market: its own account's), tagged with the market; the
+    // arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(std::optional<std::vector<std::string>>,
                                                                            std::optional<ExtraParams>) const {
         return gateio::get_account_balance(view());

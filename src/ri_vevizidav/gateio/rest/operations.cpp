@@ -307,7 +307,7 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(MarketVie
     }
     auto account = read_answer<models::MarginAccountBalanceResultResponse>(*reply);
     if (!account) co_return std::unexpected(std::move(account.error()));
-    co_return models::to_unified_balance(*account);
+    co_return models::to_unified_balance(*account, view.market.exchange);
 }
 
 Task<bool> get_hedge_mode(MarketView view) {

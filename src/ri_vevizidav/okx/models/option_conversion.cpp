@@ -69,7 +69,9 @@ std::expected<SymbolInfoMap, GeneralError> to_unified_option_symbol_info(const s
         info.option_info = std::move(*option);
         info.exchange = exchange;
         info.tick_size = record.tick_size;
-        info.max_qty = zq_core::utils::decimal_product(record.max_market_size, unit);
+        // The largest order the option takes: a limit order's (a market order's bound, "maxMktSz", is checked when
+        // one is placed).
+        info.max_qty = zq_core::utils::decimal_product(record.max_limit_size, unit);
         info.min_qty = zq_core::utils::decimal_product(record.min_size, unit);
         // The sizes count contracts and bound the quantity above; OKX sets no bounds on an option order's value.
         info.max_amount = std::numeric_limits<double>::max();

@@ -118,8 +118,9 @@ std::expected<Decimal, bool> option_unit(const models::SymbolInfoResult& instrum
     return *unit;
 }
 
-// An option's "sz": the quantity (in the underlying) as a whole number of lots of contracts, within the bounds.
-Result<std::string> option_size(double quantity, const models::SymbolInfoResult& instrument) {
+// An option's "sz": the quantity (in the underlying) as a whole number of lots of contracts, from the minimum size to
+// `max_size` (the maximum limit or market size, in contracts).
+Result<std::string> option_size(double quantity, const models::SymbolInfoResult& instrument, double max_size) {
     auto unit = option_unit(instrument);
     if (!unit) return invalid_step("contract multiplier", instrument.contract_multiplier);
     auto lot = step_of(instrument.lot_size > 0.0 ? instrument.lot_size : 1.0);
@@ -133,8 +134,7 @@ Result<std::string> option_size(double quantity, const models::SymbolInfoResult&
         message.append(", quantity must be within: ");
         platform::text::write_float_display(message, shown_in_underlying(instrument.min_size));
         message.append(", and: ");
-        platform::text::write_float_display(
-            message, shown_in_underlying(std::min(instrument.max_limit_size, instrument.max_market_size)));
+        platform::text::write_float_display(message, shown_in_underlying(max_size));
         return std::unexpected(zq_core::domain::refused_before_sending(std::move(message)));
     };
     auto base = Decimal::from_f64(quantity);
@@ -152,16 +152,16 @@ Result<std::string> option_size(double quantity, const models::SymbolInfoResult&
     }
     const Decimal contracts = count->normalize();
     const double n = contracts.to_f64();
-    if (!(n >= instrument.min_size && n <= instrument.max_limit_size && n <= instrument.max_market_size)) {
-        return out_of_bounds();
-    }
+    if (!(n >= instrument.min_size && n <= max_size)) return out_of_bounds();
     return contracts.to_string();
 }
 
 }  // namespace
 
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy) {
-    if (policy.size_rule == SizeRule::OptionContracts) return option_size(quantity, instrument);
+    // An amended option order is a limit order.
+    if (policy.size_rule == SizeRule::OptionContracts)
+        return option_size(quantity, instrument, instrument.max_limit_size);
     double count_value = quantity;
     std::string count_text;
     if (policy.size_rule == SizeRule::BaseQuantity) {
@@ -194,6 +194,11 @@ Result<std::string> order_size(double quantity, const models::SymbolInfoResult& 
 
 Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
                                    const models::SymbolInfoResult& instrument, const OrderPolicy& policy) {
+    if (policy.size_rule == SizeRule::OptionContracts) {
+        const bool market = request.order_type.kind == OrderTypeKind::Market;
+        return option_size(request.quantity, instrument,
+                           market ? instrument.max_market_size : instrument.max_limit_size);
+    }
     if (policy.placement == PlacementRule::AsAmendment) return order_size(request.quantity, instrument, policy);
     auto value = step_of(instrument.contract_value);
     if (!value) return invalid_step("contract value", instrument.contract_value);

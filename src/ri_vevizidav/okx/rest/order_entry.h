@@ -38,7 +38,8 @@ enum class SizeRule : std::uint8_t {
     BaseQuantity,
     // Options: the quantity is in the underlying (BTC), as the option's trading rules are; it goes out as contracts of
     // contract value × multiplier each (0.01 BTC), and must be a whole multiple of the lot size's contracts: any
-    // other quantity is refused, never cut to another figure.
+    // other quantity is refused, never cut to another figure. A market order is bounded by the maximum market size,
+    // every other order (an amendment among them) by the maximum limit size.
     OptionContracts,
 };
 
@@ -142,14 +143,16 @@ Result<std::string> instrument_id(const zq_core::domain::CurrencyPair& pair,
 // so quantity must be greater than: <ctVal>" when outside; "The contract value is invalid: <ctVal>" (or the
 // multiplier) for a zero or non-finite step. An option's quantity outside its bounds is refused in its own unit
 // ("The quantity is invalid: 0.005, quantity must be within: 0.01, and: 50"), one that is no whole number of lots
-// with "The quantity is invalid: 0.057, it must be a whole multiple of the option's lot, 0.01".
+// with "The quantity is invalid: 0.057, it must be a whole multiple of the option's lot, 0.01"; its upper bound is the
+// maximum limit size (an amended order is a limit order).
 Result<std::string> order_size(double quantity, const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 
-// The placement's "sz" by the policy's placement rule, in contracts cut down to the instrument's "lotSz" (5.37
-// contracts of 0.01 BTC for 0.0537 BTC on BTC-USDT-SWAP, whose lot is 0.01). LimitOrMarket refuses with "The quantity
-// is invalid: <count>, so quantity must be greater than: <min size>" outside the size limits and "The market order
-// quantity(Cont) is invalid: <count>, market order quantity must smaller than <max market size>" for a market order
-// above its limit or an order type other than limit and market.
+// The placement's "sz". An option's: as order_size, bounded by the maximum market size for a market order and by the
+// maximum limit size for any other. Another market's: by the policy's placement rule, in contracts cut down to the
+// instrument's "lotSz" (5.37 contracts of 0.01 BTC for 0.0537 BTC on BTC-USDT-SWAP, whose lot is 0.01). LimitOrMarket
+// refuses with "The quantity is invalid: <count>, so quantity must be greater than: <min size>" outside the size
+// limits and "The market order quantity(Cont) is invalid: <count>, market order quantity must smaller than <max
+// market size>" for a market order above its limit or an order type other than limit and market.
 Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
                                    const models::SymbolInfoResult& instrument, const OrderPolicy& policy);
 

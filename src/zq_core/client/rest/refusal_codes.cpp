@@ -24,4 +24,18 @@ ExchangeError coded_refusal(const RefusalCodes& table, std::int64_t code, std::s
     return ExchangeError::make(type, std::move(message), code);
 }
 
+bool done_code(const RefusalCodes& table, std::int64_t code) {
+    for (const RefusalCodes* codes = &table; codes != nullptr; codes = codes->then) {
+        for (const std::int64_t done : codes->done) {
+            if (code == done) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<ExchangeError> answer_refusal(const RefusalCodes& table, std::int64_t code, std::string message) {
+    if (done_code(table, code)) return std::nullopt;
+    return coded_refusal(table, code, std::move(message));
+}
+
 }  // namespace zq_core::client::rest

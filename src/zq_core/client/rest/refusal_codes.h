@@ -9,8 +9,13 @@
 // A venue that takes another's request form (MEXC and Bitmart take Binance's) reads that form's codes after its own:
 // its table names the form's as `then`. Markets that share one client type, and so one error hook, name their own
 // table in their market row; the client's error handler carries it to the hook (exchange_error_handler.h).
+//
+// A successful (2xx) answer whose own code is not one that says the request was done is the venue's refusal all the
+// same: `answer_refusal` is the one reading of such a code for every venue whose answers carry one, so that a refusal
+// in a 2xx body is never taken for the request's outcome.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -29,10 +34,15 @@ constexpr RefusalCode refusal_codes(std::int64_t first, std::int64_t last, domai
     return {first, last, kind};
 }
 
-// A venue's table of rows, and the table read after them (none: the code is Unknown).
+// The code of a venue's answers that says the request was done, where its table names none of its own.
+inline constexpr std::int64_t done_by_zero[] = {0};
+
+// A venue's table of rows, and the table read after them (none: the code is Unknown); and the codes of its answers
+// that say the request was done (0 unless it names its own).
 struct RefusalCodes {
     std::span<const RefusalCode> rows;
     const RefusalCodes* then = nullptr;
+    std::span<const std::int64_t> done = done_by_zero;
 };
 
 // The kind of the first row that holds `code`, in `table` and then in the tables it names; Unknown when none does.
@@ -40,5 +50,12 @@ domain::ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t c
 
 // The error of a refusal: the kind of its code (a rate limit without retry-after time), the venue's text and code.
 domain::ExchangeError coded_refusal(const RefusalCodes& table, std::int64_t code, std::string message);
+
+// Whether `code` says the request was done: one of the `done` codes of `table` or of the tables it names.
+bool done_code(const RefusalCodes& table, std::int64_t code);
+
+// The venue's verdict in the code of its answer: none for a code that says the request was done, else its refusal
+// (`coded_refusal`: the kind of its code, the venue's text and code), under a 2xx status as under any other.
+std::optional<domain::ExchangeError> answer_refusal(const RefusalCodes& table, std::int64_t code, std::string message);
 
 }  // namespace zq_core::client::rest

@@ -210,7 +210,8 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              auto positions = run([&] { return c.get_open_positions(std::nullopt, std::nullopt); });
              ASSERT_TRUE(positions && positions->size() == 1) << positions.error().to_string();
              auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
-             ASSERT_TRUE(balances && balances->size() == 2);
+             ASSERT_TRUE(balances && balances->size() == 1);  // the margin account's one asset
+             EXPECT_EQ(balances->front().exchange, exchanges::BinanceOption);
              auto symbols = run([&] { return c.find_symbol_info(pair, option); });
              ASSERT_TRUE(symbols && symbols->contains("BTC-200730-9000-C"));
              auto unknown = run([&] { return c.find_symbol_info(pair, std::nullopt); });

@@ -96,7 +96,7 @@ TEST(GateIoFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              ASSERT_TRUE(positions && positions->size() == 1) << (positions ? "" : positions.error().to_string());
              auto balances = run([&] { return c.get_account_balance(std::nullopt, std::nullopt); });
              ASSERT_TRUE(balances) << balances.error().to_string();
-             EXPECT_EQ(balances->front().exchange, exchanges::GateIoSpot);
+             EXPECT_EQ(balances->front().exchange, exchanges::GateIoLinear);  // the cross-margin account, as its own
              auto symbols = run([&] { return c.find_symbol_info(CurrencyPair("BTC", "USDT"), std::nullopt); });
              ASSERT_TRUE(symbols && symbols->size() == 1);
              auto rate = run([&] { return c.get_funding_rate(order.currency_pair); });

@@ -62,6 +62,8 @@ struct Market {
     CurrencyPair symbol;
     bool looks_up;     // whether a contract the client did not load is left out
     std::string mode;  // of its positions; empty: none
+    std::string ping;  // the heartbeat's channel
+    bool ping_in_seconds;
 };
 
 class GateIoListenerTest : public ::testing::Test {
@@ -118,7 +120,9 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
          0.01,
          {"ETH", "USDT"},
          true,
-         "single"},
+         "single",
+         "futures.ping",
+         false},
         // Positions in contracts, whatever the contract list says.
         {exchanges::GateIoInverse,
          "gateio-inverse_contract-websocket-private",
@@ -130,7 +134,9 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
          1.0,
          {"BTC", "USD"},
          false,
-         "single"},
+         "single",
+         "futures.ping",
+         false},
         {exchanges::GateIoOption,
          "gateio-option-websocket-private",
          "wss://op-ws.gateio.live/v4/ws",
@@ -141,7 +147,9 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
          0.0001,
          {"BTC", "USDT-20211130-65000-C"},
          true,
-         ""},
+         "",
+         "options.ping",
+         true},
     };
     for (const auto& market : markets) {
         SCOPED_TRACE(market.client_id);
@@ -171,7 +179,11 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
         // placeholder first, then every contract.
         auto texts = stream.client_texts(connection);
         ASSERT_GE(texts.size(), 2u);
-        EXPECT_NE(texts[0].find(R"("channel":"futures.ping")"), std::string::npos) << texts[0];
+        // Its time in the unit the market's stream takes: seconds on the options stream, milliseconds on the futures'.
+        const auto ping = json::from_str<json::Value>(texts[0]);
+        ASSERT_TRUE(ping && ping->find("channel") && ping->find("time")) << texts[0];
+        EXPECT_EQ(*ping->find("channel")->if_string(), market.ping);
+        EXPECT_EQ(ping->find("time")->if_number()->as_f64() < 1e11, market.ping_in_seconds) << texts[0];
         EXPECT_NE(texts[1].find(R"("channel":")" + market.channel + R"(","event":"subscribe","payload":["0","!all"])"),
                   std::string::npos)
             << texts[1];
@@ -275,12 +287,26 @@ TEST_F(GateIoListenerTest, AContractListedLaterIsAskedForAgainOnceAMinute) {
         std::string listed_later;
         std::string mode;
         std::string target;
+        std::vector<std::string> asked_again;  // the contract lists asked again, by their queries
     };
     const Case cases[] = {
-        {exchanges::GateIoLinear, *futures_recorded, "futures.positions", "/api/v4/futures/usdt/contracts", "SOL_USDT",
-         "single", "ri_vevizidav::gateio::linear::ws::private::unified_position_listener"},
-        {exchanges::GateIoOption, *option_recorded, "options.positions", "/api/v4/options/contracts",
-         "BTC_USDT-20211216-7000-C", "", "ri_vevizidav::gateio::option::ws::private::unified_position_listener"},
+        {exchanges::GateIoLinear,
+         *futures_recorded,
+         "futures.positions",
+         "/api/v4/futures/usdt/contracts",
+         "SOL_USDT",
+         "single",
+         "ri_vevizidav::gateio::linear::ws::private::unified_position_listener",
+         {""}},
+        // Gate.io lists option contracts by underlying: each the client loads is asked again.
+        {exchanges::GateIoOption,
+         *option_recorded,
+         "options.positions",
+         "/api/v4/options/contracts",
+         "BTC_USDT-20211216-7000-C",
+         "",
+         "ri_vevizidav::gateio::option::ws::private::unified_position_listener",
+         {"underlying=BTC_USDT", "underlying=ETH_USDT"}},
     };
     auto& rest = gateio_stand_ins().gateio;
     for (const Case& c : cases) {
@@ -298,7 +324,13 @@ TEST_F(GateIoListenerTest, AContractListedLaterIsAskedForAgainOnceAMinute) {
         ASSERT_EQ(delivered->size(), 1u);
         EXPECT_DOUBLE_EQ((*delivered)[0].quantity, 5 * 0.0001);
         EXPECT_EQ((*delivered)[0].exchange, c.exchange);
-        EXPECT_EQ(rest.requests(c.contracts_path).size(), asked + 1);
+        const auto requests = rest.requests(c.contracts_path);
+        ASSERT_EQ(requests.size(), asked + c.asked_again.size());
+        for (std::size_t i = 0; i < c.asked_again.size(); ++i) {
+            const std::string& target = requests[asked + i].target;
+            const auto question = target.find('?');
+            EXPECT_EQ(question == std::string::npos ? std::string() : target.substr(question + 1), c.asked_again[i]);
+        }
 
         ASSERT_TRUE(stream.push(push(c.recorded, c.channel, {held("XRP_USDT", 1, c.mode)})));
         ASSERT_TRUE(stream.push(push(c.recorded, c.channel, {held(c.listed_later, 9, c.mode)})));
@@ -306,7 +338,7 @@ TEST_F(GateIoListenerTest, AContractListedLaterIsAskedForAgainOnceAMinute) {
         ASSERT_TRUE(after);
         ASSERT_EQ(after->size(), 1u);
         EXPECT_DOUBLE_EQ((*after)[0].quantity, 9 * 0.0001) << "the unknown contract is left out";
-        EXPECT_EQ(rest.requests(c.contracts_path).size(), asked + 1);
+        EXPECT_EQ(rest.requests(c.contracts_path).size(), asked + c.asked_again.size());
         EXPECT_EQ(capture->count({.level = Level::Warn,
                                   .target = c.target,
                                   .contains = "]: Failed to convert to unified position: Cannot find symbol info for "
@@ -432,7 +464,7 @@ TEST_F(GateIoListenerTest, TheWalletListenerDeliversBalancesAndStopsWithItsRecei
     auto balances = next(*receiver);
     ASSERT_TRUE(balances);
     ASSERT_EQ(balances->size(), 3u);
-    for (const auto& balance : *balances) EXPECT_EQ(balance.exchange, exchanges::GateIoSpot);
+    for (const auto& balance : *balances) EXPECT_EQ(balance.exchange, exchanges::GateIoLinear);  // its own market
 
     // The next request stalls; dropping the receiver meanwhile abandons it and ends the polling.
     const auto dropped_before = rest.connections_dropped_by_client();

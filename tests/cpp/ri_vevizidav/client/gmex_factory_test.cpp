@@ -92,14 +92,14 @@ TEST(GmexFactory, EveryUnifiedOperationReachesTheStandIn) {
     EXPECT_EQ(capture->count({.contains = "gmex-key"}), 0u) << capture->report();
 }
 
-// A placement answered 200 with Gmex's refusal and no order id may have been placed: MaybeSent, naming the client
-// order id.
+// A placement answered 200 as done (code 0) but without an order id may have been placed: MaybeSent, naming the
+// client order id.
 TEST(GmexFactory, APlacementAnsweredWithoutAnOrderIdMayHaveBeenSent) {
     auto& gmex = gmex_stand_ins().gmex;
     auto client = run([&] { return create_rest_client(account(), new_string_cache(100)); });
     ASSERT_TRUE(client) << client.error().message();
     gmex.fail_next("/api/open/exchange/storeEntrust",
-                   support::json_answer(R"({"code":10001,"message":"invalid api-key","data":null})"));
+                   support::json_answer(R"({"code":0,"message":"success","data":null})"));
     OrderRequest order;
     order.currency_pair = CurrencyPair("BTC", "USDT");
     order.order_type = OrderType::limit();

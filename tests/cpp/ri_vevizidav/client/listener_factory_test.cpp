@@ -19,6 +19,7 @@
 #include "zq_core/domain/exchanges/gmex.h"
 #include "zq_core/domain/exchanges/kucoin.h"
 #include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/exchanges/paradigm.h"
 
 namespace listener_factory_test {
 namespace {
@@ -413,6 +414,10 @@ TEST_F(ListenerFactoryTest, DemoAndMarketsWithoutAListenerAreRefusedWithoutConne
         {exchanges::KucoinSpot, "Spot market does not support position listener", ""},
         {exchanges::MexcLinear, "This exchange has no support yet", "This exchange has no support yet"},
         {exchanges::GateIoSpot, "Spot market does not support position listener", "This exchange has no support yet"},
+        // Its stream carries no positions: refused, naming why, rather than connected to end at once.
+        {exchanges::ParadigmFutureSpreadDashboard,
+         "ParadigmFutureSpreadDashboard has no position stream: Paradigm's private stream carries no positions",
+         "This exchange has no support yet"},
     };
     for (const auto& c : cases) {
         auto p = run(create_position_listener(credentials(c.exchange), std::nullopt, retry, {}, std::nullopt, cache));

@@ -1,5 +1,6 @@
 // Gmex's answers carry no documented refusal codes: HTTP 429 is a rate limit, and under every other refusal status
-// Gmex's answer gives the error its code and text, or the body is the text.
+// Gmex's answer gives the error its code and text, or the body is the text. A 2xx answer whose code is not 0 is
+// Gmex's refusal too, its words those of its "message", or the body where it has none.
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,15 @@ TEST(GmexRefusals, RefusalsKeepTheirBodies) {
          "invalid api-key"},
         {401, R"({"code":401,"message":"invalid api-key","data":null})", ExchangeErrorKind::Authentication, 401,
          "invalid api-key"},
+        {200, R"({"code":1001,"message":"insufficient balance","data":null})", ExchangeErrorKind::Unknown, 1001,
+         "insufficient balance"},
+        {201, R"({"code":1002,"data":null})", ExchangeErrorKind::Unknown, 1002, R"({"code":1002,"data":null})"},
     };
     support::expect_refusals<ExchangeErrorHandler>(exchanges::GmexSpot, rows);
+    // What says it was done, or says nothing a code could, is the operation's to read.
+    for (const char* body : {R"({"code":0,"message":"success","data":"1"})", R"({"message":"x"})", "[]", "<html>"}) {
+        EXPECT_FALSE(support::judged_answer<ExchangeErrorHandler>(exchanges::GmexSpot, 200, body)) << body;
+    }
 }
 
 }  // namespace

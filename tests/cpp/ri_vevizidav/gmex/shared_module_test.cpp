@@ -47,10 +47,13 @@ TEST(GmexHeaders, EveryRequestCarriesTheKeyAndTheDebugFormHidesIt) {
     EXPECT_EQ(platform::text::debug(builder), "HeadersBuilderGmex { api_type: Spot, api_key: ***, parameter_map: {} }");
 }
 
-TEST(GmexErrorHook, OnlyAnUnsuccessfulStatusIsAnError) {
+TEST(GmexErrorHook, AnUnsuccessfulStatusOrACodeOtherThanZeroIsAnError) {
     const ExchangeErrorHandler handler(false, "gmex-spot", zq_core::domain::exchanges::GmexSpot);
-    zq_core::client::rest::RestResponse ok{200, R"({"code":1,"message":"refused","data":null})", {}};
+    zq_core::client::rest::RestResponse ok{200, R"({"code":0,"message":"success","data":null})", {}};
     EXPECT_FALSE(ErrorHook::handle(handler, ok));
+    zq_core::client::rest::RestResponse refused_ok{200, R"({"code":1,"message":"refused","data":null})", {}};
+    EXPECT_EQ(ErrorHook::handle(handler, refused_ok),
+              zq_core::domain::ExchangeError::make(ExchangeErrorKind::Unknown, "refused", 1));
     zq_core::client::rest::RestResponse refused{400, std::string(2000, 'x'), {}};
     auto error = ErrorHook::handle(handler, refused);
     ASSERT_TRUE(error);

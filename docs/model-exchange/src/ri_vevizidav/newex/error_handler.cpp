@@ -23,7 +23,10 @@ const zq_core::client::rest::RefusalCodes return_codes{codes};
 std::optional<zq_core::domain::ExchangeError> ErrorHook::handle(const zq_core::client::rest::ErrorHandlerBase&,
                                                                 const zq_core::client::rest::RestResponse& response) {
     auto body = platform::json::from_str<ErrorBody>(response.content);
-    if (body && body->code != 0) return zq_core::client::rest::coded_refusal(return_codes, body->code, body->msg);
+    // The envelope's code is Newex's verdict under any status, a 2xx one included (0 says the request was done).
+    if (body) {
+        if (auto refused = zq_core::client::rest::answer_refusal(return_codes, body->code, body->msg)) return refused;
+    }
     if (response.status >= 200 && response.status < 300) return std::nullopt;
     return zq_core::client::rest::unsuccessful_status_error(response.status, response.content);
 }

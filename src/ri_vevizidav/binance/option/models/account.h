@@ -1,20 +1,55 @@
 #pragma once
 
-// The options account ("/eapi/v2/account"): the same record as the USD-M futures account (permissions, totals as
-// text, the assets with their wallet and available balances as number or text, optional position entries), read
-// the same way. Its unified form is one BinanceOption balance per asset, in order, without margins.
+// The options margin account ("/eapi/v1/marginAccount"): one entry per asset ("asset"), each with its balance
+// ("marginBalance"), equity, available margin and the initial and maintenance margins its orders and positions hold,
+// numbers or their texts. Read from the exchange's camel-case keys and from the snake-case names; the account's
+// greeks, flags and time are not read. Its unified form is one BinanceOption balance per asset, in order.
 
+#include <string>
 #include <vector>
 
-#include "ri_vevizidav/binance/models/usdm_account.h"
+#include "platform/json/json.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/utils/number_text_field.h"
 
 namespace ri_vevizidav::binance::option::models {
 
-using GetBalanceResult = binance::models::UsdmAccount;
-using AssetData = binance::models::UsdmAsset;
-using PositionData = binance::models::UsdmPosition;
+struct MarginAsset {
+    std::string asset;
+    double margin_balance = 0.0;
+    double equity = 0.0;
+    double available = 0.0;
+    double initial_margin = 0.0;
+    double maint_margin = 0.0;
 
+    friend bool operator==(const MarginAsset&, const MarginAsset&) = default;
+};
+
+struct MarginAccount {
+    std::vector<MarginAsset> asset;
+
+    friend bool operator==(const MarginAccount&, const MarginAccount&) = default;
+};
+
+using GetBalanceResult = MarginAccount;
+
+// Per asset: its balance as the wallet balance, its equity as the margin balance, its available margin as the
+// available balance, and its initial and maintenance margins.
 std::vector<zq_core::domain::UnifiedBalance> to_unified_balance(GetBalanceResult result);
 
 }  // namespace ri_vevizidav::binance::option::models
+
+template <>
+struct platform::json::Describe<ri_vevizidav::binance::option::models::MarginAsset> {
+    using T = ri_vevizidav::binance::option::models::MarginAsset;
+    static constexpr auto description = json::record<T>(
+        "MarginAsset", KN_RECORD_FIELD(asset, "asset"), KN_NUMBER_TEXT_FIELD(margin_balance, "marginBalance"),
+        KN_NUMBER_TEXT_FIELD(equity, "equity"), KN_NUMBER_TEXT_FIELD(available, "available"),
+        KN_NUMBER_TEXT_FIELD(initial_margin, "initialMargin"), KN_NUMBER_TEXT_FIELD(maint_margin, "maintMargin"));
+};
+
+template <>
+struct platform::json::Describe<ri_vevizidav::binance::option::models::MarginAccount> {
+    using T = ri_vevizidav::binance::option::models::MarginAccount;
+    static constexpr auto description = json::record<T>("MarginAccount", KN_RECORD_FIELD(asset, "asset"));
+};

@@ -22,7 +22,7 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     std::optional<std::string> name;
     if (symbol) {
-        auto formed = option_symbol(*symbol, extra_params);
+        auto formed = named_option(*symbol, extra_params, "positions");
         if (!formed) co_return std::unexpected(std::move(formed.error()));
         name = std::move(*formed);
     }
@@ -46,10 +46,10 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(s
                                                                                std::optional<ExtraParams>) const {
     QueryParams params;
     std::string description = "Get wallet balance";
-    auto reply = co_await connection_.request(HttpMethod::Get, "/eapi/v2/account", std::move(params), Signing::Signed,
-                                              "get_account_balance", std::move(description));
+    auto reply = co_await connection_.request(HttpMethod::Get, "/eapi/v1/marginAccount", std::move(params),
+                                              Signing::Signed, "get_account_balance", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    auto account = read_body<models::GetBalanceResult>(*reply, "order", reason_cut);
+    auto account = read_body<models::GetBalanceResult>(*reply, "balance", reason_cut);
     if (!account) co_return std::unexpected(std::move(account.error()));
     co_return models::to_unified_balance(std::move(*account));
 }

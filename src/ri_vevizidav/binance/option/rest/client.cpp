@@ -6,6 +6,7 @@
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
 #include "zq_core/domain/delivery_date.h"
 #include "zq_core/domain/option_name.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/symbol_info.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
@@ -46,6 +47,19 @@ Result<std::string> option_symbol(const CurrencyPair& pair, const std::optional<
         }
     }
     return CurrencyPair(pair.base, date + "-" + strike + "-" + type).to_exchange_symbol(exchange_value);
+}
+
+Result<std::string> named_option(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params,
+                                 std::string_view what) {
+    auto selected = zq_core::domain::option_selection(pair, extra_params, exchange_value);
+    if (!selected) return std::unexpected(std::move(selected.error()));
+    if (*selected == zq_core::domain::OptionSelection::Underlying) {
+        return std::unexpected(zq_core::domain::refused_before_sending(
+            platform::text::debug(exchange_value) + " lists " + std::string(what) +
+            " by option or all at once, not by underlying: name the option (option_delivery_date, option_price, "
+            "option_type) or ask without a pair"));
+    }
+    return option_symbol(pair, extra_params);
 }
 
 Task<Client> Client::create(std::string api_key, std::string api_secret, Environment environment,

@@ -8,8 +8,9 @@
 // An option is named by the pair's base and three extra parameters: "option_delivery_date" (Unix milliseconds of
 // the expiry), "option_price" (the strike as Binance writes it) and "option_type" (c, call, p or put in any letter
 // case), giving BTC-240329-70000-C. The pair's quote takes no part. A missing parameter leaves its part empty
-// (the exchange then lists no such option); a type, date or strike that is given but cannot be one is refused
-// before anything is sent, naming the value.
+// (the option table then holds no such option); a type, date or strike that is given but cannot be one is refused
+// before anything is sent, naming the value. Requests that take an option or a whole underlying send no name of
+// empty parts (zq_core/domain/option_name.h).
 //
 //     auto client = co_await Client::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
 //     request.extra_params = ExtraParams{{"option_delivery_date", "1711699200000"}, {"option_price", "70000"},
@@ -76,6 +77,12 @@ using binance::ClientSettings;
 Result<std::string> option_symbol(const zq_core::domain::CurrencyPair& pair,
                                   const std::optional<ExtraParams>& extra_params);
 
+// The option the pair names, for a request Binance takes by option or for every option, never by underlying (`what`:
+// "open orders", "positions"): a pair that names none is refused before sending, and extras that name one badly too
+// (zq_core/domain/option_name.h).
+Result<std::string> named_option(const zq_core::domain::CurrencyPair& pair,
+                                 const std::optional<ExtraParams>& extra_params, std::string_view what);
+
 class Client : public binance::MarketClient<models::SymbolData>,
                public zq_core::client::rest::NoBatchesNorFundingRate<exchange_value> {
 public:
@@ -102,17 +109,22 @@ public:
         zq_core::domain::OrderRequest request) const;
     Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
         zq_core::domain::CancelOrderRequest request) const;
-    // Binance's {"code":0,"msg":"success"} answer is success.
+    // Of the option the pair names ("/eapi/v1/allOpenOrders"), or of every option of the pair's underlying where it
+    // names none ("/eapi/v1/allOpenOrdersByUnderlying", "underlying" as the listed options of the base name it:
+    // BTCUSDT); extras that name an option badly refuse the call, sending nothing. Binance's {"code":0,"msg":"success"}
+    // answer is success.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
-    // The extras "orderId", "startTime", "endTime" and a checked "limit" (1 to 1000) are passed on.
+    // Of the option the pair names (`named_option`), or of every option without a pair. The extras "orderId",
+    // "startTime", "endTime" and a checked "limit" (1 to 1000) are passed on.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
-    // The exchange's own position records ("/eapi/v1/position"), of one option symbol or of all.
+    // The exchange's own position records ("/eapi/v1/position"), of one option symbol or of all; the unified ones of
+    // the option the pair names (`named_option`), or of every option without a pair.
     Task<std::vector<models::PositionRisk>> position_information(std::optional<std::string> symbol) const;
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
-    // Every asset of the options account; `coins` and `extra_params` are not read.
+    // Every asset of the options margin account ("/eapi/v1/marginAccount"); `coins` and `extra_params` are not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const;
 

@@ -75,6 +75,16 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest&
     return params;
 }
 
+// The underlying of the pair's options as Binance names it ("BTCUSDT"), from the listed options of its base; a base
+// with no option listed is refused before sending.
+Result<std::string> underlying_of(const SymbolTable& symbols, const CurrencyPair& pair) {
+    const std::string prefix = pair.base + "-";
+    for (const auto& [symbol, data] : symbols) {
+        if (symbol.starts_with(prefix) && !data.underlying.empty()) return data.underlying;
+    }
+    return std::unexpected(zq_core::domain::refused_unlisted_pair(pair));
+}
+
 template <class Record>
 Result<UnifiedOrder<Record>> read_unified(const zq_core::client::rest::RestResponse& reply) {
     auto record = read_body<Record>(reply, "order", reason_cut);
@@ -107,12 +117,17 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(CancelOrderRe
 }
 
 Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
-    auto name = option_symbol(symbol, extra_params);
+    auto selected = zq_core::domain::option_selection(symbol, extra_params, exchange_value);
+    if (!selected) co_return std::unexpected(std::move(selected.error()));
+    // The option the pair names, or every option of its underlying.
+    const bool by_underlying = *selected == zq_core::domain::OptionSelection::Underlying;
+    auto name = by_underlying ? underlying_of(symbol_info_, symbol) : option_symbol(symbol, extra_params);
     if (!name) co_return std::unexpected(std::move(name.error()));
-    QueryParams params{{"symbol", std::move(*name)}};
+    QueryParams params{{by_underlying ? "underlying" : "symbol", std::move(*name)}};
+    const std::string_view path = by_underlying ? "/eapi/v1/allOpenOrdersByUnderlying" : "/eapi/v1/allOpenOrders";
     std::string description = "Cancel all order";
-    auto reply = co_await connection_.request(HttpMethod::Delete, "/eapi/v1/allOpenOrders", std::move(params),
-                                              Signing::Signed, "cancel_all_orders", std::move(description));
+    auto reply = co_await connection_.request(HttpMethod::Delete, path, std::move(params), Signing::Signed,
+                                              "cancel_all_orders", std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     co_return option_market.cancel_all_check(*reply, reason_cut);
 }
@@ -121,7 +136,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     QueryParams params;
     if (symbol) {
-        auto name = option_symbol(*symbol, extra_params);
+        auto name = named_option(*symbol, extra_params, "open orders");
         if (!name) co_return std::unexpected(std::move(name.error()));
         params["symbol"] = std::move(*name);
     }

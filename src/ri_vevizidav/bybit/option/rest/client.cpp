@@ -52,6 +52,29 @@ Result<std::optional<std::string>> option_symbol(const std::optional<CurrencyPai
     return std::optional<std::string>(std::move(named->symbol));
 }
 
+// What a list or a cancel-all asks for: the option the pair names ("symbol"), or every option of the pair's base
+// ("baseCoin", as Bybit takes it for options) where it names none (zq_core/domain/option_name.h); the caller's extras
+// beside it. A badly named option refuses the call before anything is sent.
+struct Selection {
+    std::optional<std::string> symbol;
+    std::optional<ExtraParams> extra_params;
+};
+
+Result<Selection> selection(const std::optional<CurrencyPair>& pair, std::optional<ExtraParams> extra_params,
+                            const Client::SymbolTable& listed) {
+    if (!pair) return Selection{std::nullopt, std::move(extra_params)};
+    auto selected = zq_core::domain::option_selection(*pair, extra_params, exchange_value);
+    if (!selected) return std::unexpected(std::move(selected.error()));
+    if (*selected == zq_core::domain::OptionSelection::Underlying) {
+        ExtraParams by_base = extra_params.value_or(ExtraParams{});
+        by_base.try_emplace("baseCoin", pair->base);
+        return Selection{std::nullopt, std::move(by_base)};
+    }
+    auto named = named_option(*pair, extra_params, &listed);
+    if (!named) return std::unexpected(std::move(named.error()));
+    return Selection{std::move(named->symbol), std::move(extra_params)};
+}
+
 }  // namespace
 
 Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
@@ -152,29 +175,24 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
 }
 
 Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
-    if (!models::names_option(extra_params) && !zq_core::domain::option_name_in_quote(symbol, extra_params)) {
-        // No option named: every option of the base. The symbol "BTC---" would name none.
-        ExtraParams by_base = extra_params.value_or(ExtraParams{});
-        by_base.try_emplace("baseCoin", symbol.base);
-        co_return co_await kit::cancel_all_orders(connection_, std::nullopt, by_base);
-    }
-    auto named = named_option(symbol, extra_params, &symbol_info_);
-    if (!named) co_return std::unexpected(std::move(named.error()));
-    co_return co_await kit::cancel_all_orders(connection_, std::move(named->symbol), extra_params);
+    auto selected = selection(symbol, std::move(extra_params), symbol_info_);
+    if (!selected) co_return std::unexpected(std::move(selected.error()));
+    co_return co_await kit::cancel_all_orders(connection_, std::move(selected->symbol), selected->extra_params);
 }
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    auto text = option_symbol(symbol, extra_params, &symbol_info_);
-    if (!text) co_return std::unexpected(std::move(text.error()));
-    co_return co_await kit::get_open_orders(connection_, std::move(*text), extra_params);
+    auto selected = selection(symbol, std::move(extra_params), symbol_info_);
+    if (!selected) co_return std::unexpected(std::move(selected.error()));
+    co_return co_await kit::get_open_orders(connection_, std::move(selected->symbol), selected->extra_params);
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    auto text = option_symbol(symbol, extra_params, &symbol_info_);
-    if (!text) co_return std::unexpected(std::move(text.error()));
-    co_return co_await kit::get_open_positions(connection_, std::move(*text), extra_params, symbols_listing());
+    auto selected = selection(symbol, std::move(extra_params), symbol_info_);
+    if (!selected) co_return std::unexpected(std::move(selected.error()));
+    co_return co_await kit::get_open_positions(connection_, std::move(selected->symbol), selected->extra_params,
+                                               symbols_listing());
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> Client::get_account_balance(

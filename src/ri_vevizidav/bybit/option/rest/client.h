@@ -80,8 +80,9 @@ public:
         zq_core::domain::OrderRequest request) const;
     Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(
         zq_core::domain::CancelOrderRequest request) const;
-    // Extra parameters read: "baseCoin", "settleCoin", "orderFilter" and the option's. Without an option named,
-    // every option of the pair's base ("baseCoin").
+    // Extra parameters read: "baseCoin", "settleCoin", "orderFilter" and the option's. The option the pair names, or
+    // without one named every option of the pair's base ("baseCoin"); open orders and positions alike. Extras that
+    // name an option badly refuse the call, sending nothing (zq_core/domain/option_name.h).
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     // Every page, by "nextPageCursor" (bybit/rest/operations.h); with the extra "cursor", that page alone.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(

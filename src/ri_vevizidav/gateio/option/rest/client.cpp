@@ -20,10 +20,9 @@ Task<models::SymbolInfoList> get_symbol_info(const Connection& connection, std::
 
 namespace {
 
-// Both underlyings' contracts, BTC's first, one request after the other, with their unified form (stored in the
-// cache once every one converted).
-Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection& connection,
-                                                               zq_core::domain::Cache& cache, const std::string& key) {
+// Every underlying's contracts, BTC's first, one request after the other: Gate.io lists option contracts by
+// underlying only.
+Task<models::SymbolInfoList> get_market_contracts(const Connection& connection) {
     models::SymbolInfoList joined;
     for (const std::string_view underlying : market.underlyings) {
         const auto mark = underlying.find('_');
@@ -33,8 +32,16 @@ Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection&
         if (!fetched) co_return std::unexpected(std::move(fetched.error()));
         joined.insert(joined.end(), std::make_move_iterator(fetched->begin()), std::make_move_iterator(fetched->end()));
     }
+    co_return joined;
+}
+
+// Every underlying's contracts with their unified form (stored in the cache once every one converted).
+Task<LoadedInstruments<models::SymbolInfoList>> load_contracts(const Connection& connection,
+                                                               zq_core::domain::Cache& cache, const std::string& key) {
+    auto joined = co_await get_market_contracts(connection);
+    if (!joined) co_return std::unexpected(std::move(joined.error()));
     const auto convert = [](const models::SymbolInfoList& list) { return models::to_unified_symbol_table(list); };
-    co_return zq_core::client::rest::converted_and_stored(cache, key, std::move(joined), convert);
+    co_return zq_core::client::rest::converted_and_stored(cache, key, std::move(*joined), convert);
 }
 
 }  // namespace
@@ -60,6 +67,7 @@ Task<Client> Client::create(std::string api_key, std::string api_secret, zq_core
 
 Task<models::SymbolInfoList> Client::fetch_symbol_info(std::optional<CurrencyPair> underlying,
                                                        std::optional<ExtraParams>) const {
+    if (!underlying) return get_market_contracts(connection_);
     return get_symbol_info(connection_, std::move(underlying));
 }
 

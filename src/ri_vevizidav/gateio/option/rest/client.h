@@ -49,8 +49,9 @@ namespace models = gateio::models::option;
 inline constexpr const OptionMarket& market = option_market;
 inline constexpr std::string_view log_target = market.log_target;
 
-// The contracts of one underlying ("underlying=BTC_USDT"), or of every underlying without one; "Unable to parse
-// order: <reader's error in its debug form>" for an answer that is not a contract list.
+// The contracts of one underlying ("underlying=BTC_USDT"; without one, the request Gate.io refuses: it lists
+// option contracts by underlying only); "Unable to parse order: <reader's error in its debug form>" for an answer
+// that is not a contract list.
 Task<models::SymbolInfoList> get_symbol_info(const Connection& connection,
                                              std::optional<zq_core::domain::CurrencyPair> underlying);
 
@@ -71,7 +72,8 @@ public:
     static constexpr zq_core::domain::Exchange exchange() { return market.exchange; }
     std::uint64_t user_id() const { return user_id_; }
 
-    // The contracts of one underlying, or of all, fetched again.
+    // The contracts of one underlying, or without one of every underlying the client loads (BTC_USDT, then
+    // ETH_USDT: one request each), fetched again.
     Task<models::SymbolInfoList> fetch_symbol_info(std::optional<zq_core::domain::CurrencyPair> underlying = {},
                                                    std::optional<ExtraParams> extra_params = {}) const;
 
@@ -87,7 +89,7 @@ public:
         zq_core::domain::CancelOrderRequest request) const;
     // DELETE "/api/v4/options/orders" with, in the signed query, the contract the pair and the extras name (or
     // "underlying" = the pair when none of the three contract extras is given; any given one that does not read or
-    // lacks its partners refuses the call, sending nothing: models/option_symbol.h) and the extras "side" and
+    // lacks its partners refuses the call, sending nothing: zq_core/domain/option_name.h) and the extras "side" and
     // "underlying"; the answer must be the list of the orders cancelled.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     // GET "/api/v4/options/orders?status=open" of the contract (or the underlying, as for cancel_all_orders), with

@@ -8,6 +8,7 @@
 #include "ri_vevizidav/gateio/option/rest/client.h"
 #include "ri_vevizidav/gateio/rest/operations.h"
 #include "ri_vevizidav/gateio/rest/order_body.h"
+#include "zq_core/domain/option_name.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -41,14 +42,16 @@ Result<std::int64_t> checked_count(const models::SymbolInfoResult& contract, Ord
 // The selection of an order list: the contract the pair and the extras name, or the pair's underlying when the
 // extras name no part of a contract; extras that name a contract badly refuse the call.
 Result<QueryParams> selection(const CurrencyPair& pair, const std::optional<ExtraParams>& extra_params) {
-    auto contract = models::selected_contract(pair, extra_params);
-    if (!contract) return std::unexpected(std::move(contract.error()));
+    auto selected = zq_core::domain::option_selection(pair, extra_params, market.exchange);
+    if (!selected) return std::unexpected(std::move(selected.error()));
     QueryParams params;
-    if (*contract) {
-        params.emplace("contract", std::move(**contract));
-    } else {
+    if (*selected == zq_core::domain::OptionSelection::Underlying) {
         params.emplace("underlying", pair.base + "_" + pair.quote);
+        return params;
     }
+    auto contract = models::option_contract_name(pair, extra_params);
+    if (!contract) return std::unexpected(std::move(contract.error()));
+    params.emplace("contract", std::move(*contract));
     return params;
 }
 

@@ -11,7 +11,8 @@
 //         placeholder "0": Gate.io reads the account from the signature), then the topic's "contract" ("!all" when
 //         it has none) on the channels that take contracts; empty on a spot channel
 //     {"channel":"futures.positions","event":"unsubscribe","time":<seconds>}
-//     {"channel":"futures.ping","time":<milliseconds>}     the heartbeat, also the first frame of every connection
+//     {"channel":"futures.ping","time":<milliseconds>}     the heartbeat, also the first frame of every connection;
+//     {"channel":"options.ping","time":<seconds>}          on the options stream, as Gate.io documents it there
 //
 // JSON is compact, with the keys of every object in byte order. The clock is read once per message, so its "time"
 // and its signed text agree. The secret becomes a prepared HMAC key when the builder is made and is not kept; what

@@ -13,7 +13,7 @@ using zq_core::domain::UnifiedOrder;
 namespace {
 
 // Gmex's order id in a placement answer: "data" when it is a non-empty text or an integer. Any other "data" (null,
-// "", an object: a refusal answered 200) says nothing about the order, which may have been placed.
+// "", an object) in an answer that refuses nothing says nothing about the order, which may have been placed.
 Result<std::string> placed_order_id(const platform::json::Value& data) {
     if (const auto* text = data.if_string(); text != nullptr && !text->empty()) return *text;
     if (const auto* number = data.if_number(); number != nullptr && !number->is_f64()) {
@@ -75,13 +75,9 @@ Task<UnifiedOrder<models::CancelOrderResult>> Client::cancel_order(zq_core::doma
         reply = co_await connection_.post(path, std::move(by_client_id), "cancel_order", std::move(description));
     }
     if (!reply) co_return std::unexpected(std::move(reply.error()));
+    // Gmex's refusal answered 2xx is the error hook's (error_handler.h): an answer read here says it was done.
     auto answer = read_body<models::CancelOrderResult>(*reply, "order");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    // "data" is null either way: a code other than 0 is Gmex's refusal, never a cancelled order.
-    if (answer->code != 0) {
-        co_return std::unexpected(zq_core::domain::to_general_error(
-            refusal(static_cast<std::int64_t>(answer->code), std::move(answer->message))));
-    }
     UnifiedOrder<models::CancelOrderResult> order;
     order.exchange_order_id = zq_core::domain::ExchangeOrderId(request.order_id.to_string());
     order.exchange = market.exchange;

@@ -78,9 +78,10 @@ public:
     Task<zq_core::domain::UnifiedOrder<models::ReplaceOrderResult>> replace_order(
         zq_core::domain::ReplaceOrderRequest request) const;
 
-    // One page of pending option orders (of the option the pair and extra parameters name, when a pair is given);
-    // paging ("after", "before", "limit" 1 to 100) stays with the caller. Extra parameters read: "uly",
-    // "instFamily", "ordType", "state", "after", "before", "limit". Quantities in contracts, as OKX gives them.
+    // The pending option orders: of the option the pair and extra parameters name, of the pair's family ("instFamily"
+    // BTC-USD) when they name none (extras that name one badly refuse the call, sending nothing:
+    // zq_core/domain/option_name.h), or of every option without a pair. Extra parameters read: "uly", "instFamily",
+    // "ordType", "state", "after", "before", "limit". Quantities in the underlying, as orders are placed.
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 

@@ -2,6 +2,7 @@
 // operations under the option policy.
 
 #include "ri_vevizidav/okx/option/rest/client.h"
+#include "zq_core/domain/option_name.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::okx::option::rest {
@@ -26,6 +27,18 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    if (symbol) {
+        // A pair that names no option asks for its underlying's family ("instFamily" BTC-USD), never an instrument
+        // id of empty parts.
+        auto selected = zq_core::domain::option_selection(*symbol, extra_params, exchange_value);
+        if (!selected) co_return std::unexpected(std::move(selected.error()));
+        if (*selected == zq_core::domain::OptionSelection::Underlying) {
+            ExtraParams by_family = extra_params.value_or(ExtraParams{});
+            by_family.try_emplace("instFamily", symbol->base + "-" + symbol->quote);
+            extra_params = std::move(by_family);
+            symbol.reset();
+        }
+    }
     // In the unit the option's orders are placed in: OKX's contracts times contract value and multiplier; an option
     // listed since the client was built asks the list again once.
     const OpenOrderQuery query{.inst_type = "OPTION", .contract_sizes = &symbol_info_, .listings = this};

@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace option_client_test {
@@ -235,15 +236,59 @@ TEST_F(BinanceOptionClientTest, CancelOpenOrdersPositionsAndBalance) {
     ASSERT_TRUE(run([&] { return client->get_open_positions(CurrencyPair("BTC", "240329-70000-C"), std::nullopt); }));
     EXPECT_EQ(query_map(binance.requests("/eapi/v1/position").back())["symbol"], "BTC-240329-70000-C");
 
+    // The documented options account ("/eapi/v1/marginAccount"): one balance per asset.
     platform::log::ScopedCapture capture;
     auto balances = run([&] { return client->get_account_balance(std::vector<std::string>{"BTC"}, std::nullopt); });
-    ASSERT_TRUE(balances && balances->size() == 2) << balances.error().message();
-    EXPECT_EQ(query_map(binance.requests("/eapi/v2/account").back()).size(), 2u);  // timestamp, signature
+    ASSERT_TRUE(balances && balances->size() == 1) << balances.error().message();
+    EXPECT_EQ(balances->front().coin, "USDT");
+    EXPECT_EQ(balances->front().margin_balance, 10094.44662);
+    EXPECT_EQ(query_map(binance.requests("/eapi/v1/marginAccount").back()).size(), 2u);  // timestamp, signature
     EXPECT_EQ(capture.sink().count({.level = platform::log::Level::Info,
                                     .target = std::string(log_target),
                                     .contains = "Raw response from [get_account_balance]: "}),
               1u);
     EXPECT_EQ(binance.refused_requests(), 0u);
+}
+
+// A pair that names no option: cancel-all asks for its underlying as the listed options name it, open orders and
+// positions, which Binance takes by option or all at once, are refused before sending; extras that name an option
+// badly refuse all three. No request ever names an option of empty parts.
+TEST_F(BinanceOptionClientTest, APairAloneAsksForItsUnderlyingOrIsRefused) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    const CurrencyPair btc("BTC", "USDT");
+    const auto sent = [&] { return binance.requests().size(); };
+    const std::size_t before = sent();
+    ASSERT_TRUE(run([&] { return client->cancel_all_orders(btc, ExtraParams{{"recvWindow", "1"}}); }));
+    const auto by_underlying = binance.requests("/eapi/v1/allOpenOrdersByUnderlying");
+    ASSERT_EQ(by_underlying.size(), 1u);
+    EXPECT_EQ(by_underlying[0].method, "DELETE");
+    EXPECT_EQ(query_map(by_underlying[0])["underlying"], "BTCUSDT");
+    EXPECT_EQ(query_map(by_underlying[0]).count("symbol"), 0u);
+
+    const std::string refusal =
+        " by option or all at once, not by underlying: name the option (option_delivery_date, "
+        "option_price, option_type) or ask without a pair";
+    auto open = run([&] { return client->get_open_orders(btc, std::nullopt); });
+    ASSERT_FALSE(open);
+    EXPECT_EQ(open.error().message(), "BinanceOption lists open orders" + refusal);
+    EXPECT_TRUE(is_refused_before_sending(open.error()));
+    auto positions = run([&] { return client->get_open_positions(btc, std::nullopt); });
+    ASSERT_FALSE(positions);
+    EXPECT_EQ(positions.error().message(), "BinanceOption lists positions" + refusal);
+    // A base with no option listed has no underlying to ask for.
+    auto unlisted = run([&] { return client->cancel_all_orders(CurrencyPair("DOGE", "USDT"), std::nullopt); });
+    ASSERT_FALSE(unlisted);
+    EXPECT_TRUE(unlisted.error().message().starts_with("This currency pair is invalid: "))
+        << unlisted.error().message();
+    // Extras that name an option badly widen to nothing.
+    const ExtraParams no_type{{"option_delivery_date", std::string(expiry_2024_03_29)}, {"option_price", "70000"}};
+    const std::string missing =
+        "Missing option_type: option_delivery_date, option_price and option_type name an option together";
+    EXPECT_EQ(run([&] { return client->cancel_all_orders(btc, no_type); }).error().message(), missing);
+    EXPECT_EQ(run([&] { return client->get_open_orders(btc, no_type); }).error().message(), missing);
+    EXPECT_EQ(run([&] { return client->get_open_positions(btc, no_type); }).error().message(), missing);
+    EXPECT_EQ(sent(), before + 1);
 }
 
 // A position of an option listed since the client was built: the exchange information is asked again once and the

@@ -11,6 +11,7 @@
 #include "ri_vevizidav/binance/option/models/symbol_rules.h"
 #include "ri_vevizidav/binance/option/rest/client.h"
 #include "support/fixtures.h"
+#include "support/json_edit.h"
 #include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/unified_order.h"
 
@@ -294,19 +295,30 @@ TEST(BinanceOptionModels, OrderAnswersReadAsBinanceDocumentsThem) {
     }
 }
 
-TEST(BinanceOptionModels, AccountGivesOneBalancePerAsset) {
-    KN_LOAD_FIXTURE(text, "binance/options/account/account-v2.response.json");
+// The documented options margin account: each asset's balance, equity, available margin and margins.
+TEST(BinanceOptionModels, MarginAccountGivesOneBalancePerAsset) {
+    KN_LOAD_FIXTURE(text, "binance/options/account/margin-account.response.json");
     auto account = json::from_str<option_models::GetBalanceResult>(*text);
     ASSERT_TRUE(account) << platform::text::display(account.error());
-    EXPECT_FALSE(account->positions);
     const auto balances = option_models::to_unified_balance(std::move(*account));
-    ASSERT_EQ(balances.size(), 2u);
-    EXPECT_EQ(balances[0].coin, "USDT");
-    EXPECT_EQ(balances[0].wallet_balance, 10099.448);
-    EXPECT_EQ(balances[0].available_balance, 8725.92524);  // sent as a number
-    EXPECT_FALSE(balances[0].initial_margin);
-    EXPECT_EQ(balances[1].coin, "BTC");
-    EXPECT_EQ(balances[1].exchange, exchanges::BinanceOption);
+    ASSERT_EQ(balances.size(), 1u);
+    const UnifiedBalance& usdt = balances[0];
+    EXPECT_EQ(usdt.exchange, exchanges::BinanceOption);
+    EXPECT_EQ(usdt.coin, "USDT");
+    EXPECT_EQ(usdt.wallet_balance, 10099.448);      // "marginBalance"
+    EXPECT_EQ(usdt.available_balance, 8725.92524);  // "available"
+    EXPECT_EQ(usdt.margin_balance, 10094.44662);    // "equity"
+    EXPECT_EQ(usdt.initial_margin, 1084.52138);
+    EXPECT_EQ(usdt.maintenance_margin, 151.00138);
+    // A figure the documented answer gives is required; a number reads as its text does.
+    const auto read = [](std::string_view body) { return json::from_str<option_models::GetBalanceResult>(body); };
+    const auto missing = read(support::without_member(*text, {"asset", "0", "equity"}));
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().message().find("missing field `equity`"), std::string::npos);
+    const auto numbers = read(R"({"asset":[{"asset":"BTC","marginBalance":1.5,"equity":1.5,"available":1,)"
+                              R"("initialMargin":0,"maintMargin":0}]})");
+    ASSERT_TRUE(numbers) << numbers.error().display();
+    EXPECT_EQ(option_models::to_unified_balance(std::move(*numbers))[0].wallet_balance, 1.5);
 }
 
 }  // namespace

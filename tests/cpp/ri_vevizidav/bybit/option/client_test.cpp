@@ -236,6 +236,34 @@ TEST_F(OptionClientTest, OpenOrdersPageUntilAShortPage) {
     EXPECT_EQ(bybit.requests("/v5/order/realtime").size(), 2u);
 }
 
+// A pair that names no option asks for every option of its base ("baseCoin", as Bybit takes it for options), open
+// orders and positions as cancel-all: never a symbol of empty parts; extras that name an option badly send nothing.
+TEST_F(OptionClientTest, APairAloneAsksForItsBaseCoin) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    bybit.add_open_orders("BTC-30DEC22-20000-C", 2, "option");
+    auto orders = run([&] { return client->get_open_orders(CurrencyPair("BTC", "USDT"), std::nullopt); });
+    ASSERT_TRUE(orders) << orders.error().message();
+    EXPECT_EQ(orders->size(), 2u);
+    EXPECT_EQ(bybit.requests("/v5/order/realtime").back().target, "/v5/order/realtime?baseCoin=BTC&category=option");
+    bybit.set_result("/v5/position/list", R"({"category":"option","nextPageCursor":"","list":[]})");
+    auto positions = run([&] { return client->get_open_positions(CurrencyPair("BTC", "USDT"), std::nullopt); });
+    ASSERT_TRUE(positions) << positions.error().message();
+    EXPECT_EQ(bybit.requests("/v5/position/list").back().target, "/v5/position/list?baseCoin=BTC&category=option");
+
+    const auto sent = bybit.requests().size();
+    const ExtraParams no_strike{{"option_delivery_date", dec30}, {"option_type", "C"}};
+    const std::string missing =
+        "Missing option_price: option_delivery_date, option_price and option_type name an option together";
+    EXPECT_EQ(run([&] { return client->get_open_orders(CurrencyPair("BTC", "USDT"), no_strike); }).error().message(),
+              missing);
+    EXPECT_EQ(run([&] { return client->get_open_positions(CurrencyPair("BTC", "USDT"), no_strike); }).error().message(),
+              missing);
+    EXPECT_EQ(run([&] { return client->cancel_all_orders(CurrencyPair("BTC", "USDT"), no_strike); }).error().message(),
+              missing);
+    EXPECT_EQ(bybit.requests().size(), sent);
+}
+
 TEST_F(OptionClientTest, CancellationNamesTheOptionOrItsBase) {
     auto client = build();
     ASSERT_TRUE(client);

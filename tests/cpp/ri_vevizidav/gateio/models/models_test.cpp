@@ -260,11 +260,12 @@ TEST(GateIoBalances, CrossMarginBalancesHoldEachCurrencysOwnFigures) {
     const auto account = json::from_str<MarginAccountBalanceResultResponse>(*text);
     ASSERT_TRUE(account) << account.error().display();
     EXPECT_EQ(account->total_value, 230.94621713);  // "total"
-    const auto balances = to_unified_balance(*account);
+    // Tagged with the market that read it (the USDT-settled futures here).
+    const auto balances = to_unified_balance(*account, exchanges::GateIoLinear);
     ASSERT_EQ(balances.size(), 3u);
     const std::map<std::string, double> equity = {{"ETH", 1016.1}, {"POINT", 12016.1}, {"USDT", 16.1}};
     for (const auto& b : balances) {
-        EXPECT_EQ(b.exchange, exchanges::GateIoSpot);
+        EXPECT_EQ(b.exchange, exchanges::GateIoLinear);
         EXPECT_EQ(b.margin_balance, equity.at(b.coin)) << b.coin;
         EXPECT_FALSE(b.initial_margin) << b.coin;
         EXPECT_FALSE(b.maintenance_margin) << b.coin;
@@ -274,7 +275,7 @@ TEST(GateIoBalances, CrossMarginBalancesHoldEachCurrencysOwnFigures) {
         R"({"balances":{"USDT":{"available":"10","freeze":2.5,"borrowed":"0"}},"total":"1,234.5"})");
     ASSERT_TRUE(made) << made.error().display();
     EXPECT_EQ(made->total_value, 1234.5);
-    const auto usdt = to_unified_balance(*made);
+    const auto usdt = to_unified_balance(*made, exchanges::GateIoLinear);
     ASSERT_EQ(usdt.size(), 1u);
     EXPECT_EQ(usdt[0].coin, "USDT");
     EXPECT_EQ(usdt[0].wallet_balance, 12.5);

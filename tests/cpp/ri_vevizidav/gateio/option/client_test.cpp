@@ -238,9 +238,9 @@ TEST_F(GateIoOptionClient, OnlyNoContractExtrasSelectTheWholeUnderlying) {
         {"an empty strike", with({{"option_price", ""}}), false, R"(Invalid option_price: "")"},
         {"a strike that is no number", with({{"option_price", "6500O"}}), false, R"(Invalid option_price: "6500O")"},
         {"no type", with({}, {"option_type"}), false,
-         "Missing option_type: option_delivery_date, option_price and option_type name a contract together"},
+         "Missing option_type: option_delivery_date, option_price and option_type name an option together"},
         {"a type alone", ExtraParams{{"option_type", "put"}}, false,
-         "Missing option_delivery_date: option_delivery_date, option_price and option_type name a contract "
+         "Missing option_delivery_date: option_delivery_date, option_price and option_type name an option "
          "together"},
     };
     for (const Row& row : rows) {

@@ -266,14 +266,14 @@ TEST_F(GmexClientTest, FailedAnswersAreErrors) {
     EXPECT_EQ(exchange_error(late.error())->kind(), ExchangeErrorKind::Timeout);
 }
 
-// Each documented answer without a member its operation reports, or replaced by a refusal answered 200: a
-// ParsingError naming it.
+// Each documented answer without a member its operation reports: a ParsingError naming it (a refusal answered 200 is
+// Gmex's refusal, not an answer that does not read: client/answer_refusals_test.cpp).
 TEST_F(GmexClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
     KN_LOAD_FIXTURE(markets, "gmex/market-list.response.json");
     KN_LOAD_FIXTURE(placed, "gmex/store-entrust.response.json");
     KN_LOAD_FIXTURE(listed, "gmex/current-entrust.response.json");
     KN_LOAD_FIXTURE(cancelled, "gmex/cancel-entrust.response.json");
-    const std::string refusal = R"({"code":10001,"message":"invalid api-key"})";
+    const std::string no_data = R"({"code":0,"message":"success"})";
     const auto without = [](const std::string& text, std::initializer_list<std::string_view> path) {
         return support::without_member(text, path);
     };
@@ -288,7 +288,7 @@ TEST_F(GmexClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
         std::string error;  // what the message names
     };
     const Case cases[] = {
-        {Call::Build, refusal, "missing field `data`"},
+        {Call::Build, no_data, "missing field `data`"},
         {Call::Build, without(*markets, {"data", "0", "marketInfoList"}), "missing field `marketInfoList`"},
         {Call::Build, without_market("pair_name"), "missing field `pair_name`"},
         {Call::Build, without_market("qty_decimals"), "missing field `qty_decimals`"},
@@ -296,12 +296,12 @@ TEST_F(GmexClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors) {
         {Call::Build, without_market("min_qty"), "missing field `min_qty`"},
         {Call::Build, without_market("tickSize"), "missing field `tickSize`"},
         {Call::Build, without_market("lastPrice"), "missing field `lastPrice`"},
-        {Call::Place, refusal, "missing field `data`"},
+        {Call::Place, no_data, "missing field `data`"},
         {Call::Place, support::with_member(*placed, {"data"}, "null"), "no order id in field `data`"},
         {Call::Place, support::with_member(*placed, {"data"}, R"("")"), "no order id in field `data`"},
-        {Call::Cancel, refusal, "missing field `data`"},
+        {Call::Cancel, no_data, "missing field `data`"},
         {Call::Cancel, without(*cancelled, {"code"}), "missing field `code`"},
-        {Call::OpenOrders, refusal, "missing field `data`"},
+        {Call::OpenOrders, no_data, "missing field `data`"},
         {Call::OpenOrders, without(*listed, {"data", "data"}), "missing field `data`"},
         {Call::OpenOrders, without_order("id"), "missing field `id`"},
         {Call::OpenOrders, without_order("entrust_type"), "missing field `entrust_type`"},

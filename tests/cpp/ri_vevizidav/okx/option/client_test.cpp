@@ -194,6 +194,51 @@ TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
     EXPECT_FALSE(capture.sink().logged({.contains = "planted"}));
 }
 
+// A limit order is bounded by the option's maximum limit size ("maxLmtSz" 10000 contracts: 100 BTC), a market order by
+// its maximum market size ("maxMktSz" 5000: 50 BTC); the trading rules' largest quantity is the limit order's.
+TEST_F(OkxOptionClientTest, LimitOrdersAreBoundedByTheLimitSizeMarketOrdersByTheMarketSize) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    auto rules = client->find_symbol_info(CurrencyPair("BTC", "USD"), call_params());
+    ASSERT_TRUE(rules) << rules.error().message();
+    EXPECT_DOUBLE_EQ(rules->at("BTC-USD-240628-60000-C").max_qty, 100);
+
+    auto placed = run([&] { return client->place_order(limit_buy(60, "opt-60")); });
+    ASSERT_TRUE(placed) << placed.error().message();
+    const auto sent = okx.requests("/api/v5/trade/order");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].body.find(R"("sz":"6000")"), std::string::npos) << sent[0].body;
+
+    OrderRequest market = limit_buy(60, "opt-m60");
+    market.order_type = OrderType::market();
+    auto refused = run([&] { return client->place_order(market); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "The quantity is invalid: 60, quantity must be within: 0.01, and: 50");
+    EXPECT_EQ(run([&] { return client->place_order(limit_buy(100.01, "opt-big")); }).error().message(),
+              "The quantity is invalid: 100.01, quantity must be within: 0.01, and: 100");
+    EXPECT_EQ(okx.requests("/api/v5/trade/order").size(), 1u);
+}
+
+// Open orders by a pair that names no option ask for its family ("instFamily"), never an instrument id of empty parts;
+// extras that name an option badly are refused before sending.
+TEST_F(OkxOptionClientTest, OpenOrdersOfAPairAloneAskForItsFamily) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(run([&] { return client->place_order(limit_buy(0.03)); }));
+    auto open = run([&] { return client->get_open_orders(CurrencyPair("BTC", "USD"), std::nullopt); });
+    ASSERT_TRUE(open) << open.error().message();
+    ASSERT_EQ(open->size(), 1u);
+    EXPECT_EQ((*open)[0].symbol, "BTC-USD-240628-60000-C");
+    const auto asked = okx.requests("/api/v5/trade/orders-pending");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].target, "/api/v5/trade/orders-pending?instFamily=BTC-USD&instType=OPTION");
+    ExtraParams type_alone{{"option_type", "call"}};
+    EXPECT_EQ(run([&] { return client->get_open_orders(CurrencyPair("BTC", "USD"), type_alone); }).error().message(),
+              "Missing option_delivery_date: option_delivery_date, option_price and option_type name an option "
+              "together");
+    EXPECT_EQ(okx.requests("/api/v5/trade/orders-pending").size(), 1u);
+}
+
 TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
     auto client = build();
     ASSERT_TRUE(client);
@@ -293,7 +338,7 @@ TEST_F(OkxOptionClientTest, RefusedRequestsSendNothing) {
     EXPECT_EQ(run([&] { return client->get_open_orders(CurrencyPair("BTC", "USD"), bad_date.extra_params); })
                   .error()
                   .message(),
-              "Invalid delivery date timestamp: 28/06/2024");
+              R"(Invalid option_delivery_date: "28/06/2024")");
     EXPECT_EQ(run([&] {
                   return client->get_open_orders(std::nullopt, ExtraParams{{"limit", "101"}});
               })

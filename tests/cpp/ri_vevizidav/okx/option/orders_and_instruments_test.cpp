@@ -102,8 +102,10 @@ TEST(OkxOptionOrders, QuantitiesInTheUnderlyingGoOutAsWholeLotsOfContracts) {
         {1.05, 0.1, 2, "5.25"},
         {0.057, 1, 0.01, "The quantity is invalid: 0.057, it must be a whole multiple of the option's lot, 0.01"},
         {0.005, 1, 0.01, "The quantity is invalid: 0.005, it must be a whole multiple of the option's lot, 0.01"},
-        {0.0, 1, 0.01, "The quantity is invalid: 0, quantity must be within: 0.01, and: 50"},
-        {60, 1, 0.01, "The quantity is invalid: 60, quantity must be within: 0.01, and: 50"},  // above 5000
+        {0.0, 1, 0.01, "The quantity is invalid: 0, quantity must be within: 0.01, and: 100"},
+        // An amended order is a limit order: bounded by the maximum limit size (10000 contracts), not the market's.
+        {60, 1, 0.01, "6000"},
+        {100.01, 1, 0.01, "The quantity is invalid: 100.01, quantity must be within: 0.01, and: 100"},
         {std::numeric_limits<double>::quiet_NaN(), 1, 0.01, "The quantity is invalid: NaN"},
     };
     for (const auto& c : cases) {
@@ -155,6 +157,23 @@ TEST(OkxOptionOrders, QuantitiesInTheUnderlyingGoOutAsWholeLotsOfContracts) {
               }),
               R"({"instId":"BTC-USD-240628-60000-C","ordType":"post_only","px":"30","reduceOnly":true,"side":"buy",)"
               R"("sz":"2","tdMode":"cross"})");
+    // A limit order is bounded by the maximum limit size (10000 contracts), a market order by the maximum market size
+    // (5000).
+    EXPECT_EQ(entry([](OrderRequest& r) {
+                  r.order_type = OrderType::limit();
+                  r.quantity = 60;
+              }),
+              R"({"instId":"BTC-USD-240628-60000-C","ordType":"limit","px":"30","side":"buy","sz":"6000",)"
+              R"("tdMode":"cross"})");
+    EXPECT_EQ(entry([](OrderRequest& r) {
+                  r.order_type = OrderType::limit();
+                  r.quantity = 100.01;
+              }),
+              "The quantity is invalid: 100.01, quantity must be within: 0.01, and: 100");
+    EXPECT_EQ(entry([](OrderRequest& r) { r.quantity = 50; }),
+              R"({"instId":"BTC-USD-240628-60000-C","ordType":"market","side":"buy","sz":"5000","tdMode":"cross"})");
+    EXPECT_EQ(entry([](OrderRequest& r) { r.quantity = 60; }),
+              "The quantity is invalid: 60, quantity must be within: 0.01, and: 50");
     EXPECT_EQ(entry([](OrderRequest& r) { r.extra_params = option_params("x"); }),
               "This currency pair is invalid: CurrencyPair { base: \"BTC\", quote: \"USD\" }");
     EXPECT_EQ(entry([](OrderRequest& r) { r.extra_params = option_params("c", "soon"); }),
@@ -196,7 +215,7 @@ TEST(OkxOptionModels, InstrumentsAsUnifiedTradingRules) {
     EXPECT_EQ(call.quantity_precision, 2);  // the multiplier's decimals
     EXPECT_EQ(call.price_precision, 4);
     EXPECT_DOUBLE_EQ(call.min_qty, 0.01);
-    EXPECT_DOUBLE_EQ(call.max_qty, 50);
+    EXPECT_DOUBLE_EQ(call.max_qty, 100);  // the largest limit order ("maxLmtSz" 10000 contracts)
     // The sizes bound the quantity; OKX bounds no option order's value.
     EXPECT_EQ(call.max_amount, std::numeric_limits<double>::max());
     EXPECT_EQ(call.min_amount, 0);
@@ -234,7 +253,7 @@ TEST(OkxOptionModels, InstrumentsAsUnifiedTradingRules) {
             info.symbol.to_symbol('/') + " " + (info.option_info->option_type == OptionType::Call ? "Call" : "Put"),
             c.expected);
         EXPECT_EQ(info.min_qty, 1);
-        EXPECT_EQ(info.max_qty, 1500);
+        EXPECT_EQ(info.max_qty, 5000);
         EXPECT_EQ(info.quanto_multiplier, 0.5);
         EXPECT_EQ(info.quantity_precision, 1);
         EXPECT_EQ(info.price_precision, 2);

@@ -129,11 +129,14 @@ TEST(GateIoMessageBuilder, WritesChannelsPayloadsAndTimesByTheMarketsRules) {
         EXPECT_EQ(b.build_unsubscribe_message(c.entry).payload,
                   R"({"channel":")" + c.channel + R"(","event":"unsubscribe","time":1700000000})");
     }
-    // The heartbeat counts milliseconds, on every market, and opens every connection.
+    // The heartbeat opens every connection: the futures' counts milliseconds, the options' ("options.ping") seconds.
     const auto b = builder(gate::linear_private, "s", millis);
     EXPECT_EQ(b.build_ping_message(), Message::text(R"({"channel":"futures.ping","time":1700000000987})"));
     EXPECT_EQ(b.build_auth_message(), b.build_ping_message());
-    EXPECT_EQ(builder(gate::option_private, "s", millis).build_ping_message(), b.build_ping_message());
+    EXPECT_EQ(builder(gate::inverse_private, "s", millis).build_ping_message(), b.build_ping_message());
+    const auto options = builder(gate::option_private, "s", millis);
+    EXPECT_EQ(options.build_ping_message(), Message::text(R"({"channel":"options.ping","time":1700000000})"));
+    EXPECT_EQ(options.build_auth_message(), options.build_ping_message());
     // An empty secret signs too.
     const auto empty = json::from_str<json::Value>(
         builder(gate::linear_private, "", millis).build_subscribe_message(all_positions).payload);
