@@ -417,7 +417,8 @@ class _RunSignals:
     container without an init, for which the kernel drops a signal left to its default action). A second SIGTERM
     raises SystemExit(143) where the main thread stands (a handler that does not let go), as a second Ctrl-C raises
     KeyboardInterrupt, and ends the runs' winding down at once; so does a SIGTERM while a call of the module waits
-    outside any run (`Runtime.connect`, a `Trader`'s). A SIGINT is first told to the runs (so that a cancelled run
+    outside any run (`Runtime.connect`, a `Trader`'s). Either also sets the exit's deadline (exit_deadline.h): a
+    process a blocked write keeps alive 5 s later ends with status 143 then. A SIGINT is first told to the runs (so that a cancelled run
     knows Ctrl-C cancelled it), then handled by the handler in place, which asyncio.run's cancels the running task
     with; a second one raises KeyboardInterrupt, which is raised between two steps of the loop when it came inside
     the loop's machinery. A handler installed meanwhile (the strategy's) is kept: only the ones put in place here are
@@ -437,6 +438,7 @@ class _RunSignals:
         if name == "SIGINT":
             self.sigints += 1
         elif self.terminating or (not self.starts and self.waits):
+            _arm_exit_deadline()  # noqa: F821 (installed by the module): a write that blocks for good ends too
             for on_signal in list(self.runs):
                 on_signal(name)
             _exit_where_it_stands(frame)

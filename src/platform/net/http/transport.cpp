@@ -72,8 +72,15 @@ std::shared_ptr<Transport> Transport::start() {
     transport->multi_ = curl_multi_init();
     // A client may be dropped on a pool thread, which must never wait for the transport's last steps (closing
     // its connections, a DNS lookup in progress): the thread ends by itself and is joined later.
-    if (transport->multi_ != nullptr && !start_transport_thread(transport)) {
+    // A multi whose thread did not start (the interpreter exiting, or no thread to be had: that failure is thrown
+    // on) is closed here, its connections and wake-up descriptors with it: no thread ever will.
+    try {
+        if (transport->multi_ != nullptr && !start_transport_thread(transport)) {
+            curl_multi_cleanup(std::exchange(transport->multi_, nullptr));
+        }
+    } catch (...) {
         curl_multi_cleanup(std::exchange(transport->multi_, nullptr));
+        throw;
     }
     return transport;
 }
