@@ -1,6 +1,6 @@
 """A `Runtime.connect` that raises has closed what it opened before it raises, whatever the garbage collector does: in a
-child process, after a good run, the descriptors after 20 failed connects (an unknown symbol, an exchange host that
-refuses connections, a limit on threads) are those the good run left."""
+child process, after a good run, the descriptors after failed connects (an unknown symbol, an exchange host that
+refuses connections, a limit on threads or on descriptors) are those the good run left; a limit met is named."""
 
 import json
 import os
@@ -17,7 +17,7 @@ SCRIPT = textwrap.dedent("""
     sys.path.insert(0, E2E_DIR)
     from e2e_support import Quiet
     UTC = dt.timezone.utc
-    kind = sys.argv[1]
+    kind, room = sys.argv[1], int(sys.argv[2])
 
     def config(exchange=m.Exchange.BybitLinear, topic="candles-1m-BTC/USDT-bybit_linear"):
         return m.RuntimeConfig(m.RuntimeMode.Backtest, exchange, [], [topic], False, 1,
@@ -55,12 +55,18 @@ SCRIPT = textwrap.dedent("""
                 current = int(file.read())
             with open(group + "/pids.max", "w") as file:
                 file.write(str(current))
+        import resource
+        limits = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if kind == "descriptor limit":
+            free = [number for number in range(4096) if not os.path.exists(f"/proc/self/fd/{number}")]
+            resource.setrlimit(resource.RLIMIT_NOFILE, (free[room], limits[1]))  # `room` descriptors left
         error = None
-        for _ in range(20):
+        for _ in range(3 if kind == "descriptor limit" else 20):  # each takes 2 s there
             try:
                 await runtime.Runtime.connect(failing, Quiet())
             except Exception as raised:
                 error = f"{type(raised).__name__}: {raised}"
+        resource.setrlimit(resource.RLIMIT_NOFILE, limits)
         print(json.dumps({"good": after_good, "failed": descriptors(), "error": error}), flush=True)
     asyncio.run(main())
     """).replace("E2E_DIR", repr(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e")))
@@ -87,8 +93,9 @@ def closed_port():
         return probe.getsockname()[1]  # nothing listens there once it is closed
 
 
-@pytest.mark.parametrize("kind", ["unknown symbol", "refused host", "thread limit"])
-def test_failed_connects_leave_no_descriptor_open(stand_ins, tmp_path, kind):
+@pytest.mark.parametrize("kind, room", [("unknown symbol", 0), ("refused host", 0), ("thread limit", 0),
+                                        ("descriptor limit", 0), ("descriptor limit", 1)])
+def test_failed_connects_leave_no_descriptor_open(stand_ins, tmp_path, kind, room):
     env = dict(os.environ)
     group = None
     if kind == "refused host":
@@ -97,12 +104,19 @@ def test_failed_connects_leave_no_descriptor_open(stand_ins, tmp_path, kind):
         group = pids_cgroup(tmp_path)
         env["PIDS_CGROUP"] = group
     try:
-        done = subprocess.run([sys.executable, "-c", SCRIPT, kind], cwd=tmp_path, env=env, capture_output=True,
-                              text=True, timeout=240)
+        done = subprocess.run([sys.executable, "-c", SCRIPT, kind, str(room)], cwd=tmp_path, env=env,
+                              capture_output=True, text=True, timeout=240)
     finally:
         if group is not None:
             os.rmdir(group)  # the child has ended: the group is empty
     assert done.returncode == 0, done.stderr[-3000:]
     result = json.loads(done.stdout.splitlines()[-1])
     assert result["error"], result
+    if kind == "thread limit":
+        assert "Failed to start the HTTP transport thread: Resource temporarily unavailable" in result["error"], result
+        assert "a limit on the process's threads or address space was met" in result["error"], result
+    if kind == "descriptor limit":
+        # The limit is named, whatever libcurl could not open (the socket, the CA file), and nothing is sent again.
+        assert "Too many open files: the process has run out of descriptors (ulimit -n " in result["error"], result
+        assert "retries remaining" not in done.stderr, done.stderr[-3000:]
     assert result["failed"] == result["good"], result
