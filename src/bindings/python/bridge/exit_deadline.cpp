@@ -15,7 +15,9 @@ namespace {
 std::atomic<bool> armed{false};
 
 void* end_at_deadline(void*) {
-    struct timespec left{kExitDeadlineSeconds, 0};
+    struct timespec left {
+        kExitDeadlineSeconds, 0
+    };
     while (::nanosleep(&left, &left) != 0) {}
     ::_exit(143);  // 128 + SIGTERM, as the unwinding would have ended
 }

@@ -70,7 +70,7 @@ std::string process_limit_met(CURLcode code) {
     if (error != EMFILE && error != ENFILE) return {};
     if (error == ENFILE) return "Too many open files in system: the system has no descriptor left";
     std::string text = "Too many open files: the process has run out of descriptors";
-    if (struct rlimit limit {}; ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    if (struct rlimit limit{}; ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         text += " (ulimit -n " + std::to_string(limit.rlim_cur) + ")";
     }
     return text;

@@ -112,8 +112,8 @@ bool start_transport_thread(const std::shared_ptr<Transport>& transport) {
     pthread_t thread{};
     const platform::process::SignalsLeftToCaller blocked;  // as the pool's threads, it leaves signals to Python's
     if (const int error = pthread_create(&thread, nullptr, run_transport, start.get()); error != 0) {
-        throw std::runtime_error(platform::process::thread_start_failure(
-            "the HTTP transport thread", platform::process::os_error_text(error)));
+        throw std::runtime_error(platform::process::thread_start_failure("the HTTP transport thread",
+                                                                         platform::process::os_error_text(error)));
     }
     start.release();  // the thread's now
     started->wait();  // started in full before anything else is (thread_start.h)

@@ -387,7 +387,7 @@ TEST(RecordsFiles, UnderADescriptorLimitNothingIsKeptThatAnotherFileHolds) {
     for (int room = 1; room <= 8; ++room) {
         const std::string own = "performance-" + std::to_string(room) + ".json";
         const std::string previous = text_of("performance.json");
-        const struct rlimit limited{limit_leaving(room), was.rlim_max};
+        const struct rlimit limited { limit_leaving(room), was.rlim_max };
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
         auto written = write_run_records({cwd.path(), own}, records_of(own));
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
