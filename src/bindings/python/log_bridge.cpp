@@ -138,11 +138,13 @@ public:
         // event is handed to that stretch, which emits it between rows, instead of waiting for the lock.
         if (bridge::python_alive() && !PyGILState_Check()) {
             if (auto stretch = bridge::LoopMailbox::stretching()) {
-                stretch->post([this, record = std::move(record)]() mutable { emit(record); });
+                stretch->post([this, record = std::move(record)]() mutable {
+                    if (emit(record, Raise::Here)) throw nb::python_error();
+                });
                 return;
             }
         }
-        emit(record);
+        emit(record, Raise::Later);
     }
 
 private:
@@ -155,7 +157,13 @@ private:
         std::string exc_text;
     };
 
-    void emit(const Record& record) noexcept {
+    // Where a KeyboardInterrupt or SystemExit that a signal's handler raised while the record was handled goes (a
+    // second Ctrl-C or SIGTERM landing in the write to a full stream, say): raised on by the caller, Python's code on
+    // the loop's thread (`Here`: left set, and `emit` returns true), or at the main thread's next step (`Later`).
+    // Never swallowed: it is the user's stop.
+    enum class Raise { Here, Later };
+
+    bool emit(const Record& record, Raise raise) noexcept {
         bridge::PythonEntry entry;
         if (!entry) {
             platform::log::Event event;
@@ -167,19 +175,46 @@ private:
             event.time = record.time;
             event.location = record.location;
             late_.write(event);
-            return;
+            return false;
         }
         PyObject* saved_type = nullptr;
         PyObject* saved_value = nullptr;
         PyObject* saved_traceback = nullptr;
         PyErr_Fetch(&saved_type, &saved_value, &saved_traceback);  // an error being raised stays intact
+        PyObject* stop = nullptr;
         try {
             forward(record);
         } catch (nb::python_error& error) {
-            error.restore();
-            PyErr_WriteUnraisable(nullptr);
+            if (error.matches(PyExc_KeyboardInterrupt) || error.matches(PyExc_SystemExit)) {
+                stop = Py_NewRef(error.value().ptr());
+            } else {
+                error.restore();
+                PyErr_WriteUnraisable(nullptr);
+            }
         } catch (...) {}
-        PyErr_Restore(saved_type, saved_value, saved_traceback);
+        if (stop == nullptr) {
+            PyErr_Restore(saved_type, saved_value, saved_traceback);
+            return false;
+        }
+        // The stop goes before whatever was being raised.
+        Py_XDECREF(saved_type);
+        Py_XDECREF(saved_value);
+        Py_XDECREF(saved_traceback);
+        if (raise == Raise::Here) {
+            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(stop)), stop);
+            Py_DECREF(stop);
+            return true;
+        }
+        if (Py_AddPendingCall(&raise_stop, stop) != 0) Py_DECREF(stop);
+        return false;
+    }
+
+    // A pending call (main thread, lock held): raises the stop it was given (its reference taken).
+    static int raise_stop(void* stop) {
+        auto* exception = static_cast<PyObject*>(stop);
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exception)), exception);
+        Py_DECREF(exception);
+        return -1;
     }
 
     // Interpreter lock held.

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <expected>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -260,49 +262,62 @@ ssize_t read_piece(int fd, char* into, std::size_t size) {
     return static_cast<ssize_t>(got);
 }
 
-// Whether the files under `a` and `b` hold the same bytes.
-bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+// Whether the files under `a` and `b` hold the same bytes; the error number of what kept it from being told.
+std::expected<bool, int> same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
     const int first = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-    const int second = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-    bool same = first >= 0 && second >= 0;
+    const int opened_first = first < 0 ? errno : 0;
+    const int second = first >= 0 ? ::open(b.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    int failure = first < 0 ? opened_first : second < 0 ? errno : 0;
+    bool same = failure == 0;
     std::string one(file_piece, '\0');
     std::string other(file_piece, '\0');
     while (same) {
         const ssize_t n = read_piece(first, one.data(), one.size());
         const ssize_t m = read_piece(second, other.data(), other.size());
-        same = n >= 0 && n == m && std::equal(one.begin(), one.begin() + std::max<ssize_t>(n, 0), other.begin());
-        if (n <= 0) break;
+        if (n < 0 || m < 0) {
+            failure = errno;
+            break;
+        }
+        same = n == m && std::equal(one.begin(), one.begin() + n, other.begin());
+        if (n == 0) break;
     }
     if (first >= 0) ::close(first);
     if (second >= 0) ::close(second);
+    if (failure != 0) return std::unexpected(failure);
     return same;
 }
 
-// Whether a file of `status` under `path` holds nothing: empty, or blanks only (as `echo > performance.json` leaves
-// it).
-bool holds_nothing(const std::filesystem::path& path, const struct stat& status) {
+// Whether the file under `path`, described by `status`, holds nothing (empty, or blanks only): a reset, which is
+// replaced without being kept. The error number of what kept it from being told.
+std::expected<bool, int> holds_nothing(const std::filesystem::path& path, const struct stat& status) {
     constexpr off_t kShort = 4096;
     if (status.st_size == 0) return true;
     if (status.st_size > kShort) return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return std::unexpected(errno);
     std::string text(static_cast<std::size_t>(status.st_size), '\0');
     const ssize_t n = read_piece(fd, text.data(), text.size());
+    const int failure = n < 0 ? errno : 0;
     ::close(fd);
-    if (n < 0) return false;
+    if (n < 0) return std::unexpected(failure);
     text.resize(static_cast<std::size_t>(n));
     return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
 // Whether "performance.json" (`shared`, described by `status`) is some records' only copy: the only name of its file,
 // holding something, and no other records file of the directory (a run's own file, or one kept before) holds the same
-// bytes (as the copy of a run's own file that it is made does). The files of its size are compared newest first: the
-// copy's file is one of the latest.
-bool only_copy(const std::filesystem::path& directory, const std::filesystem::path& shared, const struct stat& status) {
-    if (!S_ISREG(status.st_mode) || status.st_nlink > 1 || holds_nothing(shared, status)) return false;
+// bytes. The error number of what kept it from being told (the directory or a file that cannot be read, the process
+// out of descriptors): then nobody can say, and the file is left as it is.
+std::expected<bool, int> only_copy(const std::filesystem::path& directory, const std::filesystem::path& shared,
+                                   const struct stat& status) {
+    if (!S_ISREG(status.st_mode) || status.st_nlink > 1) return false;
+    const auto empty = holds_nothing(shared, status);
+    if (!empty || *empty) return empty ? std::expected<bool, int>(false) : std::unexpected(empty.error());
     std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> alike;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    std::filesystem::directory_iterator entries(directory, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const auto& entry = *entries;
         const std::string name = entry.path().filename().string();
         if (!(name.starts_with("performance-") || name.starts_with(kept_prefix)) || !name.ends_with(".json")) continue;
         std::error_code unknown;
@@ -312,8 +327,14 @@ bool only_copy(const std::filesystem::path& directory, const std::filesystem::pa
         }
         alike.emplace_back(entry.last_write_time(unknown), entry.path());
     }
+    if (error) return std::unexpected(error.value());
     std::ranges::sort(alike, std::greater<>{}, [](const auto& file) { return file.first; });
-    return std::ranges::none_of(alike, [&](const auto& file) { return same_bytes(shared, file.second); });
+    for (const auto& file : alike) {
+        const auto same = same_bytes(shared, file.second);
+        if (!same) return std::unexpected(same.error());
+        if (*same) return false;
+    }
+    return true;
 }
 
 std::atomic<unsigned> run_count{0};
@@ -550,6 +571,8 @@ std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace
     failure = create_locked(directory, copy);
     if (failure == 0) failure = copy_whole(temporary.fd, copy.fd);
     if (failure != 0) return shared_failure(failure);
+    // The own file is read no more: its descriptor is let go for the turn's lock and the look at the other files.
+    ::close(std::exchange(temporary.fd, -1));
     // Between the look at "performance.json" and its replacement no other writer replaces it.
     const SharedTurn turn(directory, written.own_file, stopped);
     if (!turn.taken()) {
@@ -557,13 +580,22 @@ std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace
         return written;
     }
     written.unturned = turn.unturned();
-    // What "performance.json" holds that no run left there and no other file holds is kept before it is replaced.
+    // What "performance.json" holds that no run left there and no other file holds is kept before it is replaced;
+    // one of which that cannot be told is left as it is.
     struct stat status {};
-    if (::lstat(shared.c_str(), &status) == 0 && !turn.left_by_a_run(status) && only_copy(directory, shared, status)) {
-        const std::string earlier = earlier_name(status.st_mtim.tv_sec);
-        auto kept = name_file(shared.string(), directory, earlier);
-        if (!kept) return shared_failure(kept.error());
-        written.kept = kept->name;
+    if (::lstat(shared.c_str(), &status) == 0 && !turn.left_by_a_run(status)) {
+        const auto only = only_copy(directory, shared, status);
+        if (!only) {
+            written.shared_left = "what it holds could not be compared with the other records files of " +
+                                  directory.string() + ": " + os_error(only.error());
+            return written;
+        }
+        if (*only) {
+            const std::string earlier = earlier_name(status.st_mtim.tv_sec);
+            auto kept = name_file(shared.string(), directory, earlier);
+            if (!kept) return shared_failure(kept.error());
+            written.kept = kept->name;
+        }
     }
     if (::rename(copy.path.c_str(), shared.c_str()) != 0) return shared_failure(errno);
     copy.committed = true;

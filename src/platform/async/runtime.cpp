@@ -3,6 +3,8 @@
 #include <sched.h>
 
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -12,7 +14,9 @@
 #include "platform/async/detail/wakes_in_flight.h"
 #include "platform/log/log.h"
 #include "platform/process/fork.h"
+#include "platform/process/os_error.h"
 #include "platform/process/signals.h"
+#include "platform/process/thread_start.h"
 
 namespace platform::async {
 
@@ -40,19 +44,37 @@ Runtime::Runtime(std::size_t threads) : io_(static_cast<int>(threads == 0 ? 1 : 
     work_.emplace(io_.get_executor());
     threads_.reserve(threads);
     const platform::process::SignalsLeftToCaller blocked;  // the pool leaves the process's signals to Python's thread
-    try {
-        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run_worker(); });
-    } catch (const std::system_error& error) {
-        // A thread the system would not start (a limit on threads or on address space): the ones started end, and
-        // the failure says what could not be done, as an error its caller raises (never a thread left joinable).
-        const std::size_t started = threads_.size();
-        work_.reset();
-        io_.stop();
-        for (auto& thread : threads_) thread.join();
-        threads_.clear();
-        throw std::system_error(error.code(), "Failed to start the asynchronous runtime's thread " +
-                                                  std::to_string(started + 1) + " of " + std::to_string(threads));
+    // One thread at a time, each with room left for it and started in full before the next (thread_start.h).
+    platform::process::fit_allocator_to_address_limit();
+    std::string failure;
+    for (std::size_t i = 0; i < threads && failure.empty(); ++i) {
+        if (auto room = platform::process::room_for_a_thread(); !room) {
+            failure = room.error();
+            break;
+        }
+        auto started = std::make_shared<platform::process::ThreadStarted>();
+        try {
+            threads_.emplace_back([this, started] {
+                started->claim();
+                run_worker();
+            });
+        } catch (const std::system_error& error) {
+            failure = platform::process::os_error_text(error.code().value());
+            break;
+        }
+        started->wait();
     }
+    if (failure.empty()) return;
+    // A thread the system would not start: the ones started end, and the failure says what could not be done, as an
+    // error its caller raises (never a thread left joinable).
+    const std::size_t started = threads_.size();
+    work_.reset();
+    io_.stop();
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+    throw std::runtime_error(platform::process::thread_start_failure(
+        "the asynchronous runtime's thread " + std::to_string(started + 1) + " of " + std::to_string(threads),
+        failure));
 }
 
 Runtime::~Runtime() {

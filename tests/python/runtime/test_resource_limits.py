@@ -30,21 +30,24 @@ BACKTEST = textwrap.dedent("""
     """).replace("E2E_DIR", repr(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e")))
 
 
-@pytest.mark.parametrize("megabytes", [400, 600, 800])
+@pytest.mark.parametrize("megabytes", [300, 400, 600, 800])
 def test_a_run_short_of_address_space_raises_instead_of_aborting(tmp_path, megabytes):
     limit = megabytes << 20
 
     def limited():
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
-    done = subprocess.run([sys.executable, "-c", BACKTEST], cwd=tmp_path, env=dict(os.environ), capture_output=True,
-                          text=True, timeout=120, preexec_fn=limited)
-    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-3000:])
-    assert "terminate called" not in done.stderr and "Fatal Python error" not in done.stderr, done.stderr[-3000:]
-    [said] = done.stdout.splitlines()
-    # Whether the limit is met depends on how the allocator lays the process out: either the run goes through, or
-    # what failed is named.
-    assert said == "ran" or said.startswith((
-        "raised RuntimeError Failed to start the asynchronous runtime's thread ",
-        "raised MemoryError Out of memory in the runtime start (std::bad_alloc)",
-        "raised MemoryError Out of memory in the connect runtime (std::bad_alloc)")), said
+    # Where the limit is met depends on how the system lays the process out: a few tries each.
+    for _ in range(4):
+        done = subprocess.run([sys.executable, "-c", BACKTEST], cwd=tmp_path, env=dict(os.environ),
+                              capture_output=True, text=True, timeout=120, preexec_fn=limited)
+        assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-3000:])
+        assert "terminate called" not in done.stderr and "Fatal Python error" not in done.stderr, done.stderr[-3000:]
+        [said] = done.stdout.splitlines()
+        # Either the run goes through, or what failed is named, with the limit that was met.
+        assert said == "ran" or said.startswith((
+            "raised RuntimeError Failed to start the asynchronous runtime's thread ",
+            "raised MemoryError Out of memory in the runtime start (std::bad_alloc)",
+            "raised MemoryError Out of memory in the connect runtime (std::bad_alloc)")) or (
+            said.startswith("raised Exception ") and "Failed to start the HTTP transport thread: " in said), said
+        assert said == "ran" or "limit" in said, said

@@ -255,6 +255,65 @@ def test_a_second_sigterm_ends_a_handler_that_does_not_let_go(tmp_path, pid_1):
     assert "slept" not in stdout and "failed" not in stdout, stdout
     assert "finally ran" in stdout and "atexit ran" in stdout, stdout
     assert "Fatal Python error" not in stderr
+    # The SystemExit the handler's task ended with went on to the process: nothing says it was never retrieved.
+    assert "never retrieved" not in stderr and "Traceback" not in stderr, stderr[-3000:]
+
+
+# A handler printing a line per candle, and the module logging at INFO, into one pipe that nobody reads: once it is
+# full every write blocks. The first candle's handler leaves a file to say the run is going.
+FULL_PIPE = PRELUDE + textwrap.dedent("""
+    import pathlib
+    logging.getLogger("kestrelon").setLevel(logging.INFO)
+    _testing.use_test_services(100000)
+    class Printing(Strategy):
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            pathlib.Path("going").touch()
+            print("candle", data[topic][-1]["start"], "-" * 200, flush=True)
+    async def long_backtest():
+        config = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [],
+                                 ["candles-1m-BTC/USDT-bybit_linear"], False, 1,
+                                 start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                                 end_time=dt.datetime(2024, 3, 1, tzinfo=UTC), data_count=3, initial_capital=1000.0)
+        rt = await runtime.Runtime.connect(config, Printing())
+        await rt.start()
+    asyncio.run(long_backtest())
+    """)
+
+
+def test_two_sigterms_end_a_run_that_writes_into_a_full_pipe(tmp_path):
+    script = tmp_path / "script.py"
+    script.write_text(FULL_PIPE)
+    read_end, write_end = os.pipe()  # never read
+    try:
+        process = subprocess.Popen(interruptible([sys.executable, str(script)]), cwd=tmp_path,
+                                   env=dict(os.environ), stdout=write_end, stderr=write_end, start_new_session=True)
+        try:
+            wait_for(lambda: (tmp_path / "going").exists() or process.poll() is not None, "the run's first candle",
+                     limit=60)
+            # Nothing the run says can be read: SIGTERM is sent again until the process ends (each one after the
+            # first is a second SIGTERM), for at most a minute.
+            target = process.pid
+            deadline = time.monotonic() + 60
+            while process.poll() is None and time.monotonic() < deadline:
+                try:
+                    os.kill(target, signal.SIGTERM)
+                except ProcessLookupError:
+                    break
+                try:
+                    process.wait(timeout=0.2)
+                except subprocess.TimeoutExpired:
+                    pass
+            returncode = process.wait(timeout=5)
+        finally:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+    finally:
+        os.close(read_end)
+        os.close(write_end)
+    # Ended with SIGTERM's status: by the module, or by the signal itself where the run had ended before the second
+    # one came (Python's default is back between runs).
+    assert returncode in (128 + signal.SIGTERM, -signal.SIGTERM), returncode
 
 
 # A call of the module that waits (here Runtime.connect, its exchange taking the connection and never answering):

@@ -171,8 +171,18 @@ async def start_run(begin, limit, timed_out):
         if await tasks.end(limit, timed_out, hurried):
             raise _CancelledError()
     finally:
-        if _run_signals.run_over(future):
+        leaving = _leaving_with_the_exit()
+        if _run_signals.run_over(future) and not leaving:
             raise SystemExit(SIGTERM_EXIT_STATUS)
+
+
+def _leaving_with_the_exit():
+    """Whether the start() ending now is cancelled by the loop's shutdown after a second SIGTERM raised its
+    SystemExit(143) where the main thread stood: that one is leaving the loop already, and a second one raised by the
+    cancelled task would be an exception of a task that nobody retrieves (asyncio logs it, with its traceback)."""
+    import sys
+
+    return _run_signals.exit_raised and isinstance(sys.exc_info()[1], _CancelledError)
 
 
 start_run.__name__ = "start"
@@ -401,6 +411,7 @@ def _raise_exit():
 def _exit_where_it_stands(frame):
     """SystemExit(143) where the main thread stands (`frame`), as a second Ctrl-C raises KeyboardInterrupt: from a
     callback of its own between two steps of the loop when that is inside the loop's machinery."""
+    _run_signals.exit_raised = True
     loop = _get_running_loop_or_none()
     if loop is not None and _in_machinery(frame):
         loop.call_soon_threadsafe(_raise_exit)
@@ -417,7 +428,8 @@ class _RunSignals:
     container without an init, for which the kernel drops a signal left to its default action). A second SIGTERM
     raises SystemExit(143) where the main thread stands (a handler that does not let go), as a second Ctrl-C raises
     KeyboardInterrupt, and ends the runs' winding down at once; so does a SIGTERM while a call of the module waits
-    outside any run (`Runtime.connect`, a `Trader`'s). A SIGINT is first told to the runs (so that a cancelled run
+    outside any run (`Runtime.connect`, a `Trader`'s). Either also sets the exit's deadline (exit_deadline.h): a
+    process a blocked write keeps alive 5 s later ends with status 143 then. A SIGINT is first told to the runs (so that a cancelled run
     knows Ctrl-C cancelled it), then handled by the handler in place, which asyncio.run's cancels the running task
     with; a second one raises KeyboardInterrupt, which is raised between two steps of the loop when it came inside
     the loop's machinery. A handler installed meanwhile (the strategy's) is kept: only the ones put in place here are
@@ -431,12 +443,14 @@ class _RunSignals:
         self.stops = 0  # SIGINTs and SIGTERMs seen so far
         self.starts = set()  # the run futures whose start() is not over yet
         self.terminating = False  # a SIGTERM stopped the runs: each start() it stopped raises SystemExit(143)
+        self.exit_raised = False  # ... and a second one raised it where the main thread stood
 
     def tell(self, name, frame=None):
         self.stops += 1
         if name == "SIGINT":
             self.sigints += 1
         elif self.terminating or (not self.starts and self.waits):
+            _arm_exit_deadline()  # noqa: F821 (installed by the module): a write that blocks for good ends too
             for on_signal in list(self.runs):
                 on_signal(name)
             _exit_where_it_stands(frame)
@@ -505,6 +519,7 @@ class _RunSignals:
             return False
         if not self.starts:
             self.terminating = False
+            self.exit_raised = False
         return True
 
     def install(self):

@@ -1,5 +1,6 @@
 #include "bindings/python/bridge/python_helpers.h"
 
+#include "bindings/python/bridge/exit_deadline.h"
 #include "bindings/python/bridge/handler_start.h"
 
 namespace bindings::python::bridge {
@@ -20,7 +21,7 @@ PyObject* outcome = nullptr;
 PyObject* traceback = nullptr;
 PyObject* watch_run_signals = nullptr;
 PyObject* watch_wait = nullptr;
-PyObject* trader_call = nullptr;
+PyObject* trader_call_maker = nullptr;
 
 // Kept for the rest of the process (never released, so nothing touches them during finalisation).
 PyObject* keep(nb::dict& scope, const char* name) { return nb::object(scope[name]).release().ptr(); }
@@ -38,6 +39,7 @@ void load_python_helpers() {
     if (!result.is_valid()) throw nb::python_error();
     load_handler_start(scope.ptr());
     scope["step"] = nb::steal(step_function_object());
+    scope["_arm_exit_deadline"] = nb::steal(arm_exit_deadline_function());
     run_future = keep(scope, "RunFuture");
     start_run = keep(scope, "start_run");
     step = keep(scope, "step");
@@ -47,7 +49,7 @@ void load_python_helpers() {
     traceback = keep(scope, "traceback_text");
     watch_run_signals = keep(scope, "watch_run_signals");
     watch_wait = keep(scope, "watch_wait");
-    trader_call = keep(scope, "trader_call");
+    trader_call_maker = keep(scope, "trader_call");
 }
 
 nb::handle run_future_type() { return run_future; }
@@ -59,6 +61,6 @@ nb::handle outcome_function() { return outcome; }
 nb::handle traceback_function() { return traceback; }
 nb::handle watch_run_signals_function() { return watch_run_signals; }
 nb::handle watch_wait_function() { return watch_wait; }
-nb::handle trader_call_function() { return trader_call; }
+nb::handle trader_call_function() { return trader_call_maker; }
 
 }  // namespace bindings::python::bridge

@@ -203,7 +203,9 @@ std::expected<std::shared_ptr<Transfer>, HttpError> prepare(Request& request, co
     transfer->gate = std::move(request.gate);
     transfer->easy = curl_easy_init();
     if (transfer->easy == nullptr)
-        return std::unexpected(HttpError(HttpErrorKind::Connect, transfer->url, "out of memory"));
+        return std::unexpected(HttpError(HttpErrorKind::Connect, transfer->url,
+                                         "the process reached its memory or address-space limit: out of memory",
+                                         HttpError::Limit::ProcessMet));
     CURL* easy = transfer->easy;
 
     // Headers exactly as given; libcurl's own defaults that the caller did not give are suppressed.

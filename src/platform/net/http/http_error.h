@@ -33,9 +33,12 @@ std::string_view kind_name(HttpErrorKind kind);
 
 class HttpError {
 public:
+    // Whether the process met a limit of its own (memory, descriptors): then sending again cannot help.
+    enum class Limit : std::uint8_t { None, ProcessMet };
+
     // The URL is kept with its signature masked (masked_url.h): error texts travel further than log lines.
-    HttpError(HttpErrorKind kind, std::string_view url, std::string source)
-        : kind_(kind), url_(masked_signature(url)), source_(std::move(source)) {}
+    HttpError(HttpErrorKind kind, std::string_view url, std::string source, Limit limit = Limit::None)
+        : kind_(kind), url_(masked_signature(url)), source_(std::move(source)), limit_(limit) {}
 
     HttpErrorKind kind() const { return kind_; }
     // The request's URL, its signature masked.
@@ -46,6 +49,8 @@ public:
     // False only when the request certainly never left this machine.
     bool may_have_been_sent() const;
     bool is_connect() const { return kind_ == HttpErrorKind::Connect; }
+    // The process ran out of memory or descriptors ("Too many open files: ..."): not sent again.
+    bool process_limit_met() const { return limit_ == Limit::ProcessMet; }
     bool is_timeout() const { return kind_ == HttpErrorKind::BodyTimeout; }
     // A BodyTimeout from the client's body stall limit (rather than from the deadline of Response::body).
     bool is_body_stall() const;
@@ -61,6 +66,7 @@ private:
     HttpErrorKind kind_;
     std::string url_;
     std::string source_;
+    Limit limit_;
 };
 
 }  // namespace platform::net::http

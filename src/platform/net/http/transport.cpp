@@ -1,8 +1,13 @@
 #include "platform/net/http/transport.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -42,6 +47,35 @@ bool fails_before_sending(CURLcode code) {
     }
 }
 
+// What a failure says when the process met one of its own limits, which sending again cannot help: out of memory, or
+// out of descriptors (libcurl then reports the file or socket it could not open: "Problem with the SSL CA cert",
+// "Couldn't connect to server"). Empty when neither was met.
+std::string process_limit_met(CURLcode code) {
+    if (code == CURLE_OUT_OF_MEMORY) return "the process reached its memory or address-space limit";
+    // Descriptors taken and given back at once: a transfer takes a few (its socket, the CA file it reads), and one
+    // that failed with fewer than those left to the process failed for want of them (the transfer's own were closed
+    // again as it failed).
+    constexpr int kTransferDescriptors = 4;
+    std::array<int, kTransferDescriptors> taken{};
+    int count = 0;
+    int error = 0;
+    for (; count < kTransferDescriptors; ++count) {
+        taken[static_cast<std::size_t>(count)] = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+        if (taken[static_cast<std::size_t>(count)] < 0) {
+            error = errno;
+            break;
+        }
+    }
+    for (int i = 0; i < count; ++i) ::close(taken[static_cast<std::size_t>(i)]);
+    if (error != EMFILE && error != ENFILE) return {};
+    if (error == ENFILE) return "Too many open files in system: the system has no descriptor left";
+    std::string text = "Too many open files: the process has run out of descriptors";
+    if (struct rlimit limit{}; ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        text += " (ulimit -n " + std::to_string(limit.rlim_cur) + ")";
+    }
+    return text;
+}
+
 std::string curl_cause(CURLcode code, const char* detail) {
     std::string text = curl_easy_strerror(code);
     if (detail != nullptr && detail[0] != '\0') {
@@ -72,8 +106,15 @@ std::shared_ptr<Transport> Transport::start() {
     transport->multi_ = curl_multi_init();
     // A client may be dropped on a pool thread, which must never wait for the transport's last steps (closing
     // its connections, a DNS lookup in progress): the thread ends by itself and is joined later.
-    if (transport->multi_ != nullptr && !start_transport_thread(transport)) {
+    // A multi whose thread did not start (the interpreter exiting, or no thread to be had: that failure is thrown
+    // on) is closed here, its connections and wake-up descriptors with it: no thread ever will.
+    try {
+        if (transport->multi_ != nullptr && !start_transport_thread(transport)) {
+            curl_multi_cleanup(std::exchange(transport->multi_, nullptr));
+        }
+    } catch (...) {
         curl_multi_cleanup(std::exchange(transport->multi_, nullptr));
+        throw;
     }
     return transport;
 }
@@ -130,6 +171,11 @@ void Transport::finish(const std::shared_ptr<Transfer>& transfer, CURLcode code)
                 HttpErrorKind kind =
                     fails_before_sending(code) && request_bytes == 0 ? HttpErrorKind::Connect : HttpErrorKind::Request;
                 transfer->error = HttpError(kind, transfer->url, std::move(cause));
+            }
+            if (std::string limit = process_limit_met(code); !limit.empty()) {
+                const HttpError& failed = *transfer->error;
+                transfer->error = HttpError(failed.kind(), failed.url(), limit + ": " + failed.source(),
+                                            HttpError::Limit::ProcessMet);
             }
         } else if (!transfer->head_done) {
             transfer->error =

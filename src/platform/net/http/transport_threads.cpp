@@ -9,13 +9,17 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/log/log.h"
 #include "platform/net/http/transport.h"
 #include "platform/process/fork.h"
+#include "platform/process/os_error.h"
 #include "platform/process/signals.h"
+#include "platform/process/thread_start.h"
 
 namespace platform::net::http::detail {
 
@@ -34,6 +38,7 @@ struct Running {
 struct ThreadStart {
     Transport* transport;
     platform::async::StopSource ended;
+    std::shared_ptr<platform::process::ThreadStarted> started;
 };
 
 struct Threads {
@@ -58,6 +63,7 @@ void forget_parent_transports() noexcept {
 
 void* run_transport(void* argument) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
+    std::exchange(start->started, nullptr)->claim();
     start->transport->run();
     start->ended.fire();
     return nullptr;
@@ -97,14 +103,20 @@ bool start_transport_thread(const std::shared_ptr<Transport>& transport) {
     static const bool at_exit_registered = std::atexit(end_transports_at_exit) == 0;
     (void)at_exit_registered;
     join_ended(state.running);
-    auto start = std::make_unique<ThreadStart>(ThreadStart{transport.get(), {}});
+    if (auto room = platform::process::room_for_a_thread(); !room) {
+        throw std::runtime_error(platform::process::thread_start_failure("the HTTP transport thread", room.error()));
+    }
+    auto started = std::make_shared<platform::process::ThreadStarted>();
+    auto start = std::make_unique<ThreadStart>(ThreadStart{transport.get(), {}, started});
     platform::async::StopToken ended = start->ended.token();
     pthread_t thread{};
     const platform::process::SignalsLeftToCaller blocked;  // as the pool's threads, it leaves signals to Python's
     if (const int error = pthread_create(&thread, nullptr, run_transport, start.get()); error != 0) {
-        throw std::system_error(error, std::generic_category(), "the HTTP transport thread could not be started");
+        throw std::runtime_error(platform::process::thread_start_failure("the HTTP transport thread",
+                                                                         platform::process::os_error_text(error)));
     }
     start.release();  // the thread's now
+    started->wait();  // started in full before anything else is (thread_start.h)
     state.running.push_back({thread, transport, std::move(ended)});
     return true;
 }

@@ -141,8 +141,10 @@ boost::asio::awaitable<LoopResult> send_with_retries(http::HttpClient& client, c
             KN_LOG_INFO(log_target, "REQUEST: [{}] Cancelled before its answer came: it is not sent again", call.name);
             co_return LoopResult(std::move(outcome));
         }
-        // A request that may have reached the exchange is sent again only when sending it twice is harmless.
-        if (attempts_left == 0 || (!idempotent && outcome.error().may_have_been_sent())) {
+        // A request that may have reached the exchange is sent again only when sending it twice is harmless; one
+        // that failed for a limit of this process (memory, descriptors) is not: the network is not what failed.
+        if (attempts_left == 0 || outcome.error().process_limit_met() ||
+            (!idempotent && outcome.error().may_have_been_sent())) {
             co_return LoopResult(std::move(outcome));
         }
         KN_LOG_WARN(log_target, "REQUEST: [{}] Failed to send request: {}", call.name, outcome.error().debug());

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <ctime>
@@ -359,6 +360,50 @@ TEST(RecordsFiles, AWriteWithoutATurnSaysWhy) {
     EXPECT_TRUE(written.shared);
     EXPECT_EQ(written.unturned, (cwd.path() / kLock).string() + " cannot be opened: Is a directory (os error 21)");
     EXPECT_EQ(text_of("performance.json"), performance_json(records_of("a")));
+}
+
+// A limit on descriptor numbers below which `room` of them are free now: a process under it can open `room` more.
+rlim_t limit_leaving(int room) {
+    std::set<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        open.insert(std::stoi(entry.path().filename().string()));
+    }
+    int number = 0;
+    for (int free = 0;; ++number) {
+        if (!open.contains(number) && ++free == room) break;
+    }
+    return static_cast<rlim_t>(number + 1);
+}
+
+// Under a limit on descriptors (so low that the turn's lock, the directory or a records file cannot be opened) a
+// writer never keeps a copy of what another file holds nor says performance.json held records no other file holds:
+// either it replaces performance.json as it would without the limit, or it leaves it as it was and says why.
+TEST(RecordsFiles, UnderADescriptorLimitNothingIsKeptThatAnotherFileHolds) {
+    kestrelon::testing::WorkingDirectory cwd;
+    (void)written_by({cwd.path(), "performance-a.json"}, "a");
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    int runs = 0;
+    for (int room = 1; room <= 8; ++room) {
+        const std::string own = "performance-" + std::to_string(room) + ".json";
+        const std::string previous = text_of("performance.json");
+        const struct rlimit limited { limit_leaving(room), was.rlim_max };
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+        auto written = write_run_records({cwd.path(), own}, records_of(own));
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+        if (!written) continue;  // too few for the own file: the failure says so
+        ++runs;
+        EXPECT_FALSE(written->kept) << room;
+        EXPECT_EQ(text_of(cwd.path() / written->own_file), performance_json(records_of(own))) << room;
+        if (written->shared) {
+            EXPECT_EQ(text_of("performance.json"), performance_json(records_of(own))) << room;
+        } else {
+            EXPECT_TRUE(written->shared_left || written->shared_failure) << room;
+            EXPECT_EQ(text_of("performance.json"), previous) << room;
+        }
+    }
+    EXPECT_GT(runs, 0);
+    for (const auto& name : names_in(cwd.path())) EXPECT_FALSE(name.starts_with("performance.earlier-")) << name;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -99,10 +100,11 @@ TEST(RuntimeThreads, AThreadTheSystemWillNotStartIsAnErrorNamingIt) {
         if (pages == 0 || ::setrlimit(RLIMIT_AS, &address_space) != 0) ::_exit(2);
         try {
             Runtime pool(256);
-        } catch (const std::system_error& error) {
+        } catch (const std::runtime_error& error) {
             const std::string what = error.what();
             ::_exit(what.starts_with("Failed to start the asynchronous runtime's thread ") &&
-                            what.find(" of 256") != std::string::npos
+                            what.find(" of 256") != std::string::npos &&
+                            what.find("a limit on the process's threads or address space was met") != std::string::npos
                         ? 0
                         : 3);
         }
