@@ -58,7 +58,7 @@ nb::object done_callback(Sender sender, Ended ended) {
         [sender, ended = std::move(ended)](nb::handle exception) {
             HandlerOutcome outcome =
                 exception.is_none() ? HandlerOutcome{} : failed(HandlerOutcome::Kind::AwaitFailed, exception);
-            if (ended) ended(outcome);
+            if (ended) ended(outcome, !sender->is_closed());
             (void)sender->send(std::move(outcome));
         },
         nb::arg("exception").none());
@@ -80,7 +80,7 @@ Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, Mak
             awaitable = make();
         } catch (nb::python_error& error) {
             HandlerOutcome outcome = failed(HandlerOutcome::Kind::CallFailed, error.value());
-            if (ended) ended(outcome);
+            if (ended) ended(outcome, !sender->is_closed());
             (void)sender->send(std::move(outcome));
             return;
         }

@@ -42,8 +42,9 @@ struct HandlerOutcome {
     bool ok() const { return kind == Kind::Completed; }
 };
 
-// Told how a call ended, on the loop's thread (lock held).
-using Ended = std::function<void(const HandlerOutcome&)>;
+// Told how a call ended, and whether its caller still waits for that (not once the run has stopped waiting), on the
+// loop's thread (lock held).
+using Ended = std::function<void(const HandlerOutcome&, bool awaited)>;
 
 // Builds the awaitable on the loop's thread (lock held): normally `strategy.<method>(*args)`. A Python error
 // it raises ends the call as `CallFailed`.

@@ -160,13 +160,15 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
     };
     // The call's arguments are named locals: g++ 12 may destroy a temporary of a co_await expression twice.
     // A failure is logged where the call ended, in its context (run_context.h), not on the thread that learns it.
-    bridge::Ended ended = [running, method](const bridge::HandlerOutcome& outcome) {
+    // One the run no longer waits for (it was stopped, its handlers cancelled) is no failure to report.
+    bridge::Ended ended = [running, method](const bridge::HandlerOutcome& outcome, bool awaited) {
         running.end();
-        log_handler_failure(method, outcome);
+        if (awaited) log_handler_failure(method, outcome);
     };
     // The call is made in the run's context, and names the call in it (the scope is let go first).
     struct Around {
-        Around(std::shared_ptr<void> in, const kestrelon::runtime::HandlerCall& call) : entered(std::move(in)), scope(call) {}
+        Around(std::shared_ptr<void> in, const kestrelon::runtime::HandlerCall& call)
+            : entered(std::move(in)), scope(call) {}
         std::shared_ptr<void> entered;
         HandlerCallScope scope;
     };
