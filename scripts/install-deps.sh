@@ -11,10 +11,11 @@ debian_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 # mypy and pyright check the type stubs and a typed strategy in the tests; pyright's package carries its program
-# and, with the "nodejs" extra, the Node.js it runs on, so neither downloads anything when it runs.
+# and, with the "nodejs" extra, the Node.js it runs on, so neither downloads anything when it runs. ipykernel,
+# nbclient and nbformat run a notebook headlessly in a real kernel in the tests.
 python_packages=(
   "scikit-build-core>=0.10" "nanobind>=2.4" pytest pytest-asyncio pytest-timeout aiohttp trustme grpcio grpcio-tools
-  "mypy==2.5.0" "pyright[nodejs]==1.1.414"
+  "mypy==2.5.0" "pyright[nodejs]==1.1.414" ipykernel nbclient nbformat
 )
 
 missing=()

@@ -53,15 +53,13 @@ namespace {
 
 using Sender = std::shared_ptr<platform::async::OneshotSender<HandlerOutcome>>;
 
-nb::object done_callback(Sender sender, std::function<void()> ended) {
+nb::object done_callback(Sender sender, Ended ended) {
     return nb::cpp_function(
         [sender, ended = std::move(ended)](nb::handle exception) {
-            if (ended) ended();
-            if (exception.is_none()) {
-                (void)sender->send(HandlerOutcome{});
-            } else {
-                (void)sender->send(failed(HandlerOutcome::Kind::AwaitFailed, exception));
-            }
+            HandlerOutcome outcome =
+                exception.is_none() ? HandlerOutcome{} : failed(HandlerOutcome::Kind::AwaitFailed, exception);
+            if (ended) ended(outcome, !sender->is_closed());
+            (void)sender->send(std::move(outcome));
         },
         nb::arg("exception").none());
 }
@@ -69,7 +67,7 @@ nb::object done_callback(Sender sender, std::function<void()> ended) {
 }  // namespace
 
 Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make,
-                                       std::shared_ptr<PyRef> tasks, const char* method, std::function<void()> ended,
+                                       std::shared_ptr<PyRef> tasks, const char* method, Ended ended,
                                        std::function<std::shared_ptr<void>()> around) {
     auto channel = platform::async::oneshot<HandlerOutcome>();
     auto sender = std::make_shared<platform::async::OneshotSender<HandlerOutcome>>(std::move(channel.first));
@@ -81,8 +79,9 @@ Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, Mak
         try {
             awaitable = make();
         } catch (nb::python_error& error) {
-            if (ended) ended();
-            (void)sender->send(failed(HandlerOutcome::Kind::CallFailed, error.value()));
+            HandlerOutcome outcome = failed(HandlerOutcome::Kind::CallFailed, error.value());
+            if (ended) ended(outcome, !sender->is_closed());
+            (void)sender->send(std::move(outcome));
             return;
         }
         if (tasks) {

@@ -5,7 +5,8 @@
 // step is taken at once (python_helpers.h: `step`), and the waiting C++ coroutine resumes when it has finished.
 // The waiting thread never holds the interpreter lock. A call that waits is added to `tasks` (a run's
 // `RunTasks`, python_helpers.h), named `method`, while it goes on. `ended`, when given, runs on the loop's thread as
-// soon as the call has ended (however it ended), before the waiting coroutine can learn it; `around`, when given,
+// soon as the call has ended, with how it ended, before the waiting coroutine can learn it (in the context the call
+// ran in, so that what it logs is the call's); `around`, when given,
 // is made on the loop's thread before the call is made and let go once its first step has been taken (a context
 // variable the handler's task is to start with, say).
 
@@ -41,13 +42,17 @@ struct HandlerOutcome {
     bool ok() const { return kind == Kind::Completed; }
 };
 
+// Told how a call ended, and whether its caller still waits for that (not once the run has stopped waiting), on the
+// loop's thread (lock held).
+using Ended = std::function<void(const HandlerOutcome&, bool awaited)>;
+
 // Builds the awaitable on the loop's thread (lock held): normally `strategy.<method>(*args)`. A Python error
 // it raises ends the call as `CallFailed`.
 using MakeAwaitable = std::move_only_function<nanobind::object()>;
 
 platform::async::Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, MakeAwaitable make,
                                                         std::shared_ptr<PyRef> tasks = nullptr,
-                                                        const char* method = nullptr, std::function<void()> ended = {},
+                                                        const char* method = nullptr, Ended ended = {},
                                                         std::function<std::shared_ptr<void>()> around = {});
 
 // "TypeName: text" of a Python exception object; lock held.

@@ -10,6 +10,7 @@
 #include "bindings/python/runtime/replay_stepper.h"
 #include "platform/async/oneshot.h"
 #include "bindings/python/runtime/conversions.h"
+#include "bindings/python/bridge/run_context.h"
 #include "bindings/python/runtime/handler_call_context.h"
 #include "bindings/python/runtime/strategy_trader.h"
 #include "bindings/python/support/errors.h"
@@ -73,6 +74,8 @@ nb::tuple event_arguments(const kestrelon::trader::TraderEvent& event, ActiveOrd
 }
 
 void log_handler_failure(const char* method, const bridge::HandlerOutcome& outcome) {
+    using Kind = bridge::HandlerOutcome::Kind;
+    if (outcome.kind != Kind::AwaitFailed && outcome.kind != Kind::CallFailed) return;
     if (outcome.stops) return;  // raised on from the loop with its traceback: no failure of the handler
     const std::string message =
         std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
@@ -83,18 +86,18 @@ void log_handler_failure(const char* method, const bridge::HandlerOutcome& outco
     }
 }
 
-HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome) {
+HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome, bool logged) {
     std::string text;
     switch (outcome.kind) {
         case bridge::HandlerOutcome::Kind::Completed: return HandlerResult{};
         case bridge::HandlerOutcome::Kind::AwaitFailed:
-            log_handler_failure(method, outcome);
+            if (!logged) log_handler_failure(method, outcome);
             text = std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
             break;
         case bridge::HandlerOutcome::Kind::CallFailed:
             // The call itself failed (a missing method, a wrong parameter count): logged the same way, and
             // the runtime gets Python's error unchanged.
-            log_handler_failure(method, outcome);
+            if (!logged) log_handler_failure(method, outcome);
             text = std::move(outcome.error);
             break;
         case bridge::HandlerOutcome::Kind::LoopGone: return std::unexpected(GeneralError(std::move(outcome.error)));
@@ -108,9 +111,11 @@ PythonRuntimeHandler::PythonRuntimeHandler(nb::handle strategy, models::RuntimeC
 
 void PythonRuntimeHandler::use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox, nb::handle tasks) {
     auto held = tasks.is_valid() ? std::make_shared<bridge::PyRef>(tasks) : nullptr;
+    auto context = mailbox ? bridge::copy_current_context() : nullptr;
     std::lock_guard lock(mutex_);
     mailbox_ = std::move(mailbox);
-    tasks_.swap(held);  // the earlier one is let go after the lock
+    tasks_.swap(held);  // the earlier ones are let go after the lock
+    context_.swap(context);
 }
 
 std::shared_ptr<bridge::LoopMailbox> PythonRuntimeHandler::mailbox() {
@@ -121,6 +126,11 @@ std::shared_ptr<bridge::LoopMailbox> PythonRuntimeHandler::mailbox() {
 std::shared_ptr<bridge::PyRef> PythonRuntimeHandler::tasks() {
     std::lock_guard lock(mutex_);
     return tasks_;
+}
+
+std::shared_ptr<bridge::PyRef> PythonRuntimeHandler::context() {
+    std::lock_guard lock(mutex_);
+    return context_;
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStrategyRequest trader,
@@ -149,12 +159,27 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
         return result;
     };
     // The call's arguments are named locals: g++ 12 may destroy a temporary of a co_await expression twice.
-    std::function<void()> ended = [running] { running.end(); };
-    std::function<std::shared_ptr<void>()> around = [running] { return std::make_shared<HandlerCallScope>(running); };
+    // A failure is logged where the call ended, in its context (run_context.h), not on the thread that learns it.
+    // One the run no longer waits for (it was stopped, its handlers cancelled) is no failure to report.
+    bridge::Ended ended = [running, method](const bridge::HandlerOutcome& outcome, bool awaited) {
+        running.end();
+        if (awaited) log_handler_failure(method, outcome);
+    };
+    // The call is made in the run's context, and names the call in it (the scope is let go first).
+    struct Around {
+        Around(std::shared_ptr<void> in, const kestrelon::runtime::HandlerCall& call)
+            : entered(std::move(in)), scope(call) {}
+        std::shared_ptr<void> entered;
+        HandlerCallScope scope;
+    };
+    std::function<std::shared_ptr<void>()> around = [running, context = context()] {
+        auto entered = bridge::enter_copy_of(context);
+        return std::make_shared<Around>(std::move(entered), running);
+    };
     auto calling =
         bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method, std::move(ended), std::move(around));
     auto outcome = co_await std::move(calling);
-    co_return handler_result(method, std::move(outcome));
+    co_return handler_result(method, std::move(outcome), true);
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_init(SendStrategyRequest trader) {
@@ -235,7 +260,9 @@ Awaitable<HandlerResult> PythonRuntimeHandler::step_replay(std::shared_ptr<kestr
     auto receiver = std::move(channel.second);
     const double limit = std::chrono::duration<double>(replay->handler_timeout()).count();
     bridge::LoopMailbox::Item start = [sender, replay, strategy = strategy_, config = config_, limit, mailbox, span,
-                                       tasks = tasks()]() mutable {
+                                       tasks = tasks(), context = context()]() mutable {
+        // The replay's task, and so every handler it starts, is made in the run's context.
+        const std::shared_ptr<void> entered = bridge::enter_copy_of(context);
         auto outcome = std::make_shared<ReplayOutcome>();
         nb::object done = nb::cpp_function(
             [sender, outcome](nb::handle exception) {

@@ -33,8 +33,11 @@ struct StrategyException {
 // Python traceback in the record's `exc_text`): "An error occurred while calling Python's `<method>` handler: "
 // and the exception's display. The runtime gets that text when the awaitable failed, and Python's error
 // unchanged when the call itself failed (a missing method, a wrong parameter count); either error carries the
-// exception (StrategyException).
-HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome);
+// exception (StrategyException). `logged`: the caller logged the failure already, where the call ended.
+HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome, bool logged = false);
+
+// Logs a failed call as `handler_result` does (nothing for a completed one or the user's stop).
+void log_handler_failure(const char* method, const bridge::HandlerOutcome& outcome);
 
 // The arguments after the StrategyTrader of the handler a trader event goes to; interpreter lock held. May raise.
 // An active-order list is built by `active_orders` (none: every order converted anew).
@@ -47,8 +50,8 @@ public:
     PythonRuntimeHandler(nanobind::handle strategy, models::RuntimeConfig config);
 
     // The loop the handlers run on from now on (the one running `start`), and the run's `RunTasks`
-    // (python_helpers.h) that the calls which wait join; nullptr: none. Interpreter lock held when `tasks` is
-    // given.
+    // (python_helpers.h) that the calls which wait join; nullptr: none. The run's work on the loop is done in a copy
+    // of the context current here (run_context.h). Interpreter lock held when `mailbox` is given.
     void use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox, nanobind::handle tasks = nanobind::handle());
 
     Awaitable<HandlerResult> on_init(SendStrategyRequest trader) override;
@@ -78,12 +81,14 @@ private:
     Awaitable<HandlerResult> call(const char* method, SendStrategyRequest trader, BuildArguments arguments);
     std::shared_ptr<bridge::LoopMailbox> mailbox();
     std::shared_ptr<bridge::PyRef> tasks();
+    std::shared_ptr<bridge::PyRef> context();
 
     std::shared_ptr<bridge::PyRef> strategy_;
     models::RuntimeConfig config_;
     std::mutex mutex_;
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // guarded by mutex_
     std::shared_ptr<bridge::PyRef> tasks_;          // guarded by mutex_
+    std::shared_ptr<bridge::PyRef> context_;        // guarded by mutex_: the context the run was started in
 };
 
 }  // namespace bindings::python::runtime
