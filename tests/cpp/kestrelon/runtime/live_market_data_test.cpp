@@ -106,7 +106,7 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
     auto running = start_in_background(*runtime);
     h.market_data->push(kTopic, minute_candle(6, "false"));
     h.market_data->push(kTopic, minute_candle(6));
-    h.market_data->push(kTopic, minute_candle(8));  // later, a candle the stream never sent: said, not asked for
+    h.market_data->push(kTopic, minute_candle(8));  // later, after a candle neither the stream nor the history has
     const auto window = [&](std::initializer_list<int> starts) {
         std::string out = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=[";
         for (const int start : starts) out += (out.back() == '[' ? "" : ",") + minute(start);
@@ -114,13 +114,16 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
     };
     const auto entries = journal_until(h, *runtime, running, window({5, 6, 8}));
 
+    // The open candle's update goes to the price as it comes; its stretch is known once a closed candle comes.
     EXPECT_EQ(entries, (std::vector<std::string>{
-                           "init", "on_init", "update:BTC/USDT@" + minute(2), "update:BTC/USDT@" + minute(3),
-                           window({1, 2, 3}), "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
-                           "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
+                           "init", "on_init", "update:BTC/USDT@" + minute(2), "update:BTC/USDT@" + minute(6),
+                           "update:BTC/USDT@" + minute(3), window({1, 2, 3}), "update:BTC/USDT@" + minute(5),
+                           window({2, 3, 5}), "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
                            "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
-    EXPECT_EQ(h.market_data->journal.entries(), (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1",
-                                                                          "candles:3:" + minute(6) + ":" + kTopic}));
+    // Each stretch is asked of the history, at most `data_count` candles up to the candle after it.
+    EXPECT_EQ(h.market_data->journal.entries(),
+              (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1", "candles:3:" + minute(6) + ":" + kTopic,
+                                        "candles:1:" + minute(8) + ":" + kTopic}));
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "[Runtime] Neither the warm-up nor the stream has 1 candle of " + kKey +
                                             " from 1970-01-01T00:04:00Z to before 1970-01-01T00:05:00Z (closed while "
@@ -128,8 +131,10 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
                                             "on without it"}))
         << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
-                                 .contains = "[Runtime] The stream did not send 1 candle of " + kKey +
-                                             " from 1970-01-01T00:07:00Z to before 1970-01-01T00:08:00Z"}))
+                                 .message = "[Runtime] The stream did not send 1 candle of " + kKey +
+                                            " from 1970-01-01T00:07:00Z to before 1970-01-01T00:08:00Z (the service "
+                                            "sent none, and not in the history asked again): the run goes on without "
+                                            "it"}))
         << capture->report();
 }
 
