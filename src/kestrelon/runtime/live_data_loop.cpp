@@ -103,6 +103,14 @@ public:
         auto& streamed = std::get<datasource::StreamEvent>(event);
         if (std::holds_alternative<datasource::Resubscribed>(streamed)) {
             topics_.stream_down();
+            if (data_asking_) {
+                // The ask under way is from before: the rows from here on wait for the next one.
+                for (auto& [name, topic] : topics_.all()) {
+                    if (topic.asking() && !topic.candles()) topic.waiting().push_back(WaitingRow{});
+                }
+                data_again_ = true;
+                co_return RuntimeResult<void>{};
+            }
             ask_data_again_now();
             co_return RuntimeResult<void>{};
         }
@@ -128,15 +136,16 @@ public:
             topic->left_out();
             co_return RuntimeResult<void>{};
         }
-        auto taking = take_row(*topic, std::move(row), *verdict);
+        auto taking = take_row(*topic, std::move(row), *verdict, topics_.told(*topic));
         co_return co_await std::move(taking);
     }
 
 private:
-    // A row that passed the checks: behind the topic's ask under way, if any; else taken by its kind.
-    Awaitable<RuntimeResult<void>> take_row(LiveTopic& topic, utils::DataRow row, RowVerdict verdict) {
+    // A row that passed the checks, which came when the stream had told `told`: behind the topic's ask under way, if
+    // any; else taken by its kind.
+    Awaitable<RuntimeResult<void>> take_row(LiveTopic& topic, utils::DataRow row, RowVerdict verdict, Told told) {
         if (topic.asking()) {
-            topic.waiting().push_back(WaitingRow{std::move(row), verdict});
+            topic.waiting().push_back(WaitingRow{std::move(row), verdict, told});
             co_return RuntimeResult<void>{};
         }
         if (verdict.kind == RowKind::Data) {
@@ -160,28 +169,29 @@ private:
         // A closed candle after a stretch the stream did not send: the history is asked for it first, this candle and
         // the topic's later rows waiting behind.
         if (auto missing = topic.missing_before(verdict.start)) {
-            const HoleCause cause = topic.cause(topics_.unread());
+            const HoleCause cause = topic.cause(told);
             const std::uint64_t at_most = std::min<std::uint64_t>(missing->count, window_capacity(topic));
             if (at_most > 0) {
                 topic.set_asking(true);
-                topic.waiting().push_back(WaitingRow{std::move(row), verdict});
+                topic.waiting().push_back(WaitingRow{std::move(row), verdict, told});
                 ask(ask_candles_again(source(), topic.name(), *missing, cause, at_most),
                     "history asked again for " + topic.name());
                 co_return RuntimeResult<void>{};
             }
             warn_missing(topic.name(), *missing, cause, "the history is not asked again with data_count 0");
         }
-        auto delivering = deliver_candle(topic, *symbol, std::move(row), verdict.start, true);
+        auto delivering = deliver_candle(topic, *symbol, std::move(row), verdict.start, told);
         co_return co_await std::move(delivering);
     }
 
-    // A closed candle of `topic`: into its window, to the strategy's prices, then to `on_candle_closed`.
+    // A closed candle of `topic`: into its window, to the strategy's prices, then to `on_candle_closed`; `told`: what
+    // the stream had told when it came (none: the history's).
     Awaitable<RuntimeResult<void>> deliver_candle(LiveTopic& topic, const CurrencyPair& symbol, utils::DataRow row,
-                                                  std::uint64_t start, bool from_stream) {
+                                                  std::uint64_t start, std::optional<Told> told) {
         auto guard = co_await context_.topic_buffers->mutex.lock();
         auto& buffers = context_.topic_buffers->buffers;
         if (auto window = buffers.find(topic.key()); window != buffers.end()) window->second.push(row);
-        topic.delivered(start, from_stream, topics_.unread());
+        topic.delivered(start, told);
         auto updating = request_update(context_.send, std::move(row), symbol);
         if (auto updated = co_await std::move(updating); !updated) {
             co_return std::unexpected(update_failure(updated.error()));
@@ -239,11 +249,12 @@ private:
         };
         auto symbol = datasource::currency_pair_from_topic(topic->name());
         if (auto found = answer.rows.find(answer.topic); symbol && found != answer.rows.end()) {
+            log_left_out(topic->name(), found->second, "the history asked again", platform::log::Level::Info);
             for (auto& row : found->second.rows) {
                 const std::uint64_t start = start_of(row).value_or(0);  // checked rows' starts read
                 if (start < hole.from || start >= hole.before || topic->delivered_already(start)) continue;
                 say_until(start);
-                auto delivering = deliver_candle(*topic, *symbol, std::move(row), start, false);
+                auto delivering = deliver_candle(*topic, *symbol, std::move(row), start, std::nullopt);
                 if (auto delivered = co_await std::move(delivering); !delivered) co_return delivered;
                 next = candle_close(start, interval);
             }
@@ -268,6 +279,7 @@ private:
                             shown_topic(name), start_text(since),
                             answer.failure ? *answer.failure : std::string("it answered no row of it"));
             } else {
+                log_left_out(name, found->second, "the history asked again", platform::log::Level::Info);
                 auto& rows = found->second.rows;
                 std::ranges::stable_sort(rows, {}, [](const utils::DataRow& row) { return start_of(row).value_or(0); });
                 if (!rows.empty() && start_of(rows.front()).value_or(0) > since) {
@@ -292,12 +304,20 @@ private:
     }
 
     // The rows that waited behind a topic's ask, taken in the order they came (a later stretch they find missing holds
-    // those after it again).
+    // those after it again), up to where the stream was subscribed again while the ask was under way: the rows from
+    // there wait for the next ask.
     Awaitable<RuntimeResult<void>> release_waiting(LiveTopic& topic) {
         topic.set_asking(false);
         std::deque<WaitingRow> waiting = std::exchange(topic.waiting(), {});
-        for (auto& [row, verdict] : waiting) {
-            auto taking = take_row(topic, std::move(row), verdict);
+        while (!waiting.empty()) {
+            WaitingRow next = std::move(waiting.front());
+            waiting.pop_front();
+            if (!next.row) {
+                topic.set_asking(true);
+                for (auto& later : waiting) topic.waiting().push_back(std::move(later));
+                break;
+            }
+            auto taking = take_row(topic, std::move(*next.row), next.verdict, next.told);
             if (auto taken = co_await std::move(taking); !taken) co_return taken;
         }
         co_return RuntimeResult<void>{};
@@ -306,10 +326,6 @@ private:
     // After the stream was subscribed again: the data topics' history is asked again (once the ask under way, if any,
     // has ended), each from the newest row its window holds.
     void ask_data_again_now() {
-        if (data_asking_) {
-            data_again_ = true;
-            return;
-        }
         std::map<std::string, std::uint64_t, std::less<>> since;
         for (auto& [name, topic] : topics_.all()) {
             if (topic.candles()) continue;

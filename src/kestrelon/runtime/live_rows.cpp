@@ -54,12 +54,11 @@ bool LiveTopic::delivered_already(std::uint64_t start) const {
     return true;
 }
 
-void LiveTopic::delivered(std::uint64_t start, bool from_stream, std::size_t unread) {
+void LiveTopic::delivered(std::uint64_t start, std::optional<Told> told) {
     last_ = start;
-    streamed_ = streamed_ || from_stream;
-    left_out_ = 0;
-    stream_down_ = false;
-    unread_mark_ = unread;
+    if (!told) return;
+    streamed_ = true;
+    mark_ = *told;
 }
 
 std::optional<MissingCandles> LiveTopic::missing_before(std::uint64_t start) {
@@ -74,8 +73,8 @@ std::optional<MissingCandles> LiveTopic::missing_before(std::uint64_t start) {
     return MissingCandles{from, start, count};
 }
 
-HoleCause LiveTopic::cause(std::size_t unread) const {
-    return HoleCause{!streamed_, stream_down_, left_out_, unread - unread_mark_};
+HoleCause LiveTopic::cause(const Told& now) const {
+    return HoleCause{!streamed_, now.down > mark_.down, now.left_out - mark_.left_out, now.unread - mark_.unread};
 }
 
 LiveTopics::LiveTopics(const std::vector<std::string>& topics, const PriceTicks& ticks) {
@@ -125,10 +124,6 @@ void LiveTopics::left_out(const datasource::UnreadMessage& message) {
     }
     KN_LOG_WARN(log_target, "[Runtime] Left out the stream's row{} of {}: {}; the message: {}", named,
                 shown_topic(message.topic), message.fault, message.message);
-}
-
-void LiveTopics::stream_down() {
-    for (auto& [name, topic] : topics_) topic.stream_down();
 }
 
 void warn_row_left_out(const std::string& topic, const utils::DataRow& row, const RowFault& fault) {

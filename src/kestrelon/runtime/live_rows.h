@@ -41,10 +41,21 @@ struct HoleCause {
 // messages of the stream could not be read, said above", joined with "; "; "the service sent none" when none applies.
 std::string cause_text(const HoleCause& cause);
 
-// A row of a topic that waits behind the history asked again for that topic.
+// What the stream had told when a row came, counted from the run's start: rows of the row's topic left out, times the
+// stream was subscribed again, messages naming no topic left out. A hole found at a row is owed to what was told
+// between the last candle delivered and that row.
+struct Told {
+    std::size_t left_out = 0;
+    std::size_t down = 0;
+    std::size_t unread = 0;
+};
+
+// A row of a topic that waits behind the history asked again for that topic, with what had been told when it came;
+// none: the stream was subscribed again there (a data topic's history is asked again from there).
 struct WaitingRow {
-    utils::DataRow row;
+    std::optional<utils::DataRow> row;
     RowVerdict verdict;
+    Told told;
 };
 
 // One topic of the run's stream, and what the stream has told of it so far.
@@ -64,20 +75,20 @@ public:
     // whether a candle of `start` is one of those delivered already (said at DEBUG).
     std::optional<std::uint64_t> last() const { return last_; }
     bool delivered_already(std::uint64_t start) const;
-    // The closed candle of `start` is delivered (`from_stream`: the stream's, not the history's): what the stream
-    // told before it of holes is past (`unread`: the run's count of messages naming no topic left out so far).
-    void delivered(std::uint64_t start, bool from_stream, std::size_t unread);
+    // The closed candle of `start` is delivered: the stream's (with what had been told when it came, which a later
+    // hole is owed to no more), or the history's (`told` none).
+    void delivered(std::uint64_t start, std::optional<Told> told);
 
     // The candles a closed candle that starts at `start` finds missing after the last one delivered (none before the
     // first), from that one's close, or from where the last stretch found ended, to before `start`. Each stretch is
     // found once.
     std::optional<MissingCandles> missing_before(std::uint64_t start);
 
-    // What the stream has told since the last candle delivered, for the cause of a hole found now; `unread`: the count
-    // of messages naming no topic left out so far in the run.
-    HoleCause cause(std::size_t unread) const;
+    // What a hole found at a row that came when `now` had been told is owed to: what was told since the last candle
+    // of the stream delivered.
+    HoleCause cause(const Told& now) const;
+    // A row of it was left out.
     void left_out() { ++left_out_; }
-    void stream_down() { stream_down_ = true; }
 
     // The history asked again for this topic has not answered yet: its rows wait (in the order they came).
     bool asking() const { return asking_; }
@@ -96,9 +107,8 @@ private:
     std::optional<std::uint64_t> last_;
     bool streamed_ = false;                 // a closed candle of the stream was delivered
     std::optional<std::uint64_t> said_to_;  // where the last stretch found ended
-    std::size_t left_out_ = 0;
-    bool stream_down_ = false;
-    std::size_t unread_mark_ = 0;  // the run's count of unread messages at the last candle delivered
+    std::size_t left_out_ = 0;              // rows of it left out so far
+    Told mark_;                             // what had been told when the last candle of the stream came
     bool asking_ = false;
     std::deque<WaitingRow> waiting_;
     std::optional<std::uint64_t> fetched_to_;
@@ -124,11 +134,11 @@ public:
     // start, when one came, what is wrong and the message); one naming a topic counts among that topic's causes.
     void left_out(const datasource::UnreadMessage& message);
 
-    // The stream was subscribed again: every topic has been down since its last candle.
-    void stream_down();
+    // The stream was subscribed again.
+    void stream_down() { ++down_; }
 
-    // The messages naming no topic left out so far.
-    std::size_t unread() const { return unread_; }
+    // What the stream has told so far, for a row of `topic` that comes now.
+    Told told(const LiveTopic& topic) const { return Told{topic.left_out_, down_, unread_}; }
 
     std::map<std::string, LiveTopic, std::less<>>& all() { return topics_; }
 
@@ -136,6 +146,7 @@ private:
     std::map<std::string, LiveTopic, std::less<>> topics_;
     std::set<std::string, std::less<>> strangers_;  // topics not subscribed whose rows came
     std::size_t unread_ = 0;                        // messages naming no topic left out
+    std::size_t down_ = 0;                          // times the stream was subscribed again
 };
 
 // The WARN line of a row left out, naming its topic, its start (when that reads) and what is wrong, then the row.

@@ -87,31 +87,27 @@ TEST(LiveRows, ARowIsAClosedCandleAnUpdateOfTheOpenOneADataRowOrLeftOut) {
 TEST(LiveRows, EachStretchOfMissingCandlesIsFoundOnceWithWhatItIsOwedTo) {
     LiveTopic live(kOneMinute, {});
     EXPECT_FALSE(live.missing_before(10 * kMinute));  // nothing delivered yet: nothing to miss
-    live.delivered(9 * kMinute, false, 0);            // the warm-up's last
+    live.delivered(9 * kMinute, std::nullopt);        // the warm-up's last
     EXPECT_FALSE(live.missing_before(10 * kMinute));  // the next candle
     const auto missing = live.missing_before(13 * kMinute);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->from, 10 * kMinute);
     EXPECT_EQ(missing->before, 13 * kMinute);
     EXPECT_EQ(missing->count, 3u);
-    EXPECT_EQ(cause_text(live.cause(0)), "closed while the warm-up was read");
+    EXPECT_EQ(cause_text(live.cause(Told{})), "closed while the warm-up was read");
     // A later row of that start finds the stretch found already; the next gap is its own, and owed to what the stream
-    // told since the last candle delivered.
+    // told between the last candle it delivered and the row that finds it.
     EXPECT_FALSE(live.missing_before(13 * kMinute));
-    live.delivered(13 * kMinute, true, 0);
+    live.delivered(13 * kMinute, Told{1, 1, 0});
     EXPECT_FALSE(live.missing_before(14 * kMinute));
-    EXPECT_EQ(cause_text(live.cause(0)), "the service sent none");
-    live.left_out();
-    live.stream_down();
+    EXPECT_EQ(cause_text(live.cause(Told{1, 1, 0})), "the service sent none");
     const auto next = live.missing_before(16 * kMinute);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->from, 14 * kMinute);
     EXPECT_EQ(next->count, 2u);
-    EXPECT_EQ(cause_text(live.cause(2)),
+    EXPECT_EQ(cause_text(live.cause(Told{2, 3, 2})),
               "the stream was down meanwhile; 1 row of it was left out, said above; 2 messages of the stream could not "
               "be read, said above");
-    live.delivered(16 * kMinute, true, 2);
-    EXPECT_EQ(cause_text(live.cause(2)), "the service sent none");
 }
 
 TEST(LiveRows, ADataRowGoesToItsPlaceOnceAndNeverBeforeAFullWindow) {
