@@ -216,10 +216,7 @@ TEST(LiveRun, AnAskOfTheHistoryThatStallsHoldsOnlyItsTopicAndIsGivenUpAfterItsOw
                                                                 minute(5) + "]");
 
     // ETH's candles go on while BTC's ask waits; BTC's own wait behind it, in order.
-    std::vector<std::string> closed;
-    std::ranges::copy_if(entries, std::back_inserter(closed),
-                         [](const std::string& entry) { return entry.starts_with("on_candle_closed:"); });
-    EXPECT_EQ(closed, (std::vector<std::string>{
+    EXPECT_EQ(calls_of(entries, "on_candle_closed:"), (std::vector<std::string>{
                           eth_closed + "[" + minute(1) + "," + minute(2) + "," + minute(3) + "]",
                           eth_closed + "[" + minute(2) + "," + minute(3) + "," + minute(4) + "]",
                           btc + "[" + minute(1) + "," + minute(2) + "," + minute(4) + "]",

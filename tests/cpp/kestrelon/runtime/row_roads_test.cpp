@@ -38,6 +38,8 @@ std::string good_candle(std::int64_t start) {
     return candle_text("\"" + std::to_string(start) + "\"", start, R"("close":"100","volume":"5","confirm":"true")");
 }
 std::string good_data(std::int64_t start) { return R"({"start":")" + std::to_string(start) + R"(","value":"1"})"; }
+// A stream message of `topic` and the row `row` (JSON text).
+std::string message(const std::string& topic, const std::string& row) { return R"([")" + topic + R"(",)" + row + "]"; }
 
 // A start a day ahead of the machine's clock, on the minute.
 std::int64_t tomorrow() {
@@ -131,7 +133,7 @@ Outcome warm_up_road(const RowText& row) {
             m.candle_text[kTopic] =
                 "[" + good_candle(kT - 3 * kMinute) + "," + row(kT - 2 * kMinute) + "," + good_candle(kT - kMinute) + "]";
             m.data_text.push_back({{kData, "[" + good_data(kD) + "]"}});
-            m.push_text(R"([")" + kTopic + R"(",)" + good_candle(kT) + "]");
+            m.push_text(message(kTopic, good_candle(kT)));
         },
         kT - 2 * kMinute, kT);
 }
@@ -141,8 +143,8 @@ Outcome stream_road(const RowText& row) {
         [&](FakeMarketData& m) {
             m.candle_text[kTopic] = "[" + good_candle(kT - 2 * kMinute) + "," + good_candle(kT - kMinute) + "]";
             m.data_text.push_back({{kData, "[" + good_data(kD) + "]"}});
-            m.push_text(R"([")" + kTopic + R"(",)" + row(kT) + "]");
-            m.push_text(R"([")" + kTopic + R"(",)" + good_candle(kT + kMinute) + "]");
+            m.push_text(message(kTopic, row(kT)));
+            m.push_text(message(kTopic, good_candle(kT + kMinute)));
         },
         kT, kT + kMinute);
 }
@@ -155,7 +157,7 @@ Outcome reask_road(const RowText& row) {
             m.warm_up_start = at(kT);
             m.warm_up_text[kTopic] = "[" + row(kT - kMinute) + "]";
             m.data_text.push_back({{kData, "[" + good_data(kD) + "]"}});
-            m.push_text(R"([")" + kTopic + R"(",)" + good_candle(kT) + "]");
+            m.push_text(message(kTopic, good_candle(kT)));
         },
         kT - kMinute, kT);
 }
@@ -165,7 +167,7 @@ Outcome data_history_road(const RowText& row) {
         [&](FakeMarketData& m) {
             m.candle_text[kTopic] = "[" + good_candle(kT - kMinute) + "]";
             m.data_text.push_back({{kData, "[" + good_data(kD) + "," + row(kD + 1) + "]"}});
-            m.push_text(R"([")" + kData + R"(",)" + good_data(kD + 2) + "]");
+            m.push_text(message(kData, good_data(kD + 2)));
         },
         kD + 1, kD + 2);
 }
@@ -175,8 +177,8 @@ Outcome data_stream_road(const RowText& row) {
         [&](FakeMarketData& m) {
             m.candle_text[kTopic] = "[" + good_candle(kT - kMinute) + "]";
             m.data_text.push_back({{kData, "[" + good_data(kD) + "]"}});
-            m.push_text(R"([")" + kData + R"(",)" + row(kD + 1) + "]");
-            m.push_text(R"([")" + kData + R"(",)" + good_data(kD + 2) + "]");
+            m.push_text(message(kData, row(kD + 1)));
+            m.push_text(message(kData, good_data(kD + 2)));
         },
         kD + 1, kD + 2);
 }
@@ -189,7 +191,7 @@ Outcome data_reask_road(const RowText& row) {
             // Asked again after the stream was subscribed again.
             m.data_text.push_back({{kData, "[" + good_data(kD) + "," + row(kD + 1) + "]"}});
             m.push_resubscribed();
-            m.push_text(R"([")" + kData + R"(",)" + good_data(kD + 2) + "]");
+            m.push_text(message(kData, good_data(kD + 2)));
         },
         kD + 1, kD + 2);
 }
