@@ -14,8 +14,9 @@
 // frame, drop, read error, or nothing received for DataSourceOptions::stream_stall_timeout, logged at WARN) the
 // next call of `next()` reconnects to the same address with the same subscription, waiting 1, 2, 4 ... s (at
 // most 60 s) between failed attempts, each failure logged at WARN; after a successful reconnection it yields
-// `Resubscribed`: the rows sent while it was down never come. Pings are answered by the WebSocket client (one pong echoing the payload); this client pings
-// only after half the stall limit of silence. Only the first connection can fail towards the caller.
+// `Resubscribed`: the rows sent while it was down never come. Pings are answered by the WebSocket client (one pong
+// echoing the payload); this client pings only after half the stall limit of silence. Only the first connection can
+// fail towards the caller.
 //
 // Everything runs in the caller's task, inside `next()`; dropping the stream closes its connection.
 

@@ -517,9 +517,9 @@ private:
     };
     // What the rows read so far said.
     struct Read {
-        bool through = false;  // rows went through `keep`
-        std::size_t seen = 0;  // rows of the answer
-        std::size_t kept = 0;  // rows kept
+        bool through = false;      // rows went through `keep`
+        std::size_t seen = 0;      // rows of the answer
+        std::size_t kept = 0;      // rows kept
         std::size_t open = 0;      // updates of the open candle left out ("confirm" "false")
         std::size_t unclosed = 0;  // candles without "confirm" left out that close after the present
         std::size_t ahead = 0;     // rows left out that start ahead of the present

@@ -96,7 +96,8 @@ struct RowVerdict {
     RowKind kind = RowKind::Closed;
 };
 
-// How far ahead of the present a data row's start may lie (a clock a little off): a candle's may lie its interval ahead.
+// How far ahead of the present a data row's start may lie (a clock a little off); a candle's may lie its interval
+// ahead.
 inline constexpr std::uint64_t kDataRowLeadMs = 60'000;
 
 // The one set of checks every row the service sends goes through, whichever road it comes by (a history answer, the
@@ -139,8 +140,8 @@ bool same_row(const utils::DataRow& a, const utils::DataRow& b);
 // The same checks, of every topic of one history answer, made on each row as the reader reads it
 // (datasource::HistoryRowCheck), so that the rows are read once. `result` gives a topic's rows checked; the rows of a
 // source that did not hand them to the checks (a stand-in with its rows at hand) are checked there.
-// Judged by `present` (a live road's), a row ahead of it is left out and counted (`CheckedHistory::ahead`), and a candle
-// without "confirm" that closes after it is no history (`unclosed`).
+// Judged by `present` (a live road's), a row ahead of it is left out and counted (`CheckedHistory::ahead`), and a
+// candle without "confirm" that closes after it is no history (`unclosed`).
 class HistoryChecks final : public datasource::HistoryRowCheck {
 public:
     explicit HistoryChecks(PriceTicks ticks = {}, PresentClock present = {});

@@ -62,8 +62,7 @@ Awaitable<void> read_stream(std::unique_ptr<MarketDataStream> stream, LoopSender
                 std::rethrow_exception(failed);
             } catch (const std::exception& error) {
                 why = error.what();
-            } catch (...) {
-            }
+            } catch (...) {}
             (void)co_await events.send(StreamEnded{std::move(why)});
             co_return;
         }
@@ -84,8 +83,7 @@ RuntimeError update_failure(const StrategyRequestError& error) { return RuntimeE
 // The loop's state: the topics and the asks under way.
 class LiveFeed {
 public:
-    LiveFeed(const DataLoopContext& context, LiveTopics& topics, LoopSender events,
-             platform::async::Executor executor)
+    LiveFeed(const DataLoopContext& context, LiveTopics& topics, LoopSender events, platform::async::Executor executor)
         : context_(context), topics_(topics), events_(std::move(events)), executor_(std::move(executor)) {}
 
     Awaitable<RuntimeResult<void>> take(LoopEvent event) {
@@ -232,7 +230,8 @@ private:
         if (!topic) co_return RuntimeResult<void>{};
         const MissingCandles& hole = answer.hole;
         if (answer.failure) {
-            KN_LOG_WARN(log_target, "[Runtime] Gave up asking the history of {} again for the {} from {} to before {}: {}",
+            KN_LOG_WARN(log_target,
+                        "[Runtime] Gave up asking the history of {} again for the {} from {} to before {}: {}",
                         shown_topic(topic->name()),
                         hole.count == 1 ? std::string("candle") : fmt::format("{} candles", hole.count),
                         start_text(hole.from), start_text(hole.before), *answer.failure);

@@ -46,8 +46,8 @@ Awaitable<HistoryAnswer> ask_candles_again(ReaskSource source, std::string topic
     std::vector<std::string> topics{topic};
     std::optional<platform::text::UtcTime> up_to =
         platform::text::UtcTime(std::chrono::milliseconds(static_cast<std::int64_t>(hole.before)));
-    auto fetching = source.market_data->fetch_historical_candles(topics, count, up_to, source.api_key,
-                                                                 source.api_secret, checks);
+    auto fetching =
+        source.market_data->fetch_historical_candles(topics, count, up_to, source.api_key, source.api_secret, checks);
     auto taking = take_fetched(std::move(fetching), checks, topics, source.limit, answer);
     co_await std::move(taking);
     co_return answer;

@@ -32,8 +32,8 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
     auto topics = candle_topics;
     // A live run's warm-up is judged by the machine's clock, as its stream is: a row ahead of it is left out, and a
     // candle without "confirm" that has not closed by it is the open candle, no history.
-    const auto checks = std::make_shared<HistoryChecks>(std::move(price_ticks),
-                                                        backtest ? PresentClock{} : machine_present());
+    const auto checks =
+        std::make_shared<HistoryChecks>(std::move(price_ticks), backtest ? PresentClock{} : machine_present());
     auto fetching = market_data->fetch_historical_candles(
         std::move(topics), data_count, start, backtest ? backtest->params.api_key : live->api_key,
         backtest ? backtest->params.api_secret : live->api_secret, checks);

@@ -50,9 +50,7 @@ std::string row_message(int index) {
     return std::string("[\"") + topic + "\",{\"start\":\"" + std::to_string(index) + "\",\"confirm\":\"true\"}]";
 }
 
-StreamItem row_item(int index) {
-    return StreamRow(topic, {{"start", std::to_string(index)}, {"confirm", "true"}});
-}
+StreamItem row_item(int index) { return StreamRow(topic, {{"start", std::to_string(index)}, {"confirm", "true"}}); }
 
 // The item that marks a reconnection.
 const StreamItem resubscribed = Resubscribed{};
@@ -146,8 +144,9 @@ TEST(DatasourceStream, SubscribesAndYieldsRowsPingsAndErrorMessages) {
         return StreamItem(UnreadMessage{
             "", "", R"(not a stream message of a topic and a row ["<topic>", {...}]: it is no JSON array)", message});
     };
-    const std::vector<StreamItem> expected{row_item(1),       StreamItem{}, invalid, unread(R"({"_error":"not as binary"})"),
-                                           unread("garbage"), row_item(2),  StreamItem{}};
+    const std::vector<StreamItem> expected{
+        row_item(1),       StreamItem{}, invalid,     unread(R"({"_error":"not as binary"})"),
+        unread("garbage"), row_item(2),  StreamItem{}};
     EXPECT_EQ(items, expected);
     ASSERT_TRUE(server.wait_until([](const WsServer& s) { return s.sessions_finished() == 1; }));
     std::lock_guard lock(seen.mutex);

@@ -116,15 +116,15 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
     const auto entries = journal_until(h, *runtime, running, window({5, 6, 8}));
 
     // The open candle's update goes to the price as it comes; its stretch is known once a closed candle comes.
-    EXPECT_EQ(entries, (std::vector<std::string>{
-                           "init", "on_init", "update:BTC/USDT@" + minute(2), "update:BTC/USDT@" + minute(6),
-                           "update:BTC/USDT@" + minute(3), window({1, 2, 3}), "update:BTC/USDT@" + minute(5),
-                           window({2, 3, 5}), "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
-                           "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"init", "on_init", "update:BTC/USDT@" + minute(2),
+                                                 "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(3),
+                                                 window({1, 2, 3}), "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
+                                                 "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
+                                                 "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
     // Each stretch is asked of the history, at most `data_count` candles up to the candle after it.
-    EXPECT_EQ(h.market_data->journal.entries(),
-              (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1", "candles:3:" + minute(6) + ":" + kTopic,
-                                        "candles:1:" + minute(8) + ":" + kTopic}));
+    EXPECT_EQ(h.market_data->journal.entries(), (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1",
+                                                                          "candles:3:" + minute(6) + ":" + kTopic,
+                                                                          "candles:1:" + minute(8) + ":" + kTopic}));
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "[Runtime] Neither the warm-up nor the stream has 1 candle of " + kKey +
                                             " from 1970-01-01T00:04:00Z to before 1970-01-01T00:05:00Z (closed while "
@@ -212,16 +212,17 @@ TEST(LiveRun, AnAskOfTheHistoryThatStallsHoldsOnlyItsTopicAndIsGivenUpAfterItsOw
     h.market_data->push(eth, minute_candle(4));
     const std::string btc = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
     const std::string eth_closed = "on_candle_closed:candles-1m-ETH/USDT-bybit:ETH/USDT:candles-1m-ETH/USDT-bybit=";
-    const auto entries = journal_until(h, *runtime, running, btc + "[" + minute(2) + "," + minute(4) + "," +
-                                                                minute(5) + "]");
+    const auto entries =
+        journal_until(h, *runtime, running, btc + "[" + minute(2) + "," + minute(4) + "," + minute(5) + "]");
 
     // ETH's candles go on while BTC's ask waits; BTC's own wait behind it, in order.
-    EXPECT_EQ(calls_of(entries, "on_candle_closed:"), (std::vector<std::string>{
-                          eth_closed + "[" + minute(1) + "," + minute(2) + "," + minute(3) + "]",
-                          eth_closed + "[" + minute(2) + "," + minute(3) + "," + minute(4) + "]",
-                          btc + "[" + minute(1) + "," + minute(2) + "," + minute(4) + "]",
-                          btc + "[" + minute(2) + "," + minute(4) + "," + minute(5) + "]",
-                      }));
+    EXPECT_EQ(calls_of(entries, "on_candle_closed:"),
+              (std::vector<std::string>{
+                  eth_closed + "[" + minute(1) + "," + minute(2) + "," + minute(3) + "]",
+                  eth_closed + "[" + minute(2) + "," + minute(3) + "," + minute(4) + "]",
+                  btc + "[" + minute(1) + "," + minute(2) + "," + minute(4) + "]",
+                  btc + "[" + minute(2) + "," + minute(4) + "," + minute(5) + "]",
+              }));
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "[Runtime] Gave up asking the history of " + kKey +
                                             " again for the candle from 1970-01-01T00:03:00Z to before "
@@ -333,12 +334,12 @@ TEST(LiveRun, ACandleWithoutConfirmIsClosedOnceItsEndIsPastAndTheWarmUpsOpenCand
     h.market_data->push(kTopic, minute_candle(open, std::nullopt));  // an update of the open candle
     h.market_data->push(kTopic, minute_candle(open));
     const std::string closed = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
-    const auto entries = journal_until(h, *runtime, running,
-                                       closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," + minute(open) + "]");
-    EXPECT_EQ(entries, (std::vector<std::string>{"init", "on_init", "update:BTC/USDT@" + minute(open - 1),
-                                                 "update:BTC/USDT@" + minute(open), "update:BTC/USDT@" + minute(open),
-                                                 closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," +
-                                                     minute(open) + "]"}));
+    const auto entries = journal_until(
+        h, *runtime, running, closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," + minute(open) + "]");
+    EXPECT_EQ(entries, (std::vector<std::string>{
+                           "init", "on_init", "update:BTC/USDT@" + minute(open - 1), "update:BTC/USDT@" + minute(open),
+                           "update:BTC/USDT@" + minute(open),
+                           closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," + minute(open) + "]"}));
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Left out 1 row of the history of " + kKey +
                                             " for the warm-up: 1 candle not closed yet (no \"confirm\", and its close "

@@ -67,7 +67,8 @@ TEST(LiveRows, ARowIsAClosedCandleAnUpdateOfTheOpenOneADataRowOrLeftOut) {
          R"("end" is "1704067199999", where a 1m candle of this start ends at "1704066959999" (its start + 1m − 1 ms))"},
         {kData, {{"start", "1704067200000"}, {"value", "x"}}, "", RowKind::Data},  // a data row needs a start only
         {kData, {{"start", "1704067290000"}, {"value", "x"}}, "", RowKind::Data},  // a minute ahead at most
-        {kData, {{"start", "1704153600000"}, {"value", "x"}},
+        {kData,
+         {{"start", "1704153600000"}, {"value", "x"}},
          R"("start" is 2024-01-02T00:00:00Z, ahead of the present (2024-01-01T00:00:30Z) by more than a minute)"},
         {kData, {{"value", "0.1"}}, "Start time not present in data."},
     };

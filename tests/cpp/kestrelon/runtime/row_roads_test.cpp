@@ -89,7 +89,8 @@ Outcome history_road(const RowText& row, bool data_row) {
     backtest.params.end_date = at(kStart + 3 * kMinute);
     backtest.params.data_count = 2;
     h.market_data->warm_up_start = at(kStart);
-    h.market_data->warm_up_text[kTopic] = "[" + good_candle(kStart - 2 * kMinute) + "," + good_candle(kStart - kMinute) + "]";
+    h.market_data->warm_up_text[kTopic] =
+        "[" + good_candle(kStart - 2 * kMinute) + "," + good_candle(kStart - kMinute) + "]";
     const std::int64_t at_start = data_row ? kStart + kMinute / 2 : kStart;
     const std::string first = data_row ? good_candle(kStart) : row(kStart);
     h.market_data->candle_text[kTopic] =
@@ -130,8 +131,8 @@ constexpr std::int64_t kD = 1'000;  // a data topic's starts: no grid
 Outcome warm_up_road(const RowText& row) {
     return live_road(
         [&](FakeMarketData& m) {
-            m.candle_text[kTopic] =
-                "[" + good_candle(kT - 3 * kMinute) + "," + row(kT - 2 * kMinute) + "," + good_candle(kT - kMinute) + "]";
+            m.candle_text[kTopic] = "[" + good_candle(kT - 3 * kMinute) + "," + row(kT - 2 * kMinute) + "," +
+                                    good_candle(kT - kMinute) + "]";
             m.data_text.push_back({{kData, "[" + good_data(kD) + "]"}});
             m.push_text(message(kTopic, good_candle(kT)));
         },
@@ -208,7 +209,7 @@ struct Case {
     bool candles;
     RowText row;
     std::vector<std::string> fault;  // what every road says of the row; empty: every road takes it
-    bool live_only = false;  // a backtest's history is cut by its own span, not by the present
+    bool live_only = false;          // a backtest's history is cut by its own span, not by the present
 };
 
 TEST(RowRoads, EveryRoadTakesAndRefusesARowByTheOneSetOfRowChecks) {
@@ -217,47 +218,63 @@ TEST(RowRoads, EveryRoadTakesAndRefusesARowByTheOneSetOfRowChecks) {
         {"a live run's warm-up", true, true, warm_up_road},
         {"the stream", true, true, stream_road},
         {"the history asked again for the candles the stream missed", true, true, reask_road},
-        {"a backtest's history of a data topic", false, false, [](const RowText& row) { return history_road(row, true); }},
+        {"a backtest's history of a data topic", false, false,
+         [](const RowText& row) { return history_road(row, true); }},
         {"a data topic's warm-up", false, true, data_history_road},
         {"a data topic's stream", false, true, data_stream_road},
         {"a data topic's history asked again after the stream was down", false, true, data_reask_road},
     };
     const auto quoted = [](std::int64_t start) { return "\"" + std::to_string(start) + "\""; };
     const std::vector<Case> cases{
-        {"a candle without \"confirm\" whose end is past", true,
-         [&](std::int64_t s) { return candle_text(quoted(s), s, R"("close":"100","volume":"5")"); }, {}},
-        {"a close of \"abc\"", true,
+        {"a candle without \"confirm\" whose end is past",
+         true,
+         [&](std::int64_t s) { return candle_text(quoted(s), s, R"("close":"100","volume":"5")"); },
+         {}},
+        {"a close of \"abc\"",
+         true,
          [&](std::int64_t s) { return candle_text(quoted(s), s, R"("close":"abc","volume":"5","confirm":"true")"); },
          {R"("close" is "abc", not a number)"}},
-        {"a start that is a JSON number", true,
+        {"a start that is a JSON number",
+         true,
          [&](std::int64_t s) {
              return candle_text(std::to_string(s), s, R"("close":"100","volume":"5","confirm":"true")");
          },
          {"\"start\" is ", "not a JSON string"}},
-        {"a \"confirm\" that is a JSON true", true,
+        {"a \"confirm\" that is a JSON true",
+         true,
          [&](std::int64_t s) { return candle_text(quoted(s), s, R"("close":"100","volume":"5","confirm":true)"); },
          {R"("confirm" is true, not a JSON string)"}},
-        {"a close named twice", true,
+        {"a close named twice",
+         true,
          [&](std::int64_t s) {
              return candle_text(quoted(s), s, R"("close":"100","close":"100.5","volume":"5","confirm":"true")");
          },
          {R"("close" is named twice in the row)"}},
-        {"a candle a day ahead", true,
+        {"a candle a day ahead",
+         true,
          [&](std::int64_t) {
              return candle_text(quoted(tomorrow()), tomorrow(), R"("close":"100","volume":"5","confirm":"true")");
          },
-         {"ahead of the present"}, true},
+         {"ahead of the present"},
+         true},
         {"a data row", false, [](std::int64_t s) { return good_data(s); }, {}},
-        {"a data row whose start is a JSON number", false,
+        {"a data row whose start is a JSON number",
+         false,
          [](std::int64_t s) { return R"({"start":)" + std::to_string(s) + R"(,"value":"1"})"; },
          {"\"start\" is ", "not a JSON string"}},
-        {"a data row naming its value twice", false,
+        {"a data row naming its value twice",
+         false,
          [&](std::int64_t s) { return R"({"start":)" + quoted(s) + R"(,"value":"1","value":"2"})"; },
          {R"("value" is named twice in the row)"}},
-        {"a data row without a start", false, [](std::int64_t) { return std::string(R"({"value":"1"})"); },
+        {"a data row without a start",
+         false,
+         [](std::int64_t) { return std::string(R"({"value":"1"})"); },
          {"Start time not present in data."}},
-        {"a data row a day ahead", false, [](std::int64_t) { return good_data(tomorrow()); },
-         {"ahead of the present"}, true},
+        {"a data row a day ahead",
+         false,
+         [](std::int64_t) { return good_data(tomorrow()); },
+         {"ahead of the present"},
+         true},
     };
     for (const auto& road : roads) {
         for (const auto& one : cases) {
@@ -269,7 +286,8 @@ TEST(RowRoads, EveryRoadTakesAndRefusesARowByTheOneSetOfRowChecks) {
                 EXPECT_EQ(outcome.said.find("Left out the"), std::string::npos) << outcome.said;
                 continue;
             }
-            for (const auto& fragment : one.fault) EXPECT_NE(outcome.said.find(fragment), std::string::npos) << outcome.said;
+            for (const auto& fragment : one.fault)
+                EXPECT_NE(outcome.said.find(fragment), std::string::npos) << outcome.said;
             EXPECT_FALSE(outcome.taken) << outcome.said;
         }
     }
