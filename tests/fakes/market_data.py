@@ -149,6 +149,10 @@ class MarketDataFake:
         self._paths: dict[tuple[int, str], candle_series.MinutePath] = {}  # one market per symbol and exchange
         self._live_minute: int | None = None  # the minute the last live stream was at
         self._sent_live: list[tuple[str, dict[str, str]]] = []  # rows of a test's own, for the next stream step
+        # A test's own stream (see `script_live`): the messages every stream sends instead of the generated rows, and how
+        # far the streams have got through them.
+        self.live_script: list[str] | None = None
+        self._script_at = 0
         self._runner: web.AppRunner | None = None
         self._sockets: set[web.WebSocketResponse] = set()
         self.host = "127.0.0.1"
@@ -243,6 +247,13 @@ class MarketDataFake:
         wait = due_ms - time.time() * 1000
         if wait > 0:
             await asyncio.sleep(wait / 1000)
+
+    def script_live(self, messages: list[str]) -> None:
+        """The stream of a test's own: each stream sends these message texts (right or wrong) one per `live_period`,
+        instead of the generated rows, going on where the last stream stopped; "!drop" drops the stream there (TCP
+        closed, no close frame), as a connection lost is. Once they are sent the stream stays quiet."""
+        self.live_script = list(messages)
+        self._script_at = 0
 
     def send_live(self, topic: str, row: dict[str, str]) -> None:
         """A row of a test's own (right or wrong): the open stream sends it as `[topic, row]` before its next step's
@@ -450,6 +461,9 @@ class MarketDataFake:
         closed candle ("confirm" "true"). One clock drives every topic, faster than real time (but never past the
         machine's clock): a minute per `updates_per_candle` periods, so the intervals of a symbol move with one market
         and a longer candle is confirmed after its last minute. Data topics get one row per period."""
+        if self.live_script is not None:
+            await self._feed_script(ws, request)
+            return
         candle_topics = [t for t in topics if t.lower().startswith("candles")]
         data_topics = [t for t in topics if t not in candle_topics]
         minute = (self._now_ms() - candle_series.ANCHOR_MS) // 60_000
@@ -495,6 +509,19 @@ class MarketDataFake:
                     return
             data_index += 1
             step += 1
+            await asyncio.sleep(self.live_period)
+
+    async def _feed_script(self, ws: web.WebSocketResponse, request: web.Request) -> None:
+        """A test's own stream (`script_live`), from where the last stream stopped."""
+        while not ws.closed and self._script_at < len(self.live_script):
+            message = self.live_script[self._script_at]
+            self._script_at += 1
+            if message == "!drop":
+                request.transport.close()
+                return
+            await ws.send_str(message)
+            await asyncio.sleep(self.live_period)
+        while not ws.closed:
             await asyncio.sleep(self.live_period)
 
     async def _stream_fault(self, ws: web.WebSocketResponse, request: web.Request, sent: int) -> bool:

@@ -11,12 +11,19 @@
 #include "platform/async/time.h"
 #include "platform/log/log.h"
 #include "platform/text/duration.h"
+#include "platform/text/excerpt.h"
+#include "platform/text/utf8.h"
 
 namespace kestrelon::datasource {
 
 namespace {
 
-using DataMessage = std::pair<std::string, DataRow>;
+// A message that holds no row: `fault` says why, and the item keeps the message's head (`decoded`: the message as a
+// text, or, for a binary one, its bytes read as UTF-8).
+StreamItem unread(StreamMessageFault fault, std::string_view decoded) {
+    return UnreadMessage{std::move(fault.topic), std::move(fault.start), std::move(fault.fault),
+                         platform::text::excerpt(decoded)};
+}
 
 }  // namespace
 
@@ -33,20 +40,20 @@ std::string build_datasource_subscription(const std::vector<std::string>& topics
 }
 
 StreamItem decode_text_message(std::string_view text) {
-    auto message = platform::json::from_str<DataMessage>(text);
-    if (message) return std::move(*message);
-    KN_LOG_DEBUG(log_target, "Failed to deserialize msg: {}", message.error().display());
+    auto message = read_stream_message(text);
+    if (message) return StreamRow(std::move(message->topic), std::move(message->row));
+    KN_LOG_DEBUG(log_target, "Failed to deserialize msg: {}", message.error().fault);
     if (auto error = read_datasource_error(text)) {
-        return DataMessage(std::string(invalid_topic), DataRow{{std::string(error_member), std::move(error->error)}});
+        return StreamRow(std::string(invalid_topic), DataRow{{std::string(error_member), std::move(error->error)}});
     }
-    return std::nullopt;
+    return unread(std::move(message.error()), text);
 }
 
 StreamItem decode_binary_message(std::string_view bytes) {
-    auto message = platform::json::from_str<DataMessage>(bytes);
-    if (message) return std::move(*message);
-    KN_LOG_DEBUG(log_target, "Failed to deserialize bin: {}", message.error().display());
-    return std::nullopt;
+    auto message = read_stream_message(bytes);
+    if (message) return StreamRow(std::move(message->topic), std::move(message->row));
+    KN_LOG_DEBUG(log_target, "Failed to deserialize bin: {}", message.error().fault);
+    return unread(std::move(message.error()), platform::text::lossy_utf8(bytes));
 }
 
 DataStream::DataStream(std::string address, std::string subscription, DataSourceOptions options,
@@ -76,7 +83,7 @@ platform::async::Awaitable<StreamItem> DataStream::next() {
             connection_ = std::move(*opened);
             backoff_.reset();
             KN_LOG_DEBUG(log_target, "[DataSourceClient] Successfully reconnected.");
-            co_return StreamItem{};
+            co_return Resubscribed{};
         }
         if (co_await platform::async::cancellation_requested()) {
             // The run stopped reading the stream: the attempt was cut short as asked, and none follows.

@@ -7,15 +7,16 @@
 //     for (;;) {
 //         StreamItem item = co_await stream->next();              // never ends
 //         if (!item) continue;                                    // empty: skip
-//         auto& [topic, row] = *item;                             // "invalid_topic": the service's error message
+//         if (auto* row = std::get_if<StreamRow>(&*item)) ...     // "invalid_topic": the service's error message
 //     }
 //
 // connect_stream subscribes with {"api_key":..,"api_secret":..,"topics":[..]}. When a connection ends (close
 // frame, drop, read error, or nothing received for DataSourceOptions::stream_stall_timeout, logged at WARN) the
 // next call of `next()` reconnects to the same address with the same subscription, waiting 1, 2, 4 ... s (at
 // most 60 s) between failed attempts, each failure logged at WARN; after a successful reconnection it yields
-// one empty item. Pings are answered by the WebSocket client (one pong echoing the payload); this client pings
-// only after half the stall limit of silence. Only the first connection can fail towards the caller.
+// `Resubscribed`: the rows sent while it was down never come. Pings are answered by the WebSocket client (one pong
+// echoing the payload); this client pings only after half the stall limit of silence. Only the first connection can
+// fail towards the caller.
 //
 // Everything runs in the caller's task, inside `next()`; dropping the stream closes its connection.
 
@@ -29,6 +30,7 @@
 #include "kestrelon/datasource/errors.h"
 #include "kestrelon/datasource/history.h"
 #include "kestrelon/datasource/settings.h"
+#include "kestrelon/datasource/stream_item.h"
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/utils/data_row.h"
 #include "platform/async/backoff.h"
@@ -40,9 +42,6 @@ namespace kestrelon::datasource {
 // `error_member`.
 inline constexpr std::string_view invalid_topic = "invalid_topic";
 inline constexpr std::string_view error_member = "_error";
-
-// Nothing (skip it) or a topic and one of its rows.
-using StreamItem = std::optional<std::pair<std::string, DataRow>>;
 
 namespace detail {
 class Connection;  // one WebSocket connection and its silence limit
@@ -96,9 +95,9 @@ private:
 std::string build_datasource_subscription(const std::vector<std::string>& topics, std::string_view api_key,
                                           std::string_view api_secret);
 
-// What a received text or binary message stands for: a row of a topic; for a text message that is the
-// service's error body, the topic "invalid_topic" with a row of its message ("_error"); otherwise nothing (logged at
-// DEBUG).
+// What a received text or binary message stands for: a row of a topic, read by the history's rules
+// (read_stream_message); for a text message that is the service's error body, the topic "invalid_topic" with a row
+// of its message ("_error"); otherwise the message unread, with what is wrong (logged at DEBUG too).
 StreamItem decode_text_message(std::string_view text);
 StreamItem decode_binary_message(std::string_view bytes);
 

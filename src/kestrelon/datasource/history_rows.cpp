@@ -281,7 +281,10 @@ bool HistoryRowsReader::row() {
     ++rows_read_;
     utils::DataRow read = builder_.build();
     if (const auto repeated = builder_.repeated_key()) {  // which of its values is the row's cannot be told
-        fault_ = member_named_twice(topic_, row_name(start), *repeated);
+        std::string what;
+        platform::text::write_str_debug(what, *repeated);
+        say_row_fault(start, rows_read_, what + " is named twice in the row",
+                      {"a history row names each member once", "a row names each member once"});
         return false;
     }
     if (!checking_ || check_->keep(read)) rows_.push_back(std::move(read));
@@ -305,9 +308,22 @@ void HistoryRowsReader::not_text(std::string_view key, std::string_view start) {
     } else {
         value = rest.substr(0, rest.find_first_of(",}] \t\r\n"));
     }
-    fault_ = "the history of " + topic_ + " row " + history_row_name(start, rows_read_ + 1) + ": ";
-    platform::text::write_str_debug(fault_, key);
-    fault_ += " is " + value + ", not a JSON string: every value of a history row must be a JSON string";
+    std::string what;
+    platform::text::write_str_debug(what, key);
+    say_row_fault(start, rows_read_ + 1, what + " is " + value + ", not a JSON string",
+                  {"every value of a history row must be a JSON string", "every value of a row must be a JSON string"});
+}
+
+// Says what is wrong with the row being read (its "start" when one came, else its place in its list): `what`, then
+// the rule it breaks, as a history answer's fault words it or as a stream message's does.
+void HistoryRowsReader::say_row_fault(std::string_view start, std::size_t place, std::string what, RuleText rule) {
+    fault_start_ = start;
+    if (stream_) {
+        fault_ = what + ": " + std::string(rule.stream);
+        return;
+    }
+    fault_ = "the history of " + topic_ + " row " + history_row_name(start, place) + ": " + what + ": " +
+             std::string(rule.history);
 }
 
 void HistoryRowsReader::skip_space() {
@@ -365,6 +381,36 @@ bool HistoryRowsReader::text(std::string_view& out) {
     out = held_.emplace_back(std::move(*unescaped));
     at_ = p + 1;
     return true;
+}
+
+std::expected<StreamMessage, StreamMessageFault> read_stream_message(std::string_view text) {
+    HistoryRowsReader reader;
+    reader.stream_ = true;
+    reader.at_ = text.data();
+    reader.end_ = text.data() + text.size();
+    StreamMessageFault fault;
+    const auto shape = [&](std::string_view what) {
+        fault.fault = "not a stream message of a topic and a row [\"<topic>\", {...}]: " + std::string(what);
+        return std::unexpected(std::move(fault));
+    };
+    if (!reader.take('[')) return shape("it is no JSON array");
+    std::string_view topic;
+    if (!reader.text(topic)) return shape("its first element is no topic (a JSON string)");
+    fault.topic = topic;
+    reader.topic_ = topic;
+    if (!reader.take(',')) return shape("it holds no row after its topic");
+    reader.skip_space();
+    if (reader.at_ == reader.end_ || *reader.at_ != '{') return shape("its second element is no row (a JSON object)");
+    if (!reader.row()) {
+        if (reader.fault_.empty()) return shape("its row is no JSON object of texts");
+        fault.start = reader.fault_start_;
+        fault.fault = std::move(reader.fault_);
+        return std::unexpected(std::move(fault));
+    }
+    if (!reader.take(']')) return shape("it holds more than a topic and a row");
+    reader.skip_space();
+    if (reader.at_ != reader.end_) return shape("more follows the message");
+    return StreamMessage{std::move(fault.topic), std::move(reader.rows_.back())};
 }
 
 bool read_history_rows(std::string_view body, HistoricalData& out, HistoryRowCheck* check) {

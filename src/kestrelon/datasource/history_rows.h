@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <expected>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,6 +34,18 @@ public:
     virtual bool keep(const utils::DataRow& row) = 0;
     // The answer is read another way after all (the general reader): what was checked is forgotten.
     virtual void forget() = 0;
+};
+
+// A message of the live stream that holds a row of a topic, and what is said of one that holds none (see
+// `read_stream_message`).
+struct StreamMessage {
+    std::string topic;
+    utils::DataRow row;
+};
+struct StreamMessageFault {
+    std::string topic;  // the topic it names; empty when it names none
+    std::string start;  // the "start" its row gave before the fault; empty when none
+    std::string fault;  // what is wrong
 };
 
 // Reads `{"<topic>": [{"<key>": "<text>", ...}, ...], ...}`. Anything else — a syntax fault, a value that is not text,
@@ -82,6 +95,8 @@ public:
     const std::string& fault() const { return fault_; }
 
 private:
+    friend std::expected<StreamMessage, StreamMessageFault> read_stream_message(std::string_view text);
+
     enum class State { Open, Key, FirstRow, NextRow, AfterTopic, End, Failed };
     enum class Step { Done, Starved, Failed };
 
@@ -94,6 +109,11 @@ private:
     bool take(char c);
     bool text(std::string_view& out);
     void not_text(std::string_view key, std::string_view start);
+    struct RuleText {
+        std::string_view history;
+        std::string_view stream;
+    };
+    void say_row_fault(std::string_view start, std::size_t place, std::string what, RuleText rule);
     std::string row_name(std::string_view start) const;
     Step failed_step() const { return starved_ ? Step::Starved : Step::Failed; }
     void fail(const char* base, std::size_t offset, std::size_t size);
@@ -106,6 +126,8 @@ private:
     std::string failure_bytes_;
     std::string failure_limit_;
     std::string fault_;
+    std::string fault_start_;  // the "start" of the row `fault_` names, when it gave one before the fault
+    bool stream_ = false;      // reads one stream message: faults are worded for the stream
     bool may_be_refusal_ = false;
     std::string carry_;        // the bytes of a step that the last piece cut short
     std::size_t waiting_ = 0;  // of them, the bytes added since the step was last read
@@ -122,6 +144,13 @@ private:
     HistoryRowCheck* check_ = nullptr;
     bool checking_ = false;  // the topic being read is checked
 };
+
+// One message of the live stream, `["<topic>", {"<key>": "<text>", ...}]`, read by the rules a history answer's rows
+// are read by: every value a JSON string, each key once. A message that holds no row of a topic says what is wrong,
+// worded for the stream: `"start" is 17, not a JSON string: every value of a row must be a JSON string`, `"close" is
+// named twice in the row: a row names each member once`, or, for any other shape, `not a stream message of a topic
+// and a row ["<topic>", {...}]: <what it is>`.
+std::expected<StreamMessage, StreamMessageFault> read_stream_message(std::string_view text);
 
 // The whole body at once.
 bool read_history_rows(std::string_view body, HistoricalData& out, HistoryRowCheck* check = nullptr);

@@ -21,6 +21,7 @@
 #include "platform/text/display.h"
 #include "platform/text/excerpt.h"
 #include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/time.h"
 #include "zq_core/domain/symbol_steps.h"
 
 namespace kestrelon::runtime {
@@ -226,6 +227,12 @@ std::string start_value_fault(std::string_view value) {
         quoted(value), what);
 }
 
+// The fault of a row whose start lies ahead of the present by more than `lead` ("1m", "a minute").
+std::string ahead_text(std::uint64_t start, std::uint64_t now, std::string_view lead) {
+    return fmt::format("\"start\" is {}, ahead of the present ({}) by more than {}", start_text(start), start_text(now),
+                       lead);
+}
+
 // Two rows of one start that differ: the start and where they differ.
 struct Conflict {
     std::uint64_t start = 0;
@@ -310,6 +317,10 @@ std::optional<Conflict> leave_out_repeats(std::vector<utils::DataRow>& rows, con
 
 }  // namespace
 
+PresentClock machine_present() {
+    return [] { return zq_core::utils::now_millis(); };
+}
+
 std::int64_t epoch_millis(UtcTime time) {
     return std::chrono::floor<std::chrono::milliseconds>(time).time_since_epoch().count();
 }
@@ -374,6 +385,30 @@ public:
         return fault;
     }
 
+    // What the row whose fields are `texts` is, or why it is none of the topic's (RowCheck::check).
+    std::expected<RowVerdict, RowFault> judge(const CandleTexts& texts, std::optional<std::uint64_t> now) const {
+        const auto start = Rules::start(texts);
+        if (!start) return std::unexpected(RowFault{std::nullopt, start.error()});
+        if (!candles_) {
+            if (now && *start > *now && *start - *now > kDataRowLeadMs) {
+                return std::unexpected(RowFault{*start, ahead_text(*start, *now, "a minute"), true});
+            }
+            return RowVerdict{*start, RowKind::Data};
+        }
+        // Ticks are trades, which close nothing; a topic whose interval does not read has no close to judge by.
+        const bool closes = ends_;
+        const bool open = texts[kConfirm] == "false" ||
+                          (closes && !present(texts[kConfirm]) && now && candle_close(*start, *interval_) > *now);
+        const RowKind kind = open ? RowKind::Open : RowKind::Closed;
+        if (auto fault = candle_fault(texts, *start)) return std::unexpected(RowFault{*start, *fault, false, open});
+        // A candle whose start lies beyond the present and a whole interval more is no candle any service has: were it
+        // taken, it would be the current price, and every real candle after it would count as delivered already.
+        if (closes && now && *start > *now && *start - *now > candle_close(*start, *interval_) - *start) {
+            return std::unexpected(RowFault{*start, ahead_text(*start, *now, written_), true, open});
+        }
+        return RowVerdict{*start, kind};
+    }
+
 private:
     bool candles_ = false;
     std::optional<Interval> interval_;
@@ -394,13 +429,8 @@ bool RowCheck::candles() const { return rules_->candles(); }
 
 std::optional<zq_core::domain::Interval> RowCheck::interval() const { return rules_->interval(); }
 
-std::expected<std::uint64_t, RowFault> RowCheck::check(const utils::DataRow& row) {
-    const CandleTexts texts = rules_->texts(row);
-    auto start = Rules::start(texts);
-    if (!start) return std::unexpected(RowFault{std::nullopt, std::move(start.error())});
-    if (!rules_->candles()) return *start;
-    if (auto fault = rules_->candle_fault(texts, *start)) return std::unexpected(RowFault{*start, std::move(*fault)});
-    return *start;
+std::expected<RowVerdict, RowFault> RowCheck::check(const utils::DataRow& row, std::optional<std::uint64_t> present) {
+    return rules_->judge(rules_->texts(row), present);
 }
 
 // The checks of one topic's rows, made one row at a time.
@@ -411,39 +441,39 @@ public:
     // The answer lists the topic (again): what its rows so far said is not the answer's.
     void restart() { read_ = {}; }
 
-    bool keep(const utils::DataRow& row) {
+    bool keep(const utils::DataRow& row, const PresentClock& present) {
         Read& read = read_;
         read.through = true;
         ++read.seen;
         if (read.fault) return false;
         const CandleTexts texts = rules_.texts(row);
-        const auto start = RowCheck::Rules::start(texts);
-        if (!start) {
-            read.fault = Fault{read.seen, {}, start.error()};
+        auto verdict = rules_.judge(texts, present ? std::optional(present()) : std::nullopt);
+        if (!verdict) {
+            RowFault& fault = verdict.error();
+            if (fault.open) {  // no history, whatever it holds
+                ++read.open;
+            } else if (fault.ahead) {
+                if (read.ahead++ == 0) read.first_ahead = LeftOutRow{std::move(fault), row};
+            } else {
+                read.fault = fault.start ? Fault{0, start_text(*fault.start), std::move(fault.text)}
+                                         : Fault{read.seen, {}, std::move(fault.text)};
+            }
             return false;
         }
-        if (!rules_.candles()) {
-            follow_order(*start);
-            return true;
-        }
-        if (texts[kConfirm] == "false") {
-            ++read.open;
+        if (verdict->kind == RowKind::Open) {
+            ++(texts[kConfirm] == "false" ? read.open : read.unclosed);
             return false;
         }
-        if (auto fault = rules_.candle_fault(texts, *start)) {
-            read.fault = Fault{0, start_text(*start), std::move(*fault)};
-            return false;
-        }
-        follow_order(*start);
+        follow_order(verdict->start);
         return true;
     }
 
     // `rows`: those `keep` kept, or, when no row went through it, all of the topic's.
-    RuntimeResult<CheckedHistory> result(std::vector<utils::DataRow> rows) {
+    RuntimeResult<CheckedHistory> result(std::vector<utils::DataRow> rows, const PresentClock& present) {
         if (!read_.through) {
             std::size_t kept = 0;
             for (auto& row : rows) {
-                if (keep(row)) rows[kept++] = std::move(row);
+                if (keep(row, present)) rows[kept++] = std::move(row);
             }
             rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
         }
@@ -453,6 +483,9 @@ public:
         }
         CheckedHistory out;
         out.open = read_.open;
+        out.unclosed = read_.unclosed;
+        out.ahead = read_.ahead;
+        out.first_ahead = read_.first_ahead;
         if (!read_.in_order) {
             std::vector<std::uint64_t> starts;
             starts.reserve(rows.size());
@@ -484,10 +517,13 @@ private:
     };
     // What the rows read so far said.
     struct Read {
-        bool through = false;  // rows went through `keep`
-        std::size_t seen = 0;  // rows of the answer
-        std::size_t kept = 0;  // rows kept
-        std::size_t open = 0;  // updates of the open candle left out
+        bool through = false;      // rows went through `keep`
+        std::size_t seen = 0;      // rows of the answer
+        std::size_t kept = 0;      // rows kept
+        std::size_t open = 0;      // updates of the open candle left out ("confirm" "false")
+        std::size_t unclosed = 0;  // candles without "confirm" left out that close after the present
+        std::size_t ahead = 0;     // rows left out that start ahead of the present
+        std::optional<LeftOutRow> first_ahead;
         bool in_order = true;  // each row kept starts after the one before
         std::uint64_t last_start = 0;
         std::optional<Fault> fault;  // the first row that is no candle
@@ -498,7 +534,8 @@ private:
     Read read_;
 };
 
-HistoryChecks::HistoryChecks(PriceTicks ticks) : ticks_(std::move(ticks)) {}
+HistoryChecks::HistoryChecks(PriceTicks ticks, PresentClock present)
+    : ticks_(std::move(ticks)), present_(std::move(present)) {}
 
 HistoryChecks::~HistoryChecks() = default;
 
@@ -516,7 +553,7 @@ bool HistoryChecks::begin(std::string_view name) {
     return true;
 }
 
-bool HistoryChecks::keep(const utils::DataRow& row) { return reading_ == nullptr || reading_->keep(row); }
+bool HistoryChecks::keep(const utils::DataRow& row) { return reading_ == nullptr || reading_->keep(row, present_); }
 
 void HistoryChecks::forget() {
     topics_.clear();
@@ -524,7 +561,7 @@ void HistoryChecks::forget() {
 }
 
 RuntimeResult<CheckedHistory> HistoryChecks::result(const std::string& name, std::vector<utils::DataRow> rows) {
-    return topic(name).result(std::move(rows));
+    return topic(name).result(std::move(rows), present_);
 }
 
 RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows,
@@ -577,11 +614,22 @@ void log_left_out(const std::string& topic, const CheckedHistory& history, std::
     if (history.open > 0) {
         parts.push_back(counted(history.open, "update", "updates") + " of the open candle (\"confirm\": \"false\")");
     }
+    if (history.unclosed > 0) {
+        parts.push_back(counted(history.unclosed, "candle", "candles") +
+                        " not closed yet (no \"confirm\", and its close after the present)");
+    }
     if (history.not_history > 0) {
         parts.push_back(fmt::format("{} closing after the backtest's start", history.not_history));
     }
+    if (const auto& first = history.first_ahead) {
+        const std::string row = first->fault.start ? start_text(*first->fault.start) : std::string("?");
+        KN_LOG_WARN(log_target, "[Runtime] Left out {} of the history of {} for {}{}row {}: {}; the row: {}",
+                    counted(history.ahead, "row", "rows"), shown_topic(topic), what,
+                    history.ahead == 1 ? ": " : ", each ahead of the present; the first, ", row, first->fault.text,
+                    platform::text::debug_arg(first->row));
+    }
     if (parts.empty()) return;
-    const std::size_t left_out = history.repeated + history.open + history.not_history;
+    const std::size_t left_out = history.repeated + history.open + history.unclosed + history.not_history;
     KN_LOG(level, log_target, "[Runtime] Left out {} of the history of {} for {}: {}", counted(left_out, "row", "rows"),
            shown_topic(topic), what, fmt::join(parts, ", "));
 }

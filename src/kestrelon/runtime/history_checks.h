@@ -41,11 +41,31 @@ std::string start_text(std::uint64_t millis);
 // strategy's handlers get it.
 std::string shown_topic(const std::string& topic);
 
+// Why a row is no row of its topic: its start, when that reads, and the fault, worded as `check_history` words it.
+// `ahead`: the fault is a start ahead of the present, a row no service has yet (a live road leaves it out, said,
+// where a row that is no row fails a history); `open`: the row is an update of the open candle, which a history leaves
+// out whatever it holds.
+struct RowFault {
+    std::optional<std::uint64_t> start;
+    std::string text;
+    bool ahead = false;
+    bool open = false;
+};
+
+// A row left out, with why.
+struct LeftOutRow {
+    RowFault fault;
+    utils::DataRow row;
+};
+
 struct CheckedHistory {
     std::vector<utils::DataRow> rows;  // candles: oldest first, one per start (ticks: each); data rows: as they came
     std::size_t repeated = 0;          // candles left out whose start an earlier row of the answer had
     std::size_t open = 0;              // updates of the open candle ("confirm": "false") left out
+    std::size_t unclosed = 0;          // candles without "confirm" left out whose close is after the present
     std::size_t not_history = 0;       // warm-up candles left out that close after the backtest's start
+    std::size_t ahead = 0;             // rows left out whose start lies ahead of the present (see `RowFault`)
+    std::optional<LeftOutRow> first_ahead;
 };
 
 // The symbols' rules, whose tick the simulator cuts every price to (zq_core/domain/symbol_steps.h): a candle's price
@@ -65,15 +85,29 @@ using PriceTicks = std::unordered_map<zq_core::domain::CurrencyPair, zq_core::do
 RuntimeResult<CheckedHistory> check_history(const std::string& topic, std::vector<utils::DataRow> rows,
                                             const PriceTicks& ticks = {});
 
-// Why a row is no row of its topic: its start, when that reads, and the fault, worded as `check_history` words it.
-struct RowFault {
-    std::optional<std::uint64_t> start;
-    std::string text;
+// What a row is to its topic, as every road takes it.
+enum class RowKind {
+    Closed,  // a closed candle
+    Open,    // an update of the open candle
+    Data,    // a row of a data topic
+};
+struct RowVerdict {
+    std::uint64_t start = 0;
+    RowKind kind = RowKind::Closed;
 };
 
-// The checks `check_history` makes of each row of a topic, for one row at a time: every row needs a "start" that
-// reads, and a candle topic's row is a candle of the topic besides. An update of the open candle ("confirm" "false"),
-// which a history leaves out unread, is judged as a candle too: a live run takes it for the current price.
+// How far ahead of the present a data row's start may lie (a clock a little off); a candle's may lie its interval
+// ahead.
+inline constexpr std::uint64_t kDataRowLeadMs = 60'000;
+
+// The one set of checks every row the service sends goes through, whichever road it comes by (a history answer, the
+// stream, a live run's warm-up, the history asked again, a data topic's history and stream): every row needs a "start"
+// that reads, and a candle topic's row is a candle of the topic besides (see `check_history`), an update of the open
+// candle included. Judged by a present (a live run's: the machine's clock, in milliseconds since the Unix epoch), a
+// row's start may not lie ahead of it by more than its candle's interval (a data row's: `kDataRowLeadMs`), and a
+// candle is an update of the open candle when its "confirm" is "false" or, without "confirm", when it closes after the
+// present; without a present (a backtest's history, whose span and warm-up are cut by their own times) a candle is
+// closed but for "confirm" "false".
 class RowCheck {
 public:
     RowCheck(const std::string& topic, const PriceTicks& ticks);
@@ -81,8 +115,9 @@ public:
     RowCheck(RowCheck&&) noexcept;
     RowCheck& operator=(RowCheck&&) noexcept;
 
-    // The row's start, or why the row is none of the topic's.
-    std::expected<std::uint64_t, RowFault> check(const utils::DataRow& row);
+    // What the row is, or why it is none of the topic's.
+    std::expected<RowVerdict, RowFault> check(const utils::DataRow& row,
+                                              std::optional<std::uint64_t> present = std::nullopt);
     bool candles() const;
     // A candle topic's interval; none for a data topic, or one whose interval does not read.
     std::optional<zq_core::domain::Interval> interval() const;
@@ -93,6 +128,11 @@ private:
     std::unique_ptr<Rules> rules_;
 };
 
+// The clock a live road judges its rows by (milliseconds since the Unix epoch); empty for a backtest's history.
+using PresentClock = std::function<std::uint64_t()>;
+// The machine's clock, a live road's present.
+PresentClock machine_present();
+
 // Whether two rows hold the same fields with the same values, a number written two ways ("1.5" and "1.50") being one
 // value: a repeat, as the history's checks leave it out.
 bool same_row(const utils::DataRow& a, const utils::DataRow& b);
@@ -100,9 +140,11 @@ bool same_row(const utils::DataRow& a, const utils::DataRow& b);
 // The same checks, of every topic of one history answer, made on each row as the reader reads it
 // (datasource::HistoryRowCheck), so that the rows are read once. `result` gives a topic's rows checked; the rows of a
 // source that did not hand them to the checks (a stand-in with its rows at hand) are checked there.
+// Judged by `present` (a live road's), a row ahead of it is left out and counted (`CheckedHistory::ahead`), and a
+// candle without "confirm" that closes after it is no history (`unclosed`).
 class HistoryChecks final : public datasource::HistoryRowCheck {
 public:
-    explicit HistoryChecks(PriceTicks ticks = {});
+    explicit HistoryChecks(PriceTicks ticks = {}, PresentClock present = {});
     ~HistoryChecks() override;
     HistoryChecks(const HistoryChecks&) = delete;
     HistoryChecks& operator=(const HistoryChecks&) = delete;
@@ -119,6 +161,7 @@ private:
     Topic& topic(std::string_view name);
 
     PriceTicks ticks_;
+    PresentClock present_;
     std::map<std::string, std::unique_ptr<Topic>, std::less<>> topics_;
     Topic* reading_ = nullptr;
 };
@@ -136,7 +179,9 @@ void keep_history_before(CheckedHistory& history, const std::string& topic, std:
 RuntimeResult<void> compare_with_warm_up(const std::string& topic, const std::vector<utils::DataRow>& span,
                                          const std::vector<utils::DataRow>& warm_up);
 
-// Says, at `level`, what `check_history` left out of `what` ("the warm-up", "the backtest's span"), if anything.
+// Says, at `level`, what `check_history` left out of `what` ("the warm-up", "the backtest's span"), if anything; rows
+// ahead of the present at WARN, naming the first: "[Runtime] Left out 1 row of the history of <topic> for the warm-up,
+// ahead of the present: row <start>: <fault>; the row: {...}".
 void log_left_out(const std::string& topic, const CheckedHistory& history, std::string_view what,
                   platform::log::Level level);
 

@@ -1,6 +1,7 @@
 #include "kestrelon/runtime/live_rows.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <utility>
@@ -17,40 +18,53 @@ namespace {
 
 using platform::text::debug_arg;
 
-// The interval as a candle topic writes it ("1m" of "candles-1m-BTC/USDT-bybit").
-std::string written_interval(const std::string& topic) {
-    const auto first = topic.find('-');
-    if (first == std::string::npos) return {};
-    return topic.substr(first + 1, topic.find('-', first + 1) - first - 1);
-}
-
 std::string candles_counted(std::uint64_t count) { return fmt::format("{} candle{}", count, count == 1 ? "" : "s"); }
 
 }  // namespace
 
+std::string cause_text(const HoleCause& cause) {
+    std::vector<std::string> parts;
+    if (cause.at_joint) parts.emplace_back("closed while the warm-up was read");
+    if (cause.stream_down) parts.emplace_back("the stream was down meanwhile");
+    if (cause.left_out > 0) {
+        parts.push_back(cause.left_out == 1 ? std::string("1 row of it was left out, said above")
+                                            : fmt::format("{} rows of it were left out, said above", cause.left_out));
+    }
+    if (cause.unread > 0) {
+        parts.push_back(cause.unread == 1
+                            ? std::string("1 message of the stream could not be read, said above")
+                            : fmt::format("{} messages of the stream could not be read, said above", cause.unread));
+    }
+    if (parts.empty()) return "the service sent none";
+    return fmt::format("{}", fmt::join(parts, "; "));
+}
+
 LiveTopic::LiveTopic(std::string name, const PriceTicks& ticks)
     : name_(std::move(name)), key_(buffer_key(name_)), check_(name_, ticks) {}
 
-std::expected<std::uint64_t, RowFault> LiveTopic::check(const utils::DataRow& row, std::uint64_t now_ms) {
-    auto start = check_.check(row);
-    if (!start || !candles()) return start;
-    const auto interval = check_.interval();
-    if (!interval || *interval == zq_core::domain::Interval::Tick) return start;
-    // A candle whose start lies beyond the present and a whole interval more is no candle any service has: were it
-    // taken, it would be the current price, and every real candle after it would count as delivered already.
-    const std::uint64_t length = candle_close(*start, *interval) - *start;
-    if (*start > now_ms && *start - now_ms > length) {
-        return std::unexpected(
-            RowFault{*start, fmt::format("\"start\" is {}, ahead of the present ({}) by more than {}",
-                                         start_text(*start), start_text(now_ms), written_interval(name_))});
-    }
-    return start;
+std::expected<RowVerdict, RowFault> LiveTopic::check(const utils::DataRow& row, std::uint64_t now_ms) {
+    return check_.check(row, now_ms);
 }
 
-std::optional<MissingCandles> LiveTopic::missing_before(std::optional<std::uint64_t> last, std::uint64_t start) {
+bool LiveTopic::delivered_already(std::uint64_t start) const {
+    if (!last_ || start > *last_) return false;
+    KN_LOG_DEBUG(log_target,
+                 "A candle of {} starting at {} is not delivered again: the last one delivered starts at {}", name_,
+                 start, *last_);
+    return true;
+}
+
+void LiveTopic::delivered(std::uint64_t start, std::optional<Told> told) {
+    last_ = start;
+    if (!told) return;
+    streamed_ = true;
+    mark_ = *told;
+}
+
+std::optional<MissingCandles> LiveTopic::missing_before(std::uint64_t start) {
     const auto interval = check_.interval();
-    if (!last || !interval || *interval == zq_core::domain::Interval::Tick) return std::nullopt;
-    std::uint64_t from = candle_close(*last, *interval);
+    if (!last_ || !interval || *interval == zq_core::domain::Interval::Tick) return std::nullopt;
+    std::uint64_t from = candle_close(*last_, *interval);
     if (said_to_) from = std::max(from, *said_to_);
     if (start <= from) return std::nullopt;
     said_to_ = start;
@@ -59,12 +73,21 @@ std::optional<MissingCandles> LiveTopic::missing_before(std::optional<std::uint6
     return MissingCandles{from, start, count};
 }
 
+HoleCause LiveTopic::cause(const Told& now) const {
+    return HoleCause{!streamed_, now.down > mark_.down, now.left_out - mark_.left_out, now.unread - mark_.unread};
+}
+
 LiveTopics::LiveTopics(const std::vector<std::string>& topics, const PriceTicks& ticks) {
     for (const auto& topic : topics) topics_.try_emplace(topic, topic, ticks);
 }
 
+LiveTopic* LiveTopics::get(const std::string& name) {
+    const auto found = topics_.find(name);
+    return found == topics_.end() ? nullptr : &found->second;
+}
+
 LiveTopic* LiveTopics::find(const std::string& name, const utils::DataRow& row) {
-    if (auto found = topics_.find(name); found != topics_.end()) return &found->second;
+    if (auto* topic = get(name)) return topic;
     if (strangers_.insert(name).second) {
         KN_LOG_WARN(log_target,
                     "[Runtime] The stream sent a row of {}, a topic the run did not subscribe: its rows are left out "
@@ -77,14 +100,30 @@ LiveTopic* LiveTopics::find(const std::string& name, const utils::DataRow& row) 
     return nullptr;
 }
 
-bool delivered_already(const utils::RingBuffer<utils::DataRow>& window, const std::string& topic, std::uint64_t start) {
-    if (window.empty()) return false;
-    const auto last = start_of(window.back());
-    if (!last || start > *last) return false;
-    KN_LOG_DEBUG(log_target,
-                 "A candle of {} starting at {} is not delivered again: the last one delivered starts at {}", topic,
-                 start, *last);
-    return true;
+void LiveTopics::start_from(const utils::RingBuffers& windows) {
+    for (auto& [name, topic] : topics_) {
+        if (!topic.candles()) continue;
+        const auto window = windows.find(topic.key());
+        if (window == windows.end() || window->second.empty()) continue;
+        topic.last_ = start_of(window->second.back()).value_or(0);  // checked rows' starts read
+    }
+}
+
+void LiveTopics::left_out(const datasource::UnreadMessage& message) {
+    auto* topic = message.topic.empty() ? nullptr : get(message.topic);
+    if (message.topic.empty()) {
+        ++unread_;
+        KN_LOG_WARN(log_target, "[Runtime] Left out a message of the stream: {}; the message: {}", message.fault,
+                    message.message);
+        return;
+    }
+    if (topic) topic->left_out();
+    std::string named;
+    if (const auto start = runtime::start_from(std::string_view(message.start)); !message.start.empty() && start) {
+        named = " " + start_text(*start);
+    }
+    KN_LOG_WARN(log_target, "[Runtime] Left out the stream's row{} of {}: {}; the message: {}", named,
+                shown_topic(message.topic), message.fault, message.message);
 }
 
 void warn_row_left_out(const std::string& topic, const utils::DataRow& row, const RowFault& fault) {
@@ -93,21 +132,13 @@ void warn_row_left_out(const std::string& topic, const utils::DataRow& row, cons
                 fault.text, debug_arg(row));
 }
 
-void warn_missing(const std::string& topic, const MissingCandles& missing, bool at_joint) {
+void warn_missing(const std::string& topic, const MissingCandles& missing, const HoleCause& cause,
+                  std::string_view asked) {
     const std::string_view them = missing.count == 1 ? "it" : "them";
-    if (at_joint) {
-        KN_LOG_WARN(log_target,
-                    "[Runtime] Neither the warm-up nor the stream has {} of {} from {} to before {} (closed while the "
-                    "warm-up was read, and not in the history asked again): the run goes on without {}",
-                    candles_counted(missing.count), shown_topic(topic), start_text(missing.from),
-                    start_text(missing.before), them);
-        return;
-    }
-    KN_LOG_WARN(log_target,
-                "[Runtime] The stream did not send {} of {} from {} to before {} (it was down, or the service has "
-                "none): the run goes on without {}",
+    KN_LOG_WARN(log_target, "[Runtime] {} {} of {} from {} to before {} ({}, and {}): the run goes on without {}",
+                cause.at_joint ? "Neither the warm-up nor the stream has" : "The stream did not send",
                 candles_counted(missing.count), shown_topic(topic), start_text(missing.from),
-                start_text(missing.before), them);
+                start_text(missing.before), cause_text(cause), asked, them);
 }
 
 DataPlace place_data_row(utils::RingBuffer<utils::DataRow>& window, utils::DataRow row, std::uint64_t start) {
@@ -124,7 +155,8 @@ DataPlace place_data_row(utils::RingBuffer<utils::DataRow>& window, utils::DataR
     return newest ? DataPlace::Appended : DataPlace::Inserted;
 }
 
-void say_data_place(const std::string& topic, const utils::DataRow& row, std::uint64_t start, DataPlace place) {
+void say_data_place(const std::string& topic, const utils::DataRow& row, std::uint64_t start, DataPlace place,
+                    bool fetched) {
     switch (place) {
         case DataPlace::Appended: return;
         case DataPlace::Inserted:
@@ -134,6 +166,13 @@ void say_data_place(const std::string& topic, const utils::DataRow& row, std::ui
                         start_text(start), shown_topic(topic));
             return;
         case DataPlace::Repeat:
+            if (fetched) {
+                KN_LOG_DEBUG(log_target,
+                             "[Runtime] The stream's row {} of {} is not delivered again: the history asked again "
+                             "gave it",
+                             start_text(start), shown_topic(topic));
+                return;
+            }
             KN_LOG_WARN(log_target,
                         "[Runtime] Left out the stream's row {} of {}: it repeats a row its window holds; the row: {}",
                         start_text(start), shown_topic(topic), debug_arg(row));

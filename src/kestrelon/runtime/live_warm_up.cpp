@@ -15,7 +15,7 @@ Awaitable<RuntimeResult<void>> warm_up_data_topics(MarketDataSource& market_data
                                                    const std::vector<std::string>& topics, std::uint64_t count,
                                                    std::string api_key, std::string api_secret) {
     if (topics.empty() || count == 0) co_return RuntimeResult<void>{};
-    const auto checks = std::make_shared<HistoryChecks>();
+    const auto checks = std::make_shared<HistoryChecks>(PriceTicks{}, machine_present());
     auto fetching = market_data.fetch_historical_data(topics, std::move(api_key), std::move(api_secret), checks);
     auto fetched = co_await std::move(fetching);
     if (!fetched) {

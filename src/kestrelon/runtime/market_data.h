@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kestrelon/datasource/history_rows.h"
+#include "kestrelon/datasource/stream_item.h"
 #include "kestrelon/utils/data_row.h"
 #include "platform/async/executor.h"
 #include "platform/text/datetime.h"
@@ -26,8 +27,9 @@ using platform::async::Awaitable;
 using utils::HistoricalData;
 using MarketDataError = zq_core::domain::GeneralError;
 
-// Nothing (skip it) or a topic and one of its rows.
-using MarketDataItem = std::optional<std::pair<std::string, utils::DataRow>>;
+// Nothing (skip it), a topic and one of its rows, a message that holds no row, or word that the stream was subscribed
+// again (datasource/stream_item.h).
+using MarketDataItem = datasource::StreamItem;
 
 // The live rows of the subscribed topics. Reconnects by itself; `next` is not called concurrently.
 class MarketDataStream {

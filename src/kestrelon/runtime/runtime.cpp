@@ -361,6 +361,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
                             backtest ? backtest->params.api_secret : live->api_secret};
     context.seat = seat_;
     context.price_ticks = std::move(price_ticks);
+    context.history_reask_timeout = services_.timings.history_reask_timeout;
     if (backtest) {
         context.trader_events = std::move(backtest_events);
         context.market_clock = market_clock_;

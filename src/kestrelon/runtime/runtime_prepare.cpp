@@ -30,7 +30,10 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
     std::optional<platform::text::UtcTime> start;
     if (backtest) start = backtest->params.start_date;
     auto topics = candle_topics;
-    const auto checks = std::make_shared<HistoryChecks>(std::move(price_ticks));
+    // A live run's warm-up is judged by the machine's clock, as its stream is: a row ahead of it is left out, and a
+    // candle without "confirm" that has not closed by it is the open candle, no history.
+    const auto checks =
+        std::make_shared<HistoryChecks>(std::move(price_ticks), backtest ? PresentClock{} : machine_present());
     auto fetching = market_data->fetch_historical_candles(
         std::move(topics), data_count, start, backtest ? backtest->params.api_key : live->api_key,
         backtest ? backtest->params.api_secret : live->api_secret, checks);

@@ -58,6 +58,8 @@ struct RuntimeTimings {
     platform::async::Duration strategy_response_timeout = kStrategyResponseTimeout;
     platform::async::Duration handler_timeout = std::chrono::seconds(60);  // every handler call
     platform::async::Duration heartbeat_period = std::chrono::seconds(3600);
+    // A live run's ask of the history for what its stream missed (live_reask.h).
+    platform::async::Duration history_reask_timeout = std::chrono::seconds(15);
 };
 
 // Makes the exchange trader of an account from its credentials and the run's parameters.

@@ -213,7 +213,9 @@ Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol,
     if (const auto price = strategy.trader().known_price(symbol)) return Answer<double>{*price, std::nullopt};
     std::string failure =
         "No price of " + platform::text::display(symbol) + " is known yet: none of its candles has closed";
-    if (said.insert(symbol).second) KN_LOG_ERROR(log_target, "{}", failure);
+    // The strategy is told by the exception it gets, and may well expect it (in `on_init`): as an order's refusal
+    // is, it is no ERROR of the run; one it does not catch is its handler's.
+    if (said.insert(symbol).second) KN_LOG_INFO(log_target, "{}", failure);
     return Answer<double>{0.0, std::move(failure)};
 }
 

@@ -70,8 +70,8 @@ using UnpricedSaid = std::unordered_set<CurrencyPair>;
 // no price is known yet, gives 0.0 and logs the failure, which the answer carries.
 Answer<double> get_current_price(const Strategy& strategy, const CurrencyPair& symbol, UnpricedSaid& said);
 // The latest close known of a symbol the run trades (`StatefulTrader::known_price`); while none is known, 0.0 and
-// the failure, logged the first time for the symbol (`said`): "No price of ETH/USDT is known yet: none of its candles
-// has closed".
+// the failure, logged at INFO the first time for the symbol (`said`): "No price of ETH/USDT is known yet: none of its
+// candles has closed".
 Answer<double> known_price(const Strategy& strategy, const CurrencyPair& symbol, UnpricedSaid& said);
 
 // The trader's balance available for new orders, asked for one of the run's symbols; any other is refused, logged,

@@ -68,17 +68,18 @@ class AsksForEthOnEveryCandle(Quiet):
 async def test_a_symbol_without_a_price_yet_is_said_once_and_its_refusal_fits_the_replay(stand_ins, run_dir,
                                                                                         monkeypatch, caplog):
     """No warm-up (data_count 0) and ETH's series begins at minute 3: asking on every BTC candle before then raises
-    each time, logged once; an order is refused saying from where on ETH's orders are taken."""
+    each time, logged once at INFO; an order is refused saying from where on ETH's orders are taken."""
     import logging
 
     btc, eth = ScriptedSeries([]), ScriptedSeries([], missing=range(3))
     monkeypatch.setattr(stand_ins.market_data, "series", lambda topic: eth if "ETH" in topic else btc)
     strategy = AsksForEthOnEveryCandle()
-    with caplog.at_level(logging.ERROR, logger="kestrelon"):
+    with caplog.at_level(logging.INFO, logger="kestrelon"):
         await run_backtest(backtest_config(6, topics=(TOPIC, ETH_TOPIC), data_count=0), strategy)
     unknown = "No price of ETH/USDT is known yet: none of its candles has closed"
     assert strategy.prices == [f"Failed getting current price: {unknown}"] * 3 + [100.0] * 3
-    assert [r.getMessage() for r in caplog.records].count(unknown) == 1
+    # Said once, at INFO as an order's refusal is: the strategy is told by the exception, which it may expect.
+    assert [(r.levelname, r.getMessage()) for r in caplog.records if r.getMessage() == unknown] == [("INFO", unknown)]
     assert strategy.refusals == ["Failed strategy order: No last price available for ETH/USDT: none of its candles "
                                  "has been replayed yet, and the run has no warm-up candle of it (data_count 0, or a "
                                  "series that begins later); orders are taken from the close of its first candle on"] * 3

@@ -300,27 +300,51 @@ TEST(DatasourceHistoryAnswer, ReadsAsTheGeneralReadersDo) {
     }
 }
 
-TEST(DatasourceStreamMessage, DecodesRowsErrorBodiesAndNothingElse) {
+// A stream message is read by the rules a history answer's rows are: every value a JSON string, each key once. What
+// holds no row is handed on unread, naming its topic and start where it gives them, and what is wrong.
+TEST(DatasourceStreamMessage, ReadsRowsByTheHistorysRulesAndSaysWhatHoldsNone) {
     platform::log::ScopedCapture capture;
-    const std::string topic = "candles-1m-BTC/USDT-x";
-    auto row = decode_text_message(R"(["candles-1m-BTC/USDT-x",{"close":"1.5","confirm":"true"}])");
-    ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(row->first, topic);
-    EXPECT_EQ(row->second, (DataRow{{"close", "1.5"}, {"confirm", "true"}}));
-    EXPECT_EQ(decode_binary_message(R"(["t",{"a":"b"}])"),
-              StreamItem(std::pair<std::string, DataRow>("t", {{"a", "b"}})));
-
-    // The service's message is kept: a run can say which topic it refused.
-    EXPECT_EQ(decode_text_message(R"({"_error":"Invalid topic: x"})"),
-              StreamItem(std::pair<std::string, DataRow>("invalid_topic", {{"_error", "Invalid topic: x"}})));
-    EXPECT_EQ(decode_text_message(R"(["Unauthorized"])"),
-              StreamItem(std::pair<std::string, DataRow>("invalid_topic", {{"_error", "Unauthorized"}})));
-    for (const char* nothing :
-         {R"(["t",{"a":"b"},1])", R"(["t",{"a":1}])", R"({"t":{}})", "hello", R"({"_error":1})"}) {
-        EXPECT_EQ(decode_text_message(nothing), StreamItem{}) << nothing;
+    const auto row = [](std::string topic, DataRow row) { return StreamItem(StreamRow(std::move(topic), row)); };
+    const auto unread = [](std::string topic, std::string start, std::string fault, std::string message) {
+        return StreamItem(UnreadMessage{std::move(topic), std::move(start), std::move(fault), std::move(message)});
+    };
+    const std::string shape = R"(not a stream message of a topic and a row ["<topic>", {...}]: )";
+    const std::string not_text = ", not a JSON string: every value of a row must be a JSON string";
+    const std::pair<std::string, StreamItem> cases[] = {
+        {R"(["candles-1m-BTC/USDT-x",{"close":"1.5","confirm":"true"}])",
+         row("candles-1m-BTC/USDT-x", {{"close", "1.5"}, {"confirm", "true"}})},
+        {" [ \"t\\u00e9\" , { \"a\" : \"x\\ny\" } ] \n", row("t\xc3\xa9", {{"a", "x\ny"}})},
+        {R"(["t",{}])", row("t", {})},
+        // The service's message is kept: a run can say which topic it refused.
+        {R"({"_error":"Invalid topic: x"})", row("invalid_topic", {{"_error", "Invalid topic: x"}})},
+        {R"(["Unauthorized"])", row("invalid_topic", {{"_error", "Unauthorized"}})},
+        // Rows of odd form, as the history's reader finds them.
+        {R"(["t",{"start":60000,"close":"1"}])",
+         unread("t", "", R"("start" is 60000)" + not_text, R"(["t",{"start":60000,"close":"1"}])")},
+        {R"(["t",{"start":"60000","confirm":true}])",
+         unread("t", "60000", R"("confirm" is true)" + not_text, R"(["t",{"start":"60000","confirm":true}])")},
+        {R"(["t",{"start":"60000","close":"1","close":"2"}])",
+         unread("t", "60000", R"("close" is named twice in the row: a row names each member once)",
+                R"(["t",{"start":"60000","close":"1","close":"2"}])")},
+        // Messages of another shape.
+        {R"(["t",{"a":"b"},1])",
+         unread("t", "", shape + "it holds more than a topic and a row", R"(["t",{"a":"b"},1])")},
+        {R"(["t","row"])", unread("t", "", shape + "its second element is no row (a JSON object)", R"(["t","row"])")},
+        {R"(["t",{"a":"b"}] x)", unread("t", "", shape + "more follows the message", R"(["t",{"a":"b"}] x)")},
+        {R"(["t",{"a":"b")", unread("t", "", shape + "its row is no JSON object of texts", R"(["t",{"a":"b")")},
+        {R"([5,{"a":"b"}])",
+         unread("", "", shape + "its first element is no topic (a JSON string)", R"([5,{"a":"b"}])")},
+        {R"({"t":{}})", unread("", "", shape + "it is no JSON array", R"({"t":{}})")},
+        {"hello", unread("", "", shape + "it is no JSON array", "hello")},
+        {R"({"_error":1})", unread("", "", shape + "it is no JSON array", R"({"_error":1})")},
+    };
+    for (const auto& [message, item] : cases) {
+        EXPECT_EQ(decode_text_message(message), item) << message;
     }
+    EXPECT_EQ(decode_binary_message(R"(["t",{"a":"b"}])"), row("t", {{"a", "b"}}));
     // Error bodies count only as text messages.
-    EXPECT_EQ(decode_binary_message(R"({"_error":"Invalid topic: x"})"), StreamItem{});
+    EXPECT_EQ(decode_binary_message(R"({"_error":"Invalid topic: x"})"),
+              unread("", "", shape + "it is no JSON array", R"({"_error":"Invalid topic: x"})"));
     EXPECT_TRUE(capture->logged({.level = platform::log::Level::Debug,
                                  .target = "kestrelon::datasource::client",
                                  .contains = "Failed to deserialize msg: "}));

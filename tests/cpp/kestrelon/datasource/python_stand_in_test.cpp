@@ -156,7 +156,7 @@ TEST_F(PythonStandInTest, LiveStreamSurvivesDropsWithoutDuplicates) {
     ScopedEnv address("DATASOURCE_WS_URL", stand_in.ws_url);
     const std::string topic = "candles-1m-BTC/USDT-bybit|Normalized";
 
-    // Without pings every empty item marks a reconnection.
+    // `Resubscribed` marks each reconnection.
     std::vector<int> rows_between_reconnections{0};
     support::run_coroutine([&]() -> asio::awaitable<void> {
         DataSourceClient client(quick_options());
@@ -168,10 +168,12 @@ TEST_F(PythonStandInTest, LiveStreamSurvivesDropsWithoutDuplicates) {
         }
         while (rows_between_reconnections.size() < 4) {
             auto item = co_await stream->next();
-            if (!item) {
+            if (!item) continue;
+            if (std::holds_alternative<Resubscribed>(*item)) {
                 rows_between_reconnections.push_back(0);
             } else {
-                EXPECT_EQ(item->first, topic);
+                const auto* row = std::get_if<StreamRow>(&*item);
+                EXPECT_TRUE(row && row->first == topic);
                 ++rows_between_reconnections.back();
             }
         }
@@ -201,7 +203,8 @@ TEST_F(PythonStandInTest, StreamAnswersPingsAndReportsRefusedCredentials) {
         auto stream = co_await std::move(refused);
         if (!stream) co_return;
         auto first = co_await stream->next();
-        EXPECT_TRUE(first && first->first == "invalid_topic");
+        const auto* refusal = first ? std::get_if<StreamRow>(&*first) : nullptr;
+        EXPECT_TRUE(refusal && refusal->first == "invalid_topic");
 
         auto accepted = client.connect_stream("the-key", "the-secret", topics);
         auto live = co_await std::move(accepted);

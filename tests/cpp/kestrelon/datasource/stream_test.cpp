@@ -50,9 +50,10 @@ std::string row_message(int index) {
     return std::string("[\"") + topic + "\",{\"start\":\"" + std::to_string(index) + "\",\"confirm\":\"true\"}]";
 }
 
-StreamItem row_item(int index) {
-    return std::pair<std::string, DataRow>(topic, {{"start", std::to_string(index)}, {"confirm", "true"}});
-}
+StreamItem row_item(int index) { return StreamRow(topic, {{"start", std::to_string(index)}, {"confirm", "true"}}); }
+
+// The item that marks a reconnection.
+const StreamItem resubscribed = Resubscribed{};
 
 // What the server side saw, shared with the test thread.
 struct Seen {
@@ -137,9 +138,15 @@ TEST(DatasourceStream, SubscribesAndYieldsRowsPingsAndErrorMessages) {
     with_stream(server.url("/ws"),
                 [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 7); });
 
-    const StreamItem invalid(std::pair<std::string, DataRow>("invalid_topic", {{"_error", "Invalid topic: d|x|y"}}));
-    const std::vector<StreamItem> expected{row_item(1),  StreamItem{}, invalid,     StreamItem{},
-                                           StreamItem{}, row_item(2),  StreamItem{}};
+    const StreamItem invalid(StreamRow("invalid_topic", {{"_error", "Invalid topic: d|x|y"}}));
+    // An error body counts only as a text message; other messages that hold no row are handed on unread, said why.
+    const auto unread = [](std::string message) {
+        return StreamItem(UnreadMessage{
+            "", "", R"(not a stream message of a topic and a row ["<topic>", {...}]: it is no JSON array)", message});
+    };
+    const std::vector<StreamItem> expected{
+        row_item(1),       StreamItem{}, invalid,     unread(R"({"_error":"not as binary"})"),
+        unread("garbage"), row_item(2),  StreamItem{}};
     EXPECT_EQ(items, expected);
     ASSERT_TRUE(server.wait_until([](const WsServer& s) { return s.sessions_finished() == 1; }));
     std::lock_guard lock(seen.mutex);
@@ -174,9 +181,9 @@ TEST(DatasourceStream, ReconnectsAfterDropAndCloseWithTheSameSubscription) {
     with_stream(server.url("/ws"),
                 [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 6); });
 
-    // Every row once, in order; one empty item marks each reconnection.
-    const std::vector<StreamItem> expected{row_item(1), row_item(2),  StreamItem{},
-                                           row_item(3), StreamItem{}, row_item(4)};
+    // Every row once, in order; one item marks each reconnection.
+    const std::vector<StreamItem> expected{row_item(1), row_item(2),  resubscribed,
+                                           row_item(3), resubscribed, row_item(4)};
     EXPECT_EQ(items, expected);
     {
         std::lock_guard lock(seen.mutex);
@@ -221,7 +228,7 @@ TEST(DatasourceStream, SilentConnectionIsClosedAndReplaced) {
         server.url("/ws"), [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 3); },
         options);
 
-    const std::vector<StreamItem> expected{row_item(1), StreamItem{}, row_item(2)};
+    const std::vector<StreamItem> expected{row_item(1), resubscribed, row_item(2)};
     EXPECT_EQ(items, expected);
     EXPECT_EQ(server.handshakes().size(), 2u);
     EXPECT_EQ(
@@ -282,7 +289,7 @@ TEST(DatasourceStream, FailedReconnectionAttemptsBackOffAndAreLogged) {
         items.insert(items.end(), rest.begin(), rest.end());
     });
 
-    const std::vector<StreamItem> expected{row_item(1), StreamItem{}, row_item(2)};
+    const std::vector<StreamItem> expected{row_item(1), resubscribed, row_item(2)};
     EXPECT_EQ(items, expected);
     const auto failures = capture->matching(
         {.level = Level::Warn, .target = target, .contains = "[DataSourceClient] Reconnection failed: "});
@@ -356,7 +363,7 @@ TEST(DatasourceStream, AddressIsReadAtConnectAndKeptForReconnection) {
         auto stream = co_await std::move(connecting);
         if (!stream) co_return;
         ::setenv("DATASOURCE_WS_URL", second.url("/live").c_str(), 1);
-        EXPECT_EQ(co_await stream->next(), StreamItem{});  // the reconnection
+        EXPECT_EQ(co_await stream->next(), resubscribed);
         EXPECT_EQ(co_await stream->next(), row_item(1));
         EXPECT_EQ(stream->address(), first.url("/live"));
     });

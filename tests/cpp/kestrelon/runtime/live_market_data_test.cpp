@@ -1,6 +1,7 @@
 // A live run's market data as a backtest has it: stream rows that the history's checks refuse left out and said, the
-// candles that closed while the warm-up was read asked of the history, each symbol's price from the warm-up, and a
-// data topic's history and window.
+// candles the stream missed asked of the history (beside the other topics, within the ask's own limit) and what is
+// still missing said with its cause, each symbol's price from the warm-up, a candle without "confirm" closed by the
+// clock, and a data topic's history, window and rows missed while the stream was down.
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
     auto running = start_in_background(*runtime);
     h.market_data->push(kTopic, minute_candle(6, "false"));
     h.market_data->push(kTopic, minute_candle(6));
-    h.market_data->push(kTopic, minute_candle(8));  // later, a candle the stream never sent: said, not asked for
+    h.market_data->push(kTopic, minute_candle(8));  // later, after a candle neither the stream nor the history has
     const auto window = [&](std::initializer_list<int> starts) {
         std::string out = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=[";
         for (const int start : starts) out += (out.back() == '[' ? "" : ",") + minute(start);
@@ -114,13 +115,16 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
     };
     const auto entries = journal_until(h, *runtime, running, window({5, 6, 8}));
 
-    EXPECT_EQ(entries, (std::vector<std::string>{
-                           "init", "on_init", "update:BTC/USDT@" + minute(2), "update:BTC/USDT@" + minute(3),
-                           window({1, 2, 3}), "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
-                           "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
-                           "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
+    // The open candle's update goes to the price as it comes; its stretch is known once a closed candle comes.
+    EXPECT_EQ(entries, (std::vector<std::string>{"init", "on_init", "update:BTC/USDT@" + minute(2),
+                                                 "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(3),
+                                                 window({1, 2, 3}), "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
+                                                 "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
+                                                 "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
+    // Each stretch is asked of the history, at most `data_count` candles up to the candle after it.
     EXPECT_EQ(h.market_data->journal.entries(), (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1",
-                                                                          "candles:3:" + minute(6) + ":" + kTopic}));
+                                                                          "candles:3:" + minute(6) + ":" + kTopic,
+                                                                          "candles:1:" + minute(8) + ":" + kTopic}));
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "[Runtime] Neither the warm-up nor the stream has 1 candle of " + kKey +
                                             " from 1970-01-01T00:04:00Z to before 1970-01-01T00:05:00Z (closed while "
@@ -128,8 +132,10 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
                                             "on without it"}))
         << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
-                                 .contains = "[Runtime] The stream did not send 1 candle of " + kKey +
-                                             " from 1970-01-01T00:07:00Z to before 1970-01-01T00:08:00Z"}))
+                                 .message = "[Runtime] The stream did not send 1 candle of " + kKey +
+                                            " from 1970-01-01T00:07:00Z to before 1970-01-01T00:08:00Z (the service "
+                                            "sent none, and not in the history asked again): the run goes on without "
+                                            "it"}))
         << capture->report();
 }
 
@@ -179,6 +185,165 @@ TEST(LiveRun, ADataTopicStartsWithItsHistoryAndKeepsItsWindowOldestFirstWithNoRo
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "came after newer ones: it is put in its place"}))
         << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "it is older than every row of its full window"}))
+        << capture->report();
+}
+
+// The calls of one handler in `entries`, in order.
+std::vector<std::string> calls_of(const std::vector<std::string>& entries, const std::string& prefix) {
+    std::vector<std::string> calls;
+    std::ranges::copy_if(entries, std::back_inserter(calls),
+                         [&](const std::string& entry) { return entry.starts_with(prefix); });
+    return calls;
+}
+
+TEST(LiveRun, AnAskOfTheHistoryThatStallsHoldsOnlyItsTopicAndIsGivenUpAfterItsOwnLimit) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.adjust = [](RuntimeServices& services) { services.timings.history_reask_timeout = 300ms; };
+    const std::string eth = "candles-1m-ETH/USDT-bybit|Normalized";
+    h.market_data->candles[kTopic] = {minute_candle(1), minute_candle(2)};
+    h.market_data->candles[eth] = {minute_candle(1), minute_candle(2)};
+    h.market_data->stall_fetch_from = 1;  // the warm-up answers; the history asked again never does
+    auto runtime = h.build(live_run(3, {kTopic, eth}));
+    auto running = start_in_background(*runtime);
+    h.market_data->push(kTopic, minute_candle(4));  // after a minute neither the warm-up nor the stream has
+    h.market_data->push(kTopic, minute_candle(5));
+    h.market_data->push(eth, minute_candle(3));
+    h.market_data->push(eth, minute_candle(4));
+    const std::string btc = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
+    const std::string eth_closed = "on_candle_closed:candles-1m-ETH/USDT-bybit:ETH/USDT:candles-1m-ETH/USDT-bybit=";
+    const auto entries =
+        journal_until(h, *runtime, running, btc + "[" + minute(2) + "," + minute(4) + "," + minute(5) + "]");
+
+    // ETH's candles go on while BTC's ask waits; BTC's own wait behind it, in order.
+    EXPECT_EQ(calls_of(entries, "on_candle_closed:"),
+              (std::vector<std::string>{
+                  eth_closed + "[" + minute(1) + "," + minute(2) + "," + minute(3) + "]",
+                  eth_closed + "[" + minute(2) + "," + minute(3) + "," + minute(4) + "]",
+                  btc + "[" + minute(1) + "," + minute(2) + "," + minute(4) + "]",
+                  btc + "[" + minute(2) + "," + minute(4) + "," + minute(5) + "]",
+              }));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "[Runtime] Gave up asking the history of " + kKey +
+                                            " again for the candle from 1970-01-01T00:03:00Z to before "
+                                            "1970-01-01T00:04:00Z: it did not answer within 300ms"}))
+        << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "[Runtime] Neither the warm-up nor the stream has 1 candle of " + kKey +
+                                            " from 1970-01-01T00:03:00Z to before 1970-01-01T00:04:00Z (closed while "
+                                            "the warm-up was read, and the history could not be asked again): the "
+                                            "run goes on without it"}))
+        << capture->report();
+}
+
+TEST(LiveRun, AStretchIsSaidOnceAClosedCandleComesAfterItWithWhatItIsOwedTo) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.market_data->candles[kTopic] = {minute_candle(1), minute_candle(2)};
+    auto runtime = h.build(live_run(3));
+    auto running = start_in_background(*runtime);
+    auto abc = minute_candle(5);
+    abc.insert_or_assign("close", "abc");
+    h.market_data->push(kTopic, minute_candle(4, "false"));  // the next minute's first update, before 3 is confirmed
+    h.market_data->push(kTopic, minute_candle(3));
+    h.market_data->push(kTopic, minute_candle(4));
+    h.market_data->push(kTopic, abc);  // left out
+    h.market_data->push(kTopic, minute_candle(6));
+    h.market_data->push_resubscribed();
+    h.market_data->push(kTopic, minute_candle(8));
+    h.market_data->push_text("hello");  // a message that names no topic
+    h.market_data->push(kTopic, minute_candle(10));
+    const std::string closed = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
+    journal_until(h, *runtime, running, closed + "[" + minute(6) + "," + minute(8) + "," + minute(10) + "]");
+
+    const auto holes = capture->matching({.level = Level::Warn, .contains = "the run goes on without"});
+    std::vector<std::string> said;
+    for (const auto& line : holes) said.push_back(line.message);
+    const std::string stretch = "[Runtime] The stream did not send 1 candle of " + kKey + " from ";
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        stretch + "1970-01-01T00:05:00Z to before 1970-01-01T00:06:00Z (1 row of it was left out, "
+                                  "said above, and not in the history asked again): the run goes on without it",
+                        stretch + "1970-01-01T00:07:00Z to before 1970-01-01T00:08:00Z (the stream was down "
+                                  "meanwhile, and not in the history asked again): the run goes on without it",
+                        stretch + "1970-01-01T00:09:00Z to before 1970-01-01T00:10:00Z (1 message of the stream "
+                                  "could not be read, said above, and not in the history asked again): the run goes "
+                                  "on without it",
+                    }));
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "[Runtime] Left out a message of the stream: not a stream message of a "
+                                            "topic and a row [\"<topic>\", {...}]: it is no JSON array; the message: "
+                                            "hello"}))
+        << capture->report();
+}
+
+TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    PaperParams paper = live_run(3);
+    paper.params.datasource_topics = {kData};
+    h.market_data->candles[kTopic] = {minute_candle(1)};
+    const auto rows = [](std::initializer_list<int> starts) {
+        std::string text = "[";
+        for (const int start : starts) {
+            text += (text.size() > 1 ? "," : "") + std::string(R"({"start":")") + std::to_string(start) +
+                    R"(","value":"1"})";
+        }
+        return std::map<std::string, std::string>{{kData, text + "]"}};
+    };
+    // The warm-up, then the history asked again after each time the stream was subscribed again.
+    h.market_data->data_text = {rows({1, 2}), rows({2, 3, 4, 5}), rows({8, 9})};
+    auto runtime = h.build(paper);
+    auto running = start_in_background(*runtime);
+    const auto data_row = [](int start) { return utils::DataRow{{"start", std::to_string(start)}, {"value", "1"}}; };
+    h.market_data->push(kData, data_row(3));
+    h.market_data->push_resubscribed();
+    h.market_data->push(kData, data_row(5));  // the history asked again gave it already
+    h.market_data->push(kData, data_row(6));
+    h.market_data->push_resubscribed();
+    h.market_data->push(kData, data_row(10));
+    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
+    const auto entries = journal_until(h, *runtime, running, call + "[8,9,10]");
+
+    EXPECT_EQ(calls_of(entries, "on_datasource_interval:"),
+              (std::vector<std::string>{call + "[1,2,3]", call + "[2,3,4]", call + "[3,4,5]", call + "[4,5,6]",
+                                        call + "[5,6,8]", call + "[6,8,9]", call + "[8,9,10]"}));
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "repeats a row"})) << capture->report();
+    // What lies between the window's newest row and the history's oldest may be missing: said.
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .message = "[Runtime] The stream of funding|BTCUSDT was down, and the history asked "
+                                            "again begins at 1970-01-01T00:00:00.008Z: its rows from "
+                                            "1970-01-01T00:00:00.006Z to before then may be missing, and the run "
+                                            "goes on without them"}))
+        << capture->report();
+}
+
+TEST(LiveRun, ACandleWithoutConfirmIsClosedOnceItsEndIsPastAndTheWarmUpsOpenCandleIsNoHistory) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    // The minute open now, with a few seconds left of it (else the next, once it has begun).
+    const auto now_ms = [] { return static_cast<std::int64_t>(zq_core::utils::now_millis()); };
+    if (now_ms() % kMinute > kMinute - 5'000) {
+        const std::int64_t next = now_ms() / kMinute + 1;
+        ASSERT_TRUE(support::wait_until([&] { return now_ms() / kMinute >= next; }));
+    }
+    const std::int64_t open = now_ms() / kMinute;
+    h.market_data->candles[kTopic] = {minute_candle(open - 2), minute_candle(open - 1, std::nullopt),
+                                      minute_candle(open, std::nullopt)};
+    auto runtime = h.build(live_run(3));
+    auto running = start_in_background(*runtime);
+    h.market_data->push(kTopic, minute_candle(open, std::nullopt));  // an update of the open candle
+    h.market_data->push(kTopic, minute_candle(open));
+    const std::string closed = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
+    const auto entries = journal_until(
+        h, *runtime, running, closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," + minute(open) + "]");
+    EXPECT_EQ(entries, (std::vector<std::string>{
+                           "init", "on_init", "update:BTC/USDT@" + minute(open - 1), "update:BTC/USDT@" + minute(open),
+                           "update:BTC/USDT@" + minute(open),
+                           closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," + minute(open) + "]"}));
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .message = "[Runtime] Left out 1 row of the history of " + kKey +
+                                            " for the warm-up: 1 candle not closed yet (no \"confirm\", and its close "
+                                            "after the present)"}))
         << capture->report();
 }
 

@@ -1,5 +1,6 @@
-// The rules a live row is taken by: the history's checks and no candle ahead of the present by more than its
-// interval, each stretch of missing candles found once, and a data topic's window oldest first with no row twice.
+// The rules a live row is taken by: the one set of row checks judged by the present (what a row is, or why it is left
+// out), each stretch of missing candles found once with what it is owed to, and a data topic's window oldest first
+// with no row twice.
 
 #include "kestrelon/runtime/live_rows.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "kestrelon/runtime/replay_order.h"
+#include "platform/text/debug.h"
 
 namespace kestrelon::runtime {
 namespace live_rows_test {
@@ -31,21 +33,30 @@ utils::DataRow candle(std::uint64_t start, const std::string& close = "100", con
             {"confirm", confirm}};
 }
 
-TEST(LiveRows, ARowTheHistorysChecksRefuseOrACandleAheadOfThePresentIsLeftOut) {
+TEST(LiveRows, ARowIsAClosedCandleAnUpdateOfTheOpenOneADataRowOrLeftOut) {
     const std::uint64_t minute = kNow - 30'000;  // the candle open now
     auto five_minutes = candle(minute - 5 * kMinute);
     five_minutes.insert_or_assign("end", std::to_string(minute - 1));
     auto off_grid = candle(minute - kMinute);
     off_grid.insert_or_assign("start", std::to_string(minute - 30'000));
+    const auto unconfirmed = [](std::uint64_t start) {
+        auto row = candle(start);
+        row.erase("confirm");
+        return row;
+    };
     struct Case {
         std::string topic;
         utils::DataRow row;
-        std::string fault;  // empty: taken
+        std::string fault;  // empty: taken, as `kind`
+        RowKind kind = RowKind::Closed;
     };
     const std::vector<Case> cases{
         {kOneMinute, candle(minute - kMinute), ""},
-        {kOneMinute, candle(minute, "100", "false"), ""},  // the open candle's update
-        {kOneMinute, candle(minute + kMinute), ""},        // the next minute, by a clock a few seconds ahead
+        {kOneMinute, candle(minute, "100", "false"), "", RowKind::Open},  // the open candle's update
+        {kOneMinute, candle(minute + kMinute), ""},  // the next minute, by a clock a few seconds ahead
+        // Without "confirm": closed once its end is past, else the open candle.
+        {kOneMinute, unconfirmed(minute - kMinute), ""},
+        {kOneMinute, unconfirmed(minute), "", RowKind::Open},
         {kOneMinute, candle(minute + 86'400'000),
          R"("start" is 2024-01-02T00:00:00Z, ahead of the present (2024-01-01T00:00:30Z) by more than 1m)"},
         {kOneMinute, candle(minute - kMinute, "abc"), R"("close" is "abc", not a number)"},
@@ -54,14 +65,19 @@ TEST(LiveRows, ARowTheHistorysChecksRefuseOrACandleAheadOfThePresentIsLeftOut) {
          R"("start" is off the 1m grid: a 1m candle starts a whole number of 1m after 1970-01-01T00:00:00Z)"},
         {kOneMinute, five_minutes,
          R"("end" is "1704067199999", where a 1m candle of this start ends at "1704066959999" (its start + 1m − 1 ms))"},
-        {kData, {{"start", "1704067200000"}, {"value", "x"}}, ""},  // a data row needs a start only
+        {kData, {{"start", "1704067200000"}, {"value", "x"}}, "", RowKind::Data},  // a data row needs a start only
+        {kData, {{"start", "1704067290000"}, {"value", "x"}}, "", RowKind::Data},  // a minute ahead at most
+        {kData,
+         {{"start", "1704153600000"}, {"value", "x"}},
+         R"("start" is 2024-01-02T00:00:00Z, ahead of the present (2024-01-01T00:00:30Z) by more than a minute)"},
         {kData, {{"value", "0.1"}}, "Start time not present in data."},
     };
-    for (const auto& [topic, row, fault] : cases) {
+    for (const auto& [topic, row, fault, kind] : cases) {
         LiveTopic live(topic, {});
         const auto checked = live.check(row, kNow);
         if (fault.empty()) {
-            EXPECT_TRUE(checked) << checked.error().text;
+            ASSERT_TRUE(checked) << checked.error().text;
+            EXPECT_EQ(checked->kind, kind) << platform::text::debug(row);
         } else {
             ASSERT_FALSE(checked) << fault;
             EXPECT_EQ(checked.error().text, fault);
@@ -69,22 +85,30 @@ TEST(LiveRows, ARowTheHistorysChecksRefuseOrACandleAheadOfThePresentIsLeftOut) {
     }
 }
 
-TEST(LiveRows, EachStretchOfMissingCandlesIsFoundOnce) {
+TEST(LiveRows, EachStretchOfMissingCandlesIsFoundOnceWithWhatItIsOwedTo) {
     LiveTopic live(kOneMinute, {});
-    EXPECT_FALSE(live.missing_before(std::nullopt, 10 * kMinute));  // nothing delivered yet: nothing to miss
-    EXPECT_FALSE(live.missing_before(9 * kMinute, 10 * kMinute));   // the next candle
-    const auto missing = live.missing_before(9 * kMinute, 13 * kMinute);
+    EXPECT_FALSE(live.missing_before(10 * kMinute));  // nothing delivered yet: nothing to miss
+    live.delivered(9 * kMinute, std::nullopt);        // the warm-up's last
+    EXPECT_FALSE(live.missing_before(10 * kMinute));  // the next candle
+    const auto missing = live.missing_before(13 * kMinute);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->from, 10 * kMinute);
     EXPECT_EQ(missing->before, 13 * kMinute);
     EXPECT_EQ(missing->count, 3u);
-    // The open candle's later updates and its close find that stretch said already; the next gap is its own.
-    EXPECT_FALSE(live.missing_before(9 * kMinute, 13 * kMinute));
-    EXPECT_FALSE(live.missing_before(13 * kMinute, 14 * kMinute));
-    const auto next = live.missing_before(13 * kMinute, 16 * kMinute);
+    EXPECT_EQ(cause_text(live.cause(Told{})), "closed while the warm-up was read");
+    // A later row of that start finds the stretch found already; the next gap is its own, and owed to what the stream
+    // told between the last candle it delivered and the row that finds it.
+    EXPECT_FALSE(live.missing_before(13 * kMinute));
+    live.delivered(13 * kMinute, Told{1, 1, 0});
+    EXPECT_FALSE(live.missing_before(14 * kMinute));
+    EXPECT_EQ(cause_text(live.cause(Told{1, 1, 0})), "the service sent none");
+    const auto next = live.missing_before(16 * kMinute);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->from, 14 * kMinute);
     EXPECT_EQ(next->count, 2u);
+    EXPECT_EQ(cause_text(live.cause(Told{2, 3, 2})),
+              "the stream was down meanwhile; 1 row of it was left out, said above; 2 messages of the stream could not "
+              "be read, said above");
 }
 
 TEST(LiveRows, ADataRowGoesToItsPlaceOnceAndNeverBeforeAFullWindow) {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "kestrelon/datasource/client.h"
+#include "kestrelon/datasource/history.h"
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/trader/trade.h"
 #include "platform/async/queue.h"
@@ -354,7 +356,7 @@ public:
 
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_candles(
         std::vector<std::string> topics, std::uint64_t count, std::optional<platform::text::UtcTime> start, std::string,
-        std::string, std::shared_ptr<datasource::HistoryRowCheck>) override {
+        std::string, std::shared_ptr<datasource::HistoryRowCheck> check) override {
         std::string call =
             "candles:" + std::to_string(count) + ":" +
             (start ? std::to_string(
@@ -363,7 +365,12 @@ public:
         for (const auto& topic : topics) call += ":" + topic;
         journal.add(call);
         if (fail_fetch) co_return std::unexpected(GeneralError("service unavailable"));
-        const HistoricalData& source = warm_up_start && start == warm_up_start ? warm_up : candles;
+        if (stall_fetch_from && fetches_++ >= *stall_fetch_from) co_await platform::async::sleep(std::chrono::hours(1));
+        const bool warming_up = warm_up_start && start == warm_up_start;
+        if (auto texts = warming_up ? warm_up_text : candle_text; !texts.empty()) {
+            co_return answer_as_text(topics, texts, check);
+        }
+        const HistoricalData& source = warming_up ? warm_up : candles;
         HistoricalData answer;
         for (const auto& topic : topics) {
             if (auto found = source.find(topic); found != source.end()) {
@@ -376,10 +383,11 @@ public:
     }
     Awaitable<std::expected<HistoricalData, MarketDataError>> fetch_historical_data(
         std::vector<std::string> topics, std::string, std::string,
-        std::shared_ptr<datasource::HistoryRowCheck>) override {
+        std::shared_ptr<datasource::HistoryRowCheck> check) override {
         std::string call = "data";
         for (const auto& topic : topics) call += ":" + topic;
         journal.add(call);
+        if (data_answers_ < data_text.size()) co_return answer_as_text(topics, data_text[data_answers_++], check);
         HistoricalData answer;
         for (const auto& topic : topics) {
             if (auto found = data.find(topic); found != data.end()) answer.emplace(topic, found->second);
@@ -409,7 +417,33 @@ public:
     }
 
     void push(std::string topic, utils::DataRow row) {
-        (void)feed->send(std::make_pair(std::move(topic), std::move(row)));
+        (void)feed->send(datasource::StreamRow(std::move(topic), std::move(row)));
+    }
+    // A message as the service sends it, read as the stream client reads it.
+    void push_text(std::string_view message) { (void)feed->send(datasource::decode_text_message(message)); }
+    // The stream was subscribed again.
+    void push_resubscribed() { (void)feed->send(datasource::Resubscribed{}); }
+
+    // The answer the service's text gives, read as the history client reads it while it arrives (its reader names a
+    // row's fault), each row through `check`: `texts` holds each topic's list of rows as JSON text.
+    static std::expected<HistoricalData, MarketDataError> answer_as_text(
+        const std::vector<std::string>& topics, const std::map<std::string, std::string>& texts,
+        const std::shared_ptr<datasource::HistoryRowCheck>& check) {
+        std::string body = "{";
+        for (const auto& topic : topics) {
+            const auto found = texts.find(topic);
+            if (found == texts.end()) continue;
+            if (body.size() > 1) body += ",";
+            body += "\"" + topic + "\":" + found->second;
+        }
+        body += "}";
+        datasource::HistoryRowsReader reader(check.get());
+        reader.add(std::string_view(body));
+        HistoricalData rows;
+        if (reader.finish(rows)) return rows;
+        if (!reader.fault().empty()) return std::unexpected(GeneralError(reader.fault()));
+        if (check) check->forget();
+        return datasource::read_general_history_answer(200, "http://market-data.test", body);
     }
 
     Journal journal;
@@ -419,11 +453,20 @@ public:
     std::optional<platform::text::UtcTime> warm_up_start;
     HistoricalData warm_up;
     HistoricalData data;
+    // Answers as the service's text (see `answer_as_text`), instead of the rows above: the candle requests', the
+    // warm-up's (see `warm_up_start`), and the data requests' in turn.
+    std::map<std::string, std::string> candle_text;
+    std::map<std::string, std::string> warm_up_text;
+    std::vector<std::map<std::string, std::string>> data_text;
     bool fail_fetch = false;
+    // The candle requests from this one on (counted from 0) never answer.
+    std::optional<std::size_t> stall_fetch_from;
     std::optional<platform::async::UnboundedSender<MarketDataItem>> feed;
 
 private:
     std::optional<platform::async::QueueReceiver<MarketDataItem>> stream_items_;
+    std::atomic<std::size_t> fetches_{0};
+    std::atomic<std::size_t> data_answers_{0};
 };
 
 // Services over the fakes, with short durations.

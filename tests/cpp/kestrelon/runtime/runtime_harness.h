@@ -46,9 +46,12 @@ struct Harness {
     std::shared_ptr<FakeMarketData> market_data = std::make_shared<FakeMarketData>();
     std::shared_ptr<FakeHandler> handler = std::make_shared<FakeHandler>(journal);
     std::function<void(FakeStrategy&)> configure;
+    std::function<void(RuntimeServices&)> adjust;  // e.g. a timing of the services
 
     RuntimeResult<std::unique_ptr<Runtime>> create(RuntimeParams params) {
-        return run(Runtime::create(std::move(params), handler, fake_services(trader, journal, market_data, configure)));
+        auto services = fake_services(trader, journal, market_data, configure);
+        if (adjust) adjust(services);
+        return run(Runtime::create(std::move(params), handler, std::move(services)));
     }
     std::unique_ptr<Runtime> build(RuntimeParams params) {
         auto made = create(std::move(params));

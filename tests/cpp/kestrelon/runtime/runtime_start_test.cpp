@@ -139,12 +139,12 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     auto running = start_in_background(*runtime);
 
     h.market_data->push(candles, candle(minute(4), "false"));
-    h.market_data->push(candles, candle(minute(5), "False"));
+    h.market_data->push(candles, candle(minute(4), "False"));  // any "confirm" but "false" closes the candle
     h.market_data->push(kData, {{"start", "6"}});
-    h.market_data->push(candles, candle(minute(7), "true"));
+    h.market_data->push(candles, candle(minute(5), "true"));
     const std::string key = "candles-1m-BTC/USDT-bybit";
     support::eventually(
-        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("update:BTC/USDT@" + minute(7)));
+        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("update:BTC/USDT@" + minute(5)));
     runtime->interrupt();
     EXPECT_TRUE(running.get());
 
@@ -154,10 +154,10 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
         "on_init",
         "update:BTC/USDT@" + minute(3),  // the warm-up's last close is the price until the stream's first candle
         "update:BTC/USDT@" + minute(4),
-        "update:BTC/USDT@" + minute(5),
-        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[" + minute(3) + "," + minute(5) + "]",
+        "update:BTC/USDT@" + minute(4),
+        "on_candle_closed:" + key + ":BTC/USDT:" + key + "=[" + minute(3) + "," + minute(4) + "]",
         "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[6]",
-        "update:BTC/USDT@" + minute(7),
+        "update:BTC/USDT@" + minute(5),
     };
     EXPECT_EQ(std::vector<std::string>(entries.begin(), entries.begin() + std::min(entries.size(), expected.size())),
               expected);
@@ -290,8 +290,9 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
     EXPECT_EQ(capture->count({.level = Level::Warn, .contains = "did not send"}), 1u) << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
                                  .message = "[Runtime] The stream did not send 1 candle of candles-1m-BTC/USDT-bybit "
-                                            "from 1970-01-01T00:05:00Z to before 1970-01-01T00:06:00Z (it was down, or "
-                                            "the service has none): the run goes on without it"}))
+                                            "from 1970-01-01T00:05:00Z to before 1970-01-01T00:06:00Z (the service "
+                                            "sent none, and not in the history asked again): the run goes on without "
+                                            "it"}))
         << capture->report();
     // A live run's warm-up only precedes the stream: what it left out is said at INFO.
     EXPECT_TRUE(capture->logged({.level = Level::Info,
