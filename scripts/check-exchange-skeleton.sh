@@ -12,7 +12,8 @@
 #                 factory tests and the factory test;
 #   each market   <market>/rest/client.h, and every market folder is a market of the exchange;
 #   with ws/      the private stream in ws/private/, a listener arm for each kind of stream it carries (orders,
-#                 positions, wallets) with its listener files, and the stream's stand-in.
+#                 positions, wallets) with its listener files (at least one, but for `streams_without_listeners`),
+#                 and the stream's stand-in.
 # The tree checked is the repository's, or the one given as the argument (tests of this script).
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -42,6 +43,9 @@ listener_files() {
   esac
 }
 stream_kinds="order_update position wallet"
+# Exchanges whose private stream carries none of those kinds: their stream client is used directly, with no listener
+# arm. Paradigm's future-spread stream carries no positions, orders or wallets the system reads.
+streams_without_listeners="paradigm"
 
 # The folder of a market, from the end of its Exchange value.
 market_folder() {
@@ -153,8 +157,8 @@ for dir in src/ri_vevizidav/*/; do
     for kind in $stream_kinds; do
       grep -qs "create_${exchange}_${kind}_listener" "$arms" && kinds+=" $kind"
     done
-    [ -n "$kinds" ] || missing "$exchange" "its listener arm create_${exchange}_order_update_listener (or\
- _position_, _wallet_) in $arms"
+    [ -n "$kinds" ] || [[ " $streams_without_listeners " == *" $exchange "* ]] ||
+      missing "$exchange" "its listener arm create_${exchange}_order_update_listener (or _position_, _wallet_) in $arms"
     for file in $(for kind in $kinds; do listener_files "$kind"; done | sort -u); do
       need_file "$exchange" "$root/ws/private/$file"
     done
