@@ -34,9 +34,8 @@ public:
             // Answered with the id the order went out with, or, like the venues' clients, one made up for it.
             answer = zq_core::domain::OrderResponse{
                 fakes_->exchange, zq_core::domain::ExchangeOrderId("ex-" + std::to_string(fakes_->placed.size())),
-                zq_core::domain::client_order_id_or_made_up(request.client_order_id,
-                                                            zq_core::domain::MadeUpClientOrderId::Generated,
-                                                            fakes_->exchange),
+                zq_core::domain::client_order_id_or_made_up(
+                    request.client_order_id, zq_core::domain::MadeUpClientOrderId::Generated, fakes_->exchange),
                 platform::json::Value("raw")};
             hold = fakes_->hold_placements;
         }
