@@ -1,5 +1,6 @@
 #include "exchange_trader_fakes.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/order_id.h"
 
 #include <thread>
 #include <utility>
@@ -30,9 +31,12 @@ public:
         {
             std::lock_guard lock(fakes_->mutex);
             fakes_->placed.push_back(request);
+            // Answered with the id the order went out with, or, like the venues' clients, one made up for it.
             answer = zq_core::domain::OrderResponse{
                 fakes_->exchange, zq_core::domain::ExchangeOrderId("ex-" + std::to_string(fakes_->placed.size())),
-                *request.client_order_id, platform::json::Value("raw")};
+                zq_core::domain::client_order_id_or_made_up(
+                    request.client_order_id, zq_core::domain::MadeUpClientOrderId::Generated, fakes_->exchange),
+                platform::json::Value("raw")};
             hold = fakes_->hold_placements;
         }
         if (hold) co_await hold->wait();
