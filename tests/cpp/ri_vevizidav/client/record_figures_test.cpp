@@ -110,6 +110,14 @@ std::vector<Edit> bybit_order(std::string member, std::string figure) {
     return {{{"result", "list", "0", "symbol"}, R"("BTCUSDT")"}, {{"result", "list", "0", std::move(member)}, figure}};
 }
 
+// A Bybit linear client whose next request on `path` is answered with the documented open order, `edits` made.
+std::unique_ptr<UnifiedRestClient> bybit_answering(std::string path, const std::vector<Edit>& edits) {
+    auto client = client_of(bybit_account(exchanges::BybitLinear));
+    bybit_stand_ins().bybit.answer_next(
+        std::move(path), support::ScriptedResponse{.body = edited("bybit/v5/order/realtime.response.json", edits)});
+    return client;
+}
+
 // The WARN line Bybit's linear order stream writes of a push of `records` ("data" of the fixture `name`, the first
 // given `figure` at `member`, the second as recorded but named `good`), once the second has been delivered.
 std::string pushed_told(std::string_view name, std::string member, std::string figure, std::string good) {
@@ -182,11 +190,8 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
          listed + "order fd4300ae-7847-404e-b947-b46980a4d140: its quantity is not a finite number (inf)"},
         {"bybit_linear order asked by its id",
          [] {
-             auto client = client_of(bybit_account(exchanges::BybitLinear));
+             auto client = bybit_answering("/v5/order/realtime", bybit_order("price", R"("NaN")"));
              if (!client) return std::string("no client");
-             bybit_stand_ins().bybit.answer_next(
-                 "/v5/order/realtime", support::ScriptedResponse{.body = edited("bybit/v5/order/realtime.response.json",
-                                                                                bybit_order("price", R"("NaN")"))});
              GetOrderRequest request{ExchangeOrderId("fd4300ae-7847-404e-b947-b46980a4d140"),
                                      CurrencyPair("BTC", "USDT"), std::nullopt};
              auto found = run([&] { return client->get_order(request); });
@@ -195,11 +200,8 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
          "Unable to parse order fd4300ae-7847-404e-b947-b46980a4d140: its price is not a number (NaN)"},
         {"bybit_linear orders since a time",
          [] {
-             auto client = client_of(bybit_account(exchanges::BybitLinear));
+             auto client = bybit_answering("/v5/order/history", bybit_order("cumExecQty", R"("NaN")"));
              if (!client) return std::string("no client");
-             bybit_stand_ins().bybit.answer_next(
-                 "/v5/order/history", support::ScriptedResponse{.body = edited("bybit/v5/order/realtime.response.json",
-                                                                               bybit_order("cumExecQty", R"("NaN")"))});
              auto activity = run([&] {
                  return client->get_order_activity(CurrencyPair("BTC", "USDT"),
                                                    zq_core::utils::now_utc() - std::chrono::minutes(5));
