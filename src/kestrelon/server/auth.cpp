@@ -19,6 +19,7 @@
 #include "platform/json/json.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"
+#include "platform/text/unicode.h"
 #include "platform/text/utf8.h"
 
 namespace kestrelon::server {
@@ -330,8 +331,9 @@ std::optional<User> bearer_checker(std::string_view token, const EnvironmentRead
         KN_LOG_INFO(auth_log_target, "Token does not have the `openid` scope");
         return std::nullopt;
     }
-    // The subject is the follower's identity: an empty or blank one would be everybody's.
-    if (std::ranges::all_of(claims->sub, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; })) {
+    // The subject is the follower's identity: an empty or blank one would be everybody's. Blank in Unicode: a sub of
+    // no-break, ideographic or zero-width spaces, or of control characters alone, shows nothing either.
+    if (platform::text::is_blank(claims->sub)) {
         KN_LOG_INFO(auth_log_target, "Token has an empty subject");
         return std::nullopt;
     }

@@ -7,13 +7,16 @@
 //   import unicodedata
 //   [cp for cp in range(0x80, 0x110000)
 //    if unicodedata.category(chr(cp)) in ("Cc","Cf","Cs","Co","Cn","Zl","Zp","Zs","Mn","Me") or cp == 0x200C]
-// merged into inclusive ranges.
+// merged into inclusive ranges. Below it, the characters a blank text may hold.
 
 #include "platform/text/unicode.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
+
+#include "platform/text/utf8.h"
 
 namespace platform::text {
 namespace {
@@ -198,17 +201,40 @@ constexpr Range kEscapedRanges[] = {
     {0x3134b, 0x10ffff},
 };
 
+// White_Space, Cc and Default_Ignorable_Code_Point (Unicode 15.0 PropList.txt and DerivedCoreProperties.txt), merged
+// into inclusive ranges.
+constexpr Range kBlankRanges[] = {
+    {0x0, 0x20},        {0x7f, 0xa0},       {0xad, 0xad},       {0x34f, 0x34f},   {0x61c, 0x61c},   {0x115f, 0x1160},
+    {0x1680, 0x1680},   {0x17b4, 0x17b5},   {0x180b, 0x180f},   {0x2000, 0x200f}, {0x2028, 0x202f}, {0x205f, 0x206f},
+    {0x3000, 0x3000},   {0x3164, 0x3164},   {0xfe00, 0xfe0f},   {0xfeff, 0xfeff}, {0xffa0, 0xffa0}, {0xfff0, 0xfff8},
+    {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0000, 0xe0fff},
+};
+
+template <std::size_t N>
+bool in_ranges(const Range (&ranges)[N], std::uint32_t value) {
+    const auto* it = std::upper_bound(std::begin(ranges), std::end(ranges), value,
+                                      [](std::uint32_t v, const Range& r) { return v < r.first; });
+    if (it == std::begin(ranges)) return false;
+    --it;
+    return value <= it->last;
+}
+
 }  // namespace
 
 bool needs_unicode_escape(char32_t c) noexcept {
     const auto value = static_cast<std::uint32_t>(c);
     if (value < 0x80) return value < 0x20 || value == 0x7f;
     if (value > 0x10ffff) return true;
-    const auto* it = std::upper_bound(std::begin(kEscapedRanges), std::end(kEscapedRanges), value,
-                                      [](std::uint32_t v, const Range& r) { return v < r.first; });
-    if (it == std::begin(kEscapedRanges)) return false;
-    --it;
-    return value <= it->last;
+    return in_ranges(kEscapedRanges, value);
+}
+
+bool is_blank(std::string_view text) noexcept {
+    while (!text.empty()) {
+        const Utf8Decoded decoded = decode_utf8(text);
+        if (!decoded.valid || !in_ranges(kBlankRanges, static_cast<std::uint32_t>(decoded.code_point))) return false;
+        text.remove_prefix(decoded.length);
+    }
+    return true;
 }
 
 }  // namespace platform::text

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/text/debug.h"
+#include "zq_core/domain/record_figures.h"
 
 namespace ri_vevizidav::client {
 
@@ -68,6 +69,22 @@ std::optional<ExchangeError> unnamed_open_order(const std::vector<zq_core::domai
         }
     }
     return std::nullopt;
+}
+
+std::optional<ExchangeError> unreadable_open_order(const std::vector<zq_core::domain::UnifiedGetOrder>& orders) {
+    for (const auto& order : orders) {
+        if (auto why = zq_core::domain::unreadable_figure(order)) {
+            return ExchangeError::parsing_error("Unable to parse open orders: order " + order.exchange_order_id.value +
+                                                ": " + *why);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ExchangeError> unreadable_order(const zq_core::domain::UnifiedGetOrder& order) {
+    auto why = zq_core::domain::unreadable_figure(order);
+    if (!why) return std::nullopt;
+    return ExchangeError::parsing_error("Unable to parse order " + order.exchange_order_id.value + ": " + *why);
 }
 
 OrderAnswer placed_order(OrderAnswer answer, const SentClientOrderId& sent) {

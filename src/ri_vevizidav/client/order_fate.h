@@ -10,7 +10,8 @@
 // id: an empty text is no id), and a batch entry whose outcome the answer does not state. The error names the
 // orders' client ids, by which the caller finds out (the open orders, the next order updates) instead of placing
 // them again, and keeps the exchange's code. A replacement's, cancellation's or open order's answer that names no
-// order is a ParsingError. Every other error passes unchanged.
+// order is a ParsingError, and so is an open order, or an order asked by its id, one of whose figures is not a finite
+// number (zq_core/domain/record_figures.h). Every other error passes unchanged.
 
 #include <expected>
 #include <optional>
@@ -45,6 +46,13 @@ std::optional<zq_core::domain::ExchangeError> unnamed_order(const zq_core::domai
 // The ParsingError of an open-order list holding an order that names no order, or none.
 std::optional<zq_core::domain::ExchangeError> unnamed_open_order(
     const std::vector<zq_core::domain::UnifiedGetOrder>& orders);
+
+// The ParsingError of an order read back one of whose figures is not a finite number, or none: "Unable to parse
+// open orders: order 1234: its quantity is not a number (NaN)" for a list, "Unable to parse order 1234: ..." for an
+// order asked by its id.
+std::optional<zq_core::domain::ExchangeError> unreadable_open_order(
+    const std::vector<zq_core::domain::UnifiedGetOrder>& orders);
+std::optional<zq_core::domain::ExchangeError> unreadable_order(const zq_core::domain::UnifiedGetOrder& order);
 
 using OrderAnswer = std::expected<zq_core::domain::OrderResponse, zq_core::client::rest::RestClientError>;
 

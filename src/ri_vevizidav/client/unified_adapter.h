@@ -4,7 +4,8 @@
 // its result into the unified records (order answers through order_responses.h, open orders without their raw records);
 // the client's errors pass on wrapped in RestClientError. What holds for every exchange is checked here, once: a
 // cancellation, amendment or order lookup naming its order by an empty id is refused before anything is sent
-// (zq_core/domain/sent_order_id.h); an order answer that names no order is no success, and a placement whose fate is
+// (zq_core/domain/sent_order_id.h); an order read back one of whose figures is not a finite number does not read
+// (zq_core/domain/record_figures.h); an order answer that names no order is no success, and a placement whose fate is
 // unknown is MaybeSent naming its client order ids (order_fate.h), which for a market client that makes one up
 // (`Client::made_up_client_order_id`) are made up here, before sending. One adapter serves every market client whose
 // operations have the unified names and arguments; `make_unified` wraps one.
@@ -20,6 +21,7 @@
 #include "ri_vevizidav/client/order_responses.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/listed_once.h"
+#include "zq_core/domain/record_figures.h"
 #include "zq_core/domain/sent_order_id.h"
 
 namespace ri_vevizidav::client {
@@ -104,6 +106,8 @@ public:
         for (const auto& order : *orders) out.push_back(zq_core::domain::to_unified_get_order(order));
         zq_core::domain::drop_repeats(out);  // an order listed twice (pages whose boundary moved) is one order
         if (auto unnamed = unnamed_open_order(out)) co_return std::unexpected(RestClientError(std::move(*unnamed)));
+        if (auto unreadable = unreadable_open_order(out))
+            co_return std::unexpected(RestClientError(std::move(*unreadable)));
         co_return out;
     }
     bool looks_up_orders() const override { return kLooksUpOrders; }
@@ -118,6 +122,8 @@ public:
             zq_core::domain::UnifiedOrderState state = zq_core::domain::to_unified_order_state(**found);
             if (auto unnamed = unnamed_order(state.order.exchange_order_id))
                 co_return std::unexpected(RestClientError(std::move(*unnamed)));
+            if (auto unreadable = unreadable_order(state.order))
+                co_return std::unexpected(RestClientError(std::move(*unreadable)));
             co_return state;
         } else {
             co_return std::unexpected(RestClientError(zq_core::domain::GeneralError(
@@ -131,6 +137,7 @@ public:
             auto activity = co_await client_.get_order_activity(std::move(symbol), since);
             if (!activity) co_return std::unexpected(RestClientError(std::move(activity.error())));
             zq_core::domain::drop_repeats(*activity);  // each execution and order once, by its id
+            zq_core::domain::set_aside_unreadable(*activity);
             co_return std::move(*activity);
         } else {
             co_return std::unexpected(RestClientError(zq_core::domain::GeneralError(

@@ -30,6 +30,8 @@ public:
     // recorded (pings are answered by the server as usual). Nothing when the connection failed.
     virtual boost::asio::awaitable<std::optional<platform::net::ws::Message>> read() = 0;
     virtual boost::asio::awaitable<void> send(platform::net::ws::Message message) = 0;
+    // Writes `bytes` as they are, beneath the WebSocket layer: frames of the test's own making, malformed ones too.
+    virtual boost::asio::awaitable<void> send_raw(std::string bytes) = 0;
     // Closes the TCP connection without a close frame.
     virtual void drop() = 0;
     // Control frames received from the client so far (kind ping or pong, with payload).

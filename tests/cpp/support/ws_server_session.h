@@ -69,6 +69,7 @@ public:
 
     asio::awaitable<std::optional<Message>> read() override;
     asio::awaitable<void> send(Message message) override;
+    asio::awaitable<void> send_raw(std::string bytes) override;
     void drop() override;
     std::vector<Message> control_frames() const override;
     const std::string& target() const override { return target_; }

@@ -2,6 +2,7 @@
 
 // The member definitions of the server's Session, compiled once per stream type.
 
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 
 #include "support/ws_server_session.h"
@@ -68,6 +69,11 @@ asio::awaitable<void> Session<Stream>::send(Message message) {
             break;
         }
     }
+}
+
+template <class Stream>
+asio::awaitable<void> Session<Stream>::send_raw(std::string bytes) {
+    co_await asio::async_write(ws_.next_layer(), asio::buffer(bytes), token);
 }
 
 template <class Stream>

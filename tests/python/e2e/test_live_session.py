@@ -398,7 +398,7 @@ def test_a_live_run_counts_only_what_fills_after_it_started_and_sets_impossible_
     assert "held 0.006" in lines and "held at 25950.0" in lines, lines
     assert ("The order x-9 (client order id run-a-1) of BTC/USDT had filled 0.004 when the order stream opened: "
             "only what it fills after the stream's subscription is counted") in err, err[-4000:]
-    for reason in ("its filled quantity NaN is not a number from 0 to the order's quantity 0.01",
+    for reason in ("its filled quantity is not a number (NaN)",
                    "its filled quantity -0.001 is not a number from 0 to the order's quantity 0.01",
                    "its filled quantity 0.02 is not a number from 0 to the order's quantity 0.01",
                    "its filled value -1 is not a finite number of 0 or more"):

@@ -147,13 +147,14 @@ async def test_refuses_what_would_reach_the_log_or_confuse_the_caller(server):
         (good, body(interval=0), 400, interval),
         (good, body(interval=52596001), 400, interval),
         (twice, body(), 400, message("the client request holds more than one `Authorization` header")),
-        ({**good, "Authorization": f"Bearer {token(sub='   ')}"}, body(), 401, "authorization error"),
+        *(({**good, "Authorization": f"Bearer {token(sub=blank)}"}, body(), 401, "authorization error")
+          for blank in ("   ", "\u00a0", "\u3000", "\u2003\u2003", "\u200b")),
     ]
     for headers, data, status, expected in cases:
         got_status, got_text, _ = await answer("POST", base + "/followers", headers=headers, data=data)
         assert got_status == status, (data, got_text)
         assert (json.loads(got_text) if isinstance(expected, dict) else got_text) == expected, data
-    for headers in (twice, {"Authorization": f"Bearer {token(sub=' ')}"}):
+    for headers in (twice, *({"Authorization": f"Bearer {token(sub=blank)}"} for blank in (" ", "\u3000"))):
         assert (await answer("DELETE", base + "/followers", headers=headers))[0] in (400, 401)
     # Nothing was created by any of them.
     status, _, _ = await answer("DELETE", base + "/followers", headers={"Authorization": f"Bearer {token()}"})

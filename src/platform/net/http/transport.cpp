@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -84,6 +85,17 @@ std::string curl_cause(CURLcode code, const char* detail) {
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     }
     return text;
+}
+
+// libcurl fails an answer whose head holds a line beyond CURL_MAX_HTTP_HEADER as out of memory, saying nothing more:
+// the limit it met, once the status line has come and before the head has ended.
+std::optional<std::string> head_beyond_limit(CURL* easy, CURLcode code, bool head_done) {
+    if (code != CURLE_OUT_OF_MEMORY || head_done) return std::nullopt;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 0) return std::nullopt;
+    return "the answer's head holds a line longer than " + std::to_string(CURL_MAX_HTTP_HEADER) +
+           " bytes, the most a header line may hold";
 }
 
 }  // namespace
@@ -161,7 +173,8 @@ void Transport::finish(const std::shared_ptr<Transfer>& transfer, CURLcode code)
         if (transfer->resend_refused) {
             transfer->error = HttpError(HttpErrorKind::Request, transfer->url, std::string(resend_refused_cause));
         } else if (code != CURLE_OK) {
-            std::string cause = curl_cause(code, transfer->error_buffer);
+            std::string cause = head_beyond_limit(transfer->easy, code, transfer->head_done)
+                                    .value_or(curl_cause(code, transfer->error_buffer));
             if (transfer->head_done) {
                 transfer->error = HttpError(HttpErrorKind::Body, "", std::move(cause));
             } else {

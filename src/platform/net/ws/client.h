@@ -48,7 +48,9 @@ struct ConnectOptions {
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
     // Limit for the closing handshake started by Writer::close.
     std::chrono::milliseconds close_timeout{std::chrono::seconds(30)};
-    // Largest message accepted from the peer; a larger one fails the read with a capacity error.
+    // Largest message accepted from the peer. A frame whose length would take its message beyond it (or whose
+    // length has its top bit set) is refused at its header: the read fails with a protocol error and the connection
+    // is closed (1009), the bytes the header claims never waited for.
     std::size_t max_message_size = 64 * 1024 * 1024;
     // Kept by the connection until its socket is closed and nothing of it is left (a failed opening included):
     // whoever waits for the connection's end gives a share of a hold here (platform::async::hold_signal).

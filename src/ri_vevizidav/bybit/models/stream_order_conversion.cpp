@@ -84,7 +84,7 @@ std::expected<std::optional<zq_core::domain::UnifiedFill>, GeneralError> to_fill
     fill.side = side;
     fill.order_type = fill_order_type(execution.orderType);
     fill.order_quantity = execution.orderQty;
-    if (execution.orderPrice && *execution.orderPrice > 0.0) fill.order_price = execution.orderPrice;
+    if (execution.orderPrice && !(*execution.orderPrice <= 0.0)) fill.order_price = execution.orderPrice;
     fill.leaves_quantity = execution.leavesQty;
     if (auto exit = exit_of(execution.stopOrderType, {})) fill.exit_kind = std::move(exit->kind);
     if (ordered_in_quote(market == exchanges::BybitSpot, side, execution.orderType == "Market", execution.marketUnit)) {
@@ -114,7 +114,8 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     zq_core::domain::UnifiedOrderUpdate update;
     update.symbol = std::move(*pair);
 
-    const double price = order.avgPrice && *order.avgPrice > 0 ? *order.avgPrice : order.price.value_or(0.0);
+    // An average price that is not a number is taken as it is, so that the record's figures refuse it.
+    const double price = order.avgPrice && !(*order.avgPrice <= 0) ? *order.avgPrice : order.price.value_or(0.0);
     update.order_type = market_order ? zq_core::domain::OrderType::market() : zq_core::domain::OrderType::limit();
     update.side = order.side;
     update.time_in_force = order.timeInForce;
@@ -152,7 +153,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
         if (!base_units) return std::unexpected(GeneralError("spot market buy without a price"));
         size = *base_units;
     }
-    if (order.cumExecQty > 0 && !(price > 0)) {
+    if (order.cumExecQty > 0 && price <= 0) {
         return std::unexpected(GeneralError("a fill without a price: no `avgPrice` nor `price`"));
     }
     update.size = size;

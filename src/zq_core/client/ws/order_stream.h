@@ -23,15 +23,15 @@
 // The factory's arm is `open_order_stream_with_key<order_stream>` (ri_vevizidav/client/listener_arm.h) behind
 // `OrderStreamListener<order_stream>` (ri_vevizidav/client/listener_adapter.h).
 //
-// - The reading: every record of a push that does not read or does not convert is logged at WARN under the
-//   reading's target ("Order update of order <id> skipped: <why>", an execution's "Execution of order <id> skipped:
-//   <why>"; a record without an id is named by its place:
-//   "(record 2 of its push, no order id)") and the others go on; a push none of whose records converts gives
-//   nothing. A frame that does not read is logged at WARN under the stream's target ("Failed to deserialize
-//   message (skipped <n>): <error>", then "Message not read: <reason>"); n counts the connection's, from its login.
-//   An answer is logged at DEBUG under the reading's target ("Received operation websocket response: <shown>"), a
-//   heartbeat's not at all. The reading's target is the consumer's (`OrderStreamContext::log_target`), else the
-//   market's `order_listener_target`.
+// - The reading: every record of a push that does not read or does not convert, or one of whose figures is not a finite
+//   number (zq_core/domain/record_figures.h), is logged at WARN under the reading's target ("Order update of order <id>
+//   skipped: <why>", an execution's "Execution of order <id> skipped: <why>"; a record without an id is named by its
+//   place: "(record 2 of its push, no order id)") and the others go on; a push none of whose records converts gives
+//   nothing. A frame that does not read is logged at WARN under the stream's target ("Failed to deserialize message
+//   (skipped <n>): <error>", then "Message not read: <reason>"); n counts the connection's, from its login. An answer
+//   is logged at DEBUG under the reading's target ("Received operation websocket response: <shown>"), a heartbeat's not
+//   at all. The reading's target is the consumer's (`OrderStreamContext::log_target`), else the market's
+//   `order_listener_target`.
 // - Reconnections: WARN "Reconnecting to <address>..." when the connection drops (and the consumer's
 //   `OrderStreamContext::on_dropped` is told) and WARN "Reconnected to <address>..." once the order topic is
 //   confirmed again, both under the rows' `reconnect_target`; the address is the market's through the endpoint
@@ -74,6 +74,7 @@
 #include "zq_core/domain/order_stream_context.h"
 #include "zq_core/domain/subscription_message.h"
 #include "zq_core/domain/order_update.h"
+#include "zq_core/domain/record_figures.h"
 
 namespace zq_core::client::ws {
 
@@ -160,10 +161,22 @@ private:
                 skipped(what, std::invoke(id, record), converted.error().message());
                 continue;
             }
+            if (auto unreadable = unreadable_figure(*converted)) {
+                skipped(what, std::invoke(id, record), *unreadable);
+                continue;
+            }
             take(out, std::move(*converted));
         }
         if (out.updates.empty() && out.fills.empty()) return std::nullopt;
         return out;
+    }
+
+    // A converted record's figure that is not a finite number (domain::unreadable_figure): it does not read.
+    static std::optional<std::string> unreadable_figure(const domain::UnifiedOrderUpdate& update) {
+        return domain::unreadable_figure(update);
+    }
+    static std::optional<std::string> unreadable_figure(const std::optional<domain::UnifiedFill>& fill) {
+        return fill ? domain::unreadable_figure(*fill) : std::nullopt;
     }
 
     // "<what> of order <id> skipped: <why>" ("Order update", "Execution").

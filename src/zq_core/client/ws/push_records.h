@@ -24,7 +24,7 @@
 #include "platform/log/level.h"
 #include "platform/net/ws/message.h"
 #include "zq_core/client/ws/unread_records.h"
-#include "zq_core/domain/position_figures.h"
+#include "zq_core/domain/record_figures.h"
 
 namespace zq_core::client::ws {
 
@@ -85,7 +85,7 @@ void log_unconverted(const ConversionLines& lines, std::string_view error);
 
 // The unified records `convert` makes of `records` (each to std::expected<T, error with to_string()>), in their
 // order; a record that does not convert is logged (log_unconverted) and costs what the lines say. A position whose
-// size is not a number does not convert either, and its other figures that are not numbers read as absent
+// size is not a finite number does not convert either, and its other figures that are not numbers read as absent
 // (domain::readable_figures). A push without records gives an empty list.
 template <class T, class Records, class Convert>
 std::optional<std::vector<T>> convert_records(const ConversionLines& lines, const Records& records, Convert convert) {

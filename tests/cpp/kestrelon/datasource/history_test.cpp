@@ -384,6 +384,18 @@ TEST(DatasourceHistory, TransportFailuresKeepTheirCause) {
     EXPECT_NE(messages[1].find("Failed to connect to 127.0.0.1"), std::string::npos) << messages[1];
 }
 
+// An answer whose head is beyond what the transport takes fails naming that limit, not as "Out of memory".
+TEST(DatasourceHistory, AHeadBeyondItsLimitIsRefusedNamingIt) {
+    HttpsStandIn server(test_ca());
+    ScopedEnv host("DATASOURCE_RESTFUL_HOST", server.origin());
+    server.enqueue(ScriptedResponse{.headers = {{"X-Padding", std::string(kMiB, 'p')}}, .body = R"({"t":[]})"});
+    auto result = data({"t"}, quick_options());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_TRUE(result.error().message().ends_with(
+        "): the answer's head holds a line longer than 102400 bytes, the most a header line may hold"))
+        << result.error().message();
+}
+
 // Past an error body's size the reader keeps none of the body, only the rows read from it.
 TEST(DatasourceHistory, TheRowReaderHoldsRowsNotTheBody) {
     HistoryRowsReader reader;

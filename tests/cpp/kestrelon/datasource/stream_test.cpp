@@ -72,7 +72,8 @@ struct Seen {
 };
 
 // Reads the subscription, sends the session's planned messages (a "!drop" text drops the connection, a
-// "!silent" text stops sending and reading with the connection left open), then reads until the client goes.
+// "!silent" text stops sending and reading with the connection left open, a binary message "!raw<bytes>" sends the
+// bytes as they are), then reads until the client goes.
 support::WsSessionScript planned_script(Seen& seen) {
     return [&seen](WsServerSession& session) -> asio::awaitable<void> {
         auto subscription = co_await session.read();
@@ -85,6 +86,10 @@ support::WsSessionScript planned_script(Seen& seen) {
             if (message.kind == ws::MessageKind::text && message.payload == "!drop") {
                 session.drop();
                 co_return;
+            }
+            if (message.kind == ws::MessageKind::binary && message.payload.starts_with("!raw")) {
+                co_await session.send_raw(message.payload.substr(4));
+                continue;
             }
             if (message.kind == ws::MessageKind::text && message.payload == "!silent") {
                 // Until the server is destroyed.
@@ -199,6 +204,35 @@ TEST(DatasourceStream, ReconnectsAfterDropAndCloseWithTheSameSubscription) {
 }
 
 // A read its caller gives up (as a run's end does) ends without the line of a dropped connection.
+// A frame whose header announces more than a message may hold, or a length with its top bit set, is refused at its
+// header: the stream reconnects at once instead of reading the next frames as its payload, and the next row comes.
+TEST(DatasourceStream, AnImpossibleFrameLengthIsRefusedAtItsHeaderAndTheStreamReconnects) {
+    for (const std::uint64_t length : {std::uint64_t{1} << 63, std::uint64_t{1} << 40}) {
+        platform::log::ScopedCapture capture;
+        std::string header = {'\x81', '\x7f'};
+        for (int shift = 56; shift >= 0; shift -= 8) header.push_back(static_cast<char>((length >> shift) & 0xff));
+        const std::string next_frame = std::string{'\x81', static_cast<char>(row_message(1).size())} + row_message(1);
+        Seen seen;
+        seen.plans.push_back({ws::Message::binary("!raw" + header + next_frame)});
+        seen.plans.push_back({ws::Message::text(row_message(2))});
+        WsServer server(test_ca(), planned_script(seen));
+
+        std::vector<StreamItem> items;
+        with_stream(server.url("/ws"),
+                    [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 2); });
+
+        const std::vector<StreamItem> expected{StreamItem{}, row_item(2)};
+        EXPECT_EQ(items, expected) << length;
+        EXPECT_TRUE(
+            capture->logged({.level = Level::Warn,
+                             .target = target,
+                             .contains = "WebSocket protocol error: A frame's length exceeds the message limit of "}))
+            << length << "\n"
+            << capture->report();
+        EXPECT_EQ(server.handshakes().size(), 2u) << length;
+    }
+}
+
 TEST(DatasourceStream, AReadItsCallerCancelsIsNoDroppedConnection) {
     platform::log::ScopedCapture capture;
     Seen seen;

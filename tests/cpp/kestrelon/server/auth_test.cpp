@@ -111,7 +111,7 @@ TEST(BearerChecker, AcceptsOrRefusesEachTokenWithItsReason) {
         R"(["https://tenant.example.com/","https://api.kestrelon.test","auth0|42","follower@example.com","client",)" +
         std::to_string(kNow + 3600) + "," + std::to_string(kNow) + R"(,"openid",[]])";
 
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"SPKI key", signed_with(Claims{}), spki, ""},
         {"PKCS#1 key", signed_with(Claims{}), settings_with(m.pkcs1_pem()), ""},
         {"certificate", signed_with(Claims{}), settings_with(m.certificate_pem()), ""},
@@ -166,6 +166,12 @@ TEST(BearerChecker, AcceptsOrRefusesEachTokenWithItsReason) {
         {"key not a key", signed_with(Claims{}), not_a_key,
          "'AUTH0_PUBLIC_KEY' environment variable holds no RSA public key in PEM", Level::Error},
     };
+    // Blank in Unicode is blank: white space of every kind, control characters, invisible ones.
+    for (const char* sub : {R"("   ")", R"("\t")", R"("\u00a0")", R"("\u3000")", R"("\u2003\u2003")",
+                            R"("\u0085\u2028")", R"("\u200b\ufeff\u2060")", R"("\u0000\u001f")", R"("\u3164")"}) {
+        cases.push_back({std::string("blank sub ") + sub, signed_with(Claims{}.set("sub", sub)), spki,
+                         "Token has an empty subject"});
+    }
     for (const auto& c : cases) {
         platform::log::ScopedCapture capture;
         const auto user = bearer_checker(c.token, c.settings.reader(), now());

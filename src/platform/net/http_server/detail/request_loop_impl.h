@@ -162,6 +162,23 @@ inline void trace(std::string_view method, std::string_view path, std::uint16_t 
         .field_display("duration_us", took.count());
 }
 
+// Whether the connection stays open after the request's answer: its Connection field lines, however many, are one
+// comma-separated list (RFC 9110, 5.3), whose "close" ends it; without one, HTTP/1.1 keeps it and HTTP/1.0 only with
+// "keep-alive".
+inline bool keeps_alive(const http::request<http::string_body>& request) {
+    bool close = false;
+    bool keep_alive = false;
+    const auto [first, last] = request.equal_range(http::field::connection);
+    for (auto line = first; line != last; ++line) {
+        for (const auto& option : http::token_list(line->value())) {
+            close = close || beast::iequals(option, "close");
+            keep_alive = keep_alive || beast::iequals(option, "keep-alive");
+        }
+    }
+    if (close) return false;
+    return request.version() >= 11 || keep_alive;
+}
+
 // Waits up to `limit` for the next byte of a kept-alive connection; false when none came.
 template <class Stream>
 Awaitable<bool> next_request_begins(Stream& stream, beast::flat_buffer& buffer, std::chrono::milliseconds limit) {
@@ -245,7 +262,7 @@ Awaitable<void> serve_requests(HttpServer::Impl& server, std::uint64_t id, Strea
             co_return;
         }
 
-        const bool keep_alive = parser.get().keep_alive();
+        const bool keep_alive = keeps_alive(parser.get());
         const bool head = is_head(parser);
         ServerRequest request = request_of(parser.release());
         beast::error_code no_endpoint;

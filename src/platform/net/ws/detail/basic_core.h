@@ -15,7 +15,10 @@
 // plain_core.cpp and tls_core_read.cpp with tls_core_write.cpp; the units that open connections only construct
 // cores and configure their sockets.
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -56,11 +59,13 @@ public:
 
     Socket& socket() { return ws_; }
 
-    // Messages above the limit fail the read with a capacity error. The limit sits on the read buffer, not
-    // on Beast's message limit, so that the failure is reported as such instead of being masked by the
-    // error of the closing handshake Beast would start.
+    // A frame whose header announces more than the limit, the message's frames before it counted (a length with its
+    // top bit set among them, which RFC 6455 forbids), is refused at its header: the read fails with a protocol
+    // error and Beast closes the connection (1009) without reading the bytes the header claims, which are the next
+    // frames'. The read buffer holds no more than the limit either.
     void set_max_message_size(std::size_t limit) {
-        ws_.read_message_max(0);
+        max_message_size_ = std::min<std::uint64_t>(limit, std::numeric_limits<std::int64_t>::max());
+        ws_.read_message_max(max_message_size_);
         read_buffer_.max_size(limit);
     }
 
@@ -103,6 +108,7 @@ private:
     Socket ws_;
     // On the strand.
     boost::beast::flat_buffer read_buffer_;
+    std::uint64_t max_message_size_ = 0;
     bool reading_ = false;
     bool closing_ = false;
     bool writing_ = false;

@@ -4,6 +4,8 @@
 // whole class; the two may be compiled in different units for one stream type (tls_core_read.cpp,
 // tls_core_write.cpp).
 
+#include <string>
+
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/stream_traits.hpp>
@@ -172,6 +174,9 @@ void BasicCore<NextLayer>::start_read() {
             deliver(ws_.got_text() ? Message::text(std::move(payload)) : Message::binary(std::move(payload)));
             // Reads ahead while the reader takes what has arrived, so reading and taking overlap.
             read_on();
+        } else if (ec == websocket::error::message_too_big) {
+            fail_reads(WsError(WsErrorKind::protocol, "A frame's length exceeds the message limit of " +
+                                                          std::to_string(max_message_size_) + " bytes"));
         } else if (ec == websocket::error::closed) {
             const auto& reason = ws_.reason();
             deliver(Message::close(static_cast<std::uint16_t>(reason.code), std::string(reason.reason.c_str())),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <type_traits>
+#include <utility>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -61,6 +62,24 @@ private:
     boost::asio::mutable_buffer buffer_;
 };
 
+// Completes a teardown without its error, on the handler's executor and with its cancellation slot.
+template <class Handler>
+class WithoutError {
+public:
+    using executor_type = typename Handler::executor_type;
+    using cancellation_slot_type = typename Handler::cancellation_slot_type;
+
+    explicit WithoutError(Handler handler) : handler_(std::move(handler)) {}
+
+    executor_type get_executor() const noexcept { return handler_.get_executor(); }
+    cancellation_slot_type get_cancellation_slot() const noexcept { return handler_.get_cancellation_slot(); }
+
+    void operator()(boost::system::error_code) { handler_(boost::system::error_code{}); }
+
+private:
+    Handler handler_;
+};
+
 }  // namespace
 
 template <class Next>
@@ -77,16 +96,20 @@ void ErasedStream<Next>::write_some(std::vector<boost::asio::const_buffer> buffe
     stream_.async_write_some(buffers, std::move(handler));
 }
 
+// The teardown ends the connection whatever it meets (a peer that resets, TLS records after its close_notify): Beast
+// reports its error in place of what ended the connection (the close frame it answered, the frame it refused), so
+// the teardown tells none.
 template <class Next>
 void ErasedStream<Next>::teardown_async(boost::beast::role_type role, DoneHandler handler) {
     using boost::beast::websocket::async_teardown;
-    async_teardown(role, stream_, std::move(handler));
+    async_teardown(role, stream_, WithoutError<DoneHandler>(std::move(handler)));
 }
 
 template <class Next>
 void ErasedStream<Next>::teardown_now(boost::beast::role_type role, boost::system::error_code& ec) {
     using boost::beast::websocket::teardown;
     teardown(role, stream_, ec);
+    ec = {};
 }
 
 template class ErasedStream<boost::beast::tcp_stream>;

@@ -302,8 +302,18 @@ TEST(HttpServer, AnswersMethodsHostsAndCodingsSoThatEveryClientReadsOn) {
         {"CONNECT", "CONNECT /ping HTTP/1.1\r\nHost: x\r\n\r\n", 405, "Method Not Allowed", "GET, HEAD"},
         {"a lone chunked, in any case", post("Transfer-Encoding:  Chunked \r\n"), 200, "POST /echo ? 2", ""},
         {"HTTP/1.0 without Host", "GET /ping HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", 200, "PONG", ""},
+        // Repeated Connection lines are one list (RFC 9110, 5.3): its keep-alive, wherever it stands, holds.
+        {"HTTP/1.0 keep-alive on a second line",
+         "GET /ping HTTP/1.0\r\nConnection: te\r\nConnection: keep-alive\r\n\r\n", 200, "PONG", ""},
         // Each on a connection of its own, which the answer ends.
         {"HTTP/1.1 without Host", "GET /ping HTTP/1.1\r\n\r\n", 400, "Bad Request", "", "", true},
+        {"close on a second Connection line",
+         "GET /ping HTTP/1.1\r\nHost: x\r\nConnection:\r\nConnection: close\r\n\r\n", 200, "PONG", "", "", true},
+        {"close after keep-alive",
+         "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\nConnection: Close\r\n\r\n", 200, "PONG", "", "",
+         true},
+        {"HTTP/1.0 keep-alive then close",
+         "GET /ping HTTP/1.0\r\nConnection: keep-alive\r\nConnection: te, close\r\n\r\n", 200, "PONG", "", "", true},
         {"two Host", "GET /ping HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400, "Bad Request", "", "", true},
         {"HTTP/1.0 with two Host", "GET /ping HTTP/1.0\r\nHost: x\r\nHost: x\r\n\r\n", 400, "Bad Request", "", "",
          true},

@@ -38,7 +38,16 @@ using support::WsServerSession;
 // The server side of most tests: echoes text and binary messages and obeys commands starting with "!":
 //   "!ping <payload>", "!close <code> <reason>", "!drop", "!pongs" (answers "pongs:" and the payloads of
 //   the pongs received so far, separated by ","), "!controls" (answers "controls:" and every control frame
-//   received so far as kind and payload, each followed by ","), "!wait" (answers "late" after the next message).
+//   received so far as kind and payload, each followed by ","), "!wait" (answers "late" after the next message),
+//   "!announce <n>" (a text frame's header announcing n bytes, of the 64-bit form, then a whole text frame "next").
+//
+// A text frame's header of the 64-bit length form, unmasked as a server's is.
+std::string frame_header(std::uint64_t length) {
+    std::string header = {'\x81', '\x7f'};
+    for (int shift = 56; shift >= 0; shift -= 8) header.push_back(static_cast<char>((length >> shift) & 0xff));
+    return header;
+}
+
 asio::awaitable<void> command_script(WsServerSession& session) {
     for (;;) {
         auto message = co_await session.read();
@@ -67,6 +76,8 @@ asio::awaitable<void> command_script(WsServerSession& session) {
             for (const auto& frame : session.control_frames())
                 answer += std::string(kind_name(frame.kind)) + " " + frame.payload + ",";
             co_await session.send(Message::text(answer));
+        } else if (text.starts_with("!announce ")) {
+            co_await session.send_raw(frame_header(std::stoull(text.substr(10))) + "\x81\x04next");
         } else if (text == "!wait") {
             co_await session.read();
             co_await session.send(Message::text("late"));
@@ -272,18 +283,35 @@ TEST_F(WsClientTest, DroppedConnectionIsAProtocolError) {
     });
 }
 
-TEST_F(WsClientTest, MessagesAboveTheLimitFailTheRead) {
-    run_coroutine([&]() -> asio::awaitable<void> {
-        auto options = trusting(ca);
-        options.max_message_size = 1024;
-        auto connection = co_await connect(server.url(), {}, options);
-        CO_ASSERT_TRUE(connection, connection.error().display());
-        auto [reader, writer] = split(std::move(*connection));
-        EXPECT_TRUE(co_await writer.send_text(std::string(2048, 'x')));
-        auto message = co_await reader.next();
-        CO_ASSERT_TRUE(!message, "expected a failure");
-        EXPECT_EQ(message.error().kind(), WsErrorKind::capacity) << message.error().display();
-    });
+// A frame whose header announces more than the limit, a length with its top bit set (which RFC 6455 forbids) among
+// them, is refused at its header: the bytes it claims, which are the next frame's, are never waited for, and the
+// connection is closed as too big.
+TEST_F(WsClientTest, AFrameLongerThanTheLimitIsRefusedAtItsHeader) {
+    for (const std::string& sent : {std::string(2048, 'x'), std::string("!announce 9223372036854775808"),
+                                    std::string("!announce 1099511627776"), std::string("!announce 70000")}) {
+        const std::size_t connection_index = server.connections();
+        run_coroutine([&]() -> asio::awaitable<void> {
+            using namespace asio::experimental::awaitable_operators;
+            auto options = trusting(ca);
+            options.max_message_size = 1024;
+            auto connection = co_await connect(server.url(), {}, options);
+            CO_ASSERT_TRUE(connection, connection.error().display());
+            auto [reader, writer] = split(std::move(*connection));
+            EXPECT_TRUE(co_await writer.send_text(sent));
+            asio::steady_timer limit(co_await asio::this_coro::executor, 10s);
+            auto read = co_await (reader.next() || limit.async_wait(asio::use_awaitable));
+            CO_ASSERT_TRUE(read.index() == 0, "the read waited for the bytes the header claims: " + sent.substr(0, 40));
+            const auto& message = std::get<0>(read);
+            CO_ASSERT_TRUE(!message, "expected a failure");
+            EXPECT_EQ(message.error().kind(), WsErrorKind::protocol) << message.error().display();
+            EXPECT_EQ(message.error().display(),
+                      "WebSocket protocol error: A frame's length exceeds the message limit of 1024 bytes");
+        });
+        EXPECT_TRUE(server.wait_until([&](const WsServer& s) {
+            const auto frames = s.frames(connection_index);
+            return !frames.empty() && frames.back().kind == MessageKind::close && frames.back().close_code == 1009;
+        })) << sent.substr(0, 40);
+    }
 }
 
 TEST_F(WsClientTest, CancelledReadLosesNoMessage) {

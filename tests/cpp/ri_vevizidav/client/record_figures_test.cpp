@@ -1,0 +1,315 @@
+// A figure that is not a finite number ("NaN", "1e400") does not read, on every road an order or an execution record
+// comes by: each venue's list of open orders, Bybit's order asked by its id and what its orders did since a time, and
+// the order and execution pushes of Bybit's stream. A row per road, each the venue's documented record with one
+// figure put in such a form, against the venue's stand-in; a pushed record beside it is delivered.
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/async/runtime.h"
+#include "platform/json/json.h"
+#include "platform/log/capture_sink.h"
+#include "ri_vevizidav/client/binance_stand_ins.h"
+#include "ri_vevizidav/client/bitmart_stand_ins.h"
+#include "ri_vevizidav/client/bybit_stand_ins.h"
+#include "ri_vevizidav/client/gateio_stand_ins.h"
+#include "ri_vevizidav/client/gmex_stand_ins.h"
+#include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/listener_factory.h"
+#include "ri_vevizidav/client/market_table.h"
+#include "ri_vevizidav/client/mexc_stand_ins.h"
+#include "ri_vevizidav/client/okx_stand_ins.h"
+#include "ri_vevizidav/client/paradigm_stand_ins.h"
+#include "ri_vevizidav/client/zoomex_stand_ins.h"
+#include "support/fixtures.h"
+#include "support/json_edit.h"
+#include "support/quick_reconnect.h"
+#include "support/run_on_pool.h"
+#include "zq_core/utils/time.h"
+#include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bitmart.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/gmex.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/mexc.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
+
+namespace record_figures_test {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+namespace json = platform::json;
+using factory_test::run;
+using platform::log::Level;
+
+// A member of a recorded body, by its path from the top (object keys, array positions in decimal), and the JSON
+// value it is given.
+struct Edit {
+    std::vector<std::string> path;
+    std::string value;
+};
+
+// The fixture `name` with `edits` made.
+std::string edited(std::string_view name, const std::vector<Edit>& edits) {
+    const auto recorded = support::read_fixture(name);
+    EXPECT_TRUE(recorded.has_value()) << name;
+    auto root = json::from_str<json::Value>(recorded.value_or("null"));
+    EXPECT_TRUE(root.has_value()) << name;
+    if (!root) return {};
+    for (const Edit& edit : edits) {
+        json::Value* at = &*root;
+        for (std::size_t i = 0; i + 1 < edit.path.size(); ++i) {
+            if (auto* array = at->if_array()) {
+                at = &(*array)[std::stoul(edit.path[i])];
+            } else {
+                at = &at->if_object()->find(edit.path[i])->second;
+            }
+        }
+        at->if_object()->insert_or_assign(edit.path.back(), *json::from_str<json::Value>(edit.value));
+    }
+    return json::to_string(*root);
+}
+
+// A road's client, built through the factory on a cache of its own.
+std::unique_ptr<UnifiedRestClient> client_of(ExchangeCredentials account) {
+    auto client = run([&] { return create_rest_client(std::move(account), new_string_cache(100)); });
+    EXPECT_TRUE(client) << client.error().message();
+    return client ? std::move(*client) : nullptr;
+}
+
+// What `get_open_orders(symbol)` says of a list whose answer on `path` is the fixture `name` with `edits` made: the
+// error's text, or "listed" when the list read. `serves` sets the stand-in's recorded bodies first, where it has them.
+std::string open_orders_told(ExchangeCredentials account, support::RestStandIn& stand_in, std::string path,
+                             std::string_view name, const std::vector<Edit>& edits, std::optional<CurrencyPair> symbol,
+                             const std::function<bool()>& serves = {}) {
+    if (serves && !serves()) return "no recorded bodies";
+    auto client = client_of(std::move(account));
+    if (!client) return "no client";
+    stand_in.answer_next(std::move(path), support::ScriptedResponse{.body = edited(name, edits)});
+    auto open = run([&] { return client->get_open_orders(symbol, std::nullopt); });
+    return open ? "listed" : open.error().to_string();
+}
+
+ExchangeCredentials bybit_account(Exchange market) {
+    return ExchangeCredentials::make(market, Environment::Mainnet, "factory-key", "factory-secret");
+}
+
+// Bybit's open order of the documented answer, made BTCUSDT's and given `figure`.
+std::vector<Edit> bybit_order(std::string member, std::string figure) {
+    return {{{"result", "list", "0", "symbol"}, R"("BTCUSDT")"}, {{"result", "list", "0", std::move(member)}, figure}};
+}
+
+// A Bybit linear client whose next request on `path` is answered with the documented open order, `edits` made.
+std::unique_ptr<UnifiedRestClient> bybit_answering(std::string path, const std::vector<Edit>& edits) {
+    auto client = client_of(bybit_account(exchanges::BybitLinear));
+    bybit_stand_ins().bybit.answer_next(
+        std::move(path), support::ScriptedResponse{.body = edited("bybit/v5/order/realtime.response.json", edits)});
+    return client;
+}
+
+// The WARN line Bybit's linear order stream writes of a push of `records` ("data" of the fixture `name`, the first
+// given `figure` at `member`, the second as recorded but named `good`), once the second has been delivered.
+std::string pushed_told(std::string_view name, std::string member, std::string figure, std::string good) {
+    auto& stream = bybit_stand_ins().bybit_stream;
+    platform::async::Runtime pool{2};
+    platform::log::ScopedCapture capture;
+    const bool execution = name.find("execution") != std::string_view::npos;
+    const std::string id_key = "orderId";
+    auto push = json::from_str<json::Value>(
+        edited(name, {{{"data", "0", "symbol"}, R"("BTCUSDT")"}, {{"data", "0", "category"}, R"("linear")"}}));
+    auto& records = *push->if_object()->find("data")->second.if_array();
+    json::Value delivered = records[0];
+    delivered.if_object()->insert_or_assign(id_key, json::Value(good));
+    if (execution) delivered.if_object()->insert_or_assign("execId", json::Value(good + "-fill"));
+    records[0].if_object()->insert_or_assign(member, *json::from_str<json::Value>(figure));
+    records.push_back(std::move(delivered));
+    stream.plan({.after_subscription = {support::BybitWsAction::push(json::to_string(*push))}});
+
+    auto listener = support::run_on_pool(
+        pool,
+        create_order_update_listener(bybit_account(exchanges::BybitLinear), std::nullopt, {{1, 1h}, 5s},
+                                     support::quick_reconnect(), std::nullopt, new_string_cache(100)),
+        20s);
+    if (!listener) return "no listener: " + listener.error().to_string();
+    auto updates = support::run_on_pool(pool, (*listener)->unified_order_update_listener(), 20s);
+    if (!updates) return "no stream: " + updates.error().message();
+    for (;;) {
+        auto item = support::receive_within(pool, *updates, "the record beside it");
+        if (!item) return "nothing delivered";
+        if (item->resumed) continue;
+        const std::string first = execution ? (item->fills.empty() ? "" : item->fills.front().exchange_order_id.value)
+                                            : (item->updates.empty() ? "" : item->updates.front().exchange_order_id);
+        const std::size_t count = execution ? item->fills.size() : item->updates.size();
+        EXPECT_EQ(first, good) << name;
+        EXPECT_EQ(count, 1u) << name;
+        break;
+    }
+    const auto skipped = capture->matching({.level = Level::Warn, .contains = " skipped: "});
+    return skipped.empty() ? "no WARN" : skipped.front().message;
+}
+
+struct Road {
+    std::string name;
+    std::function<std::string()> told;  // what the road says of the record with the figure
+    std::string refusal;                // what it must say
+};
+
+TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
+    const std::string listed = "Unable to parse open orders: ";
+    const std::vector<Road> roads = {
+        {"bybit_linear order push, NaN",
+         [] { return pushed_told("bybit/v5/ws/private/order.push.json", "qty", R"("NaN")", "o-good"); },
+         "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its quantity is not a number (NaN)"},
+        {"bybit_linear order push, 1e400",
+         [] { return pushed_told("bybit/v5/ws/private/order.push.json", "qty", R"("1e400")", "o-good"); },
+         "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its quantity is not a finite number "
+         "(inf)"},
+        {"bybit_linear order push, a NaN average price",
+         [] { return pushed_told("bybit/v5/ws/private/order.push.json", "avgPrice", R"("NaN")", "o-good"); },
+         "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its price is not a number (NaN)"},
+        {"bybit_linear execution push",
+         [] { return pushed_told("bybit/v5/ws/private/execution.push.json", "execQty", R"("NaN")", "e-good"); },
+         "Execution of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: its quantity is not a number (NaN)"},
+        {"bybit_linear open orders",
+         [] {
+             return open_orders_told(bybit_account(exchanges::BybitLinear), bybit_stand_ins().bybit,
+                                     "/v5/order/realtime", "bybit/v5/order/realtime.response.json",
+                                     bybit_order("qty", R"("1e400")"), CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order fd4300ae-7847-404e-b947-b46980a4d140: its quantity is not a finite number (inf)"},
+        {"bybit_linear order asked by its id",
+         [] {
+             auto client = bybit_answering("/v5/order/realtime", bybit_order("price", R"("NaN")"));
+             if (!client) return std::string("no client");
+             GetOrderRequest request{ExchangeOrderId("fd4300ae-7847-404e-b947-b46980a4d140"),
+                                     CurrencyPair("BTC", "USDT"), std::nullopt};
+             auto found = run([&] { return client->get_order(request); });
+             return found ? std::string("read") : found.error().to_string();
+         },
+         "Unable to parse order fd4300ae-7847-404e-b947-b46980a4d140: its price is not a number (NaN)"},
+        {"bybit_linear orders since a time",
+         [] {
+             auto client = bybit_answering("/v5/order/history", bybit_order("cumExecQty", R"("NaN")"));
+             if (!client) return std::string("no client");
+             auto activity = run([&] {
+                 return client->get_order_activity(CurrencyPair("BTC", "USDT"),
+                                                   zq_core::utils::now_utc() - std::chrono::minutes(5));
+             });
+             if (!activity) return activity.error().to_string();
+             for (const auto& unread : activity->unread) {
+                 if (unread.order_id == "fd4300ae-7847-404e-b947-b46980a4d140") return unread.reason;
+             }
+             return std::string("read");
+         },
+         "its filled quantity is not a number (NaN)"},
+        {"binance_linear open orders",
+         [] {
+             return open_orders_told(ExchangeCredentials::make(exchanges::BinanceLinear, Environment::Mainnet,
+                                                               "factory-key", "factory-secret"),
+                                     binance_stand_ins().binance, "/fapi/v1/openOrders",
+                                     "binance/usdm/order/open-orders.response.json", {{{"0", "origQty"}, R"("NaN")"}},
+                                     CurrencyPair("BTC", "USDT"),
+                                     [] { return binance_stand_ins().binance.serve_recorded_usdm_bodies(); });
+         },
+         listed + "order 1917641: its quantity is not a number (NaN)"},
+        {"okx_spot open orders",
+         [] {
+             return open_orders_told(ExchangeCredentials::make(exchanges::OkxSpot, Environment::Mainnet, "okx-key",
+                                                               "okx-secret", "okx-passphrase"),
+                                     okx_stand_ins().okx, "/api/v5/trade/orders-pending",
+                                     "okx/v5/trade/orders-pending.response.json", {{{"data", "0", "px"}, R"("NaN")"}},
+                                     CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order 1752588852617379840: its price is not a number (NaN)"},
+        {"gateio_linear open orders",
+         [] {
+             return open_orders_told(ExchangeCredentials::make(exchanges::GateIoLinear, Environment::Mainnet,
+                                                               "gateio-key", "gateio-secret"),
+                                     gateio_stand_ins().gateio, "/api/v4/futures/usdt/orders",
+                                     "gateio/futures/orders.list.response.json", {{{"0", "price"}, R"("1e400")"}},
+                                     CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order 15675394: its price is not a finite number (inf)"},
+        {"kucoin_spot open orders",
+         [] {
+             return open_orders_told(ExchangeCredentials::make(exchanges::KucoinSpot, Environment::Mainnet,
+                                                               "kucoin-key", "kucoin-secret", "kucoin-passphrase"),
+                                     kucoin_stand_ins().kucoin, "/api/v1/orders",
+                                     "kucoin/classic/orders-page.response.json",
+                                     {{{"data", "items", "0", "size"}, R"("NaN")"}}, CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order 5c35c02703aa673ceec2a168: its quantity is not a number (NaN)"},
+        {"mexc_spot open orders",
+         [] {
+             return open_orders_told(
+                 ExchangeCredentials::make(exchanges::MexcSpot, Environment::Mainnet, "mexc-key", "mexc-secret"),
+                 mexc_stand_ins().mexc, "/api/v3/openOrders", "mexc/spot/order/open-orders.response.json",
+                 {{{"0", "symbol"}, R"("BTCUSDT")"}, {{"0", "origQty"}, R"("NaN")"}}, CurrencyPair("BTC", "USDT"),
+                 [] { return mexc_stand_ins().mexc.serve_recorded_spot_bodies(); });
+         },
+         listed + "order 1: its quantity is not a number (NaN)"},
+        {"bitmart_spot open orders",
+         [] {
+             return open_orders_told(
+                 ExchangeCredentials::make(exchanges::BitmartSpot, Environment::Mainnet, "bitmart-key",
+                                           "bitmart-secret"),
+                 bitmart_stand_ins().bitmart, "/api/v3/openOrders", "binance/spot/order/open-orders.response.json",
+                 {{{"0", "symbol"}, R"("BTCUSDT")"}, {{"0", "price"}, R"("NaN")"}}, CurrencyPair("BTC", "USDT"),
+                 [] { return bitmart_stand_ins().bitmart.serve_recorded_spot_bodies(); });
+         },
+         listed + "order 1: its price is not a number (NaN)"},
+        // GMEX sends its figures as JSON numbers, which hold no NaN, and which the JSON reader reads finite or not at
+        // all.
+        {"gmex_spot open orders",
+         [] {
+             auto client =
+                 client_of(ExchangeCredentials::make(exchanges::GmexSpot, Environment::Mainnet, "gmex-key", ""));
+             if (!client) return std::string("no client");
+             const auto recorded = support::read_fixture("gmex/current-entrust.response.json");
+             gmex_stand_ins().gmex.answer_next(
+                 "/api/open/exchange/getCurrentEntrust",
+                 support::ScriptedResponse{
+                     .body = support::replaced(recorded.value_or(""), R"("amount": 0.25)", R"("amount": 1e400)")});
+             auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+             return open ? std::string("listed") : open.error().to_string();
+         },
+         "Unable to parse order: number out of range"},
+        {"paradigm open orders",
+         [] {
+             return open_orders_told(
+                 ExchangeCredentials::make(exchanges::ParadigmFutureSpreadDashboard, Environment::Mainnet,
+                                           "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"),
+                 paradigm_stand_ins().paradigm, "/v1/fs/orders", "paradigm/orders.page-1.response.json",
+                 {{{"results", "0", "price"}, R"("NaN")"}}, std::nullopt);
+         },
+         listed + "order O1: its price is not a number (NaN)"},
+        {"zoomex_linear open orders",
+         [] {
+             return open_orders_told(ExchangeCredentials::make(exchanges::ZoomexLinear, Environment::Mainnet,
+                                                               "zoomex-key", "zoomex-secret"),
+                                     zoomex_stand_ins().zoomex, "/private/v1/order/list/usdt",
+                                     "zoomex/order/list.usdt.response.json",
+                                     {{{"result", "data", "0", "qty"}, R"("NaN")"}}, std::nullopt,
+                                     [] { return zoomex_stand_ins().zoomex.serve_recorded_bodies(); });
+         },
+         listed + "order a1b2c3d4-0001-4e5f-8a9b-0c1d2e3f4a5b: its quantity is not a number (NaN)"},
+    };
+    for (const Road& road : roads) {
+        const std::string told = road.told();
+        EXPECT_NE(told.find(road.refusal), std::string::npos) << road.name << ": " << told;
+    }
+}
+
+}  // namespace
+}  // namespace record_figures_test
