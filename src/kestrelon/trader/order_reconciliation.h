@@ -34,11 +34,12 @@
 // will never come (MaybeSent): then it is forgotten.
 //
 // Every query is read record by record: a record that does not read is named in a WARN and costs only itself. A
-// query refused for the exchange's rate limit is asked again once the limit allows (the wait the exchange names,
-// else 1 s, doubling), up to `rate_limit_retries` times. A symbol whose answers cannot be had is unread
-// (`Reconciliation::unread`): a WARN names its orders and the span whose changes may be missing and says it is asked
-// again every `recovery_retry_period`; the caller asks it again so (`retry`: its failures are INFO lines, its success
-// one too).
+// query the exchange refuses is asked again on the refusal's own schedule (a rate limit once it allows: the wait the
+// exchange names; any other refusal, and a rate limit that names none, after 1 s, doubling), up to
+// `rate_limit_retries` times, the stream's later pushes waiting meanwhile. A symbol whose answers cannot be had is
+// unread (`Reconciliation::unread`): a WARN names its orders and the span whose changes may be missing and says it is
+// asked again every `recovery_retry_period`; the caller asks it again so (`retry`: its failures are INFO lines, its
+// success one too).
 //
 // The same open-order query is what the trader learns its account from as its order stream first opens: what each
 // open order of its symbols has filled already is not the run's (learn_open_orders).
@@ -80,8 +81,8 @@ struct OutageScope {
     std::string account;
     // A copy-trading follower's orders and their exits: the only ones it tells of (none: every order of the account).
     std::shared_ptr<OwnOrders> own;
-    // The first wait before a query refused for the rate limit is asked again, when the exchange names none, and
-    // how many more times it is asked.
+    // The first wait before a refused query is asked again, when the exchange names none, and how many more times
+    // it is asked.
     std::chrono::milliseconds rate_limit_wait{1000};
     int rate_limit_retries = 5;
     // While the lists disagree, how long before a symbol's answers are read again, and how many more times.
