@@ -1169,6 +1169,8 @@ void BybitStandIn::set_clock_offset(std::chrono::milliseconds offset) {
     state_->last_stamp = 0;  // a clock set back stamps from its new time on
 }
 
+std::uint64_t BybitStandIn::clock_millis() const { return state_->clock_ms(); }
+
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);
     state_->instruments = std::move(instruments);

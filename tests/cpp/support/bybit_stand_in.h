@@ -166,6 +166,8 @@ public:
     // The stand-in's clock runs this far ahead of the machine's (behind when negative): every time it tells, its
     // answers' "time", its orders' and fills' times, its pushes' and its rate limits' resets, is on that clock.
     void set_clock_offset(std::chrono::milliseconds offset);
+    // That clock now, in milliseconds since the epoch: the time it stamps a change made now with.
+    std::uint64_t clock_millis() const;
 
     struct State;
 

@@ -110,8 +110,12 @@ template <class Error>
 std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> refusal_of(const Error& error) {
     if (auto limited = rate_limit_of(error)) return limited;
     const domain::ExchangeError* exchange = exchange_error_in(error);
-    if (exchange == nullptr || exchange->kind() == domain::ExchangeErrorKind::MaybeSent) return std::nullopt;
-    return std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>>(std::in_place);
+    if (exchange == nullptr) return std::nullopt;
+    switch (exchange->kind()) {
+        case domain::ExchangeErrorKind::MaybeSent:
+        case domain::ExchangeErrorKind::ParsingError: return std::nullopt;
+        default: return std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>>(std::in_place);
+    }
 }
 
 // The wait before a request refused with `error` on its `attempt`-th send (from 1) goes out again, `own` being the
