@@ -113,7 +113,7 @@ def test_a_spot_runs_market_buy_goes_out_as_an_amount_in_range_and_every_size_is
     left = held - decimal.Decimal("0.002")
     assert f"held {float(left)}" in lines, [line for line in lines if line.startswith("held ")]
     sold = left.quantize(decimal.Decimal("0.000001"), rounding=decimal.ROUND_DOWN)
-    assert (close["side"], close["orderType"], close["qty"]) == ("Sell", "Market", str(sold)), close
+    assert (close["side"], close["orderType"], decimal.Decimal(close["qty"])) == ("Sell", "Market", sold), close
     assert f"trade {float(sold)} 27000.5" in trades, trades
     assert "Exchange selected is not supported" not in err
     assert "Failed strategy order" not in err, err[-4000:]
