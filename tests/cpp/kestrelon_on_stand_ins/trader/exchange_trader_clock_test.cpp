@@ -50,8 +50,9 @@ protected:
         EXPECT_FALSE(delivered.has_value()) << "delivered: " << delivered->exchange_order_id << capture->report();
     }
 
-    // The updates delivered up to the one that ends the order `order`, none after it: "<status> <filled>" of each, and
-    // whether one told a fill known only from the order's figures (folded at their average, not at its prices).
+    // The updates delivered up to the one that ends the order `order`: "<status> <filled> at <average price>" of each
+    // (its order's price before any fill); none may tell a fill known only from the order's figures (folded at their
+    // average, not at the prices it traded at).
     std::vector<std::string> steps_until_ended(const std::string& order) {
         std::vector<std::string> steps;
         for (;;) {
@@ -60,7 +61,8 @@ protected:
             if (update.exchange_order_id != order) continue;
             EXPECT_FALSE(update.fill_from_totals) << "a fill told from the order's figures" << capture->report();
             steps.push_back(std::string(zq_core::domain::name(update.status)) + " " +
-                            platform::text::float_display(update.filled_size));
+                            platform::text::float_display(update.filled_size) + " at " +
+                            platform::text::float_display(update.price));
             if (is_finished(update.status)) return steps;
         }
     }
@@ -204,8 +206,9 @@ TEST_F(ClockTest, EveryRoadTakesTheTradersMomentsOnTheExchangesClock) {
              back();
              support::eventually("the order stream's recovery", [&] { return !trader->order_stream_behind(); });
              ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "25900"));
-             EXPECT_EQ(steps_until_ended(order), (std::vector<std::string>{"Created 0", "PartiallyFilled 0.003",
-                                                                           "PartiallyFilled 0.006", "Filled 0.01"}));
+             EXPECT_EQ(steps_until_ended(order),
+                       (std::vector<std::string>{"Created 0 at 26000", "PartiallyFilled 0.003 at 26000",
+                                                 "PartiallyFilled 0.006 at 25995", "Filled 0.01 at 25957"}));
              expect_each_fill_once();
          }},
         {"a Trader's stream: an execution of before its subscription pushed again is a repeat", 3000ms,
