@@ -88,34 +88,33 @@ inline const domain::ExchangeError* exchange_error_in(const domain::GeneralError
     return error.find<domain::ExchangeError>();
 }
 
+// Whether `error` is the exchange's refusal for its rate limit, or one of its own errors of a kind `takes` takes, and
+// how long the exchange said to wait (its rate limit's wait, none inside when it named none; none for any other).
+template <class Error, class Takes>
+std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> refusal_taken(const Error& error, Takes takes) {
+    if (auto limited = rate_limit_of(error)) return limited;
+    const domain::ExchangeError* exchange = exchange_error_in(error);
+    if (exchange == nullptr || !takes(exchange->kind())) return std::nullopt;
+    return std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>>(std::in_place);
+}
+
 // Whether `error` is a refusal that may pass, and how long the exchange said to wait: its rate limit (the wait it
 // named, none inside when it named none), or its own internal or timeout error (no wait named).
 template <class Error>
 std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> passing_refusal_of(const Error& error) {
-    if (auto limited = rate_limit_of(error)) return limited;
-    const domain::ExchangeError* exchange = exchange_error_in(error);
-    if (exchange == nullptr) return std::nullopt;
-    switch (exchange->kind()) {
-        case domain::ExchangeErrorKind::ServiceUnavailable:
-        case domain::ExchangeErrorKind::Timeout:
-            return std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>>(std::in_place);
-        default: return std::nullopt;
-    }
+    return refusal_taken(error, [](domain::ExchangeErrorKind kind) {
+        return kind == domain::ExchangeErrorKind::ServiceUnavailable || kind == domain::ExchangeErrorKind::Timeout;
+    });
 }
 
 // Whether `error` is any refusal of the exchange's (its own error, a send that failed; not a request the client
-// refused before sending, nor an answer that did not read), and how long the exchange said to wait (a rate limit's
-// reset; none inside for any other refusal).
+// refused before sending, nor an answer that did not read or may have been carried out), and how long the exchange
+// said to wait (a rate limit's reset; none inside for any other refusal).
 template <class Error>
 std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> refusal_of(const Error& error) {
-    if (auto limited = rate_limit_of(error)) return limited;
-    const domain::ExchangeError* exchange = exchange_error_in(error);
-    if (exchange == nullptr) return std::nullopt;
-    switch (exchange->kind()) {
-        case domain::ExchangeErrorKind::MaybeSent:
-        case domain::ExchangeErrorKind::ParsingError: return std::nullopt;
-        default: return std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>>(std::in_place);
-    }
+    return refusal_taken(error, [](domain::ExchangeErrorKind kind) {
+        return kind != domain::ExchangeErrorKind::MaybeSent && kind != domain::ExchangeErrorKind::ParsingError;
+    });
 }
 
 // The wait before a request refused with `error` on its `attempt`-th send (from 1) goes out again, `own` being the

@@ -50,6 +50,22 @@ protected:
         EXPECT_FALSE(delivered.has_value()) << "delivered: " << delivered->exchange_order_id << capture->report();
     }
 
+    // A resting buy of another program fills 0.004 at 26000; then a trader (a run's, or a Python `Trader`'s) starts and
+    // its stream pushes that execution again, which is a repeat (expect_a_repeat). The order's id.
+    std::string repeated_after_the_start(bool python_trader) {
+        const std::string order = place_resting(python_trader ? "repeated-to-a-trader" : "repeated");
+        EXPECT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+        if (python_trader) {
+            start_python_trader();
+        } else {
+            start();
+        }
+        if (!updates) return order;  // it did not start: said
+        push_again("execution", 0);
+        expect_a_repeat();
+        return order;
+    }
+
     // The updates delivered up to the one that ends the order `order`: "<status> <filled> at <average price>" of each
     // (its order's price before any fill); none may tell a fill known only from the order's figures (folded at their
     // average, not at the prices it traded at).
@@ -170,12 +186,8 @@ TEST_F(ClockTest, EveryRoadTakesTheTradersMomentsOnTheExchangesClock) {
          }},
         {"a run's stream: an execution of before the subscription pushed again is a repeat", 3000ms,
          [this] {
-             const std::string order = place_resting("repeated");
-             ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
-             start();
+             const std::string order = repeated_after_the_start(false);
              if (!updates) return;  // it did not start: said
-             push_again("execution", 0);
-             expect_a_repeat();
              ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
              EXPECT_EQ(trades_until(0.006), (std::vector<std::string>{"0.006@25950"})) << capture->report();
          }},
@@ -213,12 +225,8 @@ TEST_F(ClockTest, EveryRoadTakesTheTradersMomentsOnTheExchangesClock) {
          }},
         {"a Trader's stream: an execution of before its subscription pushed again is a repeat", 3000ms,
          [this] {
-             const std::string order = place_resting("repeated-to-a-trader");
-             ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
-             start_python_trader();
+             repeated_after_the_start(true);
              if (!updates) return;  // it did not start: said
-             push_again("execution", 0);
-             expect_a_repeat();
              expect_nothing_more();
          }},
     };
