@@ -130,6 +130,14 @@ TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& boo
     const BookedFill fill = booked.book(update);
     double quantity = fill.quantity;
     if (!(quantity > 0.0)) return {};  // nothing filled beyond what earlier updates booked
+    if (update.base_coin_fee) {
+        // A spot fill whose fee is taken from the base coin: a buy holds its quantity less the fee, a sell gives up
+        // the fee besides its quantity.
+        quantity = update.side == zq_core::domain::OrderSide::Buy
+                       ? decimal_difference(quantity, *update.base_coin_fee)
+                       : zq_core::utils::decimal_sum(quantity, *update.base_coin_fee);
+        if (!(quantity > 0.0)) return {};
+    }
     const auto history = state.trades.find(update.symbol);
     if (history == state.trades.end()) {
         return std::unexpected(TraderError(unrecognized_symbol(Unrecognized::TradesFromState, update.symbol)));

@@ -45,7 +45,9 @@ bool is_tp_sl_update(const zq_core::domain::UnifiedOrderUpdate& update);
 // fill first reported by the update that cancels the order included). The strategy's active Limit orders follow the
 // remainder an update reports and are dropped once filled or cancelled; a take-profit's or stop-loss's part fills
 // are booked as they come, each at its own price, as any order's. A reduce-only fill is booked up to what the
-// position holds (logged at WARN when it was more, the line begun with `account`): it never opens the other side.
+// position holds (logged at WARN when it was more, the line begun with `account`): it never opens the other side. A
+// spot fill whose fee is paid in the base coin (`UnifiedOrderUpdate::base_coin_fee`) changes what is held by its
+// quantity less that fee (a buy) or plus it (a sell); a fee in the quote coin changes nothing held.
 TraderResult<void> record_trade_from_update(TraderState& state, BookedFills& booked,
                                             zq_core::domain::UnifiedOrderUpdate update,
                                             const EventChannel<Trade>& trades, std::string_view account = {});

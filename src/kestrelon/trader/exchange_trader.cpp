@@ -120,6 +120,15 @@ TraderError refused(const std::string& reason) {
     return GeneralError(std::string(zq_core::domain::refused_before_sending_prefix) + reason);
 }
 
+// The trader's own record of an order it sends (as_sent, as_placed: this machine's times), its times turned into the
+// exchange's clock, as every time of the exchange's records it is compared with.
+UnifiedOrderUpdate dated_by(const std::shared_ptr<const zq_core::client::rest::ExchangeClock>& clock,
+                            UnifiedOrderUpdate order) {
+    order.order_time = on_exchange_clock(clock, order.order_time);
+    order.updated_time = on_exchange_clock(clock, order.updated_time);
+    return order;
+}
+
 // The take-profit and stop-loss an order carries in its extras (as the strategies write them), named as a refusal
 // names them.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kExitPrices = {
@@ -310,20 +319,6 @@ TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<
     }
     state.initial_capital.reset();
     return state;
-}
-
-// One of the reads a trader starts with, asked again while the exchange refuses it for a reason that may pass (its rate
-// limit, its own internal or timeout error, a 5xx, a request that timed out), within the request limit: three more
-// times, after `first_wait` (1 s), doubling (or after the limit's reset), each said at INFO. What is answered last is
-// returned, for the caller to name.
-template <class Ask>
-auto start_read(std::string what, std::chrono::milliseconds first_wait, Ask ask) -> decltype(ask()) {
-    const auto told = [&what](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
-        KN_LOG_INFO(exchange_trader_log_target, "{} as the trader started was refused ({}): asked again in {}", what,
-                    error.to_string(), zq_core::client::rest::wait_text(wait));
-    };
-    const zq_core::client::rest::RateLimitRetry retry{first_wait, 3, true};
-    co_return co_await zq_core::client::rest::retry_rate_limited(std::move(ask), retry, told);
 }
 
 // A start's read that failed, named: "Failed to read the account's information: <error>".
@@ -556,7 +551,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest req
                                    });
         inner_->own_orders->sending(request.client_order_id->value, carries_exits);
     }
-    inner_->ledger->sending(as_sent(request, state_.exchange));
+    inner_->ledger->sending(dated_by(rest_->exchange_clock(), as_sent(request, state_.exchange)));
     auto placing = rest_->place_order(request);
     auto placed = co_await std::move(placing);
     if (inner_->own_orders && request.client_order_id) inner_->own_orders->answered(request.client_order_id->value);
@@ -582,7 +577,7 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::transmit(OrderRequest req
         }
         co_return std::unexpected(rest_error(placed.error()));
     }
-    inner_->ledger->placed(as_placed(request, *placed, state_.exchange));
+    inner_->ledger->placed(dated_by(rest_->exchange_clock(), as_placed(request, *placed, state_.exchange)));
     co_return std::move(*placed);
 }
 
@@ -660,6 +655,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         auto listener = co_await std::move(making);
         if (!listener) co_return std::unexpected(std::move(listener.error()));
         inner_->streams_ended.push_back((*listener)->ended());
+        const UtcTime subscribing_at = zq_core::utils::now_utc();
         auto starting = (*listener)->start();
         auto stream = co_await std::move(starting);
         if (!stream) co_return std::unexpected(std::move(stream.error()));
@@ -668,18 +664,22 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         // once the stream is subscribed, so that every fill after the read is pushed (the pushes wait meanwhile).
         // What the read counts of a fill after the subscription is given back as the stream tells it, or, its push
         // lost in an outage, as REST lists it with its time. A failure closes the stream.
-        auto learning =
-            learn_open_orders(rest_, *inner_->ledger, state_.symbols, subscribed_at, inner_->account_prefix);
+        auto learning = learn_open_orders(rest_, *inner_->ledger, state_.symbols, subscribed_at,
+                                          inner_->options.refusal_wait, inner_->account_prefix);
         if (auto failed = co_await std::move(learning)) {
             utils::log_error_text(inner_->account_prefix + *failed);
             co_return std::unexpected(GeneralError(std::move(*failed)));
         }
+        // The exchange's clock, measured by the reads so far; a trader that read nothing (a `Trader`, built without
+        // symbols) asks the exchange's time for it, so that its moments are judged on that clock from the start.
+        co_await measure_exchange_clock(*rest_, inner_->account_prefix);
         KN_LOG_INFO(exchange_trader_log_target, "Subscribed to {}'s private order updates", account_text(credential_));
         inner_->ledger->start();
         OrderStreamSettings settings;
-        // The exchange's records are asked by its own clock, as the answers so far measured it.
+        // The exchange's records are asked by its own clock, as the answers measured it by the time each is asked.
         settings.scope.clock = rest_->exchange_clock();
-        settings.scope.since = on_exchange_clock(settings.scope.clock, watched_since);
+        settings.scope.watched_from = watched_since;
+        settings.subscribing_at = subscribing_at;
         settings.scope.symbols = state_.symbols;
         settings.scope.hedge_mode = state_.hedge_mode;
         settings.scope.account = inner_->account_prefix;
@@ -817,7 +817,7 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
         }
     }
     claim_later_fills(*inner_->ledger, picture, inner_->account_prefix);
-    const CatchUpContext context{symbol, state_.exchange, state_.hedge_mode, zq_core::utils::now_utc()};
+    const CatchUpContext context{symbol, state_.exchange, state_.hedge_mode, exchange_now(rest_->exchange_clock())};
     OutageScope scope;
     scope.own = inner_->own_orders;
     scope.account = inner_->account_prefix;
@@ -857,7 +857,7 @@ Awaitable<TraderResult<void>> ExchangeTrader::catch_up_orders(CurrencyPair symbo
     if (!opened) co_return TraderResult<void>{};  // no stream: nothing it missed
     OutageScope scope = std::move(*opened);
     const UtcTime heard{UtcTime::duration(inner_->stream_health->heard.load())};
-    scope.since = std::max(on_exchange_clock(scope.clock, heard) - kOutageClockMargin, scope.since);
+    scope.since = std::max(on_exchange_clock(scope.clock, heard) - kOutageClockMargin, watched_since(scope));
     scope.symbols = {symbol};
     scope.only_symbols = true;
     scope.catching_up = true;

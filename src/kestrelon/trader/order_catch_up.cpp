@@ -104,7 +104,15 @@ UnifiedOrderUpdate with_fills(UnifiedOrderUpdate base, const Decimal& filled, co
     base.price = average && *average > 0.0 ? *average : order_price;
     base.fill_id.clear();
     base.fill_from_totals = false;
+    base.base_coin_fee.reset();
     return base;
+}
+
+// The fee `fill` paid in the base coin of `order`'s spot market (the coin a spot buy bought); none for another fee.
+std::optional<double> base_coin_fee(const UnifiedFill& fill, const UnifiedOrderUpdate& order) {
+    if (!zq_core::domain::is_spot(order.exchange) || !fill.fee || !fill.fee_coin) return std::nullopt;
+    if (*fill.fee_coin != order.symbol.base) return std::nullopt;
+    return fill.fee;
 }
 
 // The value of one fill: its own figure, else its quantity at its price. An inverse fill's is its quantity over its
@@ -223,6 +231,7 @@ CaughtUp catch_up(const OrderPicture& picture, const CatchUpContext& context, bo
         if (reported && is_finished(base.status)) status = base.status;
         UnifiedOrderUpdate update = with_fills(base, filled, value, status, order_price);
         update.fill_id = fill.fill_id;
+        update.base_coin_fee = base_coin_fee(fill, update);
         add(std::move(update), fill.time);
     }
 

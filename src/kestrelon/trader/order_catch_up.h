@@ -24,7 +24,8 @@
 //
 // Each update carries the exchange's time of what it tells (`updated_time`), never earlier than the one before it,
 // and its price as the order stream prices it: the average fill price once something filled, else the order's
-// price. Pure: no lock, no I/O.
+// price. An execution's update on a spot market carries the fee it paid in the base coin (`base_coin_fee`). Pure: no
+// lock, no I/O.
 
 #include <optional>
 #include <vector>

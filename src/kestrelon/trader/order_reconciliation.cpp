@@ -71,10 +71,11 @@ std::string_view why_read(const OutageScope& scope) {
     return scope.stream_down ? "after the order stream was down" : "for fills the order stream told without executions";
 }
 
-// `ask(asked_again)`'s answer, asked again while the exchange refuses it for a reason that may pass (zq_core's
-// retry_rate_limited): its rate limit, after the wait the exchange names, else after `scope.rate_limit_wait`, doubling
-// each time; its own internal or timeout error (Bybit's 10016 and 10000, a 5xx, a request that timed out) after the
-// same doubling waits. `asked_again`: whether such a refusal of this attempt is asked again (and said here).
+// `ask(asked_again)`'s answer, asked again while the exchange refuses it (zq_core's retry_rate_limited, every
+// refusal): its rate limit, after the wait the exchange names, else after `scope.rate_limit_wait`, doubling each time;
+// any other refusal (Bybit's 10016 and 10000, a 5xx, a request that timed out, a time stamp refused: 10002) after the
+// same doubling waits, so that what the stream missed is read before its later pushes are delivered.
+// `asked_again`: whether such a refusal of this attempt is asked again (and said here).
 template <class Ask>
 auto within_passing_refusals(const Ask& ask, const OutageScope& scope, std::string what) -> decltype(ask(false)) {
     const auto told = [&scope, &what](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
@@ -85,7 +86,7 @@ auto within_passing_refusals(const Ask& ask, const OutageScope& scope, std::stri
     };
     int attempt = 0;
     const auto asking = [&ask, &attempt, &scope] { return ask(attempt++ < scope.rate_limit_retries); };
-    const zq_core::client::rest::RateLimitRetry retry{scope.rate_limit_wait, scope.rate_limit_retries, true};
+    const zq_core::client::rest::RateLimitRetry retry{scope.rate_limit_wait, scope.rate_limit_retries, true, true};
     co_return co_await zq_core::client::rest::retry_rate_limited(asking, retry, told);
 }
 
@@ -385,7 +386,7 @@ platform::async::Awaitable<SymbolRecovery> recover_symbol(
         std::map<std::string, OrderPicture> pictures =
             pictures_of(std::move(*activity), std::move(orders), ledger, scope, activity_told);
         for (auto& [key, picture] : pictures) claim_later_fills(ledger, picture, account);
-        const CatchUpContext context{symbol, rest->exchange(), scope.hedge_mode, zq_core::utils::now_utc()};
+        const CatchUpContext context{symbol, rest->exchange(), scope.hedge_mode, exchange_now(rest->exchange_clock())};
         std::optional<std::string> position;
         bool disagree = false;
         for (auto& [key, picture] : pictures) {
@@ -544,13 +545,36 @@ zq_core::domain::UtcTime on_exchange_clock(const std::shared_ptr<const zq_core::
     return clock ? clock->earliest(machine) : machine;
 }
 
+zq_core::domain::UtcTime exchange_now(const std::shared_ptr<const zq_core::client::rest::ExchangeClock>& clock) {
+    return on_exchange_clock(clock, zq_core::utils::now_utc());
+}
+
+zq_core::domain::UtcTime watched_since(const OutageScope& scope) {
+    return scope.watched_from == UtcTime{} ? UtcTime{} : on_exchange_clock(scope.clock, scope.watched_from);
+}
+
+platform::async::Awaitable<void> measure_exchange_clock(const ri_vevizidav::client::UnifiedRestClient& rest,
+                                                        std::string_view account) {
+    const auto clock = rest.exchange_clock();
+    if (!clock || clock->bounds()) co_return;
+    auto asking = rest.ask_exchange_time();
+    if (auto asked = co_await std::move(asking); !asked) {
+        KN_LOG_INFO(exchange_trader_log_target,
+                    "{}The exchange's time could not be asked ({}): this machine's clock stands for the exchange's "
+                    "until an answer tells it",
+                    account, asked.error().to_string());
+    }
+}
+
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, OrderLedger& ledger,
-    std::vector<CurrencyPair> symbols, UtcTime subscribed_at, std::string account) {
+    std::vector<CurrencyPair> symbols, UtcTime subscribed_at, std::chrono::milliseconds refusal_wait,
+    std::string account) {
     const zq_core::domain::Exchange exchange = rest->exchange();
     for (const CurrencyPair& symbol : symbols) {
         const std::string symbol_text = platform::text::display(symbol);
-        auto asking = open_orders_of(*rest, symbol);
+        auto asking = start_read("The read of the open orders of " + symbol_text, refusal_wait,
+                                 [&rest, &symbol] { return open_orders_of(*rest, symbol); });
         auto open = co_await std::move(asking);
         if (!open) {
             co_return "Failed to read the open orders of " + symbol_text +

@@ -34,11 +34,12 @@
 // will never come (MaybeSent): then it is forgotten.
 //
 // Every query is read record by record: a record that does not read is named in a WARN and costs only itself. A
-// query refused for the exchange's rate limit is asked again once the limit allows (the wait the exchange names,
-// else 1 s, doubling), up to `rate_limit_retries` times. A symbol whose answers cannot be had is unread
-// (`Reconciliation::unread`): a WARN names its orders and the span whose changes may be missing and says it is asked
-// again every `recovery_retry_period`; the caller asks it again so (`retry`: its failures are INFO lines, its success
-// one too).
+// query the exchange refuses is asked again on the refusal's own schedule (a rate limit once it allows: the wait the
+// exchange names; any other refusal, and a rate limit that names none, after 1 s, doubling), up to
+// `rate_limit_retries` times, the stream's later pushes waiting meanwhile. A symbol whose answers cannot be had is
+// unread (`Reconciliation::unread`): a WARN names its orders and the span whose changes may be missing and says it is
+// asked again every `recovery_retry_period`; the caller asks it again so (`retry`: its failures are INFO lines, its
+// success one too).
 //
 // The same open-order query is what the trader learns its account from as its order stream first opens: what each
 // open order of its symbols has filled already is not the run's (learn_open_orders).
@@ -51,11 +52,14 @@
 #include <string_view>
 #include <vector>
 
+#include "kestrelon/trader/log_targets.h"
 #include "kestrelon/trader/order_catch_up.h"
 #include "kestrelon/trader/order_ledger.h"
 #include "kestrelon/trader/own_orders.h"
 #include "platform/async/executor.h"
+#include "platform/log/log.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
+#include "zq_core/client/rest/rate_limit_retry.h"
 
 namespace kestrelon::trader {
 
@@ -64,6 +68,9 @@ struct OutageScope {
     // From when on the changes of the account's orders were not pushed, by the exchange's clock (the one its records'
     // times are on): what its answers measured of it (`clock`) turns a moment of this machine's into it.
     zq_core::domain::UtcTime since{};
+    // When the trader began to watch the account, on this machine's clock: nothing earlier is asked. Kept so and
+    // turned into the exchange's clock only when a read is asked (watched_since), by what the answers measured by then.
+    zq_core::domain::UtcTime watched_from{};
     // The exchange's clock as the REST client's answers measured it; none: taken to be this machine's.
     std::shared_ptr<const zq_core::client::rest::ExchangeClock> clock;
     // The trader's own symbols: asked besides those of the orders it knows.
@@ -74,8 +81,8 @@ struct OutageScope {
     std::string account;
     // A copy-trading follower's orders and their exits: the only ones it tells of (none: every order of the account).
     std::shared_ptr<OwnOrders> own;
-    // The first wait before a query refused for the rate limit is asked again, when the exchange names none, and
-    // how many more times it is asked.
+    // The first wait before a refused query is asked again, when the exchange names none, and how many more times
+    // it is asked.
     std::chrono::milliseconds rate_limit_wait{1000};
     int rate_limit_retries = 5;
     // While the lists disagree, how long before a symbol's answers are read again, and how many more times.
@@ -95,9 +102,21 @@ struct OutageScope {
 };
 
 // What the exchange's clock read at `machine` (a moment of this machine's clock) at the earliest, as `clock` measured
-// it; `machine` itself without a clock. The earliest, so that what is asked from then on misses nothing.
+// it; `machine` itself without a clock. The earliest, so that what is asked from then on misses nothing. The one way
+// every exchange trader (a run's, a Python `Trader`'s, a follower's) turns a moment of its own into the exchange's
+// clock, each time it compares one with the exchange's times or asks from one: with what was measured by then.
 zq_core::domain::UtcTime on_exchange_clock(const std::shared_ptr<const zq_core::client::rest::ExchangeClock>& clock,
                                            zq_core::domain::UtcTime machine);
+// Now, on the exchange's clock (on_exchange_clock).
+zq_core::domain::UtcTime exchange_now(const std::shared_ptr<const zq_core::client::rest::ExchangeClock>& clock);
+// When the trader began to watch the account (`scope.watched_from`), on the exchange's clock as measured now.
+zq_core::domain::UtcTime watched_since(const OutageScope& scope);
+
+// Where `rest` measures the exchange's clock from its answers and none has told it yet, asks the exchange's time
+// (UnifiedRestClient::ask_exchange_time), whose answer measures it. A failure is said at INFO: the trader's moments
+// are then taken on this machine's clock until an answer measures it.
+platform::async::Awaitable<void> measure_exchange_clock(const ri_vevizidav::client::UnifiedRestClient& rest,
+                                                        std::string_view account);
 
 // "order ex-2 (client order id c-2)": how the recovery's lines name an order.
 std::string order_text(const zq_core::domain::UnifiedOrderUpdate& order);
@@ -120,17 +139,33 @@ platform::async::Awaitable<Reconciliation> reconcile_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, std::shared_ptr<OrderLedger> ledger,
     OutageScope scope);
 
+// One of the reads a trader starts with (the account's information and position mode, a symbol's information and
+// position, the open orders), asked again while the exchange refuses it for a reason that may pass (its rate limit,
+// its own internal or timeout error, a 5xx, a request that timed out), within the request limit: three more times,
+// after `first_wait` (1 s), doubling (or after the limit's reset), each said at INFO ("<what> as the trader started
+// was refused (<the refusal>): asked again in 1s"). What is answered last is returned, for the caller to name.
+template <class Ask>
+auto start_read(std::string what, std::chrono::milliseconds first_wait, Ask ask) -> decltype(ask()) {
+    const auto told = [&what](const zq_core::client::rest::RateLimitWait& wait, const auto& error) {
+        KN_LOG_INFO(exchange_trader_log_target, "{} as the trader started was refused ({}): asked again in {}", what,
+                    error.to_string(), zq_core::client::rest::wait_text(wait));
+    };
+    const zq_core::client::rest::RateLimitRetry retry{first_wait, 3, true};
+    co_return co_await zq_core::client::rest::retry_rate_limited(std::move(ask), retry, told);
+}
+
 // For each of `symbols`, what each open order of the account has filled so far (quantity and value), kept in
 // `ledger` as filled before the trader watched the account (OrderLedger::filled_before), the order stream having been
 // subscribed at `subscribed_at` (this machine's clock, kept as the exchange's clock read then by what the read's
 // answers measured: `on_exchange_clock`): a later update of such an order delivers and books only what it fills beyond
 // that, less what the exchange tells it filled after the subscription (pushed by the stream, or listed over REST after
-// an outage: claim_later_fills). An order that has filled something is named at INFO. A symbol whose open orders cannot
-// be read gives the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
+// an outage: claim_later_fills). An order that has filled something is named at INFO. Each symbol's read is one of the
+// start's (start_read, first asked again after `refusal_wait`); a symbol whose open orders still cannot be read gives
+// the failure text ("Failed to read the open orders of BTC/USDT as the order stream opened: ...").
 platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
     std::shared_ptr<const ri_vevizidav::client::UnifiedRestClient> rest, OrderLedger& ledger,
     std::vector<zq_core::domain::CurrencyPair> symbols, zq_core::domain::UtcTime subscribed_at,
-    std::string account = {});
+    std::chrono::milliseconds refusal_wait, std::string account = {});
 
 // The fills of `picture` (listed over REST) that executed after the order stream was subscribed, of an order the
 // start's read found it had filled something: each is the trader's though the read counted it (its push lost with the

@@ -194,10 +194,10 @@ public:
                     settings_.health->resumed.store(resumed_drops_);
                 }
                 const std::optional<UtcTime> down = items.down_since ? items.down_since : heard;
+                const UtcTime watched = watched_since(settings_.scope);
                 const UtcTime since =
-                    down ? std::max(on_exchange_clock(settings_.scope.clock, *down) - kOutageClockMargin,
-                                    settings_.scope.since)
-                         : settings_.scope.since;
+                    down ? std::max(on_exchange_clock(settings_.scope.clock, *down) - kOutageClockMargin, watched)
+                         : watched;
                 co_await recover(settings_.scope.symbols, since, false, false);
             }
             while (next_fill_ < items.fills.size()) co_await on_fill(std::move(items.fills[next_fill_++]));
@@ -245,8 +245,23 @@ private:
                                      value ? std::optional<double>(value->to_f64()) : std::nullopt);
     }
 
+    // Whether a record the stream pushed, made at `time` by the exchange's clock, is older than the subscription
+    // (OrderStreamSettings::subscribing_at, turned into the exchange's clock by what its answers measured by now). A
+    // record that told no time of its own (`on_arrival`: taken as of its arrival; none at all) is not.
+    bool before_subscription(UtcTime time, bool on_arrival) const {
+        if (on_arrival || time == UtcTime{} || settings_.subscribing_at == UtcTime{}) return false;
+        return time < on_exchange_clock(settings_.scope.clock, settings_.subscribing_at);
+    }
+
     // One execution of the stream: its update, unless it was delivered already; an order push it explains follows.
     platform::async::Awaitable<void> on_fill(UnifiedFill fill) {
+        if (before_subscription(fill.time, fill.timed_on_arrival)) {
+            KN_LOG_DEBUG(exchange_trader_log_target,
+                         "{}Fill {} of order {} skipped: it executed before the order stream was subscribed (the "
+                         "exchange repeats it)",
+                         settings_.scope.account, fill.fill_id, order_key(fill));
+            co_return;
+        }
         if (!ours(settings_.scope, fill)) co_return;
         const std::string key = order_key(fill);
         auto known = ledger_->find(key);
@@ -285,6 +300,13 @@ private:
     // One order push. Without the stream's executions its figures are delivered as they are; with them, it waits
     // until they explain what it tells filled.
     platform::async::Awaitable<void> on_order(UnifiedOrderUpdate update) {
+        if (before_subscription(update.updated_time, update.updated_on_arrival)) {
+            KN_LOG_DEBUG(exchange_trader_log_target,
+                         "{}Order update of order {} skipped: it changed last before the order stream was subscribed "
+                         "(the exchange repeats it)",
+                         settings_.scope.account, update.exchange_order_id);
+            co_return;
+        }
         if (!settings_.tells_fills) {
             if (!impossible_fill(update)) limit_read_by(order_key(update), update);
             co_await publish(std::move(update));
@@ -358,7 +380,8 @@ private:
             known && held != held_.end() && !held->second.expected && held->second.update.size > 0.0) {
             known->last.size = held->second.update.size;
         }
-        const CatchUpContext context{symbol, rest_->exchange(), settings_.scope.hedge_mode, zq_core::utils::now_utc()};
+        const CatchUpContext context{symbol, rest_->exchange(), settings_.scope.hedge_mode,
+                                     exchange_now(settings_.scope.clock)};
         OrderPicture picture{std::move(known), std::nullopt, std::move(fills)};
         picture.pushed = true;
         CaughtUp caught = catch_up(picture, context);
@@ -415,7 +438,7 @@ private:
             if (held.asked || held.deadline > now) continue;
             held.asked = true;
             if (std::ranges::find(symbols, held.update.symbol) == symbols.end()) symbols.push_back(held.update.symbol);
-            const UtcTime now_there = on_exchange_clock(settings_.scope.clock, zq_core::utils::now_utc());
+            const UtcTime now_there = exchange_now(settings_.scope.clock);
             const UtcTime at = std::min(held.update.updated_time, now_there) - kOutageClockMargin;
             since = since ? std::min(*since, at) : at;
         }
@@ -424,7 +447,7 @@ private:
                         "{}The order stream told fills whose executions it has not pushed within {}: they are asked "
                         "over REST",
                         settings_.scope.account, platform::text::duration_debug(settings_.fill_wait));
-            co_await recover(symbols, std::max(*since, settings_.scope.since), false, true, false);
+            co_await recover(symbols, std::max(*since, watched_since(settings_.scope)), false, true, false);
         }
         if (!unread_.empty() && retry_at_ <= Clock::now()) {
             co_await recover(unread_, unread_since_, true, true, unread_outage_);

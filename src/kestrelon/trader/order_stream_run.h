@@ -30,6 +30,8 @@
 //   once every symbol is read, `settings.health` has the drops counted by then read through.
 //   A symbol whose answers could not be read is asked again every `scope.recovery_retry_period` (one try each, the
 //   stream's pushes delivered meanwhile) until it is read; an INFO line says when it is.
+// - A record older than the subscription (`settings.subscribing_at`, judged on the exchange's clock) is skipped at
+//   DEBUG: the exchange repeats it, it is no news of the trader's.
 // - An update whose fill figures cannot be the order's is set aside with a WARN; one nobody subscribes to any more is
 //   noted at DEBUG. The task ends with the stream, logging why (INFO at a shutdown as asked, else ERROR).
 // - Each update it publishes carries when what told it reached the trader (`UnifiedOrderUpdate::received`: the push's
@@ -81,6 +83,11 @@ struct OrderStreamSettings {
     std::shared_ptr<OrderStreamHealth> health;
     // What the task received and did not deliver; read once it has ended (none: nobody asks).
     std::shared_ptr<UndeliveredUpdates> undelivered;
+    // Just before the stream's subscription was asked, on this machine's clock (none: not known). A record the stream
+    // pushes whose own time (an execution's, an order record's last change) is earlier on the exchange's clock is a
+    // repeat of what the exchange told before the trader watched the account: it is neither delivered nor taken as
+    // telling what the start's read counted (its fills stay the read's), whatever its ids and figures.
+    zq_core::domain::UtcTime subscribing_at{};
 };
 
 // How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be

@@ -69,6 +69,13 @@ public:
             return nullptr;
         }
     }
+    RestTask<void> ask_exchange_time() const override {
+        if constexpr (requires { client_.ask_exchange_time(); }) {
+            auto asked = co_await client_.ask_exchange_time();
+            if (!asked) co_return std::unexpected(RestClientError(std::move(asked.error())));
+        }
+        co_return std::expected<void, RestClientError>{};
+    }
 
     RestTask<OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
         const SentClientOrderId sent = sent_client_order_id<Client>(request);

@@ -100,6 +100,9 @@ public:
     // The exchange's clock as the client's answers told it (zq_core/client/rest/exchange_clock.h); none for a client
     // whose answers tell no time. A trader compares its own moments with the exchange's times on it.
     virtual std::shared_ptr<const zq_core::client::rest::ExchangeClock> exchange_clock() const { return nullptr; }
+    // Asks the exchange's time, so that its answer measures `exchange_clock` before any other told it (a trader that
+    // reads nothing as it starts); nothing is asked by a client without such a clock, or whose market client cannot.
+    virtual RestTask<void> ask_exchange_time() const { co_return std::expected<void, RestClientError>{}; }
 
     // Closes the client's connections and joins the thread that carries them; completes once they are gone. Every
     // operation after it fails, sending nothing, and so do those still in flight.

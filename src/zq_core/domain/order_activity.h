@@ -82,6 +82,11 @@ struct UnifiedFill {
     // The kind of exit the order is, where the fill's record tells it (`ExchangeExit::kind`): an exit the exchange made
     // of another order's fill, which the fill does not name.
     std::optional<std::string> exit_kind;
+    // The fee the fill paid and the coin it was paid in ("BTC", "USDT"), where the record tells them.
+    std::optional<double> fee;
+    std::optional<std::string> fee_coin;
+    // The record told no time of its own: `time` is this machine's, as the fill arrived.
+    bool timed_on_arrival = false;
 
     friend bool operator==(const UnifiedFill&, const UnifiedFill&) = default;
 };

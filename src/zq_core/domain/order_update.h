@@ -67,6 +67,11 @@ struct UnifiedOrderUpdate {
     std::optional<double> filled_value_before;
     // When the push or answer that told it reached the trader.
     ReceivedAt received;
+    // The fee the fill this update reports (`fill_id`) paid in the base coin of a spot market, which the exchange takes
+    // from the coin bought (Bybit's spot buys): what is held changes by the fill less it. None: no such fee.
+    std::optional<double> base_coin_fee;
+    // The record told no time of its own: `updated_time` is this machine's, as it arrived.
+    bool updated_on_arrival = false;
 
     friend bool operator==(const UnifiedOrderUpdate&, const UnifiedOrderUpdate&) = default;
 };
@@ -114,6 +119,8 @@ struct platform::text::Debug<zq_core::domain::UnifiedOrderUpdate> {
             .field("fill_from_totals", u.fill_from_totals)
             .field("filled_before", u.filled_before)
             .field("filled_value_before", u.filled_value_before)
+            .field("base_coin_fee", u.base_coin_fee)
+            .field("updated_on_arrival", u.updated_on_arrival)
             .finish();
     }
 };

@@ -188,6 +188,10 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         std::string value;
         std::uint64_t time_ms = 0;
         std::string stop_order_type;  // an exit's kind ("PartialTakeProfit", ...); empty for other orders
+        // Its fee and the coin it is paid in: a spot buy's in the coin bought, a spot sell's in the quote coin, as
+        // Bybit takes them; none on the other markets.
+        std::string fee = "0";
+        std::string fee_coin;
     };
     // A placement held back: acted on only once it is let land.
     struct HeldPlacement {
@@ -315,6 +319,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                                        o.link_id, o.side, o.type, o.price, o.qty, leaves.normalize().to_string(), price,
                                        quantity, inverse ? coin_text(decimal(value)) : value, o.updated_ms,
                                        o.stop_order_type});
+        if (o.category == "spot") charge_spot_fee(executions.back());
         if (execution_pushes) execution_pushes(o.account, execution_push(executions.back()));
         if (leaves > Decimal()) {
             o.status = "PartiallyFilled";
@@ -332,6 +337,17 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
         }
         return filled_order;
     }
+
+    // Bybit's spot fee of `e` at its rate of 0.1%: a buy's of its quantity, in the base coin it bought; a sell's of its
+    // value, in the quote coin it got.
+    void charge_spot_fee(Execution& e) const {
+        const BybitInstrument* in = instrument_of(e.symbol, "spot");
+        if (in == nullptr) return;
+        const bool buy = e.side == "Buy";
+        e.fee = text_of(decimal(buy ? e.qty : e.value).checked_mul(decimal(std::string(kSpotFeeRate))));
+        e.fee_coin = buy ? in->base : in->quote;
+    }
+    static constexpr std::string_view kSpotFeeRate = "0.001";
 
     // What is left of the order: of its quantity, or of a spot market buy's amount the part that still buys a step
     // of the base coin at `price` (nothing once less is left, as Bybit ends such an order).
@@ -519,10 +535,10 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                                 {"stopOrderType", json::Value(stop_type)},
                                 {"leavesQty", json::Value(e.leaves_qty)},
                                 {"execTime", json::Value(std::to_string(e.time_ms))},
-                                {"feeCurrency", json::Value("")},
+                                {"feeCurrency", json::Value(e.fee_coin)},
                                 {"isMaker", json::Value(false)},
-                                {"execFee", json::Value("0")},
-                                {"feeRate", json::Value("0.0006")},
+                                {"execFee", json::Value(e.fee)},
+                                {"feeRate", json::Value(e.category == "spot" ? std::string(kSpotFeeRate) : "0.0006")},
                                 {"execId", json::Value(e.id)},
                                 {"tradeIv", json::Value("")},
                                 {"blockTradeId", json::Value("")},
@@ -973,6 +989,15 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                                          : (query.count("category") ? query.at("category") : std::string());
         if (auto copy = copy_trade(path, body)) return std::move(*copy);
         if (path == "/v5/market/instruments-info") return instruments_page(query);
+        if (path == "/v5/market/time") {
+            // Bybit's time, in seconds and in nanoseconds, besides the envelope's own in milliseconds.
+            const std::uint64_t now = clock_ms();
+            return envelope_at(
+                now,
+                json::Value(json::Value::Object{{"timeSecond", json::Value(std::to_string(now / 1000))},
+                                                {"timeNano", json::Value(std::to_string(now) + "000000")}}),
+                json::Value::Object{});
+        }
         if (path == "/v5/order/realtime" || path == "/v5/order/history")
             return order_list(query, path == "/v5/order/history");
         if (path == "/v5/execution/list") return execution_list(query);
@@ -1162,6 +1187,8 @@ void BybitStandIn::set_clock_offset(std::chrono::milliseconds offset) {
     state_->clock_offset_ms = offset.count();
     state_->last_stamp = 0;  // a clock set back stamps from its new time on
 }
+
+std::uint64_t BybitStandIn::clock_millis() const { return state_->clock_ms(); }
 
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);

@@ -5,12 +5,13 @@
 // query or body, lower-case hex), answering retCode 10004 when it does not match, and serves the linear,
 // inverse, option and spot markets by "category": instruments (paged by "limit"/"cursor"), orders (create, amend,
 // cancel, cancel-all, batches, realtime query paged by "limit"/"cursor", order history by the span of their creation
-// times), fills ("/v5/execution/list", by the span of their times, newest first), positions, wallet balance, fee rate,
-// account information and tickers, for one or more accounts (each API key its own secret, open orders and, where
-// set, its own GET results); and a copy-trading account on the contract v3 copy-trading paths (symbol
-// list from the linear instruments, order list, create, close, cancel, positions, balance). Any path can be made to
-// answer a correctly signed request once with a failure (an error code, an HTTP status, a raw body, or a connection
-// dropped after the request was read).
+// times), fills ("/v5/execution/list", by the span of their times, newest first; a spot fill's fee as Bybit takes it,
+// 0.1% of a buy's quantity in the coin bought, of a sell's value in the quote coin), positions, wallet balance, fee
+// rate, account information, tickers and Bybit's time ("/v5/market/time"), for one or more accounts (each API key its
+// own secret, open orders and, where set, its own GET results); and a copy-trading account on the contract v3
+// copy-trading paths (symbol list from the linear instruments, order list, create, close, cancel, positions, balance).
+// Any path can be made to answer a correctly signed request once with a failure (an error code, an HTTP status, a raw
+// body, or a connection dropped after the request was read).
 
 #include <chrono>
 #include <cstdint>
@@ -167,6 +168,8 @@ public:
     // The stand-in's clock runs this far ahead of the machine's (behind when negative): every time it tells, its
     // answers' "time", its orders' and fills' times, its pushes' and its rate limits' resets, is on that clock.
     void set_clock_offset(std::chrono::milliseconds offset);
+    // That clock now, in milliseconds since the epoch: the time it stamps a change made now with.
+    std::uint64_t clock_millis() const;
 
     struct State;
 

@@ -288,6 +288,9 @@ int main(int argc, char** argv) {
                 const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                     std::chrono::system_clock::now().time_since_epoch());
                 replace(message, R"("orderLinkId": "")", "\"orderLinkId\": \"" + std::to_string(now.count()) + "\"");
+                // Changed and executed now, on the stand-in's clock: a live push, not a repeat of the documented one's.
+                const std::string now_ms = std::to_string(rest.clock_millis());
+                replace(message, R"("updatedTime": "1672364262457")", "\"updatedTime\": \"" + now_ms + "\"");
                 // Its execution first, as Bybit pushes a fill: the same order, its one fill of 1 at 75.
                 std::string executed = *execution;
                 replace(executed, R"("orderId": "9aac161b-8ed6-450d-9cab-c5cc67c21784")",
@@ -295,6 +298,7 @@ int main(int argc, char** argv) {
                 replace(executed, R"("execId": "0ab1bdf7-4219-438b-b30a-32ec863018f7")",
                         R"("execId": "fill-exec-)" + std::to_string(fills_pushed) + "\"");
                 replace(executed, R"("orderLinkId": "")", "\"orderLinkId\": \"" + std::to_string(now.count()) + "\"");
+                replace(executed, R"("execTime": "1746270400353")", "\"execTime\": \"" + now_ms + "\"");
                 for (const auto& [from, to] : {std::pair{R"("execPrice": "95900.1")", R"("execPrice": "75")"},
                                                std::pair{R"("execQty": "0.5")", R"("execQty": "1")"},
                                                std::pair{R"("execValue": "47950.05")", R"("execValue": "75")"},

@@ -295,14 +295,19 @@ SCRIPTED_RUN = PRELUDE + textwrap.dedent("""
 """) + RUN_WITH_KEYS_FILE
 
 
+# Where the scripted records' times (in milliseconds) count from: an hour after the tests began, after the subscription
+# of every run they are pushed to, as a live push's are (a record older than the subscription is a repeat of Bybit's).
+RECORDS_FROM = int(time.time() * 1000) + 3_600_000
+
+
 def scripted_order(order_id, status, filled, updated, value="", average="26000", **changes):
-    """A linear BTCUSDT buy of 0.06 as Bybit's order push reports it (the recorded record, edited); `value` None
-    leaves "cumExecValue" out."""
+    """A linear BTCUSDT buy of 0.06 as Bybit's order push reports it (the recorded record, edited), last changed
+    `updated` ms after RECORDS_FROM; `value` None leaves "cumExecValue" out."""
     recorded = json.loads((FIXTURES / "bybit/v5/ws/private/order.push.json").read_text())["data"][0]
     record = dict(recorded, symbol="BTCUSDT", category="linear", orderId=order_id, orderLinkId="", side="Buy",
                   orderType="Limit", timeInForce="GTC", price="26500", qty="0.06", orderStatus=status,
-                  cumExecQty=filled, avgPrice=average, cumExecValue=value, leavesQty="", updatedTime=str(updated),
-                  **changes)
+                  cumExecQty=filled, avgPrice=average, cumExecValue=value, leavesQty="",
+                  updatedTime=str(RECORDS_FROM + updated), **changes)
     if value is None:
         del record["cumExecValue"]
     return record
@@ -313,12 +318,13 @@ def order_message(*records, push_id="scripted"):
 
 
 def execution_message(order_id, exec_id, quantity, price, time, order_quantity="0.06", leaves="", link=""):
-    """Bybit's execution push of one fill of the linear BTCUSDT buy `order_id` (the recorded push, edited)."""
+    """Bybit's execution push of one fill of the linear BTCUSDT buy `order_id` (the recorded push, edited), executed
+    `time` ms after RECORDS_FROM."""
     recorded = json.loads((FIXTURES / "bybit/v5/ws/private/execution.push.json").read_text())
     value = f"{float(quantity) * float(price):.10g}"
     record = dict(recorded["data"][0], orderId=order_id, orderLinkId=link, execId=exec_id, execQty=quantity,
                   execPrice=price, execValue=value, orderQty=order_quantity, orderPrice="26500", orderType="Limit",
-                  side="Buy", leavesQty=leaves, execTime=str(time))
+                  side="Buy", leavesQty=leaves, execTime=str(RECORDS_FROM + time))
     return dict(recorded, data=[record])
 
 

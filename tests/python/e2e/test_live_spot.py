@@ -1,8 +1,10 @@
 """A LiveTestnet run on Bybit spot end to end on loopback, against the C++ Bybit stand-ins (whose BTCUSDT spot
-instrument takes a market buy as an amount of USDT within an amount range) and the market-data stand-in: the
-strategy's market buy at market goes out as an amount inside the range and fills, every size its updates give in
-BTC; its market sell and limit buy go out in BTC as before."""
+instrument takes a market buy as an amount of USDT within an amount range, and whose spot fills pay their fee as
+Bybit takes it: a buy's in the BTC bought) and the market-data stand-in: the strategy's market buy at market goes out
+as an amount inside the range and fills, every size its updates give in BTC; its market sell and limit buy go out in
+BTC as before; what it holds is what it bought less the buy's fee, and a close sells that."""
 
+import decimal
 import json
 import math
 import subprocess
@@ -31,6 +33,10 @@ SPOT_RUN = live.PRELUDE + textwrap.dedent("""
             elif update.status == m.OrderStatus.Filled and Strategy.step == 2:
                 Strategy.step = 3
                 await trader.open(BTC, m.OrderSide.Buy, 0.001, limit=20000.0)
+            elif update.status == m.OrderStatus.Created and Strategy.step == 3 and update.size == 0.001:
+                Strategy.step = 4
+                print("held", (await trader.position(BTC)).long.quantity, flush=True)
+                await trader.close(m.OrderSide.Buy, 1.0, BTC)
         async def on_trade(self, trader, trade):
             print("trade", trade.quantity, trade.entry_price, flush=True)
 """) + live.RUN_WITH_KEYS_FILE.replace(
@@ -66,8 +72,8 @@ def test_a_spot_runs_market_buy_goes_out_as_an_amount_in_range_and_every_size_is
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         lines = []
         try:
-            # Until the limit buy rests: its update is the first with nothing filled after two fills.
-            live.read_until(process, lines, lambda lines: len([u for u in updates(lines) if u[3] > 0]) >= 2 and
+            # Until the limit buy rests and the close that follows it has filled: the third fill.
+            live.read_until(process, lines, lambda lines: len([u for u in updates(lines) if u[3] > 0]) >= 3 and
                             any(u[3] == 0 and u[2] == 0.001 for u in updates(lines)))
             bodies = bybit["bodies"](live.KEY, "/v5/order/create")
             process.send_signal(live.signal.SIGINT)
@@ -78,7 +84,7 @@ def test_a_spot_runs_market_buy_goes_out_as_an_amount_in_range_and_every_size_is
                 process.communicate()
     assert process.returncode == 3, err[-4000:]
     price = float(next(line for line in lines if line.startswith("price ")).split()[1])
-    buy, sell, limit = bodies
+    buy, sell, limit, close = bodies
     # The market buy: 0.004 BTC at the run's current price, sent as that amount of USDT, inside [1, 2000000].
     assert (buy["category"], buy["side"], buy["orderType"]) == ("spot", "Buy", "Market"), buy
     assert "price" not in buy, buy
@@ -99,7 +105,15 @@ def test_a_spot_runs_market_buy_goes_out_as_an_amount_in_range_and_every_size_is
     assert math.isclose(buy_updates[-1][2], bought, abs_tol=1e-12) and buy_updates[-1][3] == 0, buy_updates
     assert [u[1:] for u in sell_updates] == [(0.002, 0.0, 0.002), (0.002, 0.002, 0.0)], sell_updates
     assert [u[1:] for u in limit_updates] == [(0.001, 0.0, 0.001)], limit_updates
+    # What it holds of the market buy is what it bought less Bybit's fee, 0.1% of it taken in BTC; the sell's fee is
+    # taken in USDT: the close sells what is left cut to the base precision (0.000001), never more.
+    held = decimal.Decimal(str(bought)) * decimal.Decimal("0.999")
     trades = [line for line in lines if line.startswith("trade ")]
-    assert f"trade {bought} 27000.5" in trades and "trade 0.002 27000.5" in trades, trades
+    assert f"trade {float(held)} 27000.5" in trades and "trade 0.002 27000.5" in trades, trades
+    left = held - decimal.Decimal("0.002")
+    assert f"held {float(left)}" in lines, [line for line in lines if line.startswith("held ")]
+    sold = left.quantize(decimal.Decimal("0.000001"), rounding=decimal.ROUND_DOWN)
+    assert (close["side"], close["orderType"], decimal.Decimal(close["qty"])) == ("Sell", "Market", sold), close
+    assert f"trade {float(sold)} 27000.5" in trades, trades
     assert "Exchange selected is not supported" not in err
     assert "Failed strategy order" not in err, err[-4000:]

@@ -6,8 +6,8 @@
 //
 // An execution record needs what a fill is: its symbol, order id and client order id, side, fill id, price,
 // quantity, value, type and time (numbers as JSON numbers or their texts); what it tells of its order (type,
-// quantity, price, what is left unfilled, the unit of a spot market order's figures) is read where present ("" reads
-// as absent); its other keys are not read.
+// quantity, price, what is left unfilled, the unit of a spot market order's figures) and its fee with the fee's coin
+// are read where present ("" reads as absent); its other keys are not read.
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +48,9 @@ struct Execution {
     std::optional<double> leaves_qty;
     std::string stop_order_type;  // an exit's kind ("PartialTakeProfit", ...); "UNKNOWN" or absent for other orders
     std::string market_unit;      // a spot market order's unit of `order_qty` and `leaves_qty` ("baseCoin", ...)
+    // The fee and the coin it is paid in ("BTC" for a spot buy's), where the record tells them.
+    std::optional<double> exec_fee;
+    std::string fee_currency;
 
     friend bool operator==(const Execution&, const Execution&) = default;
 };
@@ -90,7 +93,9 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Execution> {
         json::field(&T::order_price, "order_price", "orderPrice").with<StringOrFloatOpt>().defaulted(),
         json::field(&T::leaves_qty, "leaves_qty", "leavesQty").with<StringOrFloatOpt>().defaulted(),
         json::field(&T::stop_order_type, "stop_order_type", "stopOrderType").defaulted(),
-        json::field(&T::market_unit, "market_unit", "marketUnit").defaulted());
+        json::field(&T::market_unit, "market_unit", "marketUnit").defaulted(),
+        json::field(&T::exec_fee, "exec_fee", "execFee").with<StringOrFloatOpt>().defaulted(),
+        json::field(&T::fee_currency, "fee_currency", "feeCurrency").defaulted());
 };
 
 template <>

@@ -203,6 +203,12 @@ std::optional<zq_core::domain::OrderType> fill_order_type(std::string_view text)
     return std::nullopt;
 }
 
+void put_fee(zq_core::domain::UnifiedFill& fill, std::optional<double> fee, const std::string& coin) {
+    if (!fee || coin.empty()) return;
+    fill.fee = fee;
+    fill.fee_coin = coin;
+}
+
 void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFill>& fills,
                std::vector<zq_core::domain::UnreadOrderRecord>& unread) {
     for (const auto& record : page.list.unread) unread.push_back({record.text_member("orderId"), record.reason()});
@@ -226,6 +232,7 @@ void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFi
         fill.order_quantity = execution.order_qty;
         fill.order_price = execution.order_price;
         fill.leaves_quantity = execution.leaves_qty;
+        put_fee(fill, execution.exec_fee, execution.fee_currency);
         if (auto exit = exit_of(execution.stop_order_type, {})) fill.exit_kind = std::move(exit->kind);
         if (ordered_in_quote(page.category == "spot", fill.side, execution.order_type == "Market",
                              execution.market_unit)) {

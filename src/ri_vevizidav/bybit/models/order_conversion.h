@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ri_vevizidav/bybit/models/batch.h"
@@ -82,6 +83,10 @@ std::optional<zq_core::domain::ExchangeExit> exit_of(std::string_view stop_order
 
 // The order type an execution names ("Market", "Limit"); none for the others ("UNKNOWN", "").
 std::optional<zq_core::domain::OrderType> fill_order_type(std::string_view text);
+
+// An execution's fee and its coin ("execFee", "feeCurrency"), the stream's and the list's alike: a coin only with a
+// fee, none where the record leaves either out.
+void put_fee(zq_core::domain::UnifiedFill& fill, std::optional<double> fee, const std::string& coin);
 
 // A record's time in milliseconds since the epoch; none for 0 (Bybit's "" or "0") or one out of range.
 std::optional<zq_core::domain::UtcTime> time_of_millis(std::uint64_t millis);

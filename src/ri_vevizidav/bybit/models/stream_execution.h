@@ -4,8 +4,9 @@
 // much and at what price, and what kind of execution it is: "symbol", "execId", "execType", "execQty", "execPrice",
 // "orderId". Every other key may be missing, or the empty text for a figure (the fee and its rate, the value, the
 // time, the order's quantity, price and what it left, the mark, index and underlying price, the leverage flag, the
-// closed size, the unit of a spot market order); keys outside the list are skipped; a repeated key fails the record.
-// `seq` is the one number sent as a JSON number; `side`, `orderType` and `stopOrderType` are kept as text.
+// closed size, the unit of a spot market order, the fee's coin); keys outside the list are skipped; a repeated key
+// fails the record. `seq` is the one number sent as a JSON number; `side`, `orderType` and `stopOrderType` are kept as
+// text.
 
 #include <cstdint>
 #include <optional>
@@ -45,7 +46,8 @@ struct StreamExecution {
     std::optional<std::uint64_t> isLeverage;
     std::optional<double> closedSize;
     std::uint64_t seq = 0;
-    std::string marketUnit;  // a spot market order's unit of `orderQty` and `leavesQty` ("baseCoin", ...)
+    std::string marketUnit;   // a spot market order's unit of `orderQty` and `leavesQty` ("baseCoin", ...)
+    std::string feeCurrency;  // the coin `execFee` is paid in ("BTC" for a spot buy's); empty where not told
 
     friend bool operator==(const StreamExecution&, const StreamExecution&) = default;
 };
@@ -74,5 +76,5 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::StreamExecution> {
         field(&E::execTime, "execTime").with<Opt>().defaulted(),
         field(&E::isLeverage, "isLeverage").with<Opt>().defaulted(),
         field(&E::closedSize, "closedSize").with<Opt>().defaulted(), field(&E::seq, "seq").defaulted(),
-        field(&E::marketUnit, "marketUnit").defaulted());
+        field(&E::marketUnit, "marketUnit").defaulted(), field(&E::feeCurrency, "feeCurrency").defaulted());
 };

@@ -86,6 +86,8 @@ std::expected<std::optional<zq_core::domain::UnifiedFill>, GeneralError> to_fill
     fill.order_quantity = execution.orderQty;
     if (execution.orderPrice && !(*execution.orderPrice <= 0.0)) fill.order_price = execution.orderPrice;
     fill.leaves_quantity = execution.leavesQty;
+    fill.timed_on_arrival = !execution.execTime;
+    put_fee(fill, execution.execFee, execution.feeCurrency);
     if (auto exit = exit_of(execution.stopOrderType, {})) fill.exit_kind = std::move(exit->kind);
     if (ordered_in_quote(market == exchanges::BybitSpot, side, execution.orderType == "Market", execution.marketUnit)) {
         const UnifiedSymbolInfo* info = zq_core::domain::stream_symbol(execution.symbol, symbols, own_symbols);
@@ -127,6 +129,7 @@ std::expected<zq_core::domain::UnifiedOrderUpdate, GeneralError> to_order_update
     } else {
         update.updated_time =
             std::chrono::time_point_cast<zq_core::domain::UtcTime::duration>(std::chrono::system_clock::now());
+        update.updated_on_arrival = true;
     }
     update.order_time = update.updated_time;
     if (order.createdTime) {

@@ -47,6 +47,12 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Con
     co_return positions;
 }
 
+Task<void> ask_time(const Connection& connection) {
+    auto reply = co_await connection.get("/v5/market/time", nullptr, "get_exchange_time", "Get the exchange's time");
+    if (!reply) co_return std::unexpected(std::move(reply.error()));
+    co_return Result<void>{};
+}
+
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
     const Connection& connection, const std::optional<std::vector<std::string>>& coins,
     const std::optional<ExtraParams>& extra_params) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ri_vevizidav/bybit/rest/instruments.h"
+#include "ri_vevizidav/bybit/rest/operations.h"
 #include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/client/rest/symbol_tables.h"
 
@@ -18,6 +19,10 @@ class MarketClient
     : public zq_core::client::rest::MarketClientBase<Connection, typename decltype(List::list)::value_type> {
 public:
     using SymbolData = typename decltype(List::list)::value_type;
+
+    // Asks Bybit's time ("/v5/market/time"): its answer, as every answer, measures the client's clock of Bybit's
+    // (zq_core/client/rest/exchange_clock.h).
+    Task<void> ask_exchange_time() const { return ask_time(this->connection()); }
 
 protected:
     using Base = zq_core::client::rest::MarketClientBase<Connection, SymbolData>;

@@ -100,6 +100,9 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
     const Connection& connection, const std::optional<std::vector<std::string>>& coins,
     const std::optional<ExtraParams>& extra_params);
 
+// "/v5/market/time": Bybit's time, asked for its answer's own, which measures the connection's clock of Bybit's.
+Task<void> ask_time(const Connection& connection);
+
 // The first ticker of "/v5/market/tickers" for the pair.
 Task<zq_core::domain::UnifiedFundingRate> get_funding_rate(const Connection& connection,
                                                            const zq_core::domain::CurrencyPair& symbol,

@@ -5,7 +5,8 @@
 // nor later than 60 s; at most `retries` more times. With `passing_errors`, the exchange's own internal and timeout
 // errors (ServiceUnavailable, Timeout: it failed to serve the request, and said so) are sent again the same way,
 // after `first_wait` doubling. What the exchange answered last is returned, refused or not, so the caller tells a
-// refusal that outlasted the tries (`rate_limit_of`, `passing_refusal_of` still name it). Only a request that may be
+// refusal that outlasted the tries (`rate_limit_of`, `passing_refusal_of` still name it). With `every_refusal`, any
+// refusal of the exchange's is sent again on that schedule. Only a request that may be
 // sent twice is given to it: a refusal carried nothing out, but an answer that did not come (MaybeSent) is never
 // sent again here.
 //
@@ -36,6 +37,9 @@ struct RateLimitRetry {
     int retries = 5;
     // Whether the exchange's own internal and timeout errors are sent again too.
     bool passing_errors = false;
+    // Whether every refusal is sent again so (any error of the exchange's, a send that failed): a read, which carries
+    // nothing out, whose caller cannot go on without its answer (a trader's recovery of what its stream missed).
+    bool every_refusal = false;
 };
 
 inline constexpr std::chrono::milliseconds kShortestRateLimitWait{50};
@@ -84,19 +88,33 @@ inline const domain::ExchangeError* exchange_error_in(const domain::GeneralError
     return error.find<domain::ExchangeError>();
 }
 
+// Whether `error` is the exchange's refusal for its rate limit, or one of its own errors of a kind `takes` takes, and
+// how long the exchange said to wait (its rate limit's wait, none inside when it named none; none for any other).
+template <class Error, class Takes>
+std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> refusal_taken(const Error& error, Takes takes) {
+    if (auto limited = rate_limit_of(error)) return limited;
+    const domain::ExchangeError* exchange = exchange_error_in(error);
+    if (exchange == nullptr || !takes(exchange->kind())) return std::nullopt;
+    return std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>>(std::in_place);
+}
+
 // Whether `error` is a refusal that may pass, and how long the exchange said to wait: its rate limit (the wait it
 // named, none inside when it named none), or its own internal or timeout error (no wait named).
 template <class Error>
 std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> passing_refusal_of(const Error& error) {
-    if (auto limited = rate_limit_of(error)) return limited;
-    const domain::ExchangeError* exchange = exchange_error_in(error);
-    if (exchange == nullptr) return std::nullopt;
-    switch (exchange->kind()) {
-        case domain::ExchangeErrorKind::ServiceUnavailable:
-        case domain::ExchangeErrorKind::Timeout:
-            return std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>>(std::in_place);
-        default: return std::nullopt;
-    }
+    return refusal_taken(error, [](domain::ExchangeErrorKind kind) {
+        return kind == domain::ExchangeErrorKind::ServiceUnavailable || kind == domain::ExchangeErrorKind::Timeout;
+    });
+}
+
+// Whether `error` is any refusal of the exchange's (its own error, a send that failed; not a request the client
+// refused before sending, nor an answer that did not read or may have been carried out), and how long the exchange
+// said to wait (a rate limit's reset; none inside for any other refusal).
+template <class Error>
+std::optional<std::optional<domain::ExchangeErrorType::RetryAfter>> refusal_of(const Error& error) {
+    return refusal_taken(error, [](domain::ExchangeErrorKind kind) {
+        return kind != domain::ExchangeErrorKind::MaybeSent && kind != domain::ExchangeErrorKind::ParsingError;
+    });
 }
 
 // The wait before a request refused with `error` on its `attempt`-th send (from 1) goes out again, `own` being the
@@ -107,7 +125,9 @@ template <class Error>
 std::optional<RateLimitWait> retry_wait(const Error& error, const RateLimitRetry& retry, int attempt,
                                         std::chrono::nanoseconds own) {
     if (attempt > retry.retries) return std::nullopt;
-    const auto passing = retry.passing_errors ? passing_refusal_of(error) : rate_limit_of(error);
+    const auto passing = retry.every_refusal    ? refusal_of(error)
+                         : retry.passing_errors ? passing_refusal_of(error)
+                                                : rate_limit_of(error);
     if (!passing) return std::nullopt;
     const std::optional<std::chrono::nanoseconds> named = *passing;
     const std::chrono::nanoseconds pause =

@@ -13,6 +13,7 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/utils/time.h"
 
 namespace kestrelon::trader::exchange_trader_test {
 
@@ -29,8 +30,9 @@ struct OrderState {
     std::string value;
 };
 
-// Bybit's order push (the recorded one) of limit buy ex-9 of `qty` in `state`, read and converted as the trader's
-// order stream reads it.
+// Bybit's order push (the recorded one) of limit buy ex-9 of `qty` in `state`, changed a minute after the test began
+// (after the trader subscribed its stream, not at the documentation's time), read and converted as the trader's order
+// stream reads it.
 UnifiedOrderUpdate bybit_update(const ri_vevizidav::client::SymbolInfoMap& symbols, const std::string& category,
                                 const std::string& symbol, const std::string& qty, const OrderState& state) {
     auto text = support::read_fixture("bybit/v5/ws/private/order.push.json");
@@ -51,6 +53,7 @@ UnifiedOrderUpdate bybit_update(const ri_vevizidav::client::SymbolInfoMap& symbo
         {"cumExecQty", quoted(state.filled)},
         {"avgPrice", quoted(state.average)},
         {"cumExecValue", quoted(state.value)},
+        {"updatedTime", quoted(std::to_string(zq_core::utils::now_millis() + 60'000))},
     };
     for (const auto& [key, value] : members) push = support::with_member(push, {"data", "0", key}, value);
     auto message = ri_vevizidav::bybit::models::parse_stream_message(push);

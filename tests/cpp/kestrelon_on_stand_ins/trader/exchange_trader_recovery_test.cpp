@@ -6,270 +6,11 @@
 // executions alone; a recovery refused for the rate limit past its retries, which goes on asking at its slower pace
 // until it has read what it missed, and its lookup of one order refused so once, said in one line.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <future>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "kestrelon/support/run.h"
-#include "kestrelon/trader/exchange_trader.h"
-#include "platform/async/runtime.h"
-#include "platform/async/task.h"
-#include "platform/async/time.h"
-#include "platform/log/capture_sink.h"
-#include "platform/text/float.h"
-#include "ri_vevizidav/client/bybit_stand_ins.h"
-#include "support/eventually.h"
-#include "zq_core/domain/exchanges/bybit.h"
-#include "zq_core/domain/maybe_sent_order.h"
+#include "exchange_trader_recovery_fixture.h"
 
 namespace kestrelon::trader {
 namespace exchange_trader_recovery_test {
 namespace {
-
-using namespace std::chrono_literals;
-using kestrelon::testing::run;
-using platform::log::Level;
-using zq_core::domain::ClientOrderId;
-using zq_core::domain::CurrencyPair;
-using zq_core::domain::OrderSide;
-using zq_core::domain::OrderStatus;
-using zq_core::domain::OrderType;
-using zq_core::domain::UnifiedOrderUpdate;
-namespace exchanges = zq_core::domain::exchanges;
-
-constexpr const char* kKey = "factory-key";
-
-class RecoveryTest : public ::testing::Test {
-protected:
-    RecoveryTest() : ins(bybit_stand_ins()) {
-        ins.bybit.clear_orders();
-        ins.bybit.report_account_orders([this](const std::string& key, std::string message) {
-            if (!lose_pushes) ins.bybit_stream.publish("order", message, key);
-        });
-        ins.bybit.report_executions([this](const std::string& key, std::string message) {
-            if (!lose_pushes) ins.bybit_stream.publish("execution", message, key);
-        });
-    }
-    ~RecoveryTest() override {
-        ins.bybit_stream.accept_upgrades();
-        ins.bybit.release_held_answers();
-        ins.bybit.set_clock_offset(0ms);
-        if (trader) run(trader->close());
-        ins.bybit.report_account_orders({});
-        ins.bybit.report_executions({});
-    }
-
-    // A trader of BTC/USDT on the stand-ins' linear account, its order stream open, its trades subscribed.
-    void start(std::chrono::milliseconds retry_period = std::chrono::minutes(1),
-               std::chrono::milliseconds fill_wait = std::chrono::seconds(5)) {
-        build(retry_period, fill_wait);
-        if (!HasFatalFailure()) take(run(trader->subscribe_order_update()));
-    }
-
-    // The trader alone, its stream not opened yet.
-    void build(std::chrono::milliseconds retry_period = std::chrono::minutes(1),
-               std::chrono::milliseconds fill_wait = std::chrono::seconds(5),
-               std::vector<std::string> topics = {"candles-1m-BTC/USDT-bybit_linear"}) {
-        auto built = create(retry_period, fill_wait, std::move(topics));
-        ASSERT_TRUE(built.has_value()) << built.error().message();
-        trader = *built;
-    }
-
-    TraderResult<std::shared_ptr<ExchangeTrader>> create(
-        std::chrono::milliseconds retry_period = std::chrono::minutes(1),
-        std::chrono::milliseconds fill_wait = std::chrono::seconds(5),
-        std::vector<std::string> topics = {"candles-1m-BTC/USDT-bybit_linear"}) {
-        records::LiveStrategyParams params;
-        params.candle_topics = std::move(topics);
-        params.active_order_interval = 1;
-        ExchangeTraderOptions options;
-        options.recheck_wait = 100ms;
-        options.recovery_retry_period = retry_period;
-        options.fill_wait = fill_wait;
-        options.refusal_wait = 20ms;
-        auto credentials = zq_core::domain::ExchangeCredentials::make(
-            exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
-        return run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
-    }
-
-    // Its order updates (`subscribed`) and its trades subscribed.
-    void take(TraderResult<EventReceiver<UnifiedOrderUpdate>> subscribed) {
-        ASSERT_TRUE(subscribed.has_value()) << subscribed.error().message();
-        updates.emplace(std::move(*subscribed));
-        trades.emplace(*run(trader->subscribe_trade()));
-    }
-
-    // The trader subscribes its order stream while the stand-in holds the answer of its start's first read of the
-    // open orders; `meanwhile` runs while it is held, then the answer goes.
-    void subscribe_while_the_read_is_held(const std::function<void()>& meanwhile) {
-        ins.bybit.hold_next_answer("/v5/order/realtime");
-        auto subscribing =
-            platform::async::spawn_future(platform::async::runtime().executor(), trader->subscribe_order_update());
-        support::eventually(
-            "the count of answers the exchange holds", [&] { return ins.bybit.answers_held(); }, 1u, 30s);
-        meanwhile();
-        if (HasFatalFailure()) return;
-        ins.bybit.release_held_answers();
-        ASSERT_EQ(subscribing.wait_for(30s), std::future_status::ready);
-        take(subscribing.get());
-    }
-
-    // The trader closed and forgotten, as a run that was killed leaves its account.
-    void forget_trader() {
-        run(trader->close());
-        trader.reset();
-        updates.reset();
-        trades.reset();
-        all.clear();
-    }
-
-    // A limit buy of 0.01 at 26000 (of `symbol` at `price`) of another program on the account; its exchange id.
-    std::string place_resting(const std::string& client_id, const std::string& symbol = "BTCUSDT",
-                              const std::string& price = "26000") {
-        const auto placed =
-            ins.bybit.place_order_of(kKey, R"({"category":"linear","symbol":")" + symbol +
-                                               R"(","side":"Buy","orderType":"Limit","qty":"0.01","price":")" + price +
-                                               R"(","timeInForce":"GTC","orderLinkId":")" + client_id + R"("})");
-        EXPECT_TRUE(placed.has_value());
-        return placed.value_or(std::string());
-    }
-
-    void expect_position(double quantity, double price, const CurrencyPair& symbol = CurrencyPair("BTC", "USDT")) {
-        const auto position = trader->position(symbol);
-        ASSERT_TRUE(position.has_value());
-        EXPECT_DOUBLE_EQ(position->long_.quantity, quantity);
-        EXPECT_DOUBLE_EQ(position->long_.avg_price, price);
-    }
-
-    // A limit buy of 0.01 at 26000.
-    static OrderRequest buy(const std::string& client_id) {
-        OrderRequest request;
-        request.currency_pair = CurrencyPair("BTC", "USDT");
-        request.order_type = OrderType::limit();
-        request.side = OrderSide::Buy;
-        request.quantity = 0.01;
-        request.price = 26000;
-        request.client_order_id = ClientOrderId(client_id);
-        return request;
-    }
-
-    // That buy placed, delivered as created; its exchange id.
-    std::string place_buy(const std::string& client_id) {
-        auto placed = run(trader->place_order(buy(client_id)));
-        EXPECT_TRUE(placed.has_value()) << (placed ? "" : placed.error().message());
-        const auto created = next_update();
-        EXPECT_EQ(created.status, OrderStatus::Created);
-        return placed ? placed->exchange_order_id.value : std::string();
-    }
-
-    // The next update, handed back to the trader to book as a run does.
-    UnifiedOrderUpdate next_update() {
-        auto got = run(platform::async::timeout(8s, updates->recv()));
-        EXPECT_TRUE(got && *got) << "no order update within 8 s" << capture->report();
-        if (!got || !*got) return {};
-        EXPECT_TRUE(run(trader->handle_order_update(**got)).has_value());
-        all.push_back(**got);
-        return **got;
-    }
-
-    // The stream drops and stays down (its upgrades refused) until `back`.
-    void drop_stream() {
-        ins.bybit_stream.refuse_upgrades(503, "maintenance");
-        ins.bybit_stream.act_on(kKey, support::BybitWsAction::drop());
-        // Down for sure: an attempt to connect again was refused.
-        support::eventually(
-            "the line of the first reconnection that failed",
-            [&] { return capture->logged({.contains = "Failed to reconnect (attempt 1)"}); }, 30s);
-    }
-    void back() { ins.bybit_stream.accept_upgrades(); }
-
-    // The updates delivered and booked until the trades add up to `quantity`: "<quantity>@<price>" of each trade.
-    std::vector<std::string> trades_until(double quantity) {
-        std::vector<std::string> out;
-        double total = 0;
-        while (total < quantity - 1e-12 && !::testing::Test::HasFailure()) {
-            next_update();
-            while (auto trade = trades->try_recv()) {
-                total += trade->quantity;
-                out.push_back(platform::text::float_display(trade->quantity) + "@" +
-                              platform::text::float_display(trade->entry_price));
-            }
-        }
-        return out;
-    }
-
-    // Each fill delivered once: every update reports its own execution, and none prices a buy above its limit.
-    void expect_each_fill_once() {
-        std::vector<std::string> ids;
-        for (const auto& update : all) {
-            if (update.fill_id.empty()) continue;
-            EXPECT_EQ(std::count(ids.begin(), ids.end(), update.fill_id), 0) << update.fill_id;
-            ids.push_back(update.fill_id);
-        }
-    }
-
-    // The resting buy `order`, which filled 0.004 at 26000, fills the rest at 25950: each fill is the trader's once, at
-    // its own price, the order ends filled, and nothing is said at WARN.
-    void expect_the_rest_at_its_price(const std::string& order) {
-        ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
-        EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"}));
-        EXPECT_EQ(all.back().status, OrderStatus::Filled);
-        expect_nothing_more();
-        expect_each_fill_once();
-        expect_position(0.01, 25970);
-        EXPECT_FALSE(capture->logged({.level = Level::Warn, .target = "kestrelon::trader::exchange_trader"}))
-            << capture->report();
-    }
-
-    // Bybit's refusal of a request for its rate limit, after `after` requests on its path are answered.
-    static support::BybitFailure rate_limited(std::size_t after = 0) {
-        support::BybitFailure limited;
-        limited.ret_code = 10006;
-        limited.ret_msg = "Too many visits!";
-        limited.headers = {{"X-Bapi-Limit-Reset-Timestamp", "1"}};
-        limited.after = after;
-        return limited;
-    }
-
-    // `said` INFO lines `line` of the recovery's refused queries, and the `refused` answers logged at DEBUG alone.
-    void expect_refusals_said(const std::string& line, std::size_t said, std::size_t refused) {
-        EXPECT_EQ(capture->count({.level = Level::Info, .message = line}), said) << capture->report();
-        for (const Level level : {Level::Warn, Level::Error}) {
-            EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error RateLimit"}))
-                << capture->report();
-        }
-        EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error RateLimit"}), refused)
-            << capture->report();
-    }
-
-    // Nothing more is delivered: the next update is that of a marker order placed now.
-    void expect_nothing_more() {
-        OrderRequest marker;
-        marker.currency_pair = CurrencyPair("BTC", "USDT");
-        marker.order_type = OrderType::limit();
-        marker.quantity = 0.001;
-        marker.price = 20000;
-        marker.client_order_id = ClientOrderId("marker");
-        ASSERT_TRUE(run(trader->place_order(marker)).has_value());
-        EXPECT_EQ(next_update().client_order_id, "marker") << capture->report();
-    }
-
-    BybitStandIns& ins;
-    // While set, the account's order and execution messages are lost, as with a connection that has just dropped.
-    std::atomic<bool> lose_pushes{false};
-    platform::log::ScopedCapture capture;
-    std::shared_ptr<ExchangeTrader> trader;
-    std::optional<EventReceiver<UnifiedOrderUpdate>> updates;
-    std::optional<EventReceiver<Trade>> trades;
-    std::vector<UnifiedOrderUpdate> all;
-};
 
 // A limit buy of 0.01 at 26000 rests on the account. A new trader subscribes its stream and reads the open orders; the
 // order fills 0.004 at 26000 as the read arrives (pushed, and counted by the answer), or while an answer made before
@@ -464,6 +205,52 @@ TEST_F(RecoveryTest, TheStartsReadsRefusedForAReasonThatMayPassAreAskedAgain) {
     EXPECT_TRUE(refused.error().message().starts_with("Failed to read the BTC/USDT position: "))
         << refused.error().message();
     EXPECT_NE(refused.error().message().find("status 502, content: <html>502 Bad Gateway</html>"), std::string::npos)
+        << refused.error().message();
+}
+
+// The start's read of the open orders, refused once for Bybit's rate limit (its reset 300 ms away), for its internal
+// error 10016 or by a gateway's 502 page, is asked again as the start's other reads are, said at INFO, and the stream
+// opens; refused past its tries, the subscription fails naming the read.
+TEST_F(RecoveryTest, TheStartsReadOfTheOpenOrdersRefusedForAReasonThatMayPassIsAskedAgain) {
+    support::BybitFailure limited = rate_limited();
+    limited.headers.clear();
+    limited.limit_resets_in = 300ms;
+    const support::BybitFailure internal{.ret_code = 10016, .ret_msg = "Internal server error."};
+    const support::BybitFailure gateway{.status = 502, .raw_body = std::string("<html>502 Bad Gateway</html>")};
+    struct Case {
+        const char* what;
+        support::BybitFailure refusal;
+        const char* said;
+    };
+    for (const Case& c :
+         {Case{"its rate limit", limited,
+               "Code Some(10006)): asked again in 300ms, at the limit's "
+               "reset the exchange named"},
+          Case{"its internal error", internal, "Code Some(10016)): asked again in 50ms"},
+          Case{"a gateway's page", gateway, "502 Bad Gateway</html> Code None): asked again in 50ms"}}) {
+        SCOPED_TRACE(c.what);
+        capture->clear();
+        build();
+        if (HasFatalFailure()) return;
+        ins.bybit.fail_next("/v5/order/realtime", c.refusal);
+        take(run(trader->subscribe_order_update()));
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(capture->count({.level = Level::Info,
+                                  .contains = "The read of the open orders of BTC/USDT as the trader started was "
+                                              "refused ("}),
+                  1u)
+            << capture->report();
+        EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = c.said})) << capture->report();
+        forget_trader();
+    }
+
+    build();
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 4; ++i) ins.bybit.fail_next("/v5/order/realtime", internal);
+    const auto refused = run(trader->subscribe_order_update());
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().message().starts_with(
+        "Failed to read the open orders of BTC/USDT as the order stream opened: "))
         << refused.error().message();
 }
 
@@ -689,35 +476,42 @@ TEST_F(RecoveryTest, ARecoveryRefusedForTheRateLimitKeepsTryingUntilItReadsWhatI
     expect_nothing_more();
 }
 
-// The recovery's open-order query is refused for its time stamp (Bybit's 10002, the machine's clock off): each try is
-// one line saying what was refused, why and when it is asked again (the refused answer only at DEBUG); once the
-// refusals stop it reads what it missed.
+// The recovery's open-order query is refused for its time stamp (Bybit's 10002, the machine's clock off): it is asked
+// again on the refusal's own schedule (the first wait, doubling), as a rate limit is, not at the minute's pace, each
+// try one line saying what was refused, why and when it is asked again (the refused answer only at DEBUG); once the
+// refusals stop it reads what it missed, and the fill made while the stream was down comes before the one pushed
+// after it came back.
 TEST_F(RecoveryTest, ARecoveryRefusedForItsTimeStampIsSaidInOneLinePerTry) {
-    start(300ms);
+    start(std::chrono::minutes(1));
     const std::string order = place_buy("stamped-1");
     drop_stream();
-    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.01", "26000"));
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
     support::BybitFailure stamped;
     stamped.ret_code = 10002;
     stamped.ret_msg = "invalid request, please check your server timestamp or recv_window param";
     for (int i = 0; i < 2; ++i) ins.bybit.fail_next("/v5/order/realtime", stamped);
     back();
-    EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
-    const std::string refused = "could not be read after the order stream was down (";
-    EXPECT_EQ(capture->count({.level = Level::Warn, .contains = refused}), 1u) << capture->report();
+    support::eventually(
+        "the recovery's first refused query", [&] { return capture->logged({.contains = "Code Some(10002)"}); }, 30s);
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.006", "25950"));
+    EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.004@26000", "0.006@25950"})) << capture->report();
     EXPECT_EQ(capture->count({.level = Level::Info,
-                              .contains = "still could not be read after the order stream was "
-                                          "down ("}),
-              1u)
+                              .contains = "The query of what changed on the orders of BTC/USDT after the order stream "
+                                          "was down was refused (An error occurred while calling the exchange's rest "
+                                          "API: "}),
+              2u)
         << capture->report();
-    EXPECT_TRUE(capture->logged(
-        {.level = Level::Warn, .contains = "please check your server timestamp or recv_window param Code Some(10002)"}))
+    EXPECT_TRUE(capture->logged({.level = Level::Info,
+                                 .contains = "please check your server timestamp or recv_window param Code "
+                                             "Some(10002)): asked again in 50ms"}))
         << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "could not be read"})) << capture->report();
     for (const Level level : {Level::Warn, Level::Error}) {
         EXPECT_FALSE(capture->logged({.level = level, .contains = "Response has an error"})) << capture->report();
     }
     EXPECT_EQ(capture->count({.level = Level::Debug, .contains = "Response has an error"}), 2u) << capture->report();
     expect_nothing_more();
+    expect_each_fill_once();
 }
 
 // An order fills while the stream is down and no list of orders names it any more: the recovery asks it by its id,

@@ -13,6 +13,7 @@
 
 #include "kestrelon/support/run.h"
 #include "kestrelon/trader/exchange_trader.h"
+#include "kestrelon/trader/order_pool.h"
 #include "platform/async/time.h"
 #include "platform/json/free_value.h"
 #include "platform/log/capture_sink.h"
@@ -20,6 +21,7 @@
 #include "ri_vevizidav/client/bybit_stand_ins.h"
 #include "support/request_parts.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/utils/time.h"
 
 namespace kestrelon::trader {
 namespace exchange_trader_spot_test {
@@ -139,9 +141,10 @@ TEST_F(SpotTest, AMarketBuyGoesOutAsAnAmountInsideTheRangeAndFillsInBtcAsTheSell
     EXPECT_EQ(filled.filled_size, 0.003851);
     EXPECT_EQ(filled.remain_size, 0);
     EXPECT_EQ(filled.price, 27000);
+    // What it holds is that less Bybit's fee, taken in BTC: 0.1% of it.
     auto bought = trades->try_recv();
     ASSERT_TRUE(bought.has_value());
-    EXPECT_EQ(bought->quantity, 0.003851);
+    EXPECT_EQ(bought->quantity, 0.003847149);
     EXPECT_EQ(bought->entry_price, 27000);
 
     // The market sell and the limit buy are sized in BTC as before.
@@ -170,6 +173,38 @@ TEST_F(SpotTest, AMarketBuyGoesOutAsAnAmountInsideTheRangeAndFillsInBtcAsTheSell
               "Refused before sending: The quantity is invalid: 3e-5, limit quantity must be within: 4.8e-5, and: "
               "71.73956243 or market quantity must be within: 1.0, and: 2000000.0 ");
     EXPECT_EQ(ins.bybit.requests("/v5/order/create").size(), sent);
+}
+
+// A limit buy of 0.01 BTC at 26000 fills whole, and Bybit takes its fee from the coin bought, as its execution says
+// ("execFee" 0.00001, "feeCurrency" BTC): the trader holds 0.00999, which is what a close sells (a sell of more than
+// the account holds Bybit refuses), and the sell's fee, taken in USDT, changes nothing held.
+TEST_F(SpotTest, ABuysFeeInTheCoinBoughtIsNotHeldAndACloseSellsWhatIsHeld) {
+    start();
+    place(OrderSide::Buy, 0.01, 26000.0, "spot-fee");
+    EXPECT_EQ(next_update().status, OrderStatus::Created);
+    ASSERT_TRUE(ins.bybit.trade(kKey, "spot-fee", "0.01", "26000"));
+    while (next_update().status != OrderStatus::Filled && !HasFailure()) {}
+    const auto bought = trades->try_recv();
+    ASSERT_TRUE(bought.has_value());
+    EXPECT_EQ(bought->quantity, 0.00999);
+    EXPECT_EQ(bought->entry_price, 26000);
+    auto position = trader->position(btc);
+    ASSERT_TRUE(position.has_value());
+    EXPECT_EQ(position->long_.quantity, 0.00999);
+    const auto closable = closable_quantity(trader->state(), btc, OrderSide::Sell, true);
+    ASSERT_TRUE(closable.has_value());
+    EXPECT_EQ(*closable, 0.00999);
+
+    const json::Value sell = place(OrderSide::Sell, *closable, std::nullopt, "spot-close");
+    EXPECT_EQ(text(sell, "qty"), "0.00999");
+    while (next_update().status != OrderStatus::Filled && !HasFailure()) {}
+    const auto sold = trades->try_recv();
+    ASSERT_TRUE(sold.has_value());
+    EXPECT_EQ(sold->quantity, 0.00999);
+    position = trader->position(btc);
+    ASSERT_TRUE(position.has_value());
+    EXPECT_EQ(position->long_.quantity, 0);
+    EXPECT_EQ(position->short_.quantity, 0);
 }
 
 // A market buy sent with "marketUnit" "baseCoin" goes out as its quantity in BTC, needing no price, and its updates
@@ -236,15 +271,22 @@ TEST_F(SpotTest, AFillWhoseExecutionIsNotPushedAndWhoseReadFailsIsAskedAgainUnti
     EXPECT_EQ(ins.bybit.requests("/v5/execution/list").size(), asked + 2);
     const auto bought = trades->try_recv();
     ASSERT_TRUE(bought.has_value());
-    EXPECT_EQ(bought->quantity, 0.003851);
+    EXPECT_EQ(bought->quantity, 0.003847149);  // less the fee in BTC, as listed with the execution
     EXPECT_EQ(bought->entry_price, 27000);
+}
+
+// A time of the exchange's `seconds` after the trader started (this machine's clock, as the stand-ins' is): the
+// milliseconds since the epoch, as Bybit writes them.
+std::string after_start(int seconds) {
+    static const std::uint64_t started = zq_core::utils::now_millis();
+    return std::to_string(started + static_cast<std::uint64_t>(seconds) * 1000);
 }
 
 // Bybit's execution of a spot market buy of 100 USDT placed by another program, as its stream tells it.
 std::string execution(const std::string& id, const std::string& qty, const std::string& price, const std::string& value,
                       const std::string& leaves, const std::string& time) {
-    return R"({"id":"p-)" + id +
-           R"(","topic":"execution","creationTime":1700000000000,"data":[{"category":"spot",)"
+    return R"({"id":"p-)" + id + R"(","topic":"execution","creationTime":)" + time +
+           R"(,"data":[{"category":"spot",)"
            R"("symbol":"BTCUSDT","execFee":"0","execId":")" +
            id + R"(","execQty":")" + qty + R"(","execType":"Trade","execValue":")" + value + R"(","execPrice":")" +
            price + R"(","isMaker":false,"feeRate":"0.001","tradeIv":"","markIv":"","blockTradeId":"","leavesQty":")" +
@@ -259,15 +301,16 @@ std::string execution(const std::string& id, const std::string& qty, const std::
 // order's own push then says nothing new.
 TEST_F(SpotTest, AMarketBuyKnownFirstByItsExecutionsIsSizedInBtc) {
     start();
-    ins.bybit_stream.publish("execution", execution("e-1", "0.002", "25000", "50", "50", "1700000001000"), kKey);
-    ins.bybit_stream.publish("execution", execution("e-2", "0.0019", "26000", "49.4", "0", "1700000002000"), kKey);
+    ins.bybit_stream.publish("execution", execution("e-1", "0.002", "25000", "50", "50", after_start(61)), kKey);
+    ins.bybit_stream.publish("execution", execution("e-2", "0.0019", "26000", "49.4", "0", after_start(62)), kKey);
     ins.bybit_stream.publish(
         "order",
-        R"({"id":"p-o","topic":"order","creationTime":1700000000000,"data":[{"category":"spot","symbol":"BTCUSDT",)"
-        R"("orderId":"by-hand-1","orderLinkId":"","side":"Buy","orderType":"Market","orderStatus":"Filled",)"
-        R"("price":"0","qty":"100","cumExecQty":"0.0039","cumExecValue":"99.4","avgPrice":"25487.17948717",)"
-        R"("leavesQty":"0","leavesValue":"0","timeInForce":"IOC","createdTime":"1700000000500",)"
-        R"("updatedTime":"1700000002000"}]})",
+        R"({"id":"p-o","topic":"order","creationTime":)" + after_start(62) +
+            R"(,"data":[{"category":"spot","symbol":"BTCUSDT",)"
+            R"("orderId":"by-hand-1","orderLinkId":"","side":"Buy","orderType":"Market","orderStatus":"Filled",)"
+            R"("price":"0","qty":"100","cumExecQty":"0.0039","cumExecValue":"99.4","avgPrice":"25487.17948717",)"
+            R"("leavesQty":"0","leavesValue":"0","timeInForce":"IOC","createdTime":")" +
+            after_start(60) + R"(","updatedTime":")" + after_start(62) + R"("}]})",
         kKey);
     struct Seen {
         OrderStatus status;

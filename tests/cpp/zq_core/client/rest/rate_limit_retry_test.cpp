@@ -112,6 +112,34 @@ TEST(RateLimitRetry, AnotherRefusalIsReturnedAtOnce) {
     EXPECT_EQ(passed.told, (std::vector<RateLimitWait>{{60ms, std::nullopt, 1, false}}));
 }
 
+// With `every_refusal` (a read whose caller cannot go on without it) any refusal of the exchange's is sent again on the
+// rate limit's schedule, a failed send too; an answer that did not read is not, nor one that may have been carried out.
+TEST(RateLimitRetry, EveryRefusalIsSentAgainWhenAskedAnAnswerThatDidNotReadIsNot) {
+    const auto refusal = [](domain::ExchangeErrorKind kind) {
+        return Answer(std::unexpected(RestClientError(domain::ExchangeError::make(kind, "refused", 10002))));
+    };
+    const RateLimitRetry every{.first_wait = 60ms, .passing_errors = true, .every_refusal = true};
+    ScriptedAsk exchange;
+    exchange.answers = {refusal(domain::ExchangeErrorKind::Authentication), refusal(domain::ExchangeErrorKind::Send),
+                        Answer("listed")};
+    const auto passed = retried(exchange, every);
+    EXPECT_EQ(passed.answer.value_or(""), "listed");
+    ASSERT_EQ(exchange.sent.size(), 3u);
+    EXPECT_GE(apart(exchange.sent, 1), 60ms);
+    EXPECT_GE(apart(exchange.sent, 2), 120ms);
+    EXPECT_EQ(passed.told,
+              (std::vector<RateLimitWait>{{60ms, std::nullopt, 1, false}, {120ms, std::nullopt, 2, false}}));
+
+    for (Answer unread :
+         {refusal(domain::ExchangeErrorKind::ParsingError), refusal(domain::ExchangeErrorKind::MaybeSent),
+          Answer(std::unexpected(RestClientError(platform::json::Error("expected value"))))}) {
+        exchange.sent.clear();
+        exchange.answers = {std::move(unread)};
+        EXPECT_FALSE(retried(exchange, every).answer.has_value());
+        EXPECT_EQ(exchange.sent.size(), 1u);
+    }
+}
+
 // The line of a refused request says how long it waits and why that long.
 TEST(RateLimitRetry, TheWaitSaysWhatSetIt) {
     const std::vector<std::pair<RateLimitWait, std::string>> cases{
