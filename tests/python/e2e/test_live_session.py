@@ -126,6 +126,10 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
                 Strategy.placed = True
                 print("candle", flush=True)
                 await trader.open(symbol, m.OrderSide.Buy, 0.01)
+                try:
+                    await trader.continue_permutations()  # a live run has one pass
+                except Exception as error:
+                    print("permutations:", error, flush=True)
         async def on_datasource_interval(self, trader, topic, data): pass
         async def on_order_update(self, trader, update):
             print("order update", update.status, update.price, update.size, flush=True)
@@ -210,6 +214,7 @@ def check_live_run(returncode, lines, err):
     assert 'order update "filled" 27000.5 0.01' in lines, lines
     assert "trade 0.01 27000.5" in lines, lines
     assert len([line for line in lines if line.startswith("trade ")]) == 1, lines  # booked once
+    assert "permutations: Failed getting strategy performance: Permutations are not supported in LiveTrade" in lines
     assert len([line for line in lines if line.startswith('order update "filled"')]) == 1, lines
     assert "Subscribed to bybit_linear(testnet)'s private order updates" in err
     assert "Received SIGINT, shutting down..." in err
@@ -924,6 +929,30 @@ def test_trader_subscription_is_made_once_bybit_has_confirmed_it(stand_ins, tmp_
     assert done.returncode == 0, done.stderr[-4000:]
     assert done.stdout.splitlines() == expected, done.stderr[-4000:]
     assert SECRET not in done.stderr
+
+
+# A `Trader` places a stop order in the exchange's own trigger fields (Bybit's "triggerPrice" and "triggerDirection"),
+# given in `extra_params`; `OrderType` is its order once triggered.
+STOP_ORDER = PRELUDE + textwrap.dedent("""
+    async def main():
+        trader = await connect_trader()
+        placed = await trader.place_order(BTC, m.OrderSide.Sell, m.OrderType.Market, m.TimeInForce.GTC, 0.01, 0.0,
+                                          False, False, False, extra_params={"triggerPrice": "25000",
+                                                                             "triggerDirection": "2"})
+        print("placed", placed.client_order_id, flush=True)
+    asyncio.run(main())
+""")
+
+
+def test_a_trader_places_a_stop_order_in_the_exchanges_own_fields(stand_ins, tmp_path):
+    held = []
+    done = run_trader_session(stand_ins, tmp_path, STOP_ORDER, prepare=held.append)
+    assert done.returncode == 0, done.stderr[-4000:]
+    client_order_id = done.stdout.split()[-1]
+    [order, *_] = [o["data"][0] for _, o in published_orders(held[0]["lines"])
+                   if o["data"][0]["orderLinkId"] == client_order_id]
+    assert (order["side"], order["orderType"], float(order["triggerPrice"]), order["triggerDirection"]) == \
+        ("Sell", "Market", 25000.0, 2), order
 
 
 # A `Trader` whose stream is dropped, and refused for a while, when a market order fills: the fill's pushes reach
