@@ -126,10 +126,11 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
                 Strategy.placed = True
                 print("candle", flush=True)
                 await trader.open(symbol, m.OrderSide.Buy, 0.01)
-                try:
-                    await trader.continue_permutations()  # a live run has one pass
-                except Exception as error:
-                    print("permutations:", error, flush=True)
+                if os.environ.get("ASK_PERMUTATIONS"):
+                    try:
+                        await trader.continue_permutations()  # a live run has one pass
+                    except Exception as error:
+                        print("permutations:", error, flush=True)
         async def on_datasource_interval(self, trader, topic, data): pass
         async def on_order_update(self, trader, update):
             print("order update", update.status, update.price, update.size, flush=True)
@@ -214,7 +215,6 @@ def check_live_run(returncode, lines, err):
     assert 'order update "filled" 27000.5 0.01' in lines, lines
     assert "trade 0.01 27000.5" in lines, lines
     assert len([line for line in lines if line.startswith("trade ")]) == 1, lines  # booked once
-    assert "permutations: Failed getting strategy performance: Permutations are not supported in LiveTrade" in lines
     assert len([line for line in lines if line.startswith('order update "filled"')]) == 1, lines
     assert "Subscribed to bybit_linear(testnet)'s private order updates" in err
     assert "Received SIGINT, shutting down..." in err
@@ -226,7 +226,9 @@ def check_live_run(returncode, lines, err):
 
 def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
-    check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}))
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {"ASK_PERMUTATIONS": "1"})
+    check_live_run(returncode, lines, err)
+    assert "permutations: Failed getting strategy performance: Permutations are not supported in LiveTrade" in lines
 
 
 def test_sigterm_ends_a_live_run_in_order_and_then_the_process(stand_ins, tmp_path):
