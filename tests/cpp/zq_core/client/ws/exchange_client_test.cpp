@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/async/race.h"
@@ -77,6 +78,17 @@ protected:
     std::shared_ptr<TestBuilder> builder = std::make_shared<TestBuilder>(stand_in.url());
     platform::async::Runtime pool{2};
 };
+
+// The stand-in numbers its connections from 1, as the REST stand-in does; a number it has not given fails the test,
+// naming it, rather than reading as a connection that received nothing.
+TEST_F(WsExchangeClientTest, TheStandInsConnectionsCountFromOneAndOneNotMadeFailsNamingIt) {
+    auto client = connect(config());
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 1 && !stand_in.texts(1).empty(); }));
+    EXPECT_EQ(stand_in.connections(), 1u);
+    EXPECT_NONFATAL_FAILURE(stand_in.texts(2),
+                            "The stream stand-in has no connection 2: it accepted 1, numbered from 1");
+    EXPECT_NONFATAL_FAILURE(stand_in.frames(0), "The stream stand-in has no connection 0: it accepted 1");
+}
 
 TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNothingLostOrRepeated) {
     auto client = connect(config());
