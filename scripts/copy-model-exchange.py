@@ -84,6 +84,16 @@ def renamed(text, name):
 API_MARK = "(the model's API: rewrite)"
 
 
+# The mark found whole where a comment wraps it over two lines: between two of its words a space, or a line break and
+# the next line's comment leader.
+MARK_PATTERN = re.compile(r"(?:[ \t]+|[ \t]*\n[ \t]*(?://+|#)?[ \t]*)".join(map(re.escape, API_MARK.split(" "))))
+
+
+def mark_lines(text):
+    """The numbers of the lines each API mark of `text` begins on."""
+    return [text.count("\n", 0, found.start()) + 1 for found in MARK_PATTERN.finditer(text)]
+
+
 def next_position(root):
     """One past the highest Exchange position of the tree's values headers."""
     positions = []
@@ -235,7 +245,7 @@ def main():
     marked = []
     for path in written:
         with open(os.path.join(root, path), encoding="utf-8") as f:
-            marked += [f"{path}:{number}" for number, line in enumerate(f, 1) if API_MARK in line]
+            marked += [f"{path}:{number}" for number in mark_lines(f.read())]
     if marked:
         print(f"The comments that tell the model's API, marked {API_MARK!r}, to rewrite as the exchange's:")
         for place in marked:

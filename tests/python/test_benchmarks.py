@@ -6,6 +6,8 @@ through the check of their figures tested here (scripts/benchmark_errors.py)."""
 import glob
 import json
 import os
+import pathlib
+import re
 import subprocess
 import sys
 
@@ -63,6 +65,26 @@ def test_benchmark_runs_at_a_tiny_size(script, tmp_path):
     figures = json.loads(lines[-1])
     assert isinstance(figures, dict) and figures, lines[-1]
     assert not failed_cases(figures), f"{script}: failed cases {failed_cases(figures)}:\n{done.stderr[-4000:]}"
+
+
+def test_the_first_strategys_figures_are_those_the_readme_quotes(tmp_path):
+    """The first strategy's counts over its 30 days (its candles, fills and resting orders, which the build's behaviour
+    fixes whatever the machine) are what the README says of `bench_first_strategy.py`: a change that moves them
+    changes that sentence too."""
+    readme = (pathlib.Path(ROOT) / "README.md").read_text(encoding="utf-8")
+    quoted = re.search(r"\(([\d,]+) candles, the same fills before and after; as this build runs it, ([\d,]+) fills, "
+                       r"([\d,]+) orders resting on average\s+and ([\d,]+) at most", readme)
+    assert quoted, "the README's sentence on bench_first_strategy.py's figures"
+    candles, fills, mean, peak = (int(number.replace(",", "")) for number in quoted.groups())
+    environment = {**os.environ, "TMPDIR": str(tmp_path)}
+    environment.pop("KESTRELON_BENCH_PEERS_PYTHON", None)
+    done = subprocess.run([sys.executable, os.path.join(BENCH, "bench_first_strategy.py"), "--days", "30", "--runs",
+                           "1", "--cases", "first"], cwd=tmp_path, env=environment, capture_output=True, text=True,
+                          timeout=280)
+    assert done.returncode == 0, done.stderr[-4000:]
+    figures = json.loads(done.stdout.strip().splitlines()[-1])["first"]
+    assert (figures["candles"], figures["fills"], figures["resting_mean"], figures["resting_peak"]) == \
+        (candles, fills, mean, peak), f"update the README's figures of bench_first_strategy.py: {figures}"
 
 
 # Google Benchmark's JSON figures: a run that called SkipWithError is written with "error_occurred" and its message.

@@ -123,10 +123,16 @@ def test_the_model_copied_under_a_name_of_its_own_is_whole_and_formatted(tmp_pat
         assert not any(word in text for word in ("newex", "Newex", "NEWEX", "NX-")), path
         assert path.suffix not in (".h", ".cpp") or all(len(line) <= 120 for line in text.splitlines()), path
     assert "GATEIOTWO-SIGNATURE" in (tmp_path / "src/ri_vevizidav/gateiotwo/headers_builder.cpp").read_text()
-    # Every comment that tells the model's API is named, to be rewritten.
-    marked = [f"{path.relative_to(tmp_path)}:{number}" for path in written
-              for number, line in enumerate(path.read_text().splitlines(), 1) if "(the model's API: rewrite)" in line]
-    assert marked and all(f"  {place}" in done.stdout.splitlines() for place in marked), done.stdout
+    # Every comment that tells the model's API is named, to be rewritten: each mark where it begins, one that a comment
+    # wraps over two lines too.
+    mark = re.compile(r"\(the model's\s+(?://\s*)?API:\s+(?://\s*)?rewrite\)")
+    marked = [f"{path.relative_to(tmp_path)}:{path.read_text().count(chr(10), 0, found.start()) + 1}"
+              for path in written for found in mark.finditer(path.read_text())]
+    named = [line.strip() for line in done.stdout.split("to rewrite as the exchange's:\n", 1)[1].splitlines()
+             if line.startswith("  ")]
+    assert sorted(named) == sorted(marked), done.stdout
+    model_marks = sum(len(mark.findall(path.read_text())) for path in MODEL.rglob("*") if path.is_file())
+    assert len(marked) == model_marks
     positions = [int(p) for header in (ROOT / "src/zq_core/domain/exchanges").iterdir()
                  for p in re.findall(r"Exchange \w+\{(\d+)\}", header.read_text())]
     assert f"GateIoTwoLinear{{{max(positions) + 1}}}" in written[-1].read_text()

@@ -56,10 +56,11 @@ StreamItem decode_binary_message(std::string_view bytes) {
     return unread(std::move(message.error()), platform::text::lossy_utf8(bytes));
 }
 
-DataStream::DataStream(std::string address, std::string subscription, DataSourceOptions options,
+DataStream::DataStream(std::string address, std::string subscription, ServiceTopics topics, DataSourceOptions options,
                        std::unique_ptr<detail::Connection> connection)
     : address_(std::move(address)),
       subscription_(std::move(subscription)),
+      topics_(std::move(topics)),
       options_(std::move(options)),
       connection_(std::move(connection)),
       backoff_(options_.first_backoff, options_.max_backoff) {}
@@ -71,7 +72,10 @@ DataStream::~DataStream() = default;
 platform::async::Awaitable<StreamItem> DataStream::next() {
     if (connection_) {
         auto item = co_await connection_->next();
-        if (item) co_return std::move(*item);
+        if (item) {
+            if (*item && topics_.renames()) (*item)->first = std::string(topics_.run_name((*item)->first));
+            co_return std::move(*item);
+        }
         // The connection is over: let its socket close now rather than at the reconnection.
         connection_.reset();
     }
@@ -100,12 +104,14 @@ platform::async::Awaitable<StreamItem> DataStream::next() {
 platform::async::Awaitable<ConnectResult> DataSourceClient::connect_stream(std::string api_key, std::string api_secret,
                                                                            std::vector<std::string> topics) const {
     std::string address = ws_address();
-    std::string subscription = build_datasource_subscription(topics, api_key, api_secret);
+    ServiceTopics asked(topics);
+    std::string subscription = build_datasource_subscription(asked.asked(), api_key, api_secret);
     DataSourceOptions options = options_;
     auto attempt = detail::open_connection(address, subscription, options);
     auto opened = co_await std::move(attempt);
     if (!opened) co_return std::unexpected(std::move(opened.error()));
-    co_return DataStream(std::move(address), std::move(subscription), std::move(options), std::move(*opened));
+    co_return DataStream(std::move(address), std::move(subscription), std::move(asked), std::move(options),
+                         std::move(*opened));
 }
 
 }  // namespace kestrelon::datasource

@@ -10,7 +10,8 @@
 //         if (auto* row = std::get_if<StreamRow>(&*item)) ...     // "invalid_topic": the service's error message
 //     }
 //
-// connect_stream subscribes with {"api_key":..,"api_secret":..,"topics":[..]}. When a connection ends (close
+// connect_stream subscribes with {"api_key":..,"api_secret":..,"topics":[..]}, each topic in a text the service reads
+// (ServiceTopics, topic.h), and hands each row on under the topic as the caller named it. When a connection ends (close
 // frame, drop, read error, or nothing received for DataSourceOptions::stream_stall_timeout, logged at WARN) the
 // next call of `next()` reconnects to the same address with the same subscription, waiting 1, 2, 4 ... s (at
 // most 60 s) between failed attempts, each failure logged at WARN; after a successful reconnection it yields
@@ -65,11 +66,12 @@ public:
 
 private:
     friend class DataSourceClient;
-    DataStream(std::string address, std::string subscription, DataSourceOptions options,
+    DataStream(std::string address, std::string subscription, ServiceTopics topics, DataSourceOptions options,
                std::unique_ptr<detail::Connection> connection);
 
     std::string address_;
     std::string subscription_;
+    ServiceTopics topics_;  // the rows' topics handed on under the run's names
     DataSourceOptions options_;
     std::unique_ptr<detail::Connection> connection_;
     platform::async::Backoff backoff_;

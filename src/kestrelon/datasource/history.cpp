@@ -12,6 +12,7 @@
 
 #include "kestrelon/datasource/history_rows.h"
 #include "kestrelon/datasource/log_target.h"
+#include "kestrelon/datasource/topic.h"
 #include "platform/async/race.h"
 #include "platform/async/stop.h"
 #include "platform/async/time.h"
@@ -132,11 +133,26 @@ std::optional<std::string> named_twice(platform::json::ValueRef root) {
     return std::nullopt;
 }
 
-platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::string_view path,
-                                                std::vector<std::string> topics,
-                                                std::vector<std::pair<std::string, std::string>> extra_query,
-                                                std::string api_key, std::string api_secret, DataSourceOptions options,
-                                                std::shared_ptr<HistoryRowCheck> check) {
+// A row check that is handed each topic under the run's name for it (ServiceTopics).
+class RunNamedCheck final : public HistoryRowCheck {
+public:
+    RunNamedCheck(std::shared_ptr<HistoryRowCheck> inner, std::shared_ptr<const ServiceTopics> names)
+        : inner_(std::move(inner)), names_(std::move(names)) {}
+    bool begin(std::string_view topic) override { return inner_->begin(names_->run_name(topic)); }
+    bool keep(const utils::DataRow& row) override { return inner_->keep(row); }
+    void forget() override { inner_->forget(); }
+
+private:
+    std::shared_ptr<HistoryRowCheck> inner_;
+    std::shared_ptr<const ServiceTopics> names_;
+};
+
+platform::async::Awaitable<HistoryResult> fetch_asked(http::HttpClient& client, std::string_view path,
+                                                      std::vector<std::string> topics,
+                                                      std::vector<std::pair<std::string, std::string>> extra_query,
+                                                      std::string api_key, std::string api_secret,
+                                                      DataSourceOptions options,
+                                                      std::shared_ptr<HistoryRowCheck> check) {
     const std::string address = restful_address(path);
     std::string topics_text = topics_json(topics);
     KN_LOG_DEBUG(log_target, "[Runtime] this is {} & {}", topics_text, address);
@@ -244,6 +260,29 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
     if (!reader.fault().empty()) co_return std::unexpected(GeneralError(fault_text(url, reader.fault())));
     if (check) check->forget();
     co_return read_general_history_answer(status, url, reader.body());
+}
+
+// The request of the run's topics, each asked for in a text the service reads and answered under the run's name.
+platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::string_view path,
+                                                std::vector<std::string> topics,
+                                                std::vector<std::pair<std::string, std::string>> extra_query,
+                                                std::string api_key, std::string api_secret, DataSourceOptions options,
+                                                std::shared_ptr<HistoryRowCheck> check) {
+    const auto names = std::make_shared<const ServiceTopics>(topics);
+    if (!names->renames()) {
+        auto fetching = fetch_asked(client, path, std::move(topics), std::move(extra_query), std::move(api_key),
+                                    std::move(api_secret), std::move(options), std::move(check));
+        co_return co_await std::move(fetching);
+    }
+    if (check) check = std::make_shared<RunNamedCheck>(std::move(check), names);
+    std::vector<std::string> asked = names->asked();
+    auto fetching = fetch_asked(client, path, std::move(asked), std::move(extra_query), std::move(api_key),
+                                std::move(api_secret), std::move(options), std::move(check));
+    auto fetched = co_await std::move(fetching);
+    if (!fetched) co_return fetched;
+    HistoricalData named;
+    for (auto& [topic, rows] : *fetched) named.emplace(std::string(names->run_name(topic)), std::move(rows));
+    co_return named;
 }
 
 }  // namespace

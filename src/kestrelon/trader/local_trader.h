@@ -25,6 +25,7 @@
 #include "kestrelon/trader/symbol_info_source.h"
 #include "kestrelon/trader/trader_state.h"
 #include "platform/async/broadcast.h"
+#include "platform/text/debug.h"
 
 namespace kestrelon::trader {
 
@@ -143,3 +144,12 @@ private:
 };
 
 }  // namespace kestrelon::trader
+
+// Its enumerator's name ("Data"): what logs and failed comparisons show.
+template <>
+struct platform::text::Debug<kestrelon::trader::ActiveOrderClock> {
+    static void write(std::string& out, kestrelon::trader::ActiveOrderClock value) {
+        static constexpr std::string_view names[] = {"Data", "Wall"};
+        out.append(names[static_cast<std::size_t>(value)]);
+    }
+};

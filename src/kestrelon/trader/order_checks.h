@@ -10,6 +10,7 @@
 
 #include "kestrelon/trader/runtime_trader.h"
 #include "zq_core/domain/symbol_info.h"
+#include "platform/text/debug.h"
 
 namespace kestrelon::trader {
 
@@ -41,3 +42,12 @@ TraderResult<void> cut_to_steps(OrderRequest& request, const zq_core::domain::Un
                                 QuantityCut quantity_cut = QuantityCut::ToStep);
 
 }  // namespace kestrelon::trader
+
+// Its enumerator's name ("ToStep"): what logs and failed comparisons show.
+template <>
+struct platform::text::Debug<kestrelon::trader::QuantityCut> {
+    static void write(std::string& out, kestrelon::trader::QuantityCut value) {
+        static constexpr std::string_view names[] = {"ToStep", "Kept"};
+        out.append(names[static_cast<std::size_t>(value)]);
+    }
+};

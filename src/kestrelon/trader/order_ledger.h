@@ -31,6 +31,7 @@
 #include "zq_core/domain/order_update.h"
 #include "zq_core/domain/order_response.h"
 #include "zq_core/utils/decimal.h"
+#include "platform/text/debug.h"
 
 namespace kestrelon::trader {
 
@@ -241,3 +242,12 @@ bool is_quote_sized(const zq_core::domain::UnifiedOrderUpdate& order);
 using zq_core::domain::is_finished;
 
 }  // namespace kestrelon::trader
+
+// Its enumerator's name ("News"): what logs and failed comparisons show.
+template <>
+struct platform::text::Debug<kestrelon::trader::Admission> {
+    static void write(std::string& out, kestrelon::trader::Admission value) {
+        static constexpr std::string_view names[] = {"News", "Repeat", "Stale"};
+        out.append(names[static_cast<std::size_t>(value)]);
+    }
+};

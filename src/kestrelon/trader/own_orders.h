@@ -33,6 +33,7 @@
 #include "kestrelon/trader/order_table.h"
 #include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_update.h"
+#include "platform/text/debug.h"
 
 namespace kestrelon::trader {
 
@@ -98,3 +99,12 @@ void say_left_alone(const std::string& order_id, const std::optional<zq_core::do
                     Whose whose, const OwnOrders& own, std::string_view account);
 
 }  // namespace kestrelon::trader
+
+// Its enumerator's name ("Own"): what logs and failed comparisons show.
+template <>
+struct platform::text::Debug<kestrelon::trader::Whose> {
+    static void write(std::string& out, kestrelon::trader::Whose value) {
+        static constexpr std::string_view names[] = {"Own", "OtherFirstSeen", "Other", "Held"};
+        out.append(names[static_cast<std::size_t>(value)]);
+    }
+};

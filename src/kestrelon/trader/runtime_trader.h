@@ -206,6 +206,15 @@ public:
 
 }  // namespace kestrelon::trader
 
+// Its enumerator's name ("Ended"): what logs and failed comparisons show.
+template <>
+struct platform::text::Debug<kestrelon::trader::FollowedOrder> {
+    static void write(std::string& out, kestrelon::trader::FollowedOrder value) {
+        static constexpr std::string_view names[] = {"Ended", "Open", "Unknown"};
+        out.append(names[static_cast<std::size_t>(value)]);
+    }
+};
+
 template <class T>
 requires std::derived_from<T, kestrelon::trader::RuntimeTrader>
 struct platform::text::Debug<T> {

@@ -9,6 +9,7 @@
 
 #include "kestrelon/trader/trade.h"
 #include "zq_core/utils/decimal.h"
+#include "platform/text/debug.h"
 
 namespace kestrelon::trader {
 
@@ -49,3 +50,12 @@ Trade zero_record(OrderSide side, UtcTime now);
 Position position_of(const std::optional<std::vector<Trade>>& condensed);
 
 }  // namespace kestrelon::trader::fold
+
+// Its enumerator's name ("Weighted"): what logs and failed comparisons show.
+template <>
+struct platform::text::Debug<kestrelon::trader::EntryAverage> {
+    static void write(std::string& out, kestrelon::trader::EntryAverage value) {
+        static constexpr std::string_view names[] = {"Weighted", "Harmonic"};
+        out.append(names[static_cast<std::size_t>(value)]);
+    }
+};

@@ -84,6 +84,16 @@ std::string not_built_with(std::string_view operation, const CurrencyPair& symbo
 
 }  // namespace kestrelon::trader
 
+// Its enumerator's name ("TradesFromState"): what logs and failed comparisons show.
+template <>
+struct platform::text::Debug<kestrelon::trader::Unrecognized> {
+    static void write(std::string& out, kestrelon::trader::Unrecognized value) {
+        static constexpr std::string_view names[] = {"TradesFromState", "MarketFromState",  "TradesOfStates", "Trades",
+                                                     "MarketData",      "MarketDataOfPass", "OrderPool"};
+        out.append(names[static_cast<std::size_t>(value)]);
+    }
+};
+
 template <>
 struct platform::text::Debug<kestrelon::trader::TraderState> {
     static void write(std::string& out, const kestrelon::trader::TraderState& s) {

@@ -51,6 +51,8 @@ std::chrono::year_month month_of(std::uint64_t at_ms) {
 
 std::string_view name(Interval interval) { return row(interval).name; }
 
+std::string_view short_form(Interval interval) { return row(interval).forms[0]; }
+
 std::expected<Interval, GeneralError> interval_from_text(std::string_view text) {
     if (!text.empty()) {
         for (std::size_t i = 0; i < kIntervalRows.size(); ++i) {

@@ -35,6 +35,9 @@ enum class Interval : std::uint8_t {
 // "OneMinute": the debug and JSON form.
 std::string_view name(Interval interval);
 
+// "1m", "4h", "1d", "1M": the first of the texts read as the interval, the one refusals list it by.
+std::string_view short_form(Interval interval);
+
 // Exact match ("15m" and "15" are FifteenMinute, "m" is OneMonth); otherwise "Invalid interval: <text>".
 std::expected<Interval, GeneralError> interval_from_text(std::string_view text);
 

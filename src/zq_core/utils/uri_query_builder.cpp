@@ -134,17 +134,15 @@ std::string hmac_sha256_hex(std::string_view key, std::string_view message) {
     return HmacSha256Key(key).sign_hex(message);
 }
 
-std::expected<std::string, domain::GeneralError> build_signed_uri_at(std::string_view host, std::string_view path,
-                                                                     std::map<std::string, std::string>& params,
-                                                                     const HmacSha256Key& key, bool sign,
-                                                                     bool with_timestamp,
-                                                                     std::uint64_t timestamp_millis) {
-    if (with_timestamp) params.insert_or_assign("timestamp", std::to_string(timestamp_millis));
+std::expected<std::string, domain::GeneralError> build_signed_uri_at(
+    std::string_view host, std::string_view path, std::map<std::string, std::string>& params, const HmacSha256Key& key,
+    bool sign, bool with_timestamp, std::uint64_t timestamp_millis, QuerySignature names) {
+    if (with_timestamp) params.insert_or_assign(std::string(names.timestamp), std::to_string(timestamp_millis));
     UriQueryBuilder builder(path);
     for (const auto& [key, value] : params) builder.add_param(key, value);
     if (sign) {
         const std::string signature = key.sign_hex(builder.query());
-        builder.add_param("signature", signature);
+        builder.add_param(names.signature, signature);
     }
     return std::move(builder).build(host, true);
 }
@@ -152,8 +150,8 @@ std::expected<std::string, domain::GeneralError> build_signed_uri_at(std::string
 std::expected<std::string, domain::GeneralError> build_signed_uri(std::string_view host, std::string_view path,
                                                                   std::map<std::string, std::string>& params,
                                                                   const HmacSha256Key& key, bool sign,
-                                                                  bool with_timestamp) {
-    return build_signed_uri_at(host, path, params, key, sign, with_timestamp, now_millis());
+                                                                  bool with_timestamp, QuerySignature names) {
+    return build_signed_uri_at(host, path, params, key, sign, with_timestamp, now_millis(), names);
 }
 
 }  // namespace zq_core::utils

@@ -55,21 +55,26 @@ private:
 // Appends `text` percent-encoded (every byte outside A-Z a-z 0-9 - . _ ~ as %XX) to `out`.
 void append_percent_encoded(std::string& out, std::string_view text);
 
-// The signed address of the Binance clients: with `with_timestamp`, puts "timestamp" = now_millis() into
-// `params` (replacing an existing entry; it keeps its sorted place), writes every entry in key order, and with
-// `sign` appends "signature" = lower-case hex HMAC-SHA256 of the query written so far (keys and values
-// percent-encoded, as sent) under `key`.
+// The names under which a signed query carries its time stamp and its signature (Zoomex's "sign").
+struct QuerySignature {
+    std::string_view timestamp = "timestamp";
+    std::string_view signature = "signature";
+};
+
+// The address of a query signed in itself, every exchange's that signs so (Binance's, Zoomex's): with
+// `with_timestamp`, puts "timestamp" = now_millis() into `params` (replacing an existing entry; it keeps its sorted
+// place), writes every entry in key order, and with `sign` appends "signature" = lower-case hex HMAC-SHA256 of the
+// query written so far (keys and values percent-encoded, as sent) under `key`; `names` names the two otherwise. A
+// query signed in a header takes its time stamp here, unsigned, and its signer signs the query as sent.
 std::expected<std::string, domain::GeneralError> build_signed_uri(std::string_view host, std::string_view path,
                                                                   std::map<std::string, std::string>& params,
                                                                   const HmacSha256Key& key, bool sign,
-                                                                  bool with_timestamp);
+                                                                  bool with_timestamp, QuerySignature names = {});
 
 // As build_signed_uri, with the timestamp given (so the result can be checked against known signatures).
-std::expected<std::string, domain::GeneralError> build_signed_uri_at(std::string_view host, std::string_view path,
-                                                                     std::map<std::string, std::string>& params,
-                                                                     const HmacSha256Key& key, bool sign,
-                                                                     bool with_timestamp,
-                                                                     std::uint64_t timestamp_millis);
+std::expected<std::string, domain::GeneralError> build_signed_uri_at(
+    std::string_view host, std::string_view path, std::map<std::string, std::string>& params, const HmacSha256Key& key,
+    bool sign, bool with_timestamp, std::uint64_t timestamp_millis, QuerySignature names = {});
 
 // Lower-case hex HMAC-SHA256 of `message` under the key made from `key` (64 characters), for one-off signatures.
 std::string hmac_sha256_hex(std::string_view key, std::string_view message);

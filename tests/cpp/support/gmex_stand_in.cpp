@@ -8,7 +8,7 @@ namespace support {
 
 struct GmexStandIn::State : StandInState<ScriptedResponse> {
     std::string api_key;
-    std::uint64_t next_order_id = 9000;
+    PlacedOrderIds orders{9000};
 
     ScriptedResponse answer(const RecordedRequest& request) {
         std::lock_guard lock(mutex);
@@ -20,7 +20,7 @@ struct GmexStandIn::State : StandInState<ScriptedResponse> {
         }
         if (path == "/api/open/exchange/getMarketList") return fixture_answer("gmex/market-list.response.json");
         if (path == "/api/open/exchange/storeEntrust") {
-            return json_answer(R"({"code":0,"message":"success","data":")" + std::to_string(next_order_id++) + "\"}");
+            return json_answer(R"({"code":0,"message":"success","data":")" + orders.place() + "\"}");
         }
         if (path == "/api/open/exchange/cancelEntrust") return fixture_answer("gmex/cancel-entrust.response.json");
         if (path == "/api/open/exchange/getCurrentEntrust") return fixture_answer("gmex/current-entrust.response.json");

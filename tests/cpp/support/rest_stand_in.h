@@ -14,6 +14,8 @@
 
 #include <deque>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -113,6 +115,31 @@ protected:
 
 private:
     std::unique_ptr<HttpsStandIn> server_;
+};
+
+// The exchange ids a stand-in gives the orders placed on it, counted up from `first`, and the id each client order id
+// was placed under: what answers a placement, and a cancellation or look-up by client order id. Kept in the state,
+// under its lock.
+class PlacedOrderIds {
+public:
+    explicit PlacedOrderIds(std::uint64_t first = 1) : next_(first) {}
+
+    // The next exchange id, kept under `client_order_id` when one came.
+    std::string place(std::string_view client_order_id = {}) {
+        std::string id = std::to_string(next_++);
+        if (!client_order_id.empty()) by_client_.insert_or_assign(std::string(client_order_id), id);
+        return id;
+    }
+    // The exchange id of the order placed with `client_order_id`; none for one no placement named.
+    std::optional<std::string> of(std::string_view client_order_id) const {
+        const auto found = by_client_.find(client_order_id);
+        if (found == by_client_.end()) return std::nullopt;
+        return found->second;
+    }
+
+private:
+    std::uint64_t next_;
+    std::map<std::string, std::string, std::less<>> by_client_;
 };
 
 // What the state of a REST stand-in holds beside its own: its lock, the failures scripted per path, and how many

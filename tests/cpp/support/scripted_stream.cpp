@@ -18,9 +18,9 @@ asio::awaitable<void> ScriptedConnections::serve(WsServerSession& session, const
     std::size_t id = 0;
     {
         std::lock_guard lock(mutex_);
-        id = connections_.size();
         connections_.emplace_back();
-        connections_[id].actions.emplace(actions);
+        connections_.back().actions.emplace(actions);
+        id = connections_.size();
     }
     auto read = [&]() -> asio::awaitable<void> {
         co_await read_side(session, id, actions);
@@ -29,7 +29,7 @@ asio::awaitable<void> ScriptedConnections::serve(WsServerSession& session, const
     using namespace asio::experimental::awaitable_operators;
     co_await (read() && write_side(session, id, std::move(queue)));
     std::lock_guard lock(mutex_);
-    connections_[id].actions.reset();
+    connections_[id - 1].actions.reset();
 }
 
 asio::awaitable<void> ScriptedConnections::read_frames(WsServerSession& session, std::size_t id,
@@ -81,7 +81,7 @@ asio::awaitable<void> ScriptedConnections::write_side(WsServerSession& session, 
 
 void ScriptedConnections::record(std::size_t id, bool from_client, const platform::net::ws::Message& message) {
     std::lock_guard lock(mutex_);
-    connections_[id].frames.push_back({from_client, message, std::chrono::steady_clock::now()});
+    connections_[id - 1].frames.push_back({from_client, message, std::chrono::steady_clock::now()});
 }
 
 bool ScriptedConnections::act(StreamAction action) {
@@ -93,8 +93,8 @@ bool ScriptedConnections::act(StreamAction action) {
 std::size_t ScriptedConnections::act_on(const std::function<bool(std::size_t id)>& chosen, const StreamAction& action) {
     std::lock_guard lock(mutex_);
     std::size_t reached = 0;
-    for (std::size_t id = 0; id < connections_.size(); ++id) {
-        auto& connection = connections_[id];
+    for (std::size_t id = 1; id <= connections_.size(); ++id) {
+        auto& connection = connections_[id - 1];
         if (connection.actions && chosen(id) && connection.actions->send(action)) ++reached;
     }
     return reached;
@@ -122,8 +122,8 @@ std::size_t ScriptedConnections::connections() const {
 
 std::vector<StreamFrame> ScriptedConnections::journal(std::size_t connection) const {
     std::lock_guard lock(mutex_);
-    if (connection >= connections_.size()) return {};
-    return connections_[connection].frames;
+    if (!names_a_connection(connection, connections_.size())) return {};
+    return connections_[connection - 1].frames;
 }
 
 std::vector<std::string> ScriptedConnections::client_texts(std::size_t connection) const {
@@ -136,7 +136,7 @@ std::vector<std::string> ScriptedConnections::client_texts(std::size_t connectio
 
 bool ScriptedConnections::open(std::size_t connection) const {
     std::lock_guard lock(mutex_);
-    return connection < connections_.size() && connections_[connection].actions.has_value();
+    return names_a_connection(connection, connections_.size()) && connections_[connection - 1].actions.has_value();
 }
 
 bool ScriptedConnections::wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {

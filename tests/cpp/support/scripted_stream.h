@@ -71,7 +71,8 @@ struct StreamFrame {
 class ScriptedConnections {
 public:
     using Actions = platform::async::UnboundedSender<StreamAction>;
-    // The protocol side of one connection: reads the session, records what it reads, answers through `actions`.
+    // The protocol side of one connection: reads the session, records what it reads, answers through `actions`. A
+    // connection's id is its number, from 1 in the order the connections were accepted (names_a_connection).
     using ReadSide = std::function<boost::asio::awaitable<void>(WsServerSession&, std::size_t id, Actions actions)>;
 
     // What the protocol does with a frame the client sent, once it is recorded: `request` is the frame read as a
@@ -96,6 +97,7 @@ public:
     void drop_all();
 
     std::size_t connections() const;
+    // Of a connection by its number (from 1; 0 or a number past the accepted ones fails the test, naming it).
     std::vector<StreamFrame> journal(std::size_t connection) const;
     // The client's text frames of a connection, in order.
     std::vector<std::string> client_texts(std::size_t connection) const;
@@ -152,7 +154,7 @@ struct NoPlans {};
 // actions it answers with.
 template <class Plan>
 struct StreamConnection {
-    std::size_t id;
+    std::size_t id;  // its number, from 1
     Plan plan;
     ScriptedConnections::Actions actions;
     bool logged_in = false;                          // set by the protocol
@@ -193,6 +195,8 @@ public:
     bool act(StreamAction action) { return scripted_.act(std::move(action)); }
     bool push(std::string text) { return act(StreamAction::push(std::move(text))); }
 
+    // The connections accepted so far; each is named by its number, from 1 in the order they were accepted (0 or a
+    // number past them fails the test, naming it), as the REST stand-in numbers its connections.
     std::size_t connections() const { return scripted_.connections(); }
     std::vector<StreamFrame> journal(std::size_t connection) const { return scripted_.journal(connection); }
     // The client's text frames of a connection, in order.

@@ -1,5 +1,7 @@
 #include "support/ws_server.h"
 
+#include <gtest/gtest.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
@@ -96,9 +98,17 @@ std::size_t WsServer::connections() const {
     return state_->frames.size();
 }
 
-std::vector<platform::net::ws::Message> WsServer::frames(std::size_t index) const {
+std::vector<platform::net::ws::Message> WsServer::frames(std::size_t connection) const {
     std::lock_guard lock(state_->mutex);
-    return index < state_->frames.size() ? state_->frames[index] : std::vector<platform::net::ws::Message>{};
+    if (!names_a_connection(connection, state_->frames.size())) return {};
+    return state_->frames[connection - 1];
+}
+
+bool names_a_connection(std::size_t connection, std::size_t accepted) {
+    if (connection >= 1 && connection <= accepted) return true;
+    ADD_FAILURE() << "The stream stand-in has no connection " << connection << ": it accepted " << accepted
+                  << ", numbered from 1";
+    return false;
 }
 
 std::vector<WsHandshakeRecord> WsServer::handshakes() const {

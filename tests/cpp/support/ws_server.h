@@ -76,9 +76,9 @@ public:
     std::vector<WsHandshakeRecord> handshakes() const;
     // Connections upgraded so far.
     std::size_t connections() const;
-    // Every frame the `index`-th upgraded connection received from the client, in order: text, binary, ping,
-    // pong and close (with code and reason).
-    std::vector<platform::net::ws::Message> frames(std::size_t index) const;
+    // Every frame the upgraded connection `connection` (from 1, as names_a_connection) received from the client, in
+    // order: text, binary, ping, pong and close (with code and reason).
+    std::vector<platform::net::ws::Message> frames(std::size_t connection) const;
     // Sessions whose script has returned.
     std::size_t sessions_finished() const;
 
@@ -95,5 +95,10 @@ private:
     std::uint16_t port_ = 0;
     std::thread thread_;
 };
+
+// Whether `connection` is one of the `accepted` connections of a stream stand-in, which number them from 1 in the
+// order they were accepted (as the REST stand-in numbers its connections): 0, or a number past them, fails the test
+// naming it. A wait for a connection to come asks for its count first.
+bool names_a_connection(std::size_t connection, std::size_t accepted);
 
 }  // namespace support

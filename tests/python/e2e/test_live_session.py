@@ -126,6 +126,11 @@ LIVE_RUN = PRELUDE + textwrap.dedent("""
                 Strategy.placed = True
                 print("candle", flush=True)
                 await trader.open(symbol, m.OrderSide.Buy, 0.01)
+                if os.environ.get("ASK_PERMUTATIONS"):
+                    try:
+                        await trader.continue_permutations()  # a live run has one pass
+                    except Exception as error:
+                        print("permutations:", error, flush=True)
         async def on_datasource_interval(self, trader, topic, data): pass
         async def on_order_update(self, trader, update):
             print("order update", update.status, update.price, update.size, flush=True)
@@ -221,7 +226,9 @@ def check_live_run(returncode, lines, err):
 
 def test_live_testnet_run_from_a_keys_file(stand_ins, tmp_path):
     keys = keys_file(tmp_path, KEY, SECRET, "testnet")
-    check_live_run(*run_live(stand_ins, tmp_path, str(keys), {}))
+    returncode, lines, err = run_live(stand_ins, tmp_path, str(keys), {"ASK_PERMUTATIONS": "1"})
+    check_live_run(returncode, lines, err)
+    assert "permutations: Failed getting strategy performance: Permutations are not supported in LiveTrade" in lines
 
 
 def test_sigterm_ends_a_live_run_in_order_and_then_the_process(stand_ins, tmp_path):
@@ -930,6 +937,30 @@ def test_trader_subscription_is_made_once_bybit_has_confirmed_it(stand_ins, tmp_
     assert done.returncode == 0, done.stderr[-4000:]
     assert done.stdout.splitlines() == expected, done.stderr[-4000:]
     assert SECRET not in done.stderr
+
+
+# A `Trader` places a stop order in the exchange's own trigger fields (Bybit's "triggerPrice" and "triggerDirection"),
+# given in `extra_params`; `OrderType` is its order once triggered.
+STOP_ORDER = PRELUDE + textwrap.dedent("""
+    async def main():
+        trader = await connect_trader()
+        placed = await trader.place_order(BTC, m.OrderSide.Sell, m.OrderType.Market, m.TimeInForce.GTC, 0.01, 0.0,
+                                          False, False, False, extra_params={"triggerPrice": "25000",
+                                                                             "triggerDirection": "2"})
+        print("placed", placed.client_order_id, flush=True)
+    asyncio.run(main())
+""")
+
+
+def test_a_trader_places_a_stop_order_in_the_exchanges_own_fields(stand_ins, tmp_path):
+    held = []
+    done = run_trader_session(stand_ins, tmp_path, STOP_ORDER, prepare=held.append)
+    assert done.returncode == 0, done.stderr[-4000:]
+    client_order_id = done.stdout.split()[-1]
+    [order, *_] = [o["data"][0] for _, o in published_orders(held[0]["lines"])
+                   if o["data"][0]["orderLinkId"] == client_order_id]
+    assert (order["side"], order["orderType"], float(order["triggerPrice"]), order["triggerDirection"]) == \
+        ("Sell", "Market", 25000.0, 2), order
 
 
 # A `Trader` whose stream is dropped, and refused for a while, when a market order fills: the fill's pushes reach

@@ -89,8 +89,17 @@ def test_accepted_topics_are_stored_with_the_suffix():
                                "candles-1d-BTC/USD-bybit_inverse|Normalized|Normalized"]
     assert c.datasource_topics == ["|||Normalized", "a|b|c|Normalized"]
     assert c.datasource_topics is not c.datasource_topics
-    c.candle_topics = ["anything"]
-    assert c.candle_topics == ["anything"]
+    # Set, they are checked and stored alike; one read back keeps its suffix once.
+    c.candle_topics = ["candles-5m-ETH/USDT-bybit_linear", c.candle_topics[0]]
+    assert c.candle_topics == ["candles-5m-ETH/USDT-bybit_linear|Normalized",
+                               "CANDLES-1m-BTC/USDT-bybit_linear|Normalized"]
+    with pytest.raises(Exception, match="^Invalid topic passed in for candle topic: anything. Perhaps exchange"):
+        c.candle_topics = ["anything"]
+    with pytest.raises(Exception, match="^Invalid topic passed in for datasource topic: a-b. "):
+        c.datasource_topics = ["a-b"]
+    with pytest.raises(TypeError, match="give the topics as a list of str"):
+        c.datasource_topics = "a|b|c"
+    assert c.candle_topics[0] == "candles-5m-ETH/USDT-bybit_linear|Normalized"  # left as it was
 
 
 def test_paper_mode_is_refused_after_the_value_conversions():
@@ -181,14 +190,33 @@ def test_required_argument_refusals():
     assert config(data_count=65535, initial_capital=1000.0).data_count == 65535
 
 
-def test_attribute_writes_check_only_types():
+def test_attribute_writes_are_checked_as_the_constructor_checks_its_arguments():
     c = config()
     c.initial_capital = 7
     assert c.initial_capital == 7.0
     c.initial_capital = None
-    for attribute, value in (("api_key", None), ("hedge_mode", 1), ("data_count", 70000), ("start_time", dt.datetime(2024, 1, 1))):
-        with pytest.raises((TypeError, OverflowError)):
+    for attribute, value in (("api_key", None), ("hedge_mode", 1), ("start_time", dt.datetime(2024, 1, 1))):
+        with pytest.raises(TypeError):
             setattr(c, attribute, value)
+    refusals = [
+        ("data_count", 70000, OverflowError, "`data_count` must be from 0 to 65535 (candles of history per topic), "
+                                             "got 70000"),
+        ("data_count", -1, OverflowError,
+         "`data_count` must be from 0 to 65535 (candles of history per topic), got -1"),
+        ("active_order_interval", 52_596_001, OverflowError,
+         "`active_order_interval` must be from 1 to 52596000 minutes (100 years), got 52596001"),
+        ("initial_capital", float("nan"), Exception, "`initial_capital` must be a finite number above zero, got nan"),
+        ("candle_topics", [CANDLE, CANDLE.replace("-1m-", "-1-")], Exception,
+         f"The candle topic {CANDLE.replace('-1m-', '-1-')} is named twice (as {CANDLE}): name each topic once"),
+    ]
+    for attribute, value, error, text in refusals:
+        before = getattr(c, attribute)
+        with pytest.raises(error) as raised:
+            setattr(c, attribute, value)
+        assert type(raised.value) is error and str(raised.value) == text
+        assert getattr(c, attribute) == before
+    c.data_count = 65535
+    assert c.data_count == 65535
     c.start_time = utc(2024, 1, 1)
     assert c.start_time == utc(2024, 1, 1) and c.start_time.tzinfo is dt.timezone.utc
 

@@ -130,8 +130,12 @@ async def test_invalid_orders_are_refused_and_nothing_is_booked(generated_candle
      "The candle topic candles-1m-BTC/USDT-bybit_linear is named twice: name each topic once"),
     (dict(datasource_topics=["funding|BTCUSDT|bybit", "funding|BTCUSDT|bybit"]),
      "The data topic funding|BTCUSDT|bybit is named twice: name each topic once"),
+    # So is one series in two of its interval's spellings.
+    (dict(candle_topics=["candles-1d-BTC/USDT-bybit_linear", "candles-D-BTC/USDT-bybit_linear"]),
+     "The candle topic candles-D-BTC/USDT-bybit_linear is named twice (as candles-1d-BTC/USDT-bybit_linear): name "
+     "each topic once"),
 ])
-async def test_invalid_settings_are_refused_when_built_and_when_connected(change, error):
+async def test_invalid_settings_are_refused_when_built_and_when_set(change, error):
     # At construction.
     arguments = dict(mode=m.RuntimeMode.Backtest, exchange=m.Exchange.BybitLinear, datasource_topics=[],
                      candle_topics=[CANDLES], hedge_mode=False, active_order_interval=1,
@@ -143,13 +147,14 @@ async def test_invalid_settings_are_refused_when_built_and_when_connected(change
     assert type(built.value) is (OverflowError if "active_order_interval" in change else Exception)
     assert str(built.value) == error
 
-    # Set on a configuration after it was built: `connect` refuses it before anything runs.
+    # Set on a configuration after it was built: refused alike, and the configuration keeps what it held.
     cfg = config()
     for name, value in change.items():
-        setattr(cfg, name, value)
-    with pytest.raises(Exception) as connected:
-        await runtime.Runtime.connect(cfg, object())
-    assert str(connected.value) == "Failed to parse config: " + error
+        before = getattr(cfg, name)
+        with pytest.raises(Exception) as set_after:
+            setattr(cfg, name, value)
+        assert type(set_after.value) is type(built.value) and str(set_after.value) == error
+        assert getattr(cfg, name) == before
 
 
 async def test_a_backtest_without_candle_topics_is_refused_when_connected(stand_ins):

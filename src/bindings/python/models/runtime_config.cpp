@@ -26,6 +26,18 @@ std::expected<platform::text::UtcTime, std::string> core_time(const UtcTime& tim
 constexpr std::string_view kDataCountMissing = "`data_count` is required when `mode` is RuntimeMode.Backtest";
 constexpr std::string_view kZeroInterval = "`active_order_interval` must be at least 1 minute";
 
+// Each topic checked by `check` and stored with the suffix (kept as it is where it ends in it), each named once.
+std::expected<std::vector<std::string>, std::string> stored_topics(
+    std::vector<std::string> topics, std::optional<std::string> (*check)(const std::string&), std::string_view kind) {
+    for (auto& topic : topics) {
+        if (auto failure = check_topic_characters(topic)) return std::unexpected(std::move(*failure));
+        if (auto failure = check(topic)) return std::unexpected(std::move(*failure));
+        if (!topic.ends_with(kTopicSuffix)) topic += kTopicSuffix;
+    }
+    if (auto failure = check_named_once(topics, kind)) return std::unexpected(std::move(*failure));
+    return topics;
+}
+
 // The values of a configuration that may have been changed since it was built, checked again by `connect`.
 std::optional<std::string> check_run_values(const RuntimeConfig& config) {
     for (const auto* topics : {&config.candle_topics, &config.datasource_topics}) {
@@ -35,9 +47,7 @@ std::optional<std::string> check_run_values(const RuntimeConfig& config) {
     }
     if (auto failure = check_named_once(config.candle_topics, "candle")) return failure;
     if (auto failure = check_named_once(config.datasource_topics, "data")) return failure;
-    if (config.initial_capital && !(std::isfinite(*config.initial_capital) && *config.initial_capital > 0.0)) {
-        return fmt::format("`initial_capital` must be a finite number above zero, got {}", *config.initial_capital);
-    }
+    if (auto failure = check_initial_capital(config.initial_capital)) return failure;
     if (config.active_order_interval > kestrelon::records::kLongestActiveOrderInterval) {
         return fmt::format("`active_order_interval` must be {}, got {}",
                            kestrelon::records::active_order_interval_range(), config.active_order_interval);
@@ -60,6 +70,19 @@ kestrelon::records::LiveStrategyParams live_params(RuntimeConfig& config) {
 }
 
 }  // namespace
+
+std::expected<std::vector<std::string>, std::string> stored_candle_topics(std::vector<std::string> topics) {
+    return stored_topics(std::move(topics), &check_candle_topic, "candle");
+}
+
+std::expected<std::vector<std::string>, std::string> stored_datasource_topics(std::vector<std::string> topics) {
+    return stored_topics(std::move(topics), &check_datasource_topic, "data");
+}
+
+std::optional<std::string> check_initial_capital(std::optional<double> capital) {
+    if (!capital || (std::isfinite(*capital) && *capital > 0.0)) return std::nullopt;
+    return fmt::format("`initial_capital` must be a finite number above zero, got {}", *capital);
+}
 
 std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigArguments arguments) {
     if (arguments.mode == RuntimeMode::Paper) {

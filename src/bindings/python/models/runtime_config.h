@@ -61,6 +61,14 @@ inline constexpr std::string_view kTopicSuffix = "|Normalized";
 // its secret and fills the defaults; the error is the message the constructor raises.
 std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigArguments arguments);
 
+// The values a configuration's attributes are set to, checked and stored as the constructor does (the error is the
+// message it raises): each topic checked as a candle or a data topic, stored with the suffix (a topic that ends in it
+// already, as the configuration reads its topics back, is kept as it is) and named once in its list; a capital, when
+// given, a finite number above zero.
+std::expected<std::vector<std::string>, std::string> stored_candle_topics(std::vector<std::string> topics);
+std::expected<std::vector<std::string>, std::string> stored_datasource_topics(std::vector<std::string> topics);
+std::optional<std::string> check_initial_capital(std::optional<double> capital);
+
 // The run parameters of the configuration's mode, or the message `Runtime.connect` reports after
 // "Failed to parse config: ".
 std::expected<kestrelon::runtime::RuntimeParams, std::string> to_runtime_params(RuntimeConfig config);

@@ -155,12 +155,33 @@ std::optional<std::string> check_topic_markets(const std::vector<std::string>& t
     return std::nullopt;
 }
 
+namespace {
+
+// The series a topic names: a candle topic's interval in its short form ("candles-d-..." and "candles-1D-..." name the
+// series of "candles-1d-..."), any other topic as it is.
+std::string series_of(const std::string& topic) {
+    const auto pieces = split(topic, '-');
+    if (pieces.size() < 2 || !is_candles(pieces[0])) return topic;
+    const auto interval = zq_core::domain::interval_from_text(pieces[1]);
+    if (!interval) return topic;
+    return std::string(pieces[0]) + "-" + std::string(zq_core::domain::short_form(*interval)) +
+           topic.substr(pieces[0].size() + 1 + pieces[1].size());
+}
+
+}  // namespace
+
 // A topic named twice would deliver each of its rows twice (every candle fed to the simulator twice, each fill
-// doubled). Named as the user wrote it.
+// doubled), in whichever of its interval's spellings. Named as the user wrote it.
 std::optional<std::string> check_named_once(const std::vector<std::string>& topics, std::string_view kind) {
-    for (auto topic = topics.begin(); topic != topics.end(); ++topic) {
-        if (std::find(topics.begin(), topic, *topic) == topic) continue;
-        return fmt::format("The {} topic {} is named twice: name each topic once", kind, as_written(*topic));
+    std::vector<std::string> series;
+    series.reserve(topics.size());
+    for (const auto& topic : topics) series.push_back(series_of(topic));
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        const auto first = std::find(series.begin(), series.begin() + static_cast<std::ptrdiff_t>(i), series[i]);
+        if (first == series.begin() + static_cast<std::ptrdiff_t>(i)) continue;
+        const std::string& earlier = topics[static_cast<std::size_t>(first - series.begin())];
+        const std::string also = earlier == topics[i] ? "" : fmt::format(" (as {})", as_written(earlier));
+        return fmt::format("The {} topic {} is named twice{}: name each topic once", kind, as_written(topics[i]), also);
     }
     return std::nullopt;
 }

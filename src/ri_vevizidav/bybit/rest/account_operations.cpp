@@ -38,7 +38,7 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Con
             if (!position) co_return std::unexpected(std::move(position.error()));
             positions.push_back(std::move(*position));
         }
-        co_return ListPage{std::move(answer->result.next_page_cursor), {}};
+        co_return ListPage{std::move(answer->result.next_page_cursor), {}, answer->result.list.empty()};
     };
     // A caller's cursor asks for that page alone.
     auto reading = zq_core::client::rest::read_list<std::string>(read_page, position_paging,

@@ -181,7 +181,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         for (auto& entry : result.list) combined.list.push_back(std::move(entry));
         combined.category = std::move(result.category);
         combined.next_page_cursor = result.next_page_cursor;
-        co_return ListPage{std::move(result.next_page_cursor), {}};
+        co_return ListPage{std::move(result.next_page_cursor), {}, result.list.empty()};
     };
     // A caller's cursor asks for that page alone.
     auto reading = zq_core::client::rest::read_list<std::string>(read_page, open_order_paging,

@@ -51,7 +51,7 @@ Task<void> walk_pages(const Connection& connection, const Listing& listing, Quer
         auto answer = read_body<models::Response<Page>>(*reply, "order");
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         if (auto taken = take(answer->result); !taken) co_return std::unexpected(std::move(taken.error()));
-        co_return ListPage{std::move(answer->result.next_page_cursor), {}};
+        co_return ListPage{std::move(answer->result.next_page_cursor), {}, answer->result.list.empty()};
     };
     co_return co_await zq_core::client::rest::read_every_page<std::string>(
         read_page, {.what = listing.what, .max_pages = max_open_order_pages});

@@ -270,6 +270,7 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
         auto page = read_answer<models::PositionList>(*reply);
         if (!page) co_return std::unexpected(std::move(page.error()));
         zq_core::client::rest::PageRead<std::uint64_t> read;
+        read.empty = page->empty();
         if (page->size() >= open_orders_page_size) read.next = offset.value_or(0) + page->size();
         records.insert(records.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
         co_return read;

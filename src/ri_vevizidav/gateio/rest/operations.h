@@ -79,7 +79,8 @@ Task<void> read_offset_pages(const Connection& connection, std::string path, Que
             if (auto taken = co_await take(record); !taken) co_return std::unexpected(std::move(taken.error()));
         }
         PageRead<std::uint64_t> read;
-        if (records->empty()) co_return read;
+        read.empty = records->empty();
+        if (read.empty) co_return read;
         read.mark = std::to_string(records->front().id);
         if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
         co_return read;

@@ -181,7 +181,8 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
             orders.push_back(std::move(*order));
         }
         PageRead<std::uint64_t> read;
-        if (records->empty()) co_return read;
+        read.empty = records->empty();
+        if (read.empty) co_return read;
         read.mark = records->front().id;
         if (records->size() >= open_orders_page_size) read.next = page.value_or(1) + 1;
         co_return read;

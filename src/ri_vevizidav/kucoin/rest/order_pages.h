@@ -31,7 +31,8 @@ Task<void> read_order_pages(const SignedConnection& connection, std::string_view
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         Page& data = answer->result;
         PageRead<std::uint64_t> read;
-        if (data.items.empty()) co_return read;
+        read.empty = data.items.empty();
+        if (read.empty) co_return read;
         read.mark = std::to_string(data.current_page);
         for (auto& item : data.items) take(std::move(item));
         if (data.current_page < data.total_page) read.next = data.current_page + 1;

@@ -104,6 +104,7 @@ Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::va
         auto answer = read_answer<models::Response<List>>(*reply);
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         zq_core::client::rest::PageRead<std::uint64_t> read;
+        read.empty = answer->result.data.empty();
         read.next = next_open_orders_page(answer->result.current_page, answer->result.last_page, page,
                                           answer->result.data.size());
         if (answer->result.current_page) read.mark = std::to_string(*answer->result.current_page);

@@ -6,7 +6,8 @@
 // page was the last), and where the answer tells, what marks the page apart from the others (its first record's
 // id, the page number it answers as). A list that repeats itself (a key handed over again, or a page marked as an
 // earlier one) or runs beyond `max_pages` pages ends in an error that says so, never in a list read as whole that
-// is not, nor in a call that asks forever.
+// is not, nor in a call that asks forever. A list of `max_pages` full pages is whole: the page after them is asked
+// for, and one that is `empty` and announces none ends it.
 //
 //     auto walking = read_every_page<std::string>(
 //         [&](const std::optional<std::string>& cursor) -> Task<PageRead<std::string>> { ... },
@@ -63,10 +64,10 @@ std::string key_text(const Key& key) {
 template <class Key, class ReadPage>
 boost::asio::awaitable<std::expected<void, domain::GeneralError>> read_every_page(ReadPage read_page,
                                                                                   ListPaging paging) {
-    PageWalk<Key> walk(paging.max_pages);
+    PageWalk<Key> walk(paging.max_pages + 1);  // the page after the last a list may fill
     std::set<std::string> marks;
     std::optional<Key> key;
-    for (;;) {
+    for (std::size_t pages = 1;; ++pages) {
         auto reading = read_page(key);
         auto read = co_await std::move(reading);
         if (!read) co_return std::unexpected(std::move(read.error()));
@@ -75,7 +76,7 @@ boost::asio::awaitable<std::expected<void, domain::GeneralError>> read_every_pag
         }
         key = walk.next(read->next);
         if (key) continue;
-        if (walk.cut()) {
+        if (walk.cut() || (pages > paging.max_pages && !read->empty)) {
             co_return std::unexpected(
                 paging.failure(paging.what, "more than " + std::to_string(paging.max_pages) + " pages"));
         }

@@ -22,6 +22,7 @@ template <class Key>
 struct PageRead {
     std::optional<Key> next;  // the key to ask the next page with; none (or an empty text): the last page
     std::string mark;         // what tells this page apart where the answer says it; empty: nothing
+    bool empty = false;       // the page held no record: the end that a full last page announced
 };
 
 template <class Key>

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "kestrelon/runtime/runtime_harness.h"
 #include "kestrelon/services/default_services.h"
 #include "platform/net/http/http_client.h"
+#include "platform/text/debug.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/fixtures.h"
@@ -146,6 +148,66 @@ TEST_F(PythonStandInTest, HistoryOfSeveralTopicsRefusalsAndStall) {
     EXPECT_NE(stalled.error().get_if<http::HttpError>(), nullptr) << stalled.error().message();
     stand_in.set_faults("");
     EXPECT_TRUE(fetch_candles({minute}, 5).has_value());
+}
+
+// Every spelling of an interval a run takes reaches the service in a text the service reads, on the history's road
+// and the live stream's, and its rows come back under the topic as the run wrote it. A row per spelling, each of a
+// symbol of its own, all in one request and one subscription.
+TEST_F(PythonStandInTest, EveryIntervalSpellingIsAskedAsTheServiceReadsItOnEveryRoad) {
+    struct Spelling {
+        const char* interval;
+        const char* base;
+        std::int64_t step_ms;  // between two candles' starts; 0: a calendar month
+    };
+    constexpr std::int64_t day = 86'400'000;
+    const Spelling spellings[] = {
+        {"d", "BTC", day},     {"1D", "ETH", day},       {"D", "SOL", day},     {"3D", "BNB", 3 * day},
+        {"w", "XRP", 7 * day}, {"1W", "DOGE", 7 * day},  {"W", "ADA", 7 * day}, {"m", "DOT", 0},
+        {"M", "LTC", 0},       {"60", "TRX", 3'600'000},
+    };
+    std::vector<std::string> topics;
+    for (const auto& s : spellings) {
+        topics.push_back(std::string("candles-") + s.interval + "-" + s.base + "/USDT-bybit|Normalized");
+    }
+    PythonStandIn stand_in({"--ping-interval", "0", "--live-period", "0.005"});
+    ASSERT_TRUE(stand_in.running());
+    ScopedEnv host("DATASOURCE_RESTFUL_HOST", stand_in.http_url);
+    ScopedEnv address("DATASOURCE_WS_URL", stand_in.ws_url);
+
+    auto history = fetch_candles(topics, 2);
+    ASSERT_TRUE(history.has_value()) << history.error().message();
+    std::set<std::string> streamed;
+    std::vector<std::string> others;  // items under a topic the run did not name
+    support::run_coroutine([&]() -> asio::awaitable<void> {
+        DataSourceClient client(quick_options());
+        auto connecting = client.connect_stream("the-key", "the-secret", topics);
+        auto stream = co_await std::move(connecting);
+        if (!stream) {
+            ADD_FAILURE() << stream.error().display();
+            co_return;
+        }
+        while (streamed.size() < topics.size() && others.size() < 5) {
+            auto item = co_await stream->next();
+            if (!item) continue;
+            if (std::ranges::find(topics, item->first) == topics.end()) {
+                others.push_back(item->first + " " + platform::text::debug(item->second));
+            } else {
+                streamed.insert(item->first);
+            }
+        }
+    });
+    EXPECT_EQ(others, std::vector<std::string>{});
+    for (std::size_t i = 0; i < topics.size(); ++i) {
+        const std::string& topic = topics[i];
+        SCOPED_TRACE(topic);
+        EXPECT_TRUE(streamed.contains(topic)) << "the live stream";
+        ASSERT_TRUE(history->contains(topic)) << "the history";
+        const auto& rows = history->at(topic);
+        ASSERT_EQ(rows.size(), 2u);
+        const auto start = [&](std::size_t row) { return std::stoll(std::string(rows[row].at("start"))); };
+        const std::int64_t step = spellings[i].step_ms != 0 ? spellings[i].step_ms : 31 * day;  // January 2024
+        EXPECT_EQ(start(1) - start(0), step);
+    }
 }
 
 TEST_F(PythonStandInTest, LiveStreamSurvivesDropsWithoutDuplicates) {

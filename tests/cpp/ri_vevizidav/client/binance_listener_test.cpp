@@ -116,7 +116,7 @@ protected:
     bool on_latest_key(std::string_view stream_path = "/ws/") const {
         const auto keys = rest.listen_keys();
         const auto paths = stream.paths();
-        return !keys.empty() && !paths.empty() && stream.open(stream.connections() - 1) &&
+        return !keys.empty() && !paths.empty() && stream.connections() > 0 && stream.open(stream.connections()) &&
                paths.back() == std::string(stream_path) + keys.back();
     }
 
@@ -328,7 +328,7 @@ TEST_F(BinanceListenerTest, TheKeyIsRenewedUntilTheClientAndItsListenersAreGone)
                                           std::nullopt, Environment::Mainnet, cache));
     ASSERT_TRUE(created) << created.error().to_string();
     std::optional<bp::Client> client(std::move(*created));
-    const auto connection = stream.connections() - 1;
+    const auto connection = stream.connections();
     const auto keys = rest.listen_keys().size();
     ASSERT_TRUE(stream.wait_until([&](const auto&) { return rest.listen_keys().size() >= keys + 3; }));
 
@@ -360,7 +360,7 @@ TEST_F(BinanceListenerTest, AConstructionThatFailsAfterConnectingStopsTheConnect
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error().to_string().rfind("Unknown: ", 0), 0u) << created.error().to_string();
     ASSERT_EQ(stream.connections(), connections + 1);  // it had connected
-    ASSERT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(connections); }));
+    ASSERT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(connections + 1); }));
     const auto keys = rest.listen_keys().size();
     // Several renewal periods: a renewal still running would have asked again.
     std::this_thread::sleep_for(200ms);

@@ -95,7 +95,8 @@ protected:
 
     std::vector<std::string> client_texts(std::size_t connection) const { return stream.client_texts(connection); }
 
-    std::size_t first_connection() const { return stream.connections(); }
+    // The number of the next connection the stand-in accepts (they count from 1).
+    std::size_t first_connection() const { return stream.connections() + 1; }
 
     support::BybitPrivateStandIn& stream;
     platform::log::ScopedCapture capture;
@@ -130,7 +131,7 @@ TEST_F(BybitOrderStreamTest, ResumesAfterADropOrACloseWithOneLoginAndOneSubscrip
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"o-1", "resumed", "o-2", "resumed", "o-3"}));
 
-    ASSERT_EQ(stream.connections(), first + 3);
+    ASSERT_EQ(stream.connections(), first + 2);
     EXPECT_EQ(stream.bad_logins(), 0u);
     std::vector<std::string> logins;
     for (std::size_t c = first; c < first + 3; ++c) {
@@ -254,7 +255,7 @@ TEST_F(BybitOrderStreamTest, ARefusedReconnectionIsRetriedAndCountsOnlyOnceSubsc
     ASSERT_TRUE(updates.has_value()) << updates.error().message();
     EXPECT_TRUE(next(*updates).resumed);
 
-    EXPECT_EQ(stream.connections(), first + 4);
+    EXPECT_EQ(stream.connections(), first + 3);
     EXPECT_TRUE(capture->logged({.level = Level::Error,
                                  .target = reconnect_target,
                                  .message = "Failed to reconnect (attempt 1): Login refused by Bybit: Request not "
@@ -368,7 +369,7 @@ TEST_F(BybitOrderStreamTest, AStalledConnectionIsClosedWhenTheStallIsDeclared) {
     EXPECT_TRUE(capture->logged(
         {.level = Level::Warn, .target = stream_target, .message = "Connection stalled: nothing received for 3s"}))
         << capture->report();
-    EXPECT_EQ(stream.connections(), first + 1);
+    EXPECT_EQ(stream.connections(), first);
 }
 
 TEST_F(BybitOrderStreamTest, RecordsThatDoNotConvertOrReadAreSkippedAndPingsAreAnswered) {

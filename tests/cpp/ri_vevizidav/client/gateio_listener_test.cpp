@@ -158,7 +158,7 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
         stream.plan({.after_subscription = {StreamAction::push(snapshot)}});
         auto listener = run(create(market.exchange));
         ASSERT_TRUE(listener) << listener.error().to_string();
-        const auto connection = stream.connections() - 1;
+        const auto connection = stream.connections();
         EXPECT_EQ(stream.paths().back(), market.path);
         EXPECT_EQ((*listener)->exchange(), market.exchange);
         EXPECT_EQ((*listener)->client_id(), market.client_id);
@@ -260,7 +260,7 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
         ASSERT_TRUE(again);
         ASSERT_EQ(again->size(), 1u);
         EXPECT_DOUBLE_EQ((*again)[0].quantity, 5 * market.multiplier);
-        const auto reconnected = stream.connections() - 1;
+        const auto reconnected = stream.connections();
         EXPECT_GT(reconnected, connection);
         EXPECT_EQ(count_with(reconnected, R"("event":"subscribe")"), 1u);
         EXPECT_EQ(stream.bad_logins(), 0u);
@@ -355,7 +355,7 @@ TEST_F(GateIoListenerTest, TwoStreamsOfOneListenerShareTheTopicUntilTheLastStops
     KN_LOAD_FIXTURE(recorded, "gateio/ws/futures/positions.push.json");
     auto listener = run(create(exchanges::GateIoLinear));
     ASSERT_TRUE(listener) << listener.error().to_string();
-    const auto connection = stream.connections() - 1;
+    const auto connection = stream.connections();
     auto a = run((*listener)->unified_position_listener());
     auto b = run((*listener)->unified_position_listener());
     ASSERT_TRUE(a && b);
@@ -383,7 +383,7 @@ TEST_F(GateIoListenerTest, ARefusedSubscriptionFailsTheStartAndNoSecretIsLoggedE
                                              zq_core::client::ws::HeartbeatConfig{{}, 10s, 50ms}, cache);
     auto built = run(std::move(listener));
     ASSERT_TRUE(built) << built.error().to_string();
-    const auto connection = stream.connections() - 1;
+    const auto connection = stream.connections();
     auto refused = run((*built)->unified_position_listener());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().to_string(),
@@ -449,7 +449,7 @@ TEST_F(GateIoListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnecti
     ASSERT_FALSE(listener);
     EXPECT_TRUE(listener.error().to_string().starts_with("Unknown: ")) << listener.error().to_string();
     ASSERT_EQ(stream.connections(), before + 1);  // it had connected
-    EXPECT_TRUE(stream.wait_until([&](const support::GateIoPrivateStandIn& s) { return !s.open(before); }));
+    EXPECT_TRUE(stream.wait_until([&](const support::GateIoPrivateStandIn& s) { return !s.open(before + 1); }));
 }
 
 TEST_F(GateIoListenerTest, TheWalletListenerDeliversBalancesAndStopsWithItsReceiver) {

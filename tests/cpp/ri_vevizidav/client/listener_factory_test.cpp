@@ -99,7 +99,7 @@ protected:
         return std::move(*item);
     }
 
-    std::size_t latest() const { return stream.connections() - 1; }
+    std::size_t latest() const { return stream.connections(); }
 
     support::BybitPrivateStandIn& stream;
     platform::log::ScopedCapture capture;
@@ -347,7 +347,7 @@ TEST_F(ListenerFactoryTest, AfterADropUpdatesResumeOnTheSameChannelAndNothingCom
     ASSERT_TRUE(stream.act(BybitWsAction::drop()));
     ASSERT_TRUE(stream.wait_until(
         [&](const auto& s) {
-            if (s.connections() <= first_connection + 1) return false;
+            if (s.connections() <= first_connection) return false;
             const auto texts = s.client_texts(first_connection + 1);
             return texts.size() >= 2 && texts[1] == R"({"args":["position"],"op":"subscribe"})";
         },
@@ -441,7 +441,7 @@ TEST_F(ListenerFactoryTest, AConstructionThatFailsAfterConnectingLeavesNoConnect
     ASSERT_FALSE(listener);
     EXPECT_EQ(listener.error().to_string().rfind("Unknown: ", 0), 0u) << listener.error().to_string();
     ASSERT_EQ(stream.connections(), before + 1);  // it had connected
-    EXPECT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(before); }));
+    EXPECT_TRUE(stream.wait_until([&](const auto& s) { return !s.open(before + 1); }));
 }
 
 TEST_F(ListenerFactoryTest, NoSecretOrSignatureIsLoggedEvenAtDebug) {

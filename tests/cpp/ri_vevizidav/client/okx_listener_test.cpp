@@ -132,7 +132,7 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
         stream.plan({.after_subscription = {OkxWsAction::push(snapshot)}});
         auto listener = run(create(market.exchange));
         ASSERT_TRUE(listener) << listener.error().to_string();
-        const auto connection = stream.connections() - 1;
+        const auto connection = stream.connections();
         EXPECT_EQ((*listener)->exchange(), market.exchange);
         EXPECT_EQ((*listener)->client_id(), market.client_id);
         EXPECT_EQ(run((*listener)->base_url()), "wss://wsaws.okx.com:8443/ws/v5/private");
@@ -235,7 +235,7 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
         ASSERT_TRUE(again);
         ASSERT_EQ(again->size(), 1u);
         EXPECT_DOUBLE_EQ((*again)[0].quantity, 5 * market.contract_value);
-        const auto reconnected = stream.connections() - 1;
+        const auto reconnected = stream.connections();
         EXPECT_GT(reconnected, connection);
         texts = stream.client_texts(reconnected);
         ASSERT_GE(texts.size(), 2u);
@@ -264,7 +264,7 @@ TEST_F(OkxListenerTest, OptionPositionsArriveNamedByTheirOptionAndSizedByTheirPr
     stream.plan({.after_subscription = {OkxWsAction::push(pushed)}});
     auto listener = run(create(exchanges::OkxOption));
     ASSERT_TRUE(listener) << listener.error().to_string();
-    const auto connection = stream.connections() - 1;
+    const auto connection = stream.connections();
     EXPECT_EQ((*listener)->exchange(), exchanges::OkxOption);
     EXPECT_EQ((*listener)->client_id(), "okx-option-websocket-private");
 
@@ -287,7 +287,7 @@ TEST_F(OkxListenerTest, TwoStreamsOfOneListenerShareTheTopicUntilTheLastStops) {
     KN_LOAD_FIXTURE(recorded, "okx/v5/ws/private/positions.push.json");
     auto listener = run(create(exchanges::OkxLinear));
     ASSERT_TRUE(listener) << listener.error().to_string();
-    const auto connection = stream.connections() - 1;
+    const auto connection = stream.connections();
     auto a = run((*listener)->unified_position_listener());
     auto b = run((*listener)->unified_position_listener());
     ASSERT_TRUE(a && b);
@@ -317,7 +317,7 @@ TEST_F(OkxListenerTest, ARefusedLoginIsAnErrorWithoutSubscriptionAndNoSecretShow
     ASSERT_FALSE(listener);
     const auto text = listener.error().to_string();
     EXPECT_NE(text.find("60009 Login failed."), std::string::npos) << text;
-    const auto texts = stream.client_texts(stream.connections() - 1);
+    const auto texts = stream.client_texts(stream.connections());
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find(R"("op":"login")"), std::string::npos);
 
@@ -368,7 +368,7 @@ TEST_F(OkxListenerTest, AConstructionThatFailsAfterConnectingLeavesNoConnectionB
     auto listener = run(create(exchanges::OkxLinear));
     ASSERT_FALSE(listener);
     EXPECT_TRUE(listener.error().to_string().starts_with("Unknown: ")) << listener.error().to_string();
-    const auto connection = stream.connections() - 1;
+    const auto connection = stream.connections();
     EXPECT_TRUE(stream.wait_until([&](const support::OkxPrivateStandIn& s) { return !s.open(connection); }));
 }
 

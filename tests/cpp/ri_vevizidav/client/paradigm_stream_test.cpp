@@ -38,15 +38,16 @@ TEST(ParadigmStream, ConnectsWithTheKeyAndTheHeartbeatAndReconnects) {
     EXPECT_EQ(client->client_id(), "acct-7");
 
     // The first frame is the heartbeat, and heartbeats follow.
-    ASSERT_TRUE(stream.wait_until([&](const auto& s) { return s.client_texts(before).size() >= 2; }));
-    for (const auto& text : stream.client_texts(before)) EXPECT_EQ(text, heartbeat);
+    ASSERT_TRUE(stream.wait_until(
+        [&](const auto& s) { return s.connections() > before && s.client_texts(before + 1).size() >= 2; }));
+    for (const auto& text : stream.client_texts(before + 1)) EXPECT_EQ(text, heartbeat);
     EXPECT_EQ(stream.targets().back(), "/v1/fs?api-key=paradigm-key&cancel_on_disconnect=false");
 
     // A dropped connection is opened again, the heartbeat first.
     ASSERT_TRUE(stream.act(support::StreamAction::drop()));
     ASSERT_TRUE(stream.wait_until(
-        [&](const auto& s) { return s.connections() > before + 1 && !s.client_texts(before + 1).empty(); }));
-    EXPECT_EQ(stream.client_texts(before + 1).front(), heartbeat);
+        [&](const auto& s) { return s.connections() > before + 1 && !s.client_texts(before + 2).empty(); }));
+    EXPECT_EQ(stream.client_texts(before + 2).front(), heartbeat);
     EXPECT_EQ(stream.bad_logins(), 0u);
     client->ws_client()->close();
     EXPECT_EQ(capture->count({.contains = "paradigm-key"}), 0u) << capture->report();

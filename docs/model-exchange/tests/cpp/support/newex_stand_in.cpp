@@ -12,7 +12,7 @@ namespace support {
 struct NewexStandIn::State : StandInState<ScriptedResponse> {
     std::string api_key;
     std::string api_secret;
-    std::uint64_t next_order_id = 7000;
+    PlacedOrderIds orders{7000};
 
     bool signed_right(const RecordedRequest& request) const {
         const std::string timestamp = header_of(request, "NEWEX-TIMESTAMP");
@@ -33,12 +33,16 @@ struct NewexStandIn::State : StandInState<ScriptedResponse> {
         if (path == "/v1/instruments") return fixture_answer("newex/instruments.response.json");
         if (path == "/v1/orders/open") return fixture_answer("newex/open-orders.response.json");
         if (path == "/v1/order") {
-            return json_answer(R"({"code":0,"msg":"OK","data":{"orderId":")" + std::to_string(next_order_id++) +
-                               "\"}}");
+            const std::string id = orders.place(json_text(json_of(request.body), "clientOrderId"));
+            return json_answer(R"({"code":0,"msg":"OK","data":{"orderId":")" + id + "\"}}");
         }
         if (path == "/v1/order/cancel") {
+            // (the model's API: rewrite) The order its "orderId" names, or the one its "clientOrderId" was placed with.
             const auto body = json_of(request.body);
-            return json_answer(R"({"code":0,"msg":"OK","data":{"orderId":")" + json_text(body, "orderId") + "\"}}");
+            const auto id = json_text(body, "orderId").empty() ? orders.of(json_text(body, "clientOrderId"))
+                                                               : std::optional(json_text(body, "orderId"));
+            if (!id) return json_answer(R"({"code":30004,"msg":"order not found","data":null})");
+            return json_answer(R"({"code":0,"msg":"OK","data":{"orderId":")" + *id + "\"}}");
         }
         return json_answer(R"({"code":404,"msg":"not found","data":null})", 404);
     }

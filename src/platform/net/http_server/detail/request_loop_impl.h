@@ -201,6 +201,8 @@ Awaitable<ReadEnd> read_request(const ServerLimits& limits, Stream& stream, beas
     auto [head_error, head_read] = co_await http::async_read_header(stream, buffer, parser, kNoThrow);
     started = std::chrono::steady_clock::now();
     ReadEnd end = read_end_of(head_error);
+    // The parser bounds the header fields alone; the limit is the whole head's, its request line included.
+    if (end == ReadEnd::Request && head_read > limits.max_head_bytes) end = ReadEnd::HeadTooLarge;
     if (end == ReadEnd::Request) end = head_end_of(parser.get());
     if (end == ReadEnd::Request && parser.content_length() && *parser.content_length() > limits.max_body_bytes) {
         end = ReadEnd::BodyTooLarge;

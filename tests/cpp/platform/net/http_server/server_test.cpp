@@ -466,6 +466,26 @@ TEST(HttpServer, RefusesWhatBreaksALimitAndKeepsServing) {
     }
 }
 
+// The head's limit counts the whole head, its request line as well as its headers: a head of the limit's size is
+// served, one a byte longer refused, however long its request line is.
+TEST(HttpServer, TheHeadLimitCountsTheWholeHeadItsRequestLineIncluded) {
+    ServerLimits limits;
+    limits.max_head_bytes = 1024;
+    RunningServer server(limits);
+    // A head of `size` bytes: a request line of 300 and more, then headers padded to the size.
+    const auto head_of = [](std::size_t size) {
+        const std::string line = "GET /ping?q=" + std::string(300, 'q') + " HTTP/1.1\r\nHost: x\r\nX-Pad: ";
+        return line + std::string(size - line.size() - 4, 'p') + "\r\n\r\n";
+    };
+    for (const auto& [size, status] : {std::pair{1024u, 200}, std::pair{1025u, 431}, std::pair{1100u, 431}}) {
+        const std::string head = head_of(size);
+        ASSERT_EQ(head.size(), size);
+        Client client(server.port());
+        client.send(head);
+        EXPECT_EQ(status_of(client.response()), status) << "a head of " << size << " bytes";
+    }
+}
+
 TEST(HttpServer, AFailingHandlerEndsItsConnectionOnly) {
     RunningServer server;
     Client client(server.port());

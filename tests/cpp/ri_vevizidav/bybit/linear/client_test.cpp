@@ -467,6 +467,23 @@ TEST_F(LinearClientTest, OpenOrdersFollowEveryPage) {
               R"(Unable to parse limit value: "300", error: number too large to fit in target type)");
 }
 
+// As many full pages as a list may take (100 of Bybit's 20 orders), then the empty page after them: the list is whole.
+// A record beyond them is a list of more pages, which fails.
+TEST_F(LinearClientTest, AHundredFullPagesAreWholeAndARecordBeyondThemFails) {
+    auto client = build();
+    ASSERT_TRUE(client);
+    bybit.add_open_orders("BTCUSDT", 2000);
+    auto whole = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_TRUE(whole) << whole.error().message();
+    EXPECT_EQ(whole->size(), 2000u);
+    EXPECT_EQ(bybit.requests("/v5/order/realtime").size(), 101u);
+
+    bybit.add_open_orders("BTCUSDT", 1);
+    auto beyond = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+    ASSERT_FALSE(beyond);
+    EXPECT_EQ(beyond.error().message(), "Open orders not read whole: more than 100 pages");
+}
+
 TEST_F(LinearClientTest, ARepeatedCursorFailsThePaging) {
     auto client = build();
     ASSERT_TRUE(client);

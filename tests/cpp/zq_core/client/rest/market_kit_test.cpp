@@ -490,7 +490,8 @@ TEST(InstrumentsListedSince, AnUnknownNameAsksTheListAgainOnce) {
 }
 
 // A list read page after page: each page's key asked in turn until a page names none; a list that repeats a key
-// or a page, or that never ends, fails saying so, after the pages read up to there and no more.
+// or a page, or that runs beyond its pages (a record after them, not only a full last page's empty end), fails
+// saying so, after the pages read up to there and no more.
 TEST(ListPages, EveryPageIsReadAndAListThatRepeatsOrNeverEndsIsSaid) {
     using Page = PageRead<std::string>;
     struct Case {
@@ -516,7 +517,22 @@ TEST(ListPages, EveryPageIsReadAndAListThatRepeatsOrNeverEndsIsSaid) {
         {"a list that never ends",
          {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}},
          3,
+         4,
+         "Open orders not read whole: more than 3 pages"},
+        {"as many full pages as a list may hold, then an empty one",
+         {{"a", ""}, {"b", ""}, {"c", ""}, {std::nullopt, "", true}},
          3,
+         4,
+         ""},
+        {"a record on the page after them",
+         {{"a", ""}, {"b", ""}, {"c", ""}, {std::nullopt, ""}},
+         3,
+         4,
+         "Open orders not read whole: more than 3 pages"},
+        {"an empty page after them that names another",
+         {{"a", ""}, {"b", ""}, {"c", ""}, {"d", "", true}},
+         3,
+         4,
          "Open orders not read whole: more than 3 pages"},
         {"a page that fails", {{"a", ""}, {"fail", ""}}, 10, 2, "the page failed"},
     };

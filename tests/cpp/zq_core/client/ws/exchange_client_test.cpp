@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "platform/async/race.h"
@@ -78,10 +79,21 @@ protected:
     platform::async::Runtime pool{2};
 };
 
+// The stand-in numbers its connections from 1, as the REST stand-in does; a number it has not given fails the test,
+// naming it, rather than reading as a connection that received nothing.
+TEST_F(WsExchangeClientTest, TheStandInsConnectionsCountFromOneAndOneNotMadeFailsNamingIt) {
+    auto client = connect(config());
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 1 && !stand_in.texts(1).empty(); }));
+    EXPECT_EQ(stand_in.connections(), 1u);
+    EXPECT_NONFATAL_FAILURE(stand_in.texts(2),
+                            "The stream stand-in has no connection 2: it accepted 1, numbered from 1");
+    EXPECT_NONFATAL_FAILURE(stand_in.frames(0), "The stream stand-in has no connection 0: it accepted 1");
+}
+
 TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNothingLostOrRepeated) {
     auto client = connect(config());
-    ASSERT_TRUE(stand_in.wait_until([&] { return !stand_in.texts(0).empty(); }));
-    EXPECT_EQ(stand_in.texts(0).front(), std::string("auth:key:") + planted_secret);
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 1 && !stand_in.texts(1).empty(); }));
+    EXPECT_EQ(stand_in.texts(1).front(), std::string("auth:key:") + planted_secret);
 
     ASSERT_TRUE(run(client->subscribe_topic({entry("a"), entry("b")})));
     EXPECT_EQ(client->subscriptions->size(), 2u);
@@ -89,8 +101,9 @@ TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNoth
     for (auto text : {"m1", "m2", "m3"}) stand_in.send(Message::text(text));
     stand_in.drop();
 
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() >= 3; })) << capture->report();
-    auto second = stand_in.texts(1);
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 2 && stand_in.texts(2).size() >= 3; }))
+        << capture->report();
+    auto second = stand_in.texts(2);
     EXPECT_EQ(second[0], std::string("auth:key:") + planted_secret);
     std::sort(second.begin() + 1, second.end());
     EXPECT_EQ(std::vector<std::string>(second.begin() + 1, second.end()), (std::vector<std::string>{"sub:a", "sub:b"}));
@@ -105,7 +118,7 @@ TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNoth
     for (int i = 0; i < 3; ++i) after.push_back(next_text(rx));
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, (std::vector<std::string>{"m4", "ok:a", "ok:b"}));
-    EXPECT_EQ(stand_in.texts(1).size(), 3u);  // exactly one subscription per recorded topic
+    EXPECT_EQ(stand_in.texts(2).size(), 3u);  // exactly one subscription per recorded topic
 
     EXPECT_EQ(count(Level::Info, "[test-client] Sent authentication"), 2u);
     EXPECT_EQ(
@@ -119,7 +132,7 @@ TEST_F(WsExchangeClientTest, LoginFirstThenAfterADropLoginResubscriptionsAndNoth
 TEST_F(WsExchangeClientTest, ABuilderThatAwaitsTheLoginAnswerHoldsTheResubscriptionsUntilItCame) {
     builder->awaits_login = true;
     auto connecting = platform::async::spawn_future(pool.executor(), WsExchangeClient::connect(config()));
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(0).size() == 1; }));
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 1 && stand_in.texts(1).size() == 1; }));
     stand_in.send(Message::text("hello"));  // not the answer
     EXPECT_NE(connecting.wait_for(0s), std::future_status::ready);
     stand_in.send(Message::text("login:ok"));
@@ -129,11 +142,12 @@ TEST_F(WsExchangeClientTest, ABuilderThatAwaitsTheLoginAnswerHoldsTheResubscript
     ASSERT_TRUE(run((*client)->subscribe_topic({entry("a")})));
 
     stand_in.drop();
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 1; }));
-    EXPECT_EQ(stand_in.texts(1).front(), std::string("auth:key:") + planted_secret);
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 2 && stand_in.texts(2).size() == 1; }));
+    EXPECT_EQ(stand_in.texts(2).front(), std::string("auth:key:") + planted_secret);
     stand_in.send(Message::text("login:ok"));
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 2; })) << capture->report();
-    EXPECT_EQ(stand_in.texts(1)[1], "sub:a");
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 2 && stand_in.texts(2).size() == 2; }))
+        << capture->report();
+    EXPECT_EQ(stand_in.texts(2)[1], "sub:a");
 
     // A refused login fails the opening; the first connection's schedule ends with it here.
     builder->awaits_login = true;
@@ -143,7 +157,7 @@ TEST_F(WsExchangeClientTest, ABuilderThatAwaitsTheLoginAnswerHoldsTheResubscript
     auto refusing =
         platform::async::spawn_future(pool.executor(), WsExchangeClient::connect(std::move(refused_config)));
     ASSERT_TRUE(
-        stand_in.wait_until([&] { return stand_in.connections() > before && stand_in.texts(before).size() == 1; }));
+        stand_in.wait_until([&] { return stand_in.connections() > before && stand_in.texts(before + 1).size() == 1; }));
     stand_in.send(Message::text("login:no:60009 Login failed."));
     ASSERT_EQ(refusing.wait_for(10s), std::future_status::ready);
     auto refused = refusing.get();
@@ -163,8 +177,9 @@ TEST_F(WsExchangeClientTest, WhatTheOpeningReadIsDeliveredOnce) {
     builder->awaits_subscriptions = true;  // from the next opening on
     stand_in.ignore_topic("a");            // answered by the test below
     stand_in.drop();
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(1).size() == 2; })) << capture->report();
-    ASSERT_EQ(stand_in.texts(1)[1], "sub:a");
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 2 && stand_in.texts(2).size() == 2; }))
+        << capture->report();
+    ASSERT_EQ(stand_in.texts(2)[1], "sub:a");
     const std::vector<std::string> sent = {"before the answer", "ok:a", "after the answer", "last"};
     for (const auto& text : sent) stand_in.send(Message::text(text));
     std::vector<std::string> received;
@@ -174,12 +189,12 @@ TEST_F(WsExchangeClientTest, WhatTheOpeningReadIsDeliveredOnce) {
 
 TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEndInAReconnection) {
     auto client = connect(config());
-    ASSERT_TRUE(stand_in.wait_until([&] { return !stand_in.texts(0).empty(); }));
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 1 && !stand_in.texts(1).empty(); }));
     // 5 × 10 ms of schedule, then 40 ms pauses: thirty refusals are an outage of over a second.
     stand_in.server().refuse_upgrades(503, "maintenance", 30);
     stand_in.drop();
     // The login read on the new connection: the stand-in now takes frames to push to it.
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && !stand_in.texts(1).empty(); }, 20s));
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && !stand_in.texts(2).empty(); }, 20s));
     EXPECT_GE(failed_openings.load(), 30);
     // One line per failed attempt, numbered, with why and the pause that follows (the schedule's, then doubling up
     // to the longest), and no line of the opening's own besides.
@@ -199,22 +214,22 @@ TEST_F(WsExchangeClientTest, OutageFarLongerThanTheScheduleAndAServerCloseBothEn
         << capture->report();
 
     stand_in.close(1001, "rotation");
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 3 && !stand_in.texts(2).empty(); }));
-    EXPECT_EQ(stand_in.texts(2).front(), std::string("auth:key:") + planted_secret);
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 3 && !stand_in.texts(3).empty(); }));
+    EXPECT_EQ(stand_in.texts(3).front(), std::string("auth:key:") + planted_secret);
     EXPECT_EQ(count(Level::Info, "[test-client] Received Close frame, closing this websocket connection"), 1u);
 }
 
 TEST_F(WsExchangeClientTest, AReconnectRequestEndsTheConnectionAfterWhatIsQueuedAndOpensAFreshOne) {
     auto client = connect(config());
-    ASSERT_TRUE(stand_in.wait_until([&] { return !stand_in.texts(0).empty(); }));
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 1 && !stand_in.texts(1).empty(); }));
     ASSERT_TRUE(run(client->subscribe_topic({entry("a")})));
     const int urls = builder->url_calls.load();
     ASSERT_TRUE(client->reconnect());
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && stand_in.texts(1).size() >= 2; }))
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && stand_in.texts(2).size() >= 2; }))
         << capture->report();
     EXPECT_EQ(builder->url_calls.load(), urls + 1);  // the new opening asked for its address
-    EXPECT_EQ(stand_in.texts(1), (std::vector<std::string>{std::string("auth:key:") + planted_secret, "sub:a"}));
-    const auto frames = stand_in.frames(0);
+    EXPECT_EQ(stand_in.texts(2), (std::vector<std::string>{std::string("auth:key:") + planted_secret, "sub:a"}));
+    const auto frames = stand_in.frames(1);
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().kind, MessageKind::close);
     EXPECT_EQ(count(Level::Info, "[test-client] Sent a Close frame to reconnect"), 1u);
@@ -223,7 +238,8 @@ TEST_F(WsExchangeClientTest, AReconnectRequestEndsTheConnectionAfterWhatIsQueued
     ASSERT_TRUE(run(client->subscribe_topic({entry("b")})));
     client.reset();
     EXPECT_TRUE(stand_in.wait_until([&] {
-        return stand_in.frames(1).size() > 0 && stand_in.frames(1).back().kind == MessageKind::close;
+        return stand_in.connections() >= 2 && stand_in.frames(2).size() > 0 &&
+               stand_in.frames(2).back().kind == MessageKind::close;
     })) << capture->report();
 }
 
@@ -233,12 +249,13 @@ TEST_F(WsExchangeClientTest, EndsWithItsLastOwner) {
     c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 500ms};
     auto client = connect(c);
     auto rx = client->message_receiver();
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(0).size() >= 2; }));  // login, then a heartbeat
+    ASSERT_TRUE(stand_in.wait_until(
+        [&] { return stand_in.connections() >= 1 && stand_in.texts(1).size() >= 2; }));  // login, then a heartbeat
     const auto ended = client->ended();
     client.reset();
 
     ASSERT_TRUE(stand_in.wait_until([&] {
-        auto frames = stand_in.frames(0);
+        auto frames = stand_in.frames(1);
         return std::any_of(frames.begin(), frames.end(),
                            [](const Message& m) { return m.kind == MessageKind::close && m.close_code == 1000; });
     })) << capture->report();
@@ -257,10 +274,10 @@ TEST_F(WsExchangeClientTest, HeartbeatAndPingAnswers) {
     auto client = connect(c);
     auto rx = client->message_receiver();  // the reader reads on while someone receives (the pings' answers)
     // The stand-in takes frames to push once it reads the connection (the login has arrived).
-    ASSERT_TRUE(stand_in.wait_until([&] { return !stand_in.texts(0).empty(); }));
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() >= 1 && !stand_in.texts(1).empty(); }));
     stand_in.send(Message::ping("hello"));
     ASSERT_TRUE(stand_in.wait_until([&] {
-        auto frames = stand_in.frames(0);
+        auto frames = stand_in.frames(1);
         const auto has = [&](const Message& m) { return std::find(frames.begin(), frames.end(), m) != frames.end(); };
         return has(Message::pong("hello")) && has(Message::pong()) && has(Message::ping()) &&
                has(Message::text("ping"));
@@ -285,10 +302,10 @@ TEST_F(WsExchangeClientTest, AConnectionSilentForThreeHeartbeatsIsTakenAsDropped
     // The connection after the drop is opened and then answers nothing, not even a ping.
     stand_in.silence_next();
     stand_in.drop();
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 3 && stand_in.texts(2).size() >= 2; }))
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 3 && stand_in.texts(3).size() >= 2; }))
         << capture->report();
-    EXPECT_EQ(stand_in.texts(2)[0], std::string("auth:key:") + planted_secret);
-    EXPECT_EQ(stand_in.texts(2)[1], "sub:a");
+    EXPECT_EQ(stand_in.texts(3)[0], std::string("auth:key:") + planted_secret);
+    EXPECT_EQ(stand_in.texts(3)[1], "sub:a");
     EXPECT_GE(count(Level::Warn, "[test-client] Nothing received on the websocket stream for 300ms, reconnecting"), 1u)
         << capture->report();
 }
@@ -302,12 +319,12 @@ TEST_F(WsExchangeClientTest, AConnectionAnsweredByPongFramesAloneStalls) {
     auto rx = client->message_receiver();  // the reader reads while someone receives
     ASSERT_TRUE(run(client->subscribe_topic({entry("a")})));
     stand_in.answer_pings(false);
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && stand_in.texts(1).size() >= 2; }))
+    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2 && stand_in.texts(2).size() >= 2; }))
         << capture->report();
     stand_in.answer_pings(true);
     EXPECT_EQ(count(Level::Warn, "[test-client] Nothing received on the websocket stream for 300ms, reconnecting"), 1u)
         << capture->report();
-    const auto frames = stand_in.frames(0);
+    const auto frames = stand_in.frames(1);
     EXPECT_NE(std::find(frames.begin(), frames.end(), Message::ping()), frames.end());  // the Pong frames' pings
 }
 
@@ -323,7 +340,7 @@ TEST_F(WsExchangeClientTest, TheKeepAliveTheVenueAsksSetsTheBeatAndTheStall) {
         const auto texts = stand_in.texts(connection);
         return std::count(texts.begin(), texts.end(), "ping");
     };
-    ASSERT_TRUE(stand_in.wait_until([&] { return pings(0) >= 5; })) << pings(0);
+    ASSERT_TRUE(stand_in.wait_until([&] { return pings(1) >= 5; })) << pings(1);
 
     stand_in.answer_pings(false);
     ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.connections() == 2; })) << capture->report();
@@ -403,7 +420,7 @@ TEST_F(WsExchangeClientTest, Subscriptions) {
 
 TEST_F(WsExchangeClientTest, SharedTopicsAreSubscribedByTheFirstHolderAndUnsubscribedByTheLast) {
     auto client = connect(config());
-    const auto texts = [&] { return stand_in.texts(0); };
+    const auto texts = [&] { return stand_in.texts(1); };
     const auto sent = [&](const std::string& text) { return std::ranges::count(texts(), text); };
 
     ASSERT_TRUE(run(client->hold_topic({entry("a")})));
@@ -434,7 +451,8 @@ TEST_F(WsExchangeClientTest, ASubscriptionEndsAtOnceWhenTheStreamEnds) {
     auto client = connect(c);
     stand_in.ignore_topic("x");
     auto waiting = platform::async::spawn_future(pool.executor(), client->subscribe_topic({entry("x")}));
-    ASSERT_TRUE(stand_in.wait_until([&] { return stand_in.texts(0).size() >= 3; }));  // login, sub, a re-send
+    ASSERT_TRUE(stand_in.wait_until(
+        [&] { return stand_in.connections() >= 1 && stand_in.texts(1).size() >= 3; }));  // login, sub, a re-send
     client->close();
     ASSERT_EQ(waiting.wait_for(5s), std::future_status::ready);
     auto ended = waiting.get();

@@ -197,7 +197,7 @@ TEST_F(OrderStreamTest, ReadsTheRecordsOfEachPushAndMarksTheResumptionAfterADrop
         EXPECT_TRUE(capture->logged({.level = level, .target = target, .message = message})) << message << "\n"
                                                                                              << capture->report();
     }
-    EXPECT_EQ(stand_in.texts(1),
+    EXPECT_EQ(stand_in.texts(2),
               (std::vector<std::string>{std::string("auth:key:") + ws_testing::planted_secret, "sub:orders"}));
 }
 

@@ -43,6 +43,12 @@ TEST_F(NewexClientTest, OrdersArePlacedListedAndCancelledWithSignedRequests) {
     });
     ASSERT_TRUE(cancelled) << cancelled.error().to_string();
     EXPECT_EQ(cancelled->exchange_order_id, placed->exchange_order_id);
+    // By the client order id it was placed with.
+    auto by_client_id = run([&] {
+        return client->cancel_order({CurrencyPair("BTC", "USDT"), ClientOrderId("c-9"), std::nullopt});
+    });
+    ASSERT_TRUE(by_client_id) << by_client_id.error().to_string();
+    EXPECT_EQ(by_client_id->exchange_order_id, placed->exchange_order_id);
     EXPECT_EQ(stand_in.refused_requests(), 0u);
 }
 
