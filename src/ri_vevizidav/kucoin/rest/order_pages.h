@@ -2,8 +2,8 @@
 
 // The open orders of every KuCoin market, page after page (zq_core/client/rest/list_pages.h): GET `path`
 // ("/api/v1/orders", the futures' "/api/v1/stopOrders") with the caller's query, then "currentPage" 2, 3, ... while
-// the answer's page is below its "totalPage", ending on an empty page. A page answered twice (its "currentPage" one
-// already read) or more than `max_pages` pages fail ("Open orders not read whole: ..."). Each order of each page goes
+// the answer's page is below its "totalPage", ending on an empty page. A page answered twice (the orders of a page
+// already read, whatever its "currentPage") or more than `max_pages` pages fail ("Open orders not read whole: ..."). Each order of each page goes
 // to `take` as it is read; a page that does not read is "Unable to parse order: ...".
 
 #include <cstddef>
@@ -32,7 +32,7 @@ Task<void> read_order_pages(const SignedConnection& connection, std::string_view
         Page& data = answer->result;
         PageRead<std::uint64_t> read;
         if (data.items.empty()) co_return read;
-        read.mark = std::to_string(data.current_page);
+        read.mark = zq_core::client::rest::page_mark(data.items, [](const auto& item) { return item.id; });
         for (auto& item : data.items) take(std::move(item));
         if (data.current_page < data.total_page) read.next = data.current_page + 1;
         co_return read;

@@ -36,6 +36,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
                                                          "get_open_orders", "Get all order", order_prefix);
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         PageRead<std::string> read;
+        read.mark = zq_core::client::rest::page_mark(answer->result, &models::GetOrderResult::order_id);
         if (answer->result.size() >= page_size) read.next = answer->result.back().order_id;
         for (auto& order : answer->result) orders.push_back(std::move(order));
         co_return read;
