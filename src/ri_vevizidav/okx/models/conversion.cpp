@@ -22,6 +22,13 @@ using zq_core::domain::OrderType;
 using zq_core::domain::TimeInForce;
 using zq_core::domain::UnifiedOrder;
 
+bool names_own_swap(std::string_view inst_id, Exchange exchange) {
+    const bool coin_margined = inst_id.ends_with("-USD-SWAP");
+    if (exchange == exchanges::OkxLinear) return !coin_margined;
+    if (exchange == exchanges::OkxInverse) return coin_margined;
+    return true;
+}
+
 std::string_view swap_contract_type(Exchange exchange) {
     if (exchange == exchanges::OkxLinear) return "linear";
     if (exchange == exchanges::OkxInverse) return "inverse";
