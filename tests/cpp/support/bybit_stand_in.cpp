@@ -1150,6 +1150,11 @@ void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std
     state_->instrument_page = page_size;
 }
 
+void BybitStandIn::list_instrument(BybitInstrument instrument) {
+    std::lock_guard lock(state_->mutex);
+    state_->instruments.push_back(std::move(instrument));
+}
+
 void BybitStandIn::add_account(std::string api_key, std::string api_secret) {
     std::lock_guard lock(state_->mutex);
     state_->accounts[std::move(api_key)] = std::move(api_secret);

@@ -189,16 +189,23 @@ protected:
         listings_ = std::make_shared<Listings>(std::move(refetch), std::string(connection_.target()));
     }
 
+    // The list asked again since the construction (`refetch(connection, name)`), and how.
+    using Refetch = std::function<boost::asio::awaitable<std::expected<Tables, domain::GeneralError>>(
+        const Connection&, const std::string& name)>;
+
+    // A client built from its tables (the constructor that takes them) asks its list again for an instrument listed
+    // since with `refetch`, its log target `log_target`; without it, it keeps the tables it was built with.
+    void ask_again_with(Refetch refetch, std::string log_target) {
+        listings_ = std::make_shared<Listings>(std::move(refetch), std::move(log_target));
+    }
+
     Connection connection_;
     std::string client_id_;
     SymbolTable symbol_info_;
     UnifiedSymbolTable unified_symbol_info_;
 
 private:
-    // The list asked again since the construction, and how.
     struct Listings {
-        using Refetch = std::function<boost::asio::awaitable<std::expected<Tables, domain::GeneralError>>(
-            const Connection&, const std::string& name)>;
         Listings(Refetch again, std::string log_target)
             : refetch(std::move(again)), since(Tables{}, {}, std::move(log_target)) {}
         Refetch refetch;
