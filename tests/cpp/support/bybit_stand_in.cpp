@@ -1070,16 +1070,7 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
     : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = api_key;
     state_->accounts.emplace(std::move(api_key), std::move(api_secret));
-    state_->instruments = {
-        {"BTCUSDT", "BTC", "USDT", "0.001", "100", "0.10"},
-        {"ETHUSDT", "ETH", "USDT", "0.01", "1000", "0.01"},
-        {"BTCUSD", "BTC", "USD", "1", "1000000", "0.50", "inverse"},
-        {"ETHUSD", "ETH", "USD", "1", "1000000", "0.05", "inverse"},
-        {"BTC-30DEC22-20000-C", "BTC", "USDC", "0.01", "100", "5", "option", "Call"},
-        {"BTC-30DEC22-20000-P", "BTC", "USDC", "0.01", "100", "5", "option", "Put"},
-        {"BTCUSDT", "BTC", "USDT", "0.000048", "71.73956243", "0.01", "spot"},
-        {"ETHUSDT", "ETH", "USDT", "0.0001", "1000", "0.01", "spot"},
-    };
+    state_->instruments = default_instruments();
     state_->results["/v5/position/list"] =
         R"({"category":"linear","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,"riskId":1,)"
         R"("riskLimitValue":"2000000","symbol":"BTCUSDT","side":"Buy","size":"0.5","avgPrice":"30000",)"
@@ -1142,6 +1133,19 @@ void BybitStandIn::set_clock_offset(std::chrono::milliseconds offset) {
     std::lock_guard lock(state_->mutex);
     state_->clock_offset_ms = offset.count();
     state_->last_stamp = 0;  // a clock set back stamps from its new time on
+}
+
+std::vector<BybitInstrument> BybitStandIn::default_instruments() {
+    return {
+        {"BTCUSDT", "BTC", "USDT", "0.001", "100", "0.10"},
+        {"ETHUSDT", "ETH", "USDT", "0.01", "1000", "0.01"},
+        {"BTCUSD", "BTC", "USD", "1", "1000000", "0.50", "inverse"},
+        {"ETHUSD", "ETH", "USD", "1", "1000000", "0.05", "inverse"},
+        {"BTC-30DEC22-20000-C", "BTC", "USDC", "0.01", "100", "5", "option", "Call"},
+        {"BTC-30DEC22-20000-P", "BTC", "USDC", "0.01", "100", "5", "option", "Put"},
+        {"BTCUSDT", "BTC", "USDT", "0.000048", "71.73956243", "0.01", "spot"},
+        {"ETHUSDT", "ETH", "USDT", "0.0001", "1000", "0.01", "spot"},
+    };
 }
 
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {

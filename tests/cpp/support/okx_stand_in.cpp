@@ -97,7 +97,7 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
     std::string api_secret;
     std::string passphrase;
     std::string simulated;
-    std::vector<std::string> instruments;  // instrument ids served
+    std::vector<std::string> instruments;   // instrument ids served
     std::vector<std::string> listed_since;  // of those, the ones list_instrument added
     std::vector<std::string> refused_instruments;
     std::map<std::string, std::string> ticks;  // instrument id -> the "tickSz" served instead of the recorded one

@@ -3,8 +3,8 @@
 // The open orders of every KuCoin market, page after page (zq_core/client/rest/list_pages.h): GET `path`
 // ("/api/v1/orders", the futures' "/api/v1/stopOrders") with the caller's query, then "currentPage" 2, 3, ... while
 // the answer's page is below its "totalPage", ending on an empty page. A page answered twice (the orders of a page
-// already read, whatever its "currentPage") or more than `max_pages` pages fail ("Open orders not read whole: ..."). Each order of each page goes
-// to `take` as it is read; a page that does not read is "Unable to parse order: ...".
+// already read, whatever its "currentPage") or more than `max_pages` pages fail ("Open orders not read whole: ...").
+// Each order of each page goes to `take` as it is read; a page that does not read is "Unable to parse order: ...".
 
 #include <cstddef>
 #include <cstdint>

@@ -135,10 +135,9 @@ struct platform::json::Describe<ri_vevizidav::okx::ws_models::PrivateResponseArg
 template <class T>
 struct platform::json::Describe<ri_vevizidav::okx::ws_models::PrivateWsResponse<T>> {
     using R = ri_vevizidav::okx::ws_models::PrivateWsResponse<T>;
-    static constexpr auto description =
-        json::record<R>("PrivateWsResponse", json::field(&R::arg, "arg"), json::field(&R::data, "data"),
-                        json::field(&R::event_type, "eventType").tolerant(),
-                        json::field(&R::last_page, "lastPage").tolerant());
+    static constexpr auto description = json::record<R>(
+        "PrivateWsResponse", json::field(&R::arg, "arg"), json::field(&R::data, "data"),
+        json::field(&R::event_type, "eventType").tolerant(), json::field(&R::last_page, "lastPage").tolerant());
 };
 
 template <>

@@ -31,7 +31,8 @@ Task<models::Response<Record>> fetch_list(const Connection& connection, const Ma
     std::vector<std::string> families(market.families.begin(), market.families.end());
     if (!families.empty()) {
         auto named = family_of(name);
-        if (!named.empty() && std::ranges::find(families, named) == families.end()) families.push_back(std::move(named));
+        if (!named.empty() && std::ranges::find(families, named) == families.end())
+            families.push_back(std::move(named));
     }
     std::string_view first_family;
     if (!families.empty()) first_family = families.front();

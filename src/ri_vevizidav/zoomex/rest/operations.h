@@ -106,7 +106,8 @@ Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::va
         zq_core::client::rest::PageRead<std::uint64_t> read;
         read.next = next_open_orders_page(answer->result.current_page, answer->result.last_page, page,
                                           answer->result.data.size());
-        read.mark = zq_core::client::rest::page_mark(answer->result.data, [](const auto& entry) { return entry.order_id; });
+        read.mark =
+            zq_core::client::rest::page_mark(answer->result.data, [](const auto& entry) { return entry.order_id; });
         for (auto& entry : answer->result.data) {
             if (!models::is_open_status(entry.order_status)) continue;
             orders.push_back(models::to_unified_order(std::move(entry), connection.market().exchange));

@@ -179,8 +179,9 @@ protected:
                            std::move(opened.instruments.unified)) {
         if (!opened.refetch) return;
         auto refetch =
-            [again = std::move(opened.refetch), key_of, records](const Connection& connection, const std::string& name)
-            -> boost::asio::awaitable<std::expected<Tables, domain::GeneralError>> {
+            [again = std::move(opened.refetch), key_of, records](
+                const Connection& connection,
+                const std::string& name) -> boost::asio::awaitable<std::expected<Tables, domain::GeneralError>> {
             auto loaded = co_await again(connection, name);
             if (!loaded) co_return std::unexpected(std::move(loaded.error()));
             co_return Tables{keyed_records(std::move(std::invoke(records, loaded->information)), key_of),

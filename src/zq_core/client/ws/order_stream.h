@@ -289,8 +289,8 @@ using OrderTopicReceiver = platform::async::QueueReceiver<domain::UnifiedOrderUp
 platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_order_topic(
     std::shared_ptr<WsExchangeClient> ws, std::string client_id, std::vector<domain::SubscriptionMessage> entries,
     std::string_view target,
-    std::function<platform::async::Awaitable<std::optional<domain::UnifiedOrderUpdates>>(
-        const platform::net::ws::Message&)>
+    std::function<
+        platform::async::Awaitable<std::optional<domain::UnifiedOrderUpdates>>(const platform::net::ws::Message&)>
         read,
     std::size_t capacity);
 
@@ -326,8 +326,8 @@ private:
 
 // The reading of `frame` by `reader`, which it keeps while it runs.
 template <class Reader>
-platform::async::Awaitable<std::optional<domain::UnifiedOrderUpdates>> frame_updates(std::shared_ptr<Reader> reader,
-                                                                                  const platform::net::ws::Message& frame) {
+platform::async::Awaitable<std::optional<domain::UnifiedOrderUpdates>> frame_updates(
+    std::shared_ptr<Reader> reader, const platform::net::ws::Message& frame) {
     co_return co_await (*reader)(frame);
 }
 

@@ -148,8 +148,8 @@ protected:
                        const std::function<std::size_t()>& requests, const std::function<bool()>& push,
                        const std::string& pair) {
         const SharedCache cache = new_string_cache(100);
-        auto listener = run(create_order_update_listener(credentials, std::nullopt, order_retry, {}, std::nullopt,
-                                                         cache));
+        auto listener =
+            run(create_order_update_listener(credentials, std::nullopt, order_retry, {}, std::nullopt, cache));
         if (!listener) return {std::nullopt, "no stream: " + listener.error().to_string(), 0};
         auto receiver = run((*listener)->unified_order_update_listener());
         if (!receiver) return {std::nullopt, "not started: " + receiver.error().message(), 0};
@@ -218,8 +218,8 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
         return support::BybitInstrument{std::move(symbol), std::move(base), "USDT"};
     };
     const auto bybit_option = [](std::string symbol) {
-        return support::BybitInstrument{std::move(symbol), "BTC", "USDC", "0.01", "100", "5", "option", "Call",
-                                        "1774598400000"};
+        return support::BybitInstrument{std::move(symbol), "BTC",  "USDC",         "0.01", "100", "5",
+                                        "option",          "Call", "1774598400000"};
     };
     const auto bybit_position = [&](const std::string& symbol, const std::string& category) {
         return edited("bybit/v5/ws/private/position.push.json", {}, "data",
@@ -235,7 +235,8 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                        {"orderId", json::Value("listed-since-" + symbol)}});
     };
     const auto bybit_positions_result = [](const std::string& symbol, const std::string& category) {
-        return R"({"category":")" + category + R"(","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,)"
+        return R"({"category":")" + category +
+               R"(","nextPageCursor":"","list":[{"positionIdx":0,"tradeMode":0,)"
                R"("riskId":1,"riskLimitValue":"2000000","symbol":")" +
                symbol +
                R"(","side":"Buy","size":"0.5","avgPrice":"30000","positionValue":"15000","autoAddMargin":0,)"
@@ -298,8 +299,9 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
         {"Bybit option position stream", "BTC/27MAR26-82000-C",
          [&](const std::string& pair) {
              return position_road(
-                 bybit(exchanges::BybitOption), [&] { bybit_rest.list_instrument(bybit_option("BTC-27MAR26-82000-C")); },
-                 bybit_asks, [&] { return bybit_stream.push(bybit_position("BTC-27MAR26-82000-C", "option")); }, pair);
+                 bybit(exchanges::BybitOption),
+                 [&] { bybit_rest.list_instrument(bybit_option("BTC-27MAR26-82000-C")); }, bybit_asks,
+                 [&] { return bybit_stream.push(bybit_position("BTC-27MAR26-82000-C", "option")); }, pair);
          }},
         {"Bybit linear order stream", "NEWC/USDT",
          [&](const std::string& pair) {
@@ -310,8 +312,9 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
         {"Bybit option order stream", "BTC/27MAR26-83000-C",
          [&](const std::string& pair) {
              return order_road(
-                 bybit(exchanges::BybitOption), [&] { bybit_rest.list_instrument(bybit_option("BTC-27MAR26-83000-C")); },
-                 bybit_asks, [&] { return bybit_stream.push(bybit_order("BTC-27MAR26-83000-C", "option")); }, pair);
+                 bybit(exchanges::BybitOption),
+                 [&] { bybit_rest.list_instrument(bybit_option("BTC-27MAR26-83000-C")); }, bybit_asks,
+                 [&] { return bybit_stream.push(bybit_order("BTC-27MAR26-83000-C", "option")); }, pair);
          }},
         {"OKX linear REST open orders", "NEWA-USDT-SWAP",
          [&](const std::string&) {
@@ -386,9 +389,8 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                      gateio_rest.list_contract("DOT_USDT");
                      gateio_rest.add_open_orders("DOT_USDT", 1);
                  },
-                 gateio_asks, [](const UnifiedRestClient& client) {
-                     return open_order_pairs(client, CurrencyPair("DOT", "USDT"));
-                 });
+                 gateio_asks,
+                 [](const UnifiedRestClient& client) { return open_order_pairs(client, CurrencyPair("DOT", "USDT")); });
          }},
         {"Gate.io linear position stream", "ADA/USDT",
          [&](const std::string& pair) {

@@ -25,10 +25,8 @@ Task<List> fetch_all(const Connection& connection) {
         if (cursor) (*params)["cursor"] = *cursor;
         auto page = co_await get_instrument_page<List>(connection, std::move(*params));
         if (!page) co_return std::unexpected(std::move(page.error()));
-        std::string mark =
-            zq_core::client::rest::page_mark(page->list.list, [](const auto& entry) -> const std::string& {
-                return entry.symbol;
-            });
+        std::string mark = zq_core::client::rest::page_mark(
+            page->list.list, [](const auto& entry) -> const std::string& { return entry.symbol; });
         if (first) {
             whole = std::move(page->list);
             first = false;

@@ -25,8 +25,8 @@ namespace ri_vevizidav::bybit::ws::private_ {
 // of its own), which the stream keeps to ask the list again for an instrument listed since.
 using SymbolLoader =
     boost::asio::awaitable<std::expected<zq_core::client::rest::ListedTable, zq_core::domain::GeneralError>> (*)(
-    std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
-    zq_core::domain::SharedCache cache);
+        std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
+        zq_core::domain::SharedCache cache);
 
 struct PrivateMarket {
     zq_core::domain::Exchange exchange;

@@ -53,11 +53,10 @@ boost::asio::awaitable<std::optional<UnifiedOrderUpdates>> read_frame(
     const auto* orders = std::get_if<models::OrderPush>(&push);
     if (orders == nullptr) co_return std::nullopt;
     const auto tables = co_await ListedTables::of(orders->data, &models::StreamOrder::symbol, listing);
-    co_return reading.updates(orders->data, "orderId", &models::StreamOrder::orderId,
-                              [&](const models::StreamOrder& order) {
-                                  return models::to_order_update(order, market, tables(order.symbol),
-                                                                 context.own_symbols);
-                              });
+    co_return reading.updates(
+        orders->data, "orderId", &models::StreamOrder::orderId, [&](const models::StreamOrder& order) {
+            return models::to_order_update(order, market, tables(order.symbol), context.own_symbols);
+        });
 }
 
 // The private client with the order stream's rules.

@@ -89,17 +89,17 @@ boost::asio::awaitable<
     std::expected<platform::async::QueueReceiver<std::vector<UnifiedPosition>>, zq_core::domain::GeneralError>>
 start_position_stream(const Client& client) {
     const auto& market = client.market();
-    auto conversion = [&market, id = client.client_id(), listing = client.symbols_listing(),
-                       state = std::make_shared<HeldPositions>()](
-                          const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
+    auto conversion =
+        [&market, id = client.client_id(), listing = client.symbols_listing(),
+         state = std::make_shared<HeldPositions>()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
         const auto tables =
             co_await zq_core::client::rest::ListedTables::of(push.data, &ws_models::Position::inst_id, listing);
         // A snapshot converts whole or not at all: one of part of the account's positions would tell the rest closed.
         const auto unconverted = push.snapshot() ? zq_core::client::ws::UnconvertedRecord::DropsPush
                                                  : zq_core::client::ws::UnconvertedRecord::LeftOut;
         auto converted = zq_core::client::ws::convert_records<UnifiedPosition>(
-            {market.unified_position_target, id, "position", platform::log::Level::Error, unconverted},
-            push.data, [&](const ws_models::Position& position) {
+            {market.unified_position_target, id, "position", platform::log::Level::Error, unconverted}, push.data,
+            [&](const ws_models::Position& position) {
                 return ws_models::to_unified_position(position, market.exchange, tables(position.inst_id),
                                                       market.rules);
             });

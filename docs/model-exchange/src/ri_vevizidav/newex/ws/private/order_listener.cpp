@@ -28,8 +28,7 @@ boost::asio::awaitable<std::optional<zq_core::domain::UnifiedOrderUpdates>> read
     if (head->topic != "orders") co_return std::nullopt;
     auto push = platform::json::from_str<models::OrderPush>(frame.payload);
     if (!push) co_return reading.unread_frame(push.error().display(), "an order push that does not read");
-    const auto tables =
-        co_await zq_core::client::rest::ListedTables::of(push->data, &models::Order::symbol, listing);
+    const auto tables = co_await zq_core::client::rest::ListedTables::of(push->data, &models::Order::symbol, listing);
     co_return reading.updates(push->data, "orderId", &models::Order::order_id, [&](const models::Order& order) {
         return models::to_order_update(order, market, tables(order.symbol), context.own_symbols);
     });
