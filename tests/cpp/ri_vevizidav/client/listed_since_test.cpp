@@ -15,6 +15,7 @@
 #include "platform/json/json.h"
 #include "platform/log/capture_sink.h"
 #include "platform/text/display.h"
+#include "ri_vevizidav/client/binance_stand_ins.h"
 #include "ri_vevizidav/client/bybit_stand_ins.h"
 #include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/kucoin_stand_ins.h"
@@ -23,6 +24,7 @@
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/exchanges/kucoin.h"
@@ -86,6 +88,9 @@ protected:
     static ExchangeCredentials kucoin(Exchange exchange) {
         return ExchangeCredentials::make(exchange, Environment::Mainnet, "kucoin-key", "kucoin-secret",
                                          "kucoin-passphrase");
+    }
+    static ExchangeCredentials binance(Exchange exchange) {
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, "factory-key", "factory-secret");
     }
     static ExchangeCredentials gateio(Exchange exchange) {
         return ExchangeCredentials::make(exchange, Environment::Mainnet, "gateio-key", "gateio-secret");
@@ -207,11 +212,34 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
     auto& kucoin_stream = kucoin_stand_ins().kucoin_stream;
     auto& gateio_rest = gateio_stand_ins().gateio;
     auto& gateio_stream = gateio_stand_ins().gateio_stream;
+    auto& binance_rest = binance_stand_ins().binance;
+    auto& binance_stream = binance_stand_ins().binance_stream;
+    binance_rest.serve_recorded_usdm_bodies();
+    binance_rest.serve_listen_keys();
 
     const auto bybit_asks = [&] { return bybit_rest.requests("/v5/market/instruments-info").size(); };
     const auto okx_asks = [&] { return okx_rest.requests("/api/v5/public/instruments").size(); };
     const auto kucoin_asks = [&] { return kucoin_rest.futures_requests("/api/v1/contracts/active").size(); };
     const auto gateio_asks = [&] { return gateio_rest.requests("/api/v4/futures/usdt/contracts").size(); };
+    const auto binance_asks = [&] { return binance_rest.requests("/fapi/v1/exchangeInfo").size(); };
+    // Binance USD-M lists `symbol` (BTCUSDT's record under its name and base) beside the recorded ones.
+    const auto binance_lists = [&](const std::string& symbol, const std::string& base) {
+        json::Value info = support::fixture_json("binance/usdm/general/exchange-info.response.json");
+        auto& symbols = *(*info.if_object())["symbols"].if_array();
+        json::Value added = symbols.front();
+        (*added.if_object())["symbol"] = json::Value(symbol);
+        (*added.if_object())["pair"] = json::Value(symbol);
+        (*added.if_object())["baseAsset"] = json::Value(base);
+        symbols.push_back(std::move(added));
+        binance_rest.set_body("GET /fapi/v1/exchangeInfo", json::to_string(info));
+    };
+    const auto binance_position = [](const std::string& symbol) {
+        return R"({"symbol":")" + symbol +
+               R"(","positionAmt":"2","entryPrice":"100.0","markPrice":"101.0","unRealizedProfit":"1.0",)"
+               R"("liquidationPrice":"0","leverage":"10","maxNotionalValue":"1000000","marginType":"cross",)"
+               R"("isolatedMargin":"0.0","isAutoAddMargin":"false","positionSide":"BOTH","notional":"100",)"
+               R"("isolatedWallet":"0","updateTime":1625474304765})";
+    };
 
     // Each road lists an instrument of its own, so that none finds another's listed already.
     const auto bybit_linear = [](std::string symbol, std::string base) {
@@ -391,6 +419,28 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                  },
                  gateio_asks,
                  [](const UnifiedRestClient& client) { return open_order_pairs(client, CurrencyPair("DOT", "USDT")); });
+         }},
+        {"Binance linear REST positions", "NEWA/USDT",
+         [&](const std::string&) {
+             return rest_road(
+                 binance(exchanges::BinanceLinear),
+                 [&] {
+                     binance_lists("NEWAUSDT", "NEWA");
+                     binance_rest.set_body("GET /fapi/v2/positionRisk", "[" + binance_position("NEWAUSDT") + "]");
+                 },
+                 binance_asks, positions);
+         }},
+        {"Binance linear position stream", "NEWB/USDT",
+         [&](const std::string& pair) {
+             return position_road(
+                 binance(exchanges::BinanceLinear), [&] { binance_lists("NEWBUSDT", "NEWB"); }, binance_asks,
+                 [&] {
+                     return binance_stream.push(
+                         R"({"e":"ACCOUNT_UPDATE","E":1564745798939,"T":1564745798938,"a":{"m":"ORDER","B":[],)"
+                         R"("P":[{"s":"NEWBUSDT","pa":"1","ep":"9000","cr":"200","up":"-1.5","mt":"isolated",)"
+                         R"("iw":"0.5","ps":"BOTH"}]}})");
+                 },
+                 pair);
          }},
         {"Gate.io linear position stream", "ADA/USDT",
          [&](const std::string& pair) {
