@@ -40,6 +40,8 @@ FuturesClient::FuturesClient(OpenedFuturesMarket opened, std::size_t max_open_or
     ask_again_with(std::move(refetch), std::string(row.log_target));
 }
 
+Task<bool> FuturesClient::get_hedge_mode() const { co_return false; }
+
 ContractSymbols FuturesClient::other_contracts() const {
     ContractSymbols others;
     for (const auto& [symbol, lot] : *lots_->table()) {
