@@ -253,6 +253,14 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
         ASSERT_TRUE(again);
         ASSERT_EQ(again->size(), 1u);
         EXPECT_DOUBLE_EQ((*again)[0].quantity, 5 * market.contract_value);
+        // The position is closed while the stream is down: the next snapshot holds none, and tells it closed.
+        ASSERT_TRUE(stream.push(push(*recorded, "positions", "SWAP", {}, "snapshot")));
+        auto closed = next(*receiver);
+        ASSERT_TRUE(closed);
+        ASSERT_EQ(closed->size(), 1u);
+        EXPECT_EQ((*closed)[0].symbol, market.symbol);
+        EXPECT_EQ((*closed)[0].quantity, 0.0);
+        EXPECT_EQ((*closed)[0].position_side, PositionSide::Closed);
         const auto reconnected = stream.connections() - 1;
         EXPECT_GT(reconnected, connection);
         texts = stream.client_texts(reconnected);

@@ -341,7 +341,7 @@ TEST_F(KucoinFuturesClientTest, CancelsByEitherIdOrEveryOrderOfAContract) {
     const auto all = kucoin.futures_requests();
     ASSERT_EQ(all.size(), before_all + 2);
     EXPECT_EQ(all[before_all].method, "DELETE");
-    EXPECT_EQ(all[before_all].target, "/api/v1/orders?symbol=XBTUSDCM");
+    EXPECT_EQ(all[before_all].target, "/api/v3/orders?symbol=XBTUSDCM");  // the documented v3 cancel-all
     EXPECT_EQ(all[before_all + 1].method, "DELETE");
     EXPECT_EQ(all[before_all + 1].target, "/api/v1/stopOrders?symbol=XBTUSDCM");
     ASSERT_EQ(kucoin.futures_orders().size(), 1u);
