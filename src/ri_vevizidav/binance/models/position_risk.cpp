@@ -39,6 +39,23 @@ std::expected<PositionMargin, GeneralError> margin_of(const std::string& margin_
     return std::unexpected(GeneralError("Unknown margin type: " + margin_type));
 }
 
+// What both records tell alike: the pair of `info`, the amount's magnitude and its value, the entry price, the
+// margin mode, the side, the time and the market.
+UnifiedPosition told_position(const zq_core::domain::UnifiedSymbolInfo& info, double amount, double entry_price,
+                              zq_core::domain::Exchange exchange, PositionMargin margin, PositionSide side,
+                              platform::text::UtcTime updated) {
+    UnifiedPosition out;
+    out.symbol = info.symbol;
+    out.quantity = std::fabs(amount);
+    out.value = position_value(out.quantity, entry_price, exchange, info);
+    out.entry_price = entry_price;
+    out.margin = margin;
+    out.position_side = side;
+    out.updated_time = updated;
+    out.exchange = exchange;
+    return out;
+}
+
 }  // namespace
 
 std::expected<UnifiedPosition, GeneralError> event_into_unified(const EventPosition& position,
@@ -55,22 +72,14 @@ std::expected<UnifiedPosition, GeneralError> event_into_unified(const EventPosit
     auto updated = time_of_millis(event_time, "E", position.symbol);
     if (!updated) return std::unexpected(std::move(updated.error()));
 
-    const double quantity = std::fabs(position.position_amount);
-    UnifiedPosition out;
-    out.symbol = found->second.symbol;
-    out.quantity = quantity;
-    out.value = position_value(quantity, position.entry_price, exchange, found->second);
-    out.entry_price = position.entry_price;
+    UnifiedPosition out = told_position(found->second, position.position_amount, position.entry_price, exchange,
+                                        *margin, *side, *updated);
     out.cumulative_realized_pnl = position.accumulated_realized;
     out.unrealized_pnl = position.unrealized_pnl;
     if (leverage) {
         out.leverage = *leverage;
-        out.initial_margin = zq_core::domain::mul_div(quantity, position.entry_price, *leverage);
+        out.initial_margin = zq_core::domain::mul_div(out.quantity, position.entry_price, *leverage);
     }
-    out.margin = *margin;
-    out.position_side = *side;
-    out.updated_time = *updated;
-    out.exchange = exchange;
     return out;
 }
 
@@ -79,7 +88,6 @@ std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& po
                                                           const SymbolInfoMap& symbol_infos) {
     const auto found = symbol_infos.find(position.symbol);
     if (found == symbol_infos.end()) return std::unexpected(GeneralError("Symbol " + position.symbol + " not found"));
-    const double quantity = std::fabs(position.position_amount);
     const auto leverage = zq_core::utils::parse_float_text(position.leverage);
     if (!leverage) return std::unexpected(GeneralError(leverage.error()));
 
@@ -90,19 +98,12 @@ std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& po
     auto updated = time_of_millis(position.update_time, "updateTime", position.symbol);
     if (!updated) return std::unexpected(std::move(updated.error()));
 
-    UnifiedPosition out;
-    out.symbol = found->second.symbol;
-    out.quantity = quantity;
-    out.value = position_value(quantity, position.entry_price, exchange, found->second);
-    out.entry_price = position.entry_price;
+    UnifiedPosition out = told_position(found->second, position.position_amount, position.entry_price, exchange,
+                                        *margin, *side, *updated);
     out.unrealized_pnl = position.unrealized_profit;
     out.liquidation_price = position.liquidation_price;
-    out.initial_margin = zq_core::domain::mul_div(quantity, position.entry_price, *leverage);
+    out.initial_margin = zq_core::domain::mul_div(out.quantity, position.entry_price, *leverage);
     out.leverage = *leverage;
-    out.margin = *margin;
-    out.position_side = *side;
-    out.updated_time = *updated;
-    out.exchange = exchange;
     return out;
 }
 

@@ -295,6 +295,16 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
     };
     const auto positions = [](const UnifiedRestClient& client) { return position_pairs(client); };
     const auto open_orders = [](const UnifiedRestClient& client) { return open_order_pairs(client); };
+    // An OKX open order of an instrument listed since the client was built.
+    const auto okx_open_order = [&](Exchange exchange, const std::string& inst_id) {
+        return rest_road(
+            okx(exchange),
+            [&] {
+                okx_rest.list_instrument(inst_id);
+                okx_rest.add_open_orders(inst_id, 1);
+            },
+            okx_asks, open_orders);
+    };
 
     const std::vector<Road> roads = {
         {"Bybit linear REST positions", "NEWA/USDT",
@@ -345,26 +355,9 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                  [&] { return bybit_stream.push(bybit_order("BTC-27MAR26-83000-C", "option")); }, pair);
          }},
         {"OKX linear REST open orders", "NEWA-USDT-SWAP",
-         [&](const std::string&) {
-             return rest_road(
-                 okx(exchanges::OkxLinear),
-                 [&] {
-                     okx_rest.list_instrument("NEWA-USDT-SWAP");
-                     okx_rest.add_open_orders("NEWA-USDT-SWAP", 1);
-                 },
-                 okx_asks, open_orders);
-         }},
+         [&](const std::string& name) { return okx_open_order(exchanges::OkxLinear, name); }},
         {"OKX option REST open orders of another family", "SOL-USD-240628-60000-C",
-         [&](const std::string&) {
-             return rest_road(
-                 okx(exchanges::OkxOption),
-                 [&] {
-                     okx_rest.list_instrument("SOL-USD-240628-60000-C");
-                     okx_rest.add_open_orders("SOL-USD-240628-60000-C", 1);
-                 },
-                 okx_asks, open_orders);
-         },
-         3},
+         [&](const std::string& name) { return okx_open_order(exchanges::OkxOption, name); }, 3},
         {"OKX linear position stream", "NEWB/USDT",
          [&](const std::string& pair) {
              return position_road(
