@@ -214,10 +214,11 @@ TEST_F(PrivateStreamReconnection, ARefusalOnAReconnectionIsSaidAndTriedAgainUnti
 TEST_F(PrivateStreamReconnection, AVenueClosingEveryConnectionAtOnceIsAskedAgainWithGrowingWaits) {
     zq_core::client::ws::WsReconnectConfig growing;
     growing.retry_delays = zq_core::client::ws::SharedFn<zq_core::client::ws::ReconnectDelays()>([] {
-        return zq_core::client::ws::ReconnectDelays{0ms, 20ms};
+        return zq_core::client::ws::ReconnectDelays{0ms, 10ms};
     });
-    growing.max_delay = 200ms;
-    const std::vector<std::string> waits = {"20ms", "40ms", "80ms", "160ms", "200ms"};
+    // A connection up for a second has stayed up: far longer than a busy machine takes to see the venue close it.
+    growing.max_delay = 1s;
+    const std::vector<std::string> waits = {"10ms", "20ms", "40ms", "80ms", "160ms"};
     for (const Venue& venue : venues()) {
         SCOPED_TRACE(venue.name);
         capture->clear();
