@@ -1,6 +1,7 @@
 #pragma once
 
-// Gate.io's error body {"label": <text>, "message": <text>} (also read from an array of the two texts) and the one
+// Gate.io's error body {"label": <text>, "message": <text>} ("detail" in place of "message", as Gate.io documents it
+// may be named; also read from an array of the two texts) and the one
 // error hook of every Gate.io market client (`MarketErrorHook`), over the label table of the client's market (a
 // setting per market, `market_labels` of the handler's Exchange value: `futures_labels` for the USDT- and
 // BTC-settled futures, `spot_labels` for spot, spot margin and options):
@@ -84,5 +85,5 @@ template <>
 struct platform::json::Describe<ri_vevizidav::gateio::Err> {
     using T = ri_vevizidav::gateio::Err;
     static constexpr auto description =
-        json::record<T>("Err", json::field(&T::label, "label"), json::field(&T::message, "message"));
+        json::record<T>("Err", json::field(&T::label, "label"), json::field(&T::message, "message").alias("detail"));
 };

@@ -252,7 +252,8 @@ struct platform::json::Describe<zq_core::domain::TimeInForce> {
         json::variant(E::IOC, "IOC").reads("IMMEDIATE_OR_CANCEL", "IOC", "ImmediateOrCancel", "ioc"),
         json::variant(E::FOK, "FOK").reads("FOK", "FillOrKill", "fok"),
         json::variant(E::PostOnly, "PostOnly").reads("GTX", "PostOnly", "poc", "postonly"),
-        json::variant(E::UNKNOWN, "UNKNOWN").reads("UNKNOWN", "unknown"));
+        // Bybit's "RPI" (a retail-price-improvement order) is a time in force the unified orders have no value of.
+        json::variant(E::UNKNOWN, "UNKNOWN").reads("UNKNOWN", "unknown", "RPI"));
 };
 
 template <>

@@ -1102,16 +1102,7 @@ BybitStandIn::BybitStandIn(const TestCa& ca, std::string api_key, std::string ap
     : ScriptedRestStandIn(ca), state_(std::make_shared<State>()) {
     state_->api_key = api_key;
     state_->accounts.emplace(std::move(api_key), std::move(api_secret));
-    state_->instruments = {
-        {"BTCUSDT", "BTC", "USDT", "0.001", "100", "0.10"},
-        {"ETHUSDT", "ETH", "USDT", "0.01", "1000", "0.01"},
-        {"BTCUSD", "BTC", "USD", "1", "1000000", "0.50", "inverse"},
-        {"ETHUSD", "ETH", "USD", "1", "1000000", "0.05", "inverse"},
-        {"BTC-30DEC22-20000-C", "BTC", "USDC", "0.01", "100", "5", "option", "Call"},
-        {"BTC-30DEC22-20000-P", "BTC", "USDC", "0.01", "100", "5", "option", "Put"},
-        {"BTCUSDT", "BTC", "USDT", "0.000048", "71.73956243", "0.01", "spot"},
-        {"ETHUSDT", "ETH", "USDT", "0.0001", "1000", "0.01", "spot"},
-    };
+    state_->instruments = default_instruments();
     // Each category's positions in its own record: a linear BTCUSDT, an inverse BTCUSD counted in USD contracts
     // with its value in BTC (as the documented inverse answer), no option position.
     const std::string positions = "/v5/position/list";
@@ -1190,10 +1181,28 @@ void BybitStandIn::set_clock_offset(std::chrono::milliseconds offset) {
 
 std::uint64_t BybitStandIn::clock_millis() const { return state_->clock_ms(); }
 
+std::vector<BybitInstrument> BybitStandIn::default_instruments() {
+    return {
+        {"BTCUSDT", "BTC", "USDT", "0.001", "100", "0.10"},
+        {"ETHUSDT", "ETH", "USDT", "0.01", "1000", "0.01"},
+        {"BTCUSD", "BTC", "USD", "1", "1000000", "0.50", "inverse"},
+        {"ETHUSD", "ETH", "USD", "1", "1000000", "0.05", "inverse"},
+        {"BTC-30DEC22-20000-C", "BTC", "USDC", "0.01", "100", "5", "option", "Call"},
+        {"BTC-30DEC22-20000-P", "BTC", "USDC", "0.01", "100", "5", "option", "Put"},
+        {"BTCUSDT", "BTC", "USDT", "0.000048", "71.73956243", "0.01", "spot"},
+        {"ETHUSDT", "ETH", "USDT", "0.0001", "1000", "0.01", "spot"},
+    };
+}
+
 void BybitStandIn::set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size) {
     std::lock_guard lock(state_->mutex);
     state_->instruments = std::move(instruments);
     state_->instrument_page = page_size;
+}
+
+void BybitStandIn::list_instrument(BybitInstrument instrument) {
+    std::lock_guard lock(state_->mutex);
+    state_->instruments.push_back(std::move(instrument));
 }
 
 void BybitStandIn::add_account(std::string api_key, std::string api_secret) {

@@ -75,6 +75,10 @@ public:
     // BTC-30DEC22-20000-C and -P options, BTCUSDT and ETHUSDT spot); `page_size` is the default page when a request
     // names no "limit".
     void set_instruments(std::vector<BybitInstrument> instruments, std::size_t page_size = 500);
+    // The instruments listed until set_instruments.
+    static std::vector<BybitInstrument> default_instruments();
+    // Lists one more instrument from now on (one listed after a client was built), after the others.
+    void list_instrument(BybitInstrument instrument);
     // Another account: requests signed with `api_secret` under `api_key` see only that account's orders. The
     // account given to the constructor is the one whose orders `add_open_orders` and the copy-trading calls add.
     void add_account(std::string api_key, std::string api_secret);

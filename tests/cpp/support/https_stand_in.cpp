@@ -31,7 +31,13 @@ struct HttpsStandIn::State {
     std::deque<ScriptedResponse> queued;
     std::function<ScriptedResponse(const RecordedRequest&)> responder;
     std::vector<RecordedRequest> requests;
-    std::map<std::string, std::deque<std::variant<AnswerFault, ScriptedResponse>>> faults;  // by path
+    // A request answered as the one before it on its path was, once that one has been answered since the fault was
+    // queued (`answered`: the path's answers then).
+    struct AnswerAgain {
+        std::size_t answered = 0;
+    };
+    std::map<std::string, std::deque<std::variant<AnswerFault, ScriptedResponse, AnswerAgain>>> faults;  // by path
+    std::map<std::string, std::pair<std::size_t, ScriptedResponse>> last_answers;  // by path: how many, the last
     std::size_t accepted = 0;
     std::size_t dropped = 0;
     std::size_t handshake_failures = 0;
@@ -57,16 +63,25 @@ struct HttpsStandIn::State {
             response = responder(requests.back());
         }
         const auto& target = requests.back().target;
-        if (auto fault = faults.find(target.substr(0, target.find('?')));
-            fault != faults.end() && !fault->second.empty()) {
+        const std::string path = target.substr(0, target.find('?'));
+        auto& last = last_answers[path];
+        if (auto fault = faults.find(path); fault != faults.end() && !fault->second.empty()) {
             auto& next = fault->second.front();
             if (auto* replacement = std::get_if<ScriptedResponse>(&next)) {
                 response = std::move(*replacement);
+                fault->second.pop_front();
+            } else if (auto* again = std::get_if<AnswerAgain>(&next)) {
+                if (last.first > again->answered) {
+                    response = last.second;
+                    fault->second.pop_front();
+                }
             } else {
                 response = with_fault(std::move(response), std::get<AnswerFault>(next));
+                fault->second.pop_front();
             }
-            fault->second.pop_front();
         }
+        ++last.first;
+        last.second = response;
         changed.notify_all();
         return response;
     }
@@ -306,6 +321,12 @@ void HttpsStandIn::fault_next(std::string path, AnswerFault fault) {
 void HttpsStandIn::answer_next(std::string path, ScriptedResponse replacement) {
     std::lock_guard lock(state_->mutex);
     state_->faults[std::move(path)].push_back(std::move(replacement));
+}
+
+void HttpsStandIn::answer_again_next(std::string path) {
+    std::lock_guard lock(state_->mutex);
+    const auto answered = state_->last_answers.contains(path) ? state_->last_answers[path].first : 0;
+    state_->faults[std::move(path)].push_back(State::AnswerAgain{answered});
 }
 
 void HttpsStandIn::release_body_part() {

@@ -88,6 +88,9 @@ public:
     // The next request on `path` is served as usual, and `replacement` is its answer (a venue's refusal that the
     // server did not act on, as a client sees it).
     void answer_next(std::string path, ScriptedResponse replacement);
+    // The next request on `path` after the next one is served as usual, and its answer is the one the request before
+    // it was given (a server that hands a list's page out twice: page 1 again for page 2).
+    void answer_again_next(std::string path);
     // Lets one more held body part go (see ScriptedResponse::body_parts); callable from any thread, also before
     // the part is due.
     void release_body_part();

@@ -531,7 +531,7 @@ struct KucoinStandIn::State : StandInState<KucoinFailure> {
         if (path == "/api/v1/bullet-private" && request.method == "POST" && tokens) return json_answer(tokens());
         if (path == "/api/v1/orders" && request.method == "POST") return futures_placed(json_of(request.body));
         if (path == "/api/v1/orders" && request.method == "GET") return futures_open_orders(query, false);
-        if (path == "/api/v1/orders" && request.method == "DELETE") return futures_cancel_all(query, false);
+        if (path == "/api/v3/orders" && request.method == "DELETE") return futures_cancel_all(query, false);
         if (path == "/api/v1/stopOrders" && request.method == "GET") return futures_open_orders(query, true);
         if (path == "/api/v1/stopOrders" && request.method == "DELETE") return futures_cancel_all(query, true);
         if (request.method == "DELETE" && path.rfind("/api/v1/orders/", 0) == 0) return futures_cancel(path, query);
@@ -584,6 +584,8 @@ std::vector<KucoinOrder> KucoinStandIn::orders() const {
 
 std::string KucoinStandIn::futures_origin() const { return futures_server_->origin(); }
 std::string KucoinStandIn::futures_host() const { return "127.0.0.1:" + std::to_string(futures_server_->port()); }
+
+void KucoinStandIn::answer_futures_again_next(std::string path) { futures_server_->answer_again_next(std::move(path)); }
 
 std::vector<RecordedRequest> KucoinStandIn::futures_requests(std::string_view path) const {
     return requests_on(futures_server_->requests(), path);

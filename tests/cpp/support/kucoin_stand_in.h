@@ -82,6 +82,8 @@ public:
     std::string futures_origin() const;
     std::string futures_host() const;
     std::vector<RecordedRequest> futures_requests(std::string_view path = {}) const;
+    // The next request on the futures host's `path` after the next one is answered as the one before it was.
+    void answer_futures_again_next(std::string path);
     std::vector<KucoinOrder> futures_orders() const;
     void add_futures_order(KucoinOrder order);
     // Lists one more contract made of the recorded XBTUSDTM: `base`/`quote`, coin-margined (settled in `base`) or not,

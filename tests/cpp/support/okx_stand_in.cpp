@@ -1,6 +1,7 @@
 #include "support/okx_stand_in.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <ctime>
 #include <cstdlib>
@@ -96,7 +97,8 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
     std::string api_secret;
     std::string passphrase;
     std::string simulated;
-    std::vector<std::string> instruments;  // instrument ids served
+    std::vector<std::string> instruments;   // instrument ids served
+    std::vector<std::string> listed_since;  // of those, the ones list_instrument added
     std::vector<std::string> refused_instruments;
     std::map<std::string, std::string> ticks;  // instrument id -> the "tickSz" served instead of the recorded one
     std::vector<Order> orders;
@@ -222,11 +224,76 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
         return inst_id.ends_with("-C") || inst_id.ends_with("-P") ? "OPTION" : "SPOT";
     }
 
+    // The record of an instrument listed since: the recorded one of its kind with its names.
+    static json::Value listed_record(const std::string& inst_id) {
+        const auto parts = [&] {
+            std::vector<std::string> out;
+            std::size_t from = 0;
+            for (std::size_t dash = inst_id.find('-'); dash != std::string::npos; dash = inst_id.find('-', from)) {
+                out.push_back(inst_id.substr(from, dash - from));
+                from = dash + 1;
+            }
+            out.push_back(inst_id.substr(from));
+            return out;
+        }();
+        const bool option = instrument_type(inst_id) == "OPTION";
+        const bool coin_margined = !option && parts.size() > 1 && parts[1] == "USD";
+        const std::string file = option          ? option_fixture("BTC-USD")
+                                 : coin_margined ? "okx/v5/public/instruments.swap-inverse.response.json"
+                                                 : "okx/v5/public/instruments.swap.response.json";
+        const json::Value recorded = fixture_json(file);
+        json::Value record = (*recorded.find("data")->if_array())[0];
+        auto& object = *record.if_object();
+        const std::string family = parts[0] + "-" + parts[1];
+        object["instId"] = json::Value(inst_id);
+        object["uly"] = json::Value(family);
+        object["instFamily"] = json::Value(family);
+        if (option && parts.size() == 5 && parts[2].size() == 6) {
+            object["ctValCcy"] = json::Value(parts[0]);
+            object["settleCcy"] = json::Value(parts[0]);
+            // Its expiry (08:00 UTC of its day), strike and kind, as its name tells them.
+            const std::chrono::year_month_day day{std::chrono::year(2000 + std::stoi(parts[2].substr(0, 2))),
+                                                  std::chrono::month(std::stoul(parts[2].substr(2, 2))),
+                                                  std::chrono::day(std::stoul(parts[2].substr(4, 2)))};
+            const auto expiry = std::chrono::sys_days(day) + std::chrono::hours(8);
+            const auto millis =
+                std::chrono::duration_cast<std::chrono::milliseconds>(expiry.time_since_epoch()).count();
+            object["expTime"] = json::Value(std::to_string(millis));
+            object["stk"] = json::Value(parts[3]);
+            object["optType"] = json::Value(parts[4]);
+        } else if (coin_margined) {
+            object["ctValCcy"] = json::Value(parts[1]);
+            object["settleCcy"] = json::Value(parts[0]);
+        } else {
+            object["ctValCcy"] = json::Value(parts[0]);
+            object["settleCcy"] = json::Value(parts[1]);
+        }
+        return record;
+    }
+
+    // The family of an option id: its first two parts.
+    static std::string family_of(const std::string& inst_id) {
+        const auto first = inst_id.find('-');
+        return inst_id.substr(0, inst_id.find('-', first + 1));
+    }
+
     // The recorded instruments of "instType": the OPTION ones per family; the SWAP ones (linear, then inverse) or
-    // the SPOT ones narrowed to "instId" when one is asked for.
+    // the SPOT ones narrowed to "instId" when one is asked for; then those listed since, of the type (and family).
     ScriptedResponse instruments_answer(const std::map<std::string, std::string>& query) const {
         const auto type = query.find("instType");
-        if (type != query.end() && type->second == "OPTION") return option_instruments(query);
+        if (type != query.end() && type->second == "OPTION") {
+            const auto family = query.find("instFamily");
+            auto answer = option_instruments(query);
+            auto body = json::from_str<json::Value>(answer.body);
+            if (!body || body->find("data") == nullptr) return answer;
+            auto& data = *(*body->if_object())["data"].if_array();
+            for (const auto& id : listed_since) {
+                if (instrument_type(id) == "OPTION" && family != query.end() && family_of(id) == family->second) {
+                    data.push_back(listed_record(id));
+                }
+            }
+            return json_answer(json::to_string(*body));
+        }
         if (type == query.end() || (type->second != "SWAP" && type->second != "SPOT")) {
             return okx_envelope(51000, "Parameter instType error", json::Value::Array{});
         }
@@ -247,6 +314,10 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
                 const auto tick = ticks.find(json_text(item, "instId"));
                 if (tick != ticks.end()) (*kept.back().if_object())["tickSz"] = json::Value(tick->second);
             }
+        }
+        for (const auto& listed : listed_since) {
+            if (instrument_type(listed) != type->second || (id != query.end() && listed != id->second)) continue;
+            kept.push_back(listed_record(listed));
         }
         return okx_envelope(0, "", json::Value(std::move(kept)));
     }
@@ -369,6 +440,12 @@ OkxStandIn::OkxStandIn(const TestCa& ca, std::string api_key, std::string api_se
 }
 
 OkxStandIn::~OkxStandIn() = default;
+
+void OkxStandIn::list_instrument(std::string inst_id) {
+    std::lock_guard lock(state_->mutex);
+    state_->instruments.push_back(inst_id);
+    state_->listed_since.push_back(std::move(inst_id));
+}
 
 void OkxStandIn::refuse_instrument(std::string inst_id) {
     std::lock_guard lock(state_->mutex);

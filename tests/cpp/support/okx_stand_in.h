@@ -48,6 +48,11 @@ public:
 
     // Orders for this instrument are refused per entry (sCode 51008), in single and batch answers.
     void refuse_instrument(std::string inst_id);
+    // Lists one more instrument from now on (an instrument listed after a client was built), made from a recorded one
+    // of its kind: a USDT- or USDC-margined swap from BTC-USDT-SWAP, a coin-margined one (…-USD-SWAP) from
+    // BTC-USD-SWAP, its coins those of its name; an option (its family the name's first two parts, BTC-USD of
+    // BTC-USD-240628-60000-C) from the first recorded BTC-USD option, listed under its family.
+    void list_instrument(std::string inst_id);
     // The instrument is listed with this "tickSz" instead of its recorded one ("" again: the recorded one).
     void set_tick_size(std::string inst_id, std::string tick);
 

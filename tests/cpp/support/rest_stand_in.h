@@ -89,6 +89,9 @@ public:
     void answer_next(std::string path, ScriptedResponse replacement) {
         server_->answer_next(std::move(path), std::move(replacement));
     }
+    // The next request on `path` after the next one is answered as the one before it was (a list's page answered
+    // twice).
+    void answer_again_next(std::string path) { server_->answer_again_next(std::move(path)); }
 
     // Requests as received, all or those on one path (the target's part before "?").
     std::vector<RecordedRequest> requests(std::string_view path = {}) const {

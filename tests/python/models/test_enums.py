@@ -181,3 +181,16 @@ def test_the_readme_table_of_markets_marks_the_markets_python_reaches():
     assert marked and all(python in ("yes", "—") for _, _, python, *_ in rows)
     assert sorted(marked) == sorted(TABLE["Exchange"])
     assert sorted(name for name in dir(m.Exchange) if not name.startswith("_")) == sorted(n for n, _ in marked)
+
+
+@pytest.mark.parametrize(
+    "time_in_force, order_type",
+    [("UNKNOWN", "Limit"),  # Binance's GTD, Bybit's RPI, KuCoin's "" or null: a time in force Python has no constant of
+     ("GTC", "LimitMaker"),  # a Binance spot post-only order, listed as LIMIT_MAKER
+     ("", "")],  # what the venue leaves out
+)
+def test_an_open_order_of_a_form_python_lacks_reads_none_there_and_keeps_the_rest(time_in_force, order_type):
+    order = _testing.open_order(time_in_force, order_type)
+    assert order.exchange_order_id == "listed"
+    assert order.time_in_force == (m.TimeInForce.GTC if time_in_force == "GTC" else None)
+    assert order.order_type == (m.OrderType.Limit if order_type == "Limit" else None)

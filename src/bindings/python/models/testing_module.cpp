@@ -14,6 +14,7 @@
 #include "bindings/python/models/enum_conversions.h"
 #include "bindings/python/models/records.h"
 #include "bindings/python/models/runtime_config.h"
+#include "bindings/python/runtime/conversions.h"
 #include "bindings/python/support/convert.h"
 #include "platform/text/debug.h"
 
@@ -79,6 +80,21 @@ std::string to_core_name(nb::handle value) {
     support::raise_type_error("not a convertible enumeration");
 }
 
+// The Python `Order` of an open order whose time in force and order type are the core values named so ("" for
+// none), as the trader's get_open_orders converts it.
+nb::object open_order(std::string_view time_in_force, std::string_view order_type) {
+    core::UnifiedGetOrder order;
+    order.exchange_order_id = core::ExchangeOrderId("listed");
+    order.exchange = core::exchange_from_text("BybitLinear").value();
+    if (!time_in_force.empty()) order.time_in_force = core::time_in_force_from_text(time_in_force);
+    if (!order_type.empty()) {
+        if (auto kind = core::order_type_kind_from_text(order_type)) order.order_type = core::OrderType(*kind);
+    }
+    auto converted = runtime::to_order(order);
+    if (!converted) support::raise_value_error(converted.error());
+    return nb::cast(std::move(*converted));
+}
+
 // (mode, debug text of the strategy parameters, secret id, access token), or Exception with the message.
 std::tuple<std::string, std::string, std::string, std::string> runtime_params(nb::handle config) {
     auto params = to_runtime_params(support::to_instance<RuntimeConfig>(config, "RuntimeConfig"));
@@ -101,6 +117,9 @@ void add_testing_module(nb::module_& package) {
     testing.def("from_core",
                 [](const std::string& kind, const std::string& name) { return from_core_name(kind, name); });
     testing.def("to_core", [](nb::handle value) { return to_core_name(value); });
+    testing.def("open_order", [](const std::string& time_in_force, const std::string& order_type) {
+        return open_order(time_in_force, order_type);
+    });
     testing.def("runtime_params", [](nb::handle config) { return runtime_params(config); });
 }
 

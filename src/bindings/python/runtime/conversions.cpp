@@ -96,10 +96,11 @@ Converted<models::Order> to_order(const zq_core::domain::UnifiedGetOrder& order)
     out.exchange_order_id = order.exchange_order_id.value;
     out.client_order_id = order.client_order_id.value;
     out.symbol = order.symbol;
+    // A time in force or an order type of the venue's that Python has no constant of (Binance's GTD, Bybit's RPI,
+    // one a venue leaves blank, a limit-maker order) reads as none, as one the venue leaves out: never as another
+    // constant, and never at the cost of the list the order is in.
     if (order.time_in_force) {
-        auto time_in_force = models::from_core(*order.time_in_force);
-        if (!time_in_force) return std::unexpected(time_in_force.error());
-        out.time_in_force = *time_in_force;
+        if (auto time_in_force = models::from_core(*order.time_in_force)) out.time_in_force = *time_in_force;
     }
     if (order.side) {
         auto side = models::from_core(*order.side);
@@ -107,9 +108,7 @@ Converted<models::Order> to_order(const zq_core::domain::UnifiedGetOrder& order)
         out.side = *side;
     }
     if (order.order_type) {
-        auto order_type = models::from_core(*order.order_type);
-        if (!order_type) return std::unexpected(order_type.error());
-        out.order_type = *order_type;
+        if (auto order_type = models::from_core(*order.order_type)) out.order_type = *order_type;
     }
     out.exchange = *exchange;
     out.price = order.price;

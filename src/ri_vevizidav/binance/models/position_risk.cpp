@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ri_vevizidav/binance/models/account_update.h"
+
 namespace ri_vevizidav::binance::models {
 
 using zq_core::domain::GeneralError;
@@ -20,52 +22,88 @@ double position_value(double quantity, double entry_price, zq_core::domain::Exch
     return quantity * entry_price;
 }
 
+// The side of an amount on a leg: a hedge leg keeps its side even flat (the leg is what closed).
+std::expected<PositionSide, GeneralError> side_of(EventPositionSide leg, double amount) {
+    switch (leg) {
+        case EventPositionSide::Long: return PositionSide::HedgeLong;
+        case EventPositionSide::Short: return PositionSide::HedgeShort;
+        case EventPositionSide::Both: break;
+    }
+    if (std::isnan(amount)) return std::unexpected(GeneralError("Unable to determine position side"));
+    return amount > 0.0 ? PositionSide::OneWayLong : amount < 0.0 ? PositionSide::OneWayShort : PositionSide::Closed;
+}
+
+std::expected<PositionMargin, GeneralError> margin_of(const std::string& margin_type) {
+    if (margin_type == "isolated") return PositionMargin::Isolated;
+    if (margin_type == "cross") return PositionMargin::Cross;
+    return std::unexpected(GeneralError("Unknown margin type: " + margin_type));
+}
+
+// What both records tell alike: the pair of `info`, the amount's magnitude and its value, the entry price, the
+// margin mode, the side, the time and the market.
+UnifiedPosition told_position(const zq_core::domain::UnifiedSymbolInfo& info, double amount, double entry_price,
+                              zq_core::domain::Exchange exchange, PositionMargin margin, PositionSide side,
+                              platform::text::UtcTime updated) {
+    UnifiedPosition out;
+    out.symbol = info.symbol;
+    out.quantity = std::fabs(amount);
+    out.value = position_value(out.quantity, entry_price, exchange, info);
+    out.entry_price = entry_price;
+    out.margin = margin;
+    out.position_side = side;
+    out.updated_time = updated;
+    out.exchange = exchange;
+    return out;
+}
+
 }  // namespace
+
+std::expected<UnifiedPosition, GeneralError> event_into_unified(const EventPosition& position,
+                                                                zq_core::domain::Exchange exchange,
+                                                                const SymbolInfoMap& symbol_infos,
+                                                                std::uint64_t event_time,
+                                                                std::optional<double> leverage) {
+    const auto found = symbol_infos.find(position.symbol);
+    if (found == symbol_infos.end()) return std::unexpected(GeneralError("Symbol " + position.symbol + " not found"));
+    auto side = side_of(position.position_side, position.position_amount);
+    if (!side) return std::unexpected(std::move(side.error()));
+    auto margin = margin_of(position.margin_type);
+    if (!margin) return std::unexpected(std::move(margin.error()));
+    auto updated = time_of_millis(event_time, "E", position.symbol);
+    if (!updated) return std::unexpected(std::move(updated.error()));
+
+    UnifiedPosition out = told_position(found->second, position.position_amount, position.entry_price, exchange,
+                                        *margin, *side, *updated);
+    out.cumulative_realized_pnl = position.accumulated_realized;
+    out.unrealized_pnl = position.unrealized_pnl;
+    if (leverage) {
+        out.leverage = *leverage;
+        out.initial_margin = zq_core::domain::mul_div(out.quantity, position.entry_price, *leverage);
+    }
+    return out;
+}
 
 std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& position,
                                                           zq_core::domain::Exchange exchange,
                                                           const SymbolInfoMap& symbol_infos) {
     const auto found = symbol_infos.find(position.symbol);
     if (found == symbol_infos.end()) return std::unexpected(GeneralError("Symbol " + position.symbol + " not found"));
-    const double quantity = std::fabs(position.position_amount);
     const auto leverage = zq_core::utils::parse_float_text(position.leverage);
     if (!leverage) return std::unexpected(GeneralError(leverage.error()));
 
-    PositionSide side = PositionSide::Closed;
-    const double amount = position.position_amount;
-    switch (position.position_side) {
-        // A flat hedge leg keeps its side: the leg is what closed.
-        case EventPositionSide::Long: side = PositionSide::HedgeLong; break;
-        case EventPositionSide::Short: side = PositionSide::HedgeShort; break;
-        case EventPositionSide::Both:
-            if (std::isnan(amount)) return std::unexpected(GeneralError("Unable to determine position side"));
-            side = amount > 0.0   ? PositionSide::OneWayLong
-                   : amount < 0.0 ? PositionSide::OneWayShort
-                                  : PositionSide::Closed;
-            break;
-    }
-    PositionMargin margin = PositionMargin::Cross;
-    if (position.margin_type == "isolated") {
-        margin = PositionMargin::Isolated;
-    } else if (position.margin_type != "cross") {
-        return std::unexpected(GeneralError("Unknown margin type: " + position.margin_type));
-    }
+    auto side = side_of(position.position_side, position.position_amount);
+    if (!side) return std::unexpected(std::move(side.error()));
+    auto margin = margin_of(position.margin_type);
+    if (!margin) return std::unexpected(std::move(margin.error()));
     auto updated = time_of_millis(position.update_time, "updateTime", position.symbol);
     if (!updated) return std::unexpected(std::move(updated.error()));
 
-    UnifiedPosition out;
-    out.symbol = found->second.symbol;
-    out.quantity = quantity;
-    out.value = position_value(quantity, position.entry_price, exchange, found->second);
-    out.entry_price = position.entry_price;
+    UnifiedPosition out = told_position(found->second, position.position_amount, position.entry_price, exchange,
+                                        *margin, *side, *updated);
     out.unrealized_pnl = position.unrealized_profit;
     out.liquidation_price = position.liquidation_price;
-    out.initial_margin = zq_core::domain::mul_div(quantity, position.entry_price, *leverage);
+    out.initial_margin = zq_core::domain::mul_div(out.quantity, position.entry_price, *leverage);
     out.leverage = *leverage;
-    out.margin = margin;
-    out.position_side = side;
-    out.updated_time = *updated;
-    out.exchange = exchange;
     return out;
 }
 

@@ -54,6 +54,17 @@ struct PositionSideDual {
 std::expected<zq_core::domain::UnifiedPosition, zq_core::domain::GeneralError> into_unified(
     const PositionRisk& position, zq_core::domain::Exchange exchange, const SymbolInfoMap& symbol_infos);
 
+// One position of a futures account update ("ACCOUNT_UPDATE", models/account_update.h) as the event tells it: its
+// quantity the amount's magnitude ("pa"; 0: closed, a one-way position without a side, a hedge leg keeping its own),
+// its entry price, unrealized and realized profit, margin mode and leg, its time the event's (`event_time`, ms), its
+// pair and value as into_unified gives them. What the event does not carry comes from the caller: the symbol's
+// `leverage` where it is known (the initial margin then quantity × entry / leverage; both none otherwise), no
+// liquidation price. Fails as into_unified does ("Symbol <s> not found", "Unknown margin type: <text>", ...).
+struct EventPosition;
+std::expected<zq_core::domain::UnifiedPosition, zq_core::domain::GeneralError> event_into_unified(
+    const EventPosition& position, zq_core::domain::Exchange exchange, const SymbolInfoMap& symbol_infos,
+    std::uint64_t event_time, std::optional<double> leverage);
+
 // The unified positions of a position endpoint's answer, in order. A zero-amount record of a symbol missing from
 // `symbol_infos` (listed after the client was built) is left out; the first other record that does not convert
 // fails the whole, as into_unified does.

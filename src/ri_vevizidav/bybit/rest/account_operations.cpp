@@ -38,7 +38,12 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Con
             if (!position) co_return std::unexpected(std::move(position.error()));
             positions.push_back(std::move(*position));
         }
-        co_return ListPage{std::move(answer->result.next_page_cursor), {}, answer->result.list.empty()};
+        // A position is its symbol and its side of the account (one-way 0, hedge 1 and 2).
+        std::string mark = zq_core::client::rest::page_mark(answer->result.list, [](const auto& record) {
+            return record.symbol + "/" + std::to_string(record.position_index);
+        });
+        co_return ListPage{std::move(answer->result.next_page_cursor), std::move(mark),
+                          answer->result.list.empty()};
     };
     // A caller's cursor asks for that page alone.
     auto reading = zq_core::client::rest::read_list<std::string>(read_page, position_paging,

@@ -178,10 +178,11 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         auto answer = read_body<models::Response<models::GetOrderResult>>(*reply, "order");
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         models::GetOrderResult& result = answer->result;
+        std::string mark = zq_core::client::rest::page_mark(result.list, &models::GetOrderData::order_id);
         for (auto& entry : result.list) combined.list.push_back(std::move(entry));
         combined.category = std::move(result.category);
         combined.next_page_cursor = result.next_page_cursor;
-        co_return ListPage{std::move(result.next_page_cursor), {}, result.list.empty()};
+        co_return ListPage{std::move(result.next_page_cursor), std::move(mark), result.list.empty()};
     };
     // A caller's cursor asks for that page alone.
     auto reading = zq_core::client::rest::read_list<std::string>(read_page, open_order_paging,

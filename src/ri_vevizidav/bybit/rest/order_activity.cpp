@@ -35,6 +35,10 @@ std::string millis_text(UtcTime time) {
     return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
+// What tells a listed order or fill apart from the others (a page's mark): its id.
+const std::string& record_id(const models::GetOrderData& order) { return order.order_id; }
+const std::string& record_id(const models::Execution& execution) { return execution.exec_id; }
+
 // Every page of `listing` asked with `params`, each handed to `take` (zq_core/client/rest/list_pages.h).
 template <class Page, class Take>
 Task<void> walk_pages(const Connection& connection, const Listing& listing, QueryParams params, const Take& take) {
@@ -50,8 +54,10 @@ Task<void> walk_pages(const Connection& connection, const Listing& listing, Quer
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         auto answer = read_body<models::Response<Page>>(*reply, "order");
         if (!answer) co_return std::unexpected(std::move(answer.error()));
+        std::string mark = zq_core::client::rest::page_mark(
+            answer->result.list, [](const auto& record) -> const std::string& { return record_id(record); });
         if (auto taken = take(answer->result); !taken) co_return std::unexpected(std::move(taken.error()));
-        co_return ListPage{std::move(answer->result.next_page_cursor), {}, answer->result.list.empty()};
+        co_return ListPage{std::move(answer->result.next_page_cursor), std::move(mark), answer->result.list.empty()};
     };
     co_return co_await zq_core::client::rest::read_every_page<std::string>(
         read_page, {.what = listing.what, .max_pages = max_open_order_pages});

@@ -37,6 +37,9 @@ const zq_core::client::ws::StreamLines order_stream_lines{
     .dropped = {Level::Warn, order_stream_target, "Connection closed: {1}"},
     .released = released,
     .reconnect_failed = {Level::Error, reconnect_target, "Failed to reconnect (attempt {1}): {2}; trying again in {3}"},
+    .reconnect_held = {Level::Warn, reconnect_target,
+                       "The connection dropped {1} after it opened: reconnecting in {2}, the waits growing until one "
+                       "stays up"},
     .stalled = {Level::Warn, order_stream_target, "Connection stalled: nothing received for {1}"},
     .no_answer = {},
     .login_refused = {Level::Error, order_stream_target, "Login refused by Bybit: {1}"},

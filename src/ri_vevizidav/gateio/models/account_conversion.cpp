@@ -4,6 +4,7 @@
 
 #include "platform/text/display.h"
 #include "zq_core/domain/currency_pair.h"
+#include "zq_core/utils/decimal.h"
 
 namespace ri_vevizidav::gateio::models {
 
@@ -41,7 +42,9 @@ std::expected<std::optional<UnifiedPosition>, GeneralError> to_unified_position(
     if (!side) return std::unexpected(std::move(side.error()));
     UnifiedPosition out;
     out.symbol = std::move(*symbol);
-    out.quantity = std::fabs(position.size * found->second.quanto_multiplier);
+    // Contracts × multiplier in decimals, as the stream counts them: 3 × 0.01 is 0.03 on both roads.
+    out.quantity =
+        zq_core::utils::decimal_product(std::fabs(position.size), std::fabs(found->second.quanto_multiplier));
     out.value = out.quantity * position.entry_price;
     out.entry_price = position.entry_price;
     out.cumulative_realized_pnl = position.realised_pnl;

@@ -7,6 +7,7 @@
 
 #include "platform/text/display.h"
 #include "zq_core/domain/currency_pair.h"
+#include "zq_core/utils/decimal.h"
 #include "zq_core/utils/time.h"
 
 namespace ri_vevizidav::gateio::ws_models {
@@ -82,7 +83,8 @@ std::expected<UnifiedPosition, GeneralError> convert(const Facts& facts, const P
 
     UnifiedPosition out;
     out.symbol = std::move(*symbol);
-    out.quantity = std::fabs(facts.size) * multiplier;
+    // Contracts × multiplier in decimals, as the REST positions count them.
+    out.quantity = zq_core::utils::decimal_product(std::fabs(facts.size), multiplier);
     out.value = rules.face_value ? out.quantity : out.quantity * facts.entry_price;
     out.entry_price = facts.entry_price;
     out.cumulative_realized_pnl = facts.realised_pnl;

@@ -271,6 +271,9 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketVie
         if (!page) co_return std::unexpected(std::move(page.error()));
         zq_core::client::rest::PageRead<std::uint64_t> read;
         read.empty = page->empty();
+        // A position is its contract and its side of the account ("single", "dual_long", "dual_short").
+        read.mark = zq_core::client::rest::page_mark(
+            *page, [](const auto& record) { return record.contract + "/" + record.mode; });
         if (page->size() >= open_orders_page_size) read.next = offset.value_or(0) + page->size();
         records.insert(records.end(), std::make_move_iterator(page->begin()), std::make_move_iterator(page->end()));
         co_return read;

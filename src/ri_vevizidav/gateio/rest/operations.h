@@ -81,7 +81,7 @@ Task<void> read_offset_pages(const Connection& connection, std::string path, Que
         PageRead<std::uint64_t> read;
         read.empty = records->empty();
         if (read.empty) co_return read;
-        read.mark = std::to_string(records->front().id);
+        read.mark = zq_core::client::rest::page_mark(*records, [](const Record& record) { return record.id; });
         if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
         co_return read;
     };

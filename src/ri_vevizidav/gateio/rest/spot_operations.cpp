@@ -183,7 +183,7 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
         PageRead<std::uint64_t> read;
         read.empty = records->empty();
         if (read.empty) co_return read;
-        read.mark = records->front().id;
+        read.mark = zq_core::client::rest::page_mark(*records, &models::spot::GetOrderResult::id);
         if (records->size() >= open_orders_page_size) read.next = page.value_or(1) + 1;
         co_return read;
     };

@@ -27,7 +27,20 @@ FuturesClient::FuturesClient(OpenedFuturesMarket opened, std::size_t max_open_or
     auto fetch = [connection = connection_.shared()] { return get_contract_lots(*connection); };
     lots_ = std::make_shared<ContractLots>(contract_lots(list, row), std::move(fetch), std::string(row.log_target));
     symbol_info_ = own_contracts(std::move(list), row);
+    // A position or order of a contract listed since: the list asked again (once a minute at most), its own
+    // contracts kept as the construction keeps them.
+    if (!opened.refetch) return;
+    auto refetch = [again = std::move(opened.refetch)](const SharedFuturesConnection& connection,
+                                                       const std::string& name) -> Task<Tables> {
+        auto loaded = co_await again(*connection, name);
+        if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+        co_return Tables{own_contracts(std::move(loaded->information.result), connection->market()),
+                         std::move(loaded->unified)};
+    };
+    ask_again_with(std::move(refetch), std::string(row.log_target));
 }
+
+Task<bool> FuturesClient::get_hedge_mode() const { co_return false; }
 
 ContractSymbols FuturesClient::other_contracts() const {
     ContractSymbols others;

@@ -77,6 +77,9 @@ public:
 
     // The order operations are defined in futures_client.cpp: a unit that includes this header only to name the
     // client does not build the order record (unified_order_fwd.h).
+    // One-way, asking nothing: the orders carry no position side, so the account's positions on these markets are
+    // one-way to this client whatever KuCoin's account setting (a Trader asking for hedge mode is refused on it).
+    Task<bool> get_hedge_mode() const;
     Task<zq_core::domain::UnifiedOrder<models::futures::CreateOrderResult>> place_order(
         zq_core::domain::OrderRequest request) const;
     Task<zq_core::domain::UnifiedOrder<models::futures::CancelOrderResult>> cancel_order(

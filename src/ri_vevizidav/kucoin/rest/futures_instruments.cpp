@@ -53,19 +53,35 @@ Task<ContractLots::Table> get_contract_lots(const FuturesConnection& connection)
 
 namespace {
 
-Task<LoadedInstruments<futures::SymbolInfoList>> load_contracts(const FuturesConnection& connection,
-                                                                zq_core::domain::Cache& cache, const std::string& key) {
-    auto fetched = co_await get_contracts(connection);
-    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-    const FuturesMarket& market = connection.market();
+// The unified rules of the market's own contracts of a list.
+auto own_contracts(const FuturesMarket& market) {
     const futures::ContractUnits units{market.exchange, market.coin_quantity};
-    const auto convert = [units, &market](const futures::SymbolInfoList& list) {
+    return [units, &market](const futures::SymbolInfoList& list) {
         std::vector<futures::SymbolInfoResult> own;
         for (const auto& contract : list.result) {
             if (trades(market, contract)) own.push_back(contract);
         }
         return futures::to_unified_symbol_info(own, units);
     };
+}
+
+// The contract list asked again for a contract listed since the client was built: fetched, converted and stored
+// anew.
+Task<LoadedInstruments<futures::SymbolInfoList>> refetch_contracts(const FuturesConnection& connection,
+                                                                   zq_core::domain::SharedCache cache,
+                                                                   std::string key) {
+    auto fetched = co_await get_contracts(connection);
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    co_return zq_core::client::rest::converted_and_stored(*cache, key, std::move(*fetched),
+                                                          own_contracts(connection.market()));
+}
+
+Task<LoadedInstruments<futures::SymbolInfoList>> load_contracts(const FuturesConnection& connection,
+                                                                zq_core::domain::Cache& cache, const std::string& key) {
+    auto fetched = co_await get_contracts(connection);
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    const FuturesMarket& market = connection.market();
+    const auto convert = own_contracts(market);
     const auto fresh = [&fetched]() -> Task<futures::SymbolInfoList> { co_return *fetched; };
     auto loaded = co_await zq_core::client::rest::load_instruments<futures::SymbolInfoList>(
         cache, key, convert, fresh, market.log_target, zq_core::client::rest::UnconvertibleCache::FetchedAgain);
@@ -81,7 +97,10 @@ Task<OpenedFuturesMarket> open_futures_market(const FuturesMarket& market, zq_co
     const auto load = [&cache](const FuturesConnection& connection, const std::string& key) {
         return load_contracts(connection, *cache, key);
     };
-    co_return co_await zq_core::client::rest::load_market<futures::SymbolInfoList>(std::move(opened), load);
+    const auto refetch = [cache](const FuturesConnection& connection, const std::string& key) {
+        return refetch_contracts(connection, cache, key);
+    };
+    co_return co_await zq_core::client::rest::load_market<futures::SymbolInfoList>(std::move(opened), load, refetch);
 }
 
 const futures::SymbolInfoResult* contract_of(const ContractTable& contracts,

@@ -89,7 +89,8 @@ Task<void> cancel_all_futures_orders(const FuturesConnection& connection, const 
     auto contract = contract_symbol(contracts, symbol, connection.market().exchange);
     if (!contract) co_return std::unexpected(std::move(contract.error()));
     const QueryParams params{{"symbol", std::move(*contract)}};
-    auto orders = co_await cancel_every_order(connection, "/api/v1/orders", params);
+    // The documented cancel-all of the open orders (v3: KuCoin's v1 form is older), then that of the stop orders.
+    auto orders = co_await cancel_every_order(connection, "/api/v3/orders", params);
     if (!orders) co_return std::unexpected(std::move(orders.error()));
     co_return co_await cancel_every_order(connection, "/api/v1/stopOrders", params);
 }

@@ -34,7 +34,7 @@ Task<zq_core::domain::UnifiedOrder<models::futures::CreateOrderResult>> place_fu
 Task<zq_core::domain::UnifiedOrder<models::futures::CancelOrderResult>> cancel_futures_order(
     const FuturesConnection& connection, const ContractTable& contracts, zq_core::domain::CancelOrderRequest request);
 
-// DELETE "/api/v1/orders?symbol=<the pair's contract>", then DELETE "/api/v1/stopOrders?symbol=<the contract>" (KuCoin
+// DELETE "/api/v3/orders?symbol=<the pair's contract>", then DELETE "/api/v1/stopOrders?symbol=<the contract>" (KuCoin
 // keeps untriggered stop orders apart); each answer must be KuCoin's envelope.
 Task<void> cancel_all_futures_orders(const FuturesConnection& connection, const ContractTable& contracts,
                                      const zq_core::domain::CurrencyPair& symbol);

@@ -111,6 +111,12 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
         return std::unexpected(
             refused_before_sending(platform::text::debug(market.exchange) + " does not support time in force FOK"));
     }
+    // KuCoin's futures orders go out without a position side: one-way, the one mode these markets are traded in.
+    if (request.hedge_mode) {
+        return std::unexpected(refused_before_sending(platform::text::debug(market.exchange) +
+                                                      " has no hedge mode: its orders carry no position side, so "
+                                                      "an order with hedge_mode=True would open no leg of its own"));
+    }
     if (auto refused = refuse_protection(request, market.exchange); !refused) return std::unexpected(refused.error());
     const models::futures::SymbolInfoResult* contract = contract_of(contracts, request.currency_pair);
     if (contract == nullptr) {

@@ -2,9 +2,9 @@
 
 // The open orders of every KuCoin market, page after page (zq_core/client/rest/list_pages.h): GET `path`
 // ("/api/v1/orders", the futures' "/api/v1/stopOrders") with the caller's query, then "currentPage" 2, 3, ... while
-// the answer's page is below its "totalPage", ending on an empty page. A page answered twice (its "currentPage" one
-// already read) or more than `max_pages` pages fail ("Open orders not read whole: ..."). Each order of each page goes
-// to `take` as it is read; a page that does not read is "Unable to parse order: ...".
+// the answer's page is below its "totalPage", ending on an empty page. A page answered twice (the orders of a page
+// already read, whatever its "currentPage") or more than `max_pages` pages fail ("Open orders not read whole: ...").
+// Each order of each page goes to `take` as it is read; a page that does not read is "Unable to parse order: ...".
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,7 @@ Task<void> read_order_pages(const SignedConnection& connection, std::string_view
         PageRead<std::uint64_t> read;
         read.empty = data.items.empty();
         if (read.empty) co_return read;
-        read.mark = std::to_string(data.current_page);
+        read.mark = zq_core::client::rest::page_mark(data.items, [](const auto& item) { return item.id; });
         for (auto& item : data.items) take(std::move(item));
         if (data.current_page < data.total_page) read.next = data.current_page + 1;
         co_return read;

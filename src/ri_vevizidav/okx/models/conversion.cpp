@@ -22,6 +22,13 @@ using zq_core::domain::OrderType;
 using zq_core::domain::TimeInForce;
 using zq_core::domain::UnifiedOrder;
 
+bool names_own_swap(std::string_view inst_id, Exchange exchange) {
+    const bool coin_margined = inst_id.ends_with("-USD-SWAP");
+    if (exchange == exchanges::OkxLinear) return !coin_margined;
+    if (exchange == exchanges::OkxInverse) return coin_margined;
+    return true;
+}
+
 std::string_view swap_contract_type(Exchange exchange) {
     if (exchange == exchanges::OkxLinear) return "linear";
     if (exchange == exchanges::OkxInverse) return "inverse";
@@ -107,17 +114,40 @@ UnifiedOrder<ReplaceOrderResult> to_unified_order(ReplaceOrderResult entry,
 
 namespace {
 
-TimeInForce time_in_force_of(std::string_view order_type) {
-    if (order_type == "post_only") return TimeInForce::PostOnly;
-    if (order_type == "fok") return TimeInForce::FOK;
-    if (order_type == "ioc") return TimeInForce::IOC;
-    return TimeInForce::GTC;
+// What each of OKX's order types ("ordType") is: a market order ("market"; "optimal_limit_ioc", filled at once at
+// the best prices or cancelled), or a limit order of the time in force the type tells ("limit"; "post_only"; "fok",
+// "op_fok" of a simple option order; "ioc"; "mmp", a market maker's protected order, "mmp_and_post_only" its post-only
+// form; "elp", an enhanced-liquidity order). A post-only order is a limit order whose time in force says so, as the
+// other venues read theirs. A type OKX has added since reads as a limit order of no known time in force.
+struct OrderKind {
+    std::string_view text;
+    bool market;
+    TimeInForce time_in_force;
+};
+constexpr OrderKind order_kinds[] = {
+    {"market", true, TimeInForce::GTC},
+    {"optimal_limit_ioc", true, TimeInForce::IOC},
+    {"limit", false, TimeInForce::GTC},
+    {"post_only", false, TimeInForce::PostOnly},
+    {"fok", false, TimeInForce::FOK},
+    {"op_fok", false, TimeInForce::FOK},
+    {"ioc", false, TimeInForce::IOC},
+    {"mmp", false, TimeInForce::GTC},
+    {"mmp_and_post_only", false, TimeInForce::PostOnly},
+    {"elp", false, TimeInForce::GTC},
+};
+
+OrderKind kind_of(std::string_view order_type) {
+    for (const OrderKind& kind : order_kinds) {
+        if (kind.text == order_type) return kind;
+    }
+    return {order_type, false, TimeInForce::UNKNOWN};
 }
 
-// A post-only order is a limit order whose time in force says so, as the other venues read theirs.
+TimeInForce time_in_force_of(std::string_view order_type) { return kind_of(order_type).time_in_force; }
+
 OrderType order_type_of(std::string_view order_type) {
-    if (order_type == "market") return OrderType::market();
-    return OrderType::limit();
+    return kind_of(order_type).market ? OrderType::market() : OrderType::limit();
 }
 
 // contracts × contract value × multiplier, in decimal from the numbers' shortest texts; the count itself when

@@ -39,6 +39,12 @@ InstrumentTable instrument_table(const std::vector<SymbolInfoResult>& list);
 // other markets, whose lists hold their own instruments alone.
 std::string_view swap_contract_type(zq_core::domain::Exchange exchange);
 
+// Whether the swap `inst_id` is one of `exchange`'s market by its name, listed or not: OKX names a coin-margined
+// swap after USD ("BTC-USD-SWAP", OkxInverse's) and a USDT- or USDC-margined one after its settle currency
+// ("BTC-USDT-SWAP", OkxLinear's), and answers both swap markets' records together. Every record of another market is
+// its own.
+bool names_own_swap(std::string_view inst_id, zq_core::domain::Exchange exchange);
+
 // The unified trading rules of every instrument of the market (a swap market's own, by swap_contract_type). The
 // pair is (base, quote) for OkxSpot, (contract value currency, settle currency) for OkxLinear, (settle currency,
 // contract value currency) for OkxInverse; the

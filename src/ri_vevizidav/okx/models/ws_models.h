@@ -37,6 +37,15 @@ template <class T>
 struct PrivateWsResponse {
     PrivateResponseArg arg;
     platform::json::PartialList<T> data;
+    // "snapshot" for a push of every record the account holds (when the channel is subscribed, and again as OKX
+    // sees fit), "event_update" for a change; absent on channels that have none. A snapshot may come in pages, the
+    // last of which says so ("lastPage" true, absent on a snapshot of one page).
+    std::optional<std::string> event_type;
+    std::optional<bool> last_page;
+
+    // Whether the push is (a page of) a snapshot, and the last page of one.
+    bool snapshot() const { return event_type == "snapshot"; }
+    bool ends_snapshot() const { return snapshot() && last_page.value_or(true); }
 
     friend bool operator==(const PrivateWsResponse&, const PrivateWsResponse&) = default;
 };
@@ -126,8 +135,9 @@ struct platform::json::Describe<ri_vevizidav::okx::ws_models::PrivateResponseArg
 template <class T>
 struct platform::json::Describe<ri_vevizidav::okx::ws_models::PrivateWsResponse<T>> {
     using R = ri_vevizidav::okx::ws_models::PrivateWsResponse<T>;
-    static constexpr auto description =
-        json::record<R>("PrivateWsResponse", json::field(&R::arg, "arg"), json::field(&R::data, "data"));
+    static constexpr auto description = json::record<R>(
+        "PrivateWsResponse", json::field(&R::arg, "arg"), json::field(&R::data, "data"),
+        json::field(&R::event_type, "eventType").tolerant(), json::field(&R::last_page, "lastPage").tolerant());
 };
 
 template <>

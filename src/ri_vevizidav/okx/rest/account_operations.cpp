@@ -37,6 +37,7 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         PageRead<std::string> read;
         read.empty = answer->result.empty();
+        read.mark = zq_core::client::rest::page_mark(answer->result, &models::GetOrderResult::order_id);
         if (answer->result.size() >= page_size) read.next = answer->result.back().order_id;
         for (auto& order : answer->result) orders.push_back(std::move(order));
         co_return read;
@@ -47,9 +48,20 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         zq_core::client::rest::list_asked(*params, {"after", "before", "limit"}));
     if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
     if (query.listings != nullptr && query.contract_sizes != nullptr) {
+        // The other swap market's orders share the answer: left out by their names. An order of the market's own
+        // whose instrument its list lacks asks the list again once, and fails naming it when it still lacks it.
+        std::erase_if(orders, [&](const models::GetOrderResult& order) {
+            return !models::names_own_swap(order.instrument_id, policy.exchange);
+        });
         std::vector<std::string> instruments;
         for (const auto& order : orders) instruments.push_back(order.instrument_id);
         const auto listed = co_await query.listings->instruments_listing(std::move(instruments));
+        for (const auto& order : orders) {
+            if (listed.symbol_info().contains(order.instrument_id)) continue;
+            co_return std::unexpected(GeneralError("Open order " + order.order_id + " is on " + order.instrument_id +
+                                                   ", an instrument OKX's instrument list does not hold: its "
+                                                   "quantity is unknown"));
+        }
         co_return models::to_unified_orders(std::move(orders), policy.exchange, &listed.symbol_info(), policy.report);
     }
     co_return models::to_unified_orders(std::move(orders), policy.exchange, query.contract_sizes, policy.report);

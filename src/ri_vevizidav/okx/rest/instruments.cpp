@@ -1,6 +1,9 @@
 #include "ri_vevizidav/okx/rest/instruments.h"
 
+#include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/log/log.h"
 #include "ri_vevizidav/okx/rest/requests.h"
@@ -9,15 +12,34 @@ namespace ri_vevizidav::okx {
 
 namespace {
 
-// Every family's list, one request after the other, as one envelope.
+// The family of an instrument of a market listed by family: its underlying's pair, the name's first two parts
+// ("BTC-USD" of "BTC-USD-240628-60000-C"); none for a name of another form.
+std::string family_of(std::string_view name) {
+    const auto first = name.find('-');
+    if (first == std::string_view::npos) return {};
+    const auto second = name.find('-', first + 1);
+    if (second == std::string_view::npos) return {};
+    return std::string(name.substr(0, second));
+}
+
+// Every family's list, one request after the other, as one envelope: the market's families, and for a list asked
+// again for an instrument listed since (`name`), its family too where the market's are not it (an option of another
+// underlying).
 template <class Record>
-Task<models::Response<Record>> fetch_list(const Connection& connection, const MarketSetup& market) {
+Task<models::Response<Record>> fetch_list(const Connection& connection, const MarketSetup& market,
+                                          const std::string& name) {
+    std::vector<std::string> families(market.families.begin(), market.families.end());
+    if (!families.empty()) {
+        auto named = family_of(name);
+        if (!named.empty() && std::ranges::find(families, named) == families.end())
+            families.push_back(std::move(named));
+    }
     std::string_view first_family;
-    if (!market.families.empty()) first_family = market.families.front();
+    if (!families.empty()) first_family = families.front();
     auto fetched = co_await get_symbol_info<Record>(connection, market, first_family);
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-    for (std::size_t i = 1; i < market.families.size(); ++i) {
-        auto more = co_await get_symbol_info<Record>(connection, market, market.families[i]);
+    for (std::size_t i = 1; i < families.size(); ++i) {
+        auto more = co_await get_symbol_info<Record>(connection, market, families[i]);
         if (!more) co_return std::unexpected(std::move(more.error()));
         fetched->result.insert(fetched->result.end(), std::make_move_iterator(more->result.begin()),
                                std::make_move_iterator(more->result.end()));
@@ -51,8 +73,11 @@ Task<OpenedMarket<Record>> open_market(const MarketSetup& market, UnifiedConvers
     const auto to_unified = [convert, exchange = market.exchange](const models::Response<Record>& list) {
         return convert(list.result, exchange);
     };
-    // Kept to ask the list again: the market's setup by value.
-    const auto fetch = [market](const Connection& connection) { return fetch_list<Record>(connection, market); };
+    // Kept to ask the list again: the market's setup by value; the name the list is asked again for, which it lives
+    // as long as the fetch.
+    const auto fetch = [market](const Connection& connection, const std::string& name) {
+        return fetch_list<Record>(connection, market, name);
+    };
     co_return co_await zq_core::client::rest::load_cached_market<models::Response<Record>>(
         std::move(opened), std::move(cache), to_unified, fetch, market.log_target,
         zq_core::client::rest::UnconvertibleCache::Fails);

@@ -65,8 +65,9 @@ struct OpenOrderQuery {
     // other instrument are left out; none: every order, its quantity as OKX gives it.
     const models::InstrumentTable* contract_sizes = nullptr;
     // The client whose tables an order of an instrument listed since asks for, its instrument list asked again once
-    // (zq_core/client/rest/market_client_base.h); none where another market's orders share the answer (the swaps'),
-    // whose instruments the table never holds.
+    // (zq_core/client/rest/market_client_base.h): an order of an instrument it still lacks fails naming it. Where
+    // another market's orders share the answer (the swaps'), they are told apart by their names first
+    // (models::names_own_swap).
     const zq_core::client::rest::MarketClientBase<Connection, models::SymbolInfoResult>* listings = nullptr;
     // The refusal of a "limit" outside 1 to 100; check_limit's own text when empty.
     std::string_view limit_refusal = {};

@@ -17,7 +17,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> SwapClient::replace_order(Replace
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SwapClient::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    const OpenOrderQuery query{.inst_type = "SWAP", .contract_sizes = &symbol_info_};
+    const OpenOrderQuery query{.inst_type = "SWAP", .contract_sizes = &symbol_info_, .listings = this};
     co_return co_await okx::get_open_orders(connection_, policy(), query, std::move(symbol), std::move(extra_params));
 }
 

@@ -43,10 +43,12 @@ Task<Page> gather_pages(const Connection& connection, std::string_view path, std
         auto page = read_body<Page>(*reply, what);
         if (!page) co_return std::unexpected(std::move(page.error()));
         const bool empty = page->results.empty();
+        std::string mark =
+            zq_core::client::rest::page_mark(page->results, [](const auto& result) { return result.id; });
         for (auto& result : page->results) gathered.results.push_back(std::move(result));
         gathered.prev = std::move(page->prev);
         gathered.next = page->next;
-        co_return PageRead<std::string>{std::move(page->next), {}, empty};
+        co_return PageRead<std::string>{std::move(page->next), std::move(mark), empty};
     };
     auto reading = zq_core::client::rest::read_every_page<std::string>(
         read_page, {.what = what, .max_pages = connection.market().max_pages, .failure = &unread_list});

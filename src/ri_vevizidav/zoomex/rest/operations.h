@@ -107,7 +107,8 @@ Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::va
         read.empty = answer->result.data.empty();
         read.next = next_open_orders_page(answer->result.current_page, answer->result.last_page, page,
                                           answer->result.data.size());
-        if (answer->result.current_page) read.mark = std::to_string(*answer->result.current_page);
+        read.mark =
+            zq_core::client::rest::page_mark(answer->result.data, [](const auto& entry) { return entry.order_id; });
         for (auto& entry : answer->result.data) {
             if (!models::is_open_status(entry.order_status)) continue;
             orders.push_back(models::to_unified_order(std::move(entry), connection.market().exchange));

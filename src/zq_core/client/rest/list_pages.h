@@ -3,11 +3,12 @@
 // Reading an exchange's list whole, page after page, for every exchange: the caller asks for one page by the key
 // the page before named (none for the first), takes its records and says what the page told (`PageRead`): the key
 // of the page after it (a cursor, the last record's id, the next offset or page number; none or an empty text: this
-// page was the last), and where the answer tells, what marks the page apart from the others (its first record's
-// id, the page number it answers as). A list that repeats itself (a key handed over again, or a page marked as an
-// earlier one) or runs beyond `max_pages` pages ends in an error that says so, never in a list read as whole that
-// is not, nor in a call that asks forever. A list of `max_pages` full pages is whole: the page after them is asked
-// for, and one that is `empty` and announces none ends it.
+// page was the last), and what marks the page apart from the others: `page_mark` of its records' identities
+// (page_walk.h). A list that repeats itself ends the reading at once, at the first page that holds the records of
+// a page read before (whatever key or page number its answer gives it) or at a key handed over again, and a list
+// that runs beyond `max_pages` pages ends too, each in an error that says so: never a list read as whole that is
+// not, nor a call that asks forever. A list of `max_pages` full pages is whole: the page after them is asked for,
+// and one that is `empty` and announces none ends it.
 //
 //     auto walking = read_every_page<std::string>(
 //         [&](const std::optional<std::string>& cursor) -> Task<PageRead<std::string>> { ... },

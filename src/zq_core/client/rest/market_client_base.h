@@ -42,6 +42,7 @@
 #include "platform/text/debug_containers.h"
 #include "zq_core/client/rest/instrument_cache.h"
 #include "zq_core/client/rest/symbol_tables.h"
+#include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/domain/general_error.h"
 
 namespace zq_core::client::rest {
@@ -56,24 +57,6 @@ struct InstrumentTables {
         return unified_symbol_info.contains(name) || symbol_info.contains(name);
     }
 };
-
-// The unified table a list's record is read with (the exchange's records left aside), for readers that the clients of
-// several markets share: the client's own, or that of its list asked again since (held here).
-class ListedSymbols {
-public:
-    explicit ListedSymbols(const UnifiedSymbolTable& own) : table_(&own) {}
-    ListedSymbols(const UnifiedSymbolTable& later, std::shared_ptr<const void> holder)
-        : table_(&later), holder_(std::move(holder)) {}
-
-    const UnifiedSymbolTable& unified_symbol_info() const { return *table_; }
-
-private:
-    const UnifiedSymbolTable* table_;
-    std::shared_ptr<const void> holder_;
-};
-
-// How such a reader asks for the table that lists a name (MarketClientBase::symbols_listing).
-using SymbolsListing = std::function<boost::asio::awaitable<ListedSymbols>(std::string name)>;
 
 // The tables a list's record is read with: the client's own, or those of its list asked again since (held here).
 template <class SymbolData>
@@ -143,8 +126,9 @@ public:
             co_return ListedInstruments<SymbolData>(symbol_info_, unified_symbol_info_);
         }
         const std::shared_ptr<Listings> listings = listings_;
-        const auto fetch = [this, &listings]() -> boost::asio::awaitable<std::expected<Tables, domain::GeneralError>> {
-            auto fetched = co_await listings->refetch(connection_);
+        const auto fetch = [this, &listings,
+                            &name]() -> boost::asio::awaitable<std::expected<Tables, domain::GeneralError>> {
+            auto fetched = co_await listings->refetch(connection_, name);
             if (!fetched) co_return std::unexpected(std::move(fetched.error()));
             // What the client was built with stays listed beside the new list (a position of an instrument the
             // exchange has delisted since still reads).
@@ -196,13 +180,24 @@ protected:
         if (!opened.refetch) return;
         auto refetch =
             [again = std::move(opened.refetch), key_of, records](
-                const Connection& connection) -> boost::asio::awaitable<std::expected<Tables, domain::GeneralError>> {
-            auto loaded = co_await again(connection);
+                const Connection& connection,
+                const std::string& name) -> boost::asio::awaitable<std::expected<Tables, domain::GeneralError>> {
+            auto loaded = co_await again(connection, name);
             if (!loaded) co_return std::unexpected(std::move(loaded.error()));
             co_return Tables{keyed_records(std::move(std::invoke(records, loaded->information)), key_of),
                              std::move(loaded->unified)};
         };
         listings_ = std::make_shared<Listings>(std::move(refetch), std::string(connection_.target()));
+    }
+
+    // The list asked again since the construction (`refetch(connection, name)`), and how.
+    using Refetch = std::function<boost::asio::awaitable<std::expected<Tables, domain::GeneralError>>(
+        const Connection&, const std::string& name)>;
+
+    // A client built from its tables (the constructor that takes them) asks its list again for an instrument listed
+    // since with `refetch`, its log target `log_target`; without it, it keeps the tables it was built with.
+    void ask_again_with(Refetch refetch, std::string log_target) {
+        listings_ = std::make_shared<Listings>(std::move(refetch), std::move(log_target));
     }
 
     Connection connection_;
@@ -211,10 +206,7 @@ protected:
     UnifiedSymbolTable unified_symbol_info_;
 
 private:
-    // The list asked again since the construction, and how.
     struct Listings {
-        using Refetch =
-            std::function<boost::asio::awaitable<std::expected<Tables, domain::GeneralError>>(const Connection&)>;
         Listings(Refetch again, std::string log_target)
             : refetch(std::move(again)), since(Tables{}, {}, std::move(log_target)) {}
         Refetch refetch;

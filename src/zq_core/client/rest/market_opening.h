@@ -100,11 +100,12 @@ struct OpenedConnection {
 };
 
 // How a market's instrument list is asked again on its connection, for an instrument listed since the client was
-// built: fetched anew, converted and stored in the cache as the construction stores it.
+// built (its name: a list asked by family asks that of the name too, OKX's options): fetched anew, converted and
+// stored in the cache as the construction stores it.
 template <class Connection, class Info>
 using RefetchInstruments =
     std::function<boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralError>>(
-        const Connection&)>;
+        const Connection&, const std::string& name)>;
 
 // What a market client is built from: its connection, its id, its instruments (instrument_cache.h) and how they are
 // asked again (none: they are not, the client keeps what it was built with).
@@ -184,7 +185,8 @@ std::expected<OpenedConnection<Connection>, domain::GeneralError> open_market_co
 // Step 7, after the exchange's own connection is made of the opened one: the market's instruments, loaded by
 // `load(const Connection&, const std::string& cache_key)` (the exchange's loading through instrument_cache.h). With
 // `refetch` of the same form (one that fetches anew, kept by the client, so it holds no reference to the caller's
-// locals), the client asks for its list again for an instrument listed since (market_client_base.h).
+// locals; it may take the name asked for after the key), the client asks for its list again for an instrument listed
+// since (market_client_base.h).
 template <class Info, class Connection, class Load, class Refetch = std::nullptr_t>
 boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::GeneralError>> load_market(
     std::expected<OpenedConnection<Connection>, domain::GeneralError> opened, Load load, Refetch refetch = nullptr) {
@@ -199,8 +201,13 @@ boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::Gen
     }
     RefetchInstruments<Connection, Info> again;
     if constexpr (!std::is_same_v<Refetch, std::nullptr_t>) {
-        again = [refetch = std::move(refetch), key = cache_key](const Connection& connection) {
-            return refetch(connection, key);
+        again = [refetch = std::move(refetch), key = cache_key](const Connection& connection, const std::string& name) {
+            if constexpr (std::is_invocable_v<const Refetch&, const Connection&, const std::string&,
+                                              const std::string&>) {
+                return refetch(connection, key, name);
+            } else {
+                return refetch(connection, key);
+            }
         };
     }
     co_return OpenedMarket<Connection, Info>{std::move(opened->connection), std::move(opened->client_id),
@@ -209,11 +216,20 @@ boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::Gen
 
 namespace detail {
 
-// The list fetched anew by `fetch(connection)` and converted by `convert`, stored under `key` once it converted.
+// The list fetched anew by `fetch(connection, name)` (`fetch(connection)` for a list that asks the same whatever the
+// name) and converted by `convert`, stored under `key` once it converted.
 template <class Info, class Connection, class Convert, class Fetch>
 boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralError>> fetched_and_stored(
-    const Connection& connection, domain::SharedCache cache, std::string key, Convert convert, Fetch fetch) {
-    auto fetched = co_await fetch(connection);
+    const Connection& connection, domain::SharedCache cache, std::string key, Convert convert, Fetch fetch,
+    std::string name) {
+    auto fetching = [&] {
+        if constexpr (std::is_invocable_v<const Fetch&, const Connection&, const std::string&>) {
+            return fetch(connection, name);
+        } else {
+            return fetch(connection);
+        }
+    };
+    auto fetched = co_await fetching();
     if (!fetched) co_return std::unexpected(std::move(fetched.error()));
     co_return converted_and_stored(*cache, key, std::move(*fetched), convert);
 }
@@ -229,17 +245,26 @@ boost::asio::awaitable<std::expected<LoadedInstruments<Info>, domain::GeneralErr
 //                                                               fetch, market.log_target, UnconvertibleCache::Fails);
 //
 // The client asks for its list again (fetched, converted and stored anew) for an instrument listed since it was built:
-// `convert` and `fetch` are kept for that, so they hold no reference to the caller's locals.
+// `convert` and `fetch` are kept for that, so they hold no reference to the caller's locals; a `fetch` that also takes
+// the name asked for (`fetch(connection, name)`, the construction's with an empty one) fetches what lists it.
 template <class Info, class Connection, class Convert, class Fetch>
 boost::asio::awaitable<std::expected<OpenedMarket<Connection, Info>, domain::GeneralError>> load_cached_market(
     std::expected<OpenedConnection<Connection>, domain::GeneralError> opened, domain::SharedCache cache,
     Convert convert, Fetch fetch, std::string_view log_target, UnconvertibleCache unconvertible) {
     const auto load = [&](const Connection& connection, const std::string& key) {
-        const auto fetch_list = [&fetch, &connection] { return fetch(connection); };
+        const auto fetch_list = [&fetch, &connection] {
+            if constexpr (std::is_invocable_v<const Fetch&, const Connection&, const std::string&>) {
+                static const std::string no_name;  // the construction's list: the name's own part is none
+                return fetch(connection, no_name);
+            } else {
+                return fetch(connection);
+            }
+        };
         return load_instruments<Info>(*cache, key, convert, fetch_list, log_target, unconvertible);
     };
-    const auto refetch = [cache, convert, fetch](const Connection& connection, const std::string& key) {
-        return detail::fetched_and_stored<Info>(connection, cache, key, convert, fetch);
+    const auto refetch = [cache, convert, fetch](const Connection& connection, const std::string& key,
+                                                 const std::string& name) {
+        return detail::fetched_and_stored<Info>(connection, cache, key, convert, fetch, name);
     };
     co_return co_await load_market<Info>(std::move(opened), load, refetch);
 }

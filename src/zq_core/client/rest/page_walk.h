@@ -10,10 +10,13 @@
 //     PageWalk<std::uint64_t> walk(20);
 //     for (std::optional<std::uint64_t> page = 1; page; page = walk.next(next_page_of(answer))) { ... }
 
+#include <concepts>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace zq_core::client::rest {
 
@@ -21,9 +24,28 @@ namespace zq_core::client::rest {
 template <class Key>
 struct PageRead {
     std::optional<Key> next;  // the key to ask the next page with; none (or an empty text): the last page
-    std::string mark;         // what tells this page apart where the answer says it; empty: nothing
+    std::string mark;         // what tells this page apart: page_mark of its records; empty: a page without any
     bool empty = false;       // the page held no record: the end that a full last page announced
 };
+
+// The mark of a page (PageRead::mark) by its records: their identities, `id_of(record)` (an order's id, a position's
+// instrument and side, an instrument's name: a text or a number), in the page's order; empty for a page without
+// records. Two pages of one list that hold the same records are one page answered twice, whatever key or page
+// number the answer gave it: every list of every exchange marks its pages so.
+template <class Records, class IdOf>
+std::string page_mark(const Records& records, IdOf id_of) {
+    std::string mark;
+    for (const auto& record : records) {
+        const auto& id = std::invoke(id_of, record);
+        if constexpr (std::convertible_to<decltype(id), std::string_view>) {
+            mark.append(std::string_view(id));
+        } else {
+            mark.append(std::to_string(id));
+        }
+        mark.push_back('\x1f');  // a unit separator: no id holds it
+    }
+    return mark;
+}
 
 template <class Key>
 class PageWalk {

@@ -45,6 +45,9 @@ const StreamLines exchange_client_lines{
     .dropped = {},
     .released = {},
     .reconnect_failed = {Level::Error, log_target, "[{0}] Reconnection attempt {1} failed: {2}; trying again in {3}"},
+    .reconnect_held = {Level::Warn, log_target,
+                       "[{0}] The connection dropped {1} after it opened: reconnecting in {2}, the waits growing until "
+                       "one stays up"},
     .stalled = {Level::Warn, log_target, "[{0}] Nothing received on the websocket stream for {1}, reconnecting"},
     .no_answer = {Level::Error, log_target, "[{0}] No answer to the {1} within {2}"},
     .login_refused = {Level::Error, log_target, "[{0}] Login refused by the exchange: {1}"},

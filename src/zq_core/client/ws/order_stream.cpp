@@ -126,10 +126,12 @@ StreamSettings logging_reconnections(StreamSettings settings, const std::string&
 platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_order_topic(
     std::shared_ptr<WsExchangeClient> ws, std::string client_id, std::vector<domain::SubscriptionMessage> entries,
     std::string_view target,
-    std::function<std::optional<domain::UnifiedOrderUpdates>(const platform::net::ws::Message&)> read,
+    std::function<
+        platform::async::Awaitable<std::optional<domain::UnifiedOrderUpdates>>(const platform::net::ws::Message&)>
+        read,
     std::size_t capacity) {
-    TopicListener<domain::UnifiedOrderUpdates> listener{std::move(client_id), target, "order", std::move(entries),
-                                                        std::move(read)};
+    TopicListener<domain::UnifiedOrderUpdates> listener{std::move(client_id), target, "order",
+                                                        std::move(entries),   {},     std::move(read)};
     listener.own_lines = false;
     listener.releases = false;
     return listen_topic<domain::UnifiedOrderUpdates>(std::move(ws), std::move(listener), capacity);

@@ -7,11 +7,14 @@
 // reading and the failure texts every order stream shares.
 //
 //     // ws/private/order_listener.cpp: the exchange's frames and rows
-//     std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading& reading, Exchange market,
-//                                             const SymbolInfoMap& symbols, const OrderStreamContext& context) {
-//         ... a frame that does not read: return reading.unread_frame(error, reason);
-//         ... an answer:                  return reading.answered(OrderStreamAnswer::Subscription, refused, shown);
-//         ... a push:                     return reading.updates(push.data, "orderId", &Order::orderId, convert);
+//     Awaitable<std::optional<UnifiedOrderUpdates>> read(const Message& frame, OrderStreamReading& reading,
+//                                                        Exchange market, const SymbolsListing& listing,
+//                                                        const OrderStreamContext& context) {
+//         ... a frame that does not read: co_return reading.unread_frame(error, reason);
+//         ... an answer:                  co_return reading.answered(OrderStreamAnswer::Subscription, refused, ...);
+//         ... a push: the tables of its records' symbols, then their updates
+//         const auto tables = co_await ListedTables::of(push.data, &Order::symbol, listing);
+//         co_return reading.updates(push.data, "orderId", &Order::orderId, convert);   // convert with tables(symbol)
 //     }
 //     const OrderStreamRows<Client> order_stream{.create = &create, .address = &address, .read = &read,
 //                                                .reconnect_target = "newex::ws::client::private",
@@ -64,6 +67,7 @@
 #include "platform/json/partial_list.h"
 #include "platform/log/log.h"
 #include "platform/net/ws/message.h"
+#include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/client/ws/client_config.h"
 #include "zq_core/client/ws/exchange_client.h"
 #include "zq_core/client/ws/ws_error.h"
@@ -237,13 +241,14 @@ struct OrderStreamRows {
     // The market's address in `environment`, before the overrides (the reconnection lines); a refusal is
     // `create`'s to report.
     std::expected<std::string, domain::GeneralError> (*address)(const Market& market, domain::Environment environment);
-    // What a frame of `market`'s stream is, read into `reading`: its records converted against the market's
-    // symbols and the consumer's own (`context.own_symbols`), a record's found by domain::stream_symbol; a record
-    // of another market is skipped.
-    std::optional<domain::UnifiedOrderUpdates> (*read)(const platform::net::ws::Message& frame,
-                                                       OrderStreamReading& reading, domain::Exchange market,
-                                                       const SymbolInfoMap& symbols,
-                                                       const domain::OrderStreamContext& context);
+    // What a frame of `market`'s stream is, read into `reading`: its records converted against the table that
+    // lists each record's symbol (`listing`: the market's own, or for a symbol listed since the stream opened, its
+    // list asked again: PrivateClient::symbols_listing, rest::ListedTables) and the consumer's own
+    // (`context.own_symbols`), a record's found by domain::stream_symbol; a record of another market is skipped.
+    // The frame and the arguments live until the reading completes.
+    platform::async::Awaitable<std::optional<domain::UnifiedOrderUpdates>> (*read)(
+        const platform::net::ws::Message& frame, OrderStreamReading& reading, domain::Exchange market,
+        const rest::SymbolsListing& listing, const domain::OrderStreamContext& context);
     // Why the opening or the subscription failed, in the stream's words; `limit`: that of the wait that went
     // unanswered. None: the order stream's own words (order_stream_error) in the name of `exchange_name`.
     std::string (*failure)(const WsError& error, std::chrono::nanoseconds limit) = nullptr;
@@ -297,7 +302,9 @@ using OrderTopicReceiver = platform::async::QueueReceiver<domain::UnifiedOrderUp
 platform::async::Awaitable<std::expected<OrderTopicReceiver, WsError>> listen_order_topic(
     std::shared_ptr<WsExchangeClient> ws, std::string client_id, std::vector<domain::SubscriptionMessage> entries,
     std::string_view target,
-    std::function<std::optional<domain::UnifiedOrderUpdates>(const platform::net::ws::Message&)> read,
+    std::function<
+        platform::async::Awaitable<std::optional<domain::UnifiedOrderUpdates>>(const platform::net::ws::Message&)>
+        read,
     std::size_t capacity);
 
 // The reader of one listener's frames: the rows' `read` over the kit's reading, with the client's market and
@@ -312,21 +319,30 @@ public:
                    client.endpoint(), rows.reconnect_target, rows.stream_target, client.context()->line_prefix,
                    order_stream_topics(client.market()).size()),
           market_(client.exchange()),
-          symbols_(client.unified_symbol_info()),
+          listing_(client.symbols_listing()),
           context_(client.context()) {}
 
-    std::optional<domain::UnifiedOrderUpdates> operator()(const platform::net::ws::Message& frame) {
+    // Called by the listener's task alone, one frame at a time.
+    platform::async::Awaitable<std::optional<domain::UnifiedOrderUpdates>> operator()(
+        const platform::net::ws::Message& frame) {
         reading_.heard();
-        return rows_->read(frame, reading_, market_, *symbols_, *context_);
+        co_return co_await rows_->read(frame, reading_, market_, listing_, *context_);
     }
 
 private:
     const OrderStreamRows<Client>* rows_;
     OrderStreamReading reading_;
     domain::Exchange market_;
-    std::shared_ptr<const typename Client::SymbolInfoMap> symbols_;
+    rest::SymbolsListing listing_;
     std::shared_ptr<const domain::OrderStreamContext> context_;
 };
+
+// The reading of `frame` by `reader`, which it keeps while it runs.
+template <class Reader>
+platform::async::Awaitable<std::optional<domain::UnifiedOrderUpdates>> frame_updates(
+    std::shared_ptr<Reader> reader, const platform::net::ws::Message& frame) {
+    co_return co_await (*reader)(frame);
+}
 
 // The client of the account's order stream: `rows.create` with `settings` (the drop logged first) and the market's
 // symbols from `context` when it holds them; the rest of `context` goes with the client to its readers. Fails
@@ -366,7 +382,8 @@ platform::async::Awaitable<std::expected<OrderTopicReceiver, domain::GeneralErro
     auto listening = listen_order_topic(
         client.ws_client(), client.client_id(), order_stream_topics(client.market()),
         client.market().order_listener_target,
-        [reader](const platform::net::ws::Message& frame) { return (*reader)(frame); }, order_stream_capacity);
+        [reader](const platform::net::ws::Message& frame) { return frame_updates(reader, frame); },
+        order_stream_capacity);
     auto listened = co_await std::move(listening);
     if (!listened) {
         co_return std::unexpected(

@@ -23,18 +23,26 @@
 //
 // The exchange's `Client` is made of the opened one, `Client(opened)` (a constructor the exchange lets the kit call:
 // `friend PrivateClient;`), or by the exchange's `make(opened)` when it keeps more beside it.
+//
+// An instrument listed since the stream opened: a push names an instrument its table lacks. Its reader asks
+// `symbols_listing()` for the table of that name, which asks the market's client the load kept (the kit's loaders,
+// rest/account_client.h: its list asked again once, at most once a minute, rest/market_client_base.h) and answers
+// the table that lists it, or the stream's own when the list still lacks it: the record then fails naming it. A load
+// that keeps no client (a table alone) leaves the stream's own table as it is.
 
 #include <concepts>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 
 #include "platform/async/executor.h"
 #include "platform/text/debug.h"
 #include "zq_core/client/rest/endpoint_table.h"
+#include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/client/ws/client_config.h"
 #include "zq_core/client/ws/exchange_client.h"
 #include "zq_core/client/ws/ws_error.h"
@@ -60,6 +68,8 @@ public:
     // The exchange's own instrument name to its unified symbol information.
     using SymbolInfoMap = std::unordered_map<std::string, domain::UnifiedSymbolInfo>;
     using SymbolLoad = platform::async::Awaitable<std::expected<SymbolInfoMap, domain::GeneralError>>;
+    // A load that keeps the market's client, to ask its list again for an instrument listed since.
+    using ListedLoad = platform::async::Awaitable<std::expected<rest::ListedTable, domain::GeneralError>>;
 
     // Connects with `config` (its url and client id become the client's), then awaits `load_symbols`, which has
     // not started before. Fails with `WebsocketClient` when the first connection fails, `Unknown` when the load
@@ -69,7 +79,13 @@ public:
                                                                                   SymbolLoad load_symbols) {
         return opened(market, std::move(config), std::move(load_symbols));
     }
-    // Connects with `config` over symbol information the caller holds already: nothing is loaded.
+    static platform::async::Awaitable<std::expected<PrivateClient, WsError>> open(const Market& market,
+                                                                                  WsClientConfig config,
+                                                                                  ListedLoad load_symbols) {
+        return opened(market, std::move(config), std::move(load_symbols));
+    }
+    // Connects with `config` over symbol information the caller holds already: nothing is loaded, and no list asked
+    // again.
     static platform::async::Awaitable<std::expected<PrivateClient, WsError>> open(const Market& market,
                                                                                   WsClientConfig config,
                                                                                   SymbolInfoMap held) {
@@ -79,8 +95,9 @@ public:
     // The opening of an exchange's `create`, in its order: the address (the exchange's own: its error fails the
     // opening before anything connects), the message builder `builder_at(address)` makes, the connection under
     // `client_id` with the caller's settings, then the symbol information the caller holds (`held`), else the
-    // load `load()` starts (called only then, after the builder is made). Fails as `open` does, and with `Unknown`
-    // for an address that did not form.
+    // load `load()` starts (called only then, after the builder is made). A load that keeps the market's client
+    // (ListedLoad) is started over held symbols too, for its listing alone: the held table is the one read. Fails as
+    // `open` does, and with `Unknown` for an address that did not form.
     template <class BuilderAt, class Load>
     static platform::async::Awaitable<std::expected<PrivateClient, WsError>> open_at(
         const Market& market, StreamSettings settings, std::expected<std::string, domain::GeneralError> address,
@@ -88,9 +105,15 @@ public:
         if (!address) co_return std::unexpected(WsError(std::move(address.error())));
         std::shared_ptr<const WsMessageBuilder> builder = builder_at(*address);
         auto config = std::move(settings).config(std::move(*address), std::move(client_id), std::move(builder));
-        if (held) co_return co_await open(market, std::move(config), std::move(*held));
-        SymbolLoad loading = load();  // named: g++ 12 destroys a temporary argument of a coroutine call twice
-        co_return co_await open(market, std::move(config), std::move(loading));
+        using Loading = decltype(load());
+        if constexpr (std::is_same_v<Loading, ListedLoad>) {
+            ListedLoad loading = load();  // named: g++ 12 destroys a temporary argument of a coroutine call twice
+            co_return co_await opened(market, std::move(config), std::move(loading), std::move(held));
+        } else {
+            if (held) co_return co_await open(market, std::move(config), std::move(*held));
+            SymbolLoad loading = load();  // named: as above
+            co_return co_await open(market, std::move(config), std::move(loading));
+        }
     }
 
     // open_at under `client_id`, else the market's default id (private_client_id), and the exchange's client made
@@ -124,16 +147,32 @@ public:
     const std::shared_ptr<WsExchangeClient>& ws_client() const { return ws_client_; }
     // Taken once, when the client was built.
     const std::shared_ptr<const SymbolInfoMap>& unified_symbol_info() const { return symbols_; }
+    // The table a record of a name reads with: the client's own when it lists the name, else that of the market's
+    // list asked again (see above). Callable from any task, for as long as the listing is held.
+    rest::SymbolsListing symbols_listing() const {
+        return [symbols = symbols_, listing = listing_](std::string name) {
+            return listed_in(symbols, listing, std::move(name));
+        };
+    }
 
 private:
+    static platform::async::Awaitable<rest::ListedSymbols> listed_in(std::shared_ptr<const SymbolInfoMap> symbols,
+                                                                     rest::SymbolsListing listing, std::string name) {
+        if (symbols->contains(name) || !listing) co_return rest::ListedSymbols(*symbols, symbols);
+        co_return co_await listing(std::move(name));
+    }
+
+    // `held`: the table read, where the load is asked for its listing alone.
     static platform::async::Awaitable<std::expected<PrivateClient, WsError>> opened(
-        const Market& market, WsClientConfig config, std::variant<SymbolLoad, SymbolInfoMap> symbols) {
+        const Market& market, WsClientConfig config, std::variant<SymbolLoad, ListedLoad, SymbolInfoMap> symbols,
+        std::optional<SymbolInfoMap> held = std::nullopt) {
         std::string id = config.client_id;
         std::string endpoint = config.url;
         auto connected = co_await WsExchangeClient::connect(std::move(config));
         if (!connected) co_return std::unexpected(WsError(std::move(connected.error())));
 
         std::shared_ptr<WsExchangeClient> ws_client = std::move(*connected);
+        rest::SymbolsListing listing;
         if (auto* load = std::get_if<SymbolLoad>(&symbols)) {
             auto loaded = co_await std::move(*load);
             if (!loaded) {
@@ -141,24 +180,36 @@ private:
                 co_return std::unexpected(WsError(std::move(loaded.error())));
             }
             symbols = std::move(*loaded);
+        } else if (auto* listed_load = std::get_if<ListedLoad>(&symbols)) {
+            auto loaded = co_await std::move(*listed_load);
+            if (!loaded) {
+                ws_client->close();
+                co_return std::unexpected(WsError(std::move(loaded.error())));
+            }
+            listing = std::move(loaded->listing);
+            SymbolInfoMap table = held ? std::move(*held) : std::move(loaded->table);
+            symbols = std::move(table);
         }
         co_return PrivateClient(market, std::move(id), std::move(ws_client), std::move(endpoint),
-                                std::make_shared<const SymbolInfoMap>(std::move(std::get<SymbolInfoMap>(symbols))));
+                                std::make_shared<const SymbolInfoMap>(std::move(std::get<SymbolInfoMap>(symbols))),
+                                std::move(listing));
     }
 
     PrivateClient(const Market& market, std::string client_id, std::shared_ptr<WsExchangeClient> ws,
-                  std::string endpoint, std::shared_ptr<const SymbolInfoMap> symbols)
+                  std::string endpoint, std::shared_ptr<const SymbolInfoMap> symbols, rest::SymbolsListing listing)
         : market_(&market),
           client_id_(std::move(client_id)),
           ws_client_(std::move(ws)),
           endpoint_(std::move(endpoint)),
-          symbols_(std::move(symbols)) {}
+          symbols_(std::move(symbols)),
+          listing_(std::move(listing)) {}
 
     const Market* market_;
     std::string client_id_;
     std::shared_ptr<WsExchangeClient> ws_client_;
     std::string endpoint_;
     std::shared_ptr<const SymbolInfoMap> symbols_;
+    rest::SymbolsListing listing_;  // empty: the load kept no client
 };
 
 // An exchange's client: a PrivateClient of its own market entry, or a class derived from one.

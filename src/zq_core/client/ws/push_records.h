@@ -52,16 +52,19 @@ std::optional<Push> read_push(const PushLines& lines, const platform::net::ws::M
 // A push read as read_push does whose records are its list `records` (a platform::json::PartialList, named by a
 // member pointer or a function of the push): the records that did not read are logged (log_unread_records, each
 // named by its `name_key` member), those `keeps` passes over are dropped, and a push with no record left gives
-// nothing.
-template <class Push, class Records, class Keeps = std::nullptr_t>
+// nothing, unless `whole` says it tells the whole list (a snapshot: what it lacks, its reader takes as gone).
+template <class Push, class Records, class Keeps = std::nullptr_t, class Whole = std::nullptr_t>
 std::optional<Push> read_records(const PushLines& lines, const platform::net::ws::Message& message, Records records,
-                                 std::string_view name_key, Keeps keeps = nullptr) {
+                                 std::string_view name_key, Keeps keeps = nullptr, Whole whole = nullptr) {
     auto push = read_push<Push>(lines, message);
     if (!push) return std::nullopt;
     auto& list = std::invoke(records, *push);
     log_unread_records(lines.log_target, lines.client_id, lines.noun, name_key, list.unread);
     if constexpr (!std::is_null_pointer_v<Keeps>) {
         std::erase_if(list, [&](const auto& record) { return !std::invoke(keeps, record); });
+    }
+    if constexpr (!std::is_null_pointer_v<Whole>) {
+        if (list.empty() && whole && whole(*push)) return push;
     }
     if (list.empty()) return std::nullopt;
     return push;

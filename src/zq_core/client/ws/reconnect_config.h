@@ -7,8 +7,9 @@
 //     config.on_connected = SharedFn<void()>([] { ... });
 //
 // After a drop the stream never gives up: once the schedule is used up it goes on trying, each pause double the
-// one before, up to `max_delay` (the shared reconnection backoff, platform/async/backoff.h). Only a first
-// connection is bounded by the schedule alone.
+// one before, up to `max_delay` (the shared reconnection backoff, platform/async/backoff.h). A connection that
+// drops within `max_delay` of opening does not start the schedule afresh: the next reconnection takes the pause after
+// the last one taken (reconnecting_stream.h). Only a first connection is bounded by the schedule alone.
 //
 // The operations are shared, not copied: a copy of the options calls the very same callables (a counting
 // callback counts the calls made through either copy). They may be called from any thread.

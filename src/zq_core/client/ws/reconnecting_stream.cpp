@@ -177,6 +177,7 @@ Awaitable<std::optional<ReconnectingStream::Current>> ReconnectingStream::curren
 
 Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
     auto guard = co_await reconnecting_.lock();
+    platform::async::Clock::time_point opened_at;
     {
         std::lock_guard lock(mutex_);
         if (closed_) co_return false;
@@ -184,17 +185,41 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
         connected_ = false;
         current_.reader.reset();
         current_.writer.reset();
+        opened_at = current_.opened_at;
     }
     log_prefixed_line(args_.line_prefix, args_.builder->log_lines().released, args_.client_id);
     policy_.on_disconnected();
     const auto delays = policy_.retry_delays();
-    // Once the schedule is used up: keep trying, ever more patiently, until the client closes.
-    const std::chrono::nanoseconds last = delays.empty() ? std::chrono::milliseconds(100) : delays.back();
-    platform::async::Backoff patience(
-        std::min<std::chrono::nanoseconds>(
-            std::max<std::chrono::nanoseconds>(last * 2, last + std::chrono::milliseconds(1)), policy_.max_delay),
-        policy_.max_delay);
-    std::chrono::nanoseconds pause = delays.empty() ? patience.next_wait() : delays.front();
+    // A connection that stayed up as long as the longest pause: the venue took it, the schedule starts afresh.
+    const auto lived = platform::async::Clock::now() - opened_at;
+    const bool soon = lived < policy_.max_delay;
+    if (!soon) {
+        pause_step_ = 0;
+        patience_.reset();
+    }
+    // The schedule's pauses, then, once it is used up, ever more patient ones until the client closes.
+    const auto next_pause = [&]() -> std::chrono::nanoseconds {
+        const std::size_t step = pause_step_++;
+        if (step < delays.size()) return delays[step];
+        if (!patience_) {
+            const std::chrono::nanoseconds last = delays.empty() ? std::chrono::milliseconds(100) : delays.back();
+            patience_.emplace(std::min<std::chrono::nanoseconds>(
+                                  std::max<std::chrono::nanoseconds>(last * 2, last + std::chrono::milliseconds(1)),
+                                  policy_.max_delay),
+                              policy_.max_delay);
+        }
+        return patience_->next_wait();
+    };
+    std::chrono::nanoseconds pause = next_pause();
+    if (soon && pause > std::chrono::nanoseconds::zero()) {
+        const auto& held = args_.builder->log_lines().reconnect_held;
+        if (logged(held)) {
+            log_prefixed_line(
+                args_.line_prefix, held, args_.client_id,
+                platform::text::duration_debug(std::chrono::duration_cast<std::chrono::milliseconds>(lived)),
+                platform::text::duration_debug(pause));
+        }
+    }
     for (std::size_t attempts = 1;; ++attempts) {
         co_await platform::async::sleep(pause);
         if (closed()) co_return false;
@@ -205,7 +230,7 @@ Awaitable<bool> ReconnectingStream::reconnect(std::uint64_t generation) {
             co_return true;
         }
         policy_.on_connect_failed();
-        pause = attempts < delays.size() ? delays[attempts] : patience.next_wait();
+        pause = next_pause();
         const auto& line = args_.builder->log_lines().reconnect_failed;
         if (logged(line)) {
             log_prefixed_line(args_.line_prefix, line, args_.client_id, attempts,

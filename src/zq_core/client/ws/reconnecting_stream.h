@@ -12,8 +12,12 @@
 //   connection until each re-subscription is confirmed (a refusal or no answer fails the opening); what was read
 //   meanwhile, the login's answer included, is read first.
 // - A drop (the connection ends, a disconnect-kind error on either side, a server's Close frame, or, with a
-//   silence limit, nothing heard for that long: the shared stall watch) starts a fresh schedule; once it
-//   is used up the stream goes on trying with doubling pauses up to `max_delay`. Each failed attempt writes one
+//   silence limit, nothing heard for that long: the shared stall watch) of a connection that had been up for at
+//   least `max_delay` starts a fresh schedule (its first pause: at once, for the schedules of the trader and the
+//   tests); once it is used up the stream goes on trying with doubling pauses up to `max_delay`. A connection that
+//   drops sooner (a venue closing every connection right after its subscription) does not start it afresh: its
+//   reconnection takes the pause after the last one taken, so that the waits keep growing, up to `max_delay`, until
+//   a connection stays up. Each failed attempt writes one
 //   line, the builder's `reconnect_failed` (its number since the drop, why, the pause that follows), and is
 //   reported to the policy's `on_reconnect_failed` with the pause. Reads and sends wait meanwhile; a send that met
 //   the drop goes out on the new connection.
@@ -32,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/async/backoff.h"
 #include "platform/async/mutex.h"
 #include "platform/async/queue.h"
 #include "platform/async/time.h"
@@ -118,6 +123,10 @@ private:
     platform::async::Clock::time_point last_heard_{};
     // The topics whose allowed refusal was said already; touched by the openings only, one at a time.
     std::vector<std::string> refused_topics_;
+    // Where the pauses of the reconnections stand since a connection last stayed up: the next pause's place in the
+    // schedule, and past it the doubling ones; touched by reconnect() alone, under `reconnecting_`.
+    std::size_t pause_step_ = 0;
+    std::optional<platform::async::Backoff> patience_;
 
     mutable std::mutex mutex_;
     Current current_;

@@ -8,23 +8,26 @@
 //     const auto matches = [&market](const PushHead& head) { return head.arg.topic == "positions"; };
 //     return listen_records<PushHead>(client, {market.position_listener_target, "position", {entry}, matches},
 //                                     &PositionPush::data, "instId", channel_capacity);
-//     // unified_listener.cpp: each position converted against the client's symbol information
+//     // unified_listener.cpp: each position converted against the table that lists its instrument
 //     const auto convert = [&market](const Position& p, const SymbolInfoMap& symbols) { ... };
 //     return unify_records<UnifiedPosition>(client, subscribe_positions(client),
 //                                           {market.unified_position_target, "position", market.stream_ended,
 //                                            Level::Error},
-//                                           &PositionPush::data, convert, channel_capacity);
+//                                           &PositionPush::data, &Position::inst_id, convert, channel_capacity);
 //
 // The raw listener is listen_topic's (topic_listener.h) on the client's connection under its id. A message whose head
 // does not read as `Head`, or whose head `matches` refuses, is none of the topic's and is skipped without a line; a
 // push of the topic is read by read_records (listen_records) or whole by read_push (listen_pushes), push_records.h,
 // and `keeps` passes over the records (or the pushes) the exchange leaves out. The unified listener is unify's over
-// the raw listener, each push's records converted by convert_records with the client's symbol information.
+// the raw listener, each push's records converted by convert_records with the table that lists the record's
+// instrument: the client's, or for an instrument listed since the stream opened, that of the market's list asked
+// again (PrivateClient::symbols_listing), so that a record of a new instrument is read, or fails naming it.
 
 #include <cstddef>
 #include <expected>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -35,6 +38,7 @@
 #include "platform/json/read.h"
 #include "platform/log/level.h"
 #include "platform/net/ws/message.h"
+#include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/client/ws/push_records.h"
 #include "zq_core/client/ws/topic_listener.h"
 #include "zq_core/client/ws/ws_error.h"
@@ -65,19 +69,21 @@ bool is_topic_push(const std::function<bool(const Head&)>& matches, const platfo
 }
 
 // The raw listener of the topic's pushes that keep at least one record of their list `records` (each record that
-// `keeps` takes, all when it is empty); a record that does not read is logged, named by its `name_key` member.
+// `keeps` takes, all when it is empty), or that tell the whole list (`whole`: a snapshot, given even when it keeps
+// none); a record that does not read is logged, named by its `name_key` member.
 template <class Head, class Client, class Push, class Record>
 TopicListening<Push> listen_records(const Client& client, TopicPushes<Head> topic,
                                     platform::json::PartialList<Record> Push::*records, std::string_view name_key,
                                     std::size_t capacity,
-                                    std::type_identity_t<std::function<bool(const Record&)>> keeps = {}) {
+                                    std::type_identity_t<std::function<bool(const Record&)>> keeps = {},
+                                    std::type_identity_t<std::function<bool(const Push&)>> whole = {}) {
     auto read = [matches = std::move(topic.matches), target = topic.log_target, noun = topic.noun, records, name_key,
-                 keeps = std::move(keeps),
+                 keeps = std::move(keeps), whole = std::move(whole),
                  id = client.client_id()](const platform::net::ws::Message& message) -> std::optional<Push> {
         if (!is_topic_push(matches, message)) return std::nullopt;
         const PushLines lines{target, id, noun};
-        if (!keeps) return read_records<Push>(lines, message, records, name_key);
-        return read_records<Push>(lines, message, records, name_key, keeps);
+        if (!keeps) return read_records<Push>(lines, message, records, name_key, nullptr, whole);
+        return read_records<Push>(lines, message, records, name_key, keeps, whole);
     };
     return listen_topic<Push>(
         client.ws_client(),
@@ -112,16 +118,20 @@ struct UnifiedRecords {
 };
 
 // The unified listener over `raw` (the client's raw listener): each push's records (`records`: a member pointer or a
-// function of the push) converted by `convert(record, symbols)` with the client's symbol information.
-template <class T, class Client, class Push, class Records, class Convert>
+// function of the push) converted by `convert(record, symbols)` with the table that lists the record's instrument
+// (`name_of`: a member pointer or a function of the record).
+template <class T, class Client, class Push, class Records, class NameOf, class Convert>
 platform::async::Awaitable<std::expected<TopicReceiver<std::vector<T>>, domain::GeneralError>> unify_records(
-    const Client& client, TopicListening<Push> raw, UnifiedRecords texts, Records records, Convert convert,
-    std::size_t capacity) {
-    auto conversion = [texts, records = std::move(records), convert = std::move(convert), id = client.client_id(),
-                       symbols = client.unified_symbol_info()](const Push& push) -> UnifiedConversion<T> {
-        co_return convert_records<T>({texts.log_target, id, texts.noun, texts.level, texts.unconverted},
-                                     std::invoke(records, push),
-                                     [&](const auto& record) { return std::invoke(convert, record, *symbols); });
+    const Client& client, TopicListening<Push> raw, UnifiedRecords texts, Records records, NameOf name_of,
+    Convert convert, std::size_t capacity) {
+    auto conversion = [texts, records = std::move(records), name_of = std::move(name_of), convert = std::move(convert),
+                       id = client.client_id(),
+                       listing = client.symbols_listing()](const Push& push) -> UnifiedConversion<T> {
+        const auto& list = std::invoke(records, push);
+        const auto tables = co_await rest::ListedTables::of(list, name_of, listing);
+        co_return convert_records<T>(
+            {texts.log_target, id, texts.noun, texts.level, texts.unconverted}, list,
+            [&](const auto& record) { return std::invoke(convert, record, tables(std::invoke(name_of, record))); });
     };
     return unify<Push, T>(std::move(raw),
                           {client.client_id(), texts.log_target, texts.noun, texts.stream_ended, std::move(conversion)},

@@ -55,6 +55,9 @@ struct StreamLines {
     // A reconnection attempt failed (the one line of each: the opening's own failure line is not written then): {1}
     // the attempt's number since the drop, {2} why (the builder's `shown_failure`), {3} the pause before the next.
     StreamLine reconnect_failed;
+    // A reconnection held back, the connection having dropped soon after it opened (the waits go on growing): {1}
+    // how long it was up, {2} the pause before the attempt.
+    StreamLine reconnect_held;
     // Nothing arrived for the silence limit: {1} the limit.
     StreamLine stalled;
     // The opening's wait for an answer: {1} "login" or "subscription", {2} the limit; the exchange's refusal {1}.

@@ -61,6 +61,9 @@ struct TopicListener {
     std::vector<domain::SubscriptionMessage> entries;
     // The item a received message carries; nothing for a message that is none of the listener's.
     std::function<std::optional<Item>(const platform::net::ws::Message&)> read;
+    // The same, awaited, in place of `read` where given: a reading that may ask the exchange first (an order
+    // stream's records of an instrument listed since), the next message waiting meanwhile.
+    std::function<platform::async::Awaitable<std::optional<Item>>(const platform::net::ws::Message&)> read_awaited;
     // False: the listener writes none of its own lines (its `read` logs what matters).
     bool own_lines = true;
     // False: the entries stay subscribed when the receiver goes, until the connection closes.
@@ -100,7 +103,12 @@ platform::async::Awaitable<void> forward_topic(const TopicListener<Item>& listen
             }
             co_return;
         }
-        auto item = listener.read(**message);
+        std::optional<Item> item;
+        if (listener.read_awaited) {
+            item = co_await listener.read_awaited(**message);
+        } else {
+            item = listener.read(**message);
+        }
         if (!item) continue;
         if (listener.own_lines) {
             KN_LOG_INFO(listener.log_target, "[{}]: Received {} response: {}", listener.client_id, listener.noun,

@@ -11,6 +11,7 @@
 #include "ri_vevizidav/binance/ws/private/unified_listener.h"
 #include "ri_vevizidav/client/binance_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
+#include "support/json_edit.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/binance.h"
 
@@ -128,8 +129,9 @@ protected:
     platform::async::Runtime pool{2};
 };
 
-TEST_F(BinanceListenerTest, AnAccountUpdateBringsTheNonEmptyPositionsOfARestRefresh) {
-    for (const auto& m : markets) {
+// The options' account update is a trigger: the positions come from a REST read.
+TEST_F(BinanceListenerTest, AnOptionsUpdateBringsTheNonEmptyPositionsOfARestRefresh) {
+    for (const auto& m : {markets[2]}) {
         SCOPED_TRACE(m.client_id);
         rest.set_body("GET " + m.positions_path, "[" + m.record(m.known_symbol, "2") + "," +
                                                      m.record(m.known_symbol, "0") + "," + m.record("NEWLISTED", "5") +
@@ -182,6 +184,77 @@ TEST_F(BinanceListenerTest, AnAccountUpdateBringsTheNonEmptyPositionsOfARestRefr
     EXPECT_FALSE(capture->logged({.contains = "factory-secret"})) << capture->report();
 }
 
+// The futures' account update tells its positions itself: the event's figures, whatever the REST read says or
+// whether it can be had; a position the event says is at 0 closed. The leverage the event lacks comes from one
+// read of the positions, asked again only for a symbol not read within the minute; a read refused costs the
+// positions their leverage, never the update.
+TEST_F(BinanceListenerTest, AFuturesUpdateTellsTheEventsOwnFiguresWhateverTheRestReadSays) {
+    for (const auto& m : {markets[0], markets[1]}) {
+        SCOPED_TRACE(m.client_id);
+        const std::string read = "GET " + m.positions_path;
+        // The REST side lags: it still holds 2.
+        rest.set_body(read, "[" + m.record(m.known_symbol, "2") + "]");
+        auto l = listener(m.exchange);
+        EXPECT_EQ(l->exchange(), m.exchange);
+        EXPECT_EQ(l->client_id(), m.client_id);
+        EXPECT_EQ(run(l->base_url()), m.endpoint);
+        EXPECT_TRUE(on_latest_key(m.stream_path));
+        auto receiver = run(l->unified_position_listener());
+        ASSERT_TRUE(receiver) << receiver.error().to_string();
+        l.reset();  // delivery goes on without the listener object
+        const auto reads_before = rest.requests(m.positions_path).size();
+        struct Step {
+            std::string name;
+            std::string amount;  // the event's
+            std::function<void()> before;
+            double quantity;
+            PositionSide side;
+            double leverage;  // 0: none
+        };
+        const std::vector<Step> steps = {
+            {"the event's amount, the read's leverage", "1", [] {}, 1.0, PositionSide::OneWayLong, 10.0},
+            {"a short, the leverage read within the minute kept", "-3", [] {}, 3.0, PositionSide::OneWayShort, 10.0},
+            {"closed at 0 while the read still holds 2", "0", [] {}, 0.0, PositionSide::Closed, 10.0},
+        };
+        for (const Step& step : steps) {
+            step.before();
+            ASSERT_TRUE(stream.push(m.update(m.known_symbol, step.amount))) << step.name;
+            auto list = next(*receiver);
+            ASSERT_TRUE(list) << step.name;
+            ASSERT_EQ(list->size(), 1u) << step.name;
+            const auto& position = (*list)[0];
+            EXPECT_EQ(platform::text::display(position.symbol), m.pair) << step.name;
+            EXPECT_EQ(position.quantity, step.quantity) << step.name;
+            EXPECT_EQ(position.position_side, step.side) << step.name;
+            EXPECT_EQ(position.entry_price, 9000.0) << step.name;
+            EXPECT_EQ(position.unrealized_pnl, -1.5) << step.name;
+            EXPECT_EQ(position.cumulative_realized_pnl, 200.0) << step.name;
+            EXPECT_EQ(position.margin, PositionMargin::Isolated) << step.name;
+            EXPECT_EQ(position.leverage, step.leverage) << step.name;
+            EXPECT_EQ(position.exchange, m.exchange) << step.name;
+        }
+        EXPECT_EQ(rest.requests(m.positions_path).size(), reads_before + 1) << "one read, for the leverage";
+        capture->clear();
+    }
+    // A stream whose leverage read is refused (a rate limit, an unavailable service) tells every update all the same.
+    const std::string path = "/fapi/v2/positionRisk";
+    rest.fail_once("GET " + path, 429, R"({"code":-1003,"msg":"Too many requests."})");
+    auto l = listener(exchanges::BinanceLinear);
+    auto receiver = run(l->unified_position_listener());
+    ASSERT_TRUE(receiver);
+    ASSERT_TRUE(stream.push(account_update("BTCUSDT", "0.010")));
+    auto list = next(*receiver);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].quantity, 0.01);
+    EXPECT_EQ((*list)[0].leverage, 0.0) << "none: the read was refused";
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .target = "ri_vevizidav::binance::linear::ws::private::unified_position_listener",
+                                 .contains = "The leverage of BTCUSDT could not be read"}))
+        << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "factory-secret"})) << capture->report();
+}
+
 TEST_F(BinanceListenerTest, EnvironmentsWithoutAnAddressAreRefusedBeforeAnyRequest) {
     struct Case {
         Exchange exchange;
@@ -206,7 +279,7 @@ TEST_F(BinanceListenerTest, EnvironmentsWithoutAnAddressAreRefusedBeforeAnyReque
     EXPECT_EQ(stream.connections(), connections);
 }
 
-TEST_F(BinanceListenerTest, UpdatesDuringARefreshEachGetARefreshOfTheirOwn) {
+TEST_F(BinanceListenerTest, UpdatesPushedAtOnceComeInOrderEachWithItsOwnFigures) {
     rest.set_body("GET /fapi/v2/positionRisk", "[" + position_risk("ETHUSDT", "-3") + "]");
     auto l = listener(exchanges::BinanceLinear);
     auto receiver = run(l->unified_position_listener());
@@ -217,9 +290,9 @@ TEST_F(BinanceListenerTest, UpdatesDuringARefreshEachGetARefreshOfTheirOwn) {
         auto list = next(*receiver);
         ASSERT_TRUE(list) << i;
         ASSERT_EQ(list->size(), 1u);
-        EXPECT_EQ((*list)[0].quantity, 3.0);
+        EXPECT_EQ((*list)[0].quantity, i + 1.0);
     }
-    EXPECT_EQ(rest.requests("/fapi/v2/positionRisk").size(), before + 5);
+    EXPECT_EQ(rest.requests("/fapi/v2/positionRisk").size(), before + 1) << "one read, for the leverage";
 }
 
 TEST_F(BinanceListenerTest, ABinaryUpdateCountsWhenItsPayloadIsText) {
@@ -235,29 +308,37 @@ TEST_F(BinanceListenerTest, ABinaryUpdateCountsWhenItsPayloadIsText) {
     auto list = next(*receiver);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 1u);
-    EXPECT_EQ((*list)[0].quantity, 4.0);
-    EXPECT_EQ(rest.requests("/fapi/v2/positionRisk").size(), before + 1) << "the payload that is not UTF-8 is dropped";
+    EXPECT_EQ((*list)[0].quantity, 1.0);
+    ASSERT_TRUE(stream.push(account_update("BTCUSDT", "2")));
+    list = next(*receiver);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].quantity, 2.0) << "the payload that is not UTF-8 is dropped, the next comes after the first";
+    EXPECT_EQ(rest.requests("/fapi/v2/positionRisk").size(), before + 1);
 }
 
 TEST_F(BinanceListenerTest, FailedRefreshesGiveNoListAndTheNextUpdateTriesAgain) {
-    auto l = listener(exchanges::BinanceLinear);
+    auto l = listener(exchanges::BinanceOption);
     auto receiver = run(l->unified_position_listener());
     ASSERT_TRUE(receiver);
-    const std::string id = "[binance-linear_contract-websocket-private]: ";
-    const std::string target = "ri_vevizidav::binance::linear::ws::private::unified_position_listener";
-    const std::string path = "/fapi/v2/positionRisk";
+    const std::string id = "[binance-option-websocket-private]: ";
+    const std::string target = "ri_vevizidav::binance::option::ws::private::unified_position_listener";
+    const std::string path = "/eapi/v1/position";
+    const std::string option = "BTC-240329-70000-C";
     const auto before = rest.requests(path).size();
     // The answer is chosen when a request arrives: each body is set once the previous request has been answered.
     auto refresh = [&](std::size_t n) {
-        ASSERT_TRUE(stream.push(account_update("BTCUSDT", "1")));
+        ASSERT_TRUE(stream.push(option_update(option, "1")));
         ASSERT_TRUE(stream.wait_until([&](const auto&) { return rest.requests(path).size() >= before + n; }));
     };
     rest.fail_once("GET " + path, 400, R"({"code":-1121,"msg":"Invalid symbol."})");
     refresh(1);
     // A side the conversion cannot place: the answer gives no list although its other record converts.
-    rest.set_body("GET " + path, "[" + position_risk("BTCUSDT", "1") + "," + position_risk("ETHUSDT", "nan") + "]");
+    const std::string unplaced =
+        support::replaced(option_position(option, "nan"), R"("side":"LONG")", R"("side":"BOTH")");
+    rest.set_body("GET " + path, "[" + option_position(option, "1") + "," + unplaced + "]");
     refresh(2);
-    rest.set_body("GET " + path, "[" + position_risk("ETHUSDT", "0") + "]");
+    rest.set_body("GET " + path, "[" + option_position(option, "0") + "]");
     refresh(3);
     auto list = next(*receiver);
     ASSERT_TRUE(list);

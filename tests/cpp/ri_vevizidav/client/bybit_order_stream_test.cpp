@@ -225,6 +225,9 @@ TEST_F(BybitOrderStreamTest, RefusedAttemptsWaitLongerUpToTheCapAndStartAgainAft
         });
         EXPECT_TRUE(next(*updates).resumed);
         opener.join();
+        // The connection stays up longer than the longest wait (40 ms): a success that holds, after which the
+        // waits start again (one that drops sooner goes on with growing ones).
+        std::this_thread::sleep_for(60ms);
     }
 
     // One line per failed attempt: its number since the drop, why, and the wait before the next.

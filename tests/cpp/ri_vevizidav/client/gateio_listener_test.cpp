@@ -377,6 +377,34 @@ TEST_F(GateIoListenerTest, TwoStreamsOfOneListenerShareTheTopicUntilTheLastStops
         [&](const support::GateIoPrivateStandIn&) { return count_with(connection, unsubscription) == 1; }));
 }
 
+// Gate.io may push an older state of a position after a newer one: each position goes by its own "time_ms", and one
+// older than what was told of it is left out (a position of another mode, or of no time, is not held back by it).
+TEST_F(GateIoListenerTest, AnOlderPushOfAPositionDoesNotReplaceANewerOne) {
+    KN_LOAD_FIXTURE(recorded, "gateio/ws/futures/positions.push.json");
+    auto listener = run(create(exchanges::GateIoLinear));
+    ASSERT_TRUE(listener) << listener.error().to_string();
+    auto receiver = run((*listener)->unified_position_listener());
+    ASSERT_TRUE(receiver);
+    const auto at = [](double size, std::int64_t time_ms, std::string mode = "single") {
+        auto changes = held("ETH_USDT", size, std::move(mode));
+        changes.insert_or_assign("time_ms", json::Value(time_ms));
+        return changes;
+    };
+    constexpr std::int64_t newer = 1700000060000;
+    constexpr std::int64_t older = 1700000000000;  // 60 s before
+    ASSERT_TRUE(stream.push(push(*recorded, "futures.positions", {at(3, newer)})));
+    ASSERT_TRUE(stream.push(push(*recorded, "futures.positions", {at(1, older)})));
+    ASSERT_TRUE(stream.push(push(*recorded, "futures.positions", {at(1, older), at(2, older, "dual_long")})));
+    ASSERT_TRUE(stream.push(push(*recorded, "futures.positions", {at(5, newer)})));
+    std::vector<double> told;
+    while (told.size() < 3) {
+        auto list = next(*receiver);
+        ASSERT_TRUE(list);
+        for (const auto& position : *list) told.push_back(position.quantity);
+    }
+    EXPECT_EQ(told, (std::vector<double>{0.03, 0.02, 0.05})) << "the older pushes of the single position left out";
+}
+
 TEST_F(GateIoListenerTest, ARefusedSubscriptionFailsTheStartAndNoSecretIsLoggedEvenAtDebug) {
     stream.plan({.refuse_subscription = true});
     auto listener = create_position_listener(credentials(exchanges::GateIoLinear), std::nullopt, retry, {},

@@ -29,11 +29,13 @@ using support::OkxWsPlan;
 constexpr const char* subscription = R"({"args":[{"channel":"positions","instType":"SWAP"}],"op":"subscribe"})";
 constexpr const char* unsubscription = R"({"args":[{"channel":"positions","instType":"SWAP"}],"op":"unsubscribe"})";
 
-// A push of the recorded body's shape: its arg with this channel and type, one recorded position per change set.
+// A push of the recorded body's shape: its arg with this channel and type, one recorded position per change set; a
+// change ("event_update"), or as recorded, a snapshot of every position held.
 std::string push(const std::string& recorded, std::string_view channel, std::string_view inst_type,
-                 const std::vector<json::Value::Object>& positions) {
+                 const std::vector<json::Value::Object>& positions, std::string_view event_type = "event_update") {
     auto body = json::from_str<json::Value>(recorded);
     auto& object = *body->if_object();
+    object.insert_or_assign("eventType", json::Value(std::string(event_type)));
     auto& arg = *object["arg"].if_object();
     arg.insert_or_assign("channel", json::Value(std::string(channel)));
     arg.insert_or_assign("instType", json::Value(std::string(inst_type)));
@@ -69,7 +71,8 @@ struct Market {
     std::string inst_id;    // an instrument the REST stand-in lists
     double contract_value;  // its "ctVal"
     CurrencyPair symbol;
-    std::string other_inst_id;  // an instrument of the other swap market
+    std::string other_inst_id;     // an instrument of the other swap market
+    std::string unlisted_inst_id;  // a name of the market's own that its list does not hold
 };
 
 class OkxListenerTest : public ::testing::Test {
@@ -118,17 +121,19 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
          "BTC-USDT-SWAP",
          0.01,
          {"BTC", "USDT"},
-         "BTC-USD-SWAP"},
+         "BTC-USD-SWAP",
+         "XRP-USDT-SWAP"},
         {exchanges::OkxInverse,
          "okx-inverse_contract-websocket-private",
          "BTC-USD-SWAP",
          100.0,
          {"BTC", "USD"},
-         "BTC-USDT-SWAP"},
+         "BTC-USDT-SWAP",
+         "XRP-USD-SWAP"},
     };
     for (const auto& market : markets) {
         SCOPED_TRACE(market.client_id);
-        const auto snapshot = push(*recorded, "positions", "SWAP", {held(market.inst_id, "5")});
+        const auto snapshot = push(*recorded, "positions", "SWAP", {held(market.inst_id, "5")}, "snapshot");
         stream.plan({.after_subscription = {OkxWsAction::push(snapshot)}});
         auto listener = run(create(market.exchange));
         ASSERT_TRUE(listener) << listener.error().to_string();
@@ -169,9 +174,9 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             {"a flat one with empty numbers",
              push(*recorded, "positions", "SWAP", {flat(market.inst_id)}),
              {{market.symbol, 0.0}}},
-            {"an unknown instrument, and the other swap market's, are left out",
+            {"an instrument the list does not hold is said, the other swap market's left out",
              push(*recorded, "positions", "SWAP",
-                  {held("XRP-USDT-SWAP", "1"), held(market.other_inst_id, "1"), held(market.inst_id, "3")}),
+                  {held(market.unlisted_inst_id, "1"), held(market.other_inst_id, "1"), held(market.inst_id, "3")}),
              {{market.symbol, 3 * market.contract_value}}},
             {"an unreadable one costs only itself",
              push(*recorded, "positions", "SWAP", {{{"pos", json::Value("many")}}, held(market.inst_id, "4")}),
@@ -182,6 +187,15 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
             {"another channel", push(*recorded, "account", "SWAP", {held(market.inst_id, "1")}), {}},
             {"another instrument type", push(*recorded, "positions", "OPTION", {held(market.inst_id, "1")}), {}},
             {"no positions", push(*recorded, "positions", "SWAP", {}), {}},
+            // A snapshot tells every position: one whose record does not convert would tell it closed.
+            {"a snapshot with a record that does not convert",
+             push(*recorded, "positions", "SWAP", {held(market.unlisted_inst_id, "1"), held(market.inst_id, "3")},
+                  "snapshot"),
+             {}},
+            // A snapshot that lacks the hedge leg the first case opened tells it closed.
+            {"a snapshot without a held position",
+             push(*recorded, "positions", "SWAP", {held(market.inst_id, "2")}, "snapshot"),
+             {{market.symbol, 2 * market.contract_value}, {market.symbol, 0.0}}},
             {"the heartbeat's answer", "pong", {}},
         };
         const auto sentinel = push(*recorded, "positions", "SWAP", {held(market.inst_id, "9")});
@@ -205,17 +219,21 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
         const auto target =
             "ri_vevizidav::okx::" + std::string(market.exchange == exchanges::OkxLinear ? "linear" : "inverse") +
             "::ws::private::";
-        // Instruments the market's table lacks (OKX pushes both swap markets' positions) are passed over, one INFO
-        // line each.
-        for (const std::string& left_out : {std::string("XRP-USDT-SWAP"), market.other_inst_id}) {
-            EXPECT_EQ(capture->count({.level = Level::Info,
-                                      .target = target + "position_listener",
-                                      .contains = "The positions of " + left_out + " are left out"}),
-                      1u)
-                << capture->report();
-        }
-        // The one that does not convert: the size that is not a number.
-        EXPECT_EQ(capture->count({.level = Level::Error, .target = target + "unified_position_listener"}), 1u)
+        // The other swap market's instruments (OKX pushes both swap markets' positions) are passed over by their
+        // names, one INFO line each.
+        EXPECT_EQ(capture->count({.level = Level::Info,
+                                  .target = target + "position_listener",
+                                  .contains = "The positions of " + market.other_inst_id + " are left out"}),
+                  1u)
+            << capture->report();
+        // Those that do not convert: the market's instrument its list does not hold (asked again, twice named), and
+        // the size that is not a number.
+        EXPECT_EQ(capture->count({.level = Level::Error, .target = target + "unified_position_listener"}), 3u)
+            << capture->report();
+        EXPECT_EQ(capture->count({.level = Level::Error,
+                                  .target = target + "unified_position_listener",
+                                  .contains = "Cannot find symbol info for " + market.unlisted_inst_id}),
+                  2u)
             << capture->report();
         EXPECT_EQ(capture->count({.level = Level::Error,
                                   .target = target + "unified_position_listener",
@@ -235,6 +253,14 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
         ASSERT_TRUE(again);
         ASSERT_EQ(again->size(), 1u);
         EXPECT_DOUBLE_EQ((*again)[0].quantity, 5 * market.contract_value);
+        // The position is closed while the stream is down: the next snapshot holds none, and tells it closed.
+        ASSERT_TRUE(stream.push(push(*recorded, "positions", "SWAP", {}, "snapshot")));
+        auto closed = next(*receiver);
+        ASSERT_TRUE(closed);
+        ASSERT_EQ(closed->size(), 1u);
+        EXPECT_EQ((*closed)[0].symbol, market.symbol);
+        EXPECT_EQ((*closed)[0].quantity, 0.0);
+        EXPECT_EQ((*closed)[0].position_side, PositionSide::Closed);
         const auto reconnected = stream.connections();
         EXPECT_GT(reconnected, connection);
         texts = stream.client_texts(reconnected);

@@ -1,6 +1,7 @@
 // The position streams of Bybit, OKX, KuCoin and Gate.io through the factory, against their stand-ins, as they come
-// back after an outage: a refused login or subscription on a reconnection is said and tried again, a connection
-// whose pings go unanswered is given up, and KuCoin keeps its connections alive as its token answer asks.
+// back after an outage: a refused login or subscription on a reconnection is said and tried again, a venue that
+// closes every connection at once is asked again with growing waits, a connection whose pings go unanswered is given
+// up, and KuCoin keeps its connections alive as its token answer asks.
 
 #include <algorithm>
 #include <functional>
@@ -203,6 +204,41 @@ TEST_F(PrivateStreamReconnection, ARefusalOnAReconnectionIsSaidAndTriedAgainUnti
                 << capture->report();
             EXPECT_TRUE(capture->logged({.level = Level::Error, .target = std::string(kit_target), .contains = said}))
                 << capture->report();
+        }
+    }
+}
+
+// A venue that closes every connection right after its subscription (as a venue that turns the account away does):
+// the first reconnection goes at once, each later one waits longer than the one before, up to the longest wait, and
+// says so, until a connection stays up and delivers.
+TEST_F(PrivateStreamReconnection, AVenueClosingEveryConnectionAtOnceIsAskedAgainWithGrowingWaits) {
+    zq_core::client::ws::WsReconnectConfig growing;
+    growing.retry_delays = zq_core::client::ws::SharedFn<zq_core::client::ws::ReconnectDelays()>([] {
+        return zq_core::client::ws::ReconnectDelays{0ms, 10ms};
+    });
+    // A connection up for a second has stayed up: far longer than a busy machine takes to see the venue close it.
+    growing.max_delay = 1s;
+    const std::vector<std::string> waits = {"10ms", "20ms", "40ms", "80ms", "160ms"};
+    for (const Venue& venue : venues()) {
+        SCOPED_TRACE(venue.name);
+        capture->clear();
+        // The first connection and every reconnection closed once subscribed, then one that stays up.
+        for (std::size_t drop = 0; drop <= waits.size(); ++drop) venue.plan(Next::Accept, {StreamAction::drop()});
+        venue.plan(Next::Accept, {StreamAction::push(venue.position)});
+        auto listener =
+            run(create_position_listener(venue.credentials(), std::nullopt, retry, growing, std::nullopt, cache));
+        ASSERT_TRUE(listener) << venue.name << ": " << listener.error().to_string();
+        auto receiver = run((*listener)->unified_position_listener());
+        ASSERT_TRUE(receiver) << venue.name << ": " << receiver.error().to_string();
+        expect_position(venue, *receiver);
+        std::vector<std::string> said;
+        for (const auto& event :
+             capture->matching({.level = Level::Warn, .contains = "after it opened: reconnecting"})) {
+            said.push_back(event.message.substr(event.message.find("reconnecting in ") + 16));
+        }
+        ASSERT_EQ(said.size(), waits.size()) << venue.name << "\n" << capture->report();
+        for (std::size_t i = 0; i < waits.size(); ++i) {
+            EXPECT_TRUE(said[i].starts_with(waits[i] + ",")) << venue.name << ": wait " << i << ": " << said[i];
         }
     }
 }

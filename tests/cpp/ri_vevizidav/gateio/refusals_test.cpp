@@ -1,4 +1,5 @@
-// Gate.io's refusals ({"label", "message"}: the label is Gate.io's code), under every status they come with.
+// Gate.io's refusals ({"label", "message"} or "detail": the label is Gate.io's code), under every status they come
+// with.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,14 @@ TEST(GateIoRefusals, EveryRefusalCarriesItsLabelAndText) {
         {429, throttled_body, throttled, std::nullopt, "TOO_MANY_REQUESTS: Request Rate limit Exceeded"},
         {401, R"({"label":"INVALID_KEY","message":"Invalid key provided"})", ExchangeErrorKind::Authentication,
          std::nullopt, "INVALID_KEY: Invalid key provided"},
+        // The text under "detail", as Gate.io documents it may be named: the label is read all the same.
+        {400, R"({"label":"INVALID_PARAM_VALUE","detail":"Invalid parameter `text` with value: abc"})",
+         ExchangeErrorKind::UnviableParameter, std::nullopt,
+         "INVALID_PARAM_VALUE: Invalid parameter `text` with value: abc"},
+        {400, R"({"label":"INSUFFICIENT_AVAILABLE","detail":"Insufficient available balance"})",
+         ExchangeErrorKind::InsufficientFunds, std::nullopt, "INSUFFICIENT_AVAILABLE: Insufficient available balance"},
+        {404, R"({"label":"ORDER_NOT_FOUND","detail":"Order not found"})", ExchangeErrorKind::OrderNotFound,
+         std::nullopt, "ORDER_NOT_FOUND: Order not found"},
     };
     for (const auto market : {exchanges::GateIoLinear, exchanges::GateIoOption}) {
         support::expect_refusals<zq_core::client::rest::ExchangeErrorHandler<MarketErrorHook>>(market, rows);

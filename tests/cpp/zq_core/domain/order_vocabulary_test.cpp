@@ -36,6 +36,7 @@ TEST(OrderVocabulary, ReadsTheExchangeForms) {
     EXPECT_EQ(read<Direction>("UP"), std::nullopt);
     EXPECT_EQ(read<Direction>("up"), std::nullopt);
     EXPECT_EQ(read<TimeInForce>("unknown"), TimeInForce::UNKNOWN);
+    EXPECT_EQ(read<TimeInForce>("RPI"), TimeInForce::UNKNOWN);  // Bybit's retail-price-improvement order
     EXPECT_EQ(read<TriggerByType>("unknown"), std::nullopt);
     EXPECT_EQ(read<TriggerByType>("UNKNOWN"), TriggerByType::UNKNOWN);
     EXPECT_EQ(read<TimeInForce>("GTX"), TimeInForce::PostOnly);

@@ -54,6 +54,10 @@ struct BasicMarketTable {
     // What a balance answer that does not read is named in "Unable to parse <what>: ...".
     std::string_view balance_subject;
     BalanceAccount balance_account = BalanceAccount::SpotWallet;
+    // The answer form a placement of a type other than MARKET and LIMIT asks for ("newOrderRespType") where its
+    // caller names none: Binance answers those (LIMIT_MAKER, the stops) in its ACK form, which lacks a placed order's
+    // fields, unless asked for RESULT. Empty: the venue's default form, asked for nothing.
+    std::string_view answer_form = {};
 };
 
 using MarketTable = BasicMarketTable<ApiType>;
@@ -101,7 +105,8 @@ inline constexpr std::array<std::string_view, 7> margin_order_extras = {
 
 struct SpotMarket : BinanceSpotVenue {
     static constexpr MarketTable table{
-        binance::spot_market, "/api/v3/order", "/api/v3/openOrders", spot_order_extras, "", true, "order"};
+        binance::spot_market,       "/api/v3/order", "/api/v3/openOrders", spot_order_extras, "", true, "order",
+        BalanceAccount::SpotWallet, "RESULT"};
     using CreateOrderResult = models::CreateOrderResult;
     using CancelOrderResult = models::CancelOrderResult;
     using GetOrderResult = models::GetOrderResult;
@@ -115,7 +120,8 @@ struct MarginMarket : BinanceSpotVenue {
                                        "MARGIN_BUY",
                                        false,
                                        "order",
-                                       BalanceAccount::CrossMargin};
+                                       BalanceAccount::CrossMargin,
+                                       "RESULT"};
     using CreateOrderResult = models::margin::CreateOrderResult;
     using CancelOrderResult = models::margin::CancelOrderResult;
     using GetOrderResult = models::margin::GetOrderResult;

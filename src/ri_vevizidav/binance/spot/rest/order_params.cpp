@@ -106,6 +106,11 @@ Result<QueryParams> placement_params(const zq_core::domain::OrderRequest& reques
         return std::unexpected(
             GeneralError("newOrderRespType ACK is not supported: its answer lacks the fields of a placed order"));
     }
+    // MARKET and LIMIT are answered in full as they are; the other types are asked for the answer form.
+    const bool answered_in_full = params["type"] == "MARKET" || params["type"] == "LIMIT";
+    if (response_type == params.end() && !rules.answer_form.empty() && !answered_in_full) {
+        params["newOrderRespType"] = std::string(rules.answer_form);
+    }
     if (params.contains("quoteOrderQty")) {
         // The venue takes either amount on a market order, and the quote amount on no other type.
         params.erase(kind == OrderTypeKind::Market ? "quantity" : "quoteOrderQty");

@@ -9,7 +9,9 @@
 // - `LimitMaker`, and a post-only `Limit`, go out as "LIMIT_MAKER" with price and no "timeInForce"; stops as
 //   "STOP_LOSS"/"STOP_LOSS_LIMIT" (a buy triggered up or a sell triggered down) or "TAKE_PROFIT"/
 //   "TAKE_PROFIT_LIMIT", with "stopPrice"; the limit kinds add price and "timeInForce"; block trades are refused;
-// - "newOrderRespType" "ACK" is refused: its answer lacks the fields of a placed order.
+// - "newOrderRespType" "ACK" is refused: its answer lacks the fields of a placed order; without one, the market's
+//   answer form is asked for the types Binance answers in ACK else (Binance's RESULT for LIMIT_MAKER and the stops;
+//   MARKET and LIMIT are answered in full unasked).
 
 #include <expected>
 #include <span>
@@ -26,11 +28,12 @@ struct PlacementRules {
     zq_core::domain::Exchange exchange;
     std::span<const std::string_view> order_extras;
     std::string_view side_effect_type;
+    std::string_view answer_form;  // "newOrderRespType" where the caller names none (market.h)
 };
 
 template <class Api>
 PlacementRules placement_rules(const BasicMarketTable<Api>& table) {
-    return {table.row.exchange, table.order_extras, table.side_effect_type};
+    return {table.row.exchange, table.order_extras, table.side_effect_type, table.answer_form};
 }
 
 Result<QueryParams> placement_params(const zq_core::domain::OrderRequest& request, CheckedOrder checked,

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/binance/option/rest/client.h"
 #include "zq_core/client/rest/account_client.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::binance::ws::private_ {
 
@@ -50,6 +51,23 @@ public:
         co_return refresh;
     }
 
+    boost::asio::awaitable<std::expected<std::unordered_map<std::string, double>, std::string>> leverages()
+        const override {
+        std::unordered_map<std::string, double> out;
+        auto records = co_await client_.position_information(std::nullopt);
+        if (!records) co_return std::unexpected(records.error().to_string());
+        for (const auto& record : *records) {
+            if constexpr (requires { record.leverage; }) {
+                if (auto leverage = zq_core::utils::parse_float_text(record.leverage)) out[record.symbol] = *leverage;
+            }
+        }
+        co_return out;
+    }
+
+    boost::asio::awaitable<zq_core::client::rest::ListedSymbols> symbols_listing(std::string name) const override {
+        co_return co_await client_.symbols_listing(std::move(name));
+    }
+
 private:
     RestClient client_;
 };
@@ -74,8 +92,8 @@ std::optional<PositionUpdate> read_futures_update(std::string_view text) {
     if (positions.empty() && positions.unread.empty()) return std::nullopt;
     std::string shown = platform::text::debug(positions);
     auto unread = std::move(positions.unread);
-    return PositionUpdate{std::vector<models::EventPosition>(std::move(positions)), std::move(shown),
-                          std::move(unread)};
+    return PositionUpdate{std::vector<models::EventPosition>(std::move(positions)), std::move(shown), std::move(unread),
+                          event->event_time};
 }
 
 std::optional<PositionUpdate> read_option_update(std::string_view text) {

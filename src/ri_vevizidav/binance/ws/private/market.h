@@ -5,12 +5,14 @@
 // positions, and the targets of its log events. The stream client, the message builder and both listeners read
 // these; every market passes its own entry.
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "ri_vevizidav/binance/models/account_update.h"
 #include "ri_vevizidav/binance/models/option_account_update.h"
 #include "ri_vevizidav/binance/models/symbol_table.h"
+#include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
@@ -38,6 +41,7 @@ struct PositionUpdate {
     PositionList positions;
     std::string shown;
     std::vector<platform::json::UnreadElement> unread;
+    std::uint64_t event_time = 0;  // the event's "E" (ms); 0 where the event names none
 };
 
 // The positions of one REST answer: the unified form of every non-empty record of a known symbol, in answer order,
@@ -63,6 +67,13 @@ public:
     // All positions of the account in the market (no symbol filter), converted against `symbols`.
     virtual boost::asio::awaitable<std::expected<PositionRefresh, RefreshFailure>> refresh_positions(
         const models::SymbolInfoMap& symbols) const = 0;
+    // The leverage of each symbol the account's position records name (the futures' positionRisk), by symbol; the
+    // request's error text when it fails.
+    virtual boost::asio::awaitable<std::expected<std::unordered_map<std::string, double>, std::string>> leverages()
+        const = 0;
+    // The table a record of `name` reads with: the client's own, or its list asked again for a symbol listed since
+    // (zq_core/client/rest/market_client_base.h).
+    virtual boost::asio::awaitable<zq_core::client::rest::ListedSymbols> symbols_listing(std::string name) const = 0;
 };
 
 using RestLoader =

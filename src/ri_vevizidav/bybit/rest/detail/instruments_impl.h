@@ -26,13 +26,15 @@ Task<List> fetch_all(const Connection& connection) {
         auto page = co_await get_instrument_page<List>(connection, std::move(*params));
         if (!page) co_return std::unexpected(std::move(page.error()));
         const bool empty = page->list.list.empty();
+        std::string mark = zq_core::client::rest::page_mark(
+            page->list.list, [](const auto& entry) -> const std::string& { return entry.symbol; });
         if (first) {
             whole = std::move(page->list);
             first = false;
         } else {
             for (auto& entry : page->list.list) whole.list.push_back(std::move(entry));
         }
-        co_return models::ListPage{std::move(page->next_page_cursor), {}, empty};
+        co_return models::ListPage{std::move(page->next_page_cursor), std::move(mark), empty};
     };
     auto reading = zq_core::client::rest::read_every_page<std::string>(
         read_page, {.what = "Instruments", .max_pages = max_instrument_pages});

@@ -13,6 +13,7 @@
 #include "ri_vevizidav/bybit/endpoints.h"
 #include "ri_vevizidav/bybit/models/position.h"
 #include "ri_vevizidav/bybit/models/symbol_info_conversion.h"
+#include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
@@ -21,10 +22,11 @@
 namespace ri_vevizidav::bybit::ws::private_ {
 
 // The market's whole symbol information, through its REST client (built with no client id and no receive window
-// of its own, then released).
-using SymbolLoader = boost::asio::awaitable<std::expected<models::SymbolInfoMap, zq_core::domain::GeneralError>> (*)(
-    std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
-    zq_core::domain::SharedCache cache);
+// of its own), which the stream keeps to ask the list again for an instrument listed since.
+using SymbolLoader =
+    boost::asio::awaitable<std::expected<zq_core::client::rest::ListedTable, zq_core::domain::GeneralError>> (*)(
+        std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
+        zq_core::domain::SharedCache cache);
 
 struct PrivateMarket {
     zq_core::domain::Exchange exchange;

@@ -24,12 +24,13 @@ OrderStreamAnswer answer_kind(const models::Operation& operation) {
     return OrderStreamAnswer::Other;
 }
 
-// What a frame of Bybit's order stream is.
-std::optional<UnifiedOrderUpdates> read_frame(const net::Message& frame, OrderStreamReading& reading,
-                                              zq_core::domain::Exchange market, const models::SymbolInfoMap& symbols,
-                                              const zq_core::domain::OrderStreamContext& context) {
+// What a frame of Bybit's order stream is; each record read with the table that lists its symbol.
+boost::asio::awaitable<std::optional<UnifiedOrderUpdates>> read_frame(
+    const net::Message& frame, OrderStreamReading& reading, zq_core::domain::Exchange market,
+    const zq_core::client::rest::SymbolsListing& listing, const zq_core::domain::OrderStreamContext& context) {
+    using zq_core::client::rest::ListedTables;
     auto parsed = models::parse_stream_message(frame.payload);
-    if (!parsed) return reading.unread_frame(parsed.error().display(), models::rejection_reason(frame.payload));
+    if (!parsed) co_return reading.unread_frame(parsed.error().display(), models::rejection_reason(frame.payload));
     if (const auto* operation = std::get_if<models::Operation>(&*parsed)) {
         if (operation->refused()) {
             const bool login = std::holds_alternative<models::Authentication>(*operation);
@@ -37,22 +38,25 @@ std::optional<UnifiedOrderUpdates> read_frame(const net::Message& frame, OrderSt
                          *operation->ret_msg());
         }
         const auto kind = answer_kind(*operation);
-        return reading.answered(kind, operation->refused(),
-                                kind == OrderStreamAnswer::Heartbeat ? "" : models::operation_text(*operation));
+        co_return reading.answered(kind, operation->refused(),
+                                   kind == OrderStreamAnswer::Heartbeat ? "" : models::operation_text(*operation));
     }
     const auto& push = std::get<models::StreamPush>(*parsed);
     if (const auto* executions = std::get_if<models::ExecutionPush>(&push)) {
-        return reading.fills(executions->data, "orderId", &models::StreamExecution::orderId,
-                             [&](const models::StreamExecution& execution) {
-                                 return models::to_fill(execution, market, symbols, context.own_symbols);
-                             });
+        const auto tables = co_await ListedTables::of(executions->data, &models::StreamExecution::symbol, listing);
+        co_return reading.fills(executions->data, "orderId", &models::StreamExecution::orderId,
+                                [&](const models::StreamExecution& execution) {
+                                    return models::to_fill(execution, market, tables(execution.symbol),
+                                                           context.own_symbols);
+                                });
     }
     const auto* orders = std::get_if<models::OrderPush>(&push);
-    if (orders == nullptr) return std::nullopt;
-    return reading.updates(orders->data, "orderId", &models::StreamOrder::orderId,
-                           [&](const models::StreamOrder& order) {
-                               return models::to_order_update(order, market, symbols, context.own_symbols);
-                           });
+    if (orders == nullptr) co_return std::nullopt;
+    const auto tables = co_await ListedTables::of(orders->data, &models::StreamOrder::symbol, listing);
+    co_return reading.updates(
+        orders->data, "orderId", &models::StreamOrder::orderId, [&](const models::StreamOrder& order) {
+            return models::to_order_update(order, market, tables(order.symbol), context.own_symbols);
+        });
 }
 
 // The private client with the order stream's rules.

@@ -39,7 +39,7 @@ UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
         client, subscribe_positions(client),
         {market.unified_position_target, "position", market.position_stream_ended, platform::log::Level::Error,
          zq_core::client::ws::UnconvertedRecord::DropsPush},
-        &PositionPush::data, convert, channel_capacity);
+        &PositionPush::data, &models::Position::symbol, convert, channel_capacity);
 }
 
 UnifiedStream<UnifiedBalance> start_wallet_stream(const Client& client) {

@@ -1,5 +1,9 @@
 #include "ri_vevizidav/gateio/ws/private/unified_listener.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <ranges>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,18 +28,54 @@ using zq_core::client::ws::UnifiedConversion;
 using zq_core::domain::UnifiedBalance;
 using zq_core::domain::UnifiedPosition;
 
+// When each position was last told, by its contract and mode: a push Gate.io sends after a newer one of the same
+// position (its own "time_ms" earlier) tells what no longer holds.
+using ToldTimes = std::map<std::string, std::uint64_t>;
+
+template <class Position>
+std::string position_key(const Position& position) {
+    if constexpr (requires { position.mode; }) {
+        return position.contract + "/" + position.mode;
+    } else {
+        return position.contract;
+    }
+}
+
+// The positions of a push that are newer than those told before (or of no time), `told` moved on to them; an older
+// one is left out, at DEBUG.
+template <class Positions>
+auto newer(const Positions& positions, ToldTimes& told, const std::string& client_id, const PrivateMarket& market) {
+    using Position = std::ranges::range_value_t<Positions>;
+    std::vector<Position> kept;
+    for (const Position& position : positions) {
+        auto& last = told[position_key(position)];
+        if (position.time_ms != 0 && position.time_ms < last) {
+            KN_LOG_DEBUG(market.unified_position_target,
+                         "[{}]: A position of {} of {} ms is left out: one of {} ms was told before", client_id,
+                         position.contract, position.time_ms, last);
+            continue;
+        }
+        last = std::max(last, position.time_ms);
+        kept.push_back(position);
+    }
+    return kept;
+}
+
 // A position that does not convert is logged and left out; a push none of whose positions converts gives nothing.
 std::optional<std::vector<UnifiedPosition>> convert(const PositionPush& push, const std::string& client_id,
                                                     const PrivateMarket& market, zq_core::domain::Exchange exchange,
-                                                    const ws_models::ContractMultipliers& multipliers) {
+                                                    const ws_models::ContractMultipliers& multipliers,
+                                                    ToldTimes& told) {
     return std::visit(
         [&](const auto& response) -> std::optional<std::vector<UnifiedPosition>> {
             if (!response.data) {
                 KN_LOG_WARN(market.unified_position_target, "[{}]: Failed to get positions", client_id);
                 return std::nullopt;
             }
+            const auto positions = newer(*response.data, told, client_id, market);
+            if (positions.empty()) return std::nullopt;
             return zq_core::client::ws::convert_records<UnifiedPosition>(
-                {market.unified_position_target, client_id, "position", platform::log::Level::Warn}, *response.data,
+                {market.unified_position_target, client_id, "position", platform::log::Level::Warn}, positions,
                 [&](const auto& position) {
                     return ws_models::to_unified_position(position, market.position_rules, exchange, multipliers);
                 });
@@ -111,10 +151,10 @@ platform::async::Awaitable<void> run_wallet(WalletPoll poll,
 UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     const auto& market = client.market();
     auto conversion =
-        [id = client.client_id(), &market, exchange = client.exchange(),
-         multipliers = client.contract_multipliers()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
+        [id = client.client_id(), &market, exchange = client.exchange(), multipliers = client.contract_multipliers(),
+         told = std::make_shared<ToldTimes>()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
         const auto table = co_await multipliers_for(push, market, *multipliers);
-        co_return convert(push, id, market, exchange, *table);
+        co_return convert(push, id, market, exchange, *table, *told);
     };
     return zq_core::client::ws::unify<PositionPush, UnifiedPosition>(
         subscribe_positions(client),

@@ -8,14 +8,15 @@ namespace ri_vevizidav::kucoin::ws::private_ {
 
 namespace {
 
-// The market's rules, with the contracts whose positions are passed over put into `elsewhere` on the way.
-platform::async::Awaitable<std::expected<models::SymbolInfoMap, zq_core::domain::GeneralError>> rules_of(
+// The market's rules and their listing, with the contracts whose positions are passed over put into `elsewhere` on
+// the way.
+platform::async::Awaitable<std::expected<zq_core::client::rest::ListedTable, zq_core::domain::GeneralError>> rules_of(
     boost::asio::awaitable<std::expected<StreamSymbols, zq_core::domain::GeneralError>> loading,
     std::shared_ptr<std::unordered_set<std::string>> elsewhere) {
     auto loaded = co_await std::move(loading);
     if (!loaded) co_return std::unexpected(std::move(loaded.error()));
     *elsewhere = std::move(loaded->elsewhere);
-    co_return std::move(loaded->rules);
+    co_return zq_core::client::rest::ListedTable{std::move(loaded->rules), std::move(loaded->listing)};
 }
 
 }  // namespace

@@ -22,12 +22,16 @@ boost::asio::awaitable<std::expected<StreamSymbols, GeneralError>> load_symbols(
                                                                                 std::string api_passphrase,
                                                                                 Environment environment,
                                                                                 zq_core::domain::SharedCache cache) {
-    auto client = co_await zq_core::client::rest::client_with_passphrase<RestClient>(
+    auto made = co_await zq_core::client::rest::client_with_passphrase<RestClient>(
         std::move(api_key), std::move(api_secret), std::move(api_passphrase), environment, std::move(cache));
-    if (!client) co_return std::unexpected(std::move(client.error()));
+    if (!made) co_return std::unexpected(std::move(made.error()));
+    auto client = std::make_shared<const RestClient>(std::move(*made));
     auto rules = client->find_symbol_info(std::nullopt);
     if (!rules) co_return std::unexpected(std::move(rules.error()));
-    StreamSymbols symbols{std::move(*rules), {}};
+    zq_core::client::rest::SymbolsListing listing = [client](std::string name) {
+        return zq_core::client::rest::listed_through(client, std::move(name));
+    };
+    StreamSymbols symbols{std::move(*rules), {}, std::move(listing)};
     if constexpr (requires { client->other_contracts(); }) {
         symbols.elsewhere = client->other_contracts();
         symbols.elsewhere.merge(client->unnamed_contracts());

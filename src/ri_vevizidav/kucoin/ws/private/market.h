@@ -15,6 +15,7 @@
 
 #include "ri_vevizidav/kucoin/endpoints.h"
 #include "ri_vevizidav/kucoin/models/ws_conversion.h"
+#include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
@@ -29,6 +30,8 @@ namespace ri_vevizidav::kucoin::ws::private_ {
 struct StreamSymbols {
     models::SymbolInfoMap rules;
     std::unordered_set<std::string> elsewhere;
+    // The rules of a contract listed since, through the market's REST client, which it keeps.
+    zq_core::client::rest::SymbolsListing listing;
 };
 
 // The market's stream symbols, through its REST client, built with its own default id and then released.

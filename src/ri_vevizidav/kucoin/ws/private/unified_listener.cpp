@@ -26,8 +26,8 @@ UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     const auto position = [](const models::PositionPush& push) { return std::span(&push.data, 1); };
     return zq_core::client::ws::unify_records<UnifiedPosition>(
         client, subscribe_positions(client),
-        {market.unified_target, "position", market.stream_ended, platform::log::Level::Warn}, position, convert,
-        channel_capacity);
+        {market.unified_target, "position", market.stream_ended, platform::log::Level::Warn}, position,
+        &models::PositionData::symbol, convert, channel_capacity);
 }
 
 UnifiedStream<UnifiedBalance> start_wallet_stream(const Client& client) {

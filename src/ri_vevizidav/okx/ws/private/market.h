@@ -15,16 +15,19 @@
 #include "ri_vevizidav/okx/models/conversion.h"
 #include "ri_vevizidav/okx/models/ws_position_conversion.h"
 #include "zq_core/domain/cache.h"
+#include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
 
-// The market's whole symbol information, through its REST client (built with its own default id, then released).
-using SymbolLoader = boost::asio::awaitable<std::expected<models::SymbolInfoMap, zq_core::domain::GeneralError>> (*)(
-    std::string api_key, std::string api_secret, std::string api_passphrase, zq_core::domain::Environment environment,
-    zq_core::domain::SharedCache cache);
+// The market's whole symbol information, through its REST client (built with its own default id), which the stream
+// keeps to ask the list again for an instrument listed since.
+using SymbolLoader =
+    boost::asio::awaitable<std::expected<zq_core::client::rest::ListedTable, zq_core::domain::GeneralError>> (*)(
+        std::string api_key, std::string api_secret, std::string api_passphrase,
+        zq_core::domain::Environment environment, zq_core::domain::SharedCache cache);
 
 struct PrivateMarket {
     zq_core::domain::Exchange exchange;

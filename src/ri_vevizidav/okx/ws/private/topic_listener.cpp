@@ -8,6 +8,7 @@
 #include "platform/json/debug.h"
 #include "platform/json/read.h"
 #include "platform/log/log.h"
+#include "ri_vevizidav/okx/models/conversion.h"
 #include "zq_core/client/ws/record_listeners.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
@@ -41,12 +42,11 @@ boost::asio::awaitable<std::expected<platform::async::QueueReceiver<PositionPush
     const auto matches = [&market](const PushHead& head) {
         return head.arg.topic == "positions" && head.arg.market == market.inst_type;
     };
-    // OKX pushes both swap markets' positions to "instType" "SWAP": the other market's are passed over, one INFO
-    // line for each instrument.
+    // OKX pushes both swap markets' positions to "instType" "SWAP": the other market's are passed over by their
+    // names (listed or not: one listed since is this market's all the same), one INFO line for each instrument.
     const auto passed_over = std::make_shared<std::set<std::string>>();
-    const auto keeps = [&market, symbols = client.unified_symbol_info(), passed_over,
-                        id = client.client_id()](const ws_models::Position& position) {
-        if (market.rules != ws_models::PositionRules::Swap || symbols->contains(position.inst_id)) return true;
+    const auto keeps = [&market, passed_over, id = client.client_id()](const ws_models::Position& position) {
+        if (models::names_own_swap(position.inst_id, market.exchange)) return true;
         if (passed_over->insert(position.inst_id).second) {
             KN_LOG_INFO(market.position_listener_target,
                         "[{}]: The positions of {} are left out: it is no instrument of this market", id,
@@ -54,9 +54,12 @@ boost::asio::awaitable<std::expected<platform::async::QueueReceiver<PositionPush
         }
         return false;
     };
+    // A snapshot tells every position the account holds: one without any of the market's is kept, to tell those
+    // held before as closed.
+    const auto whole = [](const PositionPush& push) { return push.snapshot(); };
     return zq_core::client::ws::listen_records<PushHead>(
         client, {market.position_listener_target, "position", {std::move(entry)}, matches}, &PositionPush::data,
-        "instId", channel_capacity, keeps);
+        "instId", channel_capacity, keeps, whole);
 }
 
 }  // namespace ri_vevizidav::okx::ws::private_

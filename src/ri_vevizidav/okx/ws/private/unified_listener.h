@@ -5,9 +5,13 @@
 //
 //     auto positions = co_await start_position_stream(client);   // QueueReceiver<vector<UnifiedPosition>>
 //
-// - A position that does not convert (an instrument listed after the client was built, an unknown side or margin
-//   mode) is logged at ERROR and left out; the push's other positions are forwarded. A push none of whose positions
-//   converts forwards nothing.
+// - A position of an instrument the client's table lacks (listed since the stream opened) asks the market's list
+//   again, once (PrivateClient::symbols_listing), and is read. A position that still does not convert (an
+//   instrument the list does not hold, an unknown side or margin mode) is logged at ERROR and costs its whole push:
+//   a snapshot is never handed on as one of part of the account's positions.
+// - A snapshot ("eventType" "snapshot", whole once its last page has come) tells every position the account holds:
+//   a position the stream told held that it lacks is told closed, its figures at nothing (an empty snapshot after a
+//   reconnection closes what was closed while the stream was down).
 // - The channel holds at most `channel_capacity` lists; while it is full the task waits (and the position listener
 //   and the connection behind it).
 // - Dropping (or closing) the receiver ends the task and, through the position listener, releases the topic. When

@@ -256,11 +256,15 @@ TEST_F(InverseClientTest, PositionsBalanceAndFundingFromRecordedAnswers) {
     const std::string no_cursor = R"("nextPageCursor": "")";
     ASSERT_NE(first_page.find(no_cursor), std::string::npos);
     first_page.replace(first_page.find(no_cursor), no_cursor.size(), R"("nextPageCursor": "page-2")");
+    // The second page holds another position (a page that held the first's again would be the first answered twice).
+    std::string second_page = *positions_body;
+    second_page.replace(second_page.find(R"("symbol": "BTCUSD")"), 18, R"("symbol": "ETHUSD")");
     bybit.fail_next("/v5/position/list", BybitFailure{.raw_body = first_page});
-    bybit.fail_next("/v5/position/list", BybitFailure{.raw_body = *positions_body});
+    bybit.fail_next("/v5/position/list", BybitFailure{.raw_body = second_page});
     auto both = run([&] { return client->get_open_positions(std::nullopt, std::nullopt); });
     ASSERT_TRUE(both) << both.error().message();
-    EXPECT_EQ(both->size(), 2u);
+    ASSERT_EQ(both->size(), 2u);
+    EXPECT_EQ((*both)[1].symbol, CurrencyPair("ETH", "USD"));
     const auto asked = bybit.requests("/v5/position/list");
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[2].target, "/v5/position/list?category=inverse&cursor=page-2");

@@ -227,6 +227,9 @@ TEST_F(GateIoLinearClient, PositionsAreReadWholePageAfterPage) {
     ASSERT_TRUE(positions) << positions.error().message();
     ASSERT_EQ(positions->size(), 130u);
     EXPECT_DOUBLE_EQ(positions->back().quantity, 129 * 0.01);  // the last of the second page
+    // Contracts × multiplier in decimals, as the position stream gives them: 35 × 0.01 is 0.35, not
+    // 0.35000000000000003.
+    EXPECT_EQ((*positions)[35].quantity, 0.35);
     const auto pages = gate.requests(path);
     ASSERT_EQ(pages.size(), asked_before + 2);
     EXPECT_EQ(pages[asked_before].target, path);

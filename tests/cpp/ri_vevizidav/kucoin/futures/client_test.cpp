@@ -231,6 +231,10 @@ TEST_F(KucoinFuturesClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSen
          "KucoinInverse does not support time in force FOK"},
         {false, with(base, [](OrderRequest& o) { o.order_type = OrderType(OrderTypeKind::BlockTrade); }),
          "KucoinLinear does not support order type BlockTrade"},
+        // No position side goes out: an order of a hedge leg would open none.
+        {false, with(base, [](OrderRequest& o) { o.hedge_mode = true; }),
+         "KucoinLinear has no hedge mode: its orders carry no position side, so an order with hedge_mode=True would "
+         "open no leg of its own"},
         {false, with(base, [](OrderRequest& o) { o.extra_params->emplace("stopLoss", "25000"); }),
          "KucoinLinear does not support stopLoss: the order is not placed without it"},
         {false, with(base, [](OrderRequest& o) { o.currency_pair = CurrencyPair("ETH", "USDC"); }),
@@ -289,6 +293,10 @@ TEST_F(KucoinFuturesClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSen
         EXPECT_EQ(is_refused_before_sending(refused.error()), c.marked);
     }
     EXPECT_EQ(kucoin.futures_requests().size(), sent);
+    // The mode the client trades in, asking nothing: one-way (a Trader asking for hedge mode is refused on it).
+    EXPECT_EQ(run([&] { return linear->get_hedge_mode(); }), false);
+    EXPECT_EQ(run([&] { return inverse->get_hedge_mode(); }), false);
+    EXPECT_EQ(kucoin.futures_requests().size(), sent);
 }
 
 TEST_F(KucoinFuturesClientTest, CancelsByEitherIdOrEveryOrderOfAContract) {
@@ -333,7 +341,7 @@ TEST_F(KucoinFuturesClientTest, CancelsByEitherIdOrEveryOrderOfAContract) {
     const auto all = kucoin.futures_requests();
     ASSERT_EQ(all.size(), before_all + 2);
     EXPECT_EQ(all[before_all].method, "DELETE");
-    EXPECT_EQ(all[before_all].target, "/api/v1/orders?symbol=XBTUSDCM");
+    EXPECT_EQ(all[before_all].target, "/api/v3/orders?symbol=XBTUSDCM");  // the documented v3 cancel-all
     EXPECT_EQ(all[before_all + 1].method, "DELETE");
     EXPECT_EQ(all[before_all + 1].target, "/api/v1/stopOrders?symbol=XBTUSDCM");
     ASSERT_EQ(kucoin.futures_orders().size(), 1u);

@@ -277,13 +277,13 @@ TEST_F(KucoinSpotClientTest, OpenOrdersReadEveryPageAndFailOnRepeatsAndBeyondThe
         R"({"code":"200000","data":{"currentPage":2,"pageSize":2,"totalNum":9,"totalPage":5,"items":[]}})";
     kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = empty, .after = 1});
     EXPECT_EQ(run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); })->size(), 2u);
-    const std::string repeated = R"({"code":"200000","data":{"currentPage":1,"pageSize":2,"totalNum":9,"totalPage":5,)"
-                                 R"("items":[{"id":"again","symbol":"BTC-USDT","type":"limit","side":"buy",)"
-                                 R"("price":"1","size":"1","timeInForce":"GTC","clientOid":""}]}})";
-    kucoin.fail_next("/api/v1/orders", KucoinFailure{.body = repeated, .after = 1});
+    // The first page answered again for the second: its orders, whatever page number it names.
+    kucoin.answer_again_next("/api/v1/orders");
+    const auto asked = kucoin.requests("/api/v1/orders").size();
     auto after_repeat = run([&] { return spot->get_open_orders(std::nullopt, std::nullopt); });
     ASSERT_FALSE(after_repeat);
     EXPECT_EQ(after_repeat.error().message(), "Open orders not read whole: a page repeats one read before");
+    EXPECT_EQ(kucoin.requests("/api/v1/orders").size(), asked + 2);
 
     auto settings_capped = settings();
     settings_capped.max_open_order_pages = 2;

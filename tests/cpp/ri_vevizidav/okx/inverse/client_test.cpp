@@ -199,7 +199,13 @@ TEST(OkxInverseModels, InstrumentConversionAndOrderReports) {
                                                    {"POST_ONLY", OrderType::limit(), TimeInForce::PostOnly},
                                                    {"IOC", OrderType::limit(), TimeInForce::IOC},
                                                    {"fok", OrderType::limit(), TimeInForce::FOK},
-                                                   {"optimal_limit_ioc", OrderType::limit(), TimeInForce::GTC}}) {
+                                                   // Each documented type as what it is.
+                                                   {"optimal_limit_ioc", OrderType::market(), TimeInForce::IOC},
+                                                   {"mmp", OrderType::limit(), TimeInForce::GTC},
+                                                   {"mmp_and_post_only", OrderType::limit(), TimeInForce::PostOnly},
+                                                   {"op_fok", OrderType::limit(), TimeInForce::FOK},
+                                                   {"elp", OrderType::limit(), TimeInForce::GTC},
+                                                   {"a type added since", OrderType::limit(), TimeInForce::UNKNOWN}}) {
         okx::models::GetOrderResult record;
         record.instrument_id = "BTC-USD-SWAP";
         record.order_type = c.ord_type;

@@ -409,8 +409,10 @@ struct ListedSince {
         Names built = *listed;
         NamesClient::Opened market{std::move(opened->connection), std::move(opened->client_id),
                                    LoadedInstruments<Names>{built, *convert_names(built)}};
-        market.refetch = [listed = listed, asks = asks, fails = fails](const MarketConnection<VenueRest>&)
-            -> boost::asio::awaitable<std::expected<LoadedInstruments<Names>, GeneralError>> {
+        market.refetch =
+            [listed = listed, asks = asks, fails = fails](
+                const MarketConnection<VenueRest>&,
+                const std::string&) -> boost::asio::awaitable<std::expected<LoadedInstruments<Names>, GeneralError>> {
             ++*asks;
             if (*fails) co_return std::unexpected(GeneralError("the venue is down"));
             co_return LoadedInstruments<Names>{*listed, *convert_names(*listed)};

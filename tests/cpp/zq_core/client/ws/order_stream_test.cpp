@@ -76,23 +76,26 @@ platform::async::Awaitable<std::expected<VenueClient, WsError>> create(const Ven
 
 std::expected<std::string, GeneralError> address(const VenueMarket& market, Environment) { return market.url; }
 
-std::optional<UnifiedOrderUpdates> read(const Message& frame, OrderStreamReading& reading, Exchange,
-                                        const VenueClient::SymbolInfoMap& symbols, const OrderStreamContext& context) {
+platform::async::Awaitable<std::optional<UnifiedOrderUpdates>> read(
+    const Message& frame, OrderStreamReading& reading, Exchange, const zq_core::client::rest::SymbolsListing& listing,
+    const OrderStreamContext& context) {
     const std::string_view text = frame.payload;
-    if (text.starts_with("ok:")) return reading.answered(OrderStreamAnswer::Subscription, false, text);
-    if (!text.starts_with("orders:")) return reading.unread_frame("not a frame of the venue", text);
+    if (text.starts_with("ok:")) co_return reading.answered(OrderStreamAnswer::Subscription, false, text);
+    if (!text.starts_with("orders:")) co_return reading.unread_frame("not a frame of the venue", text);
     auto records = platform::json::from_str<platform::json::PartialList<VenueOrder>>(text.substr(7));
-    if (!records) return reading.unread_frame(records.error().display(), text);
-    return reading.updates(*records, "orderId", &VenueOrder::orderId,
-                           [&](const VenueOrder& order) -> std::expected<UnifiedOrderUpdate, GeneralError> {
-                               const auto* info = stream_symbol(order.symbol, symbols, context.own_symbols);
-                               if (info == nullptr)
-                                   return std::unexpected(GeneralError("unknown symbol " + order.symbol));
-                               UnifiedOrderUpdate update;
-                               update.symbol = info->symbol;
-                               update.exchange_order_id = order.orderId;
-                               return update;
-                           });
+    if (!records) co_return reading.unread_frame(records.error().display(), text);
+    const auto tables = co_await zq_core::client::rest::ListedTables::of(*records, &VenueOrder::symbol, listing);
+    co_return reading.updates(*records, "orderId", &VenueOrder::orderId,
+                              [&](const VenueOrder& order) -> std::expected<UnifiedOrderUpdate, GeneralError> {
+                                  const auto* info =
+                                      stream_symbol(order.symbol, tables(order.symbol), context.own_symbols);
+                                  if (info == nullptr)
+                                      return std::unexpected(GeneralError("unknown symbol " + order.symbol));
+                                  UnifiedOrderUpdate update;
+                                  update.symbol = info->symbol;
+                                  update.exchange_order_id = order.orderId;
+                                  return update;
+                              });
 }
 
 std::string failure(const WsError& error, std::chrono::nanoseconds) {

@@ -11,7 +11,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "ri_vevizidav/newex/endpoints.h"
-#include "zq_core/client/rest/symbol_tables.h"
+#include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
@@ -20,7 +20,7 @@
 namespace ri_vevizidav::newex::ws::private_ {
 
 using SymbolLoader =
-    boost::asio::awaitable<std::expected<zq_core::client::rest::UnifiedSymbolTable, zq_core::domain::GeneralError>> (*)(
+    boost::asio::awaitable<std::expected<zq_core::client::rest::ListedTable, zq_core::domain::GeneralError>> (*)(
         std::string api_key, std::string api_secret, zq_core::domain::Environment environment,
         zq_core::domain::SharedCache cache);
 

@@ -17,18 +17,20 @@ OrderStreamAnswer answer_kind(const std::string& op) {
     return OrderStreamAnswer::Other;
 }
 
-std::optional<zq_core::domain::UnifiedOrderUpdates> read_order_frame(
+// Each order read with the table that lists its symbol (the market's, or its list asked again for one listed since).
+boost::asio::awaitable<std::optional<zq_core::domain::UnifiedOrderUpdates>> read_order_frame(
     const platform::net::ws::Message& frame, zq_core::client::ws::OrderStreamReading& reading,
-    zq_core::domain::Exchange market, const Client::SymbolInfoMap& symbols,
+    zq_core::domain::Exchange market, const zq_core::client::rest::SymbolsListing& listing,
     const zq_core::domain::OrderStreamContext& context) {
     auto head = platform::json::from_str<models::FrameHead>(frame.payload);
-    if (!head) return reading.unread_frame(head.error().display(), "not a frame of Newex's");
-    if (head->op) return reading.answered(answer_kind(*head->op), head->code != 0, frame.payload);
-    if (head->topic != "orders") return std::nullopt;
+    if (!head) co_return reading.unread_frame(head.error().display(), "not a frame of Newex's");
+    if (head->op) co_return reading.answered(answer_kind(*head->op), head->code != 0, frame.payload);
+    if (head->topic != "orders") co_return std::nullopt;
     auto push = platform::json::from_str<models::OrderPush>(frame.payload);
-    if (!push) return reading.unread_frame(push.error().display(), "an order push that does not read");
-    return reading.updates(push->data, "orderId", &models::Order::order_id, [&](const models::Order& order) {
-        return models::to_order_update(order, market, symbols, context.own_symbols);
+    if (!push) co_return reading.unread_frame(push.error().display(), "an order push that does not read");
+    const auto tables = co_await zq_core::client::rest::ListedTables::of(push->data, &models::Order::symbol, listing);
+    co_return reading.updates(push->data, "orderId", &models::Order::order_id, [&](const models::Order& order) {
+        return models::to_order_update(order, market, tables(order.symbol), context.own_symbols);
     });
 }
 

@@ -18,7 +18,7 @@ start_position_stream(const Client& client) {
     return zq_core::client::ws::unify_records<zq_core::domain::UnifiedPosition>(
         client, subscribe_positions(client),
         {market.unified_position_target, "position", market.position_stream_ended, platform::log::Level::Error},
-        &models::PositionPush::data, convert, channel_capacity);
+        &models::PositionPush::data, &models::Position::symbol, convert, channel_capacity);
 }
 
 }  // namespace ri_vevizidav::newex::ws::private_

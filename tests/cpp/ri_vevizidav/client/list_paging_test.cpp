@@ -1,0 +1,233 @@
+// Every venue's lists read page after page (through the factory, against the venues' stand-ins), as a server that
+// answers a page twice leaves them: the second page answered with the first's records ends the reading at once, with
+// the error that says so, after those two requests and no more. One row per list, each named: a list that takes the
+// repeat for its end, reads on, or asks further fails by its name.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ri_vevizidav/client/bybit_stand_ins.h"
+#include "ri_vevizidav/client/gateio_stand_ins.h"
+#include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/market_table.h"
+#include "ri_vevizidav/client/okx_stand_ins.h"
+#include "ri_vevizidav/client/paradigm_stand_ins.h"
+#include "ri_vevizidav/client/rest_client_factory.h"
+#include "ri_vevizidav/client/zoomex_stand_ins.h"
+#include "zq_core/domain/exchange.h"
+#include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
+
+namespace list_paging_test {
+namespace {
+
+using namespace ri_vevizidav::client;
+using namespace zq_core::domain;
+using factory_test::run;
+
+// The reason every list gives (in "<list> not read whole: <reason>", Paradigm's in its parse failure).
+constexpr std::string_view repeated = "a page repeats one read before";
+
+// A list of more than one page: `holds` makes the venue hold it and answer its second page as its first; `read`
+// reads it (building the client where the list is the construction's), its error the text it gives.
+struct PagedList {
+    std::string name;
+    std::function<std::size_t()> requests;  // the list's requests so far
+    std::function<void()> holds;
+    std::function<std::optional<std::string>()> read;  // the error; none: read as whole
+};
+
+ExchangeCredentials account(Exchange exchange) {
+    const std::string market(exchange_name(exchange));
+    if (market.starts_with("Bybit")) {
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, "factory-key", "factory-secret");
+    }
+    if (market.starts_with("Okx")) {
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase");
+    }
+    if (market.starts_with("Kucoin")) {
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, "kucoin-key", "kucoin-secret",
+                                         "kucoin-passphrase");
+    }
+    if (market.starts_with("GateIo")) {
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, "gateio-key", "gateio-secret");
+    }
+    if (market.starts_with("Zoomex")) {
+        return ExchangeCredentials::make(exchange, Environment::Mainnet, "zoomex-key", "zoomex-secret");
+    }
+    return ExchangeCredentials::make(exchange, Environment::Mainnet, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0");
+}
+
+// The error of a list read on a client of `exchange` (built before its list is made to repeat), or of the client's
+// construction when the list is its own.
+template <class Read>
+std::optional<std::string> list_error(Exchange exchange, const std::function<void()>& repeat, Read read) {
+    auto client = run([&] { return create_rest_client(account(exchange), new_string_cache(100)); });
+    if (!client) return "no client: " + client.error().message();
+    repeat();
+    auto listed = run([&] { return read(**client); });
+    if (listed) return std::nullopt;
+    return listed.error().to_string();
+}
+
+std::optional<std::string> construction_error(Exchange exchange) {
+    auto client = run([&] { return create_rest_client(account(exchange), new_string_cache(100)); });
+    if (client) return std::nullopt;
+    return client.error().message();
+}
+
+auto open_orders(std::optional<CurrencyPair> pair = std::nullopt, std::optional<ExtraParams> extras = std::nullopt) {
+    return [pair, extras](const UnifiedRestClient& client) { return client.get_open_orders(pair, extras); };
+}
+auto positions() {
+    return [](const UnifiedRestClient& client) { return client.get_open_positions(std::nullopt, std::nullopt); };
+}
+
+TEST(ListPaging, APageAnsweredAgainEndsEveryListAtOnce) {
+    auto& bybit = bybit_stand_ins().bybit;
+    auto& okx = okx_stand_ins().okx;
+    auto& gateio = gateio_stand_ins().gateio;
+    auto& kucoin = kucoin_stand_ins().kucoin;
+    auto& zoomex = zoomex_stand_ins().zoomex;
+    auto& paradigm = paradigm_stand_ins().paradigm;
+    ASSERT_TRUE(zoomex.serve_recorded_bodies());
+
+    const std::string bybit_position_page =
+        R"({"category":"linear","nextPageCursor":"p2","list":[{"positionIdx":0,"tradeMode":0,"riskId":1,)"
+        R"("riskLimitValue":"2000000","symbol":"BTCUSDT","side":"Buy","size":"0.5","avgPrice":"30000",)"
+        R"("positionValue":"15000","autoAddMargin":0,"positionStatus":"Normal","leverage":"10",)"
+        R"("markPrice":"30100","liqPrice":"","bustPrice":"0.00","positionIM":"1500","positionMM":"75",)"
+        R"("tpslMode":"Full","takeProfit":"0.00","stopLoss":"0.00","trailingStop":"0.00",)"
+        R"("unrealisedPnl":"50","cumRealisedPnl":"0","createdTime":"1676538056258","updatedTime":"1697673600012"}]})";
+    const auto kucoin_orders = [&](bool stops) {
+        kucoin.set_page_size(2);
+        for (int i = 0; i < 5; ++i) {
+            const std::string id = (stops ? "stop-" : "order-") + std::to_string(i);
+            kucoin.add_futures_order({.id = id,
+                                      .symbol = "XBTUSDTM",
+                                      .side = "buy",
+                                      .type = "limit",
+                                      .price = "10",
+                                      .size = "1",
+                                      .stop = stops ? "up" : "",
+                                      .stop_price = stops ? "20" : ""});
+        }
+    };
+
+    const std::vector<PagedList> lists = {
+        {"Bybit linear open orders", [&] { return bybit.requests("/v5/order/realtime").size(); },
+         [&] { bybit.add_open_orders("BTCUSDT", 45); },
+         [&] {
+             return list_error(
+                 exchanges::BybitLinear, [&] { bybit.answer_again_next("/v5/order/realtime"); },
+                 open_orders(std::nullopt, ExtraParams{{"limit", "20"}}));
+         }},
+        {"Bybit linear positions", [&] { return bybit.requests("/v5/position/list").size(); },
+         [&] { bybit.set_result("/v5/position/list", bybit_position_page); },
+         [&] {
+             return list_error(
+                 exchanges::BybitLinear, [&] { bybit.answer_again_next("/v5/position/list"); }, positions());
+         }},
+        {"Bybit instruments", [&] { return bybit.requests("/v5/market/instruments-info").size(); },
+         [&] {
+             bybit.set_instruments(support::BybitStandIn::default_instruments(), 1);
+             bybit.answer_again_next("/v5/market/instruments-info");
+         },
+         [&] { return construction_error(exchanges::BybitLinear); }},
+        {"OKX linear open orders", [&] { return okx.requests("/api/v5/trade/orders-pending").size(); },
+         [&] { okx.add_open_orders("BTC-USDT-SWAP", 105); },
+         [&] {
+             return list_error(
+                 exchanges::OkxLinear, [&] { okx.answer_again_next("/api/v5/trade/orders-pending"); }, open_orders());
+         }},
+        {"Gate.io linear open orders", [&] { return gateio.requests("/api/v4/futures/usdt/orders").size(); },
+         [&] { gateio.add_open_orders("BTC_USDT", 150); },
+         [&] {
+             return list_error(
+                 exchanges::GateIoLinear, [&] { gateio.answer_again_next("/api/v4/futures/usdt/orders"); },
+                 open_orders(CurrencyPair("BTC", "USDT")));
+         }},
+        {"Gate.io linear positions", [&] { return gateio.requests("/api/v4/futures/usdt/positions").size(); },
+         [&] { gateio.add_positions("BTC_USDT", 150); },
+         [&] {
+             return list_error(
+                 exchanges::GateIoLinear, [&] { gateio.answer_again_next("/api/v4/futures/usdt/positions"); },
+                 positions());
+         }},
+        {"Gate.io spot open orders", [&] { return gateio.requests("/api/v4/spot/orders").size(); },
+         [&] { gateio.add_open_orders("BTC_USDT", 150, true); },
+         [&] {
+             return list_error(
+                 exchanges::GateIoSpot, [&] { gateio.answer_again_next("/api/v4/spot/orders"); },
+                 open_orders(CurrencyPair("BTC", "USDT")));
+         }},
+        {"KuCoin spot open orders", [&] { return kucoin.requests("/api/v1/orders").size(); },
+         [&] {
+             kucoin.set_page_size(2);
+             for (int i = 0; i < 5; ++i) {
+                 kucoin.add_order({.id = "spot-" + std::to_string(i),
+                                   .symbol = "BTC-USDT",
+                                   .side = "buy",
+                                   .type = "limit",
+                                   .price = "10",
+                                   .size = "1",
+                                   .trade_type = "TRADE"});
+             }
+         },
+         [&] {
+             return list_error(
+                 exchanges::KucoinSpot, [&] { kucoin.answer_again_next("/api/v1/orders"); }, open_orders());
+         }},
+        {"KuCoin linear open orders", [&] { return kucoin.futures_requests("/api/v1/orders").size(); },
+         [&] { kucoin_orders(false); },
+         [&] {
+             return list_error(
+                 exchanges::KucoinLinear, [&] { kucoin.answer_futures_again_next("/api/v1/orders"); }, open_orders());
+         }},
+        {"KuCoin linear stop orders", [&] { return kucoin.futures_requests("/api/v1/stopOrders").size(); },
+         [&] { kucoin_orders(true); },
+         [&] {
+             return list_error(
+                 exchanges::KucoinLinear, [&] { kucoin.answer_futures_again_next("/api/v1/stopOrders"); },
+                 open_orders());
+         }},
+        {"Zoomex linear open orders", [&] { return zoomex.requests("/private/v1/order/list/usdt").size(); },
+         [&] { zoomex.list_more_orders("GET /private/v1/order/list/usdt", 120); },
+         [&] {
+             return list_error(
+                 exchanges::ZoomexLinear, [&] { zoomex.answer_again_next("/private/v1/order/list/usdt"); },
+                 open_orders(CurrencyPair("BTC", "USDT")));
+         }},
+        {"Paradigm open orders", [&] { return paradigm.requests("/v1/fs/orders").size(); }, [] {},
+         [&] {
+             return list_error(
+                 exchanges::ParadigmFutureSpreadDashboard, [&] { paradigm.answer_again_next("/v1/fs/orders"); },
+                 open_orders());
+         }},
+        {"Paradigm strategies", [&] { return paradigm.requests("/v1/fs/strategies").size(); },
+         [&] { paradigm.answer_again_next("/v1/fs/strategies"); },
+         [&] { return construction_error(exchanges::ParadigmFutureSpreadDashboard); }},
+    };
+    for (const PagedList& list : lists) {
+        SCOPED_TRACE(list.name);
+        list.holds();
+        const auto before = list.requests();
+        const auto error = list.read();
+        ASSERT_TRUE(error) << list.name << ": read as whole";
+        EXPECT_NE(error->find(repeated), std::string::npos) << list.name << ": " << *error;
+        // The two pages and no more: the first, and the one answered as it was.
+        const auto asked = list.requests() - before;
+        EXPECT_EQ(asked, 2u) << list.name;
+    }
+}
+
+}  // namespace
+}  // namespace list_paging_test
