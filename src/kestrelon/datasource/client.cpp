@@ -73,7 +73,14 @@ platform::async::Awaitable<StreamItem> DataStream::next() {
     if (connection_) {
         auto item = co_await connection_->next();
         if (item) {
-            if (*item && topics_.renames()) (*item)->first = std::string(topics_.run_name((*item)->first));
+            // Rows, and messages that name a topic, under the topic as the run wrote it.
+            if (*item && topics_.renames()) {
+                if (auto* row = std::get_if<StreamRow>(&**item)) {
+                    row->first = std::string(topics_.run_name(row->first));
+                } else if (auto* unread = std::get_if<UnreadMessage>(&**item); unread && !unread->topic.empty()) {
+                    unread->topic = std::string(topics_.run_name(unread->topic));
+                }
+            }
             co_return std::move(*item);
         }
         // The connection is over: let its socket close now rather than at the reconnection.

@@ -698,6 +698,10 @@ KEPT_LIVE_RUNS = LIVE_RUN.split("\nasync def main():")[0] + held_resources.SOURC
     class Keeping(Strategy):
         async def on_init(self, trader):
             self.trader = trader
+            try:  # a call that raises: its failure's traceback holds the run's loop in a cycle, which must hold no
+                await trader.get_current_price(m.Symbol("XRP", "USDT"))  # descriptor once the loop has closed
+            except Exception as error:
+                print("refused:", type(error).__name__, flush=True)
 
     kept = []
     ENDED = []  # what the process held after each run

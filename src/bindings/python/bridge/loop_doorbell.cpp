@@ -3,6 +3,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace bindings::python::bridge {
 
 namespace nb = nanobind;
@@ -69,11 +71,16 @@ std::shared_ptr<LoopDoorbell> LoopDoorbell::install(nb::handle loop) {
     return bell;
 }
 
-LoopDoorbell::~LoopDoorbell() { ::close(fd_); }
+LoopDoorbell::~LoopDoorbell() {
+    if (!closed_) ::close(fd_);
+}
 
 bool LoopDoorbell::ring() noexcept {
-    if (!alive()) return false;
-    return ::eventfd_write(fd_, 1) == 0;
+    // Counted while it writes, so that the doorbell's end closes the descriptor only once no ring can use it.
+    ringing_.fetch_add(1, std::memory_order_seq_cst);
+    const bool rung = alive_.load(std::memory_order_seq_cst) && ::eventfd_write(fd_, 1) == 0;
+    ringing_.fetch_sub(1, std::memory_order_seq_cst);
+    return rung;
 }
 
 void LoopDoorbell::rang() {
@@ -83,7 +90,14 @@ void LoopDoorbell::rang() {
 }
 
 void LoopDoorbell::died() noexcept {
-    alive_.store(false, std::memory_order_release);
+    alive_.store(false, std::memory_order_seq_cst);
+    // The descriptor goes with the registration, not with the loop object, which a reference cycle may keep for long
+    // after the loop closed (a failure's traceback holding a future of it): a ring under way ends first.
+    while (ringing_.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    if (!closed_) {
+        ::close(fd_);
+        closed_ = true;
+    }
     if (targets_.on_dead) targets_.on_dead();
 }
 

@@ -6,7 +6,8 @@
 // a tenth of a fill's way from the socket to the strategy, and made runtime threads contend with it for the lock.
 //
 // The loop's selector owns the registration. When it lets it go (the loop was closed or collected) the doorbell
-// is dead: `on_dead` runs then (on the thread that dropped it, lock held) and rings fail from then on.
+// is dead: its descriptor is closed, `on_dead` runs then (on the thread that dropped it, lock held) and rings fail
+// from then on.
 // A loop that cannot watch a descriptor (add_reader not implemented) gets no doorbell.
 
 #include <atomic>
@@ -51,8 +52,10 @@ private:
     void died() noexcept;
 
     const int fd_;
+    bool closed_ = false;  // the descriptor was closed as the doorbell died (interpreter lock held)
     const platform::process::ProcessMark made_;
     std::atomic<bool> alive_{true};
+    std::atomic<int> ringing_{0};  // rings writing to the descriptor now
     Targets targets_;  // touched with the interpreter lock held
 };
 

@@ -173,8 +173,8 @@ void Transport::finish(const std::shared_ptr<Transfer>& transfer, CURLcode code)
         if (transfer->resend_refused) {
             transfer->error = HttpError(HttpErrorKind::Request, transfer->url, std::string(resend_refused_cause));
         } else if (code != CURLE_OK) {
-            std::string cause = head_beyond_limit(transfer->easy, code, transfer->head_done)
-                                    .value_or(curl_cause(code, transfer->error_buffer));
+            const std::optional<std::string> head_limit = head_beyond_limit(transfer->easy, code, transfer->head_done);
+            std::string cause = head_limit.value_or(curl_cause(code, transfer->error_buffer));
             if (transfer->head_done) {
                 transfer->error = HttpError(HttpErrorKind::Body, "", std::move(cause));
             } else {
@@ -185,7 +185,8 @@ void Transport::finish(const std::shared_ptr<Transfer>& transfer, CURLcode code)
                     fails_before_sending(code) && request_bytes == 0 ? HttpErrorKind::Connect : HttpErrorKind::Request;
                 transfer->error = HttpError(kind, transfer->url, std::move(cause));
             }
-            if (std::string limit = process_limit_met(code); !limit.empty()) {
+            // (libcurl's "out of memory" for a head line beyond its limit is the answer's fault, not the process's.)
+            if (std::string limit = head_limit ? std::string() : process_limit_met(code); !limit.empty()) {
                 const HttpError& failed = *transfer->error;
                 transfer->error = HttpError(failed.kind(), failed.url(), limit + ": " + failed.source(),
                                             HttpError::Limit::ProcessMet);

@@ -188,11 +188,12 @@ TEST_F(PythonStandInTest, EveryIntervalSpellingIsAskedAsTheServiceReadsItOnEvery
         }
         while (streamed.size() < topics.size() && others.size() < 5) {
             auto item = co_await stream->next();
-            if (!item) continue;
-            if (std::ranges::find(topics, item->first) == topics.end()) {
-                others.push_back(item->first + " " + platform::text::debug(item->second));
+            const auto* row = item ? std::get_if<StreamRow>(&*item) : nullptr;
+            if (row == nullptr) continue;
+            if (std::ranges::find(topics, row->first) == topics.end()) {
+                others.push_back(row->first + " " + platform::text::debug(row->second));
             } else {
-                streamed.insert(item->first);
+                streamed.insert(row->first);
             }
         }
     });

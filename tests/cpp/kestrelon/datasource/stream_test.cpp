@@ -221,7 +221,7 @@ TEST(DatasourceStream, AnImpossibleFrameLengthIsRefusedAtItsHeaderAndTheStreamRe
         with_stream(server.url("/ws"),
                     [&](DataStream& stream) -> asio::awaitable<void> { items = co_await take(stream, 2); });
 
-        const std::vector<StreamItem> expected{StreamItem{}, row_item(2)};
+        const std::vector<StreamItem> expected{resubscribed, row_item(2)};
         EXPECT_EQ(items, expected) << length;
         EXPECT_TRUE(
             capture->logged({.level = Level::Warn,
