@@ -637,7 +637,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         // symbols are the fallback.
         zq_core::domain::OrderStreamContext context{std::string(exchange_trader_log_target), std::nullopt,
                                                     state_.symbol_info, inner_->account_prefix};
-        context.on_dropped = [health = inner_->stream_health] { health->drops.fetch_add(1); };
+        context.on_dropped = [health = inner_->stream_health] { health->dropped(); };
         std::optional<CurrencyPair> every;
         std::optional<ExtraParams> no_params;
         auto listing = rest_->find_symbol_info(std::move(every), std::move(no_params));
@@ -683,6 +683,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         settings.scope.recheck_wait = inner_->options.recheck_wait;
         settings.scope.rate_limit_wait = inner_->options.refusal_wait;
         settings.scope.recovery_retry_period = inner_->options.recovery_retry_period;
+        settings.scope.clock_margin = inner_->options.outage_clock_margin.value_or(settings.scope.clock_margin);
         settings.tells_fills = (*listener)->tells_fills();
         settings.fill_wait = inner_->options.fill_wait;
         settings.health = inner_->stream_health;
@@ -845,8 +846,9 @@ Awaitable<TraderResult<void>> ExchangeTrader::catch_up_orders(CurrencyPair symbo
     }
     if (!opened) co_return TraderResult<void>{};  // no stream: nothing it missed
     OutageScope scope = std::move(*opened);
-    const UtcTime heard{UtcTime::duration(inner_->stream_health->heard.load())};
-    scope.since = std::max(on_exchange_clock(scope.clock, heard) - kOutageClockMargin, scope.since);
+    // The whole outage, from when the stream last delivered before it fell behind: what the recovery could not read
+    // is as missing now as when the stream came back.
+    scope.since = asked_from(scope, inner_->stream_health->missing_since());
     scope.symbols = {symbol};
     scope.only_symbols = true;
     scope.catching_up = true;

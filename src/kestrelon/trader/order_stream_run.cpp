@@ -84,6 +84,29 @@ bool ours(const OutageScope& scope, const UnifiedFill& fill) {
 
 }  // namespace
 
+void OrderStreamHealth::dropped() {
+    std::lock_guard lock(mutex_);
+    if (drops.load() == read_through.load()) behind_since_ = heard.load();
+    drops.fetch_add(1);
+}
+
+void OrderStreamHealth::read_to(std::uint64_t drops_read) {
+    std::lock_guard lock(mutex_);
+    if (read_through.load() >= drops_read) return;
+    read_through.store(drops_read);
+    // A drop since the resumption keeps the window open from the earlier moment: asking from earlier misses nothing.
+    if (drops.load() == drops_read) behind_since_ = 0;
+}
+
+UtcTime OrderStreamHealth::missing_since() const {
+    std::lock_guard lock(mutex_);
+    return UtcTime{UtcTime::duration(behind() && behind_since_ != 0 ? behind_since_ : heard.load())};
+}
+
+UtcTime asked_from(const OutageScope& scope, UtcTime machine) {
+    return std::max(on_exchange_clock(scope.clock, machine) - scope.clock_margin, scope.since);
+}
+
 platform::async::Awaitable<void> deliver_update(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger,
                                                 const OutageScope& scope, UnifiedOrderUpdate update) {
     if (!ours(scope, update)) co_return;
@@ -162,11 +185,14 @@ public:
                     resumed_drops_ = settings_.health->drops.load();
                     settings_.health->resumed.store(resumed_drops_);
                 }
-                const std::optional<UtcTime> down = items.down_since ? items.down_since : heard;
-                const UtcTime since =
-                    down ? std::max(on_exchange_clock(settings_.scope.clock, *down) - kOutageClockMargin,
-                                    settings_.scope.since)
-                         : settings_.scope.since;
+                // From the earliest moment that anything may be missing since: the stream's own word, when it last
+                // delivered, and when it last delivered before an earlier drop whose recovery has not read yet.
+                std::optional<UtcTime> down = items.down_since ? items.down_since : heard;
+                if (settings_.health) {
+                    const UtcTime missing = settings_.health->missing_since();
+                    down = down ? std::min(*down, missing) : missing;
+                }
+                const UtcTime since = down ? asked_from(settings_.scope, *down) : settings_.scope.since;
                 co_await recover(settings_.scope.symbols, since, false, false);
             }
             for (UnifiedFill& fill : items.fills) co_await on_fill(std::move(fill));
@@ -379,7 +405,7 @@ private:
             held.asked = true;
             if (std::ranges::find(symbols, held.update.symbol) == symbols.end()) symbols.push_back(held.update.symbol);
             const UtcTime now_there = on_exchange_clock(settings_.scope.clock, zq_core::utils::now_utc());
-            const UtcTime at = std::min(held.update.updated_time, now_there) - kOutageClockMargin;
+            const UtcTime at = std::min(held.update.updated_time, now_there) - settings_.scope.clock_margin;
             since = since ? std::min(*since, at) : at;
         }
         if (!symbols.empty()) {
@@ -445,9 +471,7 @@ private:
             unread_outage_ = false;
             hold_retry_ = {};
             // What the drops told before the last resumption missed is read.
-            if (outage && settings_.health && settings_.health->read_through.load() < resumed_drops_) {
-                settings_.health->read_through.store(resumed_drops_);  // this task is its only writer
-            }
+            if (outage && settings_.health) settings_.health->read_to(resumed_drops_);
         } else {
             unread_since_ = was_unread ? std::min(unread_since_, since) : since;
             unread_outage_ = unread_outage_ || outage;

@@ -38,6 +38,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "kestrelon/trader/exchange_access.h"
 #include "kestrelon/trader/order_ledger.h"
@@ -50,7 +51,10 @@ namespace kestrelon::trader {
 // How far the order stream is behind the account, for those that must not act on what it has not told: each drop of
 // its connection (OrderStreamContext::on_dropped) is counted, and once a recovery after it has read what changed on the
 // account meanwhile (every symbol read), it is read through. Behind in between: from the moment the stream is known
-// to be down until its recovery has read what it missed. Safe to use from several threads at once.
+// to be down until its recovery has read what it missed. What it missed is missing from when it last delivered before
+// the earliest drop not read through (`missing_since`): every ask of it (the recovery's, and one on demand while it is
+// behind: ExchangeTrader::catch_up_orders) covers the whole outage from then on, however long ago the stream came
+// back. Safe to use from several threads at once.
 struct OrderStreamHealth {
     std::atomic<std::uint64_t> drops{0};
     std::atomic<std::uint64_t> read_through{0};
@@ -62,6 +66,18 @@ struct OrderStreamHealth {
 
     bool behind() const { return drops.load() > read_through.load(); }
     bool down() const { return drops.load() > resumed.load(); }
+
+    // One drop of the connection: counted; unless it is behind already, what it misses is missing from `heard` on.
+    void dropped();
+    // A recovery has read what the first `drops` drops missed (the count when the stream last resumed).
+    void read_to(std::uint64_t drops);
+    // From when (this machine's clock) what the stream has not delivered is missing: when it last delivered before
+    // the earliest drop not read through; `heard` while it is not behind.
+    zq_core::domain::UtcTime missing_since() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::int64_t behind_since_ = 0;  // under mutex_; 0: not behind
 };
 
 struct OrderStreamSettings {
@@ -76,10 +92,10 @@ struct OrderStreamSettings {
     std::shared_ptr<OrderStreamHealth> health;
 };
 
-// How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
-// ahead of this machine's by as much (Bybit refuses requests stamped more than 1 s ahead of its own). What was
-// delivered already is no news, so asking from earlier costs nothing.
-inline constexpr std::chrono::seconds kOutageClockMargin{5};
+// From when on the exchange's records are asked for what the stream missed from `machine` (this machine's clock) on:
+// that moment on the exchange's clock (`scope.clock`), less the margin by which that clock may be ahead
+// (`scope.clock_margin`), never before the scope's own start. The one window of every ask of an outage.
+zq_core::domain::UtcTime asked_from(const OutageScope& scope, zq_core::domain::UtcTime machine);
 
 platform::async::Awaitable<void> run_order_stream(platform::async::QueueReceiver<OrderBatch> stream,
                                                   EventChannel<zq_core::domain::UnifiedOrderUpdate> tx,

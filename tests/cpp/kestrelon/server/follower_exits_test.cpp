@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "kestrelon/server/hub.h"
@@ -42,6 +44,8 @@ namespace json = platform::json;
 
 const CurrencyPair kBtc("BTC", "USDT");
 constexpr const char* kKey = "test-key";
+// How far before a moment of the stream's what it missed is asked: the stand-in's clock is the machine's.
+constexpr std::chrono::milliseconds kClockMargin{200};
 
 // Whether the stream tells the executions too.
 class FollowerExitsTest : public ExchangeTraderTest, public ::testing::WithParamInterface<bool> {
@@ -62,6 +66,7 @@ protected:
         ExchangeTraderOptions options;
         options.recheck_wait = 100ms;  // lists that disagree after an outage are read again soon
         options.refusal_wait = 20ms;   // a refused read of the recovery is asked again soon, doubling
+        options.outage_clock_margin = kClockMargin;  // an outage long ago is one more than this before the reconnect
         auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access, options));
         ASSERT_TRUE(made) << made.error().message();
         trader = *made;
@@ -417,6 +422,21 @@ protected:
         expect_exits_ended(exits, hand_exits.size());
         EXPECT_FALSE(capture->logged({.level = Level::Error})) << capture->report();
         EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
+    }
+
+    // How the follower's books are read after an outage whose recovery could not read them.
+    enum class OutageEnd { LeadersClose, LeadersCloseOfACopyAnsweredTimeout, Stop, Deletion };
+    void outage_read_from_its_drop(OutageEnd end);
+    // The next `count` trades told to the leader, as (side, quantity, price), sorted.
+    std::vector<std::tuple<OrderSide, double, double>> next_trades(std::size_t count) {
+        std::vector<std::tuple<OrderSide, double, double>> trades;
+        while (trades.size() < count) {
+            const auto trade = next_trade();
+            if (!trade) break;
+            trades.emplace_back(trade->side, trade->quantity, trade->entry_price);
+        }
+        std::ranges::sort(trades);
+        return trades;
     }
 
     void held_close_sent_by_itself(bool resumed, int refusals);
@@ -1121,6 +1141,116 @@ TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheReadsAreRefusedIsSentByItselfOnc
 
 TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheStreamIsDownIsSentByItselfOnceTheFollowersOwnAskPasses) {
     held_close_sent_by_itself(false, 6);
+}
+
+// The user holds 0.3 of their own. The follower's stream drops; the leader opens 0.01 with a take-profit and a
+// stop-loss: its copy fills (answered with Bybit's 10000 in one row) and the exchange makes its exits, none of it told
+// on the stream, and the take-profit fills 0.004 unseen. Seven refusals of the account's open-order list wait: the
+// recovery's six tries at the reconnect all fail. Well after the drop (more than the clock margin before the
+// reconnect) the stream is back, and `end` comes: every ask of what the follower's orders did meanwhile covers the
+// whole outage from the drop on, so the copy's fill, its exits (named with it as their parent) and the take-profit's
+// part fill are the follower's: the fills reach the leader, the close sends the 0.006 the copy holds, the exits are
+// cut or cancelled, and none of the user's coins is sold.
+void FollowerExitsTest::outage_read_from_its_drop(OutageEnd end) {
+    const auto hand_exits = hand_order_with_exits();
+    drop();
+    if (end == OutageEnd::LeadersCloseOfACopyAnsweredTimeout) bybit.answer_next("/v5/order/create", server_timeout());
+    const std::size_t before = placements().size();
+    open(30000, 25000);
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, before + 1);
+    const std::string copy = text(placements().back(), "orderLinkId");
+    std::optional<std::string> take_profit;
+    support::eventually("the copy's take-profit on the exchange", [&] {
+        take_profit = exit_of("PartialTakeProfit", copy);
+        return take_profit.has_value();
+    });
+    ASSERT_TRUE(bybit.trade(kKey, *take_profit, "0.004", "30000"));
+    if (end == OutageEnd::LeadersCloseOfACopyAnsweredTimeout) {
+        // Read back while the stream is down: made, and filled.
+        logged_line(Level::Info,
+                    "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the market was "
+                    "made, as the order read back tells: what it does comes on the follower's order stream");
+    }
+    for (int i = 0; i < 7; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
+    std::this_thread::sleep_for(2 * kClockMargin);  // the outage's changes lie well before the reconnect
+    resume();
+    support::eventually("the WARN of the recovery's reads that could not be made", [&] {
+        return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
+    });
+    ASSERT_TRUE(trader->order_stream_behind());
+    const std::size_t placed = placements().size();
+    switch (end) {
+        case OutageEnd::LeadersClose:
+        case OutageEnd::LeadersCloseOfACopyAnsweredTimeout: close(0.01); break;
+        case OutageEnd::Stop: stop(); break;
+        case OutageEnd::Deletion: ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed); break;
+    }
+    using Told = std::vector<std::tuple<OrderSide, double, double>>;
+    if (end == OutageEnd::Deletion) {
+        EXPECT_EQ(next_trades(2), (Told{{OrderSide::Buy, 0.01, 27000}, {OrderSide::Sell, 0.004, 30000}}))
+            << capture->report();
+        EXPECT_EQ(placements().size(), placed);
+    } else {
+        EXPECT_EQ(next_trades(3), (Told{{OrderSide::Buy, 0.01, 27000},
+                                        {OrderSide::Sell, 0.004, 30000},
+                                        {OrderSide::Sell, 0.006, 27000}}))
+            << capture->report();
+        EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.0);
+    }
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    EXPECT_FALSE(capture->logged({.contains = "that no execution the exchange lists explains"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+TEST_P(FollowerExitsTest, TheLeadersCloseAfterAnOutageWhoseRecoveryWasRefusedReadsFromTheDrop) {
+    outage_read_from_its_drop(OutageEnd::LeadersClose);
+}
+
+TEST_P(FollowerExitsTest, TheLeadersCloseAfterAnOutageOfACopyAnsweredWithTheTimeoutReadsFromTheDrop) {
+    outage_read_from_its_drop(OutageEnd::LeadersCloseOfACopyAnsweredTimeout);
+}
+
+TEST_P(FollowerExitsTest, TheStopAfterAnOutageWhoseRecoveryWasRefusedReadsFromTheDrop) {
+    outage_read_from_its_drop(OutageEnd::Stop);
+}
+
+TEST_P(FollowerExitsTest, ADeletionAfterAnOutageWhoseRecoveryWasRefusedReadsFromTheDrop) {
+    outage_read_from_its_drop(OutageEnd::Deletion);
+}
+
+// The stream loses the records of the copy's exits as they are made, well before an outage: the stream delivers
+// later pushes (the user's resting order) more than the clock margin after them, so they are unchanged within the
+// outage's window. The recovery lists them open, naming the copy as their parent: they are the follower's by those
+// ids, whenever they were made, so the leader's close of the copy ends them.
+TEST_P(FollowerExitsTest, ExitsUnseenBeforeAnOutageAreTheFollowersByTheParentTheRecoveryListsThemWith) {
+    lose_untriggered = true;
+    const auto hand_exits = hand_order_with_exits();
+    open(30000, 25000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    std::this_thread::sleep_for(2 * kClockMargin);
+    const auto resting = bybit.place_order_of(kKey, R"({"category":"linear","symbol":"BTCUSDT","side":"Buy",)"
+                                                    R"("orderType":"Limit","qty":"0.1","price":"20000",)"
+                                                    R"("orderLinkId":"hand-2"})");
+    ASSERT_TRUE(resting);
+    logged_line(Level::Info, "[follower \"auth0|user0\"] Order update of order " + *resting +
+                                 " left alone: the follower did not place it");
+    drop();
+    resume();
+    support::eventually("the order stream's recovery read", [&] { return !trader->order_stream_behind(); });
+    const std::size_t placed = placements().size();
+    close(0.01);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}}));
+    expect_exits_deactivated(exits, hand_exits.size() + 1);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 // A deletion after a reconnect whose recovery has not read yet what the stream missed (its first read refused, the
