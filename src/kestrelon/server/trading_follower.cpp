@@ -608,20 +608,55 @@ TradingFollower::subscribe_order_updates() {
     co_return std::move(*subscribed);
 }
 
+void TradingFollower::own_open_orders(const std::vector<zq_core::domain::UnifiedGetOrder>& listed,
+                                      const zq_core::domain::CurrencyPair& symbol, std::vector<OpenOrder>& open) const {
+    for (const auto& order : listed) {
+        // The account's other orders are the user's: the follower's stop leaves them as they are. An exit made of a
+        // copy while the stream was down is known by the parent its record names.
+        if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value, order.exit_of)) continue;
+        open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty(),
+                        order.client_order_id.value});
+    }
+}
+
 Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
     std::vector<zq_core::domain::CurrencyPair> symbols) {
     std::vector<OpenOrder> open;
     for (const auto& symbol : symbols) {
         auto listed = co_await account_->get_open_orders(symbol, std::nullopt);
         if (!listed) co_return text_error<std::vector<OpenOrder>>(listed.error());
-        for (const auto& order : *listed) {
-            // The account's other orders are the user's: the follower's stop leaves them as they are. An exit made
-            // of a copy while the stream was down is known by the parent its record names.
-            if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value, order.exit_of)) {
-                continue;
+        own_open_orders(*listed, symbol, open);
+    }
+    co_return open;
+}
+
+Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders_after_leaving(
+    std::vector<zq_core::domain::CurrencyPair> symbols) {
+    const platform::async::StopToken run_ended = waiting().run_ended();
+    std::vector<OpenOrder> open;
+    for (const auto& symbol : symbols) {
+        const std::string what = "The list of the open orders of " + platform::text::display(symbol);
+        std::chrono::nanoseconds own_wait = kChangeRetry.first_wait;
+        for (int attempt = 1;; ++attempt) {
+            auto listing = account_->get_open_orders(symbol, std::nullopt);
+            auto listed = co_await std::move(listing);
+            if (listed) {
+                own_open_orders(*listed, symbol, open);
+                break;
             }
-            open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty(),
-                            order.client_order_id.value});
+            const auto wait = zq_core::client::rest::retry_wait(listed.error(), kChangeRetry, attempt, own_wait);
+            if (!wait) {
+                std::string why = listed.error().to_string();
+                if (attempt > 1) why += " (refused " + refused_for(listed.error()) + " " + std::to_string(attempt) + " times)";
+                co_return std::unexpected(std::move(why));
+            }
+            KN_LOG_INFO(log_target, "{}{} was refused {}: asked again in {}", prefix_, what, refused_for(listed.error()),
+                        zq_core::client::rest::wait_text(*wait));
+            own_wait *= 2;
+            auto waiting_out = wait_to_send_again(wait->pause, run_ended);
+            if (!co_await std::move(waiting_out)) {
+                co_return std::unexpected(listed.error().to_string() + " (not asked again: the run ended first)");
+            }
         }
     }
     co_return open;
@@ -631,7 +666,7 @@ std::vector<UnfinishedOrder> TradingFollower::unfinished_orders() const {
     std::vector<UnfinishedOrder> orders;
     for (const auto& order : trader_->unfinished_orders()) {
         if (!trader_->books_order(order.client_order_id, order.exchange_order_id, order.exit_of)) continue;
-        orders.push_back({order.exchange_order_id, order.client_order_id, order.symbol});
+        orders.push_back({order.exchange_order_id, order.client_order_id, order.symbol, order.exit_of.has_value()});
     }
     return orders;
 }
@@ -658,9 +693,15 @@ FollowerResult<std::vector<OpenPosition>> TradingFollower::positions(
 Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     if (order.exit) exits_.cancelling(order.order_id);
     OrderChange change;
-    change.order = zq_core::domain::ExchangeOrderId(order.order_id);
+    const bool by_client_id = order.order_id.empty();
+    if (by_client_id) {
+        change.order = zq_core::domain::ClientOrderId(order.client_order_id);
+    } else {
+        change.order = zq_core::domain::ExchangeOrderId(order.order_id);
+    }
     change.symbol = order.symbol;
-    change.what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") + order.order_id + " (" +
+    change.what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") +
+                  (by_client_id ? order.client_order_id : order.order_id) + " (" +
                   platform::text::display(order.symbol) + ")";
     auto cancelling = change_to_end(std::move(change));
     auto cancelled = co_await std::move(cancelling);

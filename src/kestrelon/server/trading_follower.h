@@ -53,11 +53,16 @@ public:
         override;
     Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
+    // Each symbol's list asked again while the exchange refuses it for a reason that may pass, as a cancel is sent
+    // again (an INFO line each), each wait here, cut short once the run ends.
+    Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders_after_leaving(
+        std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel, each
     // wait before it is sent again waited here (change_to_end): what the follower's stop and deletion cancel once it
-    // has left the table.
+    // has left the table. An order without an exchange id (its placement unanswered) is cancelled by its client order
+    // id.
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
     // By its client order id, as change_order carries out a cancel.
     Awaitable<void> cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
@@ -173,6 +178,9 @@ private:
     Awaitable<runtime::StrategyResponse> copy_leaders_order(runtime::StrategyRequest request);
     Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>> place_copy(
         runtime::StrategyRequest request);
+    // The follower's own orders among `listed`, the open orders of `symbol`, added to `open`.
+    void own_open_orders(const std::vector<zq_core::domain::UnifiedGetOrder>& listed,
+                         const zq_core::domain::CurrencyPair& symbol, std::vector<OpenOrder>& open) const;
     // What the follower's copies hold on `symbols` (its trader's position), as open_positions answers it.
     FollowerResult<std::vector<OpenPosition>> positions(
         const std::vector<zq_core::domain::CurrencyPair>& symbols) const;

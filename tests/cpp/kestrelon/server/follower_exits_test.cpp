@@ -440,6 +440,7 @@ protected:
     }
 
     void held_close_sent_by_itself(bool resumed, int refusals);
+    void leaving_with_its_list_refused(bool deleted, int refusals);
     void leaving_ends_the_wait_of_a_copys_cancel(bool deleted);
     void stops_close_that_may_have_been_sent(bool lands_before_read_back);
 
@@ -1251,6 +1252,75 @@ TEST_P(FollowerExitsTest, ExitsUnseenBeforeAnOutageAreTheFollowersByTheParentThe
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}}));
     expect_exits_deactivated(exits, hand_exits.size() + 1);
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// No outage. The copy of the leader's open with its exits fills, and the copy of the leader's buy limit at 80 % of
+// the price rests. The stopped (or deleted) follower's list of its open orders is refused for the rate limit: once,
+// and it is asked again after the reset; or past its tries, and the orders the follower knows as open are cancelled by
+// their ids, one ERROR naming the follower and what it could not list. Either way the resting copy is cancelled by the
+// stop (a deletion leaves it, as it leaves every copy), the exits by both, and the user's orders stay.
+void FollowerExitsTest::leaving_with_its_list_refused(bool deleted, int refusals) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    const std::size_t placed = placements().size();
+    trader::OrderParams limit;
+    limit.quantity = 0.01;
+    limit.limit = 21600;
+    limit.symbol = kBtc;
+    publish(runtime::request::Order{platform::text::Uuid::new_v4(), limit});
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, placed + 1);
+    const std::string resting = text(placements().back(), "orderLinkId");
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); },
+        hand_exits.size() + 3);
+    for (int i = 0; i < refusals; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
+    if (deleted) {
+        ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
+    } else {
+        stop();
+        expect_trade(OrderSide::Sell, 0.01);
+    }
+    expect_exits_deactivated(exits, hand_exits.size() + (deleted ? 1 : 0));
+    if (deleted) {
+        EXPECT_TRUE(last_update_of_client(resting) &&
+                    last_update_of_client(resting)->status == OrderStatus::Created);
+    } else {
+        support::eventually("the status of the resting copy", [&] {
+            const auto last = last_update_of_client(resting);
+            return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
+        }, std::optional<OrderStatus>(OrderStatus::Cancelled));
+    }
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The list of the open orders of BTC/USDT was refused for the "
+                             "exchange's rate limit: asked again in 50ms, the shortest wait (the reset the exchange "
+                             "named had passed)");
+    const std::string follower = deleted ? "the deleted follower" : "the stopped follower";
+    if (refusals == 1) {
+        EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+        return;
+    }
+    support::eventually("the ERROR of the list that could not be read", [&] {
+        return capture->logged({.level = Level::Error,
+                                .contains = "[COPY_TRADE ct-f(f@example.com)] Failed to list the open orders of " +
+                                            follower + ": An error occurred while calling the exchange's rest API: "});
+    });
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .contains = " (refused for the exchange's rate limit 6 times); its " +
+                                             std::string(deleted ? "exits" : "orders") + " ["}))
+        << capture->report();
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
+}
+
+TEST_P(FollowerExitsTest, AStoppedFollowersListRefusedOnceIsAskedAgainAndItsRestingCopyCancelled) {
+    leaving_with_its_list_refused(false, 1);
+}
+
+TEST_P(FollowerExitsTest, AStoppedFollowersListRefusedPastItsTriesCancelsWhatItKnowsByItsIdsAndSaysSo) {
+    leaving_with_its_list_refused(false, 6);
+}
+
+TEST_P(FollowerExitsTest, ADeletedFollowersListRefusedPastItsTriesCancelsTheExitsItKnowsByTheirIdsAndSaysSo) {
+    leaving_with_its_list_refused(true, 6);
 }
 
 // A deletion after a reconnect whose recovery has not read yet what the stream missed (its first read refused, the
