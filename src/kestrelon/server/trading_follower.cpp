@@ -344,6 +344,13 @@ std::optional<double> TradingFollower::last_price(const zq_core::domain::Currenc
 Awaitable<FollowerResult<void>> TradingFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
     using zq_core::domain::OrderStatus;
     exits_.note(update);
+    if (trader::is_finished(update.status)) {
+        // Nothing is left to change on an order that has ended: what waits to be sent again on it is not sent.
+        const std::string_view status = zq_core::domain::name(update.status);
+        for (const std::string* id : {&update.exchange_order_id, &update.client_order_id}) {
+            if (!id->empty()) waiting().order_ended("order " + *id, status);
+        }
+    }
     // A close or an exit: what the copies hold may have fallen, or an exit was made of a copy a close had reached.
     const bool fit = update.is_reduce_only || update.exit_of.has_value();
     const zq_core::domain::CurrencyPair symbol = update.symbol;
@@ -368,6 +375,19 @@ Awaitable<void> TradingFollower::fit_exits(const zq_core::domain::CurrencyPair& 
         fits.insert(fits.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     for (const ExitFit& fit : fits) co_await fit_exit(fit);
+}
+
+std::function<void(Departure)> TradingFollower::exit_change_dropped(std::string what,
+                                                                   std::function<void(FollowerResult<Changed>)> ended) {
+    // The stop and the deletion cancel the exits of the follower's copies: one waiting is left to them.
+    return [this, what = std::move(what), ended = std::move(ended)](Departure departure) {
+        if (departure == Departure::RunEnds) {
+            ended(std::unexpected(std::string("the run ended before it was sent again")));
+            return;
+        }
+        KN_LOG_INFO(log_target, "{}{} is not sent again: {} cancels the exits of the follower's copies", prefix_, what,
+                    departure_text(departure));
+    };
 }
 
 Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
@@ -413,16 +433,34 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
                              prefix_, shown, cut_to, would_sell, holds, amended.error());
             }
         };
+        // While a cut waits to be sent again the exit rests at its old size, and the price may reach it any moment:
+        // it is cancelled instead, the copy's share left without that exit.
+        change.cut_refused = [this, shown, cut_to, would_sell, holds, exit = fit.exit_id, kind = fit.kind](
+                                 OrderChange& refused, const std::string& why) {
+            KN_LOG_INFO(log_target,
+                        "{}The cut of the exit {} {} was refused ({}): the exit is cancelled instead, so that it "
+                        "cannot sell more than the copy holds",
+                        prefix_, shown, cut_to, why);
+            exits_.cancelling(exit);
+            refused.cut.reset();
+            refused.what = "The cancel of the exit " + shown;
+            refused.ended = [this, shown, would_sell, holds, kind](FollowerResult<Changed> cancelled) {
+                if (cancelled && *cancelled == Changed::Made) {
+                    KN_LOG_WARN(log_target,
+                                "{}Cancelled the exit {}, whose cut was refused: it would sell {}, and the copy holds "
+                                "{}, which stays without its {} (a leader's close or the follower's stop closes it)",
+                                prefix_, shown, would_sell, holds, kind);
+                } else if (!cancelled) {
+                    KN_LOG_ERROR(log_target,
+                                 "{}Failed to cancel the exit {}, whose cut was refused, which would sell {} where the "
+                                 "copy holds {}: {}; cancel it on the account",
+                                 prefix_, shown, would_sell, holds, cancelled.error());
+                }
+            };
+            refused.dropped = exit_change_dropped(refused.what, refused.ended);
+        };
     }
-    // The stop and the deletion cancel the exits of the follower's copies: one waiting is left to them.
-    change.dropped = [this, what = change.what, ended = change.ended](Departure departure) {
-        if (departure == Departure::RunEnds) {
-            ended(std::unexpected(std::string("the run ended before it was sent again")));
-            return;
-        }
-        KN_LOG_INFO(log_target, "{}{} is not sent again: {} cancels the exits of the follower's copies", prefix_, what,
-                    departure_text(departure));
-    };
+    change.dropped = exit_change_dropped(change.what, change.ended);
     auto changing = change_order(std::move(change));
     co_await std::move(changing);
 }
@@ -454,6 +492,10 @@ Awaitable<void> TradingFollower::carry_on(std::shared_ptr<OrderChange> change) {
         [this, change] { return carry_on(change); },
         [change](Departure departure) {
             if (change->dropped) change->dropped(departure);
+        },
+        [this, change](std::string_view status) {
+            KN_LOG_INFO(log_target, "{}{} is not sent again: the order has ended ({})", prefix_, change->what, status);
+            if (change->ended) change->ended(Changed::Ended);
         }});
 }
 
@@ -496,6 +538,14 @@ Awaitable<TradingFollower::ChangeStep> TradingFollower::change_step(OrderChange&
             auto answer = co_await std::move(sending);
             if (answer) co_return ChangeStep{Changed::Made};
             const bool unanswered = answer.error().may_have_been_sent();
+            if (!unanswered && change.cut && change.cut_refused) {
+                // Sent at once as the order's cancel.
+                auto refused = std::move(change.cut_refused);
+                refused(change, answer.error().to_string());
+                change.attempt = 1;
+                change.own_wait = kChangeRetry.first_wait;
+                continue;
+            }
             if (!unanswered) {
                 if (auto wait = zq_core::client::rest::retry_wait(answer.error(), kChangeRetry, change.attempt,
                                                                   change.own_wait)) {

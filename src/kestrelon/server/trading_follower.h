@@ -104,11 +104,14 @@ private:
     Awaitable<void> fit_exit(const ExitFit& fit);
     // A cut of an order to `cut`'s quantity (reduce-only, at the market), or its cancel (none), carried out on the
     // account: sent again once it may pass while the exchange refuses it for its rate limit or its own internal or
-    // timeout errors (an INFO line each, `what` naming the change: "The cut of the exit ..."). One whose answer did not
-    // say what became of it (MaybeSent) is read back (a WARNING), and sent again while the order read back shows it
-    // was not made (at most kChangeSends times); one refused in the end is read back too before it is called a
-    // failure. Made; Ended or Unknown when it is not needed any more (the order ended otherwise, or the exchange does
-    // not know it: an INFO line says so); else why not, for the caller's ERROR line.
+    // timeout errors (an INFO line each, `what` naming the change: "The cut of the exit ..."). A cut the exchange
+    // refuses, for whatever reason, is not waited for: `cut_refused` turns it into the order's cancel, sent at once
+    // (the exit would sell more than its copy holds for as long as the cut waits). One whose answer did not say what
+    // became of it (MaybeSent) is read back (a WARNING), and sent again while the order read back shows it was not
+    // made (at most kChangeSends times); one refused in the end is read back too before it is called a failure. Made;
+    // Ended or Unknown when it is not needed any more (the order ended otherwise, or the exchange does not know it: an
+    // INFO line says so; so too once the order's end comes while it waits to be sent again); else why not, for the
+    // caller's ERROR line.
     struct ExitChange {
         zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Sell;
         double quantity = 0.0;
@@ -122,6 +125,8 @@ private:
         // Told the outcome; and what stays unsent should the follower leave before it is sent again.
         std::function<void(FollowerResult<Changed>)> ended;
         std::function<void(Departure)> dropped;
+        // A cut the exchange refused (`why`): makes the change the order's cancel (its `what`, `ended`, `dropped`).
+        std::function<void(OrderChange&, const std::string& why)> cut_refused;
         // How far it has come: its order read back (after a send whose answer did not come: `unanswered`), the try
         // of the send or read under way and the wait before the next, the sends whose answers did not say, and why
         // the last send failed.
@@ -138,6 +143,9 @@ private:
         std::chrono::nanoseconds pause{};
     };
     Awaitable<ChangeStep> change_step(OrderChange& change);
+    // What an exit's cut or cancel waiting to be sent again says when the follower leaves first (`what` names it).
+    std::function<void(Departure)> exit_change_dropped(std::string what,
+                                                       std::function<void(FollowerResult<Changed>)> ended);
     // Its first request now; a wait before the next is waited among the follower's requests waiting (a later change
     // of the same order takes its place), `ended` told the outcome once it has come.
     Awaitable<void> change_order(OrderChange change);

@@ -866,24 +866,73 @@ TEST_P(FollowerExitsTest, AnExitKnownByItsExecutionsAloneIsSaidToBeLeftAlone) {
                                  "follower's copies; its fills are not the follower's");
 }
 
-// A refusal for the rate limit (Bybit's 10006, its reset past): the cut of the stop-loss after the take-profit's part
-// fill, the cuts after the leader's close of part of the copy, and the cancels after the close of the rest are each
-// sent again after the reset, and made. A part-filled exit's cut says what it will sell and its new order quantity.
-TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterItsReset) {
+// The user holds 0.3 of their own. The copy's take-profit fills 0.004, and the cut of its stop-loss to the 0.006 the
+// copy holds is refused: for the rate limit, or by Bybit's own internal error each time. The cut is not waited for:
+// the stop-loss is cancelled at once, so it never sells beyond the copy (it is no open order the price could fill),
+// and the copy's 0.006 is closed by the leader's close, never the user's coins.
+TEST_P(FollowerExitsTest, AnExitWhoseCutIsRefusedIsCancelledAtOnceAndNeverSellsBeyondItsCopy) {
+    const auto hand_exits = hand_order_with_exits();
+    struct Case {
+        std::string name;
+        support::BybitFailure refusal;
+        int refusals = 1;
+        std::string refused;  // as the line says it
+    };
+    const std::vector<Case> cases = {
+        {"the rate limit", rate_limited(), 1,
+         "An error occurred while calling the exchange's rest API: Type: RateLimit(Some(0ns)) Message: Too many "
+         "visits! Code Some(10006)"},
+        {"Bybit's internal error", internal_error(), 12,
+         "An error occurred while calling the exchange's rest API: Type: ServiceUnavailable Message: Internal server "
+         "error. Code Some(10016)"},
+    };
+    for (const Case& c : cases) {
+        const auto [copy, exits] = opened_with_exits();
+        for (int i = 0; i < c.refusals; ++i) bybit.fail_next("/v5/order/amend", c.refusal);
+        ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000")) << c.name;
+        expect_trade(OrderSide::Sell, 0.004, 30000);
+        support::eventually(
+            "the status of the stop-loss, its cut refused for " + c.name, [&] { return last_status(exits[1]); },
+            OrderStatus::Deactivated);
+        logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[1] +
+                                     " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                     " to sell 0.006 (its order quantity becomes 0.006) was refused (" + c.refused +
+                                     "): the exit is cancelled instead, so that it cannot sell more than the copy "
+                                     "holds");
+        logged_line(Level::Warn, "[follower \"auth0|user0\"] Cancelled the exit " + exits[1] +
+                                     " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                     ", whose cut was refused: it would sell 0.01, and the copy holds 0.006, which "
+                                     "stays without its PartialStopLoss (a leader's close or the follower's stop "
+                                     "closes it)");
+        EXPECT_FALSE(bybit.trade(kKey, exits[1], "0.01", "25000")) << c.name;  // it rests no more
+        bybit.stop_failing("/v5/order/amend");
+        const std::size_t placed = placements().size();
+        close(1);
+        expect_trade(OrderSide::Sell, 0.006);
+        EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}))
+            << c.name;
+        support::eventually(
+            "the count of open orders on the exchange after the close of the copy, its cut refused for " + c.name,
+            [&] { return bybit.open_order_count(); }, hand_exits.size());
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.0);
+    }
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// A refusal for the rate limit (Bybit's 10006, its reset past): the cancels of the exits after the leader's close of
+// the rest of the copy are each sent again after the reset, and made. A part-filled exit's cut says what it will sell
+// and its new order quantity.
+TEST_P(FollowerExitsTest, CancelsOfExitsRefusedForTheRateLimitAreSentAgainAfterItsReset) {
     const auto hand_exits = hand_order_with_exits();
     const auto [copy, exits] = opened_with_exits();
     const support::BybitFailure limited = rate_limited();
-    bybit.fail_next("/v5/order/amend", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
     support::eventually(
         "the size of exit " + exits[1], [&] { return last_size(exits[1]); }, 0.006);
-    logged_line(
-        Level::Info,
-        "[follower \"auth0|user0\"] The cut of the exit " + exits[1] + " (PartialStopLoss, BTC/USDT) of the copy " +
-            copy +
-            " to sell 0.006 (its order quantity becomes 0.006) was refused for the "
-            "exchange's rate limit: sent again in 50ms, the shortest wait (the reset the exchange named had passed)");
     close(0.003);
     expect_trade(OrderSide::Sell, 0.003);
     support::eventually(
@@ -897,7 +946,11 @@ TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterI
     expect_trade(OrderSide::Sell, 0.003);
     support::eventually(
         "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
-    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "was refused for the exchange's rate limit"}), 3u)
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the exit " + exits[0] +
+                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                 " was refused for the exchange's rate limit: sent again in 50ms, the shortest wait "
+                                 "(the reset the exchange named had passed)");
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "was refused for the exchange's rate limit"}), 2u)
         << capture->report();
     // The exchange client's own line says each refusal; none of the follower's says a cut or cancel failed.
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
@@ -966,27 +1019,26 @@ TEST_P(FollowerExitsTest, ACopysCancelRefusedPastItsTriesIsAnErrorAndWhatItFills
     EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
 }
 
-// A cut refused for the rate limit past its tries is one ERROR naming the exit; the stop then cancels it, its cancel
-// refused once and sent again, and closes what the copy holds.
-TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancelsTheExit) {
+// A cut refused is the exit's cancel, and that cancel refused for the rate limit past its tries is one ERROR naming the
+// exit; the stop then cancels it, its cancel refused once and sent again, and closes what the copy holds.
+TEST_P(FollowerExitsTest, AnExitsCancelRefusedPastItsTriesIsAnErrorAndTheStopStillCancelsTheExit) {
     const auto hand_exits = hand_order_with_exits();
     const auto [copy, exits] = opened_with_exits();
     const support::BybitFailure limited = rate_limited();
-    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/amend", limited);
+    bybit.fail_next("/v5/order/amend", limited);
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/cancel", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    support::eventually("the ERROR of the cut refused past its tries", [&] {
+    support::eventually("the ERROR of the cancel refused past its tries", [&] {
         return capture->logged({.level = Level::Error,
-                                .contains = "Failed to cut the exit " + exits[1] +
-                                            " (PartialStopLoss, BTC/USDT) of "
-                                            "the copy " +
-                                            copy +
-                                            " to sell 0.006 (its order quantity becomes "
-                                            "0.006), which would sell 0.01 where the copy holds 0.006: "});
+                                .contains = "Failed to cancel the exit " + exits[1] +
+                                            " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                            ", whose cut was refused, which would sell 0.01 where the copy holds "
+                                            "0.006: "});
     });
     EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                 .contains = "(refused for the exchange's rate limit 6 times); amend or cancel it on "
-                                             "the account"}))
+                                 .contains = "(refused for the exchange's rate limit 6 times); cancel it on the "
+                                             "account"}))
         << capture->report();
     EXPECT_EQ(last_size(exits[1]), 0.01);
     bybit.fail_next("/v5/order/cancel", limited);
@@ -1362,48 +1414,39 @@ TEST_P(FollowerExitsTest, AnExitsCancelRefusedForAnExitThatHasJustFilledIsReadBa
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
-// The user holds 0.3 of their own. The leader closes half of the copy: the take-profit's cut is refused with Bybit's
-// 10016 and waits to be sent again (1 s, then 2 s), while the stop-loss's cut goes out at once. Meanwhile the
-// stop-loss fills what the copy holds, which is booked at once (the exchange ends the take-profit with it), and the
-// leader's next copy goes out: none of the user's coins is sold. The take-profit's cut, sent again, finds it ended.
-TEST_P(FollowerExitsTest, ACutWaitingToBeSentAgainHoldsUpNeitherTheOtherExitsCutNorItsFillNorTheNextCopy) {
+// The user holds 0.3 of their own. The leader closes half of the copy: the take-profit's cut is refused, so it is
+// cancelled instead, and that cancel is refused with Bybit's 10016 and waits to be sent again (1 s), while the
+// stop-loss's cut goes out at once. Meanwhile the stop-loss fills what the copy holds, which is booked at once, and
+// the exchange ends the take-profit with it: its cancel is not sent again, said at INFO, never as a failure. The
+// leader's next copy goes out meanwhile: none of the user's coins is sold.
+TEST_P(FollowerExitsTest, AnExitsCancelWaitingToBeSentAgainHoldsUpNothingAndEndsWithItsExit) {
     hand_order_with_exits();
     const auto [copy, exits] = opened_with_exits();
     bybit.fail_next("/v5/order/amend", internal_error());
-    support::BybitFailure again = internal_error();
-    again.after = 1;  // the stop-loss's cut passes
-    bybit.fail_next("/v5/order/amend", again);
+    bybit.fail_next("/v5/order/cancel", internal_error());
     const std::size_t placed = placements().size();
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
-    logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[0] +
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the exit " + exits[0] +
                                  " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
-                                 " to sell 0.005 (its order quantity becomes 0.005) was refused by the exchange (Type: "
-                                 "ServiceUnavailable Message: Internal server error. Code Some(10016)): sent again in "
-                                 "1s");
+                                 " was refused by the exchange (Type: ServiceUnavailable Message: Internal server "
+                                 "error. Code Some(10016)): sent again in 1s");
     support::eventually(
         "the size of the stop-loss " + exits[1], [&] { return last_size(exits[1]); }, 0.005);
     ASSERT_TRUE(bybit.trade(kKey, exits[1], "0.005", "25000"));
     expect_trade(OrderSide::Sell, 0.005, 25000);
     support::eventually(
         "the follower's long position", [&] { return long_held(); }, 0.0);
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the exit " + exits[0] +
+                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                 " is not sent again: the order has ended (Deactivated)");
     open();
     expect_trade(OrderSide::Buy, 0.01);
-    logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[0] +
-                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
-                                 " to sell 0.005 (its order quantity becomes 0.005) is not needed: the order has ended "
-                                 "(Deactivated)");
     EXPECT_EQ(placed_since(placed),
               (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}, {"Buy", "0.01"}}));
-    // The take-profit's cut was sent again after the next copy had gone out.
-    const auto requests = bybit.requests();
-    std::size_t last_amend = 0;
-    std::size_t next_copy = 0;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (requests[i].target.starts_with("/v5/order/amend")) last_amend = i;
-        if (requests[i].target.starts_with("/v5/order/create")) next_copy = i;
-    }
-    EXPECT_GT(last_amend, next_copy);
+    EXPECT_EQ(follower->waiting().size(), 0u);
+    EXPECT_EQ(bybit.requests("/v5/order/cancel").size(), 1u);  // never sent again
+    run(hub->close());
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
@@ -1445,11 +1488,12 @@ TEST_P(FollowerExitsTest, AStopEndsTheWaitOfACopysCancelRefusedForAReasonThatMay
     leaving_ends_the_wait_of_a_copys_cancel(false);
 }
 
-// Cuts refused with 10016 wait to be sent again (1, 2, 4, 8 and 16 s): the run's end waits for none of them, and what
-// stays unsent is said at ERROR, naming the exit.
-TEST_P(FollowerExitsTest, TheRunsEndWaitsForNoCutWaitingToBeSentAgain) {
+// The cuts of the exits refused, their cancels refused with 10016 wait to be sent again (1, 2, 4, 8 and 16 s): the
+// run's end waits for none of them, and what stays unsent is said at ERROR, naming the exit.
+TEST_P(FollowerExitsTest, TheRunsEndWaitsForNoExitsCancelWaitingToBeSentAgain) {
     const auto [copy, exits] = opened_with_exits();
-    for (int i = 0; i < 12; ++i) bybit.fail_next("/v5/order/amend", internal_error());
+    for (int i = 0; i < 2; ++i) bybit.fail_next("/v5/order/amend", internal_error());
+    for (int i = 0; i < 12; ++i) bybit.fail_next("/v5/order/cancel", internal_error());
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
     support::eventually(
@@ -1460,11 +1504,11 @@ TEST_P(FollowerExitsTest, TheRunsEndWaitsForNoCutWaitingToBeSentAgain) {
     EXPECT_EQ(follower->waiting().size(), 0u);
     for (const auto& [id, kind] : {std::pair{exits[0], "PartialTakeProfit"}, std::pair{exits[1], "PartialStopLoss"}}) {
         EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                     .message = "[follower \"auth0|user0\"] Failed to cut the exit " + id + " (" +
+                                     .message = "[follower \"auth0|user0\"] Failed to cancel the exit " + id + " (" +
                                                 kind + ", BTC/USDT) of the copy " + copy +
-                                                " to sell 0.005 (its order quantity becomes 0.005), which would sell "
-                                                "0.01 where the copy holds 0.005: the run ended before it was sent "
-                                                "again; amend or cancel it on the account"}))
+                                                ", whose cut was refused, which would sell 0.01 where the copy holds "
+                                                "0.005: the run ended before it was sent again; cancel it on the "
+                                                "account"}))
             << capture->report();
     }
 }
