@@ -120,12 +120,22 @@ Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(Placement plac
     // The order to send again as it went out (its client order id), once the exchange was found not to know it.
     std::optional<std::string> again;
     // Whether the exchange made the order of `id`, as it tells when asked (booked as its stream would tell it); none
-    // when it could not be asked.
+    // when it could not be asked. A read refused for a reason that may pass is asked again as a cut's read back is,
+    // while the request limit allows it (past it, the order stream tells what the order did).
     const auto made = [&](const std::string& id) -> Awaitable<std::optional<bool>> {
-        auto reading = trader_->follow_order(zq_core::domain::ClientOrderId(id), symbol);
-        auto read = co_await std::move(reading);
-        if (!read) co_return std::nullopt;
-        co_return *read != trader::FollowedOrder::Unknown;
+        std::chrono::nanoseconds read_wait = kChangeRetry.first_wait;
+        for (int read_attempt = 1;; ++read_attempt) {
+            auto reading = trader_->follow_order(zq_core::domain::ClientOrderId(id), symbol);
+            auto read = co_await std::move(reading);
+            if (read) co_return *read != trader::FollowedOrder::Unknown;
+            const auto wait = zq_core::client::rest::retry_wait(read.error(), kChangeRetry, read_attempt, read_wait);
+            if (!wait || std::chrono::steady_clock::now() + wait->pause > limit) co_return std::nullopt;
+            KN_LOG_INFO(log_target, "{}{}: reading the order back was refused {}: asked again in {}", prefix_, what,
+                        refused_for(read.error()), zq_core::client::rest::wait_text(*wait));
+            read_wait *= 2;
+            auto waiting_out = wait_to_send_again(wait->pause, cut_short);
+            if (!co_await std::move(waiting_out)) co_return std::nullopt;
+        }
     };
     const auto said_made = [&](Placed& placed) {
         KN_LOG_INFO(log_target,

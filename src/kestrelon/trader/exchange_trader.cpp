@@ -66,10 +66,6 @@ TraderError rest_error(const ri_vevizidav::client::RestClientError& error) {
     return GeneralError::wrap(error, error.to_string());
 }
 
-// How far before an order's creation its executions are asked when it is followed: the exchange's clock may be
-// ahead of this machine's.
-constexpr std::chrono::seconds kFollowedClockMargin{5};
-
 // How long a closing trader waits for its private order stream to be gone.
 constexpr std::chrono::seconds kStreamCloseLimit{10};
 
@@ -800,7 +796,8 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
     const std::optional<UtcTime> since =
         picture.known ? std::optional<UtcTime>(picture.known->last.order_time) : state.created_time;
     if (rest_->tells_order_activity() && since && state.order.filled_quantity.value_or(0.0) > delivered) {
-        auto reading = rest_->get_order_activity(symbol, *since - kFollowedClockMargin);
+        // From a margin before its creation, as an outage's changes are asked: the exchange's clock may be ahead.
+        auto reading = rest_->get_order_activity(symbol, *since - kOutageClockMargin);
         auto activity = co_await std::move(reading);
         if (activity) {
             for (zq_core::domain::UnifiedFill& fill : activity->fills) {

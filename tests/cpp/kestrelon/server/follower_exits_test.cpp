@@ -1556,28 +1556,39 @@ TEST_P(FollowerExitsTest, ACloseMadeButAnsweredWithTheExchangesTimeoutIsCountedO
 }
 
 // The leader's buy with a take-profit and a stop-loss: its copy is made and filled on the account but answered with
-// Bybit's 10000. Read back, it was made: it is the follower's copy all the same, not sent again, and so are the exits
-// the exchange makes of it: the leader's close sends what it holds and ends its exits; the user's stay.
+// Bybit's 10000. Read back (its read refused once for the rate limit in one row, and asked again after the reset), it
+// was made: it is the follower's copy all the same, not sent again, and so are the exits the exchange makes of it: the
+// leader's close sends what it holds and ends its exits; the user's stay.
 TEST_P(FollowerExitsTest, ACopyMadeButAnsweredWithTheExchangesTimeoutIsTheFollowersAndSoAreItsExits) {
     const auto hand_exits = hand_order_with_exits();
-    bybit.answer_next("/v5/order/create", server_timeout());
-    open(30000, 25000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const std::string copy = text(placements().back(), "orderLinkId");
-    const auto exits = exits_of_last_copy();
-    ASSERT_EQ(exits.size(), 2u);
-    logged_line(Level::Info,
-                "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
-                "market was made, as the order read back tells: what it does comes on the follower's "
-                "order stream");
-    EXPECT_FALSE(capture->logged({.contains = "Order " + copy + " may have been placed"})) << capture->report();
-    const std::size_t placed = placements().size();
-    close(0.02);
-    expect_trade(OrderSide::Sell, 0.01);
-    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}}));
-    expect_exits_deactivated(exits, hand_exits.size());
-    for (const auto& id : exits) {
-        EXPECT_FALSE(capture->logged({.contains = "Order update of order " + id + " left alone"})) << capture->report();
+    for (const bool read_refused : {false, true}) {
+        bybit.answer_next("/v5/order/create", server_timeout());
+        if (read_refused) bybit.fail_next("/v5/order/realtime", rate_limited());
+        open(30000, 25000);
+        expect_trade(OrderSide::Buy, 0.01);
+        const std::string copy = text(placements().back(), "orderLinkId");
+        const auto exits = exits_of_last_copy();
+        ASSERT_EQ(exits.size(), 2u);
+        logged_line(Level::Info,
+                    "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
+                    "market was made, as the order read back tells: what it does comes on the follower's "
+                    "order stream");
+        if (read_refused) {
+            logged_line(Level::Info,
+                        "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the market: "
+                        "reading the order back was refused for the exchange's rate limit: asked again in 50ms, the "
+                        "shortest wait (the reset the exchange named had passed)");
+        }
+        EXPECT_FALSE(capture->logged({.contains = "Order " + copy + " may have been placed"})) << capture->report();
+        const std::size_t placed = placements().size();
+        close(0.02);
+        expect_trade(OrderSide::Sell, 0.01);
+        EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}}));
+        expect_exits_deactivated(exits, hand_exits.size());
+        for (const auto& id : exits) {
+            EXPECT_FALSE(capture->logged({.contains = "Order update of order " + id + " left alone"}))
+                << capture->report();
+        }
     }
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
