@@ -367,9 +367,19 @@ Awaitable<FollowerResult<void>> TradingFollower::handle_order_update(zq_core::do
     if (update.status != OrderStatus::Untriggered && update.status != OrderStatus::Deactivated) {
         auto handled = co_await strategy_->handle_order_update(std::move(update));
         if (!handled) co_return std::unexpected(handled.error().to_string());
+        forget_trades_when_flat(symbol);
     }
     if (fit) co_await fit_exits(symbol);
     co_return FollowerResult<void>{};
+}
+
+void TradingFollower::forget_trades_when_flat(const zq_core::domain::CurrencyPair& symbol) {
+    const auto held = trader_->position(symbol);
+    if (!held || held->long_.quantity != 0.0 || held->short_.quantity != 0.0) return;
+    auto& trades = trader_->state_mut().trades;
+    if (const auto history = trades.find(symbol); history != trades.end() && !history->second.empty()) {
+        history->second.clear();
+    }
 }
 
 Awaitable<void> TradingFollower::fit_exits(const zq_core::domain::CurrencyPair& symbol) {

@@ -99,6 +99,9 @@ private:
                                          const zq_core::domain::CurrencyPair& symbol) const;
     // One WARNING naming the follower, the symbol and the amount; `close` names the close ("the leader's close").
     void warn_unclosable(const Unclosable& left, std::string_view close) const;
+    // A follower's trades are what its position is made of, and nothing else reads them: once it holds nothing of
+    // `symbol`, those before are released (its memory does not grow with the copies it has closed).
+    void forget_trades_when_flat(const zq_core::domain::CurrencyPair& symbol);
     // Cuts or cancels the exits of the copies of `symbol` that rest for more than their copy holds.
     Awaitable<void> fit_exits(const zq_core::domain::CurrencyPair& symbol);
     Awaitable<void> fit_exit(const ExitFit& fit);

@@ -680,6 +680,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         settings.scope.rate_limit_wait = inner_->options.refusal_wait;
         settings.scope.recovery_retry_period = inner_->options.recovery_retry_period;
         settings.scope.clock_margin = inner_->options.outage_clock_margin.value_or(settings.scope.clock_margin);
+        settings.ended_kept_for = inner_->options.ended_orders_kept_for.value_or(settings.ended_kept_for);
         settings.tells_fills = (*listener)->tells_fills();
         settings.fill_wait = inner_->options.fill_wait;
         settings.health = inner_->stream_health;
@@ -868,6 +869,12 @@ Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUp
         co_return TraderResult<void>{};
     }
     if (auto verified = verify_order_update(update); !verified) co_return verified;
+    // What was booked of orders that ended is kept longer than the stream's records of them, which admit each update
+    // booked here: an update of an order whose booking is forgotten is never news to them.
+    if (!inner_->stream_health->behind()) {
+        const auto kept_for = inner_->options.ended_orders_kept_for.value_or(kEndedOrdersKeptFor);
+        inner_->booked.forget_finished_before(inner_->stream_health->missing_since() - kept_for - kOutageClockMargin);
+    }
     if (!state_.trades.contains(update.symbol)) {
         // Another symbol's order of the account: its updates are delivered, but its fills are no trade of this
         // trader (a trade names no symbol, and the positions are those of the trader's symbols).

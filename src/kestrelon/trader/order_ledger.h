@@ -150,6 +150,8 @@ public:
 
     // Forgets an order whose fate is unknown: its next update is news.
     void forget(const zq_core::domain::UnifiedOrderUpdate& order);
+    // Forgets the finished orders that finished before `cutoff` (this machine's clock): what nothing can tell of again.
+    void forget_finished_before(zq_core::domain::UtcTime cutoff);
 
 private:
     void record(const std::string& key, KnownOrder order);
@@ -194,6 +196,8 @@ public:
     // What `update` reports filled beyond what was booked of its order, now counted as booked, and its price; a
     // quantity of 0 when it reports nothing new.
     BookedFill book(const zq_core::domain::UnifiedOrderUpdate& update);
+    // Forgets the finished orders that finished before `cutoff` (this machine's clock).
+    void forget_finished_before(zq_core::domain::UtcTime cutoff);
 
 private:
     // The order's figures as booked, what was filled before the trader watched the account included (`before`).

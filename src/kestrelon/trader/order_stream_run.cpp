@@ -86,8 +86,19 @@ bool ours(const OutageScope& scope, const UnifiedFill& fill) {
 
 void OrderStreamHealth::dropped() {
     std::lock_guard lock(mutex_);
-    if (drops.load() == read_through.load()) behind_since_ = heard.load();
+    if (drops.load() == read_through.load()) {
+        behind_since_ = heard.load();
+        heard_until_told_ = false;
+    }
     drops.fetch_add(1);
+}
+
+void OrderStreamHealth::heard_until(UtcTime until) {
+    std::lock_guard lock(mutex_);
+    // Only the first drop's word: a later one's comes after what the first missed.
+    if (heard_until_told_ || behind_since_ == 0) return;
+    heard_until_told_ = true;
+    behind_since_ = std::max(behind_since_, until.time_since_epoch().count());
 }
 
 void OrderStreamHealth::read_to(std::uint64_t drops_read) {
@@ -185,13 +196,10 @@ public:
                     resumed_drops_ = settings_.health->drops.load();
                     settings_.health->resumed.store(resumed_drops_);
                 }
-                // From the earliest moment that anything may be missing since: the stream's own word, when it last
-                // delivered, and when it last delivered before an earlier drop whose recovery has not read yet.
-                std::optional<UtcTime> down = items.down_since ? items.down_since : heard;
-                if (settings_.health) {
-                    const UtcTime missing = settings_.health->missing_since();
-                    down = down ? std::min(*down, missing) : missing;
-                }
+                // From when the stream last heard the exchange before it went down (its own word; else when it last
+                // delivered); what an earlier drop's recovery has not read is asked from its own start (unread_since_).
+                const std::optional<UtcTime> down = items.down_since ? items.down_since : heard;
+                if (settings_.health && items.down_since) settings_.health->heard_until(*items.down_since);
                 const UtcTime since = down ? asked_from(settings_.scope, *down) : settings_.scope.since;
                 co_await recover(settings_.scope.symbols, since, false, false);
             }
@@ -199,10 +207,22 @@ public:
             for (UnifiedOrderUpdate& update : items.updates) co_await on_order(std::move(update));
             heard = arrived;
             if (settings_.health) settings_.health->heard.store(arrived.time_since_epoch().count());
+            forget_ended(arrived);
         }
     }
 
 private:
+    // Releases what is kept of the orders that ended long enough before the stream last delivered (`arrived`; while
+    // it is behind, before it fell behind), unless a read waits (for fills told without their executions, or for what
+    // an outage missed), which reaches back further.
+    void forget_ended(UtcTime arrived) {
+        if (!held_.empty() || !unread_.empty()) return;
+        const UtcTime cutoff =
+            (settings_.health ? settings_.health->missing_since() : arrived) - settings_.ended_kept_for;
+        ledger_->forget_finished_before(cutoff);
+        if (settings_.scope.own) settings_.scope.own->forget_finished_before(cutoff);
+    }
+
     // An order push that tells more filled than its delivered executions, waiting for those that explain it.
     // Or no push: what an execution tells its order had filled after it (its quantity less what it left), beyond
     // what was delivered (`expected`), which only asks the executions over REST once the wait is over.

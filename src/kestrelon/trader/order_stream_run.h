@@ -32,6 +32,8 @@
 //   stream's pushes delivered meanwhile) until it is read; an INFO line says when it is.
 // - An update whose fill figures cannot be the order's is set aside with a WARN; one nobody subscribes to any more is
 //   noted at DEBUG. The task ends with the stream, logging why (INFO at a shutdown as asked, else ERROR).
+// - What it keeps of the orders that ended is released kEndedOrdersKeptFor after the stream last delivered, once
+//   nothing is behind or waiting for a read.
 // Log target "kestrelon::trader::exchange_trader".
 
 #include <atomic>
@@ -51,10 +53,11 @@ namespace kestrelon::trader {
 // How far the order stream is behind the account, for those that must not act on what it has not told: each drop of
 // its connection (OrderStreamContext::on_dropped) is counted, and once a recovery after it has read what changed on the
 // account meanwhile (every symbol read), it is read through. Behind in between: from the moment the stream is known
-// to be down until its recovery has read what it missed. What it missed is missing from when it last delivered before
-// the earliest drop not read through (`missing_since`): every ask of it (the recovery's, and one on demand while it is
-// behind: ExchangeTrader::catch_up_orders) covers the whole outage from then on, however long ago the stream came
-// back. Safe to use from several threads at once.
+// to be down until its recovery has read what it missed. What it missed is missing from when it last heard the exchange
+// before the earliest drop not read through (`missing_since`: its last delivery, or the stream's own word once it is
+// subscribed again): every ask of it (the recovery's, and one on demand while it is behind:
+// ExchangeTrader::catch_up_orders) covers the whole outage from then on, however long ago the stream came back. Safe
+// to use from several threads at once.
 struct OrderStreamHealth {
     std::atomic<std::uint64_t> drops{0};
     std::atomic<std::uint64_t> read_through{0};
@@ -69,6 +72,9 @@ struct OrderStreamHealth {
 
     // One drop of the connection: counted; unless it is behind already, what it misses is missing from `heard` on.
     void dropped();
+    // The stream, subscribed again, says it last heard the exchange at `until` (this machine's clock) before it went
+    // down: nothing was missing before then. Taken from the first drop not read through only.
+    void heard_until(zq_core::domain::UtcTime until);
     // A recovery has read what the first `drops` drops missed (the count when the stream last resumed).
     void read_to(std::uint64_t drops);
     // From when (this machine's clock) what the stream has not delivered is missing: when it last delivered before
@@ -78,7 +84,16 @@ struct OrderStreamHealth {
 private:
     mutable std::mutex mutex_;
     std::int64_t behind_since_ = 0;  // under mutex_; 0: not behind
+    bool heard_until_told_ = false;  // under mutex_
 };
+
+// How long before the stream last delivered what it delivered of an order that ended then is kept (the ledger's and
+// a follower's own orders' records of it): a repeat of its push comes within seconds, and an ask of what the stream
+// missed reaches back no more than the clock margin before a moment the stream delivered at (the moment a fill's wait
+// began, or the drop). While the stream is behind, or a read waits, nothing is forgotten: what may be asked reaches
+// back to then. Later the order's record is released, so that a run's memory does not grow with its age (the count
+// bound of each table stays as well).
+inline constexpr std::chrono::seconds kEndedOrdersKeptFor{15};
 
 struct OrderStreamSettings {
     // What the trader knows of its account (its `since`: when it began watching it; nothing earlier is asked).
@@ -90,6 +105,8 @@ struct OrderStreamSettings {
     // Told when the stream last delivered, and when a recovery has read what the drops counted there missed; none:
     // nobody asks.
     std::shared_ptr<OrderStreamHealth> health;
+    // How long before the stream last delivered what it delivered of an order that ended then is kept.
+    std::chrono::milliseconds ended_kept_for{kEndedOrdersKeptFor};
 };
 
 // From when on the exchange's records are asked for what the stream missed from `machine` (this machine's clock) on:

@@ -18,8 +18,8 @@
 // says whose it is, then taken by the caller (an exit of the follower's) or dropped (another order's).
 //
 // Every unfinished order is kept, and the last `finished_kept` finished ones, so that a late repeat of a finished
-// order's update is still known as the follower's; as many orders' held executions, the oldest dropped first. Safe
-// to use from several tasks at once.
+// order's update is still known as the follower's, for as long as its trader says anything can still tell of them;
+// as many orders' held executions, the oldest dropped first. Safe to use from several tasks at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +73,9 @@ public:
               const std::optional<zq_core::domain::ExchangeExit>& exit_of = std::nullopt) const;
     // Whether this trader has sent an order carrying a take-profit or stop-loss.
     bool sent_exits() const;
+    // Forgets the finished orders (its own and the others seen, and the executions held) that finished before
+    // `cutoff` (this machine's clock).
+    void forget_finished_before(zq_core::domain::UtcTime cutoff);
 
 private:
     // Whose the order of these ids is, noted: an exit of its own by its exchange id, another order as seen.
