@@ -258,6 +258,16 @@ decltype(server::FollowerServices::build) trading_followers() {
     };
 }
 
+// Until `fills` of the followers' trades have come back to the leader; false when one does not within 30 s.
+Awaitable<bool> fills_returned(runtime::CopyTradeFeed& copy_trades, std::size_t fills) {
+    for (std::size_t returned = 0; returned < fills;) {
+        auto update = co_await platform::async::timeout(std::chrono::seconds(30), copy_trades.updates.recv());
+        if (!update || !update->has_value()) co_return false;
+        if (std::holds_alternative<runtime::copy_trade::Trade>(**update)) ++returned;
+    }
+    co_return true;
+}
+
 void BM_MirroredOrderToExchange(benchmark::State& state) {
     platform::log::set_filter(platform::log::Filter(platform::log::LevelFilter::Warn));
     const auto followers = static_cast<std::size_t>(state.range(0));
@@ -270,17 +280,8 @@ void BM_MirroredOrderToExchange(benchmark::State& state) {
         if (!created) return state.SkipWithError(created.error().message.c_str());
     }
     // Between rounds: every follower's fill has come back to the leader, so no round overlaps the previous one.
-    auto fills_returned = [&]() -> Awaitable<bool> {
-        std::size_t fills = 0;
-        while (fills < followers) {
-            auto update = co_await platform::async::timeout(std::chrono::seconds(30), copy_trades.updates.recv());
-            if (!update || !update->has_value()) co_return false;
-            if (std::holds_alternative<runtime::copy_trade::Trade>(**update)) ++fills;
-        }
-        co_return true;
-    };
     measure_rounds(state, accounts.arrivals, followers, leader_orders(following.leader),
-                   [&] { return platform::async::spawn_future(ex, fills_returned()).get(); });
+                   [&] { return platform::async::spawn_future(ex, fills_returned(copy_trades, followers)).get(); });
     for (std::size_t i = 0; i < followers; ++i) {
         (void)platform::async::spawn_future(ex, following.hub->remove(user_of(i))).get();
     }
@@ -313,28 +314,21 @@ void BM_HubMemoryOverCopies(benchmark::State& state) {
         if (!created) return state.SkipWithError(created.error().message.c_str());
     }
     const zq_core::domain::CurrencyPair btc("BTC", "USDT");
-    // Every follower's fill of the round's order has come back to the leader.
-    auto fills_returned = [&]() -> Awaitable<bool> {
-        std::size_t fills = 0;
-        while (fills < followers) {
-            auto update = co_await platform::async::timeout(std::chrono::seconds(30), copy_trades.updates.recv());
-            if (!update || !update->has_value()) co_return false;
-            if (std::holds_alternative<runtime::copy_trade::Trade>(**update)) ++fills;
-        }
-        co_return true;
+    const auto returned = [&] {
+        return platform::async::spawn_future(ex, fills_returned(copy_trades, followers)).get();
     };
     const auto round = [&](std::size_t n) {
         const auto opened = platform::text::Uuid::new_v4();
-        (void)following.leader.send(runtime::request::Open{opened, zq_core::domain::OrderSide::Buy, 0.01, std::nullopt,
-                                                           30000.0, 20000.0, btc});
+        (void)following.leader.send(
+            runtime::request::Open{opened, zq_core::domain::OrderSide::Buy, 0.01, std::nullopt, 30000.0, 20000.0, btc});
         zq_core::domain::OrderResponse leaders;
         leaders.client_order_id = zq_core::domain::ClientOrderId("leader-" + std::to_string(n));
         (void)following.leader.send(
             runtime::StrategyResponse(runtime::response::Open{opened, std::move(leaders), std::nullopt}));
-        if (!platform::async::spawn_future(ex, fills_returned()).get()) return false;
+        if (!returned()) return false;
         (void)following.leader.send(
             runtime::request::Close{platform::text::Uuid::new_v4(), zq_core::domain::OrderSide::Buy, 0.01, btc});
-        if (!platform::async::spawn_future(ex, fills_returned()).get()) return false;
+        if (!returned()) return false;
         // The copies' exits cancelled: the stand-ins forget the round.
         const auto limit = Clock::now() + std::chrono::seconds(30);
         while (accounts.rest.open_order_count() > 0) {
@@ -352,9 +346,9 @@ void BM_HubMemoryOverCopies(benchmark::State& state) {
         return static_cast<double>(info.uordblks + info.hblkhd);  // small blocks plus the large ones mapped apart
     };
     // What the process holds at any age: the ended orders' records released, then a round.
-    const auto held = bench::smoke_run() ? std::chrono::seconds(0)
-                                          : trader::kEndedOrdersKeptFor + trader::kOutageClockMargin +
-                                                std::chrono::seconds(1);
+    const auto held = bench::smoke_run()
+                          ? std::chrono::seconds(0)
+                          : trader::kEndedOrdersKeptFor + trader::kOutageClockMargin + std::chrono::seconds(1);
     std::size_t n = 0;
     const auto settled_heap = [&]() -> std::optional<double> {
         std::this_thread::sleep_for(held);

@@ -397,8 +397,8 @@ Awaitable<void> TradingFollower::fit_exits(const zq_core::domain::CurrencyPair& 
     for (const ExitFit& fit : fits) co_await fit_exit(fit);
 }
 
-std::function<void(Departure)> TradingFollower::exit_change_dropped(std::string what,
-                                                                   std::function<void(FollowerResult<Changed>)> ended) {
+std::function<void(Departure)> TradingFollower::exit_change_dropped(
+    std::string what, std::function<void(FollowerResult<Changed>)> ended) {
     // The stop and the deletion cancel the exits of the follower's copies: one waiting is left to them.
     return [this, what = std::move(what), ended = std::move(ended)](Departure departure) {
         if (departure == Departure::RunEnds) {
@@ -684,8 +684,8 @@ void TradingFollower::own_open_orders(const std::vector<zq_core::domain::Unified
         // The account's other orders are the user's: the follower's stop leaves them as they are. An exit made of a
         // copy while the stream was down is known by the parent its record names.
         if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value, order.exit_of)) continue;
-        open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty(),
-                        order.client_order_id.value});
+        open.push_back(
+            {order.exchange_order_id.value, symbol, order.client_order_id.value.empty(), order.client_order_id.value});
     }
 }
 
@@ -717,11 +717,12 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders_a
             const auto wait = zq_core::client::rest::retry_wait(listed.error(), kChangeRetry, attempt, own_wait);
             if (!wait) {
                 std::string why = listed.error().to_string();
-                if (attempt > 1) why += " (refused " + refused_for(listed.error()) + " " + std::to_string(attempt) + " times)";
+                if (attempt > 1)
+                    why += " (refused " + refused_for(listed.error()) + " " + std::to_string(attempt) + " times)";
                 co_return std::unexpected(std::move(why));
             }
-            KN_LOG_INFO(log_target, "{}{} was refused {}: asked again in {}", prefix_, what, refused_for(listed.error()),
-                        zq_core::client::rest::wait_text(*wait));
+            KN_LOG_INFO(log_target, "{}{} was refused {}: asked again in {}", prefix_, what,
+                        refused_for(listed.error()), zq_core::client::rest::wait_text(*wait));
             own_wait *= 2;
             auto waiting_out = wait_to_send_again(wait->pause, run_ended);
             if (!co_await std::move(waiting_out)) {

@@ -36,8 +36,8 @@ public:
     // Keeps `value` as the order's entry; an order that has just finished counts towards the bound, from `now` (this
     // machine's clock).
     void put(const std::string& key, T value, bool finished,
-             zq_core::domain::UtcTime now = std::chrono::time_point_cast<std::chrono::nanoseconds>(
-                 std::chrono::system_clock::now())) {
+             zq_core::domain::UtcTime now =
+                 std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now())) {
         Entry& entry = entries_[key];
         const bool newly_finished = finished && !entry.finished;
         const zq_core::domain::UtcTime finished_at = newly_finished ? now : entry.finished_at;

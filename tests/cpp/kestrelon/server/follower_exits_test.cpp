@@ -66,7 +66,8 @@ protected:
         ExchangeTraderOptions options;
         options.recheck_wait = 100ms;  // lists that disagree after an outage are read again soon
         options.refusal_wait = 20ms;   // a refused read of the recovery is asked again soon, doubling
-        options.outage_clock_margin = kClockMargin;  // an outage long ago is one more than this before the reconnect
+        // An outage's changes lie "long ago" once they are more than this before the reconnect.
+        options.outage_clock_margin = kClockMargin;
         auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access, options));
         ASSERT_TRUE(made) << made.error().message();
         trader = *made;
@@ -1245,9 +1246,9 @@ void FollowerExitsTest::outage_read_from_its_drop(OutageEnd end) {
             << capture->report();
         EXPECT_EQ(placements().size(), placed);
     } else {
-        EXPECT_EQ(next_trades(3), (Told{{OrderSide::Buy, 0.01, 27000},
-                                        {OrderSide::Sell, 0.004, 30000},
-                                        {OrderSide::Sell, 0.006, 27000}}))
+        EXPECT_EQ(
+            next_trades(3),
+            (Told{{OrderSide::Buy, 0.01, 27000}, {OrderSide::Sell, 0.004, 30000}, {OrderSide::Sell, 0.006, 27000}}))
             << capture->report();
         EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
         support::eventually(
@@ -1324,8 +1325,7 @@ void FollowerExitsTest::leaving_with_its_list_refused(bool deleted, int refusals
         "the count of placements", [&] { return placements().size(); }, placed + 1);
     const std::string resting = text(placements().back(), "orderLinkId");
     support::eventually(
-        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); },
-        hand_exits.size() + 3);
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size() + 3);
     for (int i = 0; i < refusals; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
     if (deleted) {
         ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
@@ -1335,17 +1335,20 @@ void FollowerExitsTest::leaving_with_its_list_refused(bool deleted, int refusals
     }
     expect_exits_deactivated(exits, hand_exits.size() + (deleted ? 1 : 0));
     if (deleted) {
-        EXPECT_TRUE(last_update_of_client(resting) &&
-                    last_update_of_client(resting)->status == OrderStatus::Created);
+        EXPECT_TRUE(last_update_of_client(resting) && last_update_of_client(resting)->status == OrderStatus::Created);
     } else {
-        support::eventually("the status of the resting copy", [&] {
-            const auto last = last_update_of_client(resting);
-            return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
-        }, std::optional<OrderStatus>(OrderStatus::Cancelled));
+        support::eventually(
+            "the status of the resting copy",
+            [&] {
+                const auto last = last_update_of_client(resting);
+                return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
+            },
+            std::optional<OrderStatus>(OrderStatus::Cancelled));
     }
-    logged_line(Level::Info, "[follower \"auth0|user0\"] The list of the open orders of BTC/USDT was refused for the "
-                             "exchange's rate limit: asked again in 50ms, the shortest wait (the reset the exchange "
-                             "named had passed)");
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The list of the open orders of BTC/USDT was refused for the "
+                "exchange's rate limit: asked again in 50ms, the shortest wait (the reset the exchange "
+                "named had passed)");
     const std::string follower = deleted ? "the deleted follower" : "the stopped follower";
     if (refusals == 1) {
         EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
