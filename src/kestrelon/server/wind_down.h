@@ -19,10 +19,10 @@ namespace kestrelon::server {
 // believes open but the account no longer lists (ended while its order stream was down) asked of the exchange, their
 // fills booked; then what its copies hold there closed with reduce-only market orders, each outcome logged. It ends
 // once the follower's order-update loop has handled the end of each order it cancelled or placed, a close whose
-// placement may have been sent included (known by its client order id): their fills are booked and reach the leader. An end the follower's
-// order stream has not told within `limit` (the stream was down, the placement's answer was lost) is asked of the
-// exchange and handed to the order updates as the stream would have, up to `kEndLookups` times, `limit` apart; what is
-// still not known then is said at WARNING, and the follower is closed without it.
+// placement may have been sent included (known by its client order id): their fills are booked and reach the leader.
+// An end the follower's order stream has not told within `limit` (the stream was down, the placement's answer was
+// lost) is asked of the exchange and handed to the order updates as the stream would have, up to `kEndLookups` times,
+// `limit` apart; what is still not known then is said at WARNING, and the follower is closed without it.
 inline constexpr int kEndLookups = 3;
 platform::async::Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry,
                                            std::chrono::steady_clock::duration limit);
