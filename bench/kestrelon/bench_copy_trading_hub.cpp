@@ -258,6 +258,16 @@ decltype(server::FollowerServices::build) trading_followers() {
     };
 }
 
+// Makes the first `count` accounts' followers as a Live run makes them; why one was not made, else none.
+std::optional<std::string> make_trading_followers(platform::async::Executor ex, const std::shared_ptr<server::Hub>& hub,
+                                                  std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        auto created = platform::async::spawn_future(ex, create_follower(hub, i, trading_followers())).get();
+        if (!created) return created.error().message;
+    }
+    return std::nullopt;
+}
+
 // Until `fills` of the followers' trades have come back to the leader; false when one does not within 30 s.
 Awaitable<bool> fills_returned(runtime::CopyTradeFeed& copy_trades, std::size_t fills) {
     for (std::size_t returned = 0; returned < fills;) {
@@ -275,10 +285,7 @@ void BM_MirroredOrderToExchange(benchmark::State& state) {
     auto ex = platform::async::runtime().executor();
     FollowingHub following(ex);
     auto copy_trades = following.hub->subscribe_copy_trade_updates();
-    for (std::size_t i = 0; i < followers; ++i) {
-        auto created = platform::async::spawn_future(ex, create_follower(following.hub, i, trading_followers())).get();
-        if (!created) return state.SkipWithError(created.error().message.c_str());
-    }
+    if (auto failed = make_trading_followers(ex, following.hub, followers)) return state.SkipWithError(failed->c_str());
     // Between rounds: every follower's fill has come back to the leader, so no round overlaps the previous one.
     measure_rounds(state, accounts.arrivals, followers, leader_orders(following.leader),
                    [&] { return platform::async::spawn_future(ex, fills_returned(copy_trades, followers)).get(); });
@@ -309,10 +316,7 @@ void BM_HubMemoryOverCopies(benchmark::State& state) {
     auto ex = platform::async::runtime().executor();
     FollowingHub following(ex);
     auto copy_trades = following.hub->subscribe_copy_trade_updates();
-    for (std::size_t i = 0; i < followers; ++i) {
-        auto created = platform::async::spawn_future(ex, create_follower(following.hub, i, trading_followers())).get();
-        if (!created) return state.SkipWithError(created.error().message.c_str());
-    }
+    if (auto failed = make_trading_followers(ex, following.hub, followers)) return state.SkipWithError(failed->c_str());
     const zq_core::domain::CurrencyPair btc("BTC", "USDT");
     const auto returned = [&] {
         return platform::async::spawn_future(ex, fills_returned(copy_trades, followers)).get();
