@@ -4,6 +4,8 @@
 // - to each follower's order reaching the Bybit stand-in (loopback TLS), with followers created as a Live run
 //   creates them (credentials, exchange trader, LiveStrategy over it), each on its own account: the whole path;
 //   beside it, as its baseline, the same accounts' traders placing the order at once without the hub.
+// And the memory a run's copies leave behind: the heap after 10,000 copies (ten followers, each round an open with a
+// take-profit and a stop-loss and its close) against the heap after the first tenth of them.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <malloc.h>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "kestrelon/server/hub.h"
 #include "kestrelon/server/routes/follower/create.h"
 #include "kestrelon/server/trading_follower.h"
+#include "kestrelon/trader/order_stream_run.h"
 #include "kestrelon/services/default_services.h"
 #include "main/runs.h"
 #include "platform/async/runtime.h"
@@ -254,6 +258,26 @@ decltype(server::FollowerServices::build) trading_followers() {
     };
 }
 
+// Makes the first `count` accounts' followers as a Live run makes them; why one was not made, else none.
+std::optional<std::string> make_trading_followers(platform::async::Executor ex, const std::shared_ptr<server::Hub>& hub,
+                                                  std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        auto created = platform::async::spawn_future(ex, create_follower(hub, i, trading_followers())).get();
+        if (!created) return created.error().message;
+    }
+    return std::nullopt;
+}
+
+// Until `fills` of the followers' trades have come back to the leader; false when one does not within 30 s.
+Awaitable<bool> fills_returned(runtime::CopyTradeFeed& copy_trades, std::size_t fills) {
+    for (std::size_t returned = 0; returned < fills;) {
+        auto update = co_await platform::async::timeout(std::chrono::seconds(30), copy_trades.updates.recv());
+        if (!update || !update->has_value()) co_return false;
+        if (std::holds_alternative<runtime::copy_trade::Trade>(**update)) ++returned;
+    }
+    co_return true;
+}
+
 void BM_MirroredOrderToExchange(benchmark::State& state) {
     platform::log::set_filter(platform::log::Filter(platform::log::LevelFilter::Warn));
     const auto followers = static_cast<std::size_t>(state.range(0));
@@ -261,22 +285,10 @@ void BM_MirroredOrderToExchange(benchmark::State& state) {
     auto ex = platform::async::runtime().executor();
     FollowingHub following(ex);
     auto copy_trades = following.hub->subscribe_copy_trade_updates();
-    for (std::size_t i = 0; i < followers; ++i) {
-        auto created = platform::async::spawn_future(ex, create_follower(following.hub, i, trading_followers())).get();
-        if (!created) return state.SkipWithError(created.error().message.c_str());
-    }
+    if (auto failed = make_trading_followers(ex, following.hub, followers)) return state.SkipWithError(failed->c_str());
     // Between rounds: every follower's fill has come back to the leader, so no round overlaps the previous one.
-    auto fills_returned = [&]() -> Awaitable<bool> {
-        std::size_t fills = 0;
-        while (fills < followers) {
-            auto update = co_await platform::async::timeout(std::chrono::seconds(30), copy_trades.updates.recv());
-            if (!update || !update->has_value()) co_return false;
-            if (std::holds_alternative<runtime::copy_trade::Trade>(**update)) ++fills;
-        }
-        co_return true;
-    };
     measure_rounds(state, accounts.arrivals, followers, leader_orders(following.leader),
-                   [&] { return platform::async::spawn_future(ex, fills_returned()).get(); });
+                   [&] { return platform::async::spawn_future(ex, fills_returned(copy_trades, followers)).get(); });
     for (std::size_t i = 0; i < followers; ++i) {
         (void)platform::async::spawn_future(ex, following.hub->remove(user_of(i))).get();
     }
@@ -288,6 +300,90 @@ BENCHMARK(BM_MirroredOrderToExchange)
     ->Iterations(bench::iterations(500))
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// The memory a run's copies leave behind: the ten accounts' followers made as a Live run makes them, and rounds of the
+// leader's open of 0.01 at the market with a take-profit and a stop-loss (answered by the leader, as its strategy
+// task answers it) and its close, each round once every follower's fills of the last have come back and its exits
+// are cancelled. The heap in use (the whole process's: the stand-ins keep nothing between rounds) after some rounds,
+// and after 10,000 copies more (a few rounds in the smoke run), each time once the records of the ended orders have had
+// their time and one more round has gone by; in MB, their ratio (flat: 1; what is kept per ended copy shows as growth)
+// and the bytes each of those copies added.
+void BM_HubMemoryOverCopies(benchmark::State& state) {
+    platform::log::set_filter(platform::log::Filter(platform::log::LevelFilter::Warn));
+    constexpr std::size_t followers = BybitAccounts::kAccounts;
+    const std::size_t rounds = bench::smoke_run() ? 2 : 10'000 / followers;
+    auto& accounts = bybit_accounts();
+    auto ex = platform::async::runtime().executor();
+    FollowingHub following(ex);
+    auto copy_trades = following.hub->subscribe_copy_trade_updates();
+    if (auto failed = make_trading_followers(ex, following.hub, followers)) return state.SkipWithError(failed->c_str());
+    const zq_core::domain::CurrencyPair btc("BTC", "USDT");
+    const auto returned = [&] {
+        return platform::async::spawn_future(ex, fills_returned(copy_trades, followers)).get();
+    };
+    const auto round = [&](std::size_t n) {
+        const auto opened = platform::text::Uuid::new_v4();
+        (void)following.leader.send(
+            runtime::request::Open{opened, zq_core::domain::OrderSide::Buy, 0.01, std::nullopt, 30000.0, 20000.0, btc});
+        zq_core::domain::OrderResponse leaders;
+        leaders.client_order_id = zq_core::domain::ClientOrderId("leader-" + std::to_string(n));
+        (void)following.leader.send(
+            runtime::StrategyResponse(runtime::response::Open{opened, std::move(leaders), std::nullopt}));
+        if (!returned()) return false;
+        (void)following.leader.send(
+            runtime::request::Close{platform::text::Uuid::new_v4(), zq_core::domain::OrderSide::Buy, 0.01, btc});
+        if (!returned()) return false;
+        // The copies' exits cancelled: the stand-ins forget the round.
+        const auto limit = Clock::now() + std::chrono::seconds(30);
+        while (accounts.rest.open_order_count() > 0) {
+            if (Clock::now() > limit) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        accounts.rest.clear_orders();
+        accounts.rest.forget_requests();
+        accounts.stream.forget_journals();
+        return true;
+    };
+    const auto heap_in_use = [] {
+        ::malloc_trim(0);
+        const struct mallinfo2 info = ::mallinfo2();
+        return static_cast<double>(info.uordblks + info.hblkhd);  // small blocks plus the large ones mapped apart
+    };
+    // What the process holds at any age: the ended orders' records released, then a round.
+    const auto held = bench::smoke_run()
+                          ? std::chrono::seconds(0)
+                          : trader::kEndedOrdersKeptFor + trader::kOutageClockMargin + std::chrono::seconds(1);
+    std::size_t n = 0;
+    const auto settled_heap = [&]() -> std::optional<double> {
+        std::this_thread::sleep_for(held);
+        if (!round(n++)) return std::nullopt;
+        return heap_in_use();
+    };
+    for (auto _ : state) {
+        // The pools and caches of the connections and the allocator filled first.
+        for (const std::size_t warm_up = rounds / 4; n < warm_up; ++n) {
+            if (!round(n)) return state.SkipWithError("a round's copies did not come back and end");
+        }
+        const auto first = settled_heap();
+        if (!first) return state.SkipWithError("a round's copies did not come back and end");
+        const double start = *first;
+        for (std::size_t more = 0; more < rounds; ++more, ++n) {
+            if (!round(n)) return state.SkipWithError("a round's copies did not come back and end");
+        }
+        const auto last = settled_heap();
+        if (!last) return state.SkipWithError("a round's copies did not come back and end");
+        const double end = *last;
+        state.counters["heap_start_mb"] = start / 1e6;
+        state.counters["heap_end_mb"] = end / 1e6;
+        state.counters["heap_ratio"] = start > 0 ? end / start : 0;
+        state.counters["bytes_per_copy"] = (end - start) / static_cast<double>(rounds * followers);
+    }
+    for (std::size_t i = 0; i < followers; ++i) {
+        (void)platform::async::spawn_future(ex, following.hub->remove(user_of(i))).get();
+    }
+}
+
+BENCHMARK(BM_HubMemoryOverCopies)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // The baseline of the mirrored figures: the same accounts' exchange traders, made as a Live run makes them, each
 // placing the same order at once from this thread, with no hub or strategy between. The mirrored figures less

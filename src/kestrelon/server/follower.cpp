@@ -55,4 +55,9 @@ Awaitable<void> Follower::cancel_copy(std::string client_order_id, zq_core::doma
     }
 }
 
+Awaitable<FollowerResult<std::vector<OpenOrder>>> Follower::open_orders_after_leaving(
+    std::vector<zq_core::domain::CurrencyPair> symbols) {
+    co_return co_await open_orders(std::move(symbols));
+}
+
 }  // namespace kestrelon::server

@@ -56,6 +56,7 @@ struct UnfinishedOrder {
     std::string exchange_order_id;
     std::string client_order_id;
     zq_core::domain::CurrencyPair symbol;
+    bool exit = false;  // an exit the exchange made of a copy's fill
 };
 
 // What the cancel of one of the follower's copies came to, when it did not fail.
@@ -119,6 +120,11 @@ public:
     // position: the fills since it joined, not what the account held before).
     virtual Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
+    // The same for a follower that has left the table (its stop's list, its deletion's): a list the exchange refuses
+    // for a reason that may pass is asked again as a cancel is sent again, each wait here, cut short once the run
+    // ends. By default, open_orders.
+    virtual Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders_after_leaving(
+        std::vector<zq_core::domain::CurrencyPair> symbols);
     virtual Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;

@@ -8,6 +8,7 @@
 namespace kestrelon::server {
 
 void MirroredOrders::follower_placed(const platform::text::Uuid& request, Copy copy) {
+    if (ended_lately(copy.order_id)) return;  // no leader's cancel can reach it, nor can it be left resting
     placed_.put(request, std::move(copy));
 }
 
@@ -18,7 +19,7 @@ std::optional<MirroredOrders::Copy> MirroredOrders::leader_answered(const platfo
     Copy copy = std::move(placed->second);
     placed_.erase(request);
     if (!leader_order_id) return copy;
-    copies_.put(*leader_order_id, std::move(copy));
+    if (!ended_lately(copy.order_id)) copies_.put(*leader_order_id, std::move(copy));
     return std::nullopt;
 }
 
@@ -26,6 +27,13 @@ std::optional<MirroredOrders::Copy> MirroredOrders::copy_of(const std::string& l
     const auto found = copies_.values.find(leader_order_id);
     if (found == copies_.values.end()) return std::nullopt;
     return found->second;
+}
+
+void MirroredOrders::copy_ended(const std::string& order_id) {
+    // Only the copies of orders still open are held: as many as the follower has resting.
+    std::erase_if(copies_.values, [&](const auto& entry) { return entry.second.order_id == order_id; });
+    ended_lately_.push_back(order_id);
+    if (ended_lately_.size() > kEndedLately) ended_lately_.pop_front();
 }
 
 void MirroredOrders::cancel_when_shown(Copy copy) {
@@ -48,6 +56,7 @@ std::vector<MirroredOrders::Copy> MirroredOrders::awaiting_show() const {
 }
 
 void MirroredOrders::opened(const Copy& copy, zq_core::domain::OrderSide side) {
+    if (ended_lately(copy.order_id)) return;  // it can fill no more
     opening_.put(copy.order_id, Opening{copy.symbol, side});
 }
 

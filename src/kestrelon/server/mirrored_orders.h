@@ -9,8 +9,8 @@
 // placement went unanswered may not have landed yet; one the exchange kept refusing) is kept to be cancelled once it
 // shows on the follower's account. The follower's opening copies are followed until they end, so that what one fills
 // after the leader's close of its side (which found the copy still resting, and closed only what had filled), or
-// after the leader's order was cancelled, is told: the follower then holds it beyond the leader. At most
-// `kRemembered` orders of each kind are kept, the oldest forgotten first.
+// after the leader's order was cancelled, is told: the follower then holds it beyond the leader. A copy that has ended
+// is released at once; at most `kRemembered` orders of each kind are kept, the oldest forgotten first.
 
 #include <algorithm>
 #include <cstddef>
@@ -47,6 +47,10 @@ public:
     std::optional<Copy> copy_of(const std::string& leader_order_id) const;
     // The copy is gone (cancelled).
     void forget(const std::string& leader_order_id) { copies_.erase(leader_order_id); }
+    // The follower's order `order_id` has ended: no cancel of the leader's can reach it any more, so what joins it to
+    // the leader's order is released, and one that has not been joined yet (a market order fills as its placement is
+    // answered, before the hub records it) is not joined or followed at all.
+    void copy_ended(const std::string& order_id);
 
     // The copy of a leader's order that is gone could not be cancelled: it is to be cancelled once it shows.
     void cancel_when_shown(Copy copy);
@@ -81,7 +85,12 @@ private:
 
         void put(const Key& key, Value value) {
             if (values.insert_or_assign(key, std::move(value)).second) arrival.push_back(key);
-            while (arrival.size() > kRemembered) {
+            // The keys erased since leave the order once they are as many as those held: it holds about what
+            // `values` holds, and the oldest forgotten is the oldest held.
+            if (arrival.size() > 2 * values.size() + 64) {
+                std::erase_if(arrival, [&](const Key& held) { return !values.contains(held); });
+            }
+            while (values.size() > kRemembered && !arrival.empty()) {
                 values.erase(arrival.front());
                 arrival.pop_front();
             }
@@ -101,6 +110,12 @@ private:
         std::string leader_order_id;
     };
     Bounded<std::string, Opening> opening_;  // the follower's opening copies, by its order id
+    // The follower's orders that ended lately, newest last: those the hub records after their end are left out.
+    static constexpr std::size_t kEndedLately = 64;
+    std::deque<std::string> ended_lately_;
+    bool ended_lately(const std::string& order_id) const {
+        return std::ranges::find(ended_lately_, order_id) != ended_lately_.end();
+    }
 };
 
 }  // namespace kestrelon::server

@@ -122,6 +122,9 @@ Awaitable<void> handle_order_update(FollowerEntry& entry, UnifiedOrderUpdate upd
         if (!update.client_order_id.empty() && !entry.removed.load())
             orphan = entry.copies.shown(update.client_order_id);
         late = entry.copies.late_fill(update);
+        if (!update.client_order_id.empty() && trader::is_finished(update.status)) {
+            entry.copies.copy_ended(update.client_order_id);
+        }
     }
     if (late) say_late_fill(entry, update, *late);
     const bool open = !trader::is_finished(update.status);

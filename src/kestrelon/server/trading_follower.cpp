@@ -120,12 +120,22 @@ Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(Placement plac
     // The order to send again as it went out (its client order id), once the exchange was found not to know it.
     std::optional<std::string> again;
     // Whether the exchange made the order of `id`, as it tells when asked (booked as its stream would tell it); none
-    // when it could not be asked.
+    // when it could not be asked. A read refused for a reason that may pass is asked again as a cut's read back is,
+    // while the request limit allows it (past it, the order stream tells what the order did).
     const auto made = [&](const std::string& id) -> Awaitable<std::optional<bool>> {
-        auto reading = trader_->follow_order(zq_core::domain::ClientOrderId(id), symbol);
-        auto read = co_await std::move(reading);
-        if (!read) co_return std::nullopt;
-        co_return *read != trader::FollowedOrder::Unknown;
+        std::chrono::nanoseconds read_wait = kChangeRetry.first_wait;
+        for (int read_attempt = 1;; ++read_attempt) {
+            auto reading = trader_->follow_order(zq_core::domain::ClientOrderId(id), symbol);
+            auto read = co_await std::move(reading);
+            if (read) co_return *read != trader::FollowedOrder::Unknown;
+            const auto wait = zq_core::client::rest::retry_wait(read.error(), kChangeRetry, read_attempt, read_wait);
+            if (!wait || std::chrono::steady_clock::now() + wait->pause > limit) co_return std::nullopt;
+            KN_LOG_INFO(log_target, "{}{}: reading the order back was refused {}: asked again in {}", prefix_, what,
+                        refused_for(read.error()), zq_core::client::rest::wait_text(*wait));
+            read_wait *= 2;
+            auto waiting_out = wait_to_send_again(wait->pause, cut_short);
+            if (!co_await std::move(waiting_out)) co_return std::nullopt;
+        }
     };
     const auto said_made = [&](Placed& placed) {
         KN_LOG_INFO(log_target,
@@ -344,15 +354,32 @@ std::optional<double> TradingFollower::last_price(const zq_core::domain::Currenc
 Awaitable<FollowerResult<void>> TradingFollower::handle_order_update(zq_core::domain::UnifiedOrderUpdate update) {
     using zq_core::domain::OrderStatus;
     exits_.note(update);
+    if (trader::is_finished(update.status)) {
+        // Nothing is left to change on an order that has ended: what waits to be sent again on it is not sent.
+        const std::string_view status = zq_core::domain::name(update.status);
+        for (const std::string* id : {&update.exchange_order_id, &update.client_order_id}) {
+            if (!id->empty()) waiting().order_ended("order " + *id, status);
+        }
+    }
     // A close or an exit: what the copies hold may have fallen, or an exit was made of a copy a close had reached.
     const bool fit = update.is_reduce_only || update.exit_of.has_value();
     const zq_core::domain::CurrencyPair symbol = update.symbol;
     if (update.status != OrderStatus::Untriggered && update.status != OrderStatus::Deactivated) {
         auto handled = co_await strategy_->handle_order_update(std::move(update));
         if (!handled) co_return std::unexpected(handled.error().to_string());
+        forget_trades_when_flat(symbol);
     }
     if (fit) co_await fit_exits(symbol);
     co_return FollowerResult<void>{};
+}
+
+void TradingFollower::forget_trades_when_flat(const zq_core::domain::CurrencyPair& symbol) {
+    const auto held = trader_->position(symbol);
+    if (!held || held->long_.quantity != 0.0 || held->short_.quantity != 0.0) return;
+    auto& trades = trader_->state_mut().trades;
+    if (const auto history = trades.find(symbol); history != trades.end() && !history->second.empty()) {
+        history->second.clear();
+    }
 }
 
 Awaitable<void> TradingFollower::fit_exits(const zq_core::domain::CurrencyPair& symbol) {
@@ -368,6 +395,19 @@ Awaitable<void> TradingFollower::fit_exits(const zq_core::domain::CurrencyPair& 
         fits.insert(fits.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }
     for (const ExitFit& fit : fits) co_await fit_exit(fit);
+}
+
+std::function<void(Departure)> TradingFollower::exit_change_dropped(
+    std::string what, std::function<void(FollowerResult<Changed>)> ended) {
+    // The stop and the deletion cancel the exits of the follower's copies: one waiting is left to them.
+    return [this, what = std::move(what), ended = std::move(ended)](Departure departure) {
+        if (departure == Departure::RunEnds) {
+            ended(std::unexpected(std::string("the run ended before it was sent again")));
+            return;
+        }
+        KN_LOG_INFO(log_target, "{}{} is not sent again: {} cancels the exits of the follower's copies", prefix_, what,
+                    departure_text(departure));
+    };
 }
 
 Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
@@ -413,16 +453,34 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
                              prefix_, shown, cut_to, would_sell, holds, amended.error());
             }
         };
+        // While a cut waits to be sent again the exit rests at its old size, and the price may reach it any moment:
+        // it is cancelled instead, the copy's share left without that exit.
+        change.cut_refused = [this, shown, cut_to, would_sell, holds, exit = fit.exit_id, kind = fit.kind](
+                                 OrderChange& refused, const std::string& why) {
+            KN_LOG_INFO(log_target,
+                        "{}The cut of the exit {} {} was refused ({}): the exit is cancelled instead, so that it "
+                        "cannot sell more than the copy holds",
+                        prefix_, shown, cut_to, why);
+            exits_.cancelling(exit);
+            refused.cut.reset();
+            refused.what = "The cancel of the exit " + shown;
+            refused.ended = [this, shown, would_sell, holds, kind](FollowerResult<Changed> cancelled) {
+                if (cancelled && *cancelled == Changed::Made) {
+                    KN_LOG_WARN(log_target,
+                                "{}Cancelled the exit {}, whose cut was refused: it would sell {}, and the copy holds "
+                                "{}, which stays without its {} (a leader's close or the follower's stop closes it)",
+                                prefix_, shown, would_sell, holds, kind);
+                } else if (!cancelled) {
+                    KN_LOG_ERROR(log_target,
+                                 "{}Failed to cancel the exit {}, whose cut was refused, which would sell {} where the "
+                                 "copy holds {}: {}; cancel it on the account",
+                                 prefix_, shown, would_sell, holds, cancelled.error());
+                }
+            };
+            refused.dropped = exit_change_dropped(refused.what, refused.ended);
+        };
     }
-    // The stop and the deletion cancel the exits of the follower's copies: one waiting is left to them.
-    change.dropped = [this, what = change.what, ended = change.ended](Departure departure) {
-        if (departure == Departure::RunEnds) {
-            ended(std::unexpected(std::string("the run ended before it was sent again")));
-            return;
-        }
-        KN_LOG_INFO(log_target, "{}{} is not sent again: {} cancels the exits of the follower's copies", prefix_, what,
-                    departure_text(departure));
-    };
+    change.dropped = exit_change_dropped(change.what, change.ended);
     auto changing = change_order(std::move(change));
     co_await std::move(changing);
 }
@@ -454,6 +512,10 @@ Awaitable<void> TradingFollower::carry_on(std::shared_ptr<OrderChange> change) {
         [this, change] { return carry_on(change); },
         [change](Departure departure) {
             if (change->dropped) change->dropped(departure);
+        },
+        [this, change](std::string_view status) {
+            KN_LOG_INFO(log_target, "{}{} is not sent again: the order has ended ({})", prefix_, change->what, status);
+            if (change->ended) change->ended(Changed::Ended);
         }});
 }
 
@@ -496,6 +558,14 @@ Awaitable<TradingFollower::ChangeStep> TradingFollower::change_step(OrderChange&
             auto answer = co_await std::move(sending);
             if (answer) co_return ChangeStep{Changed::Made};
             const bool unanswered = answer.error().may_have_been_sent();
+            if (!unanswered && change.cut && change.cut_refused) {
+                // Sent at once as the order's cancel.
+                auto refused = std::move(change.cut_refused);
+                refused(change, answer.error().to_string());
+                change.attempt = 1;
+                change.own_wait = kChangeRetry.first_wait;
+                continue;
+            }
             if (!unanswered) {
                 if (auto wait = zq_core::client::rest::retry_wait(answer.error(), kChangeRetry, change.attempt,
                                                                   change.own_wait)) {
@@ -608,20 +678,56 @@ TradingFollower::subscribe_order_updates() {
     co_return std::move(*subscribed);
 }
 
+void TradingFollower::own_open_orders(const std::vector<zq_core::domain::UnifiedGetOrder>& listed,
+                                      const zq_core::domain::CurrencyPair& symbol, std::vector<OpenOrder>& open) const {
+    for (const auto& order : listed) {
+        // The account's other orders are the user's: the follower's stop leaves them as they are. An exit made of a
+        // copy while the stream was down is known by the parent its record names.
+        if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value, order.exit_of)) continue;
+        open.push_back(
+            {order.exchange_order_id.value, symbol, order.client_order_id.value.empty(), order.client_order_id.value});
+    }
+}
+
 Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
     std::vector<zq_core::domain::CurrencyPair> symbols) {
     std::vector<OpenOrder> open;
     for (const auto& symbol : symbols) {
         auto listed = co_await account_->get_open_orders(symbol, std::nullopt);
         if (!listed) co_return text_error<std::vector<OpenOrder>>(listed.error());
-        for (const auto& order : *listed) {
-            // The account's other orders are the user's: the follower's stop leaves them as they are. An exit made
-            // of a copy while the stream was down is known by the parent its record names.
-            if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value, order.exit_of)) {
-                continue;
+        own_open_orders(*listed, symbol, open);
+    }
+    co_return open;
+}
+
+Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders_after_leaving(
+    std::vector<zq_core::domain::CurrencyPair> symbols) {
+    const platform::async::StopToken run_ended = waiting().run_ended();
+    std::vector<OpenOrder> open;
+    for (const auto& symbol : symbols) {
+        const std::string what = "The list of the open orders of " + platform::text::display(symbol);
+        std::chrono::nanoseconds own_wait = kChangeRetry.first_wait;
+        for (int attempt = 1;; ++attempt) {
+            auto listing = account_->get_open_orders(symbol, std::nullopt);
+            auto listed = co_await std::move(listing);
+            if (listed) {
+                own_open_orders(*listed, symbol, open);
+                break;
             }
-            open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty(),
-                            order.client_order_id.value});
+            const auto wait = zq_core::client::rest::retry_wait(listed.error(), kChangeRetry, attempt, own_wait);
+            if (!wait) {
+                std::string why = listed.error().to_string();
+                if (attempt > 1)
+                    why += " (refused " + refused_for(listed.error()) + " " + std::to_string(attempt) + " times)";
+                co_return std::unexpected(std::move(why));
+            }
+            KN_LOG_INFO(log_target, "{}{} was refused {}: asked again in {}", prefix_, what,
+                        refused_for(listed.error()), zq_core::client::rest::wait_text(*wait));
+            own_wait *= 2;
+            auto waiting_out = wait_to_send_again(wait->pause, run_ended);
+            if (!co_await std::move(waiting_out)) {
+                co_return std::unexpected(listed.error().to_string() + " (not asked again: the run ended first)");
+            }
         }
     }
     co_return open;
@@ -631,7 +737,7 @@ std::vector<UnfinishedOrder> TradingFollower::unfinished_orders() const {
     std::vector<UnfinishedOrder> orders;
     for (const auto& order : trader_->unfinished_orders()) {
         if (!trader_->books_order(order.client_order_id, order.exchange_order_id, order.exit_of)) continue;
-        orders.push_back({order.exchange_order_id, order.client_order_id, order.symbol});
+        orders.push_back({order.exchange_order_id, order.client_order_id, order.symbol, order.exit_of.has_value()});
     }
     return orders;
 }
@@ -658,9 +764,15 @@ FollowerResult<std::vector<OpenPosition>> TradingFollower::positions(
 Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     if (order.exit) exits_.cancelling(order.order_id);
     OrderChange change;
-    change.order = zq_core::domain::ExchangeOrderId(order.order_id);
+    const bool by_client_id = order.order_id.empty();
+    if (by_client_id) {
+        change.order = zq_core::domain::ClientOrderId(order.client_order_id);
+    } else {
+        change.order = zq_core::domain::ExchangeOrderId(order.order_id);
+    }
     change.symbol = order.symbol;
-    change.what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") + order.order_id + " (" +
+    change.what = std::string(order.exit ? "The cancel of the exit " : "The cancel of order ") +
+                  (by_client_id ? order.client_order_id : order.order_id) + " (" +
                   platform::text::display(order.symbol) + ")";
     auto cancelling = change_to_end(std::move(change));
     auto cancelled = co_await std::move(cancelling);

@@ -53,11 +53,16 @@ public:
         override;
     Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
+    // Each symbol's list asked again while the exchange refuses it for a reason that may pass, as a cancel is sent
+    // again (an INFO line each), each wait here, cut short once the run ends.
+    Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders_after_leaving(
+        std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel, each
     // wait before it is sent again waited here (change_to_end): what the follower's stop and deletion cancel once it
-    // has left the table.
+    // has left the table. An order without an exchange id (its placement unanswered) is cancelled by its client order
+    // id.
     Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
     // By its client order id, as change_order carries out a cancel.
     Awaitable<void> cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
@@ -94,16 +99,22 @@ private:
                                          const zq_core::domain::CurrencyPair& symbol) const;
     // One WARNING naming the follower, the symbol and the amount; `close` names the close ("the leader's close").
     void warn_unclosable(const Unclosable& left, std::string_view close) const;
+    // A follower's trades are what its position is made of, and nothing else reads them: once it holds nothing of
+    // `symbol`, those before are released (its memory does not grow with the copies it has closed).
+    void forget_trades_when_flat(const zq_core::domain::CurrencyPair& symbol);
     // Cuts or cancels the exits of the copies of `symbol` that rest for more than their copy holds.
     Awaitable<void> fit_exits(const zq_core::domain::CurrencyPair& symbol);
     Awaitable<void> fit_exit(const ExitFit& fit);
     // A cut of an order to `cut`'s quantity (reduce-only, at the market), or its cancel (none), carried out on the
     // account: sent again once it may pass while the exchange refuses it for its rate limit or its own internal or
-    // timeout errors (an INFO line each, `what` naming the change: "The cut of the exit ..."). One whose answer did not
-    // say what became of it (MaybeSent) is read back (a WARNING), and sent again while the order read back shows it
-    // was not made (at most kChangeSends times); one refused in the end is read back too before it is called a
-    // failure. Made; Ended or Unknown when it is not needed any more (the order ended otherwise, or the exchange does
-    // not know it: an INFO line says so); else why not, for the caller's ERROR line.
+    // timeout errors (an INFO line each, `what` naming the change: "The cut of the exit ..."). A cut the exchange
+    // refuses, for whatever reason, is not waited for: `cut_refused` turns it into the order's cancel, sent at once
+    // (the exit would sell more than its copy holds for as long as the cut waits). One whose answer did not say what
+    // became of it (MaybeSent) is read back (a WARNING), and sent again while the order read back shows it was not
+    // made (at most kChangeSends times); one refused in the end is read back too before it is called a failure. Made;
+    // Ended or Unknown when it is not needed any more (the order ended otherwise, or the exchange does not know it: an
+    // INFO line says so; so too once the order's end comes while it waits to be sent again); else why not, for the
+    // caller's ERROR line.
     struct ExitChange {
         zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Sell;
         double quantity = 0.0;
@@ -117,6 +128,8 @@ private:
         // Told the outcome; and what stays unsent should the follower leave before it is sent again.
         std::function<void(FollowerResult<Changed>)> ended;
         std::function<void(Departure)> dropped;
+        // A cut the exchange refused (`why`): makes the change the order's cancel (its `what`, `ended`, `dropped`).
+        std::function<void(OrderChange&, const std::string& why)> cut_refused;
         // How far it has come: its order read back (after a send whose answer did not come: `unanswered`), the try
         // of the send or read under way and the wait before the next, the sends whose answers did not say, and why
         // the last send failed.
@@ -133,6 +146,9 @@ private:
         std::chrono::nanoseconds pause{};
     };
     Awaitable<ChangeStep> change_step(OrderChange& change);
+    // What an exit's cut or cancel waiting to be sent again says when the follower leaves first (`what` names it).
+    std::function<void(Departure)> exit_change_dropped(std::string what,
+                                                       std::function<void(FollowerResult<Changed>)> ended);
     // Its first request now; a wait before the next is waited among the follower's requests waiting (a later change
     // of the same order takes its place), `ended` told the outcome once it has come.
     Awaitable<void> change_order(OrderChange change);
@@ -173,6 +189,9 @@ private:
     Awaitable<runtime::StrategyResponse> copy_leaders_order(runtime::StrategyRequest request);
     Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>> place_copy(
         runtime::StrategyRequest request);
+    // The follower's own orders among `listed`, the open orders of `symbol`, added to `open`.
+    void own_open_orders(const std::vector<zq_core::domain::UnifiedGetOrder>& listed,
+                         const zq_core::domain::CurrencyPair& symbol, std::vector<OpenOrder>& open) const;
     // What the follower's copies hold on `symbols` (its trader's position), as open_positions answers it.
     FollowerResult<std::vector<OpenPosition>> positions(
         const std::vector<zq_core::domain::CurrencyPair>& symbols) const;

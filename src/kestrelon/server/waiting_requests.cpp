@@ -108,6 +108,25 @@ std::size_t WaitingRequests::size() const {
     return waiting_.size();
 }
 
+void WaitingRequests::order_ended(const std::string& key, std::string_view status) {
+    std::vector<WaitingRequest> ended;
+    {
+        std::lock_guard lock(mutex_);
+        // One taken out and not sent yet is no longer waiting either: carry_out passes it over.
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            if (it->key != key) {
+                ++it;
+                continue;
+            }
+            ended.push_back(std::move(*it));
+            it = waiting_.erase(it);
+        }
+    }
+    for (WaitingRequest& request : ended) {
+        if (request.order_ended) request.order_ended(status);
+    }
+}
+
 void WaitingRequests::give_up(Departure departure) {
     std::vector<WaitingRequest> dropped;
     {

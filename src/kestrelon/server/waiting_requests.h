@@ -3,7 +3,8 @@
 // Internal to the hub: a follower's requests that wait to be sent again. A request the exchange refused for a reason
 // that may pass (its rate limit, its own internal or timeout errors) waits here until its time comes, not in the
 // operation that sent it: meanwhile the follower's order updates are booked, its other exits cut and the leader's
-// next requests carried out, and a later request on the same order (its `key`) takes its place. The follower's
+// next requests carried out, and a later request on the same order (its `key`) takes its place; once the order has
+// ended, nothing waits on it any more. The follower's
 // runner takes each one as it falls due and hands it to the follower in turn with its order updates (order_handling.h,
 // `take_turn`), so that it is sent under the follower's lock, never beside another use of its strategy.
 //
@@ -16,6 +17,7 @@
 //     waiting.begin(key);                                  // a new change of the order: one waiting gives way
 //     waiting.wait({key, now + pause, [..] { return send_again(..); }, [..](Departure why) { ..say it.. }});
 //     while (auto due = co_await waiting.next_due()) for (auto& request : *due) ...take_turn...
+//     waiting.order_ended(key, "Deactivated");             // its order ended: nothing waits on it any more
 //     waiting.give_up(Departure::Deleted);                 // the follower left the table
 //
 // Safe to use from several tasks at once.
@@ -59,6 +61,8 @@ struct WaitingRequest {
     std::function<platform::async::Awaitable<void>()> again;
     // Says what stays unsent when the follower leaves before it is due.
     std::function<void(Departure)> dropped;
+    // Says that it is not needed any more: the order it acts on has ended (`status`: "Deactivated", ...).
+    std::function<void(std::string_view status)> order_ended;
     std::uint64_t serial = 0;  // set by `wait`
 };
 
@@ -80,6 +84,9 @@ public:
     platform::async::Awaitable<void> carry_out(WaitingRequest request);
     // How many wait, or are due and not sent yet.
     std::size_t size() const;
+    // The order of `key` has ended (`status`): a request waiting on it (or due and not sent yet) is not sent, and is
+    // told so (`order_ended`).
+    void order_ended(const std::string& key, std::string_view status);
 
     // The follower leaves the table: every request waiting is dropped (each told `departure`), and none waits from
     // now on; `left` fires (with `run_ended` too when the run ends).

@@ -110,29 +110,78 @@ Awaitable<void> await_ends(FollowerEntry& entry, std::vector<Followed> pending, 
                 entry.prefix, shown_ids(pending), platform::text::duration_debug(limit), kEndLookups, told);
 }
 
+// What the follower that left the table cancels on its account: `what` names its orders in the lines ("order ", "the
+// exit "), `whose` the follower ("the stopped follower", "the deleted follower's copies").
+struct Cancelled {
+    std::vector<Followed> done;
+    std::vector<std::string> failed;  // "<id> (<symbol>): <why>"
+};
+
+// Cancels `order`, one line saying what came of it.
+Awaitable<void> cancel_one(FollowerEntry& entry, OpenOrder order, std::string_view whose, Cancelled& cancelled) {
+    const std::string& id = order.order_id.empty() ? order.client_order_id : order.order_id;
+    const std::string shown = id + " (" + platform::text::display(order.symbol) + ")";
+    const std::string_view what = order.exit ? "the exit " : "order ";
+    auto cancelling = entry.follower->cancel_order(order);
+    auto done = co_await std::move(cancelling);
+    if (done) {
+        KN_LOG_INFO(log_target, "{}Cancelled {}{} of {}", entry.prefix, what, shown, whose);
+        cancelled.done.push_back(Followed{order.order_id, order.client_order_id, order.symbol, {}});
+    } else {
+        KN_LOG_ERROR(log_target, "{}Failed to cancel {}{} of {}: {}", entry.prefix, what, shown, whose, done.error());
+        cancelled.failed.push_back(shown + ": " + done.error());
+    }
+}
+
+// When the account's open orders could not be listed (`why`, once asked again as far as a cancel is sent again): the
+// follower's own orders on its symbols that its trader knows as open (with `exits_only`, its copies' exits alone)
+// are cancelled by their ids (`whose` ends their lines), and one ERROR names the follower (`follower`) and each of its
+// own that it could not cancel, and says that what it does not know of (an exit whose record its order stream did not
+// tell) may rest there too.
+Awaitable<Cancelled> cancel_known(FollowerEntry& entry, std::string_view follower, std::string_view whose,
+                                  std::string_view why, bool exits_only) {
+    Cancelled cancelled;
+    for (const UnfinishedOrder& known : entry.follower->unfinished_orders()) {
+        if ((exits_only && !known.exit) || std::ranges::find(entry.symbols, known.symbol) == entry.symbols.end()) {
+            continue;
+        }
+        OpenOrder order{known.exchange_order_id, known.symbol, known.exit, known.client_order_id};
+        co_await cancel_one(entry, std::move(order), whose, cancelled);
+    }
+    std::vector<std::string> ids;
+    for (const Followed& order : cancelled.done) ids.push_back(order.shown());
+    std::ranges::sort(ids);
+    std::ranges::sort(cancelled.failed);
+    const std::string kind = exits_only ? "exits" : "orders";
+    std::string said = ids.empty() ? "it knew of no open " + kind + " of its own there"
+                                   : "its " + kind + " " + platform::text::debug(ids) + " were cancelled by their ids";
+    if (!cancelled.failed.empty()) {
+        said += ", and its " + kind + " " + platform::text::debug(cancelled.failed) +
+                " could not be cancelled: cancel them on the account";
+    }
+    KN_LOG_ERROR(log_target,
+                 "{}Failed to list the open orders of {}: {}; {}; any other {} of its own that may rest there (an "
+                 "exit whose record its order stream did not tell) is not known to it: see on the account",
+                 entry.prefix, follower, why, said, exits_only ? "exit" : "order");
+    co_return cancelled;
+}
+
 // Cancels the stopped follower's own open orders on the symbols it traded; the orders it cancels are added to
-// `acted_on`. The orders listed, none when the list failed.
+// `acted_on`. The orders listed, none when the list failed (its orders known as open are then cancelled by their ids).
 Awaitable<std::optional<std::vector<OpenOrder>>> cancel_open_orders(FollowerEntry& entry,
                                                                     std::vector<Followed>& acted_on) {
-    const std::string& prefix = entry.prefix;
-    auto orders = co_await entry.follower->open_orders(entry.symbols);
+    constexpr std::string_view whose = "the stopped follower";
+    auto listing = entry.follower->open_orders_after_leaving(entry.symbols);
+    auto orders = co_await std::move(listing);
+    Cancelled cancelled;
     if (!orders) {
-        KN_LOG_ERROR(log_target, "{}Failed to list the open orders of the stopped follower: {}", prefix,
-                     orders.error());
-        co_return std::nullopt;
+        auto known = cancel_known(entry, whose, whose, orders.error(), false);
+        cancelled = co_await std::move(known);
+    } else {
+        for (auto& order : *orders) co_await cancel_one(entry, order, whose, cancelled);
     }
-    for (auto& order : *orders) {
-        const std::string shown = order.order_id + " (" + platform::text::display(order.symbol) + ")";
-        const std::string_view what = order.exit ? "the exit " : "order ";
-        auto cancelled = co_await entry.follower->cancel_order(order);
-        if (cancelled) {
-            KN_LOG_INFO(log_target, "{}Cancelled {}{} of the stopped follower", prefix, what, shown);
-            acted_on.push_back(Followed{order.order_id, {}, order.symbol, {}});
-        } else {
-            KN_LOG_ERROR(log_target, "{}Failed to cancel {}{} of the stopped follower: {}", prefix, what, shown,
-                         cancelled.error());
-        }
-    }
+    acted_on.insert(acted_on.end(), cancelled.done.begin(), cancelled.done.end());
+    if (!orders) co_return std::nullopt;
     co_return std::move(*orders);
 }
 
@@ -227,13 +276,17 @@ Awaitable<void> wind_down(std::shared_ptr<FollowerEntry> entry, std::chrono::ste
         std::vector<Followed> acted_on;
         Handled handled;
         std::optional<std::vector<OpenOrder>> listed;
+        // Behind its account, the follower's books first take what the exchange says its orders did, in the order it
+        // happened: the ends its cancels push on a stream that is up again would otherwise come before the fills the
+        // stream missed (an exit's fill before its copy's).
+        std::vector<std::pair<zq_core::domain::CurrencyPair, std::string>> unread;
+        if (entry->follower->stream_behind()) unread = co_await settle_symbols(*entry);
         {
             auto guard = co_await entry->lock.lock();
             listed = co_await cancel_open_orders(*entry, acted_on);
         }
-        // Behind its account, the follower's books take what the exchange says; else what the stream may not have
-        // told yet is what the account no longer lists.
-        std::vector<std::pair<zq_core::domain::CurrencyPair, std::string>> unread;
+        // Then again, for what its cancels and the stream told meanwhile; else what the stream may not have told yet
+        // is what the account no longer lists.
         if (entry->follower->stream_behind()) {
             unread = co_await settle_symbols(*entry);
         } else if (listed) {
@@ -266,26 +319,18 @@ Awaitable<void> settle_before_leaving(FollowerEntry& entry) {
 
 Awaitable<void> cancel_exits(FollowerEntry& entry) {
     auto failure = co_await guarded([&]() -> Awaitable<void> {
+        constexpr std::string_view whose = "the deleted follower's copies";
         auto guard = co_await entry.lock.lock();
-        auto orders = co_await entry.follower->open_orders(entry.symbols);
+        auto listing = entry.follower->open_orders_after_leaving(entry.symbols);
+        auto orders = co_await std::move(listing);
         if (!orders) {
-            KN_LOG_ERROR(log_target,
-                         "{}Failed to list the open orders of the deleted follower: the exits the exchange made of its "
-                         "copies may still rest on its account: {}",
-                         entry.prefix, orders.error());
+            auto known = cancel_known(entry, "the deleted follower", whose, orders.error(), true);
+            (void)co_await std::move(known);
             co_return;
         }
+        Cancelled cancelled;
         for (auto& order : *orders) {
-            if (!order.exit) continue;
-            const std::string shown = order.order_id + " (" + platform::text::display(order.symbol) + ")";
-            auto cancelled = co_await entry.follower->cancel_order(order);
-            if (cancelled) {
-                KN_LOG_INFO(log_target, "{}Cancelled the exit {} of the deleted follower's copies", entry.prefix,
-                            shown);
-            } else {
-                KN_LOG_ERROR(log_target, "{}Failed to cancel the exit {} of the deleted follower's copies: {}",
-                             entry.prefix, shown, cancelled.error());
-            }
+            if (order.exit) co_await cancel_one(entry, order, whose, cancelled);
         }
     });
     if (failure) {

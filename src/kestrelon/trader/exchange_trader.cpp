@@ -47,6 +47,14 @@ namespace kestrelon::trader {
 
 namespace {
 
+// How long a live trader keeps its latest fills as trades in time order, so that a fill learned late takes its place
+// among them (older ones are in the position alone).
+constexpr std::chrono::minutes kTradesKeptInOrderFor{10};
+
+}  // namespace
+
+namespace {
+
 constexpr std::size_t kOwnCacheCapacity = 1000;
 
 using platform::async::Executor;
@@ -65,10 +73,6 @@ using zq_core::domain::UnifiedOrderUpdate;
 TraderError rest_error(const ri_vevizidav::client::RestClientError& error) {
     return GeneralError::wrap(error, error.to_string());
 }
-
-// How far before an order's creation its executions are asked when it is followed: the exchange's clock may be
-// ahead of this machine's.
-constexpr std::chrono::seconds kFollowedClockMargin{5};
 
 // How long a closing trader waits for its private order stream to be gone.
 constexpr std::chrono::seconds kStreamCloseLimit{10};
@@ -315,7 +319,7 @@ TraderState initial_state(Exchange exchange, bool hedge_mode, const std::vector<
         }
         // Only the latest fills are kept as trades, a live run's memory and each fill's cost staying flat however long
         // it runs: the position holds the rest.
-        state.trades.try_emplace(symbol, entry_average(state.exchange), kEndedOrdersKeptFor);
+        state.trades.try_emplace(symbol, entry_average(state.exchange), kTradesKeptInOrderFor);
     }
     state.initial_capital.reset();
     return state;
@@ -636,7 +640,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         // symbols are the fallback.
         zq_core::domain::OrderStreamContext context{std::string(exchange_trader_log_target), std::nullopt,
                                                     state_.symbol_info, inner_->account_prefix};
-        context.on_dropped = [health = inner_->stream_health] { health->drops.fetch_add(1); };
+        context.on_dropped = [health = inner_->stream_health] { health->dropped(); };
         std::optional<CurrencyPair> every;
         std::optional<ExtraParams> no_params;
         auto listing = rest_->find_symbol_info(std::move(every), std::move(no_params));
@@ -687,6 +691,8 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         settings.scope.recheck_wait = inner_->options.recheck_wait;
         settings.scope.rate_limit_wait = inner_->options.refusal_wait;
         settings.scope.recovery_retry_period = inner_->options.recovery_retry_period;
+        settings.scope.clock_margin = inner_->options.outage_clock_margin.value_or(settings.scope.clock_margin);
+        settings.ended_kept_for = inner_->options.ended_orders_kept_for.value_or(settings.ended_kept_for);
         settings.tells_fills = (*listener)->tells_fills();
         settings.fill_wait = inner_->options.fill_wait;
         settings.health = inner_->stream_health;
@@ -804,7 +810,8 @@ Awaitable<TraderResult<FollowedOrder>> ExchangeTrader::follow_order(zq_core::dom
     const std::optional<UtcTime> since =
         picture.known ? std::optional<UtcTime>(picture.known->last.order_time) : state.created_time;
     if (rest_->tells_order_activity() && since && state.order.filled_quantity.value_or(0.0) > delivered) {
-        auto reading = rest_->get_order_activity(symbol, *since - kFollowedClockMargin);
+        // From a margin before its creation, as an outage's changes are asked: the exchange's clock may be ahead.
+        auto reading = rest_->get_order_activity(symbol, *since - kOutageClockMargin);
         auto activity = co_await std::move(reading);
         if (activity) {
             for (zq_core::domain::UnifiedFill& fill : activity->fills) {
@@ -856,8 +863,9 @@ Awaitable<TraderResult<void>> ExchangeTrader::catch_up_orders(CurrencyPair symbo
     }
     if (!opened) co_return TraderResult<void>{};  // no stream: nothing it missed
     OutageScope scope = std::move(*opened);
-    const UtcTime heard{UtcTime::duration(inner_->stream_health->heard.load())};
-    scope.since = std::max(on_exchange_clock(scope.clock, heard) - kOutageClockMargin, watched_since(scope));
+    // The whole outage, from when the stream last delivered before it fell behind: what the recovery could not read
+    // is as missing now as when the stream came back.
+    scope.since = asked_from(scope, inner_->stream_health->missing_since());
     scope.symbols = {symbol};
     scope.only_symbols = true;
     scope.catching_up = true;
@@ -880,6 +888,12 @@ Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUp
         co_return TraderResult<void>{};
     }
     if (auto verified = verify_order_update(update); !verified) co_return verified;
+    // What was booked of orders that ended is kept longer than the stream's records of them, which admit each update
+    // booked here: an update of an order whose booking is forgotten is never news to them.
+    if (!inner_->stream_health->behind()) {
+        const auto kept_for = inner_->options.ended_orders_kept_for.value_or(kEndedOrdersKeptFor);
+        inner_->booked.forget_finished_before(inner_->stream_health->missing_since() - kept_for - kOutageClockMargin);
+    }
     if (!state_.trades.contains(update.symbol)) {
         // Another symbol's order of the account: its updates are delivered, but its fills are no trade of this
         // trader (a trade names no symbol, and the positions are those of the trader's symbols).

@@ -59,6 +59,12 @@ struct ExchangeTraderOptions {
     // pass (its rate limit naming no reset, its own internal or timeout error) is asked again, doubling after each
     // refusal.
     std::chrono::milliseconds refusal_wait{std::chrono::seconds(1)};
+    // How far before the moment the order stream last delivered what it missed is asked; none: kOutageClockMargin
+    // (the exchange's clock may be ahead of this machine's by as much). Tests shorten it.
+    std::optional<std::chrono::milliseconds> outage_clock_margin;
+    // How long before the stream last delivered what it delivered of an order that ended then is kept; none:
+    // kEndedOrdersKeptFor. Tests shorten it.
+    std::optional<std::chrono::milliseconds> ended_orders_kept_for;
 };
 
 class ExchangeTrader final : public StatefulTrader {

@@ -309,6 +309,11 @@ void OrderLedger::forget(const UnifiedOrderUpdate& order) {
     orders_.erase(order_key(order));
 }
 
+void OrderLedger::forget_finished_before(zq_core::domain::UtcTime cutoff) {
+    std::lock_guard lock(mutex_);
+    orders_.forget_finished_before(cutoff);
+}
+
 namespace {
 
 std::optional<Decimal> decimal_of(const std::optional<double>& value) {
@@ -318,6 +323,11 @@ std::optional<Decimal> decimal_of(const std::optional<double>& value) {
 }
 
 }  // namespace
+
+void BookedFills::forget_finished_before(zq_core::domain::UtcTime cutoff) {
+    std::lock_guard lock(mutex_);
+    orders_.forget_finished_before(cutoff);
+}
 
 BookedFill BookedFills::book(const UnifiedOrderUpdate& update) {
     const std::string& key = order_key(update);

@@ -91,10 +91,9 @@ enum class Admission : std::uint8_t {
 
 class OrderLedger {
 public:
-    // `finished_for`: how long a finished order is remembered after its end (order_table.h), so that a late repeat of
-    // its last update is still recognised.
-    explicit OrderLedger(std::chrono::nanoseconds finished_for = kEndedOrdersKeptFor, TableClock clock = {})
-        : orders_(finished_for, std::move(clock)) {}
+    // A finished order is remembered until `forget_finished_before` lets it go (order_table.h), so that a late
+    // repeat of its last update is still recognised.
+    OrderLedger() = default;
 
     // Placements are kept from now on (before, nobody would ever report them).
     void start();
@@ -154,6 +153,8 @@ public:
 
     // Forgets an order whose fate is unknown: its next update is news.
     void forget(const zq_core::domain::UnifiedOrderUpdate& order);
+    // Forgets the finished orders that finished before `cutoff` (this machine's clock): what nothing can tell of again.
+    void forget_finished_before(zq_core::domain::UtcTime cutoff);
 
 private:
     void record(const std::string& key, KnownOrder order);
@@ -181,8 +182,8 @@ struct BookedFill {
 // and a fill first reported by the update that cancels the order is booked. What an update marks as filled before
 // the trader watched the account (`UnifiedOrderUpdate::filled_before`) is never booked: the order's first update
 // books only what it reports beyond it, and a later update that marks less gives the difference back to be booked
-// (the order stream told those fills). Finished orders are remembered for `finished_for` after their end, so that a
-// late repeat of their last update books nothing either.
+// (the order stream told those fills). Finished orders are remembered until `forget_finished_before` lets them go, so
+// that a late repeat of their last update books nothing either.
 //
 // The increment is priced by the order's filled value: the change of the value over the change of the quantity
 // (the other way round for inverse contracts, whose value is in the base coin), in exact decimals, so 0.004 filled
@@ -193,12 +194,13 @@ struct BookedFill {
 // Safe to use from several tasks at once.
 class BookedFills {
 public:
-    explicit BookedFills(std::chrono::nanoseconds finished_for = kEndedOrdersKeptFor, TableClock clock = {})
-        : orders_(finished_for, std::move(clock)) {}
+    BookedFills() = default;
 
     // What `update` reports filled beyond what was booked of its order, now counted as booked, and its price; a
     // quantity of 0 when it reports nothing new.
     BookedFill book(const zq_core::domain::UnifiedOrderUpdate& update);
+    // Forgets the finished orders that finished before `cutoff` (this machine's clock).
+    void forget_finished_before(zq_core::domain::UtcTime cutoff);
 
 private:
     // The order's figures as booked, what was filled before the trader watched the account included (`before`).

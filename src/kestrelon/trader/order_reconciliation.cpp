@@ -272,8 +272,8 @@ std::map<std::string, OrderPicture> pictures_of(UnifiedOrderActivity activity, s
     }
     for (auto it = pictures.begin(); it != pictures.end();) {
         OrderPicture& picture = it->second;
-        if (!picture.known && scope.own && !follower_order(*scope.own, it->first, picture) &&
-            !told_by_its_record(picture)) {
+        const bool followers = !picture.known && scope.own && follower_order(*scope.own, it->first, picture);
+        if (!picture.known && scope.own && !followers && !told_by_its_record(picture)) {
             it = pictures.erase(it);  // another order of the account than the follower's: not its to tell
             continue;
         }
@@ -284,9 +284,11 @@ std::map<std::string, OrderPicture> pictures_of(UnifiedOrderActivity activity, s
                     continue;
                 }
                 picture.known = std::move(*known);
-            } else if (!activity_told || !changed_since(picture, scope.since)) {
+            } else if (!followers && (!activity_told || !changed_since(picture, scope.since))) {
                 // Unknown and unchanged (open since before the trader watched the account), or not to be told apart
-                // from such an order: not the trader's news.
+                // from such an order: not the trader's news. A follower's own order (an exit made of its copy while
+                // the stream was down) is its news whenever it was made: it is joined to its copy by the ids its
+                // record names.
                 it = pictures.erase(it);
                 continue;
             }

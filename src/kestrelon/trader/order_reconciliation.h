@@ -63,6 +63,11 @@
 
 namespace kestrelon::trader {
 
+// How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
+// ahead of this machine's by as much (Bybit refuses requests stamped more than 1 s ahead of its own). What was
+// delivered already is no news, so asking from earlier costs nothing.
+inline constexpr std::chrono::seconds kOutageClockMargin{5};
+
 // What the trader knows of an outage and its account.
 struct OutageScope {
     // From when on the changes of the account's orders were not pushed, by the exchange's clock (the one its records'
@@ -73,6 +78,8 @@ struct OutageScope {
     zq_core::domain::UtcTime watched_from{};
     // The exchange's clock as the REST client's answers measured it; none: taken to be this machine's.
     std::shared_ptr<const zq_core::client::rest::ExchangeClock> clock;
+    // How far before a moment of the stream's the changes missed from then on are asked (kOutageClockMargin).
+    std::chrono::milliseconds clock_margin{kOutageClockMargin};
     // The trader's own symbols: asked besides those of the orders it knows.
     std::vector<zq_core::domain::CurrencyPair> symbols;
     // Whether an order the trader knew nothing of is taken as a hedge-mode order (the account's mode).

@@ -84,6 +84,40 @@ bool ours(const OutageScope& scope, const UnifiedFill& fill) {
 
 }  // namespace
 
+void OrderStreamHealth::dropped() {
+    std::lock_guard lock(mutex_);
+    if (drops.load() == read_through.load()) {
+        behind_since_ = heard.load();
+        heard_until_told_ = false;
+    }
+    drops.fetch_add(1);
+}
+
+void OrderStreamHealth::heard_until(UtcTime until) {
+    std::lock_guard lock(mutex_);
+    // Only the first drop's word: a later one's comes after what the first missed.
+    if (heard_until_told_ || behind_since_ == 0) return;
+    heard_until_told_ = true;
+    behind_since_ = std::max(behind_since_, until.time_since_epoch().count());
+}
+
+void OrderStreamHealth::read_to(std::uint64_t drops_read) {
+    std::lock_guard lock(mutex_);
+    if (read_through.load() >= drops_read) return;
+    read_through.store(drops_read);
+    // A drop since the resumption keeps the window open from the earlier moment: asking from earlier misses nothing.
+    if (drops.load() == drops_read) behind_since_ = 0;
+}
+
+UtcTime OrderStreamHealth::missing_since() const {
+    std::lock_guard lock(mutex_);
+    return UtcTime{UtcTime::duration(behind() && behind_since_ != 0 ? behind_since_ : heard.load())};
+}
+
+UtcTime asked_from(const OutageScope& scope, UtcTime machine) {
+    return std::max(on_exchange_clock(scope.clock, machine) - scope.clock_margin, watched_since(scope));
+}
+
 platform::async::Awaitable<bool> deliver_update(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger,
                                                 const OutageScope& scope, UnifiedOrderUpdate update) {
     if (!ours(scope, update)) co_return true;
@@ -193,21 +227,33 @@ public:
                     resumed_drops_ = settings_.health->drops.load();
                     settings_.health->resumed.store(resumed_drops_);
                 }
+                // From when the stream last heard the exchange before it went down (its own word; else when it last
+                // delivered); what an earlier drop's recovery has not read is asked from its own start (unread_since_).
                 const std::optional<UtcTime> down = items.down_since ? items.down_since : heard;
-                const UtcTime watched = watched_since(settings_.scope);
-                const UtcTime since =
-                    down ? std::max(on_exchange_clock(settings_.scope.clock, *down) - kOutageClockMargin, watched)
-                         : watched;
+                if (settings_.health && items.down_since) settings_.health->heard_until(*items.down_since);
+                const UtcTime since = down ? asked_from(settings_.scope, *down) : watched_since(settings_.scope);
                 co_await recover(settings_.scope.symbols, since, false, false);
             }
             while (next_fill_ < items.fills.size()) co_await on_fill(std::move(items.fills[next_fill_++]));
             while (next_update_ < items.updates.size()) co_await on_order(std::move(items.updates[next_update_++]));
             heard = arrived;
             if (settings_.health) settings_.health->heard.store(arrived.time_since_epoch().count());
+            forget_ended(arrived);
         }
     }
 
 private:
+    // Releases what is kept of the orders that ended long enough before the stream last delivered (`arrived`; while
+    // it is behind, before it fell behind), unless a read waits (for fills told without their executions, or for what
+    // an outage missed), which reaches back further.
+    void forget_ended(UtcTime arrived) {
+        if (!held_.empty() || !unread_.empty()) return;
+        const UtcTime cutoff =
+            (settings_.health ? settings_.health->missing_since() : arrived) - settings_.ended_kept_for;
+        ledger_->forget_finished_before(cutoff);
+        if (settings_.scope.own) settings_.scope.own->forget_finished_before(cutoff);
+    }
+
     // An order push that tells more filled than its delivered executions, waiting for those that explain it.
     // Or no push: what an execution tells its order had filled after it (its quantity less what it left), beyond
     // what was delivered (`expected`), which only asks the executions over REST once the wait is over.
@@ -439,7 +485,7 @@ private:
             held.asked = true;
             if (std::ranges::find(symbols, held.update.symbol) == symbols.end()) symbols.push_back(held.update.symbol);
             const UtcTime now_there = exchange_now(settings_.scope.clock);
-            const UtcTime at = std::min(held.update.updated_time, now_there) - kOutageClockMargin;
+            const UtcTime at = std::min(held.update.updated_time, now_there) - settings_.scope.clock_margin;
             since = since ? std::min(*since, at) : at;
         }
         if (!symbols.empty()) {
@@ -505,9 +551,7 @@ private:
             unread_outage_ = false;
             hold_retry_ = {};
             // What the drops told before the last resumption missed is read.
-            if (outage && settings_.health && settings_.health->read_through.load() < resumed_drops_) {
-                settings_.health->read_through.store(resumed_drops_);  // this task is its only writer
-            }
+            if (outage && settings_.health) settings_.health->read_to(resumed_drops_);
         } else {
             unread_since_ = was_unread ? std::min(unread_since_, since) : since;
             unread_outage_ = unread_outage_ || outage;

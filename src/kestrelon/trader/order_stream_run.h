@@ -38,12 +38,15 @@
 //   arrival, else the time it is published), so that its reader can tell how far behind the exchange it is.
 // - What it received and did not deliver (published to nobody, waiting in its queue or for executions when it ends)
 //   is counted in `settings.undelivered`, complete once the task has ended.
+// - What it keeps of the orders that ended is released kEndedOrdersKeptFor after the stream last delivered, once
+//   nothing is behind or waiting for a read.
 // Log target "kestrelon::trader::exchange_trader".
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "kestrelon/trader/exchange_access.h"
 #include "kestrelon/trader/order_ledger.h"
@@ -57,7 +60,11 @@ namespace kestrelon::trader {
 // How far the order stream is behind the account, for those that must not act on what it has not told: each drop of
 // its connection (OrderStreamContext::on_dropped) is counted, and once a recovery after it has read what changed on the
 // account meanwhile (every symbol read), it is read through. Behind in between: from the moment the stream is known
-// to be down until its recovery has read what it missed. Safe to use from several threads at once.
+// to be down until its recovery has read what it missed. What it missed is missing from when it last heard the exchange
+// before the earliest drop not read through (`missing_since`: its last delivery, or the stream's own word once it is
+// subscribed again): every ask of it (the recovery's, and one on demand while it is behind:
+// ExchangeTrader::catch_up_orders) covers the whole outage from then on, however long ago the stream came back. Safe
+// to use from several threads at once.
 struct OrderStreamHealth {
     std::atomic<std::uint64_t> drops{0};
     std::atomic<std::uint64_t> read_through{0};
@@ -69,7 +76,31 @@ struct OrderStreamHealth {
 
     bool behind() const { return drops.load() > read_through.load(); }
     bool down() const { return drops.load() > resumed.load(); }
+
+    // One drop of the connection: counted; unless it is behind already, what it misses is missing from `heard` on.
+    void dropped();
+    // The stream, subscribed again, says it last heard the exchange at `until` (this machine's clock) before it went
+    // down: nothing was missing before then. Taken from the first drop not read through only.
+    void heard_until(zq_core::domain::UtcTime until);
+    // A recovery has read what the first `drops` drops missed (the count when the stream last resumed).
+    void read_to(std::uint64_t drops);
+    // From when (this machine's clock) what the stream has not delivered is missing: when it last delivered before
+    // the earliest drop not read through; `heard` while it is not behind.
+    zq_core::domain::UtcTime missing_since() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::int64_t behind_since_ = 0;  // under mutex_; 0: not behind
+    bool heard_until_told_ = false;  // under mutex_
 };
+
+// How long before the stream last delivered what it delivered of an order that ended then is kept (the ledger's and
+// a follower's own orders' records of it): a repeat of its push comes within seconds, and an ask of what the stream
+// missed reaches back no more than the clock margin before a moment the stream delivered at (the moment a fill's wait
+// began, or the drop). While the stream is behind, or a read waits, nothing is forgotten: what may be asked reaches
+// back to then. Later the order's record is released, so that a run's memory does not grow with its age (the count
+// bound of each table stays as well).
+inline constexpr std::chrono::seconds kEndedOrdersKeptFor{15};
 
 struct OrderStreamSettings {
     // What the trader knows of its account (its `since`: when it began watching it; nothing earlier is asked).
@@ -88,12 +119,14 @@ struct OrderStreamSettings {
     // repeat of what the exchange told before the trader watched the account: it is neither delivered nor taken as
     // telling what the start's read counted (its fills stay the read's), whatever its ids and figures.
     zq_core::domain::UtcTime subscribing_at{};
+    // How long before the stream last delivered what it delivered of an order that ended then is kept.
+    std::chrono::milliseconds ended_kept_for{kEndedOrdersKeptFor};
 };
 
-// How far before the stream last heard the exchange the changes of an outage are asked: the exchange's clock may be
-// ahead of this machine's by as much (Bybit refuses requests stamped more than 1 s ahead of its own). What was
-// delivered already is no news, so asking from earlier costs nothing.
-inline constexpr std::chrono::seconds kOutageClockMargin{5};
+// From when on the exchange's records are asked for what the stream missed from `machine` (this machine's clock) on:
+// that moment on the exchange's clock (`scope.clock`), less the margin by which that clock may be ahead
+// (`scope.clock_margin`), never before the scope's own start. The one window of every ask of an outage.
+zq_core::domain::UtcTime asked_from(const OutageScope& scope, zq_core::domain::UtcTime machine);
 
 platform::async::Awaitable<void> run_order_stream(platform::async::QueueReceiver<OrderBatch> stream,
                                                   EventChannel<zq_core::domain::UnifiedOrderUpdate> tx,

@@ -1,13 +1,13 @@
 #pragma once
 
-// What a trader keeps per order of its account, keyed by the order: every unfinished order's entry, and each
-// finished one's for a while after its end (`finished_for`), so that a late repeat of a finished order's last update
-// is still recognised; then it is let go, so that what the table holds does not grow with the trader's age. Not
-// synchronised: its owner locks around each use.
+// What a trader keeps per order of its account, keyed by the order: every unfinished order's entry, and each finished
+// one's until its owner lets it go (`forget_finished_before`: once nothing can still tell of it, a late repeat of
+// its last update or a list read after an outage, so that what a run keeps does not grow with its age), never by a
+// count: at a high rate a bound by count forgot orders a late push could still name. Unfinished orders are walked
+// alone (`for_each_unfinished`), looked up by key, never scanned. Not synchronised: its owner locks around each use.
 
 #include <chrono>
 #include <deque>
-#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,60 +17,42 @@
 
 namespace kestrelon::trader {
 
-// How long a trader keeps what it knows of an order after its end, and its fills in time order: as long as the
-// exchange may still push or list them again (a push sent twice, a late push, the lists read after a reconnection,
-// which ask from a little before the stream was last heard) and a fill learned late takes its place among the others.
-inline constexpr std::chrono::minutes kEndedOrdersKeptFor{10};
-
 // The key of an order: the exchange's id, which every report and placement answer carries; the client's id
 // otherwise.
 inline const std::string& order_key(const zq_core::domain::UnifiedOrderUpdate& order) {
     return order.exchange_order_id.empty() ? order.client_order_id : order.exchange_order_id;
 }
 
-// The clock an order table measures the age of its finished orders by (this machine's steady clock; tests give
-// their own).
-using TableClock = std::function<std::chrono::steady_clock::time_point()>;
-
 template <class T>
 class OrderTable {
 public:
-    explicit OrderTable(std::chrono::nanoseconds finished_for = kEndedOrdersKeptFor, TableClock clock = {})
-        : finished_for_(finished_for), clock_(clock ? std::move(clock) : TableClock(std::chrono::steady_clock::now)) {}
-
     T* find(const std::string& key) {
         const auto found = entries_.find(key);
         return found == entries_.end() ? nullptr : &found->second.value;
     }
     bool contains(const std::string& key) const { return entries_.contains(key); }
 
-    // Keeps `value` as the order's entry; an order that has just finished is kept `finished_for` from now. The
-    // finished orders kept longer than that are let go.
-    void put(const std::string& key, T value, bool finished) {
-        const auto now = clock_();
+    // Keeps `value` as the order's entry; an order that has just finished is noted as finished at `now` (this
+    // machine's clock), for `forget_finished_before`.
+    void put(const std::string& key, T value, bool finished,
+             zq_core::domain::UtcTime now =
+                 std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now())) {
         Entry& entry = entries_[key];
         const bool newly_finished = finished && !entry.finished;
-        entry.value = std::move(value);
-        entry.finished = finished;
+        const zq_core::domain::UtcTime finished_at = newly_finished ? now : entry.finished_at;
+        entry = Entry{std::move(value), finished, finished_at};
         if (finished) {
             open_.erase(key);
         } else {
             open_.insert(key);
         }
-        if (newly_finished) {
-            entry.finished_at = now;
-            finished_.emplace_back(key, now);
-        }
-        while (!finished_.empty() && now - finished_.front().second > finished_for_) {
-            // A key may have come back unfinished (the exchange reopened it), or finished again since: only the entry
-            // that finished then goes.
-            const auto oldest = entries_.find(finished_.front().first);
-            if (oldest != entries_.end() && oldest->second.finished &&
-                oldest->second.finished_at == finished_.front().second) {
-                entries_.erase(oldest);
-            }
-            finished_.pop_front();
-        }
+        if (newly_finished) finished_.emplace_back(key, now);
+    }
+
+    // Forgets the finished orders that finished before `cutoff` (this machine's clock), oldest first: each call costs
+    // what it forgets.
+    void forget_finished_before(zq_core::domain::UtcTime cutoff) {
+        while (!finished_.empty() && finished_.front().second < cutoff) forget_oldest();
     }
 
     void erase(const std::string& key) {
@@ -102,14 +84,24 @@ private:
     struct Entry {
         T value{};
         bool finished = false;
-        std::chrono::steady_clock::time_point finished_at{};
+        zq_core::domain::UtcTime finished_at{};
     };
+
+    void forget_oldest() {
+        // A key may have come back unfinished (the exchange reopened it), or finished again since; only the entry of
+        // that finish goes.
+        const auto& [key, at] = finished_.front();
+        const auto oldest = entries_.find(key);
+        if (oldest != entries_.end() && oldest->second.finished && oldest->second.finished_at <= at) {
+            entries_.erase(oldest);
+        }
+        finished_.pop_front();
+    }
+
     std::unordered_map<std::string, Entry> entries_;
     std::unordered_set<std::string> open_;  // the keys of the unfinished ones
-    // Keys of orders that finished, with when, oldest first.
-    std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> finished_;
-    std::chrono::nanoseconds finished_for_;
-    TableClock clock_;
+    // The keys of the orders that finished, and when, oldest first.
+    std::deque<std::pair<std::string, zq_core::domain::UtcTime>> finished_;
 };
 
 }  // namespace kestrelon::trader

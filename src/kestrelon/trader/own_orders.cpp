@@ -100,6 +100,12 @@ bool OwnOrders::sent_exits() const {
     return sent_exits_;
 }
 
+void OwnOrders::forget_finished_before(zq_core::domain::UtcTime cutoff) {
+    std::lock_guard lock(mutex_);
+    for (OrderTable<bool>* table : {&orders_, &exits_, &others_}) table->forget_finished_before(cutoff);
+    held_.forget_finished_before(cutoff);
+}
+
 void say_left_alone(const std::string& order_id, const std::optional<zq_core::domain::ExchangeExit>& exit_of,
                     Whose whose, const OwnOrders& own, std::string_view account) {
     platform::log::Level level =

@@ -17,9 +17,9 @@
 // comes after it (Bybit pushes an execution before the order's record): it is held until a record of its order
 // says whose it is, then taken by the caller (an exit of the follower's) or dropped (another order's).
 //
-// Every unfinished order is kept, and each finished one for `finished_for` after its end (order_table.h), so that a
-// late repeat of a finished order's update is still known as the follower's; held executions as long. Safe to use
-// from several tasks at once.
+// Every unfinished order is kept, and each finished one for as long as its trader says anything can still tell of
+// it (order_table.h: `forget_finished_before`), so that a late repeat of a finished order's update is still known as
+// the follower's; held executions as long. Safe to use from several tasks at once.
 
 #include <chrono>
 #include <cstdint>
@@ -44,8 +44,7 @@ enum class Whose : std::uint8_t { Own, OtherFirstSeen, Other, Held };
 
 class OwnOrders {
 public:
-    explicit OwnOrders(std::chrono::nanoseconds finished_for = kEndedOrdersKeptFor)
-        : orders_(finished_for), exits_(finished_for), others_(finished_for), held_(finished_for) {}
+    OwnOrders() = default;
 
     // An order this trader is sending with client order id `client_order_id`; `carries_exits`: with a take-profit
     // or stop-loss, of which the exchange makes exits once it fills.
@@ -74,6 +73,9 @@ public:
               const std::optional<zq_core::domain::ExchangeExit>& exit_of = std::nullopt) const;
     // Whether this trader has sent an order carrying a take-profit or stop-loss.
     bool sent_exits() const;
+    // Forgets the finished orders (its own and the others seen, and the executions held) that finished before
+    // `cutoff` (this machine's clock).
+    void forget_finished_before(zq_core::domain::UtcTime cutoff);
 
 private:
     // Whose the order of these ids is, noted: an exit of its own by its exchange id, another order as seen.

@@ -339,6 +339,12 @@ std::vector<RecordedRequest> HttpsStandIn::requests() const {
     return state_->requests;
 }
 
+void HttpsStandIn::forget_requests() {
+    std::lock_guard lock(state_->mutex);
+    state_->requests.clear();
+    state_->requests.shrink_to_fit();
+}
+
 std::size_t HttpsStandIn::connections_accepted() const {
     std::lock_guard lock(state_->mutex);
     return state_->accepted;

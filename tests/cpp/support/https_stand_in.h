@@ -96,6 +96,8 @@ public:
     void release_body_part();
 
     std::vector<RecordedRequest> requests() const;
+    // Drops the record of the requests so far (a long benchmark, whose memory it would otherwise fill).
+    void forget_requests();
     std::size_t connections_accepted() const;
     // Connections the client closed while the server was delaying or stalling its answer.
     std::size_t connections_dropped_by_client() const;

@@ -97,6 +97,7 @@ public:
     std::vector<RecordedRequest> requests(std::string_view path = {}) const {
         return requests_on(server_->requests(), path);
     }
+    void forget_requests() { server_->forget_requests(); }
 
 protected:
     explicit RestStandIn(const TestCa& ca) : server_(std::make_unique<HttpsStandIn>(ca)) {}

@@ -120,6 +120,14 @@ std::size_t ScriptedConnections::connections() const {
     return connections_.size();
 }
 
+void ScriptedConnections::forget_journals() {
+    std::lock_guard lock(mutex_);
+    for (Connection& connection : connections_) {
+        connection.frames.clear();
+        connection.frames.shrink_to_fit();
+    }
+}
+
 std::vector<StreamFrame> ScriptedConnections::journal(std::size_t connection) const {
     std::lock_guard lock(mutex_);
     if (!names_a_connection(connection, connections_.size())) return {};

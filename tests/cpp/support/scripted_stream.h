@@ -102,6 +102,8 @@ public:
     // The client's text frames of a connection, in order.
     std::vector<std::string> client_texts(std::size_t connection) const;
     bool open(std::size_t connection) const;
+    // Drops what the journals hold so far (a long benchmark, whose memory they would otherwise fill).
+    void forget_journals();
 
     // Polls the predicate until it holds; false on timeout.
     static bool wait_until(const std::function<bool()>& predicate, std::chrono::milliseconds timeout);
@@ -202,6 +204,7 @@ public:
     // The client's text frames of a connection, in order.
     std::vector<std::string> client_texts(std::size_t connection) const { return scripted_.client_texts(connection); }
     bool open(std::size_t connection) const { return scripted_.open(connection); }
+    void forget_journals() { scripted_.forget_journals(); }
     // The logins the protocol found wrong (`StreamConnection::count_bad_login`), on every connection.
     std::size_t bad_logins() const { return bad_logins_.load(); }
 

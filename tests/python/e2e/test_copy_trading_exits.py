@@ -113,29 +113,32 @@ def test_a_followers_exits_are_its_own_and_its_stop_cancels_those_waiting(stand_
     assert f"Cut the exit {first['PartialStopLoss']} (PartialStopLoss, BTC/USDT) of the copy " in err, err[-6000:]
 
 
-def test_a_cut_waiting_to_be_sent_again_holds_up_neither_the_follower_nor_the_runs_end(stand_ins, tmp_path):
-    """The copy's take-profit fills 0.004 and the cut of its stop-loss to what the copy still holds is refused with
-    Bybit's 10016 again and again: it waits to be sent again (1 s, then 2 s, ... up to 16 s) while the follower goes
-    on, and Ctrl-C ends the run within the 10-second request limit, saying at ERROR what stays unsent."""
+def test_a_cancel_waiting_to_be_sent_again_holds_up_neither_the_follower_nor_the_runs_end(stand_ins, tmp_path):
+    """The copy's take-profit fills 0.004 and the cut of its stop-loss to what the copy still holds is refused: the
+    stop-loss is cancelled instead, and that cancel is refused with Bybit's 10016 again and again: it waits to be sent
+    again (1 s, then 2 s, ... up to 16 s) while the follower goes on, and Ctrl-C ends the run within the 10-second
+    request limit, saying at ERROR what stays unsent."""
     with follower_run(stand_ins, tmp_path, EXITS_RUN, FOLLOWER_PASSPHRASE) as (process, bybit, lines, log):
         read_until(process, lines, lambda lines: "opened" in lines, log)
         wait_for(lambda: len(copies(bybit)) == 1 and len(exits_of(bybit, copies(bybit)[0])) == 2, "the copy's exits")
         first = exits_of(bybit, copies(bybit)[0])
+        bybit["refuse"](FOLLOWER_KEY, "/v5/order/amend", 10016, "Internal server error.")
         for _ in range(6):
-            bybit["refuse"](FOLLOWER_KEY, "/v5/order/amend", 10016, "Internal server error.")
+            bybit["refuse"](FOLLOWER_KEY, "/v5/order/cancel", 10016, "Internal server error.")
         bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.004", "30000")
         read_until(process, lines, lambda lines: "copy trade 0.004 sell" in lines, log)
-        wait_for(lambda: "sent again in 1s" in log.read_text(), "the stop-loss's cut waiting to be sent again")
-        # The take-profit fills on meanwhile: booked at once, though the stop-loss's cut still waits.
+        wait_for(lambda: "sent again in 1s" in log.read_text(), "the stop-loss's cancel waiting to be sent again")
+        # The take-profit fills on meanwhile: booked at once, though the stop-loss's cancel still waits.
         bybit["trade"](FOLLOWER_KEY, first["PartialTakeProfit"], "0.002", "30100")
         read_until(process, lines, lambda lines: "copy trade 0.002 sell" in lines, log)
         stopping = time.monotonic()
-    assert time.monotonic() - stopping < 10, "the run's end waited for the cut to be sent again"
+    assert time.monotonic() - stopping < 10, "the run's end waited for the cancel to be sent again"
     err = log.read_text()
-    assert (f"Failed to cut the exit {first['PartialStopLoss']} (PartialStopLoss, BTC/USDT) of the copy "
-            f"{copies(bybit)[0]} to sell 0.004 (its order quantity becomes 0.004), which would sell 0.01 where the "
-            "copy holds 0.004: the run ended before it was sent again; amend or cancel it on the account") in err, \
-        err[-6000:]
+    assert (f"The cut of the exit {first['PartialStopLoss']} (PartialStopLoss, BTC/USDT) of the copy "
+            f"{copies(bybit)[0]} to sell 0.006 (its order quantity becomes 0.006) was refused (") in err, err[-6000:]
+    assert (f"Failed to cancel the exit {first['PartialStopLoss']} (PartialStopLoss, BTC/USDT) of the copy "
+            f"{copies(bybit)[0]}, whose cut was refused, which would sell 0.01 where the copy holds 0.006: the run "
+            "ended before it was sent again; cancel it on the account") in err, err[-6000:]
 
 
 # Once the test has written "close", the leader closes half of its buy.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "kestrelon/server/hub.h"
@@ -42,6 +44,8 @@ namespace json = platform::json;
 
 const CurrencyPair kBtc("BTC", "USDT");
 constexpr const char* kKey = "test-key";
+// How far before a moment of the stream's what it missed is asked: the stand-in's clock is the machine's.
+constexpr std::chrono::milliseconds kClockMargin{200};
 
 // Whether the stream tells the executions too.
 class FollowerExitsTest : public ExchangeTraderTest, public ::testing::WithParamInterface<bool> {
@@ -62,6 +66,8 @@ protected:
         ExchangeTraderOptions options;
         options.recheck_wait = 100ms;  // lists that disagree after an outage are read again soon
         options.refusal_wait = 20ms;   // a refused read of the recovery is asked again soon, doubling
+        // An outage's changes lie "long ago" once they are more than this before the reconnect.
+        options.outage_clock_margin = kClockMargin;
         auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access, options));
         ASSERT_TRUE(made) << made.error().message();
         trader = *made;
@@ -419,7 +425,23 @@ protected:
         EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
     }
 
+    // How the follower's books are read after an outage whose recovery could not read them.
+    enum class OutageEnd { LeadersClose, LeadersCloseOfACopyAnsweredTimeout, Stop, Deletion };
+    void outage_read_from_its_drop(OutageEnd end);
+    // The next `count` trades told to the leader, as (side, quantity, price), sorted.
+    std::vector<std::tuple<OrderSide, double, double>> next_trades(std::size_t count) {
+        std::vector<std::tuple<OrderSide, double, double>> trades;
+        while (trades.size() < count) {
+            const auto trade = next_trade();
+            if (!trade) break;
+            trades.emplace_back(trade->side, trade->quantity, trade->entry_price);
+        }
+        std::ranges::sort(trades);
+        return trades;
+    }
+
     void held_close_sent_by_itself(bool resumed, int refusals);
+    void leaving_with_its_list_refused(bool deleted, int refusals);
     void leaving_ends_the_wait_of_a_copys_cancel(bool deleted);
     void stops_close_that_may_have_been_sent(bool lands_before_read_back);
 
@@ -845,24 +867,73 @@ TEST_P(FollowerExitsTest, AnExitKnownByItsExecutionsAloneIsSaidToBeLeftAlone) {
                                  "follower's copies; its fills are not the follower's");
 }
 
-// A refusal for the rate limit (Bybit's 10006, its reset past): the cut of the stop-loss after the take-profit's part
-// fill, the cuts after the leader's close of part of the copy, and the cancels after the close of the rest are each
-// sent again after the reset, and made. A part-filled exit's cut says what it will sell and its new order quantity.
-TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterItsReset) {
+// The user holds 0.3 of their own. The copy's take-profit fills 0.004, and the cut of its stop-loss to the 0.006 the
+// copy holds is refused: for the rate limit, or by Bybit's own internal error each time. The cut is not waited for:
+// the stop-loss is cancelled at once, so it never sells beyond the copy (it is no open order the price could fill),
+// and the copy's 0.006 is closed by the leader's close, never the user's coins.
+TEST_P(FollowerExitsTest, AnExitWhoseCutIsRefusedIsCancelledAtOnceAndNeverSellsBeyondItsCopy) {
+    const auto hand_exits = hand_order_with_exits();
+    struct Case {
+        std::string name;
+        support::BybitFailure refusal;
+        int refusals = 1;
+        std::string refused;  // as the line says it
+    };
+    const std::vector<Case> cases = {
+        {"the rate limit", rate_limited(), 1,
+         "An error occurred while calling the exchange's rest API: Type: RateLimit(Some(0ns)) Message: Too many "
+         "visits! Code Some(10006)"},
+        {"Bybit's internal error", internal_error(), 12,
+         "An error occurred while calling the exchange's rest API: Type: ServiceUnavailable Message: Internal server "
+         "error. Code Some(10016)"},
+    };
+    for (const Case& c : cases) {
+        const auto [copy, exits] = opened_with_exits();
+        for (int i = 0; i < c.refusals; ++i) bybit.fail_next("/v5/order/amend", c.refusal);
+        ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000")) << c.name;
+        expect_trade(OrderSide::Sell, 0.004, 30000);
+        support::eventually(
+            "the status of the stop-loss, its cut refused for " + c.name, [&] { return last_status(exits[1]); },
+            OrderStatus::Deactivated);
+        logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[1] +
+                                     " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                     " to sell 0.006 (its order quantity becomes 0.006) was refused (" + c.refused +
+                                     "): the exit is cancelled instead, so that it cannot sell more than the copy "
+                                     "holds");
+        logged_line(Level::Warn, "[follower \"auth0|user0\"] Cancelled the exit " + exits[1] +
+                                     " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                     ", whose cut was refused: it would sell 0.01, and the copy holds 0.006, which "
+                                     "stays without its PartialStopLoss (a leader's close or the follower's stop "
+                                     "closes it)");
+        EXPECT_FALSE(bybit.trade(kKey, exits[1], "0.01", "25000")) << c.name;  // it rests no more
+        bybit.stop_failing("/v5/order/amend");
+        const std::size_t placed = placements().size();
+        close(1);
+        expect_trade(OrderSide::Sell, 0.006);
+        EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}))
+            << c.name;
+        support::eventually(
+            "the count of open orders on the exchange after the close of the copy, its cut refused for " + c.name,
+            [&] { return bybit.open_order_count(); }, hand_exits.size());
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.0);
+    }
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// A refusal for the rate limit (Bybit's 10006, its reset past): the cancels of the exits after the leader's close of
+// the rest of the copy are each sent again after the reset, and made. A part-filled exit's cut says what it will sell
+// and its new order quantity.
+TEST_P(FollowerExitsTest, CancelsOfExitsRefusedForTheRateLimitAreSentAgainAfterItsReset) {
     const auto hand_exits = hand_order_with_exits();
     const auto [copy, exits] = opened_with_exits();
     const support::BybitFailure limited = rate_limited();
-    bybit.fail_next("/v5/order/amend", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
     support::eventually(
         "the size of exit " + exits[1], [&] { return last_size(exits[1]); }, 0.006);
-    logged_line(
-        Level::Info,
-        "[follower \"auth0|user0\"] The cut of the exit " + exits[1] + " (PartialStopLoss, BTC/USDT) of the copy " +
-            copy +
-            " to sell 0.006 (its order quantity becomes 0.006) was refused for the "
-            "exchange's rate limit: sent again in 50ms, the shortest wait (the reset the exchange named had passed)");
     close(0.003);
     expect_trade(OrderSide::Sell, 0.003);
     support::eventually(
@@ -876,7 +947,11 @@ TEST_P(FollowerExitsTest, CutsAndCancelsRefusedForTheRateLimitAreSentAgainAfterI
     expect_trade(OrderSide::Sell, 0.003);
     support::eventually(
         "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
-    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "was refused for the exchange's rate limit"}), 3u)
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the exit " + exits[0] +
+                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                 " was refused for the exchange's rate limit: sent again in 50ms, the shortest wait "
+                                 "(the reset the exchange named had passed)");
+    EXPECT_EQ(capture->count({.level = Level::Info, .contains = "was refused for the exchange's rate limit"}), 2u)
         << capture->report();
     // The exchange client's own line says each refusal; none of the follower's says a cut or cancel failed.
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
@@ -945,27 +1020,26 @@ TEST_P(FollowerExitsTest, ACopysCancelRefusedPastItsTriesIsAnErrorAndWhatItFills
     EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
 }
 
-// A cut refused for the rate limit past its tries is one ERROR naming the exit; the stop then cancels it, its cancel
-// refused once and sent again, and closes what the copy holds.
-TEST_P(FollowerExitsTest, ACutRefusedPastItsTriesIsAnErrorAndTheStopStillCancelsTheExit) {
+// A cut refused is the exit's cancel, and that cancel refused for the rate limit past its tries is one ERROR naming the
+// exit; the stop then cancels it, its cancel refused once and sent again, and closes what the copy holds.
+TEST_P(FollowerExitsTest, AnExitsCancelRefusedPastItsTriesIsAnErrorAndTheStopStillCancelsTheExit) {
     const auto hand_exits = hand_order_with_exits();
     const auto [copy, exits] = opened_with_exits();
     const support::BybitFailure limited = rate_limited();
-    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/amend", limited);
+    bybit.fail_next("/v5/order/amend", limited);
+    for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/cancel", limited);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     expect_trade(OrderSide::Sell, 0.004, 30000);
-    support::eventually("the ERROR of the cut refused past its tries", [&] {
+    support::eventually("the ERROR of the cancel refused past its tries", [&] {
         return capture->logged({.level = Level::Error,
-                                .contains = "Failed to cut the exit " + exits[1] +
-                                            " (PartialStopLoss, BTC/USDT) of "
-                                            "the copy " +
-                                            copy +
-                                            " to sell 0.006 (its order quantity becomes "
-                                            "0.006), which would sell 0.01 where the copy holds 0.006: "});
+                                .contains = "Failed to cancel the exit " + exits[1] +
+                                            " (PartialStopLoss, BTC/USDT) of the copy " + copy +
+                                            ", whose cut was refused, which would sell 0.01 where the copy holds "
+                                            "0.006: "});
     });
     EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                 .contains = "(refused for the exchange's rate limit 6 times); amend or cancel it on "
-                                             "the account"}))
+                                 .contains = "(refused for the exchange's rate limit 6 times); cancel it on the "
+                                             "account"}))
         << capture->report();
     EXPECT_EQ(last_size(exits[1]), 0.01);
     bybit.fail_next("/v5/order/cancel", limited);
@@ -1123,6 +1197,187 @@ TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheStreamIsDownIsSentByItselfOnceTh
     held_close_sent_by_itself(false, 6);
 }
 
+// The user holds 0.3 of their own. The follower's stream drops; the leader opens 0.01 with a take-profit and a
+// stop-loss: its copy fills (answered with Bybit's 10000 in one row) and the exchange makes its exits, none of it told
+// on the stream, and the take-profit fills 0.004 unseen. Seven refusals of the account's open-order list wait: the
+// recovery's six tries at the reconnect all fail. Well after the drop (more than the clock margin before the
+// reconnect) the stream is back, and `end` comes: every ask of what the follower's orders did meanwhile covers the
+// whole outage from the drop on, so the copy's fill, its exits (named with it as their parent) and the take-profit's
+// part fill are the follower's: the fills reach the leader, the close sends the 0.006 the copy holds, the exits are
+// cut or cancelled, and none of the user's coins is sold.
+void FollowerExitsTest::outage_read_from_its_drop(OutageEnd end) {
+    const auto hand_exits = hand_order_with_exits();
+    drop();
+    if (end == OutageEnd::LeadersCloseOfACopyAnsweredTimeout) bybit.answer_next("/v5/order/create", server_timeout());
+    const std::size_t before = placements().size();
+    open(30000, 25000);
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, before + 1);
+    const std::string copy = text(placements().back(), "orderLinkId");
+    std::optional<std::string> take_profit;
+    support::eventually("the copy's take-profit on the exchange", [&] {
+        take_profit = exit_of("PartialTakeProfit", copy);
+        return take_profit.has_value();
+    });
+    ASSERT_TRUE(bybit.trade(kKey, *take_profit, "0.004", "30000"));
+    if (end == OutageEnd::LeadersCloseOfACopyAnsweredTimeout) {
+        // Read back while the stream is down: made, and filled.
+        logged_line(Level::Info,
+                    "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the market was "
+                    "made, as the order read back tells: what it does comes on the follower's order stream");
+    }
+    for (int i = 0; i < 7; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
+    std::this_thread::sleep_for(2 * kClockMargin);  // the outage's changes lie well before the reconnect
+    resume();
+    support::eventually("the WARN of the recovery's reads that could not be made", [&] {
+        return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
+    });
+    ASSERT_TRUE(trader->order_stream_behind());
+    const std::size_t placed = placements().size();
+    switch (end) {
+        case OutageEnd::LeadersClose:
+        case OutageEnd::LeadersCloseOfACopyAnsweredTimeout: close(0.01); break;
+        case OutageEnd::Stop: stop(); break;
+        case OutageEnd::Deletion: ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed); break;
+    }
+    using Told = std::vector<std::tuple<OrderSide, double, double>>;
+    if (end == OutageEnd::Deletion) {
+        EXPECT_EQ(next_trades(2), (Told{{OrderSide::Buy, 0.01, 27000}, {OrderSide::Sell, 0.004, 30000}}))
+            << capture->report();
+        EXPECT_EQ(placements().size(), placed);
+    } else {
+        EXPECT_EQ(
+            next_trades(3),
+            (Told{{OrderSide::Buy, 0.01, 27000}, {OrderSide::Sell, 0.004, 30000}, {OrderSide::Sell, 0.006, 27000}}))
+            << capture->report();
+        EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
+        support::eventually(
+            "the follower's long position", [&] { return long_held(); }, 0.0);
+    }
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+    EXPECT_FALSE(capture->logged({.contains = "that no execution the exchange lists explains"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+TEST_P(FollowerExitsTest, TheLeadersCloseAfterAnOutageWhoseRecoveryWasRefusedReadsFromTheDrop) {
+    outage_read_from_its_drop(OutageEnd::LeadersClose);
+}
+
+TEST_P(FollowerExitsTest, TheLeadersCloseAfterAnOutageOfACopyAnsweredWithTheTimeoutReadsFromTheDrop) {
+    outage_read_from_its_drop(OutageEnd::LeadersCloseOfACopyAnsweredTimeout);
+}
+
+TEST_P(FollowerExitsTest, TheStopAfterAnOutageWhoseRecoveryWasRefusedReadsFromTheDrop) {
+    outage_read_from_its_drop(OutageEnd::Stop);
+}
+
+TEST_P(FollowerExitsTest, ADeletionAfterAnOutageWhoseRecoveryWasRefusedReadsFromTheDrop) {
+    outage_read_from_its_drop(OutageEnd::Deletion);
+}
+
+// The stream loses the records of the copy's exits as they are made, well before an outage: the stream delivers
+// later pushes (the user's resting order) more than the clock margin after them, so they are unchanged within the
+// outage's window. The recovery lists them open, naming the copy as their parent: they are the follower's by those
+// ids, whenever they were made, so the leader's close of the copy ends them.
+TEST_P(FollowerExitsTest, ExitsUnseenBeforeAnOutageAreTheFollowersByTheParentTheRecoveryListsThemWith) {
+    lose_untriggered = true;
+    const auto hand_exits = hand_order_with_exits();
+    open(30000, 25000);
+    expect_trade(OrderSide::Buy, 0.01);
+    const auto exits = exits_of_last_copy();
+    ASSERT_EQ(exits.size(), 2u);
+    std::this_thread::sleep_for(2 * kClockMargin);
+    const auto resting = bybit.place_order_of(kKey, R"({"category":"linear","symbol":"BTCUSDT","side":"Buy",)"
+                                                    R"("orderType":"Limit","qty":"0.1","price":"20000",)"
+                                                    R"("orderLinkId":"hand-2"})");
+    ASSERT_TRUE(resting);
+    logged_line(Level::Info, "[follower \"auth0|user0\"] Order update of order " + *resting +
+                                 " left alone: the follower did not place it");
+    drop();
+    resume();
+    support::eventually("the order stream's recovery read", [&] { return !trader->order_stream_behind(); });
+    const std::size_t placed = placements().size();
+    close(0.01);
+    expect_trade(OrderSide::Sell, 0.01);
+    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}}));
+    expect_exits_deactivated(exits, hand_exits.size() + 1);
+    EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+}
+
+// No outage. The copy of the leader's open with its exits fills, and the copy of the leader's buy limit at 80 % of
+// the price rests. The stopped (or deleted) follower's list of its open orders is refused for the rate limit: once,
+// and it is asked again after the reset; or past its tries, and the orders the follower knows as open are cancelled by
+// their ids, one ERROR naming the follower and what it could not list. Either way the resting copy is cancelled by the
+// stop (a deletion leaves it, as it leaves every copy), the exits by both, and the user's orders stay.
+void FollowerExitsTest::leaving_with_its_list_refused(bool deleted, int refusals) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    const std::size_t placed = placements().size();
+    trader::OrderParams limit;
+    limit.quantity = 0.01;
+    limit.limit = 21600;
+    limit.symbol = kBtc;
+    publish(runtime::request::Order{platform::text::Uuid::new_v4(), limit});
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, placed + 1);
+    const std::string resting = text(placements().back(), "orderLinkId");
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size() + 3);
+    for (int i = 0; i < refusals; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
+    if (deleted) {
+        ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
+    } else {
+        stop();
+        expect_trade(OrderSide::Sell, 0.01);
+    }
+    expect_exits_deactivated(exits, hand_exits.size() + (deleted ? 1 : 0));
+    if (deleted) {
+        EXPECT_TRUE(last_update_of_client(resting) && last_update_of_client(resting)->status == OrderStatus::Created);
+    } else {
+        support::eventually(
+            "the status of the resting copy",
+            [&] {
+                const auto last = last_update_of_client(resting);
+                return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
+            },
+            std::optional<OrderStatus>(OrderStatus::Cancelled));
+    }
+    logged_line(Level::Info,
+                "[follower \"auth0|user0\"] The list of the open orders of BTC/USDT was refused for the "
+                "exchange's rate limit: asked again in 50ms, the shortest wait (the reset the exchange "
+                "named had passed)");
+    const std::string follower = deleted ? "the deleted follower" : "the stopped follower";
+    if (refusals == 1) {
+        EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
+        return;
+    }
+    support::eventually("the ERROR of the list that could not be read", [&] {
+        return capture->logged({.level = Level::Error,
+                                .contains = "[COPY_TRADE ct-f(f@example.com)] Failed to list the open orders of " +
+                                            follower + ": An error occurred while calling the exchange's rest API: "});
+    });
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .contains = " (refused for the exchange's rate limit 6 times); its " +
+                                             std::string(deleted ? "exits" : "orders") + " ["}))
+        << capture->report();
+    EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
+}
+
+TEST_P(FollowerExitsTest, AStoppedFollowersListRefusedOnceIsAskedAgainAndItsRestingCopyCancelled) {
+    leaving_with_its_list_refused(false, 1);
+}
+
+TEST_P(FollowerExitsTest, AStoppedFollowersListRefusedPastItsTriesCancelsWhatItKnowsByItsIdsAndSaysSo) {
+    leaving_with_its_list_refused(false, 6);
+}
+
+TEST_P(FollowerExitsTest, ADeletedFollowersListRefusedPastItsTriesCancelsTheExitsItKnowsByTheirIdsAndSaysSo) {
+    leaving_with_its_list_refused(true, 6);
+}
+
 // A deletion after a reconnect whose recovery has not read yet what the stream missed (its first read refused, the
 // next due a minute later): what the copy's take-profit filled unseen (0.004) is asked of the exchange and reaches
 // the leader before the follower ends; the copy's exits are cancelled, the user's stay.
@@ -1162,48 +1417,39 @@ TEST_P(FollowerExitsTest, AnExitsCancelRefusedForAnExitThatHasJustFilledIsReadBa
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
-// The user holds 0.3 of their own. The leader closes half of the copy: the take-profit's cut is refused with Bybit's
-// 10016 and waits to be sent again (1 s, then 2 s), while the stop-loss's cut goes out at once. Meanwhile the
-// stop-loss fills what the copy holds, which is booked at once (the exchange ends the take-profit with it), and the
-// leader's next copy goes out: none of the user's coins is sold. The take-profit's cut, sent again, finds it ended.
-TEST_P(FollowerExitsTest, ACutWaitingToBeSentAgainHoldsUpNeitherTheOtherExitsCutNorItsFillNorTheNextCopy) {
+// The user holds 0.3 of their own. The leader closes half of the copy: the take-profit's cut is refused, so it is
+// cancelled instead, and that cancel is refused with Bybit's 10016 and waits to be sent again (1 s), while the
+// stop-loss's cut goes out at once. Meanwhile the stop-loss fills what the copy holds, which is booked at once, and
+// the exchange ends the take-profit with it: its cancel is not sent again, said at INFO, never as a failure. The
+// leader's next copy goes out meanwhile: none of the user's coins is sold.
+TEST_P(FollowerExitsTest, AnExitsCancelWaitingToBeSentAgainHoldsUpNothingAndEndsWithItsExit) {
     hand_order_with_exits();
     const auto [copy, exits] = opened_with_exits();
     bybit.fail_next("/v5/order/amend", internal_error());
-    support::BybitFailure again = internal_error();
-    again.after = 1;  // the stop-loss's cut passes
-    bybit.fail_next("/v5/order/amend", again);
+    bybit.fail_next("/v5/order/cancel", internal_error());
     const std::size_t placed = placements().size();
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
-    logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[0] +
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the exit " + exits[0] +
                                  " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
-                                 " to sell 0.005 (its order quantity becomes 0.005) was refused by the exchange (Type: "
-                                 "ServiceUnavailable Message: Internal server error. Code Some(10016)): sent again in "
-                                 "1s");
+                                 " was refused by the exchange (Type: ServiceUnavailable Message: Internal server "
+                                 "error. Code Some(10016)): sent again in 1s");
     support::eventually(
         "the size of the stop-loss " + exits[1], [&] { return last_size(exits[1]); }, 0.005);
     ASSERT_TRUE(bybit.trade(kKey, exits[1], "0.005", "25000"));
     expect_trade(OrderSide::Sell, 0.005, 25000);
     support::eventually(
         "the follower's long position", [&] { return long_held(); }, 0.0);
+    logged_line(Level::Info, "[follower \"auth0|user0\"] The cancel of the exit " + exits[0] +
+                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
+                                 " is not sent again: the order has ended (Deactivated)");
     open();
     expect_trade(OrderSide::Buy, 0.01);
-    logged_line(Level::Info, "[follower \"auth0|user0\"] The cut of the exit " + exits[0] +
-                                 " (PartialTakeProfit, BTC/USDT) of the copy " + copy +
-                                 " to sell 0.005 (its order quantity becomes 0.005) is not needed: the order has ended "
-                                 "(Deactivated)");
     EXPECT_EQ(placed_since(placed),
               (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}, {"Buy", "0.01"}}));
-    // The take-profit's cut was sent again after the next copy had gone out.
-    const auto requests = bybit.requests();
-    std::size_t last_amend = 0;
-    std::size_t next_copy = 0;
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (requests[i].target.starts_with("/v5/order/amend")) last_amend = i;
-        if (requests[i].target.starts_with("/v5/order/create")) next_copy = i;
-    }
-    EXPECT_GT(last_amend, next_copy);
+    EXPECT_EQ(follower->waiting().size(), 0u);
+    EXPECT_EQ(bybit.requests("/v5/order/cancel").size(), 1u);  // never sent again
+    run(hub->close());
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
@@ -1245,11 +1491,12 @@ TEST_P(FollowerExitsTest, AStopEndsTheWaitOfACopysCancelRefusedForAReasonThatMay
     leaving_ends_the_wait_of_a_copys_cancel(false);
 }
 
-// Cuts refused with 10016 wait to be sent again (1, 2, 4, 8 and 16 s): the run's end waits for none of them, and what
-// stays unsent is said at ERROR, naming the exit.
-TEST_P(FollowerExitsTest, TheRunsEndWaitsForNoCutWaitingToBeSentAgain) {
+// The cuts of the exits refused, their cancels refused with 10016 wait to be sent again (1, 2, 4, 8 and 16 s): the
+// run's end waits for none of them, and what stays unsent is said at ERROR, naming the exit.
+TEST_P(FollowerExitsTest, TheRunsEndWaitsForNoExitsCancelWaitingToBeSentAgain) {
     const auto [copy, exits] = opened_with_exits();
-    for (int i = 0; i < 12; ++i) bybit.fail_next("/v5/order/amend", internal_error());
+    for (int i = 0; i < 2; ++i) bybit.fail_next("/v5/order/amend", internal_error());
+    for (int i = 0; i < 12; ++i) bybit.fail_next("/v5/order/cancel", internal_error());
     close(0.005);
     expect_trade(OrderSide::Sell, 0.005);
     support::eventually(
@@ -1260,11 +1507,11 @@ TEST_P(FollowerExitsTest, TheRunsEndWaitsForNoCutWaitingToBeSentAgain) {
     EXPECT_EQ(follower->waiting().size(), 0u);
     for (const auto& [id, kind] : {std::pair{exits[0], "PartialTakeProfit"}, std::pair{exits[1], "PartialStopLoss"}}) {
         EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                     .message = "[follower \"auth0|user0\"] Failed to cut the exit " + id + " (" +
+                                     .message = "[follower \"auth0|user0\"] Failed to cancel the exit " + id + " (" +
                                                 kind + ", BTC/USDT) of the copy " + copy +
-                                                " to sell 0.005 (its order quantity becomes 0.005), which would sell "
-                                                "0.01 where the copy holds 0.005: the run ended before it was sent "
-                                                "again; amend or cancel it on the account"}))
+                                                ", whose cut was refused, which would sell 0.01 where the copy holds "
+                                                "0.005: the run ended before it was sent again; cancel it on the "
+                                                "account"}))
             << capture->report();
     }
 }
@@ -1312,28 +1559,39 @@ TEST_P(FollowerExitsTest, ACloseMadeButAnsweredWithTheExchangesTimeoutIsCountedO
 }
 
 // The leader's buy with a take-profit and a stop-loss: its copy is made and filled on the account but answered with
-// Bybit's 10000. Read back, it was made: it is the follower's copy all the same, not sent again, and so are the exits
-// the exchange makes of it: the leader's close sends what it holds and ends its exits; the user's stay.
+// Bybit's 10000. Read back (its read refused once for the rate limit in one row, and asked again after the reset), it
+// was made: it is the follower's copy all the same, not sent again, and so are the exits the exchange makes of it: the
+// leader's close sends what it holds and ends its exits; the user's stay.
 TEST_P(FollowerExitsTest, ACopyMadeButAnsweredWithTheExchangesTimeoutIsTheFollowersAndSoAreItsExits) {
     const auto hand_exits = hand_order_with_exits();
-    bybit.answer_next("/v5/order/create", server_timeout());
-    open(30000, 25000);
-    expect_trade(OrderSide::Buy, 0.01);
-    const std::string copy = text(placements().back(), "orderLinkId");
-    const auto exits = exits_of_last_copy();
-    ASSERT_EQ(exits.size(), 2u);
-    logged_line(Level::Info,
-                "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
-                "market was made, as the order read back tells: what it does comes on the follower's "
-                "order stream");
-    EXPECT_FALSE(capture->logged({.contains = "Order " + copy + " may have been placed"})) << capture->report();
-    const std::size_t placed = placements().size();
-    close(0.02);
-    expect_trade(OrderSide::Sell, 0.01);
-    EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}}));
-    expect_exits_deactivated(exits, hand_exits.size());
-    for (const auto& id : exits) {
-        EXPECT_FALSE(capture->logged({.contains = "Order update of order " + id + " left alone"})) << capture->report();
+    for (const bool read_refused : {false, true}) {
+        bybit.answer_next("/v5/order/create", server_timeout());
+        if (read_refused) bybit.fail_next("/v5/order/realtime", rate_limited());
+        open(30000, 25000);
+        expect_trade(OrderSide::Buy, 0.01);
+        const std::string copy = text(placements().back(), "orderLinkId");
+        const auto exits = exits_of_last_copy();
+        ASSERT_EQ(exits.size(), 2u);
+        logged_line(Level::Info,
+                    "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the "
+                    "market was made, as the order read back tells: what it does comes on the follower's "
+                    "order stream");
+        if (read_refused) {
+            logged_line(Level::Info,
+                        "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the market: "
+                        "reading the order back was refused for the exchange's rate limit: asked again in 50ms, the "
+                        "shortest wait (the reset the exchange named had passed)");
+        }
+        EXPECT_FALSE(capture->logged({.contains = "Order " + copy + " may have been placed"})) << capture->report();
+        const std::size_t placed = placements().size();
+        close(0.02);
+        expect_trade(OrderSide::Sell, 0.01);
+        EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.01"}}));
+        expect_exits_deactivated(exits, hand_exits.size());
+        for (const auto& id : exits) {
+            EXPECT_FALSE(capture->logged({.contains = "Order update of order " + id + " left alone"}))
+                << capture->report();
+        }
     }
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <thread>
 
 #include "exchange_trader_executions_fixture.h"
 
@@ -187,6 +188,58 @@ TEST_F(OutageTest, ARecoveryWhoseRetriesFailTooKeepsAskingUntilItReads) {
         << capture->report();
     EXPECT_EQ(capture->count({.level = Level::Info, .contains = "still could not be read"}), 2u) << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Info, .contains = "is read now"})) << capture->report();
+}
+
+// What is kept of an order that ended is released once its time is up, never while a read of the stream's waits: ex-1
+// fills and is booked; the stream comes back from an outage, and its recovery cannot read while the stream delivers
+// ex-2's changes long after ex-1's end; the recovery, read at last, lists ex-1's end again: no news, booked once. Once
+// it has read, ex-2's next change releases ex-1, whose end told again is news.
+TEST_F(OutageTest, WhatIsKeptOfAnEndedOrderIsReleasedOnlyOnceNothingCanAskOfItAgain) {
+    ExchangeTraderOptions options;
+    options.recovery_retry_period = 20ms;
+    options.ended_orders_kept_for = 1ms;
+    auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
+    ASSERT_TRUE(trader);
+    auto updates = run(trader->subscribe_order_update());
+    auto trades = run(trader->subscribe_trade());
+    ASSERT_TRUE(updates && trades);
+    place_and_report(*trader, *updates, {"ex-1", "ex-2"});
+    UnifiedOrderUpdate filled = order_in("ex-1", OrderStatus::Filled, 0.01);
+    filled.size = 0.01;
+    filled.remain_size = 0;
+    filled.price = 26000;
+    filled.filled_value = 260;
+    push({filled});
+    EXPECT_EQ(steps_of(deliveries(*trader, *updates, 1)), (std::vector<std::string>{"ex-1 Filled 0.01"}));
+    UnifiedOrderActivity activity;
+    activity.changed = {state_of("ex-1", OrderStatus::Filled, 0.01, 260, 0, 10)};
+    activity.open = {state_of("ex-2", OrderStatus::Created, 0, 0, 0, 0)};
+    activity.fills = {fill_of("ex-1", 0.01, 26000, 10)};
+    fakes->activity = activity;
+    fakes->refuse_activity = {GeneralError("history unavailable"), GeneralError("history unavailable")};
+    // ex-2's price changes, pushed while the recovery waits to read again.
+    const auto moved = [&](double price) {
+        UnifiedOrderUpdate amended = order_in("ex-2", OrderStatus::Created);
+        amended.size = 0.01;
+        amended.remain_size = 0.01;
+        amended.price = price;
+        return amended;
+    };
+    resume_after(at(0));
+    for (const double price : {26100.0, 26200.0}) {
+        std::this_thread::sleep_for(5ms);
+        push({moved(price)});
+    }
+    EXPECT_EQ(steps_of(deliveries(*trader, *updates, 2)),
+              (std::vector<std::string>{"ex-2 Created 0", "ex-2 Created 0"}));
+    support::eventually("the recovery read",
+                        [&] { return capture->logged({.level = Level::Info, .contains = "is read now"}); });
+    EXPECT_EQ(trades_of(*trades, 1), (std::vector<std::pair<double, double>>{{0.01, 26000}}));
+    std::this_thread::sleep_for(5ms);
+    push({moved(26300)});  // the recovery delivered nothing of ex-1 before it
+    EXPECT_EQ(steps_of(deliveries(*trader, *updates, 1)), (std::vector<std::string>{"ex-2 Created 0"}));
+    push({filled});
+    EXPECT_EQ(steps_of(deliveries(*trader, *updates, 1)), (std::vector<std::string>{"ex-1 Filled 0.01"}));
 }
 
 // A stream that tells every fill as an execution: each execution is one update and one trade at its price, whether

@@ -205,30 +205,31 @@ TEST(BookedFills, AnInverseFillIsBookedAtItsAveragesValueWhereTheFigureIsItsFloa
 // An order that ended is remembered for the time given (its repeats are repeats, a stale push stale) however many
 // orders end meanwhile, and let go once that has passed since its end, measured by the ledger's clock; an unfinished
 // order is never let go, and the table walks the unfinished ones alone.
-TEST(OrderLedger, AnEndedOrderIsRememberedForATimeNotForACount) {
-    auto now = std::chrono::steady_clock::time_point{};
-    OrderLedger ledger(std::chrono::minutes(10), [&now] { return now; });
+TEST(OrderLedger, AnEndedOrderIsRememberedUntilItsTimeIsLetGoNotForACount) {
+    using std::chrono::minutes;
+    const UtcTime start = UtcTime{} + std::chrono::hours(24 * 365 * 50);
+    OrderLedger ledger;
     UnifiedOrderUpdate open = order(OrderStatus::Created, 0.0);
     open.exchange_order_id = "open";
     ASSERT_EQ(ledger.admit(open), Admission::News);
     ASSERT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e1")), Admission::News);
-    for (int i = 0; i < 10000; ++i) {  // many orders end within the ten minutes
+    for (int i = 0; i < 10000; ++i) {  // many orders end meanwhile: none is forgotten for their count
         UnifiedOrderUpdate other = order(OrderStatus::Filled, 0.01, "x" + std::to_string(i));
         other.exchange_order_id = "other-" + std::to_string(i);
         ASSERT_EQ(ledger.admit(other), Admission::News);
     }
-    now += std::chrono::minutes(9);
     EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e1")), Admission::Repeat);
     EXPECT_EQ(ledger.admit(order(OrderStatus::PartiallyFilled, 0.004)), Admission::Stale);
     EXPECT_EQ(ledger.unfinished().size(), 1u);
-    now += std::chrono::minutes(2);
-    UnifiedOrderUpdate later = order(OrderStatus::Filled, 0.01, "y");
-    later.exchange_order_id = "later";
-    ASSERT_EQ(ledger.admit(later), Admission::News);  // the ledger lets go as it records
+    ledger.forget_finished_before(start);  // nothing ended before then
+    EXPECT_TRUE(ledger.find("o-1").has_value());
+    // Its owner lets go of what ended before now (nothing can still tell of it): the ended orders go, the open stays.
+    ledger.forget_finished_before(std::chrono::time_point_cast<std::chrono::nanoseconds>(
+                                      std::chrono::system_clock::now()) + minutes(1));
     EXPECT_FALSE(ledger.find("o-1").has_value());
     EXPECT_FALSE(ledger.find("other-9999").has_value());
     EXPECT_TRUE(ledger.find("open").has_value());
-    EXPECT_TRUE(ledger.find("later").has_value());
+    EXPECT_EQ(ledger.unfinished().size(), 1u);
 }
 
 }  // namespace
