@@ -56,7 +56,7 @@ private:
     const platform::process::ProcessMark made_;
     std::atomic<bool> alive_{true};
     std::atomic<int> ringing_{0};  // rings writing to the descriptor now
-    Targets targets_;  // touched with the interpreter lock held
+    Targets targets_;              // touched with the interpreter lock held
 };
 
 }  // namespace bindings::python::bridge

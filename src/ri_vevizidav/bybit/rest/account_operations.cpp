@@ -42,8 +42,7 @@ Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(const Con
         std::string mark = zq_core::client::rest::page_mark(answer->result.list, [](const auto& record) {
             return record.symbol + "/" + std::to_string(record.position_index);
         });
-        co_return ListPage{std::move(answer->result.next_page_cursor), std::move(mark),
-                          answer->result.list.empty()};
+        co_return ListPage{std::move(answer->result.next_page_cursor), std::move(mark), answer->result.list.empty()};
     };
     // A caller's cursor asks for that page alone.
     auto reading = zq_core::client::rest::read_list<std::string>(read_page, position_paging,

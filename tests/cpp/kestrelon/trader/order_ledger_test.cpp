@@ -224,8 +224,8 @@ TEST(OrderLedger, AnEndedOrderIsRememberedUntilItsTimeIsLetGoNotForACount) {
     ledger.forget_finished_before(start);  // nothing ended before then
     EXPECT_TRUE(ledger.find("o-1").has_value());
     // Its owner lets go of what ended before now (nothing can still tell of it): the ended orders go, the open stays.
-    ledger.forget_finished_before(std::chrono::time_point_cast<std::chrono::nanoseconds>(
-                                      std::chrono::system_clock::now()) + minutes(1));
+    ledger.forget_finished_before(
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) + minutes(1));
     EXPECT_FALSE(ledger.find("o-1").has_value());
     EXPECT_FALSE(ledger.find("other-9999").has_value());
     EXPECT_TRUE(ledger.find("open").has_value());

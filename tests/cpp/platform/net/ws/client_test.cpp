@@ -289,7 +289,7 @@ TEST_F(WsClientTest, DroppedConnectionIsAProtocolError) {
 TEST_F(WsClientTest, AFrameLongerThanTheLimitIsRefusedAtItsHeader) {
     for (const std::string& sent : {std::string(2048, 'x'), std::string("!announce 9223372036854775808"),
                                     std::string("!announce 1099511627776"), std::string("!announce 70000")}) {
-        const std::size_t connection_index = server.connections();
+        const std::size_t connection_index = server.connections() + 1;  // the one made next (numbered from 1)
         run_coroutine([&]() -> asio::awaitable<void> {
             using namespace asio::experimental::awaitable_operators;
             auto options = trusting(ca);
