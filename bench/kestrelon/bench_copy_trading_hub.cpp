@@ -29,7 +29,7 @@
 #include "kestrelon/server/hub.h"
 #include "kestrelon/server/routes/follower/create.h"
 #include "kestrelon/server/trading_follower.h"
-#include "kestrelon/trader/order_stream_run.h"
+#include "kestrelon/trader/exchange/order_stream_run.h"
 #include "kestrelon/services/default_services.h"
 #include "main/runs.h"
 #include "platform/async/runtime.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "kestrelon/trader/exchange_trader.h"
-#include "kestrelon/trader/exchange_trader_fakes.h"
+#include "kestrelon/trader/exchange/exchange_trader.h"
+#include "kestrelon/trader/exchange/exchange_trader_fakes.h"
 #include "main/runs.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"

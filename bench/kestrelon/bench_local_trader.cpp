@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kestrelon/trader/local_trader.h"
+#include "kestrelon/trader/simulator/local_trader.h"
 #include "platform/async/runtime.h"
 #include "platform/async/task.h"
 #include "platform/text/float.h"

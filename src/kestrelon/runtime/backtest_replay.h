@@ -6,8 +6,8 @@
 // handler that needs no waiting costs no thread switch).
 //
 // The rows come in the order replay_order.h gives them: each at the moment it became known, a candle at its
-// close. The first step of a moment moves the trader's clock to it (trader/market_clock.h) and feeds the trader
-// every candle that closes then (unless its market has moved past it), before any handler of that moment runs:
+// close. The first step of a moment moves the trader's clock to it (trader/simulator/market_clock.h) and feeds the
+// trader every candle that closes then (unless its market has moved past it), before any handler of that moment runs:
 // the market a handler acts in is the whole market at that moment, whichever symbol's row it handles. The ticks of
 // the moment come after those candles' handlers (a tick at a minute's close is a trade after the minute closed: not
 // the market yet when the minute's handlers act, and acting on what they place), all of them before the handlers of
@@ -43,7 +43,7 @@
 #include "kestrelon/runtime/row_window.h"
 #include "kestrelon/runtime/runtime_services.h"
 #include "kestrelon/runtime/strategy_channel.h"
-#include "kestrelon/trader/market_clock.h"
+#include "kestrelon/trader/simulator/market_clock.h"
 #include "kestrelon/trader/trader_events.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/time.h"

@@ -136,7 +136,7 @@ struct DataLoopContext {
     // A backtest's trader events in publication order, delivered between its rows (see backtest_replay.h);
     // none when its trader cannot give that order (its events then travel the trader loops as in a live run).
     std::optional<BroadcastReceiver<trader::TraderEvent>> trader_events;
-    // A backtest's trader's clock, which the replay moves (trader/market_clock.h); none when it keeps none.
+    // A backtest's trader's clock, which the replay moves (trader/simulator/market_clock.h); none when it keeps none.
     std::shared_ptr<trader::MarketClock> market_clock;
     std::shared_ptr<StrategySeat> seat;  // backtests: the run's request for another permutation
     // Backtests: where the run's records go (its working directory at its start and its own file's name); none:

@@ -6,7 +6,7 @@
 // 1-minute candle of 00:09, never before it has closed, and a tick of 00:04:30 before the 1-minute candle of 00:04.
 //
 // The trader is fed every candle in the same order; its market only moves forward (a coarser candle whose finer
-// candles it has had brings only its close, trader/market_clock.h).
+// candles it has had brings only its close, trader/simulator/market_clock.h).
 
 #include <bit>
 #include <cstdint>

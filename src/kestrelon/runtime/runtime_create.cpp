@@ -5,7 +5,7 @@
 #include "kestrelon/runtime/runtime_steps.h"
 #include "kestrelon/strategy/backtest_strategy.h"
 #include "kestrelon/strategy/live_strategy.h"
-#include "kestrelon/trader/local_trader.h"
+#include "kestrelon/trader/simulator/local_trader.h"
 #include "kestrelon/utils/release_memory.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"

@@ -17,7 +17,7 @@
 #include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/strategy/strategy.h"
 #include "kestrelon/trader/runtime_trader.h"
-#include "kestrelon/trader/symbol_info_source.h"
+#include "kestrelon/trader/simulator/symbol_info_source.h"
 #include "platform/async/broadcast.h"
 #include "platform/async/executor.h"
 #include "platform/async/time.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "kestrelon/trader/order_ledger.h"
+#include "kestrelon/trader/exchange/order_ledger.h"
 #include "zq_core/utils/decimal.h"
 #include "zq_core/utils/precision.h"
 

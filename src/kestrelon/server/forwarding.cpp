@@ -4,7 +4,7 @@
 
 #include "kestrelon/server/log_targets.h"
 #include "kestrelon/server/order_handling.h"
-#include "kestrelon/trader/order_ledger.h"
+#include "kestrelon/trader/exchange/order_ledger.h"
 #include "platform/async/task.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"

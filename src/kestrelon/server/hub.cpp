@@ -18,7 +18,7 @@
 #include "kestrelon/server/log_targets.h"
 #include "kestrelon/server/order_handling.h"
 #include "kestrelon/server/wind_down.h"
-#include "kestrelon/trader/order_ledger.h"
+#include "kestrelon/trader/exchange/order_ledger.h"
 #include "platform/async/task.h"
 #include "platform/async/time.h"
 #include "platform/log/log.h"

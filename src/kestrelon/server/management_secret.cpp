@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "kestrelon/server/log_targets.h"
-#include "kestrelon/trader/management.h"
+#include "kestrelon/trader/exchange/management.h"
 #include "platform/json/value.h"
 #include "platform/log/log.h"
 #include "platform/text/debug.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kestrelon/trader/order_ledger.h"
+#include "kestrelon/trader/exchange/order_ledger.h"
 #include "zq_core/utils/decimal.h"
 
 namespace kestrelon::server {

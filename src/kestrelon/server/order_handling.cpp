@@ -11,7 +11,7 @@
 #include "kestrelon/server/copy_cancel.h"
 #include "kestrelon/server/guarded.h"
 #include "kestrelon/server/log_targets.h"
-#include "kestrelon/trader/order_ledger.h"
+#include "kestrelon/trader/exchange/order_ledger.h"
 #include "platform/async/queue.h"
 #include "platform/async/race.h"
 #include "platform/async/time.h"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrelon/trader/order_pool.h"
+#include "kestrelon/trader/simulator/order_pool.h"
 #include "kestrelon/trader/trader_state.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "kestrelon/trader/contract_value.h"
-#include "kestrelon/trader/order_ledger.h"
-#include "kestrelon/trader/order_pool.h"
+#include "kestrelon/trader/exchange/order_ledger.h"
+#include "kestrelon/trader/simulator/order_pool.h"
 #include "kestrelon/trader/trader_state.h"
 #include "platform/log/log.h"
 #include "platform/text/display.h"

@@ -33,7 +33,7 @@ struct MarketData {
     double last_volume = 0.0;                // the row's volume
     platform::text::UtcTime current_time{};  // the row's start: the symbol's simulated clock
     // The moment the candle closed at: its start until the trader that reads it says otherwise (the local trader
-    // stamps each candle with its replay's moment, market_clock.h).
+    // stamps each candle with its replay's moment, trader/simulator/market_clock.h).
     platform::text::UtcTime closed_at{};
     // What the candle traded that no fill has taken yet: the fills of one candle add up to at most its volume.
     double volume_left = 0.0;

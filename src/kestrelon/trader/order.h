@@ -102,8 +102,8 @@ struct OrderPoolState {
     Exits exits;                         // what each fill of this entry brings
     std::optional<std::string> sibling;  // the other exit of this exit's pair, ended by this one's first fill
     bool is_exit = false;                // an exit an entry's fill brought: it ends with the position it protects
-    // The moment the order was placed at (market_clock.h): it acts only on candles that begin at or after it. A
-    // triggered stop order's is the moment of its trigger.
+    // The moment the order was placed at (trader/simulator/market_clock.h): it acts only on candles that begin at or
+    // after it. A triggered stop order's is the moment of its trigger.
     UtcTime placed_at{};
 
     bool is_open() const {

@@ -19,8 +19,8 @@
 #include "kestrelon/statistics/performance.h"
 #include "kestrelon/statistics/value_with_time.h"
 #include "kestrelon/trader/active_order.h"
-#include "kestrelon/trader/market_clock.h"
 #include "kestrelon/trader/order.h"
+#include "kestrelon/trader/simulator/market_clock.h"
 #include "kestrelon/trader/trade.h"
 #include "kestrelon/trader/trader_events.h"
 #include "kestrelon/trader/trader_state.h"
@@ -97,7 +97,8 @@ public:
     // All four kinds in one stream, in publication order, from now on (see trader_events.h); none for a trader
     // that cannot give that order.
     virtual std::optional<platform::async::BroadcastReceiver<TraderEvent>> subscribe_in_order() { return std::nullopt; }
-    // The clock a backtest's replay moves (market_clock.h); none for a trader that keeps no time of its own.
+    // The clock a backtest's replay moves (trader/simulator/market_clock.h); none for a trader that keeps no time of
+    // its own.
     virtual std::shared_ptr<MarketClock> market_clock() { return nullptr; }
 
     virtual Awaitable<TraderResult<double>> get_current_available_balance(CurrencyPair symbol) = 0;

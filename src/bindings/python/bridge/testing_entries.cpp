@@ -36,7 +36,7 @@
 #include "bindings/python/bridge/awaitable.h"
 #include "bindings/python/bridge/handler_call.h"
 #include "bindings/python/runtime/test_services.h"
-#include "kestrelon/trader/management.h"
+#include "kestrelon/trader/exchange/management.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zqapi_management/registry.h"
 #include "platform/async/oneshot.h"

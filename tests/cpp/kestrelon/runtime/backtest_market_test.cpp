@@ -16,7 +16,7 @@
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/runtime/topic_buffers.h"
 #include "kestrelon/support/working_directory.h"
-#include "kestrelon/trader/local_trader.h"
+#include "kestrelon/trader/simulator/local_trader.h"
 #include "platform/text/float.h"
 #include "runtime_harness.h"
 

@@ -23,7 +23,7 @@
 #include "kestrelon/server/join_hub.h"
 #include "kestrelon/server/trading_follower.h"
 #include "kestrelon/strategy/live_strategy.h"
-#include "kestrelon/trader/exchange_trader_fixture.h"
+#include "kestrelon/trader/exchange/exchange_trader_fixture.h"
 #include "platform/json/json.h"
 #include "ri_vevizidav/bybit/client_fixture.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"

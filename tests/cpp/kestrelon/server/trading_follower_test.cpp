@@ -13,7 +13,7 @@
 #include "kestrelon/server/trading_follower.h"
 #include "kestrelon/support/fake_trader.h"
 #include "kestrelon/strategy/live_strategy.h"
-#include "kestrelon/trader/exchange_trader_fixture.h"
+#include "kestrelon/trader/exchange/exchange_trader_fixture.h"
 #include "platform/async/runtime.h"
 #include "platform/async/time.h"
 #include "platform/log/capture_sink.h"

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrelon/trader/local_trader.h"
+#include "kestrelon/trader/exchange/order_ledger.h"
+#include "kestrelon/trader/exchange/own_orders.h"
 #include "kestrelon/trader/order_checks.h"
-#include "kestrelon/trader/order_ledger.h"
-#include "kestrelon/trader/own_orders.h"
 #include "kestrelon/trader/runtime_trader.h"
+#include "kestrelon/trader/simulator/local_trader.h"
 #include "kestrelon/trader/trade_fold.h"
 #include "kestrelon/trader/trader_state.h"
 
