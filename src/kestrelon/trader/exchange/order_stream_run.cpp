@@ -185,57 +185,30 @@ public:
         }
     }
 
+    // The task: each push of the stream handled in turn (its executions, then its order records), a resumption's
+    // outage recovered first, the holds and reads that fall due between pushes handled when they do.
     platform::async::Awaitable<void> run() {
-        QueueReceiver<OrderBatch>& stream = stream_;
         // When the stream last delivered something, by this machine's clock; none: nothing since it was watched.
         std::optional<UtcTime> heard;
         for (;;) {
-            std::optional<std::expected<OrderBatch, platform::async::QueueRecvError>> batch;
-            if (const auto due = next_due()) {
-                const auto wait = std::max<Clock::duration>(*due - Clock::now(), Clock::duration::zero());
-                auto pulling = platform::async::timeout(wait, stream.recv());
-                auto pulled = co_await std::move(pulling);
-                if (!pulled) {
-                    received_.reset();  // what the reads tell reaches the trader as they answer
-                    co_await on_due();
-                    continue;
-                }
-                batch = std::move(*pulled);
-            } else {
-                auto pulling = stream.recv();
-                batch = co_await std::move(pulling);
+            auto pulling = pull();
+            std::optional<Pulled> pulled = co_await std::move(pulling);
+            if (!pulled) {
+                received_.reset();  // what the reads tell reaches the trader as they answer
+                co_await on_due();
+                continue;
             }
             const UtcTime arrived = zq_core::utils::now_utc();
             received_ = std::chrono::steady_clock::now();
-            if (!*batch) {
-                // At a shutdown as asked (Ctrl-C) the stream's own tasks end with every other: that is no failure.
-                const auto executor = co_await boost::asio::this_coro::executor;
-                if (platform::async::is_shutting_down(executor)) {
-                    KN_LOG_INFO(exchange_trader_log_target, "The private order stream has ended: shutting down");
-                } else {
-                    KN_LOG_ERROR(exchange_trader_log_target, "The private order stream has ended: {}",
-                                 batch->error().display());
-                }
+            if (!*pulled) {
+                co_await say_ended(pulled->error());
                 co_return;
             }
-            batch_ = std::move(**batch);
+            batch_ = std::move(**pulled);
             next_fill_ = 0;
             next_update_ = 0;
-            OrderBatch& items = batch_;
-            if (items.resumed) {
-                if (settings_.health) {
-                    resumed_drops_ = settings_.health->drops.load();
-                    settings_.health->resumed.store(resumed_drops_);
-                }
-                // From when the stream last heard the exchange before it went down (its own word; else when it last
-                // delivered); what an earlier drop's recovery has not read is asked from its own start (unread_since_).
-                const std::optional<UtcTime> down = items.down_since ? items.down_since : heard;
-                if (settings_.health && items.down_since) settings_.health->heard_until(*items.down_since);
-                const UtcTime since = down ? asked_from(settings_.scope, *down) : watched_since(settings_.scope);
-                co_await recover(settings_.scope.symbols, since, false, false);
-            }
-            while (next_fill_ < items.fills.size()) co_await on_fill(std::move(items.fills[next_fill_++]));
-            while (next_update_ < items.updates.size()) co_await on_order(std::move(items.updates[next_update_++]));
+            if (batch_.resumed) co_await resume(heard);
+            co_await take_batch();
             heard = arrived;
             if (settings_.health) settings_.health->heard.store(arrived.time_since_epoch().count());
             forget_ended(arrived);
@@ -243,6 +216,53 @@ public:
     }
 
 private:
+    using Pulled = std::expected<OrderBatch, platform::async::QueueRecvError>;
+
+    // The stream's next push, or its end; none once a hold or a read falls due first.
+    platform::async::Awaitable<std::optional<Pulled>> pull() {
+        if (const auto due = next_due()) {
+            const auto wait = std::max<Clock::duration>(*due - Clock::now(), Clock::duration::zero());
+            auto pulling = platform::async::timeout(wait, stream_.recv());
+            auto pulled = co_await std::move(pulling);
+            if (!pulled) co_return std::nullopt;
+            co_return std::move(*pulled);
+        }
+        auto pulling = stream_.recv();
+        co_return co_await std::move(pulling);
+    }
+
+    // The stream has ended: at a shutdown as asked (Ctrl-C) its own tasks end with every other, which is no failure.
+    platform::async::Awaitable<void> say_ended(const platform::async::QueueRecvError& error) {
+        const auto executor = co_await boost::asio::this_coro::executor;
+        if (platform::async::is_shutting_down(executor)) {
+            KN_LOG_INFO(exchange_trader_log_target, "The private order stream has ended: shutting down");
+        } else {
+            KN_LOG_ERROR(exchange_trader_log_target, "The private order stream has ended: {}", error.display());
+        }
+    }
+
+    // The stream is subscribed again: what it missed is read, from when it last heard the exchange before it went
+    // down (its own word; else when it last delivered, `heard`); what an earlier drop's recovery has not read is asked
+    // from its own start (unread_since_).
+    platform::async::Awaitable<void> resume(const std::optional<UtcTime>& heard) {
+        if (settings_.health) {
+            resumed_drops_ = settings_.health->drops.load();
+            settings_.health->resumed.store(resumed_drops_);
+        }
+        const std::optional<UtcTime> down = batch_.down_since ? batch_.down_since : heard;
+        if (settings_.health && batch_.down_since) settings_.health->heard_until(*batch_.down_since);
+        const UtcTime since = down ? asked_from(settings_.scope, *down) : watched_since(settings_.scope);
+        co_await recover(settings_.scope.symbols, since, false, false);
+    }
+
+    // The push's executions, then its order records, each in turn (how far it is handled is kept for the count of
+    // what was not delivered).
+    platform::async::Awaitable<void> take_batch() {
+        OrderBatch& items = batch_;
+        while (next_fill_ < items.fills.size()) co_await on_fill(std::move(items.fills[next_fill_++]));
+        while (next_update_ < items.updates.size()) co_await on_order(std::move(items.updates[next_update_++]));
+    }
+
     // Releases what is kept of the orders that ended long enough before the stream last delivered (`arrived`; while
     // it is behind, before it fell behind), unless a read waits (for fills told without their executions, or for what
     // an outage missed), which reaches back further.
@@ -513,17 +533,33 @@ private:
     // those asked whose symbol was read are settled. `outage`: the stream was down (else: holds were due).
     platform::async::Awaitable<void> recover(std::vector<CurrencyPair> symbols, UtcTime since, bool retry, bool only,
                                              bool outage = true) {
+        const std::chrono::milliseconds hold_retry = next_hold_retry();
+        OutageScope scope = recovery_scope(std::move(symbols), since, retry, only, outage, hold_retry);
+        const std::vector<CurrencyPair> asked = scope.symbols;
+        auto reconciling = reconcile_orders(rest_, ledger_, scope);
+        Reconciliation recovered = co_await std::move(reconciling);
+        for (UnifiedOrderUpdate& update : recovered.updates) co_await publish(std::move(update));
+        keep_unread(recovered.unread, asked, scope.since, only, outage, hold_retry);
+        co_await settle_holds();
+    }
+
+    // The wait before a read that fills the stream told wait on is asked again: as a refused query is (the first wait
+    // of the rate limit's, doubling), up to the outage's pace.
+    std::chrono::milliseconds next_hold_retry() const {
+        return std::min(hold_retry_.count() == 0 ? settings_.scope.rate_limit_wait : hold_retry_ * 2,
+                        settings_.scope.recovery_retry_period);
+    }
+
+    // What a recovery asks: `symbols` since `since`, and what an earlier recovery could not read from when it could
+    // not on; at the holds' pace where holds wait on it, else at the outage's.
+    OutageScope recovery_scope(std::vector<CurrencyPair> symbols, UtcTime since, bool retry, bool only, bool outage,
+                               std::chrono::milliseconds hold_retry) const {
         OutageScope scope = settings_.scope;
         scope.stream_down = outage;
         scope.symbols = std::move(symbols);
         scope.only_symbols = only;
         scope.retry = retry;
         if (retry) scope.rate_limit_retries = 0;  // the slower pace is the retry
-        // Fills the stream told wait on the read: one that fails is asked again as a refused query is (the first wait
-        // of the rate limit's, doubling), up to the outage's pace; what an outage alone missed, at that pace.
-        const std::chrono::milliseconds hold_retry =
-            std::min(hold_retry_.count() == 0 ? settings_.scope.rate_limit_wait : hold_retry_ * 2,
-                     settings_.scope.recovery_retry_period);
         if (holds_wait_on(scope.symbols)) scope.recovery_retry_period = hold_retry;
         if (!unread_.empty() && !retry) {
             // Asked anyway: from when the earlier recovery could not read on.
@@ -533,17 +569,19 @@ private:
             since = std::min(since, unread_since_);
         }
         scope.since = since;
-        const std::vector<CurrencyPair> asked = scope.symbols;
-        auto reconciling = reconcile_orders(rest_, ledger_, scope);
-        Reconciliation recovered = co_await std::move(reconciling);
-        for (UnifiedOrderUpdate& update : recovered.updates) co_await publish(std::move(update));
-        // The symbols still unread keep the earliest time they are asked from.
+        return scope;
+    }
+
+    // The symbols still unread after a recovery of `asked` since `since` (`unread`: those it could not read) keep the
+    // earliest time they are asked from, and are asked again when due; once none is, the outage is read through.
+    void keep_unread(const std::vector<CurrencyPair>& unread, const std::vector<CurrencyPair>& asked, UtcTime since,
+                     bool only, bool outage, std::chrono::milliseconds hold_retry) {
         const bool was_unread = !unread_.empty();
         std::erase_if(unread_, [&](const CurrencyPair& symbol) {
             return (!only || std::ranges::find(asked, symbol) != asked.end()) &&
-                   std::ranges::find(recovered.unread, symbol) == recovered.unread.end();
+                   std::ranges::find(unread, symbol) == unread.end();
         });
-        for (const CurrencyPair& symbol : recovered.unread) {
+        for (const CurrencyPair& symbol : unread) {
             if (std::ranges::find(unread_, symbol) == unread_.end()) unread_.push_back(symbol);
         }
         if (unread_.empty()) {
@@ -552,12 +590,17 @@ private:
             hold_retry_ = {};
             // What the drops told before the last resumption missed is read.
             if (outage && settings_.health) settings_.health->read_to(resumed_drops_);
-        } else {
-            unread_since_ = was_unread ? std::min(unread_since_, since) : since;
-            unread_outage_ = unread_outage_ || outage;
-            hold_retry_ = holds_wait_on(unread_) ? hold_retry : std::chrono::milliseconds{};
-            retry_at_ = Clock::now() + (hold_retry_.count() != 0 ? hold_retry_ : settings_.scope.recovery_retry_period);
+            return;
         }
+        unread_since_ = was_unread ? std::min(unread_since_, since) : since;
+        unread_outage_ = unread_outage_ || outage;
+        hold_retry_ = holds_wait_on(unread_) ? hold_retry : std::chrono::milliseconds{};
+        retry_at_ = Clock::now() + (hold_retry_.count() != 0 ? hold_retry_ : settings_.scope.recovery_retry_period);
+    }
+
+    // After a recovery: the holds what was delivered explains are released, and those asked whose symbol was read are
+    // settled.
+    platform::async::Awaitable<void> settle_holds() {
         std::vector<std::string> keys;
         for (const auto& [key, held] : held_) keys.push_back(key);
         for (const std::string& key : keys) co_await release_explained(key);
