@@ -227,6 +227,21 @@ BLOCKED_HANDLER = PRELUDE + UNWINDING + textwrap.dedent("""
     """)
 
 
+def sigterm_until_it_ends(process, target):
+    """Sends SIGTERM to `target` again and again until `process` ends, for at most a minute: where nothing tells
+    when the first was taken, each one after it is a second SIGTERM."""
+    deadline = time.monotonic() + 60
+    while process.poll() is None and time.monotonic() < deadline:
+        try:
+            os.kill(target, signal.SIGTERM)
+        except ProcessLookupError:
+            break
+        try:
+            process.wait(timeout=0.2)
+        except subprocess.TimeoutExpired:
+            pass
+
+
 @pytest.mark.parametrize("pid_1", [False, True], ids=["a process", "PID 1"])
 def test_a_second_sigterm_ends_a_handler_that_does_not_let_go(tmp_path, pid_1):
     prefix = pid_namespace_prefix() if pid_1 else ()
@@ -235,19 +250,8 @@ def test_a_second_sigterm_ends_a_handler_that_does_not_let_go(tmp_path, pid_1):
         return child_of(process) if pid_1 else process.pid
 
     def again_until_it_ends(process):
-        # The blocked handler holds back the run's lines, so nothing tells when the first SIGTERM was taken: it is
-        # sent again until the process ends (each one after the first is a second SIGTERM).
-        target = signalled(process)
-        deadline = time.monotonic() + 60
-        while process.poll() is None and time.monotonic() < deadline:
-            try:
-                os.kill(target, signal.SIGTERM)
-            except ProcessLookupError:
-                break
-            try:
-                process.wait(timeout=0.2)
-            except subprocess.TimeoutExpired:
-                pass
+        # The blocked handler holds back the run's lines, so nothing tells when the first SIGTERM was taken.
+        sigterm_until_it_ends(process, signalled(process))
 
     returncode, stdout, stderr = run_script(tmp_path, BLOCKED_HANDLER, until_line="blocking", prefix=prefix,
                                             then=again_until_it_ends)
@@ -290,19 +294,8 @@ def test_two_sigterms_end_a_run_that_writes_into_a_full_pipe(tmp_path):
         try:
             wait_for(lambda: (tmp_path / "going").exists() or process.poll() is not None, "the run's first candle",
                      limit=60)
-            # Nothing the run says can be read: SIGTERM is sent again until the process ends (each one after the
-            # first is a second SIGTERM), for at most a minute.
-            target = process.pid
-            deadline = time.monotonic() + 60
-            while process.poll() is None and time.monotonic() < deadline:
-                try:
-                    os.kill(target, signal.SIGTERM)
-                except ProcessLookupError:
-                    break
-                try:
-                    process.wait(timeout=0.2)
-                except subprocess.TimeoutExpired:
-                    pass
+            # Nothing the run says can be read.
+            sigterm_until_it_ends(process, process.pid)
             returncode = process.wait(timeout=5)
         finally:
             if process.poll() is None:
