@@ -19,7 +19,6 @@ the rounds), and the ratios of the leader's figures with followers over those al
 import argparse
 import json
 import os
-import signal
 import socket
 import statistics
 import subprocess
@@ -33,6 +32,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fakes"))
 import identity  # noqa: E402
 import live_stand_ins  # noqa: E402
 import stand_ins  # noqa: E402
+from shared import interrupt  # noqa: E402
 
 LEADER_KEY, LEADER_SECRET = "bench-leader-key", "bench-leader-secret"
 DOMAIN, AUDIENCE = "tenant.example.com", "https://api.kestrelon.test"
@@ -42,6 +42,8 @@ RUN = textwrap.dedent("""
     import asyncio, contextlib, json, logging, os, sys, time
     import aiohttp
     from kestrelon import models as m, runtime
+    sys.path.insert(0, BENCH_DIR)
+    from shared import Quiet
 
     logging.basicConfig(level=logging.INFO, filename=sys.argv[3], format="%(levelname)s %(name)s %(message)s")
     BTC = m.Symbol("BTC", "USDT")
@@ -85,9 +87,8 @@ RUN = textwrap.dedent("""
                            "largest_candle_gap_s": largest_gap(began, copied)})
         print("figures", json.dumps(rounds), flush=True)
 
-    class Strategy:
+    class Strategy(Quiet):
         driving = None
-        async def on_init(self, trader): pass
         async def on_candle_closed(self, trader, topic, symbol, data):
             candles.append(time.monotonic())
             if Strategy.driving is None:
@@ -99,11 +100,6 @@ RUN = textwrap.dedent("""
             if update.trade_update is not None:
                 copies += 1
         async def on_datasource_interval(self, trader, topic, data): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, available_balance): pass
-        async def on_active_order_interval(self, trader, active_orders): pass
-        async def on_backtest_complete(self, trader): pass
 
     config = m.RuntimeConfig(m.RuntimeMode.Live, m.Exchange.BybitLinear, [], ["candles-1m-BTC/USDT-bybit_linear"],
                              False, 1, api_key="key", api_secret="secret", exchange_keys=sys.argv[1], data_count=3)
@@ -113,7 +109,7 @@ RUN = textwrap.dedent("""
         await connected.start()
     with contextlib.suppress(KeyboardInterrupt):
         asyncio.run(run())
-""")
+""").replace("BENCH_DIR", repr(HERE))
 
 
 def measure(followers, orders, rounds, period):
@@ -159,12 +155,7 @@ def measure(followers, orders, rounds, period):
                                         "the rounds", LIMIT)
                 assert not any(line.startswith("failed ") for line in lines), lines
             finally:
-                process.send_signal(signal.SIGINT)
-                try:
-                    process.wait(timeout=120)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+                interrupt(process)
     measured = json.loads([line for line in lines if line.startswith("figures ")][0].split(" ", 1)[1])
     figures = {"followers": followers}
     for name in ("leader_orders_s", "largest_candle_gap_s", "copies_s"):
