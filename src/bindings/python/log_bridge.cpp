@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -299,17 +300,22 @@ private:
     }
 
     // Queues the record for a thread that holds the interpreter lock; false when it is to be emitted by its writer (the
-    // exit has begun, or too many wait).
+    // exit has begun, too many wait, or no forwarding thread could be started).
     bool handed_off(Record& record) {
-        bool start = false;
         {
             std::lock_guard lock(hand_off.mutex);
             if (hand_off.stopped || hand_off.waiting.size() >= HandOff::kMaxWaiting) return false;
+            if (!hand_off.forwarding) {
+                try {
+                    hand_off.forwarder = std::thread([this] { forward_handed_off(); });
+                } catch (const std::system_error&) {
+                    return false;  // the process's thread limit: tried again with the next record
+                }
+                hand_off.forwarding = true;
+            }
             hand_off.waiting.push_back(std::move(record));
-            start = !std::exchange(hand_off.forwarding, true);
-            if (start) hand_off.forwarder = std::thread([this] { forward_handed_off(); });
         }
-        if (!start) hand_off.arrived.notify_one();
+        hand_off.arrived.notify_one();
         return true;
     }
 
