@@ -16,7 +16,6 @@ fill_to_on_order_update_us {p50, p99}, fill_to_listen_order_update_us {p50, p99}
 import argparse
 import json
 import os
-import signal
 import subprocess
 import sys
 import tempfile
@@ -27,7 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fakes"))
 import live_stand_ins  # noqa: E402
 import stand_ins  # noqa: E402
-from shared import LIVE_RUN_END, live_run_environment  # noqa: E402
+from shared import LIVE_RUN_END, interrupt, live_run_environment  # noqa: E402
 
 KEY, SECRET, TOKEN = "bench-key", "bench-secret", "bench-token"
 LIMIT = 120  # seconds for each wait
@@ -99,12 +98,7 @@ def latencies(bybit, folder, script, args, env, fills):
             live_stand_ins.wait_for(lambda: len(lines) >= start + i, "the fill to arrive", LIMIT)
         return [float(line) for line in lines[start:start + fills]]
     finally:
-        process.send_signal(signal.SIGINT)
-        try:
-            process.wait(timeout=LIMIT)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        interrupt(process, LIMIT)
 
 
 def measure(fills):

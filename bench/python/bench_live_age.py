@@ -17,7 +17,6 @@ import argparse
 import json
 import os
 import pathlib
-import signal
 import subprocess
 import sys
 import tempfile
@@ -28,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "fakes"))
 import live_stand_ins  # noqa: E402
 import stand_ins  # noqa: E402
-from shared import LIVE_RUN_END, live_run_environment  # noqa: E402
+from shared import LIVE_RUN_END, interrupt, live_run_environment  # noqa: E402
 
 KEY, SECRET = "bench-key", "bench-secret"
 LIMIT = 600  # seconds for the longest wait (placing the late orders)
@@ -116,12 +115,7 @@ def measure(early, late, fills):
                 figures[name] = {"orders": checkpoint, "push_to_on_order_update_us": percentiles(
                     latencies_now()[start:start + 2 * fills]), "rss_mb": round(rss, 1)}
         finally:
-            process.send_signal(signal.SIGINT)
-            try:
-                process.wait(timeout=120)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            interrupt(process)
     figures["p50_ratio"] = round(figures["late"]["push_to_on_order_update_us"]["p50"] /
                                  figures["early"]["push_to_on_order_update_us"]["p50"], 2)
     figures["rss_ratio"] = round(figures["late"]["rss_mb"] / figures["early"]["rss_mb"], 3)

@@ -3,6 +3,7 @@ the handlers it measures), the process's memory figures, and a case run in a fre
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import textwrap
@@ -14,6 +15,16 @@ def case_in_fresh_process(script, *arguments):
     out = subprocess.run([sys.executable, script, *map(str, arguments)], check=True, capture_output=True,
                          text=True).stdout
     return json.loads(out.strip().splitlines()[-1])
+
+
+def interrupt(process, limit=120):
+    """Ends a run's process as Ctrl-C ends it, killing it when it has not ended within `limit` seconds."""
+    process.send_signal(signal.SIGINT)
+    try:
+        process.wait(timeout=limit)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def status_mb(field):

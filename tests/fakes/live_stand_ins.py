@@ -161,9 +161,11 @@ def bybit_stand_ins(key, secret, accounts=(), fill_price=None, stream_faults=())
 
 @contextlib.contextmanager
 def management_stand_in(secrets_path, token, *extra):
-    """The management stand-in serving the secrets of the JSON file `secrets_path` to `token` (`extra`: more
-    options of management.py); its address."""
-    process = subprocess.Popen([sys.executable, MANAGEMENT, "--port", "0", "--token", token, "--secrets",
+    """The management stand-in serving the secrets of the JSON file `secrets_path` to `token` (or to each token of a
+    list: one per user) (`extra`: more options of management.py); its address."""
+    tokens = [token] if isinstance(token, str) else list(token)
+    process = subprocess.Popen([sys.executable, MANAGEMENT, "--port", "0",
+                                *[arg for each in tokens for arg in ("--token", each)], "--secrets",
                                 str(secrets_path), *extra], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                text=True)
     try:

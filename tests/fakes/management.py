@@ -2,14 +2,15 @@
 project's own .proto files. Run it in a process of its own, never in one that imports kestrelon (two gRPC runtimes
 and TLS libraries in one process can clash):
 
-    python3 tests/fakes/management.py --port 0 --token TOKEN --secrets secrets.json [--tls-cert C --tls-key K]
-        [--fault status:CODE|stall|stall-connect|refuse|undecodable]
+    python3 tests/fakes/management.py --port 0 --token TOKEN [--token TOKEN ...] --secrets secrets.json
+        [--tls-cert C --tls-key K] [--fault status:CODE|stall|stall-connect|refuse|undecodable]
 
 secrets.json is a list of {"id": <secret id or null for an entry without `secret`>, "values": {<key>: <JSON>}}, each
 with the owner's "email" when given.
 The first line on stdout is "management stand-in listening: <url>". SIGTERM or SIGINT stops it at once, also when
 its parent left them blocked; until then it waits without waking (no timer, no polling), also while a call stalls.
-A call must carry "authorization: Token <token>"; it gets the configured secrets, or the fault:
+A call must carry "authorization: Token <token>" of one of the tokens given (one per user); it gets the configured
+secrets, or the fault:
 
 - status:CODE  every call ends with that gRPC status code (a name such as UNAVAILABLE)
 - stall        calls are accepted and never answered
@@ -107,7 +108,7 @@ def serve_raw(port: int, close_at_once: bool, scheme: str, host: str):
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--token", required=True)
+    parser.add_argument("--token", required=True, action="append")
     parser.add_argument("--secrets", help="JSON file: list of {id, values}")
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
@@ -136,7 +137,7 @@ def main() -> int:
         class SecretService(services_pb2_grpc.SecretServiceServicer):
             def GetSecretsByUser(self, request, context):
                 metadata = dict(context.invocation_metadata())
-                if metadata.get("authorization") != f"Token {options.token}":
+                if metadata.get("authorization") not in [f"Token {token}" for token in options.token]:
                     context.abort(grpc.StatusCode.UNAUTHENTICATED, "invalid token")
                 if options.fault == "stall":
                     # Until the call ends: its deadline, its cancel or its client gone, or the stop (which cancels

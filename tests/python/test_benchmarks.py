@@ -23,6 +23,7 @@ TINY = {
     "bench_backtest.py": ["--candles", "300"],
     "bench_backtest_calls.py": ["--candles", "200", "--window", "10", "--requests", "20"],
     "bench_bridge.py": ["--calls", "100"],
+    "bench_copy_trading_leader.py": ["--followers", "2", "--orders", "2", "--rounds", "1"],
     "bench_fill.py": ["--fills", "3"],
     "bench_live_age.py": ["--early", "3", "--late", "10", "--fills", "3"],
     "bench_first_strategy.py": ["--days", "1", "--runs", "1"],

@@ -1,9 +1,16 @@
 #include "bindings/python/log_bridge.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -15,6 +22,7 @@
 #include "bindings/python/support/errors.h"
 #include "platform/log/logger.h"
 #include "platform/log/sink.h"
+#include "platform/process/fork.h"
 
 namespace bindings::python {
 
@@ -117,6 +125,47 @@ int python_level(Level level) {
     return 20;
 }
 
+struct Record {
+    Level level;
+    std::string target;
+    platform::log::SourceLocation location;
+    std::chrono::system_clock::time_point time;
+    std::string text;
+    std::string exc_text;
+};
+
+// The records written on threads that do not hold the interpreter lock (the asynchronous runtime's pool, the
+// transports), in the order written, until a thread holding the lock emits them: the next batch of an event loop's
+// mailbox (before its completions, so that what was logged before a completion is in `logging` when the awaiting code
+// goes on), the next record written with the lock held, or else the forwarding thread, which takes the lock once for
+// all that is waiting (see `emit_handed_off`). So no thread of the runtime waits for the lock to log, and the lock is
+// not fought over by every thread that logs: a run's own work (its handlers, its requests' answers) is never queued
+// behind other work's log lines (a copy-trading leader's behind its followers'). Past `kMaxWaiting` records the writer
+// emits its own as before.
+struct HandOff {
+    static constexpr std::size_t kMaxWaiting = 65536;
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<Record> waiting;
+    std::thread forwarder;  // started with the first record handed off
+    bool forwarding = false;
+    bool stopped = false;  // the interpreter's exit: from then on records are emitted by their writers
+};
+
+// Never destroyed: a thread may still be writing while the process ends.
+HandOff& hand_off = *new HandOff;
+
+// A forked child has no forwarding thread (it starts one with its first record); what its parent had handed off
+// stays to be emitted there.
+void forget_parent_forwarder() noexcept {
+    platform::process::renew(hand_off.mutex);
+    new (&hand_off.arrived) std::condition_variable();
+    new (&hand_off.forwarder) std::thread();  // the parent's handle is left behind
+    hand_off.forwarding = false;
+}
+[[maybe_unused]] const bool hand_off_fork_step = (platform::process::on_fork_child(&forget_parent_forwarder), true);
+
 class PythonLogSink final : public platform::log::Sink {
 public:
     explicit PythonLogSink(nb::handle get_logger) : get_logger_(get_logger.inc_ref().ptr()) {}
@@ -134,29 +183,62 @@ public:
             }
         }
         platform::log::render_text(record.text, event.message, fields);
-        // While the loop runs a long stretch holding the interpreter lock (the backtest replay), another thread's
-        // event is handed to that stretch, which emits it between rows, instead of waiting for the lock.
-        if (bridge::python_alive() && !PyGILState_Check()) {
+        const bool alive = bridge::python_alive();
+        const bool locked = alive && PyGILState_Check();
+        if (alive && !locked) {
+            // While the loop runs a long stretch holding the interpreter lock (the backtest replay), another
+            // thread's event is handed to that stretch, which emits it between rows, instead of waiting for the lock.
             if (auto stretch = bridge::LoopMailbox::stretching()) {
                 stretch->post([this, record = std::move(record)]() mutable {
                     if (emit(record, Raise::Here)) throw nb::python_error();
                 });
                 return;
             }
+            if (handed_off(record)) return;
         }
+        if (locked) emit_handed_off();  // what other threads wrote before it
         emit(record, Raise::Later);
     }
 
-private:
-    struct Record {
-        Level level;
-        std::string target;
-        platform::log::SourceLocation location;
-        std::chrono::system_clock::time_point time;
-        std::string text;
-        std::string exc_text;
-    };
+    // Emits the records handed off so far. Interpreter lock held, or taken here, before a record is taken out: one
+    // taken out is emitted before another thread of the bridge can hold the lock and find the queue empty (unless the
+    // lock passes while that record is in `logging`'s own code).
+    void emit_handed_off() noexcept {
+        {
+            std::lock_guard lock(hand_off.mutex);
+            if (hand_off.waiting.empty()) return;
+        }
+        bridge::PythonEntry entry;  // once for all of them (each record's own entry is then the same)
+        for (;;) {
+            std::optional<Record> next;
+            {
+                std::lock_guard lock(hand_off.mutex);
+                if (hand_off.waiting.empty()) return;
+                next.emplace(std::move(hand_off.waiting.front()));
+                hand_off.waiting.pop_front();
+            }
+            emit(*next, Raise::Later);
+        }
+    }
 
+    // The interpreter's exit (lock held): what waits is emitted, the forwarding thread ends, and from now on each
+    // record is emitted by its writer.
+    void stop_forwarding() noexcept {
+        std::thread forwarder;
+        {
+            std::lock_guard lock(hand_off.mutex);
+            hand_off.stopped = true;
+            forwarder = std::move(hand_off.forwarder);
+        }
+        hand_off.arrived.notify_all();
+        if (forwarder.joinable()) {
+            nb::gil_scoped_release unlocked;  // it may be waiting for the lock
+            forwarder.join();
+        }
+        emit_handed_off();
+    }
+
+private:
     // Where a KeyboardInterrupt or SystemExit that a signal's handler raised while the record was handled goes (a
     // second Ctrl-C or SIGTERM landing in the write to a full stream, say): raised on by the caller, Python's code on
     // the loop's thread (`Here`: left set, and `emit` returns true), or at the main thread's next step (`Later`).
@@ -217,6 +299,39 @@ private:
         return -1;
     }
 
+    // Queues the record for a thread that holds the interpreter lock; false when it is to be emitted by its writer (the
+    // exit has begun, too many wait, or no forwarding thread could be started).
+    bool handed_off(Record& record) {
+        {
+            std::lock_guard lock(hand_off.mutex);
+            if (hand_off.stopped || hand_off.waiting.size() >= HandOff::kMaxWaiting) return false;
+            if (!hand_off.forwarding) {
+                try {
+                    hand_off.forwarder = std::thread([this] { forward_handed_off(); });
+                } catch (const std::system_error&) {
+                    return false;  // the process's thread limit: tried again with the next record
+                }
+                hand_off.forwarding = true;
+            }
+            hand_off.waiting.push_back(std::move(record));
+        }
+        hand_off.arrived.notify_one();
+        return true;
+    }
+
+    // The forwarding thread: emits each burst of records handed off, until the interpreter's exit.
+    void forward_handed_off() noexcept {
+        pthread_setname_np(pthread_self(), "kn-log");
+        for (;;) {
+            {
+                std::unique_lock lock(hand_off.mutex);
+                hand_off.arrived.wait(lock, [] { return hand_off.stopped || !hand_off.waiting.empty(); });
+                if (hand_off.stopped) return;
+            }
+            emit_handed_off();
+        }
+    }
+
     // Interpreter lock held.
     void forward(const Record& event) {
         nb::handle logger = logger_for(event.target);
@@ -256,12 +371,25 @@ private:
 
 }  // namespace
 
+namespace {
+std::shared_ptr<PythonLogSink> installed;  // set once, before any other thread logs
+}  // namespace
+
+void emit_handed_off_log_records() noexcept {
+    if (installed) installed->emit_handed_off();
+}
+
+void stop_log_forwarding() noexcept {
+    if (installed) installed->stop_forwarding();
+}
+
 void install_log_bridge() {
     nb::object logging = nb::module_::import_("logging");
     auto sink = std::make_shared<PythonLogSink>(logging.attr("getLogger"));
     if (!platform::log::install_sink(sink)) {
         support::raise_exception("Installing the log bridge failed: a log sink is already installed");
     }
+    installed = sink;
     platform::log::set_filter(python_log_filter());
     // Every level change made through `logging` (setLevel, basicConfig, dictConfig, disable) clears the
     // manager's cache of enabled levels: follow it there.

@@ -21,6 +21,15 @@ platform::log::Filter python_log_filter();
 // Sets the process's filter from the Python loggers' effective levels now; interpreter lock held.
 void follow_python_log_levels();
 
+// An event written on a thread that does not hold the interpreter lock is handed off, never waited for there: it is
+// emitted by the next thread of the bridge that holds the lock (an event loop's batch of completions, before them; an
+// event written with the lock held, before it) or else by the bridge's forwarding thread ("kn-log"), once per burst.
+// Emits the events handed off so far; interpreter lock held.
+void emit_handed_off_log_records() noexcept;
+// The interpreter's exit (lock held, after the asynchronous runtime has stopped): emits what was handed off, ends the
+// forwarding thread, and from then on each event is emitted by the thread that writes it.
+void stop_log_forwarding() noexcept;
+
 // Installs the bridge as the process's log sink and its filter as the process's filter. Raises `Exception`
 // ("Installing the log bridge failed: a log sink is already installed") when another sink was installed first.
 void install_log_bridge();

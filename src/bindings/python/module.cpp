@@ -36,7 +36,8 @@ void add_submodule(nb::module_& parent, nb::list& all, const char* name, Init in
 
 // Runs at interpreter exit, before finalisation: stops the asynchronous runtime (its threads may still be
 // forwarding log events, so the interpreter lock is released meanwhile), ends the management client's use of
-// gRPC while gRPC is still whole, then closes the gate so that no thread touches Python from now on.
+// gRPC while gRPC is still whole, emits the log events handed off and ends their forwarding, then closes the gate so
+// that no thread touches Python from now on.
 void shut_down_at_exit() {
     // A pool thread waiting for room in a mailbox would hold up the join.
     bindings::python::bridge::LoopMailbox::stop_waiting_for_exit();
@@ -45,6 +46,7 @@ void shut_down_at_exit() {
         platform::async::shutdown();
         zqapi_management::shutdown();
     }
+    bindings::python::stop_log_forwarding();
     bindings::python::bridge::close_python_gate();
 }
 

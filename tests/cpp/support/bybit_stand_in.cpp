@@ -950,9 +950,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
             ++refused;
             return error_envelope(10004, "error sign!");
         }
-        const auto due = [this](BybitFailure& f) {
-            return (f.account.empty() || f.account == account) && counted_down(f);
-        };
+        const auto meant = [this](const BybitFailure& f) { return f.account.empty() || f.account == account; };
         if (signature_ok(request)) {
             for (auto planned = fills_on_request.begin(); planned != fills_on_request.end(); ++planned) {
                 if (planned->path != path || planned->account != account) continue;
@@ -966,7 +964,7 @@ struct BybitStandIn::State : StandInState<BybitFailure> {
                 break;
             }
         }
-        if (auto failure = failures.take(path, due)) {
+        if (auto failure = failures.take(path, meant, counted_down<BybitFailure>)) {
             BybitFailure& f = *failure;
             // One reading of the clock for the answer's time and the reset it names, as Bybit's one answer has.
             const std::uint64_t answered_at = clock_ms();

@@ -12,6 +12,7 @@
 //         }
 //     };
 
+#include <algorithm>
 #include <deque>
 #include <cstddef>
 #include <cstdint>
@@ -40,24 +41,39 @@ public:
     void push(std::string path, Failure failure) { failures_[std::move(path)].push_back(std::move(failure)); }
     void clear(const std::string& path) { failures_.erase(path); }
 
-    // The path's first failure, taken when `due(failure)` says it applies to this request (a failure that counts
-    // down the requests it lets pass first changes itself and says no).
+    // The path's first failure meant for this request (`meant`: one scripted for another account is passed over,
+    // left for its own), taken when `due(failure)` says it applies to this request (a failure that counts down the
+    // requests it lets pass first changes itself and says no).
+    template <class Meant, class Due>
+    std::optional<Failure> take(const std::string& path, Meant meant, Due due) {
+        auto found = failures_.find(path);
+        if (found == failures_.end()) return std::nullopt;
+        auto& queued = found->second;
+        const auto first = std::ranges::find_if(queued, meant);
+        if (first == queued.end() || !due(*first)) return std::nullopt;
+        Failure failure = std::move(*first);
+        queued.erase(first);
+        return failure;
+    }
     template <class Due>
     std::optional<Failure> take(const std::string& path, Due due) {
-        auto found = failures_.find(path);
-        if (found == failures_.end() || found->second.empty() || !due(found->second.front())) return std::nullopt;
-        Failure failure = std::move(found->second.front());
-        found->second.pop_front();
-        return failure;
+        return take(
+            path, [](const Failure&) { return true; }, due);
     }
     std::optional<Failure> take(const std::string& path) {
         return take(path, [](const Failure&) { return true; });
     }
-    // The failure due for `request`: the first scripted for its route, else the first for its path.
+    // The failure due for `request`: the first scripted for its route, else the first for its path (of those `meant`
+    // for it).
+    template <class Meant, class Due>
+    std::optional<Failure> take_for(const RecordedRequest& request, Meant meant, Due due) {
+        if (auto failure = take(route_of(request), meant, due)) return failure;
+        return take(path_of(request.target), meant, due);
+    }
     template <class Due>
     std::optional<Failure> take_for(const RecordedRequest& request, Due due) {
-        if (auto failure = take(route_of(request), due)) return failure;
-        return take(path_of(request.target), due);
+        return take_for(
+            request, [](const Failure&) { return true; }, due);
     }
     std::optional<Failure> take_for(const RecordedRequest& request) {
         return take_for(request, [](const Failure&) { return true; });

@@ -1,4 +1,5 @@
 import logging
+import time
 
 import pytest
 
@@ -108,3 +109,18 @@ def test_a_failing_handler_does_not_reach_the_emitter():
         _testing.log("error", "kestrelon::broken", "goes nowhere", False)  # must not raise here
     finally:
         logger.handlers.clear()
+
+
+def test_an_event_of_a_pool_thread_never_waits_for_the_interpreter_lock_and_still_reaches_python(caplog):
+    """While this thread holds the interpreter lock (a strategy's handler running), a pool thread that logs (a
+    copy-trading follower's request, say) hands its event off and goes on: the work of the asynchronous runtime never
+    queues behind the lock. The event reaches its logger once the lock is free."""
+    caplog.set_level(logging.INFO)
+    assert _testing.log_from_pool_while_locked("kestrelon::server", "written while the lock was held", 30), \
+        "the pool thread waited for the interpreter lock to log"
+    deadline = time.monotonic() + 30
+    while not records_of(caplog, "kestrelon.server"):
+        assert time.monotonic() < deadline, "the handed-off event never reached its logger"
+        time.sleep(0.01)
+    [record] = records_of(caplog, "kestrelon.server")
+    assert (record.levelno, record.getMessage()) == (20, "written while the lock was held")

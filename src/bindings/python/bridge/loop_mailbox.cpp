@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "bindings/python/log_bridge.h"
 #include "bindings/python/bridge/python_gate.h"
 #include "platform/process/fork.h"
 
@@ -249,6 +250,7 @@ void LoopMailbox::drain() {
     }
     note_loop_thread();
     release_deferred_references();
+    emit_handed_off_log_records();  // what was logged before the completions of the batch
     run_batch(take_items(true));
 }
 

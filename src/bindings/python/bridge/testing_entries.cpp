@@ -4,7 +4,12 @@
 //   cancelled_work_count()          how many C++ works ended because their future was cancelled
 //   call_handler(obj, name, args, times)  C++ calls `obj.<name>(*args)` `times` times in a row on this loop;
 //                                   awaitable of the list of (kind, error) outcomes
-//   log(level, target, message, from_pool)  emits one log event from C++ (on a pool thread when asked)
+//   log(level, target, message, from_pool)  emits one log event from C++ (on a pool thread when asked; what it
+//                                   handed off is emitted once the call has the interpreter lock back, as a loop's
+//                                   batch of completions emits it)
+//   log_from_pool_while_locked(target, message, limit)  a pool thread writes one INFO event while this thread holds
+//                                   the interpreter lock and waits up to `limit` seconds for it to have written it
+//                                   (then without the lock, until it has); whether it had by the limit
 //   log_enabled(level, target)      whether the process's filter lets such an event be built
 //   mailbox_burst(record, threads, coroutines, per_sender)  `threads` plain threads and `coroutines` pool tasks
 //                                   each queue `per_sender` items for this loop, every item calling
@@ -21,6 +26,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,6 +41,7 @@
 
 #include "bindings/python/bridge/awaitable.h"
 #include "bindings/python/bridge/handler_call.h"
+#include "bindings/python/log_bridge.h"
 #include "bindings/python/runtime/test_services.h"
 #include "kestrelon/trader/exchange/management.h"
 #include "zq_core/domain/exchanges/bybit.h"
@@ -116,6 +123,11 @@ platform::log::Level level_named(const std::string& name) {
 
 void emit(platform::log::Level level, const std::string& target, const std::string& message) {
     KN_LOG(level, target, "{}", message);
+}
+
+Awaitable<void> emitted(platform::log::Level level, std::string target, std::string message) {
+    emit(level, target, message);
+    co_return;
 }
 
 LoopMailbox::Item record_call(std::shared_ptr<PyRef> record, int sender, int index) {
@@ -258,14 +270,23 @@ void add_bridge_testing_entries(nb::handle testing) {
             emit(level, target, message);
             return;
         }
-        nb::gil_scoped_release unlocked;
-        auto done = platform::async::spawn_future(
-            platform::async::runtime().executor(),
-            [](platform::log::Level level, std::string target, std::string message) -> Awaitable<void> {
-                emit(level, target, message);
-                co_return;
-            }(level, std::move(target), std::move(message)));
+        {
+            nb::gil_scoped_release unlocked;
+            platform::async::spawn_future(platform::async::runtime().executor(),
+                                          emitted(level, std::move(target), std::move(message)))
+                .wait();
+        }
+        emit_handed_off_log_records();
+    });
+    module.def("log_from_pool_while_locked", [](std::string target, std::string message, double limit) {
+        auto done =
+            platform::async::spawn_future(platform::async::runtime().executor(),
+                                          emitted(platform::log::Level::Info, std::move(target), std::move(message)));
+        const bool in_time =
+            done.wait_for(std::chrono::duration<double>(limit)) == std::future_status::ready;  // the lock held
+        nb::gil_scoped_release unlocked;  // a writer waiting for the lock gets it, and ends
         done.wait();
+        return in_time;
     });
 }
 

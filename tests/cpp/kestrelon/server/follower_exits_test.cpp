@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,35 +48,29 @@ constexpr const char* kKey = "test-key";
 // How far before a moment of the stream's what it missed is asked: the stand-in's clock is the machine's.
 constexpr std::chrono::milliseconds kClockMargin{200};
 
+// A follower of the leader on an account of its own: the account's API key and user, its trader's fakes, what its
+// stream told (`seen`, under fakes->mutex) and whether that stream is down.
+struct Account {
+    Account(std::string key, server::User user) : key(std::move(key)), user(std::move(user)) {}
+    std::string key;
+    server::User user;
+    std::shared_ptr<AccountFakes> fakes = std::make_shared<AccountFakes>();
+    std::shared_ptr<ExchangeTrader> trader;
+    std::shared_ptr<server::TradingFollower> follower;
+    std::vector<UnifiedOrderUpdate> seen;
+    std::atomic<bool> stream_down{false};
+};
+
 // Whether the stream tells the executions too.
 class FollowerExitsTest : public ExchangeTraderTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         ExchangeTraderTest::SetUp();
         bybit.refuse_repeated_client_order_ids();
-        bybit.report_orders([this](std::string message) { pushed(message); });
-        fakes->stream_tells_fills = GetParam();
-        if (GetParam()) bybit.report_executions([this](const std::string&, std::string message) { pushed(message); });
-        const auto params = follower_params("auth0|user0");
-        auto access = kestrelon::testing::fake_access(fakes);
-        auto rest = client();
-        access.rest_client = [rest](ExchangeCredentials,
-                                    zq_core::domain::SharedCache) -> Awaitable<AccessResult<SharedRestClient>> {
-            co_return rest;
-        };
-        ExchangeTraderOptions options;
-        options.recheck_wait = 100ms;  // lists that disagree after an outage are read again soon
-        options.refusal_wait = 20ms;   // a refused read of the recovery is asked again soon, doubling
-        // An outage's changes lie "long ago" once they are more than this before the reconnect.
-        options.outage_clock_margin = kClockMargin;
-        auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access, options));
-        ASSERT_TRUE(made) << made.error().message();
-        trader = *made;
-        auto strategy = run(strategy::LiveStrategy::create(trader, params));
-        ASSERT_TRUE(strategy.has_value());
-        follower = std::make_shared<server::TradingFollower>(std::move(*strategy), trader, client(), "USDT",
-                                                             zq_core::domain::ExtraParams{{"account_type", "UNIFIED"}},
-                                                             records::account_prefix(params));
+        bybit.report_account_orders([this](const std::string& key, std::string message) { pushed(key, message); });
+        if (GetParam()) {
+            bybit.report_executions([this](const std::string& key, std::string message) { pushed(key, message); });
+        }
         auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(64);
         leader.emplace(std::move(tx));
         hub = std::make_shared<server::Hub>(platform::async::runtime().executor(), std::move(rx),
@@ -87,8 +82,65 @@ protected:
         support::eventually(
             "the count of the leader's receivers", [&] { return leader->receiver_count(); }, 2u);
         copy_trades.emplace(hub->subscribe_copy_trade_updates());
-        auto joined = run(test_hub::join_hub(hub, user, follower, settings(), "ct-f"));
+        primary.fakes = fakes;
+        join(primary);
+        trader = primary.trader;
+        follower = primary.follower;
+    }
+
+    // Makes the follower of `account` as a Live run makes it (its trader over its own fakes, its clients the stand-in's
+    // account of its key) and joins it to the hub.
+    void join(Account& account) {
+        account.fakes->stream_tells_fills = GetParam();
+        const auto params = follower_params(account.user.id);
+        auto access = kestrelon::testing::fake_access(account.fakes);
+        auto rest = client(account.key);
+        access.rest_client = [rest](ExchangeCredentials,
+                                    zq_core::domain::SharedCache) -> Awaitable<AccessResult<SharedRestClient>> {
+            co_return rest;
+        };
+        ExchangeTraderOptions options;
+        options.recheck_wait = 100ms;  // lists that disagree after an outage are read again soon
+        options.refusal_wait = 20ms;   // a refused read of the recovery is asked again soon, doubling
+        // An outage's changes lie "long ago" once they are more than this before the reconnect.
+        options.outage_clock_margin = kClockMargin;
+        auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access, options));
+        ASSERT_TRUE(made) << made.error().message();
+        account.trader = *made;
+        auto strategy = run(strategy::LiveStrategy::create(account.trader, params));
+        ASSERT_TRUE(strategy.has_value());
+        account.follower = std::make_shared<server::TradingFollower>(
+            std::move(*strategy), account.trader, client(account.key), "USDT",
+            zq_core::domain::ExtraParams{{"account_type", "UNIFIED"}}, records::account_prefix(params));
+        auto joined = run(test_hub::join_hub(hub, account.user, account.follower, settings(), "ct-f"));
         ASSERT_TRUE(joined.has_value()) << joined.error();
+    }
+
+    // `count` more followers of the leader, each on an account of its own ("test-key-1", ... ; users "auth0|user1",
+    // ...).
+    void more_followers(std::size_t count) {
+        for (std::size_t i = 1; i <= count; ++i) {
+            auto made = std::make_unique<Account>(
+                "test-key-" + std::to_string(i),
+                server::User{"auth0|user" + std::to_string(i), "f" + std::to_string(i) + "@example.com",
+                             "token-f" + std::to_string(i)});
+            Account& account = *made;
+            {
+                std::lock_guard lock(others_mutex);
+                others.push_back(std::move(made));
+            }
+            bybit.add_account(account.key, secret_of(account.key));
+            account.fakes->symbols = fakes->symbols;
+            account.fakes->position_indexes = fakes->position_indexes;
+            join(account);
+        }
+    }
+    // Every follower: the first, then the others.
+    std::vector<Account*> every_follower() {
+        std::vector<Account*> all{&primary};
+        std::lock_guard lock(others_mutex);
+        for (auto& other : others) all.push_back(other.get());
+        return all;
     }
 
     void TearDown() override {
@@ -102,69 +154,84 @@ protected:
         return made;
     }
 
-    // The account's client: the trader's and the follower's own, each its own.
-    SharedRestClient client() {
+    static std::string secret_of(const std::string& key) { return key == kKey ? "test-secret" : key + "-secret"; }
+
+    // The client of the account `key`: the trader's and the follower's own, each its own.
+    SharedRestClient client(const std::string& key = kKey) {
         auto settings = stand_in_settings(ca, bybit);
         settings.rest.request_timeout = request_timeout;
         auto made = run(ri_vevizidav::bybit::linear::rest::Client::create(
-            kKey, "test-secret", Environment::Mainnet, std::nullopt, std::nullopt,
+            key, secret_of(key), Environment::Mainnet, std::nullopt, std::nullopt,
             zq_core::domain::new_string_cache(100), settings));
         EXPECT_TRUE(made) << made.error().message();
         return ri_vevizidav::client::make_unified(std::move(*made));
     }
 
-    // A push of the stand-in, as the order stream reads it: every record converted, then delivered unless the
-    // stream is down (the push is lost).
-    void pushed(const std::string& message) {
+    // A push of the stand-in to the account `key`, as that follower's order stream reads it: every record converted,
+    // then delivered unless the stream is down (the push is lost).
+    void pushed(const std::string& key, const std::string& message) {
+        Account& to = account_of(key);
         auto read = ri_vevizidav::bybit::models::parse_stream_message(message);
         ASSERT_TRUE(read.has_value()) << message;
         const auto& push = std::get<ri_vevizidav::bybit::models::StreamPush>(*read);
         if (const auto* executions = std::get_if<ri_vevizidav::bybit::models::ExecutionPush>(&push)) {
             OrderBatch batch;
             for (const auto& record : executions->data) {
-                auto fill = ri_vevizidav::bybit::models::to_fill(record, exchanges::BybitLinear, fakes->symbols);
+                auto fill = ri_vevizidav::bybit::models::to_fill(record, exchanges::BybitLinear, to.fakes->symbols);
                 ASSERT_TRUE(fill.has_value()) << fill.error().message();
                 if (*fill) batch.fills.push_back(**fill);
             }
-            std::lock_guard lock(fakes->mutex);
-            if (!stream_down && fakes->push) (void)fakes->push->send(std::move(batch));
+            std::lock_guard lock(to.fakes->mutex);
+            if (!to.stream_down && to.fakes->push) (void)to.fakes->push->send(std::move(batch));
             return;
         }
         const auto& orders = std::get<ri_vevizidav::bybit::models::OrderPush>(push);
         std::vector<UnifiedOrderUpdate> updates;
         for (const auto& record : orders.data) {
-            auto update = ri_vevizidav::bybit::models::to_order_update(record, exchanges::BybitLinear, fakes->symbols);
+            auto update =
+                ri_vevizidav::bybit::models::to_order_update(record, exchanges::BybitLinear, to.fakes->symbols);
             ASSERT_TRUE(update.has_value()) << update.error().message();
             updates.push_back(*update);
         }
-        std::lock_guard lock(fakes->mutex);
-        seen.insert(seen.end(), updates.begin(), updates.end());
+        std::lock_guard lock(to.fakes->mutex);
+        to.seen.insert(to.seen.end(), updates.begin(), updates.end());
         if (lose_untriggered) {
             std::erase_if(updates,
                           [](const UnifiedOrderUpdate& update) { return update.status == OrderStatus::Untriggered; });
         }
-        if (!stream_down && fakes->push) (void)fakes->push->send(OrderBatch{std::move(updates), false});
+        if (!to.stream_down && to.fakes->push) (void)to.fakes->push->send(OrderBatch{std::move(updates), false});
     }
 
-    // The stream drops: its pushes are lost from now on, and the trader is told so as the stream's reconnection
-    // tells it.
-    void drop() {
-        stream_down = true;
+    // The follower trading on the account `key`.
+    Account& account_of(const std::string& key) {
+        std::lock_guard lock(others_mutex);
+        for (auto& other : others) {
+            if (other->key == key) return *other;
+        }
+        return primary;
+    }
+
+    // The stream (of `account`'s follower) drops: its pushes are lost from now on, and the trader is told so as the
+    // stream's reconnection tells it.
+    void drop() { drop(primary); }
+    void drop(Account& account) {
+        account.stream_down = true;
         std::function<void()> told;
         {
-            std::lock_guard lock(fakes->mutex);
-            told = fakes->stream_context.on_dropped;
+            std::lock_guard lock(account.fakes->mutex);
+            told = account.fakes->stream_context.on_dropped;
         }
         ASSERT_TRUE(told);
         told();
     }
 
     // The stream is up again after an outage: what changed meanwhile is asked over REST.
-    void resume() {
-        std::lock_guard lock(fakes->mutex);
-        stream_down = false;
-        ASSERT_TRUE(fakes->push);
-        (void)fakes->push->send(OrderBatch{{}, true});
+    void resume() { resume(primary); }
+    void resume(Account& account) {
+        std::lock_guard lock(account.fakes->mutex);
+        account.stream_down = false;
+        ASSERT_TRUE(account.fakes->push);
+        (void)account.fakes->push->send(OrderBatch{{}, true});
     }
 
     void publish(runtime::StrategyRequest request) { ASSERT_TRUE(leader->send(std::move(request))); }
@@ -188,10 +255,15 @@ protected:
 
     // The follower's next trade told to the leader (the stop's update skipped).
     std::optional<records::Trade> next_trade() {
+        auto trade = next_trade_of_any();
+        return trade ? std::optional<records::Trade>(std::move(trade->data)) : std::nullopt;
+    }
+    // The next trade of any follower told to the leader.
+    std::optional<runtime::copy_trade::Trade> next_trade_of_any() {
         for (;;) {
             auto event = support::receive_in_time(platform::async::runtime(), copy_trades->updates, 10s);
             if (!event.has_value() || !event->has_value()) return std::nullopt;
-            if (const auto* trade = std::get_if<runtime::copy_trade::Trade>(&**event)) return trade->data;
+            if (const auto* trade = std::get_if<runtime::copy_trade::Trade>(&**event)) return *trade;
         }
     }
     void expect_trade(OrderSide side, double quantity, std::optional<double> price = std::nullopt) {
@@ -204,11 +276,15 @@ protected:
         }
     }
 
-    // The placements' bodies, oldest first.
-    std::vector<json::Value> placements() const {
+    // The placements' bodies (of `account`'s follower), oldest first.
+    std::vector<json::Value> placements() const { return placements(primary); }
+    std::vector<json::Value> placements(const Account& account) const {
         std::vector<json::Value> bodies;
         for (const auto& request : bybit.requests("/v5/order/create")) {
-            bodies.push_back(*json::from_str<json::Value>(request.body));
+            const bool its_own = std::ranges::any_of(request.headers, [&](const auto& header) {
+                return header.first == "X-BAPI-API-KEY" && header.second == account.key;
+            });
+            if (its_own) bodies.push_back(*json::from_str<json::Value>(request.body));
         }
         return bodies;
     }
@@ -217,10 +293,14 @@ protected:
         return found != nullptr && found->if_string() != nullptr ? *found->if_string() : std::string();
     }
 
-    // The exchange id of the exit of `kind` the stream told of, made of the order `parent` (its client order id).
+    // The exchange id of the exit of `kind` the stream (of `account`'s follower) told of, made of the order `parent`
+    // (its client order id).
     std::optional<std::string> exit_of(const std::string& kind, const std::string& parent) {
-        std::lock_guard lock(fakes->mutex);
-        for (const auto& update : seen) {
+        return exit_of(kind, parent, primary);
+    }
+    std::optional<std::string> exit_of(const std::string& kind, const std::string& parent, Account& account) {
+        std::lock_guard lock(account.fakes->mutex);
+        for (const auto& update : account.seen) {
             if (update.exit_of && update.exit_of->kind == kind && update.exit_of->parent_client_order_id == parent)
                 return update.exchange_order_id;
         }
@@ -294,11 +374,12 @@ protected:
         return copy;
     }
 
-    // The last update the stream told of the order `id`.
-    std::optional<UnifiedOrderUpdate> last_update(const std::string& id) {
-        std::lock_guard lock(fakes->mutex);
+    // The last update the stream (of `account`'s follower) told of the order `id`.
+    std::optional<UnifiedOrderUpdate> last_update(const std::string& id) { return last_update(id, primary); }
+    std::optional<UnifiedOrderUpdate> last_update(const std::string& id, Account& account) {
+        std::lock_guard lock(account.fakes->mutex);
         std::optional<UnifiedOrderUpdate> last;
-        for (const auto& update : seen) {
+        for (const auto& update : account.seen) {
             if (update.exchange_order_id == id) last = update;
         }
         return last;
@@ -312,8 +393,9 @@ protected:
         }
         return last;
     }
-    std::optional<OrderStatus> last_status(const std::string& id) {
-        const auto last = last_update(id);
+    std::optional<OrderStatus> last_status(const std::string& id) { return last_status(id, primary); }
+    std::optional<OrderStatus> last_status(const std::string& id, Account& account) {
+        const auto last = last_update(id, account);
         return last ? std::optional<OrderStatus>(last->status) : std::nullopt;
     }
     // A copy's exits (take-profit, stop-loss) ended as a close or the stop ends them: the take-profit cancelled, the
@@ -341,10 +423,13 @@ protected:
         const auto last = last_update(id);
         return last ? std::optional<double>(last->size) : std::nullopt;
     }
-    // The orders the follower placed after the first `after`: (side, quantity).
+    // The orders the follower (of `account`) placed after the first `after`: (side, quantity).
     std::vector<std::pair<std::string, std::string>> placed_since(std::size_t after) const {
+        return placed_since(after, primary);
+    }
+    std::vector<std::pair<std::string, std::string>> placed_since(std::size_t after, const Account& account) const {
         std::vector<std::pair<std::string, std::string>> out;
-        const auto bodies = placements();
+        const auto bodies = placements(account);
         for (std::size_t i = after; i < bodies.size(); ++i)
             out.emplace_back(text(bodies[i], "side"), text(bodies[i], "qty"));
         return out;
@@ -377,16 +462,18 @@ protected:
         return exits_of_last_copy();
     }
 
-    // The user's own buy of 0.3 by hand, with a take-profit: its exits are the user's.
-    std::vector<std::string> hand_order_with_exits() {
-        EXPECT_TRUE(bybit.place_order_of(kKey, R"({"category":"linear","symbol":"BTCUSDT","side":"Buy",)"
-                                               R"("orderType":"Market","qty":"0.3","orderLinkId":"hand-1",)"
-                                               R"("takeProfit":"30000","stopLoss":"20000","tpslMode":"Partial"})"));
+    // The user's own buy of 0.3 by hand (on `account`), with a take-profit: its exits are the user's.
+    std::vector<std::string> hand_order_with_exits() { return hand_order_with_exits(primary); }
+    std::vector<std::string> hand_order_with_exits(Account& account) {
+        EXPECT_TRUE(bybit.place_order_of(account.key,
+                                         R"({"category":"linear","symbol":"BTCUSDT","side":"Buy",)"
+                                         R"("orderType":"Market","qty":"0.3","orderLinkId":"hand-1",)"
+                                         R"("takeProfit":"30000","stopLoss":"20000","tpslMode":"Partial"})"));
         std::vector<std::string> ids;
         support::eventually("the stop-loss of order hand-1, told by the stream",
-                            [&] { return exit_of("PartialStopLoss", "hand-1").has_value(); });
+                            [&] { return exit_of("PartialStopLoss", "hand-1", account).has_value(); });
         for (const char* kind : {"PartialTakeProfit", "PartialStopLoss"}) {
-            if (auto id = exit_of(kind, "hand-1")) ids.push_back(*id);
+            if (auto id = exit_of(kind, "hand-1", account)) ids.push_back(*id);
         }
         return ids;
     }
@@ -427,16 +514,16 @@ protected:
 
     // How the follower's books are read after an outage whose recovery could not read them.
     enum class OutageEnd { LeadersClose, LeadersCloseOfACopyAnsweredTimeout, Stop, Deletion };
-    void outage_read_from_its_drop(OutageEnd end);
-    // The next `count` trades told to the leader, as (side, quantity, price), sorted.
-    std::vector<std::tuple<OrderSide, double, double>> next_trades(std::size_t count) {
-        std::vector<std::tuple<OrderSide, double, double>> trades;
-        while (trades.size() < count) {
-            const auto trade = next_trade();
+    void outage_read_from_its_drop(OutageEnd end, std::size_t followers);
+    // The next `count` trades told to the leader, by user: (side, quantity, price), sorted.
+    std::map<std::string, std::vector<std::tuple<OrderSide, double, double>>> next_trades_by_user(std::size_t count) {
+        std::map<std::string, std::vector<std::tuple<OrderSide, double, double>>> trades;
+        for (std::size_t taken = 0; taken < count; ++taken) {
+            const auto trade = next_trade_of_any();
             if (!trade) break;
-            trades.emplace_back(trade->side, trade->quantity, trade->entry_price);
+            trades[trade->user_id].emplace_back(trade->data.side, trade->data.quantity, trade->data.entry_price);
         }
-        std::ranges::sort(trades);
+        for (auto& [user_id, told] : trades) std::ranges::sort(told);
         return trades;
     }
 
@@ -447,15 +534,19 @@ protected:
 
     support::TestCa ca;
     support::BybitStandIn bybit{ca, kKey, "test-secret"};
-    std::shared_ptr<ExchangeTrader> trader;
-    std::shared_ptr<server::TradingFollower> follower;
     std::optional<platform::async::BroadcastSender<runtime::LeaderEvent>> leader;
     std::shared_ptr<server::Hub> hub;
     platform::async::TaskHandle following;
     std::optional<runtime::CopyTradeFeed> copy_trades;
-    const server::User user{"auth0|user0", "f@example.com", "token-f"};
-    std::vector<UnifiedOrderUpdate> seen;  // under fakes->mutex
-    std::atomic<bool> stream_down{false};
+    // The follower most cases have (its trader over the fixture's fakes), and the others some cases add.
+    Account primary{kKey, server::User{"auth0|user0", "f@example.com", "token-f"}};
+    std::mutex others_mutex;  // the stand-in's thread looks its pushes' followers up
+    std::vector<std::unique_ptr<Account>> others;
+    std::shared_ptr<ExchangeTrader> trader;
+    std::shared_ptr<server::TradingFollower> follower;
+    const server::User& user = primary.user;
+    std::vector<UnifiedOrderUpdate>& seen = primary.seen;  // under fakes->mutex
+    std::atomic<bool>& stream_down = primary.stream_down;
     std::atomic<bool> lose_untriggered{false};  // the stream loses the records of exits waiting for their trigger
     // How long the account's clients wait for an answer: a held placement may have been sent soon.
     std::chrono::milliseconds request_timeout{1000};
@@ -1197,85 +1288,140 @@ TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheStreamIsDownIsSentByItselfOnceTh
     held_close_sent_by_itself(false, 6);
 }
 
-// The user holds 0.3 of their own. The follower's stream drops; the leader opens 0.01 with a take-profit and a
-// stop-loss: its copy fills (answered with Bybit's 10000 in one row) and the exchange makes its exits, none of it told
-// on the stream, and the take-profit fills 0.004 unseen. Seven refusals of the account's open-order list wait: the
-// recovery's six tries at the reconnect all fail. Well after the drop (more than the clock margin before the
-// reconnect) the stream is back, and `end` comes: every ask of what the follower's orders did meanwhile covers the
-// whole outage from the drop on, so the copy's fill, its exits (named with it as their parent) and the take-profit's
-// part fill are the follower's: the fills reach the leader, the close sends the 0.006 the copy holds, the exits are
-// cut or cancelled, and none of the user's coins is sold.
-void FollowerExitsTest::outage_read_from_its_drop(OutageEnd end) {
-    const auto hand_exits = hand_order_with_exits();
-    drop();
+// The user holds 0.3 of their own, on each of the leader's `followers` followers' accounts. Every follower's stream
+// drops; the leader opens 0.01 with a take-profit and a stop-loss: each copy fills (one answered with Bybit's 10000 in
+// one row) and the exchange makes its exits, none of it told on the streams, and each take-profit fills 0.004 unseen.
+// Seven refusals of each account's open-order list wait: every recovery's six tries at the reconnect fail. Well after
+// the drop (more than the clock margin before the reconnect) the streams are back, and `end` comes: every ask of what
+// each follower's orders did meanwhile covers the whole outage from the drop on, so each copy's fill, its exits (named
+// with it as their parent) and the take-profit's part fill are that follower's: the fills reach the leader, each close
+// sends the 0.006 its copy holds, the exits are cut or cancelled, and none of the users' coins is sold.
+void FollowerExitsTest::outage_read_from_its_drop(OutageEnd end, std::size_t followers) {
+    more_followers(followers - 1);
+    const auto all = every_follower();
+    std::map<const Account*, std::vector<std::string>> hand_exits;
+    for (Account* account : all) hand_exits[account] = hand_order_with_exits(*account);
+    for (Account* account : all) drop(*account);
     if (end == OutageEnd::LeadersCloseOfACopyAnsweredTimeout) bybit.answer_next("/v5/order/create", server_timeout());
-    const std::size_t before = placements().size();
+    std::map<const Account*, std::size_t> before;
+    for (Account* account : all) before[account] = placements(*account).size();
     open(30000, 25000);
-    support::eventually(
-        "the count of placements", [&] { return placements().size(); }, before + 1);
-    const std::string copy = text(placements().back(), "orderLinkId");
-    std::optional<std::string> take_profit;
-    support::eventually("the copy's take-profit on the exchange", [&] {
-        take_profit = exit_of("PartialTakeProfit", copy);
-        return take_profit.has_value();
-    });
-    ASSERT_TRUE(bybit.trade(kKey, *take_profit, "0.004", "30000"));
+    for (Account* account : all) {
+        support::eventually(
+            "the count of " + account->key + "'s placements", [&] { return placements(*account).size(); },
+            before[account] + 1);
+        const std::string copy = text(placements(*account).back(), "orderLinkId");
+        std::optional<std::string> take_profit;
+        support::eventually("the copy's take-profit on the exchange", [&] {
+            take_profit = exit_of("PartialTakeProfit", copy, *account);
+            return take_profit.has_value();
+        });
+        ASSERT_TRUE(bybit.trade(account->key, *take_profit, "0.004", "30000"));
+    }
     if (end == OutageEnd::LeadersCloseOfACopyAnsweredTimeout) {
         // Read back while the stream is down: made, and filled.
-        logged_line(Level::Info,
-                    "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the market was "
-                    "made, as the order read back tells: what it does comes on the follower's order stream");
+        support::eventually("the line of the copy read back", [&] {
+            return capture->logged({.level = Level::Info,
+                                    .contains =
+                                        "] The copy of the leader's open of Buy 0.01 BTC/USDT at the market was "
+                                        "made, as the order read back tells: what it does comes on the "
+                                        "follower's order stream"});
+        });
     }
-    for (int i = 0; i < 7; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
+    for (Account* account : all) {
+        auto refused = rate_limited();
+        refused.account = account->key;
+        for (int i = 0; i < 7; ++i) bybit.fail_next("/v5/order/realtime", refused);
+    }
     std::this_thread::sleep_for(2 * kClockMargin);  // the outage's changes lie well before the reconnect
-    resume();
-    support::eventually("the WARN of the recovery's reads that could not be made", [&] {
-        return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
-    });
-    ASSERT_TRUE(trader->order_stream_behind());
-    const std::size_t placed = placements().size();
+    for (Account* account : all) resume(*account);
+    const platform::log::EventQuery unread{.level = Level::Warn,
+                                           .contains = "could not be read after the order stream was down"};
+    support::eventually(
+        "the count of the WARNs of the recoveries' reads that could not be made",
+        [&] { return capture->count(unread); }, all.size());
+    for (Account* account : all) ASSERT_TRUE(account->trader->order_stream_behind()) << account->key;
+    std::map<const Account*, std::size_t> placed;
+    for (Account* account : all) placed[account] = placements(*account).size();
     switch (end) {
         case OutageEnd::LeadersClose:
         case OutageEnd::LeadersCloseOfACopyAnsweredTimeout: close(0.01); break;
-        case OutageEnd::Stop: stop(); break;
-        case OutageEnd::Deletion: ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed); break;
+        case OutageEnd::Stop:
+            for (Account* account : all) account->follower->record_drawdown(0.5);
+            publish(runtime::request::Update{platform::text::Uuid::new_v4(), {}, kBtc});
+            break;
+        case OutageEnd::Deletion:
+            for (Account* account : all) {
+                ASSERT_EQ(run(hub->remove(account->user)), server::Hub::Removal::Removed);
+            }
+            break;
     }
     using Told = std::vector<std::tuple<OrderSide, double, double>>;
-    if (end == OutageEnd::Deletion) {
-        EXPECT_EQ(next_trades(2), (Told{{OrderSide::Buy, 0.01, 27000}, {OrderSide::Sell, 0.004, 30000}}))
-            << capture->report();
-        EXPECT_EQ(placements().size(), placed);
-    } else {
-        EXPECT_EQ(
-            next_trades(3),
-            (Told{{OrderSide::Buy, 0.01, 27000}, {OrderSide::Sell, 0.004, 30000}, {OrderSide::Sell, 0.006, 27000}}))
-            << capture->report();
-        EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}));
-        support::eventually(
-            "the follower's long position", [&] { return long_held(); }, 0.0);
+    const Told told =
+        end == OutageEnd::Deletion
+            ? Told{{OrderSide::Buy, 0.01, 27000}, {OrderSide::Sell, 0.004, 30000}}
+            : Told{{OrderSide::Buy, 0.01, 27000}, {OrderSide::Sell, 0.004, 30000}, {OrderSide::Sell, 0.006, 27000}};
+    const auto trades = next_trades_by_user(told.size() * all.size());
+    for (Account* account : all) {
+        const auto found = trades.find(account->user.id);
+        EXPECT_EQ(found != trades.end() ? found->second : Told{}, told) << account->user.id << capture->report();
+        if (end == OutageEnd::Deletion) {
+            EXPECT_EQ(placements(*account).size(), placed[account]);
+        } else {
+            EXPECT_EQ(placed_since(placed[account], *account),
+                      (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.006"}}))
+                << account->key;
+            support::eventually(
+                account->key + "'s long position",
+                [&] {
+                    const auto position = account->trader->position(kBtc);
+                    return position ? position->long_.quantity : -1;
+                },
+                0.0);
+        }
     }
     support::eventually(
-        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
-    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, 2 * all.size());
+    for (Account* account : all) {
+        for (const auto& id : hand_exits[account]) EXPECT_EQ(last_status(id, *account), OrderStatus::Untriggered) << id;
+    }
     EXPECT_FALSE(capture->logged({.contains = "that no execution the exchange lists explains"})) << capture->report();
     EXPECT_FALSE(capture->logged({.contains = "is more than the"})) << capture->report();
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
 TEST_P(FollowerExitsTest, TheLeadersCloseAfterAnOutageWhoseRecoveryWasRefusedReadsFromTheDrop) {
-    outage_read_from_its_drop(OutageEnd::LeadersClose);
+    outage_read_from_its_drop(OutageEnd::LeadersClose, 1);
 }
 
 TEST_P(FollowerExitsTest, TheLeadersCloseAfterAnOutageOfACopyAnsweredWithTheTimeoutReadsFromTheDrop) {
-    outage_read_from_its_drop(OutageEnd::LeadersCloseOfACopyAnsweredTimeout);
+    outage_read_from_its_drop(OutageEnd::LeadersCloseOfACopyAnsweredTimeout, 1);
 }
 
 TEST_P(FollowerExitsTest, TheStopAfterAnOutageWhoseRecoveryWasRefusedReadsFromTheDrop) {
-    outage_read_from_its_drop(OutageEnd::Stop);
+    outage_read_from_its_drop(OutageEnd::Stop, 1);
 }
 
 TEST_P(FollowerExitsTest, ADeletionAfterAnOutageWhoseRecoveryWasRefusedReadsFromTheDrop) {
-    outage_read_from_its_drop(OutageEnd::Deletion);
+    outage_read_from_its_drop(OutageEnd::Deletion, 1);
+}
+
+// The same on four followers of the leader at once, each with its own outage and its own refused reads.
+TEST_P(FollowerExitsTest, TheLeadersCloseAfterAnOutageOfFourFollowersAtOnceReadsEachFromItsDrop) {
+    outage_read_from_its_drop(OutageEnd::LeadersClose, 4);
+}
+
+TEST_P(FollowerExitsTest,
+       TheLeadersCloseAfterAnOutageOfFourFollowersOneCopyAnsweredWithTheTimeoutReadsEachFromItsDrop) {
+    outage_read_from_its_drop(OutageEnd::LeadersCloseOfACopyAnsweredTimeout, 4);
+}
+
+TEST_P(FollowerExitsTest, TheStopAfterAnOutageOfFourFollowersAtOnceReadsEachFromItsDrop) {
+    outage_read_from_its_drop(OutageEnd::Stop, 4);
+}
+
+TEST_P(FollowerExitsTest, ADeletionAfterAnOutageOfFourFollowersAtOnceReadsEachFromItsDrop) {
+    outage_read_from_its_drop(OutageEnd::Deletion, 4);
 }
 
 // The stream loses the records of the copy's exits as they are made, well before an outage: the stream delivers
