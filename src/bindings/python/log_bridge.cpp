@@ -23,6 +23,8 @@
 #include "platform/log/logger.h"
 #include "platform/log/sink.h"
 #include "platform/process/fork.h"
+#include "platform/process/signals.h"
+#include "platform/process/thread_start.h"
 
 namespace bindings::python {
 
@@ -306,16 +308,30 @@ private:
             std::lock_guard lock(hand_off.mutex);
             if (hand_off.stopped || hand_off.waiting.size() >= HandOff::kMaxWaiting) return false;
             if (!hand_off.forwarding) {
-                try {
-                    hand_off.forwarder = std::thread([this] { forward_handed_off(); });
-                } catch (const std::system_error&) {
-                    return false;  // the process's thread limit: tried again with the next record
-                }
+                if (!start_forwarder()) return false;  // the process's limits: tried again with the next record
                 hand_off.forwarding = true;
             }
             hand_off.waiting.push_back(std::move(record));
         }
         hand_off.arrived.notify_one();
+        return true;
+    }
+
+    // Started as the module's other threads are (thread_start.h, signals.h): only with room left for it, in full before
+    // its starter goes on, leaving the process's signals to Python's thread. `hand_off.mutex` held.
+    bool start_forwarder() {
+        if (!platform::process::room_for_a_thread()) return false;
+        auto started = std::make_shared<platform::process::ThreadStarted>();
+        const platform::process::SignalsLeftToCaller blocked;
+        try {
+            hand_off.forwarder = std::thread([this, started] {
+                started->claim();
+                forward_handed_off();
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        started->wait();
         return true;
     }
 
