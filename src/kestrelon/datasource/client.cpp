@@ -18,11 +18,11 @@ namespace kestrelon::datasource {
 
 namespace {
 
-// A message that holds no row: `fault` says why, and the item keeps the message's head (`decoded`: the message as a
-// text, or, for a binary one, its bytes read as UTF-8).
-StreamItem unread(StreamMessageFault fault, std::string_view decoded) {
-    return UnreadMessage{std::move(fault.topic), std::move(fault.start), std::move(fault.fault),
-                         platform::text::excerpt(decoded)};
+// A message that holds no row keeps the message's head (`decoded`: the message as a text, or, for a binary one, its
+// bytes read as UTF-8).
+StreamItem unread(UnreadMessage message, std::string_view decoded) {
+    message.message = platform::text::excerpt(decoded);
+    return message;
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ std::string build_datasource_subscription(const std::vector<std::string>& topics
 
 StreamItem decode_text_message(std::string_view text) {
     auto message = read_stream_message(text);
-    if (message) return StreamRow(std::move(message->topic), std::move(message->row));
+    if (message) return std::move(*message);
     KN_LOG_DEBUG(log_target, "Failed to deserialize msg: {}", message.error().fault);
     if (auto error = read_datasource_error(text)) {
         return StreamRow(std::string(invalid_topic), DataRow{{std::string(error_member), std::move(error->error)}});
@@ -51,7 +51,7 @@ StreamItem decode_text_message(std::string_view text) {
 
 StreamItem decode_binary_message(std::string_view bytes) {
     auto message = read_stream_message(bytes);
-    if (message) return StreamRow(std::move(message->topic), std::move(message->row));
+    if (message) return std::move(*message);
     KN_LOG_DEBUG(log_target, "Failed to deserialize bin: {}", message.error().fault);
     return unread(std::move(message.error()), platform::text::lossy_utf8(bytes));
 }

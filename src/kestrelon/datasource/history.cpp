@@ -269,17 +269,11 @@ platform::async::Awaitable<HistoryResult> fetch(http::HttpClient& client, std::s
                                                 std::string api_key, std::string api_secret, DataSourceOptions options,
                                                 std::shared_ptr<HistoryRowCheck> check) {
     const auto names = std::make_shared<const ServiceTopics>(topics);
-    if (!names->renames()) {
-        auto fetching = fetch_asked(client, path, std::move(topics), std::move(extra_query), std::move(api_key),
-                                    std::move(api_secret), std::move(options), std::move(check));
-        co_return co_await std::move(fetching);
-    }
-    if (check) check = std::make_shared<RunNamedCheck>(std::move(check), names);
-    std::vector<std::string> asked = names->asked();
-    auto fetching = fetch_asked(client, path, std::move(asked), std::move(extra_query), std::move(api_key),
+    if (check && names->renames()) check = std::make_shared<RunNamedCheck>(std::move(check), names);
+    auto fetching = fetch_asked(client, path, names->asked(), std::move(extra_query), std::move(api_key),
                                 std::move(api_secret), std::move(options), std::move(check));
     auto fetched = co_await std::move(fetching);
-    if (!fetched) co_return fetched;
+    if (!fetched || !names->renames()) co_return fetched;
     HistoricalData named;
     for (auto& [topic, rows] : *fetched) named.emplace(std::string(names->run_name(topic)), std::move(rows));
     co_return named;

@@ -53,6 +53,15 @@ const char* plain_run_end(const char* p, const char* end) {
     return p;
 }
 
+// A fault of a history answer's row: the topic, the row, what is wrong and the rule it breaks.
+std::string history_row_fault(std::string_view topic, std::string_view row, std::string_view what,
+                              std::string_view rule) {
+    return "the history of " + std::string(topic) + " row " + std::string(row) + ": " + std::string(what) + ": " +
+           std::string(rule);
+}
+
+constexpr std::string_view kHistoryMemberOnce = "a history row names each member once";
+
 }  // namespace
 
 void HistoryRowsReader::add(std::string piece) {
@@ -284,16 +293,13 @@ bool HistoryRowsReader::row() {
         std::string what;
         platform::text::write_str_debug(what, *repeated);
         say_row_fault(start, rows_read_, what + " is named twice in the row",
-                      {"a history row names each member once", "a row names each member once"});
+                      {kHistoryMemberOnce, "a row names each member once"});
         return false;
     }
     if (!checking_ || check_->keep(read)) rows_.push_back(std::move(read));
     held_.clear();
     return true;
 }
-
-// How a fault names the row being read, whose "start" (when one came) is `start`.
-std::string HistoryRowsReader::row_name(std::string_view start) const { return history_row_name(start, rows_read_); }
 
 // The member `key` of the row being read holds a value that is not text (at `at_`): say so, naming the topic and
 // the row.
@@ -322,8 +328,7 @@ void HistoryRowsReader::say_row_fault(std::string_view start, std::size_t place,
         fault_ = what + ": " + std::string(rule.stream);
         return;
     }
-    fault_ = "the history of " + topic_ + " row " + history_row_name(start, place) + ": " + what + ": " +
-             std::string(rule.history);
+    fault_ = history_row_fault(topic_, history_row_name(start, place), what, rule.history);
 }
 
 void HistoryRowsReader::skip_space() {
@@ -383,12 +388,12 @@ bool HistoryRowsReader::text(std::string_view& out) {
     return true;
 }
 
-std::expected<StreamMessage, StreamMessageFault> read_stream_message(std::string_view text) {
+std::expected<StreamRow, UnreadMessage> read_stream_message(std::string_view text) {
     HistoryRowsReader reader;
     reader.stream_ = true;
     reader.at_ = text.data();
     reader.end_ = text.data() + text.size();
-    StreamMessageFault fault;
+    UnreadMessage fault;
     const auto shape = [&](std::string_view what) {
         fault.fault = "not a stream message of a topic and a row [\"<topic>\", {...}]: " + std::string(what);
         return std::unexpected(std::move(fault));
@@ -410,7 +415,7 @@ std::expected<StreamMessage, StreamMessageFault> read_stream_message(std::string
     if (!reader.take(']')) return shape("it holds more than a topic and a row");
     reader.skip_space();
     if (reader.at_ != reader.end_) return shape("more follows the message");
-    return StreamMessage{std::move(fault.topic), std::move(reader.rows_.back())};
+    return StreamRow(std::move(fault.topic), std::move(reader.rows_.back()));
 }
 
 bool read_history_rows(std::string_view body, HistoricalData& out, HistoryRowCheck* check) {
@@ -436,9 +441,9 @@ std::string topic_named_twice(std::string_view topic) {
 }
 
 std::string member_named_twice(std::string_view topic, std::string_view row, std::string_view key) {
-    std::string text = "the history of " + std::string(topic) + " row " + std::string(row) + ": ";
-    platform::text::write_str_debug(text, key);
-    return text + " is named twice in the row: a history row names each member once";
+    std::string what;
+    platform::text::write_str_debug(what, key);
+    return history_row_fault(topic, row, what + " is named twice in the row", kHistoryMemberOnce);
 }
 
 }  // namespace kestrelon::datasource

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kestrelon/datasource/stream_item.h"
 #include "kestrelon/utils/data_row.h"
 
 namespace kestrelon::datasource {
@@ -34,18 +35,6 @@ public:
     virtual bool keep(const utils::DataRow& row) = 0;
     // The answer is read another way after all (the general reader): what was checked is forgotten.
     virtual void forget() = 0;
-};
-
-// A message of the live stream that holds a row of a topic, and what is said of one that holds none (see
-// `read_stream_message`).
-struct StreamMessage {
-    std::string topic;
-    utils::DataRow row;
-};
-struct StreamMessageFault {
-    std::string topic;  // the topic it names; empty when it names none
-    std::string start;  // the "start" its row gave before the fault; empty when none
-    std::string fault;  // what is wrong
 };
 
 // Reads `{"<topic>": [{"<key>": "<text>", ...}, ...], ...}`. Anything else — a syntax fault, a value that is not text,
@@ -95,7 +84,9 @@ public:
     const std::string& fault() const { return fault_; }
 
 private:
-    friend std::expected<StreamMessage, StreamMessageFault> read_stream_message(std::string_view text);
+    friend  // The unread message's own text (`message`) is left to the caller, which knows how to show it.
+        std::expected<StreamRow, UnreadMessage>
+        read_stream_message(std::string_view text);
 
     enum class State { Open, Key, FirstRow, NextRow, AfterTopic, End, Failed };
     enum class Step { Done, Starved, Failed };
@@ -114,7 +105,6 @@ private:
         std::string_view stream;
     };
     void say_row_fault(std::string_view start, std::size_t place, std::string what, RuleText rule);
-    std::string row_name(std::string_view start) const;
     Step failed_step() const { return starved_ ? Step::Starved : Step::Failed; }
     void fail(const char* base, std::size_t offset, std::size_t size);
 
@@ -150,7 +140,8 @@ private:
 // worded for the stream: `"start" is 17, not a JSON string: every value of a row must be a JSON string`, `"close" is
 // named twice in the row: a row names each member once`, or, for any other shape, `not a stream message of a topic
 // and a row ["<topic>", {...}]: <what it is>`.
-std::expected<StreamMessage, StreamMessageFault> read_stream_message(std::string_view text);
+// The unread message's own text (`message`) is left to the caller, which knows how to show it.
+std::expected<StreamRow, UnreadMessage> read_stream_message(std::string_view text);
 
 // The whole body at once.
 bool read_history_rows(std::string_view body, HistoricalData& out, HistoryRowCheck* check = nullptr);

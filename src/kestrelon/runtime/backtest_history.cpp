@@ -239,8 +239,8 @@ Awaitable<RuntimeResult<CheckedHistory>> tick_span(const DataLoopContext& contex
         const std::uint64_t first = start(rows.front());
         for (const std::uint64_t edge : {first, start(rows.back())}) {
             // The edge it shares with the page before holds that page's ticks of it too.
-            at_edges[edge] = identical_ticks(
-                rows, repeats_boundary && edge == *oldest ? boundary : std::vector<utils::DataRow>{}, edge);
+            static const std::vector<utils::DataRow> none;
+            at_edges[edge] = identical_ticks(rows, repeats_boundary && edge == *oldest ? boundary : none, edge);
         }
         if (oldest && first == *oldest) {
             boundary.insert(boundary.begin(), rows.begin(), rows.end());

@@ -204,16 +204,15 @@ private:
 
     // A data row of `topic` that starts at `start`: into its place in the window, then to `on_datasource_interval`; a
     // repeat and a row older than a full window are left out (quietly when the history asked again gave it).
-    Awaitable<void> take_data_row(LiveTopic& topic, utils::DataRow row, std::uint64_t start, bool fetched = false) {
+    Awaitable<void> take_data_row(LiveTopic& topic, utils::DataRow row, std::uint64_t start) {
         std::optional<History> history;
         {
             auto guard = co_await context_.topic_buffers->mutex.lock();
             auto& buffers = context_.topic_buffers->buffers;
             const auto window = buffers.find(topic.key());
             if (window == buffers.end()) co_return;  // every topic of the stream has its window
-            const utils::DataRow kept = row;
             const DataPlace place = place_data_row(window->second, std::move(row), start);
-            say_data_place(topic.name(), kept, start, place, fetched || topic.fetched(start));
+            say_data_place(topic.name(), row, start, place, topic.fetched(start));
             if (place == DataPlace::Repeat || place == DataPlace::TooOld) co_return;
             history = history_of(buffers, topic.key());
         }
@@ -291,7 +290,7 @@ private:
                     const std::uint64_t start = start_of(row).value_or(0);
                     if (start < since) continue;
                     topic->fetched_one(start);
-                    auto taking = take_data_row(*topic, std::move(row), start, true);
+                    auto taking = take_data_row(*topic, std::move(row), start);
                     co_await std::move(taking);
                 }
             }

@@ -141,7 +141,7 @@ void warn_missing(const std::string& topic, const MissingCandles& missing, const
                 start_text(missing.before), cause_text(cause), asked, them);
 }
 
-DataPlace place_data_row(utils::RingBuffer<utils::DataRow>& window, utils::DataRow row, std::uint64_t start) {
+DataPlace place_data_row(utils::RingBuffer<utils::DataRow>& window, utils::DataRow&& row, std::uint64_t start) {
     // After the last row of its start or before: a row whose start does not read was never let in.
     const auto start_at = [](const utils::DataRow& held) { return start_of(held).value_or(0); };
     std::size_t place = window.size();

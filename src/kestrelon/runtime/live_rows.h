@@ -158,14 +158,15 @@ void warn_missing(const std::string& topic, const MissingCandles& missing, const
                   std::string_view asked);
 
 // Where a data row that starts at `start` went in its topic's window, which holds the rows oldest first, those of one
-// start in the order they came, as a backtest's does.
+// start in the order they came, as a backtest's does. `row` is moved from only when it is placed: a row left out is
+// still the caller's, to say.
 enum class DataPlace {
     Appended,  // the newest
     Inserted,  // a late row, put in its place
     Repeat,    // the same as a row of its start the window holds: left out
     TooOld,    // older than every row of a full window: left out
 };
-DataPlace place_data_row(utils::RingBuffer<utils::DataRow>& window, utils::DataRow row, std::uint64_t start);
+DataPlace place_data_row(utils::RingBuffer<utils::DataRow>& window, utils::DataRow&& row, std::uint64_t start);
 
 // Says what `place_data_row` did when it was not the usual append: INFO for a late row put in its place, WARN for a
 // row left out (DEBUG for a repeat of one the history asked again gave: `fetched`).

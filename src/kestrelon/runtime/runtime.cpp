@@ -128,11 +128,15 @@ Awaitable<RuntimeResult<void>> run_backtest(DataLoopContext context, LoopReceive
     co_return co_await end_backtest(send, place, progress, std::move(replayed), run_stopped, stopped);
 }
 
-// The end of a live run's loops, however it came: nothing new reaches the exchange from now on, and the order update
-// being told (its trades' on_trade, then its on_order_update) is told to its end.
-Awaitable<void> end_live_run(const SendStrategyRequest& send, const std::shared_ptr<FillTurn>& turn) {
+// The end of a live run's loops, however it came: nothing new reaches the exchange from now on, the order update
+// being told (its trades' on_trade, then its on_order_update) is told to its end, and what the order-update loop had
+// not delivered goes to `left`.
+Awaitable<void> end_live_run(const SendStrategyRequest& send, const std::shared_ptr<FillTurn>& turn,
+                             trader::EventReceiver<zq_core::domain::UnifiedOrderUpdate>& order_updates,
+                             trader::UndeliveredUpdates& left) {
     send->stop();
     co_await finish_telling(turn);
+    count_undelivered(order_updates, turn, left);
 }
 
 // A live run (Live, LiveTestnet or Paper) until the market-data stream or one of the loops ends, or `stop` fires.
@@ -166,15 +170,13 @@ Awaitable<RuntimeResult<void>> run_live(DataLoopContext context, LoopReceivers r
         // Without a copy-trading server there are no copy-trade updates to wait for.
         auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                      std::move(trade), std::move(market), std::move(active));
-        co_await end_live_run(send, turn);
-        count_undelivered(receivers.order_updates, turn, left);
+        co_await end_live_run(send, turn, receivers.order_updates, left);
         co_return outcome_of(outcome);
     }
     auto copy_trades = copy_trade_loop(*receivers.copy_trades, handler, send, limit);
     auto outcome = co_await race(RaceStart::Random, std::move(stop_wait), std::move(data), std::move(order_loop),
                                  std::move(trade), std::move(market), std::move(active), std::move(copy_trades));
-    co_await end_live_run(send, turn);
-    count_undelivered(receivers.order_updates, turn, left);
+    co_await end_live_run(send, turn, receivers.order_updates, left);
     co_return outcome_of(outcome);
 }
 
