@@ -9,7 +9,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +22,6 @@
 #include "platform/log/logger.h"
 #include "platform/log/sink.h"
 #include "platform/process/fork.h"
-#include "platform/process/signals.h"
 #include "platform/process/thread_start.h"
 
 namespace bindings::python {
@@ -317,21 +315,12 @@ private:
         return true;
     }
 
-    // Started as the module's other threads are (thread_start.h, signals.h): only with room left for it, in full before
+    // Started as the module's other threads are (thread_start.h): only with room left for it, in full before
     // its starter goes on, leaving the process's signals to Python's thread. `hand_off.mutex` held.
     bool start_forwarder() {
-        if (!platform::process::room_for_a_thread()) return false;
-        auto started = std::make_shared<platform::process::ThreadStarted>();
-        const platform::process::SignalsLeftToCaller blocked;
-        try {
-            hand_off.forwarder = std::thread([this, started] {
-                started->claim();
-                forward_handed_off();
-            });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        started->wait();
+        auto thread = platform::process::start_module_thread([this] { forward_handed_off(); });
+        if (!thread) return false;
+        hand_off.forwarder = std::move(*thread);
         return true;
     }
 

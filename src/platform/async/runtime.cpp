@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include <fmt/ranges.h>
 
@@ -14,8 +13,6 @@
 #include "platform/async/detail/wakes_in_flight.h"
 #include "platform/log/log.h"
 #include "platform/process/fork.h"
-#include "platform/process/os_error.h"
-#include "platform/process/signals.h"
 #include "platform/process/thread_start.h"
 
 namespace platform::async {
@@ -43,26 +40,16 @@ void forget_parent_runtime() noexcept {
 Runtime::Runtime(std::size_t threads) : io_(static_cast<int>(threads == 0 ? 1 : threads)), thread_count_(threads) {
     work_.emplace(io_.get_executor());
     threads_.reserve(threads);
-    const platform::process::SignalsLeftToCaller blocked;  // the pool leaves the process's signals to Python's thread
     // One thread at a time, each with room left for it and started in full before the next (thread_start.h).
     platform::process::fit_allocator_to_address_limit();
     std::string failure;
-    for (std::size_t i = 0; i < threads && failure.empty(); ++i) {
-        if (auto room = platform::process::room_for_a_thread(); !room) {
-            failure = room.error();
+    for (std::size_t i = 0; i < threads; ++i) {
+        auto thread = platform::process::start_module_thread([this] { run_worker(); });
+        if (!thread) {
+            failure = std::move(thread.error());
             break;
         }
-        auto started = std::make_shared<platform::process::ThreadStarted>();
-        try {
-            threads_.emplace_back([this, started] {
-                started->claim();
-                run_worker();
-            });
-        } catch (const std::system_error& error) {
-            failure = platform::process::os_error_text(error.code().value());
-            break;
-        }
-        started->wait();
+        threads_.push_back(std::move(*thread));
     }
     if (failure.empty()) return;
     // A thread the system would not start: the ones started end, and the failure says what could not be done, as an

@@ -8,7 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "platform/process/os_error.h"
+#include "platform/process/signals.h"
 
 namespace platform::process {
 
@@ -95,6 +101,25 @@ void ThreadStarted::claim() noexcept {
 void ThreadStarted::wait() {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return claimed_; });
+}
+
+std::expected<std::thread, std::string> start_module_thread(std::function<void()> body) {
+    if (auto room = room_for_a_thread(); !room) return std::unexpected(std::move(room.error()));
+    auto started = std::make_shared<ThreadStarted>();
+    std::thread thread;
+    {
+        const SignalsLeftToCaller blocked;
+        try {
+            thread = std::thread([started, body = std::move(body)] {
+                started->claim();
+                body();
+            });
+        } catch (const std::system_error& error) {
+            return std::unexpected(os_error_text(error.code().value()));
+        }
+    }
+    started->wait();
+    return thread;
 }
 
 }  // namespace platform::process

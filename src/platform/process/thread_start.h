@@ -11,9 +11,11 @@
 
 #include <condition_variable>
 #include <expected>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace platform::process {
 
@@ -43,5 +45,10 @@ private:
     std::condition_variable done_;
     bool claimed_ = false;
 };
+
+// Starts one of the module's threads running `body`: only with room left for it (`room_for_a_thread`), leaving the
+// process's signals to Python's thread (signals.h), and in full (`ThreadStarted`) before it returns. What kept it from
+// starting, as a cause for `thread_start_failure`, otherwise.
+std::expected<std::thread, std::string> start_module_thread(std::function<void()> body);
 
 }  // namespace platform::process

@@ -26,12 +26,22 @@ std::expected<platform::text::UtcTime, std::string> core_time(const UtcTime& tim
 constexpr std::string_view kDataCountMissing = "`data_count` is required when `mode` is RuntimeMode.Backtest";
 constexpr std::string_view kZeroInterval = "`active_order_interval` must be at least 1 minute";
 
+using TopicCheck = std::optional<std::string> (*)(const std::string&);
+
+// The first fault of `topics`: each topic's characters, then what `check` asks of its kind.
+std::optional<std::string> check_each_topic(const std::vector<std::string>& topics, TopicCheck check) {
+    for (const auto& topic : topics) {
+        if (auto failure = check_topic_characters(topic)) return failure;
+        if (auto failure = check(topic)) return failure;
+    }
+    return std::nullopt;
+}
+
 // Each topic checked by `check` and stored with the suffix (kept as it is where it ends in it), each named once.
-std::expected<std::vector<std::string>, std::string> stored_topics(
-    std::vector<std::string> topics, std::optional<std::string> (*check)(const std::string&), std::string_view kind) {
+std::expected<std::vector<std::string>, std::string> stored_topics(std::vector<std::string> topics, TopicCheck check,
+                                                                   std::string_view kind) {
+    if (auto failure = check_each_topic(topics, check)) return std::unexpected(std::move(*failure));
     for (auto& topic : topics) {
-        if (auto failure = check_topic_characters(topic)) return std::unexpected(std::move(*failure));
-        if (auto failure = check(topic)) return std::unexpected(std::move(*failure));
         if (!topic.ends_with(kTopicSuffix)) topic += kTopicSuffix;
     }
     if (auto failure = check_named_once(topics, kind)) return std::unexpected(std::move(*failure));
@@ -88,13 +98,11 @@ std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigA
     if (arguments.mode == RuntimeMode::Paper) {
         return std::unexpected("Invalid mode passed in. Runtime currently does not support Paper mode");
     }
-    for (const auto& topic : arguments.candle_topics) {
-        if (auto failure = check_topic_characters(topic)) return std::unexpected(std::move(*failure));
-        if (auto failure = check_candle_topic(topic)) return std::unexpected(std::move(*failure));
+    if (auto failure = check_each_topic(arguments.candle_topics, &check_candle_topic)) {
+        return std::unexpected(std::move(*failure));
     }
-    for (const auto& topic : arguments.datasource_topics) {
-        if (auto failure = check_topic_characters(topic)) return std::unexpected(std::move(*failure));
-        if (auto failure = check_datasource_topic(topic)) return std::unexpected(std::move(*failure));
+    if (auto failure = check_each_topic(arguments.datasource_topics, &check_datasource_topic)) {
+        return std::unexpected(std::move(*failure));
     }
     if (arguments.api_key.has_value() != arguments.api_secret.has_value()) {
         return std::unexpected("Api key passed in without Api secret or vice versa!");

@@ -86,18 +86,16 @@ void log_handler_failure(const char* method, const bridge::HandlerOutcome& outco
     }
 }
 
-HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome, bool logged) {
+HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome) {
     std::string text;
     switch (outcome.kind) {
         case bridge::HandlerOutcome::Kind::Completed: return HandlerResult{};
         case bridge::HandlerOutcome::Kind::AwaitFailed:
-            if (!logged) log_handler_failure(method, outcome);
             text = std::string("An error occurred while calling Python's `") + method + "` handler: " + outcome.error;
             break;
         case bridge::HandlerOutcome::Kind::CallFailed:
-            // The call itself failed (a missing method, a wrong parameter count): logged the same way, and
-            // the runtime gets Python's error unchanged.
-            if (!logged) log_handler_failure(method, outcome);
+            // The call itself failed (a missing method, a wrong parameter count): the runtime gets Python's error
+            // unchanged.
             text = std::move(outcome.error);
             break;
         case bridge::HandlerOutcome::Kind::LoopGone: return std::unexpected(GeneralError(std::move(outcome.error)));
@@ -179,7 +177,7 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
     auto calling =
         bridge::call_on_loop(std::move(mailbox), std::move(make), tasks(), method, std::move(ended), std::move(around));
     auto outcome = co_await std::move(calling);
-    co_return handler_result(method, std::move(outcome), true);
+    co_return handler_result(method, std::move(outcome));
 }
 
 Awaitable<HandlerResult> PythonRuntimeHandler::on_init(SendStrategyRequest trader) {

@@ -29,14 +29,14 @@ struct StrategyException {
     std::shared_ptr<bridge::PyRef> exception;
 };
 
-// A handler's outcome as the runtime sees it. A failed call is logged here (ERROR, once per call, with the
-// Python traceback in the record's `exc_text`): "An error occurred while calling Python's `<method>` handler: "
-// and the exception's display. The runtime gets that text when the awaitable failed, and Python's error
-// unchanged when the call itself failed (a missing method, a wrong parameter count); either error carries the
-// exception (StrategyException). `logged`: the caller logged the failure already, where the call ended.
-HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome, bool logged = false);
+// A handler's outcome as the runtime sees it: "An error occurred while calling Python's `<method>` handler: " and
+// the exception's display when the awaitable failed, and Python's error unchanged when the call itself failed (a
+// missing method, a wrong parameter count); either error carries the exception (StrategyException).
+HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome);
 
-// Logs a failed call as `handler_result` does (nothing for a completed one or the user's stop).
+// Logs a failed call (ERROR, once per call, with the Python traceback in the record's `exc_text`): "An error occurred
+// while calling Python's `<method>` handler: " and the exception's display; nothing for a completed call or the
+// user's stop. Its caller logs it where the call ended, before taking its `handler_result`.
 void log_handler_failure(const char* method, const bridge::HandlerOutcome& outcome);
 
 // The arguments after the StrategyTrader of the handler a trader event goes to; interpreter lock held. May raise.

@@ -261,6 +261,7 @@ bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awa
 
 void ReplayStepper::handler_failed(const char* method, bool event, HandlerOutcome outcome) {
     const bool stops = outcome.stops;  // raised on from the loop: the run ends, not the call
+    log_handler_failure(method, outcome);
     HandlerResult result = handler_result(method, std::move(outcome));
     if (result) return;
     if (event) {

@@ -204,7 +204,7 @@ std::expected<std::shared_ptr<Transfer>, HttpError> prepare(Request& request, co
     transfer->easy = curl_easy_init();
     if (transfer->easy == nullptr)
         return std::unexpected(HttpError(HttpErrorKind::Connect, transfer->url,
-                                         "the process reached its memory or address-space limit: out of memory",
+                                         std::string(memory_limit_cause) + ": out of memory",
                                          HttpError::Limit::ProcessMet));
     CURL* easy = transfer->easy;
 

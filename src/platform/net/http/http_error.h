@@ -20,6 +20,9 @@ inline constexpr std::string_view body_stall_cause = "the body stalled: no bytes
 inline constexpr std::string_view resend_refused_cause =
     "the connection ended without an answer after the request was sent; it is not sent again";
 
+// Start of the cause of an error the process's memory or address-space limit made (`HttpError::Limit::ProcessMet`).
+inline constexpr std::string_view memory_limit_cause = "the process reached its memory or address-space limit";
+
 enum class HttpErrorKind : std::uint8_t {
     Builder,      // the request was refused before anything was sent (a bad header, an unusable URL)
     Connect,      // no connection could be established (resolution, TCP, TLS handshake or certificate)

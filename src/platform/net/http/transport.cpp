@@ -52,7 +52,7 @@ bool fails_before_sending(CURLcode code) {
 // out of descriptors (libcurl then reports the file or socket it could not open: "Problem with the SSL CA cert",
 // "Couldn't connect to server"). Empty when neither was met.
 std::string process_limit_met(CURLcode code) {
-    if (code == CURLE_OUT_OF_MEMORY) return "the process reached its memory or address-space limit";
+    if (code == CURLE_OUT_OF_MEMORY) return std::string(memory_limit_cause);
     // Descriptors taken and given back at once: a transfer takes a few (its socket, the CA file it reads), and one
     // that failed with fewer than those left to the process failed for want of them (the transfer's own were closed
     // again as it failed).
@@ -175,21 +175,19 @@ void Transport::finish(const std::shared_ptr<Transfer>& transfer, CURLcode code)
         } else if (code != CURLE_OK) {
             const std::optional<std::string> head_limit = head_beyond_limit(transfer->easy, code, transfer->head_done);
             std::string cause = head_limit.value_or(curl_cause(code, transfer->error_buffer));
+            // (libcurl's "out of memory" for a head line beyond its limit is the answer's fault, not the process's.)
+            const std::string limit = head_limit ? std::string() : process_limit_met(code);
+            const auto met = limit.empty() ? HttpError::Limit::None : HttpError::Limit::ProcessMet;
+            if (!limit.empty()) cause = limit + ": " + cause;
             if (transfer->head_done) {
-                transfer->error = HttpError(HttpErrorKind::Body, "", std::move(cause));
+                transfer->error = HttpError(HttpErrorKind::Body, "", std::move(cause), met);
             } else {
                 curl_off_t request_bytes = 0;
                 curl_easy_getinfo(transfer->easy, CURLINFO_REQUEST_SIZE, &request_bytes);
                 // A failed reconnect after libcurl resent on a stale pooled connection still counts as sent.
                 HttpErrorKind kind =
                     fails_before_sending(code) && request_bytes == 0 ? HttpErrorKind::Connect : HttpErrorKind::Request;
-                transfer->error = HttpError(kind, transfer->url, std::move(cause));
-            }
-            // (libcurl's "out of memory" for a head line beyond its limit is the answer's fault, not the process's.)
-            if (std::string limit = head_limit ? std::string() : process_limit_met(code); !limit.empty()) {
-                const HttpError& failed = *transfer->error;
-                transfer->error = HttpError(failed.kind(), failed.url(), limit + ": " + failed.source(),
-                                            HttpError::Limit::ProcessMet);
+                transfer->error = HttpError(kind, transfer->url, std::move(cause), met);
             }
         } else if (!transfer->head_done) {
             transfer->error =

@@ -64,8 +64,7 @@ public:
     // error and Beast closes the connection (1009) without reading the bytes the header claims, which are the next
     // frames'. The read buffer holds no more than the limit either.
     void set_max_message_size(std::size_t limit) {
-        max_message_size_ = std::min<std::uint64_t>(limit, std::numeric_limits<std::int64_t>::max());
-        ws_.read_message_max(max_message_size_);
+        ws_.read_message_max(std::min<std::uint64_t>(limit, std::numeric_limits<std::int64_t>::max()));
         read_buffer_.max_size(limit);
     }
 
@@ -108,7 +107,6 @@ private:
     Socket ws_;
     // On the strand.
     boost::beast::flat_buffer read_buffer_;
-    std::uint64_t max_message_size_ = 0;
     bool reading_ = false;
     bool closing_ = false;
     bool writing_ = false;

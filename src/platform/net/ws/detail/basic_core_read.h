@@ -176,7 +176,7 @@ void BasicCore<NextLayer>::start_read() {
             read_on();
         } else if (ec == websocket::error::message_too_big) {
             fail_reads(WsError(WsErrorKind::protocol, "A frame's length exceeds the message limit of " +
-                                                          std::to_string(max_message_size_) + " bytes"));
+                                                          std::to_string(ws_.read_message_max()) + " bytes"));
         } else if (ec == websocket::error::closed) {
             const auto& reason = ws_.reason();
             deliver(Message::close(static_cast<std::uint16_t>(reason.code), std::string(reason.reason.c_str())),
