@@ -28,6 +28,10 @@ namespace kestrelon::server {
 
 namespace {
 
+// What waits to be sent again on an order is filed under this key: the bare text of either of its ids.
+std::string change_key(std::string_view id) { return "order " + std::string(id); }
+std::string change_key(const zq_core::domain::OrderId& order) { return change_key(order.to_string()); }
+
 template <class T, class E>
 FollowerResult<T> text_error(const E& error) {
     return std::unexpected(error.to_string());
@@ -358,7 +362,7 @@ Awaitable<FollowerResult<void>> TradingFollower::handle_order_update(zq_core::do
         // Nothing is left to change on an order that has ended: what waits to be sent again on it is not sent.
         const std::string_view status = zq_core::domain::name(update.status);
         for (const std::string* id : {&update.exchange_order_id, &update.client_order_id}) {
-            if (!id->empty()) waiting().order_ended("order " + *id, status);
+            if (!id->empty()) waiting().order_ended(change_key(*id), status);
         }
     }
     // A close or an exit: what the copies hold may have fallen, or an exit was made of a copy a close had reached.
@@ -484,12 +488,6 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
     auto changing = change_order(std::move(change));
     co_await std::move(changing);
 }
-
-namespace {
-
-std::string change_key(const zq_core::domain::OrderId& order) { return "order " + order.to_string(); }
-
-}  // namespace
 
 Awaitable<void> TradingFollower::change_order(OrderChange change) {
     // A later change of the order takes the place of one still waiting to be sent again.

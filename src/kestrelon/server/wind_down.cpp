@@ -110,14 +110,14 @@ Awaitable<void> await_ends(FollowerEntry& entry, std::vector<Followed> pending, 
                 entry.prefix, shown_ids(pending), platform::text::duration_debug(limit), kEndLookups, told);
 }
 
-// What the follower that left the table cancels on its account: `what` names its orders in the lines ("order ", "the
-// exit "), `whose` the follower ("the stopped follower", "the deleted follower's copies").
+// What the follower that left the table cancelled on its account, and what it could not.
 struct Cancelled {
     std::vector<Followed> done;
     std::vector<std::string> failed;  // "<id> (<symbol>): <why>"
 };
 
-// Cancels `order`, one line saying what came of it.
+// Cancels `order`, one line saying what came of it: `whose` names the follower there ("the stopped follower", "the
+// deleted follower's copies").
 Awaitable<void> cancel_one(FollowerEntry& entry, OpenOrder order, std::string_view whose, Cancelled& cancelled) {
     const std::string& id = order.order_id.empty() ? order.client_order_id : order.order_id;
     const std::string shown = id + " (" + platform::text::display(order.symbol) + ")";
@@ -148,13 +148,11 @@ Awaitable<Cancelled> cancel_known(FollowerEntry& entry, std::string_view followe
         OpenOrder order{known.exchange_order_id, known.symbol, known.exit, known.client_order_id};
         co_await cancel_one(entry, std::move(order), whose, cancelled);
     }
-    std::vector<std::string> ids;
-    for (const Followed& order : cancelled.done) ids.push_back(order.shown());
-    std::ranges::sort(ids);
     std::ranges::sort(cancelled.failed);
     const std::string kind = exits_only ? "exits" : "orders";
-    std::string said = ids.empty() ? "it knew of no open " + kind + " of its own there"
-                                   : "its " + kind + " " + platform::text::debug(ids) + " were cancelled by their ids";
+    std::string said = cancelled.done.empty()
+                           ? "it knew of no open " + kind + " of its own there"
+                           : "its " + kind + " " + shown_ids(cancelled.done) + " were cancelled by their ids";
     if (!cancelled.failed.empty()) {
         said += ", and its " + kind + " " + platform::text::debug(cancelled.failed) +
                 " could not be cancelled: cancel them on the account";

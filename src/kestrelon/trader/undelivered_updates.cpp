@@ -10,10 +10,12 @@ void UndeliveredUpdates::note(const std::string& order, bool fill) {
     if (orders_.insert(order).second && named_.size() < kNamedOrders) named_.push_back(order);
 }
 
-void UndeliveredUpdates::add(const zq_core::domain::UnifiedOrderUpdate& update) {
-    const std::string& order = update.exchange_order_id.empty() ? update.client_order_id : update.exchange_order_id;
-    note(order, !update.fill_id.empty() || update.fill_from_totals);
+UndeliveredUpdates::Noted UndeliveredUpdates::noted(const zq_core::domain::UnifiedOrderUpdate& update) {
+    return {update.exchange_order_id.empty() ? update.client_order_id : update.exchange_order_id,
+            !update.fill_id.empty() || update.fill_from_totals};
 }
+
+void UndeliveredUpdates::add(const Noted& update) { note(update.order, update.fill); }
 
 void UndeliveredUpdates::add(const zq_core::domain::UnifiedFill& fill) {
     note(fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value, true);

@@ -23,16 +23,22 @@ public:
     // How many orders the text names; the rest are counted.
     static constexpr std::size_t kNamedOrders = 10;
 
-    // An order update not delivered: a fill when it tells one (an execution's, or a part known from its figures).
-    void add(const zq_core::domain::UnifiedOrderUpdate& update);
+    // What is counted of an update: its order, and whether it tells a fill (an execution's, or a part known from its
+    // figures). A sender keeps this much of the update it is sending, to count it if the send fails.
+    struct Noted {
+        std::string order;
+        bool fill = false;
+    };
+    static Noted noted(const zq_core::domain::UnifiedOrderUpdate& update);
+
+    // An order update not delivered.
+    void add(const zq_core::domain::UnifiedOrderUpdate& update) { add(noted(update)); }
+    void add(const Noted& update);
     // An execution not delivered: one fill.
     void add(const zq_core::domain::UnifiedFill& fill);
     void add(const UndeliveredUpdates& other);
 
     [[nodiscard]] bool empty() const { return updates_ == 0; }
-    [[nodiscard]] std::size_t updates() const { return updates_; }
-    [[nodiscard]] std::size_t fills() const { return fills_; }
-    [[nodiscard]] std::size_t orders() const { return orders_.size(); }
 
     // "3 order updates (2 of them fills) of 2 orders: ex-1, ex-2".
     [[nodiscard]] std::string text() const;

@@ -34,11 +34,8 @@ double snapped_to_tick(double price, const UnifiedSymbolInfo& info) {
     const auto step = utils::Decimal::from_f64(price_step(info));
     if (!value || !step || step->is_zero()) return price;
     const auto ticks = value->checked_div(*step);
-    const auto half = utils::Decimal::from_f64(0.5);
-    if (!ticks || !half) return price;
-    const auto nearest = ticks->checked_add(*half);
-    if (!nearest) return price;
-    const auto snapped = nearest->trunc().checked_mul(*step);
+    if (!ticks) return price;
+    const auto snapped = ticks->round_dp(0).checked_mul(*step);
     if (!snapped) return price;
     const double on_tick = snapped->to_f64();
     return std::abs(on_tick - price) <= kWithin * price ? on_tick : price;

@@ -51,10 +51,6 @@ namespace {
 // among them (older ones are in the position alone).
 constexpr std::chrono::minutes kTradesKeptInOrderFor{10};
 
-}  // namespace
-
-namespace {
-
 constexpr std::size_t kOwnCacheCapacity = 1000;
 
 using platform::async::Executor;

@@ -584,7 +584,7 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
         }
         // Both on the exchange's clock, the one its executions' times are on, as its answers measured it so far.
         const auto clock = rest->exchange_clock();
-        const UtcTime read_at = on_exchange_clock(clock, zq_core::utils::now_utc());
+        const UtcTime read_at = exchange_now(clock);
         const UtcTime subscribed = on_exchange_clock(clock, subscribed_at);
         for (const UnifiedGetOrder& entry : *open) {
             if (!entry.filled_quantity || !(*entry.filled_quantity > 0.0)) continue;

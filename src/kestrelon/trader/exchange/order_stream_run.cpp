@@ -288,7 +288,7 @@ private:
     // a read over REST told.
     platform::async::Awaitable<void> publish(UnifiedOrderUpdate update) {
         if (!update.received.at) update.received.at = received_ ? *received_ : std::chrono::steady_clock::now();
-        if (settings_.undelivered) sending_ = update;
+        if (settings_.undelivered) sending_ = UndeliveredUpdates::noted(update);
         const bool received = co_await deliver_update(tx_, *ledger_, settings_.scope, std::move(update));
         if (!received && settings_.undelivered) settings_.undelivered->add(*sending_);
         sending_.reset();
@@ -626,12 +626,12 @@ private:
     std::chrono::milliseconds hold_retry_{};
     // The drops of the connection counted when the stream was last subscribed again (OrderStreamHealth).
     std::uint64_t resumed_drops_ = 0;
-    // The push being handled, when it arrived and how far it is handled; the update being published.
+    // The push being handled, when it arrived and how far it is handled; what is counted of the update being published.
     OrderBatch batch_;
     std::size_t next_fill_ = 0;
     std::size_t next_update_ = 0;
     std::optional<std::chrono::steady_clock::time_point> received_;
-    std::optional<UnifiedOrderUpdate> sending_;
+    std::optional<UndeliveredUpdates::Noted> sending_;
 };
 
 }  // namespace

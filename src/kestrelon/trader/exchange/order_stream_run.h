@@ -98,8 +98,7 @@ private:
 // a follower's own orders' records of it): a repeat of its push comes within seconds, and an ask of what the stream
 // missed reaches back no more than the clock margin before a moment the stream delivered at (the moment a fill's wait
 // began, or the drop). While the stream is behind, or a read waits, nothing is forgotten: what may be asked reaches
-// back to then. Later the order's record is released, so that a run's memory does not grow with its age (the count
-// bound of each table stays as well).
+// back to then. Later the order's record is released, so that a run's memory does not grow with its age.
 inline constexpr std::chrono::seconds kEndedOrdersKeptFor{15};
 
 struct OrderStreamSettings {

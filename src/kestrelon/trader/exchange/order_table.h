@@ -77,9 +77,6 @@ public:
         for (const std::string& key : open_) visit(entries_.at(key).value);
     }
 
-    // The orders' entries held, finished or not.
-    [[nodiscard]] std::size_t size() const { return entries_.size(); }
-
 private:
     struct Entry {
         T value{};

@@ -44,10 +44,9 @@ Result<NamedOption> named_option(const CurrencyPair& pair, const std::optional<E
 }
 
 Result<std::optional<std::string>> option_symbol(const std::optional<CurrencyPair>& pair,
-                                                 const std::optional<ExtraParams>& extra_params,
-                                                 const Client::SymbolTable* listed = nullptr) {
+                                                 const std::optional<ExtraParams>& extra_params) {
     if (!pair) return std::optional<std::string>();
-    auto named = named_option(*pair, extra_params, listed);
+    auto named = named_option(*pair, extra_params);
     if (!named) return std::unexpected(std::move(named.error()));
     return std::optional<std::string>(std::move(named->symbol));
 }

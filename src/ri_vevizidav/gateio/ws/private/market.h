@@ -61,9 +61,8 @@ struct PrivateMarket {
     std::string_view channel_prefix;
     bool cross_balances_on_spot;
 
-    // The heartbeat: its channel ("futures.ping", "options.ping") and whether its "time" is in seconds (the options
-    // stream's) rather than milliseconds.
-    std::string_view ping_channel;
+    // The heartbeat (on the channel "<prefix>ping"): whether its "time" is in seconds (the options stream's) rather
+    // than milliseconds.
     bool ping_in_seconds;
 
     // Position messages: their channel and envelope, and how their positions convert.

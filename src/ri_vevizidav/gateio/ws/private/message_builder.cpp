@@ -129,7 +129,7 @@ Message MessageBuilderGateIo::build_unsubscribe_message(SubscriptionMessage entr
 
 Message MessageBuilderGateIo::build_ping_message() const {
     const std::uint64_t millis = clock_();
-    json::Value::Object body{{"channel", json::Value(std::string(market_->ping_channel))},
+    json::Value::Object body{{"channel", json::Value(std::string(market_->channel_prefix) + "ping")},
                              {"time", json::Value(market_->ping_in_seconds ? millis / 1000 : millis)}};
     auto message = Message::text(json::to_string(json::Value(std::move(body))));
     KN_LOG_INFO(market_->message_builder_target, "Websocket heartbeat message {}", message.payload);
