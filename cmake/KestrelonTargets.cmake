@@ -72,8 +72,10 @@ set(KN_UNITY_APART_HEADERS "zq_core/domain/unified_order.h" "ri_vevizidav/client
 # recompiles the files that use it and none of their neighbours. Which files include one is read when the build is
 # configured; a file that starts or stops including one changes its batch at the next configuration (a file added,
 # a CMake file changed), and until then only costs the neighbours it keeps.
+# A batch includes its files by paths relative to itself (CMake 4.0 and later), so that the same sources in another
+# folder preprocess alike and hit the compiler cache.
 function(kn_unity_batches name size)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size} UNITY_BUILD_RELOCATABLE ON)
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   get_target_property(sources ${name} SOURCES)
   get_target_property(source_dir ${name} SOURCE_DIR)
