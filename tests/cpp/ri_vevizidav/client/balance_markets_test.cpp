@@ -1,7 +1,7 @@
 // Every market's balances name that market, whichever account they are read from (Gate.io's USDT-settled futures,
-// spot and spot margin all read the one cross-margin account, each as its own): a row per market with a REST client,
-// its balance asked through the factory's client against the exchange's stand-in. Only Paradigm's and GMEX's clients
-// offer no balance.
+// spot and spot margin all read the one cross-margin account, each as its own): a row per market of the registry with
+// a REST client, its balance asked through the factory's client, with the account its exchange's stand-in set names,
+// against the exchange's stand-in. Only Paradigm's and GMEX's clients offer no balance.
 
 #include <string>
 #include <vector>
@@ -31,28 +31,6 @@ using namespace ri_vevizidav::client;
 using namespace zq_core::domain;
 using factory_test::run;
 
-// The account the exchange's stand-in takes.
-ExchangeCredentials account_of(Exchange market) {
-    const std::string name = platform::text::display(market);
-    const auto with_key = [&](const char* key, const char* secret) {
-        return ExchangeCredentials::make(market, Environment::Mainnet, key, secret);
-    };
-    if (name.starts_with("okx")) {
-        return ExchangeCredentials::make(market, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase");
-    }
-    if (name.starts_with("kucoin")) {
-        return ExchangeCredentials::make(market, Environment::Mainnet, "kucoin-key", "kucoin-secret",
-                                         "kucoin-passphrase");
-    }
-    if (name.starts_with("gate_io")) return with_key("gateio-key", "gateio-secret");
-    if (name.starts_with("mexc")) return with_key("mexc-key", "mexc-secret");
-    if (name.starts_with("bitmart")) return with_key("bitmart-key", "bitmart-secret");
-    if (name.starts_with("zoomex")) return with_key("zoomex-key", "zoomex-secret");
-    if (name.starts_with("gmex")) return with_key("gmex-key", "");
-    if (name.starts_with("paradigm")) return with_key("paradigm-key", "cGFyYWRpZ20tc2VjcmV0");
-    return with_key("factory-key", "factory-secret");
-}
-
 TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
     auto& binance = binance_stand_ins().binance;
     ASSERT_TRUE(binance.serve_recorded_spot_bodies());
@@ -64,7 +42,7 @@ TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
     ASSERT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_spot_bodies());
     ASSERT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_futures_bodies());
     ASSERT_TRUE(zoomex_stand_ins().zoomex.serve_recorded_bodies());
-    // Touched so that every exchange's stand-ins are the program's before the first client is built.
+    // Named so that every exchange's stand-ins are the program's, which give each market's account.
     (void)bybit_stand_ins();
     (void)gateio_stand_ins();
     (void)gmex_stand_ins();
@@ -75,7 +53,8 @@ TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
     for (const Exchange market : all_exchanges()) {
         if (!has_rest_client(market)) continue;
         SCOPED_TRACE(platform::text::debug(market));
-        auto client = run([&] { return create_rest_client(account_of(market), new_string_cache(100)); });
+        auto client =
+            run([&] { return create_rest_client(factory_stand_ins::account(market), new_string_cache(100)); });
         ASSERT_TRUE(client) << client.error().message();
         auto balances = run([&] {
             return (*client)->get_account_balance(std::nullopt, ExtraParams{{"account_type", "UNIFIED"}});
