@@ -28,7 +28,8 @@ namespace bindings::python::bridge {
 // for it by the caller and used as it is (nullptr: a copy of the current one).
 PyObject* start_handler(PyObject* awaitable, PyObject* loop, PyObject* context = nullptr, const char* method = nullptr);
 
-// `step(awaitable, loop=None, method=None)` for the helpers in Python (python_helpers.cpp installs it). Raises on failure.
+// `step(awaitable, loop=None, method=None)` for the helpers in Python (python_helpers.cpp installs it). Raises on
+// failure.
 PyObject* step_function_object();
 
 // Takes what the step needs from the helpers' namespace once they have run.

@@ -1,7 +1,8 @@
 // Every market's balances name that market, whichever account they are read from (Gate.io's USDT-settled futures,
 // spot and spot margin all read the one cross-margin account, each as its own): a row per market of the registry with
 // a REST client, its balance asked through the factory's client, with the account its exchange's stand-in set names,
-// against the exchange's stand-in. Only Paradigm's and GMEX's clients offer no balance.
+// against the exchange's stand-in. Only Paradigm's and GMEX's clients offer no balance: a market whose balance does not
+// read and that is not named so fails by its name (market_rows.h).
 
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/gmex_stand_ins.h"
 #include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/market_rows.h"
 #include "ri_vevizidav/client/market_table.h"
 #include "ri_vevizidav/client/mexc_stand_ins.h"
 #include "ri_vevizidav/client/okx_stand_ins.h"
@@ -49,7 +51,12 @@ TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
     (void)kucoin_stand_ins();
     (void)okx_stand_ins();
     (void)paradigm_stand_ins();
-    std::vector<Exchange> without_balance;
+    // The markets whose clients offer no balance, and why.
+    const std::vector<factory_test::WithoutRow> without = {
+        {{exchanges::ParadigmFutureSpreadDashboard, exchanges::GmexSpot}, "the client offers no balance"},
+    };
+    std::vector<Exchange> read;
+    std::string refused;  // what each market whose balance did not read was told
     for (const Exchange market : all_exchanges()) {
         if (!has_rest_client(market)) continue;
         SCOPED_TRACE(platform::text::debug(market));
@@ -60,15 +67,19 @@ TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
             return (*client)->get_account_balance(std::nullopt, ExtraParams{{"account_type", "UNIFIED"}});
         });
         if (!balances) {
-            without_balance.push_back(market);
+            refused += "\n" + platform::text::debug(market) + ": " + balances.error().to_string();
             continue;
         }
+        read.push_back(market);
         EXPECT_FALSE(balances->empty());
         for (const UnifiedBalance& balance : *balances) {
             EXPECT_EQ(balance.exchange, market) << balance.coin;
         }
     }
-    EXPECT_EQ(without_balance, (std::vector<Exchange>{exchanges::ParadigmFutureSpreadDashboard, exchanges::GmexSpot}));
+    SCOPED_TRACE("the balances refused:" + refused);
+    factory_test::expect_a_row_for_every_market(
+        {"BalanceMarkets", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, read,
+        without);
 }
 
 }  // namespace
