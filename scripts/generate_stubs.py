@@ -39,7 +39,8 @@ CLASS_DESCRIPTIONS = {
         "PositionSide": "The side of a position.",
         "PositionMargin": "The margin mode of a position.",
         "Interval": "A candle interval.",
-        "Direction": "The direction in which a stop price is crossed.",
+        "Direction": "Which way a stop whose trigger is the price it is placed at fires (one above the price fires on "
+                     "a rise to it, one below on a fall, whatever its direction).",
         "RuntimeMode": "How a run trades: backtest, paper, live or live on testnet.",
         "OrderSizeUnit": "The unit in which an order size is given.",
         "ExchangeConfig": "An exchange market and its environment.",

@@ -9,8 +9,10 @@ Both run with the README's configuration (`active_order_interval` 1, so every ca
 orders); the first strategy runs once more with an interval of a day, which leaves the pass over the resting orders
 as the main difference from the no-op. Each run is a fresh process; the cases are interleaved and each figure is
 the median of `--runs`. Per case: candles, candles per second through the replay (download excluded), microseconds
-per candle, and for the first strategy the fills and the orders resting at a candle (mean and peak, counted from
-the order updates). Prints one JSON object on stdout and the runs on stderr.
+per candle, the lines logged, and for the first strategy the fills and the orders resting at a candle (mean and
+peak, counted from the order updates). The cases run at WARNING; `--cases first_info first_snippet` runs the first
+strategy at INFO and with the README's Logging snippet (the README's figures for a notebook's cell). Prints one JSON
+object on stdout and the runs on stderr.
 """
 
 import argparse
@@ -31,7 +33,35 @@ sys.path[:0] = [os.path.join(ROOT, "tests", "fakes")]
 TOPIC = "candles-1m-BTC/USDT-bybit_linear"
 END = dt.datetime(2024, 6, 1, tzinfo=dt.timezone.utc)
 DAY = 1440
-CASES = {"first": ("first", 1), "first_daily": ("first", DAY), "noop": ("noop", 1)}
+# Each case: the strategy, its active-order interval and the logging it runs under: "warning"
+# (`logging.basicConfig(level=logging.WARNING)`, no line of the run's), "info" (`basicConfig(level=logging.INFO)`) or
+# "snippet" (INFO with the README's Logging snippet: `zq_core`, `ri_vevizidav` and `kestrelon.runtime` at WARNING).
+CASES = {"first": ("first", 1, "warning"), "first_daily": ("first", DAY, "warning"), "noop": ("noop", 1, "warning"),
+         "first_info": ("first", 1, "info"), "first_snippet": ("first", 1, "snippet")}
+DEFAULT_CASES = ["first", "first_daily", "noop"]
+
+
+class CountedLines:
+    """A stream that counts the lines written to it and keeps none of them."""
+
+    def __init__(self):
+        self.lines = 0
+
+    def write(self, text):
+        self.lines += text.count("\n")
+
+    def flush(self):
+        pass
+
+
+def set_up_logging(level):
+    """The case's logging; the stream that counts what it writes."""
+    stream = CountedLines()
+    logging.basicConfig(level=logging.WARNING if level == "warning" else logging.INFO, stream=stream)
+    if level == "snippet":
+        for name in ("zq_core", "ri_vevizidav", "kestrelon.runtime"):
+            logging.getLogger(name).setLevel(logging.WARNING)
+    return stream
 
 
 class Strategy:
@@ -78,7 +108,7 @@ class Strategy:
     async def on_backtest_complete(self, trader): pass
 
 
-async def child_run(name, interval, days, workdir):
+async def child_run(name, interval, days, workdir, logged):
     from kestrelon import models as m, runtime
 
     strategy = Strategy(name == "first", m.OrderSide.Buy, m.OrderStatus.Cancelled)
@@ -91,6 +121,7 @@ async def child_run(name, interval, days, workdir):
     replay = strategy.last - strategy.first
     figures = {"candles": strategy.candles, "replay_candles_per_second": round((strategy.candles - 1) / replay),
                "us_per_candle": round(replay / (strategy.candles - 1) * 1e6, 1)}
+    figures["log_lines"] = logged.lines
     if strategy.trading:
         figures["fills"] = strategy.fills
         if strategy.resting:
@@ -112,9 +143,9 @@ def parent(options):
         environment = {**os.environ, **running.environment}
         for index in range(options.runs):
             for key in options.cases:
-                name, interval = CASES[key]
+                name, interval, level = CASES[key]
                 command = [sys.executable, os.path.abspath(__file__), "--child", name, "--child-interval",
-                           str(interval), "--days", str(options.days), "--workdir", workdir]
+                           str(interval), "--child-logging", level, "--days", str(options.days), "--workdir", workdir]
                 done = subprocess.run(command, env=environment, capture_output=True, text=True,
                                       timeout=options.timeout)
                 if done.returncode != 0:
@@ -132,16 +163,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--days", type=int, default=30)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--cases", nargs="+", choices=list(CASES), default=list(CASES))
+    parser.add_argument("--cases", nargs="+", choices=list(CASES), default=DEFAULT_CASES)
     parser.add_argument("--timeout", type=float, default=1800)
     parser.add_argument("--workdir", help="(child) where the backtest writes performance.json")
     parser.add_argument("--child", choices=["first", "noop"])
     parser.add_argument("--child-interval", type=int)
+    parser.add_argument("--child-logging", choices=["warning", "info", "snippet"], default="warning")
     options = parser.parse_args()
     if options.child:
-        logging.basicConfig(level=logging.WARNING)
+        logged = set_up_logging(options.child_logging)
         print(json.dumps(asyncio.run(child_run(options.child, options.child_interval, options.days,
-                                               options.workdir))))
+                                               options.workdir, logged))))
     else:
         parent(options)
 

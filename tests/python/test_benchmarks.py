@@ -68,24 +68,38 @@ def test_benchmark_runs_at_a_tiny_size(script, tmp_path):
     assert not failed_cases(figures), f"{script}: failed cases {failed_cases(figures)}:\n{done.stderr[-4000:]}"
 
 
+def readme_number(pattern, readme, what):
+    """The numbers the README's sentence matching `pattern` quotes (its groups), read as integers."""
+    quoted = re.search(pattern, readme)
+    assert quoted, f"the README's sentence on {what}"
+    return tuple(int(number.replace(",", "")) for number in quoted.groups())
+
+
+@pytest.mark.timeout(300)
 def test_the_first_strategys_figures_are_those_the_readme_quotes(tmp_path):
-    """The first strategy's counts over its 30 days (its candles, fills and resting orders, which the build's behaviour
-    fixes whatever the machine) are what the README says of `bench_first_strategy.py`: a change that moves them
-    changes that sentence too."""
+    """The first strategy's counts over its 30 days (its candles, fills and resting orders, and the lines it logs at
+    INFO and with the Logging section's snippet, which the build's behaviour fixes whatever the machine) are what the
+    README says of `bench_first_strategy.py`: a change that moves them changes those sentences too."""
     readme = (pathlib.Path(ROOT) / "README.md").read_text(encoding="utf-8")
-    quoted = re.search(r"\(([\d,]+) candles, the same fills before and after; as this build runs it, ([\d,]+) fills, "
-                       r"([\d,]+) orders resting on average\s+and ([\d,]+) at most", readme)
-    assert quoted, "the README's sentence on bench_first_strategy.py's figures"
-    candles, fills, mean, peak = (int(number.replace(",", "")) for number in quoted.groups())
+    counts = readme_number(r"\(([\d,]+) candles, the same fills before and after; as this build runs it, ([\d,]+) "
+                           r"fills, ([\d,]+) orders resting on average\s+and ([\d,]+) at most", readme,
+                           "bench_first_strategy.py's figures")
+    (info,) = readme_number(r"([\d,]+) lines with\s+`logging\.basicConfig\(level=logging\.INFO\)`", readme,
+                            "the lines a month logs at INFO")
+    (snippet,) = readme_number(r"([\d,]+) lines with the Logging section's snippet", readme,
+                               "the lines a month logs with the Logging section's snippet")
     environment = {**os.environ, "TMPDIR": str(tmp_path)}
     environment.pop("KESTRELON_BENCH_PEERS_PYTHON", None)
     done = subprocess.run([sys.executable, os.path.join(BENCH, "bench_first_strategy.py"), "--days", "30", "--runs",
-                           "1", "--cases", "first"], cwd=tmp_path, env=environment, capture_output=True, text=True,
-                          timeout=280)
+                           "1", "--cases", "first", "first_info", "first_snippet"], cwd=tmp_path, env=environment,
+                          capture_output=True, text=True, timeout=280)
     assert done.returncode == 0, done.stderr[-4000:]
-    figures = json.loads(done.stdout.strip().splitlines()[-1])["first"]
-    assert (figures["candles"], figures["fills"], figures["resting_mean"], figures["resting_peak"]) == \
-        (candles, fills, mean, peak), f"update the README's figures of bench_first_strategy.py: {figures}"
+    figures = json.loads(done.stdout.strip().splitlines()[-1])
+    first = figures["first"]
+    assert (first["candles"], first["fills"], first["resting_mean"], first["resting_peak"]) == counts, \
+        f"update the README's figures of bench_first_strategy.py: {first}"
+    lines = (first["log_lines"], figures["first_info"]["log_lines"], figures["first_snippet"]["log_lines"])
+    assert lines == (0, info, snippet), f"update the README's line counts of a month through the first strategy: {lines}"
 
 
 # Google Benchmark's JSON figures: a run that called SkipWithError is written with "error_occurred" and its message.

@@ -18,6 +18,7 @@
 
 #include "bindings/python/bridge/loop_mailbox.h"
 #include "bindings/python/bridge/python_gate.h"
+#include "bindings/python/bridge/run_context.h"
 #include "bindings/python/support/errors.h"
 #include "platform/log/logger.h"
 #include "platform/log/sink.h"
@@ -190,7 +191,12 @@ public:
             // thread's event is handed to that stretch, which emits it between rows, instead of waiting for the lock.
             if (auto stretch = bridge::LoopMailbox::stretching()) {
                 stretch->post([this, record = std::move(record)]() mutable {
-                    if (emit(record, Raise::Here)) throw nb::python_error();
+                    bool raised = false;
+                    {
+                        const auto no_task = bridge::enter_no_task_context();
+                        raised = emit(record, Raise::Here);
+                    }
+                    if (raised) throw nb::python_error();
                 });
                 return;
             }
@@ -202,13 +208,16 @@ public:
 
     // Emits the records handed off so far. Interpreter lock held, or taken here, before a record is taken out: one
     // taken out is emitted before another thread of the bridge can hold the lock and find the queue empty (unless the
-    // lock passes while that record is in `logging`'s own code).
+    // lock passes while that record is in `logging`'s own code). They were written by threads that serve every run
+    // and belong to no task: they are emitted in a context of their own, not in whatever context the emitting thread
+    // runs (an event loop's wake-up keeps the context it was registered in, the first run's of the process).
     void emit_handed_off() noexcept {
         {
             std::lock_guard lock(hand_off.mutex);
             if (hand_off.waiting.empty()) return;
         }
         bridge::PythonEntry entry;  // once for all of them (each record's own entry is then the same)
+        const auto no_task = entry ? bridge::enter_no_task_context() : nullptr;
         for (;;) {
             std::optional<Record> next;
             {

@@ -65,7 +65,8 @@ struct QuerySignature {
 // `with_timestamp`, puts "timestamp" = now_millis() into `params` (replacing an existing entry; it keeps its sorted
 // place), writes every entry in key order, and with `sign` appends "signature" = lower-case hex HMAC-SHA256 of the
 // query written so far (keys and values percent-encoded, as sent) under `key`; `names` names the two otherwise. A
-// query signed in a header takes its time stamp here, unsigned, and its signer signs the query as sent.
+// query signed in a header, whose client holds no such key, takes its time stamp from `stamped_query`
+// (zq_core/client/rest/request_address.h).
 std::expected<std::string, domain::GeneralError> build_signed_uri(std::string_view host, std::string_view path,
                                                                   std::map<std::string, std::string>& params,
                                                                   const HmacSha256Key& key, bool sign,

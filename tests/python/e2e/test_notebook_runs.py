@@ -62,3 +62,76 @@ def test_each_run_of_a_notebook_shows_its_prints_and_errors_under_its_own_cell(t
     assert "An error occurred while calling Python's `on_candle_closed` handler: ValueError: planted in the third run" \
         in third, third
     assert (tmp_path / "performance.json").exists()
+
+
+SHORT_RUNS = """
+import datetime as dt
+from kestrelon import models as m, runtime
+from kestrelon import _testing
+_testing.use_test_services(1440)
+import logging
+logging.basicConfig(level=logging.INFO, format="%(levelname)s %(name)s %(message)s")
+
+import asyncio
+
+class Named:
+    def __init__(self, name):
+        self.name, self.candle = name, asyncio.Event()
+    async def on_candle_closed(self, trader, topic, symbol, data):
+        if not self.candle.is_set():
+            print(f"candle of run {self.name}")
+        self.candle.set()
+    async def on_init(self, trader): pass
+    async def on_datasource_interval(self, trader, topic, data): pass
+    async def on_order_update(self, trader, update): pass
+    async def on_trade(self, trader, trade): pass
+    async def on_market_update(self, trader, equity, available_balance): pass
+    async def on_active_order_interval(self, trader, active_orders): pass
+    async def on_backtest_complete(self, trader): pass
+
+utc = dt.timezone.utc
+config = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-BTC/USDT-bybit_linear"],
+                         False, 1, start_time=dt.datetime(2024, 1, 1, tzinfo=utc),
+                         end_time=dt.datetime(2024, 1, 1, 0, 5, tzinfo=utc), data_count=5, initial_capital=10_000)
+
+async def run(name):
+    rt = await runtime.Runtime.connect(config, Named(name))
+    await rt.start()
+
+async def stopped(name):
+    # A day of candles, cancelled once the first has been handled.
+    strategy = Named(name)
+    rt = await runtime.Runtime.connect(m.RuntimeConfig(
+        m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-BTC/USDT-bybit_linear"], False, 1,
+        start_time=dt.datetime(2024, 1, 1, tzinfo=utc), end_time=dt.datetime(2024, 1, 2, tzinfo=utc), data_count=5,
+        initial_capital=10_000), strategy)
+    started = asyncio.ensure_future(rt.start())
+    await strategy.candle.wait()
+    started.cancel()
+    try:
+        await started
+    except asyncio.CancelledError:
+        pass
+"""
+
+# The lines each run logs at INFO: its own, written as the call is made, and those the module's threads write (its
+# connection, its heartbeat, its end; a stopped run's WARNING), which belong to no task and show under the cell running
+# then, the run's.
+RUN_LINES = ["Connecting to runtime with mode Backtest on BybitLinear...", "Connected to runtime successfully",
+             "[HEARTBEAT] Runtime is alive", "Strategy request channel closed, shutting down..."]
+STOPPED = "The run was cancelled, shutting down..."
+
+
+def test_six_runs_at_info_show_each_runs_lines_under_its_own_cell(tmp_path):
+    runs = 6  # the last one stopped
+    cells = [SHORT_RUNS] + [f"await run({n})" for n in range(runs - 1)] + [f"await stopped({runs - 1})"]
+    notebook = nbformat.v4.new_notebook(cells=[nbformat.v4.new_code_cell(cell) for cell in cells])
+    NotebookClient(notebook, timeout=CELL_LIMIT, kernel_name="python3", resources={"metadata": {"path": str(tmp_path)}}).execute()
+    for n in range(runs):
+        shown = texts(notebook.cells[1 + n])
+        counts = {line: shown.count(line) for line in RUN_LINES + [STOPPED]}
+        expected = {**dict.fromkeys(RUN_LINES, 1), STOPPED: 1 if n == runs - 1 else 0}
+        assert counts == expected, f"run {n}: {counts}\n{shown}"
+        assert f"candle of run {n}" in shown, shown
+        assert all(f"candle of run {other}" not in shown for other in range(runs) if other != n), shown
+    assert not texts(notebook.cells[0]).strip(), texts(notebook.cells[0])

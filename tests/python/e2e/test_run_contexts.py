@@ -51,16 +51,23 @@ class NotingStrategy(Quiet):
         self.note("on_backtest_complete")
 
 
+# Lines the module's own threads write, which belong to no run: their records see no run's variable.
+NO_RUNS_LINES = ("Connected to runtime successfully", "[HEARTBEAT] Runtime is alive")
+
+
 class ContextOfRecords(logging.Handler):
-    """The run variable each failure's ERROR line was logged with."""
+    """The run variable each failure's ERROR line was logged with, and those of the lines of no run."""
 
     def __init__(self):
-        super().__init__(logging.ERROR)
+        super().__init__(logging.INFO)
         self.seen = []
+        self.of_no_run = []
 
     def emit(self, record):
         if record.getMessage().startswith(FAILURE):
             self.seen.append(RUN.get(None))
+        if record.getMessage() in NO_RUNS_LINES:
+            self.of_no_run.append((record.getMessage(), RUN.get(None)))
 
 
 async def sequential(runs):
@@ -86,15 +93,19 @@ def test_each_backtest_runs_its_handlers_and_logs_its_failures_in_the_context_th
 
     logger = logging.getLogger("kestrelon")
     logger.addHandler(records)
+    level = logger.level
+    logger.setLevel(logging.INFO)
     try:
         asyncio.run(order([started_in_context_of(name) for name in names]))
     finally:
+        logger.setLevel(level)
         logger.removeHandler(records)
     for name in names:
         handlers = {handler for run, handler, _ in seen if run == name}
         assert {"on_init", "on_candle_closed", "on_order_update", "on_trade", "on_backtest_complete"} <= handlers
     assert [call for call in seen if call[0] != call[2]] == []
     assert records.seen and set(records.seen) == {"run-2"}, records.seen
+    assert sorted(records.of_no_run) == sorted([(line, None) for line in NO_RUNS_LINES] * len(names))
 
 
 # Two live runs one after another in one process, each from a task that sets its own variable; the second's candle

@@ -256,14 +256,31 @@ async def test_exceptions_raised_in_handlers(stand_ins, run_dir, caplog, handler
     assert text in logged
 
 
-async def test_missing_and_non_coroutine_handlers(stand_ins, run_dir):
+def plain_def_said(handler):
+    return (f"An error occurred while calling Python's `{handler}` handler: TypeError: {handler} returned None, which "
+            f"cannot be awaited: a strategy's handler is a coroutine function, written `async def {handler}(self, ...)`")
+
+
+async def test_missing_and_non_coroutine_handlers(stand_ins, run_dir, caplog):
+    # A handler written with a plain `def` returns None, which cannot be awaited: the failure names the handler and
+    # says how it is written, on the road of the run's handler calls and on the replay's.
     class PlainOnInit(Recorder):
-        def on_init(self, trader):  # not a coroutine function: returns None, which cannot be awaited
+        def on_init(self, trader):
             return None
 
-    with pytest.raises(Exception, match="^An error occurred while executing the runtime: An error occurred while "
-                                        "calling Python's `on_init` handler: TypeError: "):
+    with pytest.raises(Exception) as error:
         await run(PlainOnInit())
+    assert str(error.value) == "An error occurred while executing the runtime: " + plain_def_said("on_init")
+
+    class PlainOnCandleClosed(Recorder):
+        def on_candle_closed(self, trader, topic, symbol, history):
+            return None
+
+    caplog.clear()
+    caplog.set_level(logging.ERROR)
+    await run(PlainOnCandleClosed(), config(minutes=2))
+    logged = [r.getMessage() for r in caplog.records if r.name == "kestrelon.utils"]
+    assert logged == [plain_def_said("on_candle_closed")] * 2
 
     class OnlyInit:
         async def on_init(self, trader):

@@ -263,9 +263,9 @@ class HandlerTask(_tasks._PyTask):
         _register_task(self)
 
 
-# step(awaitable, loop=None): starts a handler's awaitable as a task of its own, its first step at once; None when
-# it has finished normally, else its task. Installed by the module (handler_start.cpp), which drives the
-# HandlerTask above.
+# step(awaitable, loop=None, method=None): starts a handler's awaitable as a task of its own, its first step at once;
+# None when it has finished normally, else its task; what cannot be awaited raises TypeError, naming the handler
+# `method` where it is given. Installed by the module (handler_start.cpp), which drives the HandlerTask above.
 step = None
 
 
@@ -280,7 +280,7 @@ def drive(awaitable, done, tasks=None, method=None):
     """Runs a handler's awaitable (see `step`) and calls `done(None)` or `done(exception)` when it has ended. A
     call that waits is one of the run's `tasks` (RunTasks) while it goes on."""
     try:
-        task = step(awaitable)
+        task = step(awaitable, None, method)
     except (KeyboardInterrupt, SystemExit) as exc:
         done(exc)
         raise

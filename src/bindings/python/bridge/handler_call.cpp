@@ -84,10 +84,11 @@ Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, Mak
             (void)sender->send(std::move(outcome));
             return;
         }
+        nb::object named = method != nullptr ? nb::object(nb::str(method)) : nb::none();
         if (tasks) {
-            drive_function()(awaitable, done_callback(sender, std::move(ended)), tasks->handle(), method);
+            drive_function()(awaitable, done_callback(sender, std::move(ended)), tasks->handle(), named);
         } else {
-            drive_function()(awaitable, done_callback(sender, std::move(ended)));
+            drive_function()(awaitable, done_callback(sender, std::move(ended)), nb::none(), named);
         }
     };
     co_await mailbox->send(std::move(call));

@@ -158,11 +158,29 @@ void raise_again(PyObject* error) {
 }
 
 PyObject* step_fastcall(PyObject*, PyObject* const* args, Py_ssize_t count) {
-    if (count < 1 || count > 2) {
-        PyErr_SetString(PyExc_TypeError, "step(awaitable, loop=None)");
+    if (count < 1 || count > 3) {
+        PyErr_SetString(PyExc_TypeError, "step(awaitable, loop=None, method=None)");
         return nullptr;
     }
-    return start_handler(args[0], count == 2 && args[1] != Py_None ? args[1] : nullptr);
+    const char* method = nullptr;
+    if (count == 3 && args[2] != Py_None) {
+        method = PyUnicode_AsUTF8(args[2]);
+        if (method == nullptr) return nullptr;
+    }
+    return start_handler(args[0], count >= 2 && args[1] != Py_None ? args[1] : nullptr, nullptr, method);
+}
+
+// What cannot be awaited, handed to `ensure_future` in place of a handler's coroutine: asyncio's TypeError ("An
+// asyncio.Future, a coroutine or an awaitable is required") named for the handler, whose plain `def` made it.
+PyObject* ensure_future_of(PyObject* awaitable, const char* method) {
+    PyObject* future = PyObject_CallOneArg(helpers.ensure_future, awaitable);
+    if (future != nullptr || method == nullptr || !PyErr_ExceptionMatches(PyExc_TypeError)) return future;
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError,
+                 "%s returned %s, which cannot be awaited: a strategy's handler is a coroutine function, written "
+                 "`async def %s(self, ...)`",
+                 method, awaitable == Py_None ? "None" : Py_TYPE(awaitable)->tp_name, method);
+    return nullptr;
 }
 
 PyMethodDef step_definition{"step", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(step_fastcall)),
@@ -200,8 +218,8 @@ PyObject* step_function_object() {
     return function;
 }
 
-PyObject* start_handler(PyObject* awaitable, PyObject* loop_or_null, PyObject* context_or_null) {
-    if (!PyCoro_CheckExact(awaitable)) return PyObject_CallOneArg(helpers.ensure_future, awaitable);
+PyObject* start_handler(PyObject* awaitable, PyObject* loop_or_null, PyObject* context_or_null, const char* method) {
+    if (!PyCoro_CheckExact(awaitable)) return ensure_future_of(awaitable, method);
     nb::object loop =
         loop_or_null != nullptr ? nb::borrow(loop_or_null) : nb::steal(PyObject_CallNoArgs(helpers.get_running_loop));
     if (!loop.is_valid()) return nullptr;

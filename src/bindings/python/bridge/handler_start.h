@@ -20,13 +20,16 @@ namespace bindings::python::bridge {
 
 // Starts `awaitable` on `loop` (nullptr: the running loop). New reference: None when the coroutine finished
 // normally at its first step, else its task (finished with an exception, or still running); an awaitable
-// that is not a coroutine goes to `asyncio.ensure_future`, which raises TypeError for what cannot be awaited.
+// that is not a coroutine goes to `asyncio.ensure_future`, which raises TypeError for what cannot be awaited: with
+// the handler's name `method`, a TypeError that names it and says it is written `async def` (a handler written with
+// a plain `def` returns what cannot be awaited).
 // nullptr with a Python error set when starting it failed (or a KeyboardInterrupt / SystemExit raised by the
 // handler, which leaves through here after being set on its task). `context`: the coroutine's own context, made
 // for it by the caller and used as it is (nullptr: a copy of the current one).
-PyObject* start_handler(PyObject* awaitable, PyObject* loop, PyObject* context = nullptr);
+PyObject* start_handler(PyObject* awaitable, PyObject* loop, PyObject* context = nullptr, const char* method = nullptr);
 
-// `step(awaitable, loop=None)` for the helpers in Python (python_helpers.cpp installs it). Raises on failure.
+// `step(awaitable, loop=None, method=None)` for the helpers in Python (python_helpers.cpp installs it). Raises on
+// failure.
 PyObject* step_function_object();
 
 // Takes what the step needs from the helpers' namespace once they have run.

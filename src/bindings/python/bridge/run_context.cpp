@@ -18,6 +18,20 @@ struct Entered {
     }
 };
 
+// Enters `context` (its reference taken); nullptr, the error cleared, when it is null or cannot be entered.
+std::shared_ptr<void> enter(PyObject* context) {
+    if (context == nullptr) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    if (PyContext_Enter(context) != 0) {
+        PyErr_Clear();
+        Py_DECREF(context);
+        return nullptr;
+    }
+    return std::make_shared<Entered>(context);
+}
+
 }  // namespace
 
 std::shared_ptr<PyRef> copy_current_context() {
@@ -32,17 +46,9 @@ std::shared_ptr<PyRef> copy_current_context() {
 std::shared_ptr<void> enter_copy_of(const std::shared_ptr<PyRef>& context) {
     if (!context || !*context) return nullptr;
     // A copy, so that work of one run nested in another's (or its own) never enters an entered context.
-    PyObject* copy = PyContext_Copy(context->ptr());
-    if (copy == nullptr) {
-        PyErr_Clear();
-        return nullptr;
-    }
-    if (PyContext_Enter(copy) != 0) {
-        PyErr_Clear();
-        Py_DECREF(copy);
-        return nullptr;
-    }
-    return std::make_shared<Entered>(copy);
+    return enter(PyContext_Copy(context->ptr()));
 }
+
+std::shared_ptr<void> enter_no_task_context() { return enter(PyContext_New()); }
 
 }  // namespace bindings::python::bridge

@@ -22,4 +22,10 @@ std::shared_ptr<PyRef> copy_current_context();
 // nullptr or entering fails (the error cleared): the work then runs in the current context, as before.
 std::shared_ptr<void> enter_copy_of(const std::shared_ptr<PyRef>& context);
 
+// Enters a new empty context, no task's, until the value is let go (with the lock held): for the module's lines that
+// belong to no run, which a kernel then shows under the cell running at that moment (ipykernel reads the cell from a
+// context variable, and from what is running when the context has none). Nothing when it cannot be made (the error
+// cleared).
+std::shared_ptr<void> enter_no_task_context();
+
 }  // namespace bindings::python::bridge

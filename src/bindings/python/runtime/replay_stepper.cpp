@@ -235,7 +235,7 @@ void ReplayStepper::end_call() { call_.end(); }
 
 bool ReplayStepper::start_handler(const char* method, bool event, nb::handle awaitable, nb::handle context) {
     // The loop is the mailbox's (asking asyncio for the running loop costs a system call per handler call).
-    nb::object task = nb::steal(bridge::start_handler(awaitable.ptr(), mailbox_->loop().ptr(), context.ptr()));
+    nb::object task = nb::steal(bridge::start_handler(awaitable.ptr(), mailbox_->loop().ptr(), context.ptr(), method));
     if (!task.is_valid()) {
         nb::python_error error;  // takes the raised exception
         handler_failed(method, event, bridge::failed(HandlerOutcome::Kind::AwaitFailed, error.value()));

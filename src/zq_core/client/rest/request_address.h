@@ -8,7 +8,9 @@
 //
 //     build_url("api.bybit.com", "/v5/order/realtime", params)   // single values, in ascending name order
 //     build_url("www.okx.com", "/api/v5/account/balance", nullptr, &lists)   // ccy=BTC,ETH
+//     stamped_query("api.newex.com", "/v1/account", params)   // ...&timestamp=<now, ms>: signed in a header
 
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <string>
@@ -32,5 +34,17 @@ inline std::expected<std::string, domain::GeneralError> build_url(std::string_vi
                                                                   const QueryParams& params) {
     return build_url(host, path, &params);
 }
+
+// The address of a query that carries its time stamp and is signed in a header (the headers builder signs the query
+// as sent, `RequestToSign::query`): `params` with `timestamp` (replacing an entry of that name) the time now in
+// milliseconds since the Unix epoch, then as build_url. Taken once per operation, its attempts send the same. A query
+// signed in itself takes its time stamp with its signature (zq_core/utils/uri_query_builder.h, `build_signed_uri`).
+std::expected<std::string, domain::GeneralError> stamped_query(std::string_view host, std::string_view path,
+                                                               QueryParams params,
+                                                               std::string_view timestamp = "timestamp");
+// As stamped_query, stamped `millis`.
+std::expected<std::string, domain::GeneralError> stamped_query_at(std::string_view host, std::string_view path,
+                                                                  QueryParams params, std::uint64_t millis,
+                                                                  std::string_view timestamp = "timestamp");
 
 }  // namespace zq_core::client::rest

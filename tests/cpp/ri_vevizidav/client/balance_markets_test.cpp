@@ -1,7 +1,8 @@
 // Every market's balances name that market, whichever account they are read from (Gate.io's USDT-settled futures,
-// spot and spot margin all read the one cross-margin account, each as its own): a row per market with a REST client,
-// its balance asked through the factory's client against the exchange's stand-in. Only Paradigm's and GMEX's clients
-// offer no balance.
+// spot and spot margin all read the one cross-margin account, each as its own): a row per market of the registry with
+// a REST client, its balance asked through the factory's client, with the account its exchange's stand-in set names,
+// against the exchange's stand-in. Only Paradigm's and GMEX's clients offer no balance: a market whose balance does not
+// read and that is not named so fails by its name (market_rows.h).
 
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/gmex_stand_ins.h"
 #include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/market_rows.h"
 #include "ri_vevizidav/client/market_table.h"
 #include "ri_vevizidav/client/mexc_stand_ins.h"
 #include "ri_vevizidav/client/okx_stand_ins.h"
@@ -31,28 +33,6 @@ using namespace ri_vevizidav::client;
 using namespace zq_core::domain;
 using factory_test::run;
 
-// The account the exchange's stand-in takes.
-ExchangeCredentials account_of(Exchange market) {
-    const std::string name = platform::text::display(market);
-    const auto with_key = [&](const char* key, const char* secret) {
-        return ExchangeCredentials::make(market, Environment::Mainnet, key, secret);
-    };
-    if (name.starts_with("okx")) {
-        return ExchangeCredentials::make(market, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase");
-    }
-    if (name.starts_with("kucoin")) {
-        return ExchangeCredentials::make(market, Environment::Mainnet, "kucoin-key", "kucoin-secret",
-                                         "kucoin-passphrase");
-    }
-    if (name.starts_with("gate_io")) return with_key("gateio-key", "gateio-secret");
-    if (name.starts_with("mexc")) return with_key("mexc-key", "mexc-secret");
-    if (name.starts_with("bitmart")) return with_key("bitmart-key", "bitmart-secret");
-    if (name.starts_with("zoomex")) return with_key("zoomex-key", "zoomex-secret");
-    if (name.starts_with("gmex")) return with_key("gmex-key", "");
-    if (name.starts_with("paradigm")) return with_key("paradigm-key", "cGFyYWRpZ20tc2VjcmV0");
-    return with_key("factory-key", "factory-secret");
-}
-
 TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
     auto& binance = binance_stand_ins().binance;
     ASSERT_TRUE(binance.serve_recorded_spot_bodies());
@@ -64,32 +44,42 @@ TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
     ASSERT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_spot_bodies());
     ASSERT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_futures_bodies());
     ASSERT_TRUE(zoomex_stand_ins().zoomex.serve_recorded_bodies());
-    // Touched so that every exchange's stand-ins are the program's before the first client is built.
+    // Named so that every exchange's stand-ins are the program's, which give each market's account.
     (void)bybit_stand_ins();
     (void)gateio_stand_ins();
     (void)gmex_stand_ins();
     (void)kucoin_stand_ins();
     (void)okx_stand_ins();
     (void)paradigm_stand_ins();
-    std::vector<Exchange> without_balance;
+    // The markets whose clients offer no balance, and why.
+    const std::vector<factory_test::WithoutRow> without = {
+        {{exchanges::ParadigmFutureSpreadDashboard, exchanges::GmexSpot}, "the client offers no balance"},
+    };
+    std::vector<Exchange> read;
+    std::string refused;  // what each market whose balance did not read was told
     for (const Exchange market : all_exchanges()) {
         if (!has_rest_client(market)) continue;
         SCOPED_TRACE(platform::text::debug(market));
-        auto client = run([&] { return create_rest_client(account_of(market), new_string_cache(100)); });
+        auto client =
+            run([&] { return create_rest_client(factory_stand_ins::account(market), new_string_cache(100)); });
         ASSERT_TRUE(client) << client.error().message();
         auto balances = run([&] {
             return (*client)->get_account_balance(std::nullopt, ExtraParams{{"account_type", "UNIFIED"}});
         });
         if (!balances) {
-            without_balance.push_back(market);
+            refused += "\n" + platform::text::debug(market) + ": " + balances.error().to_string();
             continue;
         }
+        read.push_back(market);
         EXPECT_FALSE(balances->empty());
         for (const UnifiedBalance& balance : *balances) {
             EXPECT_EQ(balance.exchange, market) << balance.coin;
         }
     }
-    EXPECT_EQ(without_balance, (std::vector<Exchange>{exchanges::ParadigmFutureSpreadDashboard, exchanges::GmexSpot}));
+    SCOPED_TRACE("the balances refused:" + refused);
+    factory_test::expect_a_row_for_every_market(
+        {"BalanceMarkets", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, read,
+        without);
 }
 
 }  // namespace

@@ -6,8 +6,17 @@
 #include "support/binance_stand_in.h"
 #include "support/binance_ws_stand_in.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/credentials.h"
+#include "zq_core/domain/exchanges/binance.h"
 
 struct BinanceStandIns {
+    // The exchange's markets, and the account the stand-ins take for each.
+    static constexpr auto& markets = zq_core::domain::exchanges::binance_rows;
+    static zq_core::domain::ExchangeCredentials account(zq_core::domain::Exchange market) {
+        return zq_core::domain::ExchangeCredentials::make(market, zq_core::domain::Environment::Mainnet, "factory-key",
+                                                          "factory-secret");
+    }
+
     explicit BinanceStandIns(const support::TestCa& ca)
         : binance(ca, "factory-key", "factory-secret"), binance_stream(ca) {}
 

@@ -6,8 +6,17 @@
 #include "support/bybit_stand_in.h"
 #include "support/bybit_ws_stand_in.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/credentials.h"
+#include "zq_core/domain/exchanges/bybit.h"
 
 struct BybitStandIns {
+    // The exchange's markets, and the account the stand-ins take for each.
+    static constexpr auto& markets = zq_core::domain::exchanges::bybit_rows;
+    static zq_core::domain::ExchangeCredentials account(zq_core::domain::Exchange market) {
+        return zq_core::domain::ExchangeCredentials::make(market, zq_core::domain::Environment::Mainnet, "factory-key",
+                                                          "factory-secret");
+    }
+
     explicit BybitStandIns(const support::TestCa& ca)
         : bybit(ca, "factory-key", "factory-secret"), bybit_stream(ca, "factory-key", "factory-secret") {}
 

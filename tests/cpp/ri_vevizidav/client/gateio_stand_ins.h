@@ -6,8 +6,17 @@
 #include "support/gateio_stand_in.h"
 #include "support/gateio_ws_stand_in.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/credentials.h"
+#include "zq_core/domain/exchanges/gateio.h"
 
 struct GateIoStandIns {
+    // The exchange's markets, and the account the stand-ins take for each.
+    static constexpr auto& markets = zq_core::domain::exchanges::gateio_rows;
+    static zq_core::domain::ExchangeCredentials account(zq_core::domain::Exchange market) {
+        return zq_core::domain::ExchangeCredentials::make(market, zq_core::domain::Environment::Mainnet, "gateio-key",
+                                                          "gateio-secret");
+    }
+
     explicit GateIoStandIns(const support::TestCa& ca)
         : gateio(ca, "gateio-key", "gateio-secret"), gateio_stream(ca, "gateio-key", "gateio-secret") {}
 

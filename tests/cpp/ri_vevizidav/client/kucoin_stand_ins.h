@@ -7,8 +7,17 @@
 #include "support/kucoin_stand_in.h"
 #include "support/kucoin_ws_stand_in.h"
 #include "support/test_ca.h"
+#include "zq_core/domain/credentials.h"
+#include "zq_core/domain/exchanges/kucoin.h"
 
 struct KucoinStandIns {
+    // The exchange's markets, and the account the stand-ins take for each.
+    static constexpr auto& markets = zq_core::domain::exchanges::kucoin_rows;
+    static zq_core::domain::ExchangeCredentials account(zq_core::domain::Exchange market) {
+        return zq_core::domain::ExchangeCredentials::make(market, zq_core::domain::Environment::Mainnet, "kucoin-key",
+                                                          "kucoin-secret", "kucoin-passphrase");
+    }
+
     explicit KucoinStandIns(const support::TestCa& ca)
         : kucoin_stream(ca, "wss://ws-api-spot.kucoin.com/"),
           kucoin(ca, "kucoin-key", "kucoin-secret", "kucoin-passphrase") {

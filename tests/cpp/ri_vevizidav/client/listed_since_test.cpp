@@ -1,7 +1,8 @@
 // A record of an instrument listed after a client or stream was built, on every road that reads one (each venue's
 // REST lists and each private stream, through the factory, against the venues' stand-ins): the market's instrument
 // list is asked again, once, and the record is read under the new instrument's pair. One row per road, each named:
-// a road that leaves the record out, fails it, or never asks the list again fails by its name.
+// a road that leaves the record out, fails it, or never asks the list again fails by its name; a market of the
+// registry with a REST client and neither a row nor a reason why it has none (market_rows.h) fails by its name.
 
 #include <chrono>
 #include <functional>
@@ -20,15 +21,21 @@
 #include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/kucoin_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
+#include "ri_vevizidav/client/market_rows.h"
 #include "ri_vevizidav/client/okx_stand_ins.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "support/fixtures.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/binance.h"
+#include "zq_core/domain/exchanges/bitmart.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/exchanges/gateio.h"
+#include "zq_core/domain/exchanges/gmex.h"
 #include "zq_core/domain/exchanges/kucoin.h"
+#include "zq_core/domain/exchanges/mexc.h"
 #include "zq_core/domain/exchanges/okx.h"
+#include "zq_core/domain/exchanges/paradigm.h"
+#include "zq_core/domain/exchanges/zoomex.h"
 
 namespace listed_since_test {
 namespace {
@@ -66,6 +73,7 @@ struct Outcome {
 };
 
 struct Road {
+    Exchange market;
     std::string name;
     std::string pair;  // the new instrument's, as read
     std::function<Outcome(const std::string& pair)> read;
@@ -77,23 +85,6 @@ protected:
     template <class T>
     T run(platform::async::Awaitable<T> task) {
         return support::run_on_pool(pool, std::move(task), 20s);
-    }
-
-    static ExchangeCredentials bybit(Exchange exchange) {
-        return ExchangeCredentials::make(exchange, Environment::Mainnet, "factory-key", "factory-secret");
-    }
-    static ExchangeCredentials okx(Exchange exchange) {
-        return ExchangeCredentials::make(exchange, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase");
-    }
-    static ExchangeCredentials kucoin(Exchange exchange) {
-        return ExchangeCredentials::make(exchange, Environment::Mainnet, "kucoin-key", "kucoin-secret",
-                                         "kucoin-passphrase");
-    }
-    static ExchangeCredentials binance(Exchange exchange) {
-        return ExchangeCredentials::make(exchange, Environment::Mainnet, "factory-key", "factory-secret");
-    }
-    static ExchangeCredentials gateio(Exchange exchange) {
-        return ExchangeCredentials::make(exchange, Environment::Mainnet, "gateio-key", "gateio-secret");
     }
 
     // The pairs of a REST list, or its error: the client built first, then `listed` (the venue lists the new
@@ -298,7 +289,7 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
     // An OKX open order of an instrument listed since the client was built.
     const auto okx_open_order = [&](Exchange exchange, const std::string& inst_id) {
         return rest_road(
-            okx(exchange),
+            factory_stand_ins::account(exchange),
             [&] {
                 okx_rest.list_instrument(inst_id);
                 okx_rest.add_open_orders(inst_id, 1);
@@ -307,20 +298,20 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
     };
 
     const std::vector<Road> roads = {
-        {"Bybit linear REST positions", "NEWA/USDT",
+        {exchanges::BybitLinear, "Bybit linear REST positions", "NEWA/USDT",
          [&](const std::string&) {
              return rest_road(
-                 bybit(exchanges::BybitLinear),
+                 factory_stand_ins::account(exchanges::BybitLinear),
                  [&] {
                      bybit_rest.list_instrument(bybit_linear("NEWAUSDT", "NEWA"));
                      bybit_rest.set_result("/v5/position/list", bybit_positions_result("NEWAUSDT", "linear"));
                  },
                  bybit_asks, positions);
          }},
-        {"Bybit option REST positions", "BTC/27MAR26-81000-C",
+        {exchanges::BybitOption, "Bybit option REST positions", "BTC/27MAR26-81000-C",
          [&](const std::string&) {
              return rest_road(
-                 bybit(exchanges::BybitOption),
+                 factory_stand_ins::account(exchanges::BybitOption),
                  [&] {
                      bybit_rest.list_instrument(bybit_option("BTC-27MAR26-81000-C"));
                      bybit_rest.set_result("/v5/position/list",
@@ -328,53 +319,56 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                  },
                  bybit_asks, positions);
          }},
-        {"Bybit linear position stream", "NEWB/USDT",
+        {exchanges::BybitLinear, "Bybit linear position stream", "NEWB/USDT",
          [&](const std::string& pair) {
              return position_road(
-                 bybit(exchanges::BybitLinear), [&] { bybit_rest.list_instrument(bybit_linear("NEWBUSDT", "NEWB")); },
-                 bybit_asks, [&] { return bybit_stream.push(bybit_position("NEWBUSDT", "linear")); }, pair);
+                 factory_stand_ins::account(exchanges::BybitLinear),
+                 [&] { bybit_rest.list_instrument(bybit_linear("NEWBUSDT", "NEWB")); }, bybit_asks,
+                 [&] { return bybit_stream.push(bybit_position("NEWBUSDT", "linear")); }, pair);
          }},
-        {"Bybit option position stream", "BTC/27MAR26-82000-C",
+        {exchanges::BybitOption, "Bybit option position stream", "BTC/27MAR26-82000-C",
          [&](const std::string& pair) {
              return position_road(
-                 bybit(exchanges::BybitOption),
+                 factory_stand_ins::account(exchanges::BybitOption),
                  [&] { bybit_rest.list_instrument(bybit_option("BTC-27MAR26-82000-C")); }, bybit_asks,
                  [&] { return bybit_stream.push(bybit_position("BTC-27MAR26-82000-C", "option")); }, pair);
          }},
-        {"Bybit linear order stream", "NEWC/USDT",
+        {exchanges::BybitLinear, "Bybit linear order stream", "NEWC/USDT",
          [&](const std::string& pair) {
              return order_road(
-                 bybit(exchanges::BybitLinear), [&] { bybit_rest.list_instrument(bybit_linear("NEWCUSDT", "NEWC")); },
-                 bybit_asks, [&] { return bybit_stream.push(bybit_order("NEWCUSDT", "linear")); }, pair);
+                 factory_stand_ins::account(exchanges::BybitLinear),
+                 [&] { bybit_rest.list_instrument(bybit_linear("NEWCUSDT", "NEWC")); }, bybit_asks,
+                 [&] { return bybit_stream.push(bybit_order("NEWCUSDT", "linear")); }, pair);
          }},
-        {"Bybit option order stream", "BTC/27MAR26-83000-C",
+        {exchanges::BybitOption, "Bybit option order stream", "BTC/27MAR26-83000-C",
          [&](const std::string& pair) {
              return order_road(
-                 bybit(exchanges::BybitOption),
+                 factory_stand_ins::account(exchanges::BybitOption),
                  [&] { bybit_rest.list_instrument(bybit_option("BTC-27MAR26-83000-C")); }, bybit_asks,
                  [&] { return bybit_stream.push(bybit_order("BTC-27MAR26-83000-C", "option")); }, pair);
          }},
-        {"OKX linear REST open orders", "NEWA-USDT-SWAP",
+        {exchanges::OkxLinear, "OKX linear REST open orders", "NEWA-USDT-SWAP",
          [&](const std::string& name) { return okx_open_order(exchanges::OkxLinear, name); }},
-        {"OKX option REST open orders of another family", "SOL-USD-240628-60000-C",
+        {exchanges::OkxOption, "OKX option REST open orders of another family", "SOL-USD-240628-60000-C",
          [&](const std::string& name) { return okx_open_order(exchanges::OkxOption, name); }, 3},
-        {"OKX linear position stream", "NEWB/USDT",
+        {exchanges::OkxLinear, "OKX linear position stream", "NEWB/USDT",
          [&](const std::string& pair) {
              return position_road(
-                 okx(exchanges::OkxLinear), [&] { okx_rest.list_instrument("NEWB-USDT-SWAP"); }, okx_asks,
-                 [&] { return okx_stream.push(okx_position("NEWB-USDT-SWAP", "SWAP")); }, pair);
+                 factory_stand_ins::account(exchanges::OkxLinear), [&] { okx_rest.list_instrument("NEWB-USDT-SWAP"); },
+                 okx_asks, [&] { return okx_stream.push(okx_position("NEWB-USDT-SWAP", "SWAP")); }, pair);
          }},
-        {"OKX option position stream", "BTC/USD-260327-80000-C",
+        {exchanges::OkxOption, "OKX option position stream", "BTC/USD-260327-80000-C",
          [&](const std::string& pair) {
              return position_road(
-                 okx(exchanges::OkxOption), [&] { okx_rest.list_instrument("BTC-USD-260327-80000-C"); }, okx_asks,
+                 factory_stand_ins::account(exchanges::OkxOption),
+                 [&] { okx_rest.list_instrument("BTC-USD-260327-80000-C"); }, okx_asks,
                  [&] { return okx_stream.push(okx_position("BTC-USD-260327-80000-C", "OPTION")); }, pair);
          },
          2},
-        {"KuCoin linear REST open orders", "SOLUSDTM",
+        {exchanges::KucoinLinear, "KuCoin linear REST open orders", "SOLUSDTM",
          [&](const std::string&) {
              return rest_road(
-                 kucoin(exchanges::KucoinLinear),
+                 factory_stand_ins::account(exchanges::KucoinLinear),
                  [&] {
                      kucoin_rest.list_contract("SOLUSDTM", "SOL", "USDT", false);
                      kucoin_rest.add_futures_order({.id = "listed-since-1",
@@ -386,26 +380,27 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                  },
                  kucoin_asks, open_orders);
          }},
-        {"KuCoin linear position stream", "DOT/USDT",
+        {exchanges::KucoinLinear, "KuCoin linear position stream", "DOT/USDT",
          [&](const std::string& pair) {
              return position_road(
-                 kucoin(exchanges::KucoinLinear), [&] { kucoin_rest.list_contract("DOTUSDTM", "DOT", "USDT", false); },
-                 kucoin_asks, [&] { return kucoin_stream.push(kucoin_position("DOTUSDTM")); }, pair);
+                 factory_stand_ins::account(exchanges::KucoinLinear),
+                 [&] { kucoin_rest.list_contract("DOTUSDTM", "DOT", "USDT", false); }, kucoin_asks,
+                 [&] { return kucoin_stream.push(kucoin_position("DOTUSDTM")); }, pair);
          }},
-        {"Gate.io linear REST positions", "SOL/USDT",
+        {exchanges::GateIoLinear, "Gate.io linear REST positions", "SOL/USDT",
          [&](const std::string&) {
              return rest_road(
-                 gateio(exchanges::GateIoLinear),
+                 factory_stand_ins::account(exchanges::GateIoLinear),
                  [&] {
                      gateio_rest.list_contract("SOL_USDT");
                      gateio_rest.add_positions("SOL_USDT", 1);
                  },
                  gateio_asks, positions);
          }},
-        {"Gate.io linear REST open orders", "DOT_USDT",
+        {exchanges::GateIoLinear, "Gate.io linear REST open orders", "DOT_USDT",
          [&](const std::string&) {
              return rest_road(
-                 gateio(exchanges::GateIoLinear),
+                 factory_stand_ins::account(exchanges::GateIoLinear),
                  [&] {
                      gateio_rest.list_contract("DOT_USDT");
                      gateio_rest.add_open_orders("DOT_USDT", 1);
@@ -413,20 +408,21 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                  gateio_asks,
                  [](const UnifiedRestClient& client) { return open_order_pairs(client, CurrencyPair("DOT", "USDT")); });
          }},
-        {"Binance linear REST positions", "NEWA/USDT",
+        {exchanges::BinanceLinear, "Binance linear REST positions", "NEWA/USDT",
          [&](const std::string&) {
              return rest_road(
-                 binance(exchanges::BinanceLinear),
+                 factory_stand_ins::account(exchanges::BinanceLinear),
                  [&] {
                      binance_lists("NEWAUSDT", "NEWA");
                      binance_rest.set_body("GET /fapi/v2/positionRisk", "[" + binance_position("NEWAUSDT") + "]");
                  },
                  binance_asks, positions);
          }},
-        {"Binance linear position stream", "NEWB/USDT",
+        {exchanges::BinanceLinear, "Binance linear position stream", "NEWB/USDT",
          [&](const std::string& pair) {
              return position_road(
-                 binance(exchanges::BinanceLinear), [&] { binance_lists("NEWBUSDT", "NEWB"); }, binance_asks,
+                 factory_stand_ins::account(exchanges::BinanceLinear), [&] { binance_lists("NEWBUSDT", "NEWB"); },
+                 binance_asks,
                  [&] {
                      return binance_stream.push(
                          R"({"e":"ACCOUNT_UPDATE","E":1564745798939,"T":1564745798938,"a":{"m":"ORDER","B":[],)"
@@ -435,13 +431,48 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                  },
                  pair);
          }},
-        {"Gate.io linear position stream", "ADA/USDT",
+        {exchanges::GateIoLinear, "Gate.io linear position stream", "ADA/USDT",
          [&](const std::string& pair) {
              return position_road(
-                 gateio(exchanges::GateIoLinear), [&] { gateio_rest.list_contract("ADA_USDT"); }, gateio_asks,
-                 [&] { return gateio_stream.push(gateio_position("ADA_USDT")); }, pair);
+                 factory_stand_ins::account(exchanges::GateIoLinear), [&] { gateio_rest.list_contract("ADA_USDT"); },
+                 gateio_asks, [&] { return gateio_stream.push(gateio_position("ADA_USDT")); }, pair);
          }},
     };
+    // The markets whose records of an instrument listed since no row of their own reads, and why.
+    const std::vector<factory_test::WithoutRow> without = {
+        {{exchanges::BybitInverse},
+         "read by the readers of BybitLinear's rows: its positions by the kit's (bybit/rest/account_operations.cpp), "
+         "its streams by Bybit's private stream"},
+        {{exchanges::BybitCopyTrade},
+         "no row yet: its positions ask the list again in its own client (bybit/copy_trade/rest/client.cpp)"},
+        {{exchanges::OkxSpot, exchanges::OkxInverse, exchanges::OkxSpotMargin},
+         "read by OkxLinear's readers: OKX's one reader of open orders (okx/rest/account_operations.cpp) and its "
+         "position stream"},
+        {{exchanges::KucoinInverse}, "read by KucoinLinear's client (kucoin/rest/futures_client.cpp) and stream"},
+        {{exchanges::GateIoInverse}, "read by GateIoLinear's readers (gateio/rest/operations.cpp) and stream"},
+        {{exchanges::GateIoSpot, exchanges::GateIoSpotMargin},
+         "no row yet: their open orders ask the list again in gateio/rest/spot_operations.cpp"},
+        {{exchanges::GateIoOption},
+         "no row yet: its open orders and positions ask the list again in gateio/option/rest/orders.cpp"},
+        {{exchanges::BinanceInverse, exchanges::BinanceOption},
+         "no row yet: their positions ask the list again in their own account.cpp, as BinanceLinear's do"},
+        {{exchanges::MexcLinear, exchanges::MexcInverse, exchanges::BitmartLinear, exchanges::BitmartInverse},
+         "no row yet: their positions ask the list again in the client of Binance's form they share "
+         "(binance/rest/venue_futures_client_definitions.h)"},
+        {{exchanges::BybitSpot, exchanges::BybitSpotMargin, exchanges::BinanceSpot, exchanges::BinanceSpotMargin,
+          exchanges::KucoinSpot, exchanges::KucoinSpotMargin, exchanges::MexcSpot, exchanges::BitmartSpot,
+          exchanges::GmexSpot},
+         "a spot account holds no position, and its open orders keep the venue's own symbol: no record is read "
+         "against its instrument list"},
+        {{exchanges::ZoomexLinear, exchanges::ZoomexInverse, exchanges::ParadigmFutureSpreadDashboard},
+         "no position is offered, and its open orders keep the venue's own names: no record is read against its "
+         "instrument list"},
+    };
+    std::vector<Exchange> rowed;
+    for (const Road& road : roads) rowed.push_back(road.market);
+    factory_test::expect_a_row_for_every_market(
+        {"ListedSince", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed, without);
+
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         capture->clear();

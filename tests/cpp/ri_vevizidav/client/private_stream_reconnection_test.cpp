@@ -1,7 +1,8 @@
 // The position streams of Bybit, OKX, KuCoin and Gate.io through the factory, against their stand-ins, as they come
 // back after an outage: a refused login or subscription on a reconnection is said and tried again, a venue that
 // closes every connection at once is asked again with growing waits, a connection whose pings go unanswered is given
-// up, and KuCoin keeps its connections alive as its token answer asks.
+// up, and KuCoin keeps its connections alive as its token answer asks. Every market of the registry with a position
+// stream is one of these venues' or says why it is not (market_rows.h).
 
 #include <algorithm>
 #include <functional>
@@ -15,9 +16,11 @@
 #include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/kucoin_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
+#include "ri_vevizidav/client/market_rows.h"
 #include "ri_vevizidav/client/okx_stand_ins.h"
 #include "support/request_parts.h"
 #include "support/run_on_pool.h"
+#include "zq_core/domain/exchanges/binance.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/exchanges/gateio.h"
 #include "zq_core/domain/exchanges/kucoin.h"
@@ -185,6 +188,25 @@ protected:
     SharedCache cache = new_string_cache(100);
     platform::async::Runtime pool{2};
 };
+
+// The venues' markets are the rows of the cases; every other market with a position stream says why it has none.
+TEST_F(PrivateStreamReconnection, EveryMarketWithAPositionStreamIsAVenueOrSaysWhyNot) {
+    std::vector<Exchange> rowed;
+    for (const Venue& venue : venues()) rowed.push_back(venue.exchange);
+    const std::vector<factory_test::WithoutRow> without = {
+        {{exchanges::BybitInverse, exchanges::BybitOption}, "Bybit's one private stream, the Bybit venue's"},
+        {{exchanges::OkxInverse, exchanges::OkxOption}, "OKX's one private stream, the OKX venue's"},
+        {{exchanges::KucoinInverse}, "KuCoin's futures stream, the KuCoin venue's"},
+        {{exchanges::GateIoInverse, exchanges::GateIoOption},
+         "Gate.io's private stream protocol and the kit's reconnection, the Gate.io venue's"},
+        {{exchanges::BinanceLinear, exchanges::BinanceInverse, exchanges::BinanceOption},
+         "Binance's user-data stream has no login or subscription to refuse (its listen key is asked over REST); it "
+         "reconnects by the kit's path the venues take"},
+    };
+    factory_test::expect_a_row_for_every_market({"PrivateStreamReconnection", "has a position stream",
+                                                 [](Exchange market) { return has_position_listener(market); }},
+                                                rowed, without);
+}
 
 // The stream was dropped; the next connection's login or subscription is refused once: the attempt fails with the
 // venue's text at ERROR, and the next one subscribes again and delivers what the venue pushes.

@@ -1,7 +1,8 @@
 // A figure that is not a finite number ("NaN", "1e400") does not read, on every road an order or an execution record
 // comes by: each venue's list of open orders, Bybit's order asked by its id and what its orders did since a time, and
 // the order and execution pushes of Bybit's stream. A row per road, each the venue's documented record with one
-// figure put in such a form, against the venue's stand-in; a pushed record beside it is delivered.
+// figure put in such a form, against the venue's stand-in; a pushed record beside it is delivered. A market of the
+// registry with a REST client and neither a row nor a reason why it has none (market_rows.h) fails by its name.
 
 #include <functional>
 #include <initializer_list>
@@ -22,6 +23,7 @@
 #include "ri_vevizidav/client/gmex_stand_ins.h"
 #include "ri_vevizidav/client/kucoin_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
+#include "ri_vevizidav/client/market_rows.h"
 #include "ri_vevizidav/client/market_table.h"
 #include "ri_vevizidav/client/mexc_stand_ins.h"
 #include "ri_vevizidav/client/okx_stand_ins.h"
@@ -160,6 +162,7 @@ std::string pushed_told(std::string_view name, std::string member, std::string f
 }
 
 struct Road {
+    Exchange market;
     std::string name;
     std::function<std::string()> told;  // what the road says of the record with the figure
     std::string refusal;                // what it must say
@@ -168,27 +171,27 @@ struct Road {
 TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
     const std::string listed = "Unable to parse open orders: ";
     const std::vector<Road> roads = {
-        {"bybit_linear order push, NaN",
+        {exchanges::BybitLinear, "bybit_linear order push, NaN",
          [] { return pushed_told("bybit/v5/ws/private/order.push.json", "qty", R"("NaN")", "o-good"); },
          "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its quantity is not a number (NaN)"},
-        {"bybit_linear order push, 1e400",
+        {exchanges::BybitLinear, "bybit_linear order push, 1e400",
          [] { return pushed_told("bybit/v5/ws/private/order.push.json", "qty", R"("1e400")", "o-good"); },
          "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its quantity is not a finite number "
          "(inf)"},
-        {"bybit_linear order push, a NaN average price",
+        {exchanges::BybitLinear, "bybit_linear order push, a NaN average price",
          [] { return pushed_told("bybit/v5/ws/private/order.push.json", "avgPrice", R"("NaN")", "o-good"); },
          "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its price is not a number (NaN)"},
-        {"bybit_linear execution push",
+        {exchanges::BybitLinear, "bybit_linear execution push",
          [] { return pushed_told("bybit/v5/ws/private/execution.push.json", "execQty", R"("NaN")", "e-good"); },
          "Execution of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: its quantity is not a number (NaN)"},
-        {"bybit_linear open orders",
+        {exchanges::BybitLinear, "bybit_linear open orders",
          [] {
              return open_orders_told(bybit_account(exchanges::BybitLinear), bybit_stand_ins().bybit,
                                      "/v5/order/realtime", "bybit/v5/order/realtime.response.json",
                                      bybit_order("qty", R"("1e400")"), CurrencyPair("BTC", "USDT"));
          },
          listed + "order fd4300ae-7847-404e-b947-b46980a4d140: its quantity is not a finite number (inf)"},
-        {"bybit_linear order asked by its id",
+        {exchanges::BybitLinear, "bybit_linear order asked by its id",
          [] {
              auto client = bybit_answering("/v5/order/realtime", bybit_order("price", R"("NaN")"));
              if (!client) return std::string("no client");
@@ -198,7 +201,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
              return found ? std::string("read") : found.error().to_string();
          },
          "Unable to parse order fd4300ae-7847-404e-b947-b46980a4d140: its price is not a number (NaN)"},
-        {"bybit_linear orders since a time",
+        {exchanges::BybitLinear, "bybit_linear orders since a time",
          [] {
              auto client = bybit_answering("/v5/order/history", bybit_order("cumExecQty", R"("NaN")"));
              if (!client) return std::string("no client");
@@ -213,7 +216,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
              return std::string("read");
          },
          "its filled quantity is not a number (NaN)"},
-        {"binance_linear open orders",
+        {exchanges::BinanceLinear, "binance_linear open orders",
          [] {
              return open_orders_told(ExchangeCredentials::make(exchanges::BinanceLinear, Environment::Mainnet,
                                                                "factory-key", "factory-secret"),
@@ -223,7 +226,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
                                      [] { return binance_stand_ins().binance.serve_recorded_usdm_bodies(); });
          },
          listed + "order 1917641: its quantity is not a number (NaN)"},
-        {"okx_spot open orders",
+        {exchanges::OkxSpot, "okx_spot open orders",
          [] {
              return open_orders_told(ExchangeCredentials::make(exchanges::OkxSpot, Environment::Mainnet, "okx-key",
                                                                "okx-secret", "okx-passphrase"),
@@ -232,7 +235,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
                                      CurrencyPair("BTC", "USDT"));
          },
          listed + "order 1752588852617379840: its price is not a number (NaN)"},
-        {"gateio_linear open orders",
+        {exchanges::GateIoLinear, "gateio_linear open orders",
          [] {
              return open_orders_told(ExchangeCredentials::make(exchanges::GateIoLinear, Environment::Mainnet,
                                                                "gateio-key", "gateio-secret"),
@@ -241,7 +244,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
                                      CurrencyPair("BTC", "USDT"));
          },
          listed + "order 15675394: its price is not a finite number (inf)"},
-        {"kucoin_spot open orders",
+        {exchanges::KucoinSpot, "kucoin_spot open orders",
          [] {
              return open_orders_told(ExchangeCredentials::make(exchanges::KucoinSpot, Environment::Mainnet,
                                                                "kucoin-key", "kucoin-secret", "kucoin-passphrase"),
@@ -250,7 +253,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
                                      {{{"data", "items", "0", "size"}, R"("NaN")"}}, CurrencyPair("BTC", "USDT"));
          },
          listed + "order 5c35c02703aa673ceec2a168: its quantity is not a number (NaN)"},
-        {"mexc_spot open orders",
+        {exchanges::MexcSpot, "mexc_spot open orders",
          [] {
              return open_orders_told(
                  ExchangeCredentials::make(exchanges::MexcSpot, Environment::Mainnet, "mexc-key", "mexc-secret"),
@@ -259,7 +262,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
                  [] { return mexc_stand_ins().mexc.serve_recorded_spot_bodies(); });
          },
          listed + "order 1: its quantity is not a number (NaN)"},
-        {"bitmart_spot open orders",
+        {exchanges::BitmartSpot, "bitmart_spot open orders",
          [] {
              return open_orders_told(
                  ExchangeCredentials::make(exchanges::BitmartSpot, Environment::Mainnet, "bitmart-key",
@@ -271,7 +274,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
          listed + "order 1: its price is not a number (NaN)"},
         // GMEX sends its figures as JSON numbers, which hold no NaN, and which the JSON reader reads finite or not at
         // all.
-        {"gmex_spot open orders",
+        {exchanges::GmexSpot, "gmex_spot open orders",
          [] {
              auto client =
                  client_of(ExchangeCredentials::make(exchanges::GmexSpot, Environment::Mainnet, "gmex-key", ""));
@@ -285,7 +288,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
              return open ? std::string("listed") : open.error().to_string();
          },
          "Unable to parse order: number out of range"},
-        {"paradigm open orders",
+        {exchanges::ParadigmFutureSpreadDashboard, "paradigm open orders",
          [] {
              return open_orders_told(
                  ExchangeCredentials::make(exchanges::ParadigmFutureSpreadDashboard, Environment::Mainnet,
@@ -294,7 +297,7 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
                  {{{"results", "0", "price"}, R"("NaN")"}}, std::nullopt);
          },
          listed + "order O1: its price is not a number (NaN)"},
-        {"zoomex_linear open orders",
+        {exchanges::ZoomexLinear, "zoomex_linear open orders",
          [] {
              return open_orders_told(ExchangeCredentials::make(exchanges::ZoomexLinear, Environment::Mainnet,
                                                                "zoomex-key", "zoomex-secret"),
@@ -305,6 +308,31 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
          },
          listed + "order a1b2c3d4-0001-4e5f-8a9b-0c1d2e3f4a5b: its quantity is not a number (NaN)"},
     };
+    // The markets whose records no row of their own reads, and why.
+    const std::vector<factory_test::WithoutRow> without = {
+        {{exchanges::BybitInverse, exchanges::BybitOption, exchanges::BybitSpot, exchanges::BybitSpotMargin},
+         "Bybit's one order record (bybit/models/order.h) and stream, read as in BybitLinear's rows"},
+        {{exchanges::BybitCopyTrade}, "no row yet: its own record of orders (bybit/models/copy_trade.h)"},
+        {{exchanges::OkxLinear, exchanges::OkxInverse, exchanges::OkxOption, exchanges::OkxSpotMargin},
+         "OKX's one order record (okx/models/order.h), read as in OkxSpot's row"},
+        {{exchanges::GateIoInverse}, "Gate.io's futures order record (gateio/models/order.h), GateIoLinear's row"},
+        {{exchanges::GateIoSpot, exchanges::GateIoSpotMargin, exchanges::GateIoOption},
+         "no row yet: Gate.io's spot and option order records (gateio/models/spot_order.h, option_order.h)"},
+        {{exchanges::KucoinSpotMargin}, "KuCoin's spot order record (kucoin/models/order.h), KucoinSpot's row"},
+        {{exchanges::KucoinLinear, exchanges::KucoinInverse},
+         "no row yet: KuCoin's futures order record (kucoin/models/futures_order.h)"},
+        {{exchanges::BinanceInverse, exchanges::BinanceOption, exchanges::BinanceSpot, exchanges::BinanceSpotMargin},
+         "no row yet: each its own record of Binance's (binance/<market>/models/order.h)"},
+        {{exchanges::MexcLinear, exchanges::MexcInverse, exchanges::BitmartLinear, exchanges::BitmartInverse},
+         "no row yet: the futures records of Binance's form they share (binance/rest/venue_futures_client.h)"},
+        {{exchanges::ZoomexInverse}, "no row yet: Zoomex's inverse order record (zoomex/models/inverse_order.h)"},
+    };
+    std::vector<Exchange> rowed;
+    for (const Road& road : roads) rowed.push_back(road.market);
+    factory_test::expect_a_row_for_every_market(
+        {"RecordFigures", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed,
+        without);
+
     for (const Road& road : roads) {
         const std::string told = road.told();
         EXPECT_NE(told.find(road.refusal), std::string::npos) << road.name << ": " << told;

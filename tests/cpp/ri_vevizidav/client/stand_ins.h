@@ -4,9 +4,16 @@
 // exchanges it reaches, and one instance of every set the program holds, built together before the program's first
 // test and ended with the test program, before the statics are destroyed. The process reads
 // KESTRELON_ENDPOINT_OVERRIDES once, so every set's redirections are set before any client is built, and the
-// clients reach the stand-ins only through them.
+// clients reach the stand-ins only through them. Each set also names its exchange's markets (the rows of its values
+// header) and the account its stand-ins take for each, so that a case that walks every market of the registry
+// (zq_core/domain/exchange.h, `all_exchanges`) builds each market's client with its own account (`account`).
 //
 //     struct NewexStandIns {
+//         static constexpr auto& markets = zq_core::domain::exchanges::newex_rows;
+//         static zq_core::domain::ExchangeCredentials account(zq_core::domain::Exchange market) {
+//             return zq_core::domain::ExchangeCredentials::make(market, zq_core::domain::Environment::Mainnet,
+//                                                               "newex-key", "newex-secret");
+//         }
 //         explicit NewexStandIns(const support::TestCa& ca) : newex(ca, "newex-key", "newex-secret") {}
 //         factory_stand_ins::Redirects redirects() const { return {{"https://api.newex.com", newex.origin()}}; }
 //         support::NewexStandIn newex;
@@ -20,14 +27,18 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/text/debug.h"
 #include "support/test_ca.h"
 #include "support/test_main.h"
+#include "zq_core/domain/credentials.h"
+#include "zq_core/domain/exchange.h"
 
 namespace factory_stand_ins {
 
@@ -41,6 +52,8 @@ class Held {
 public:
     virtual ~Held() = default;
     virtual Redirects redirects() const = 0;
+    // The account the set's stand-ins take for `market`; none when the market is not of its exchange.
+    virtual std::optional<zq_core::domain::ExchangeCredentials> account(zq_core::domain::Exchange market) const = 0;
 };
 
 template <class Set>
@@ -48,6 +61,12 @@ class HeldSet final : public Held {
 public:
     explicit HeldSet(const support::TestCa& ca) : set(ca) {}
     Redirects redirects() const override { return set.redirects(); }
+    std::optional<zq_core::domain::ExchangeCredentials> account(zq_core::domain::Exchange market) const override {
+        for (const auto& row : Set::markets) {
+            if (row.names.value == market) return Set::account(market);
+        }
+        return std::nullopt;
+    }
     Set set;
 };
 
@@ -108,6 +127,18 @@ inline Program& program() {
 template <class Set>
 Set& set() {
     return static_cast<detail::HeldSet<Set>&>(*detail::program().sets.at(detail::place<Set>)).set;
+}
+
+// The account the stand-ins of `market`'s exchange take, from the set of the program that names the market; a
+// market no set names fails the test, naming it, and gets an account without keys.
+inline zq_core::domain::ExchangeCredentials account(zq_core::domain::Exchange market) {
+    for (const auto& held : detail::program().sets) {
+        if (auto found = held->account(market)) return std::move(*found);
+    }
+    ADD_FAILURE() << platform::text::debug(market) << ": no stand-in set of this test program names it: its exchange's "
+                  << "set (tests/cpp/ri_vevizidav/client/<exchange>_stand_ins.h) names its markets (`markets`) and "
+                  << "the account its stand-ins take (`account`), and a test of the program includes it";
+    return zq_core::domain::ExchangeCredentials::make(market, zq_core::domain::Environment::Mainnet);
 }
 
 }  // namespace factory_stand_ins

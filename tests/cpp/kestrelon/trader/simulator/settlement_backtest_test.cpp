@@ -23,14 +23,15 @@ constexpr auto Sell = OrderSide::Sell;
 class SettlementBacktest : public LocalTraderTest {
 protected:
     // A run on `exchange` from `capital` (in its settlement coin) trading the fixture's symbol with `info`'s rules
-    // (a quantity step of 1, 0.001 on spot, unless `precision` says otherwise), on one-minute candles or on ticks.
+    // (a quantity step of 1, 0.001 on spot, unless `precision` says otherwise), on one-minute candles unless `topics`
+    // names others.
     void make_on(Exchange exchange, double capital, bool hedge = false,
                  zq_core::domain::UnifiedSymbolInfo info = btc_info(), std::optional<std::uint8_t> precision = {},
-                 bool ticks = false) {
+                 std::vector<std::string> topics = {}) {
         auto params = backtest_params(capital);
         params.exchange = exchange;
         params.hedge_mode = hedge;
-        if (ticks) params.candle_topics = {"candles-tick-BTC/USDT-bybit_linear"};
+        if (!topics.empty()) params.candle_topics = std::move(topics);
         info.quantity_precision = precision.value_or(exchange == exchanges::BybitSpot ? 3 : 0);
         info.exchange = exchange;
         made = run(LocalTrader::create(std::move(params), symbol_info_from_table({{btc, info}})));
@@ -105,14 +106,17 @@ TEST_F(SettlementBacktest, InverseContractsCountTheirVenuesFaceValue) {
 // What a row traded caps its fills in the unit the order counts, on the quantity step, on every road: the protocol's
 // volume counts the base coin (BTC), an inverse order USD (Bybit) or contracts of 100 USD (Binance COIN-M), so an
 // inverse row's turnover (or its volume at its close) over the face value is what it offers. A market buy placed at
-// the close of a row at 20,000, and what is left of it on the next such row.
+// the close of a row at 20,000, and what is left of it on the next such row. On the road of a coarser candle behind
+// the market (a five-minute candle closing after the last minute the series had), the buy is placed at its close and
+// fills on what it traded.
 TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
+    enum class Road { Minutes, Ticks, CoarserBehindFiner };
     struct Row {
         std::string name;
         Exchange exchange;
         std::optional<double> face_value;
         std::uint8_t precision;
-        bool ticks;
+        Road road;
         double volume;                        // in BTC
         std::optional<std::string> turnover;  // in USD
         double quantity;
@@ -123,7 +127,7 @@ TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
          exchanges::BybitInverse,
          std::nullopt,
          0,
-         false,
+         Road::Minutes,
          0.5,
          "10000",
          1000,
@@ -132,7 +136,7 @@ TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
          exchanges::BybitInverse,
          std::nullopt,
          0,
-         false,
+         Road::Minutes,
          0.5,
          std::nullopt,
          1000,
@@ -141,7 +145,7 @@ TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
          exchanges::BybitInverse,
          std::nullopt,
          0,
-         false,
+         Road::Minutes,
          0.030025,
          std::nullopt,
          1000,
@@ -150,7 +154,16 @@ TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
          exchanges::BybitInverse,
          std::nullopt,
          0,
-         true,
+         Road::Ticks,
+         0.030025,
+         std::nullopt,
+         1000,
+         {600, 400}},
+        {"Bybit inverse, five minutes of 0.030025 BTC behind the minute of 00:00",
+         exchanges::BybitInverse,
+         std::nullopt,
+         0,
+         Road::CoarserBehindFiner,
          0.030025,
          std::nullopt,
          1000,
@@ -159,7 +172,7 @@ TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
          exchanges::BinanceInverse,
          100.0,
          0,
-         false,
+         Road::Minutes,
          0.030025,
          std::nullopt,
          10,
@@ -168,7 +181,7 @@ TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
          exchanges::BybitLinear,
          std::nullopt,
          3,
-         false,
+         Road::Minutes,
          0.6005,
          std::nullopt,
          1,
@@ -178,14 +191,35 @@ TEST_F(SettlementBacktest, ARowCapsFillsInTheOrdersUnitOnItsQuantityStep) {
         SCOPED_TRACE(row.name);
         auto info = btc_info();
         info.quanto_multiplier = row.face_value;
+        std::vector<std::string> topics;
+        if (row.road == Road::Ticks) topics = {"candles-tick-BTC/USDT-bybit_linear"};
+        if (row.road == Road::CoarserBehindFiner) {
+            topics = {"candles-1m-BTC/USDT-bybit_linear", "candles-5m-BTC/USDT-bybit_linear"};
+        }
         make_on(row.exchange, row.exchange == exchanges::BybitLinear ? 100000.0 : 1.0, false, info, row.precision,
-                row.ticks);
+                topics);
         ASSERT_TRUE(made) << made.error().message();
-        for (int minute = 0; minute < 2; ++minute) {
-            utils::DataRow traded = candle(minute, 20000, 20000, 20000, row.volume);
-            if (row.turnover) traded["turnover"] = *row.turnover;
-            feed(traded);
-            if (minute == 0) place(market("buy", Buy, row.quantity, 20000));
+        const auto traded = [&](int minute) {
+            utils::DataRow candle_row = candle(minute, 20000, 20000, 20000, row.volume);
+            if (row.turnover) candle_row["turnover"] = *row.turnover;
+            return candle_row;
+        };
+        if (row.road == Road::CoarserBehindFiner) {
+            // The replay's moments: the minute of 00:00 at 00:01, the five minutes from 00:00 at 00:05 (the minutes
+            // between missing), the buy placed there, the minute of 00:05 at 00:06.
+            const auto clock = trader->market_clock();
+            clock->move_to(start + 1min);
+            feed(candle(0, 20000, 20000, 20000, 1));
+            clock->move_to(start + 5min);
+            feed(traded(0));
+            place(market("buy", Buy, row.quantity, 20000));
+            clock->move_to(start + 6min);
+            feed(traded(5));
+        } else {
+            for (int minute = 0; minute < 2; ++minute) {
+                feed(traded(minute));
+                if (minute == 0) place(market("buy", Buy, row.quantity, 20000));
+            }
         }
         std::vector<double> fills;
         for (const Trade& fill : history()) fills.push_back(fill.quantity);

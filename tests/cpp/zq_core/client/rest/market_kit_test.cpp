@@ -33,6 +33,7 @@
 #include "zq_core/client/rest/market_opening.h"
 #include "zq_core/client/rest/list_pages.h"
 #include "zq_core/client/rest/market_client_base.h"
+#include "zq_core/client/rest/request_address.h"
 #include "zq_core/domain/exchanges/bybit.h"
 
 namespace venue {
@@ -272,6 +273,21 @@ TEST(RequestStep, AddressesEachCallOnTheHostAndSendsNothingForAnAddressThatDoesN
         EXPECT_EQ(received[i].body, expected[i].body);
         EXPECT_EQ(support::header_of(received[i], "X-Flag"), expected[i].flag);
     }
+}
+
+// A query signed in a header carries its time stamp among its parameters, in key order like them, unsigned: the time
+// now, or the one given, under the exchange's name for it, replacing what the caller put there.
+TEST(RequestAddress, AQuerySignedInAHeaderCarriesItsTimeStampInKeyOrder) {
+    const QueryParams params{{"symbol", "BTC-USDT"}, {"timestamp", "1"}, {"a b", "x&y"}};
+    EXPECT_EQ(stamped_query_at("api.venue.example", "/v1/account", params, 1700000000000).value(),
+              "https://api.venue.example/v1/account?a%20b=x%26y&symbol=BTC-USDT&timestamp=1700000000000");
+    EXPECT_EQ(stamped_query_at("h", "/p", {{"z", "1"}}, 42, "recv_time").value(), "https://h/p?recv_time=42&z=1");
+    const auto now = stamped_query("h", "/p", {});
+    ASSERT_TRUE(now) << now.error().message();
+    EXPECT_TRUE(support::query_stamped_within(now->substr(std::string_view("https://h").size()), "timestamp",
+                                              std::chrono::milliseconds(1), std::chrono::seconds(5)))
+        << *now;
+    EXPECT_EQ(stamped_query("h", "p", params).error().message(), "Unable create PathAndQuery from UriQueryBuilder");
 }
 
 // A list of names; "bad" does not convert.
