@@ -339,7 +339,9 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
         json::Value::Array data;
         for (auto o = orders.rbegin(); o != orders.rend() && data.size() < limit; ++o) {
             if (query.count("instId") && query.at("instId") != o->inst_id) continue;
-            const std::string inst_type = instrument_type(o->inst_id);
+            // A spot instrument's order traded on margin (not "cash") is a MARGIN order.
+            std::string inst_type = instrument_type(o->inst_id);
+            if (inst_type == "SPOT" && o->td_mode != "cash") inst_type = "MARGIN";
             if (query.count("instType") && query.at("instType") != inst_type) continue;
             // An instrument's family: its id's first two parts (BTC-USD of BTC-USD-240628-60000-C).
             const auto second_dash = o->inst_id.find('-', o->inst_id.find('-') + 1);
