@@ -191,7 +191,15 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
             Order missing;
             missing.id = json_text(item, "ordId");
             missing.link_id = json_text(item, "clOrdId");
-            return ack(missing, "51503", "Order does not exist", amend);
+            // OKX's answers for an order it does not hold: a cancellation's and an amendment's.
+            if (cancel) {
+                return ack(missing, "51400",
+                           "Order cancellation failed as the order has been filled, canceled or does not exist");
+            }
+            return ack(missing, "51503",
+                       "Order modification failed as the order has been filled, canceled or does not "
+                       "exist",
+                       true);
         }
         Order copy = *found;
         if (cancel) {

@@ -192,7 +192,7 @@ TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
     EXPECT_EQ(okx.requests("/api/v5/trade/cancel-order")[1].body,
               R"({"clOrdId":"opt1","instId":"BTC-USD-240628-1-P"})");
     ASSERT_NE(exchange_error(unknown.error()), nullptr);
-    EXPECT_EQ(exchange_error(unknown.error())->code, 51503);
+    EXPECT_EQ(exchange_error(unknown.error())->code, 51400);
     EXPECT_EQ(okx.refused_requests(), 0u);
     EXPECT_TRUE(capture.sink().logged({.contains = "Raw response from [place_order]"}));
     EXPECT_FALSE(capture.sink().logged({.contains = "planted"}));

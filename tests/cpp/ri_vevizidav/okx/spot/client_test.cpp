@@ -145,7 +145,7 @@ TEST_F(OkxSpotClientTest, MarginOrdersFollowTheStandIn) {
     // OKX's verdict on the single order is the call's error; a code-0 answer without an entry is unreadable.
     auto again = run([&] { return client->cancel_order(cancel); });
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().get_if<ExchangeError>()->code, 51503);
+    EXPECT_EQ(again.error().get_if<ExchangeError>()->code, 51400);
     stand_in.fail_next("/api/v5/trade/order", OkxFailure{});
     auto empty = run([&] { return client->place_order(buy); });
     ASSERT_FALSE(empty);
