@@ -1,5 +1,7 @@
 #include "ri_vevizidav/binance/error_handler.h"
 
+#include "zq_core/client/rest/order_not_found.h"
+
 namespace ri_vevizidav::binance {
 
 using zq_core::client::rest::refusal_code;
@@ -22,7 +24,6 @@ constexpr RefusalCode return_code_rows[] = {
     refusal_code(-2019, ExchangeErrorKind::InsufficientFunds),  // "Margin is insufficient"
     refusal_code(-1003, ExchangeErrorKind::RateLimit),
     refusal_code(-1015, ExchangeErrorKind::RateLimit),
-    refusal_code(-1014, ExchangeErrorKind::OrderNotFound),
     refusal_codes(-1008, -1004, ExchangeErrorKind::ServiceUnavailable),
     refusal_codes(-1106, -1101, ExchangeErrorKind::UnviableParameter),
     refusal_codes(-1136, -1108, ExchangeErrorKind::InvalidOrder),
@@ -35,7 +36,8 @@ constexpr std::int64_t done_codes[] = {0, 200};
 
 }  // namespace
 
-const zq_core::client::rest::RefusalCodes return_codes{return_code_rows, nullptr, done_codes};
+const zq_core::client::rest::RefusalCodes return_codes{return_code_rows, nullptr, done_codes,
+                                                       zq_core::client::rest::order_not_found::binance};
 
 ExchangeError error_from_code(std::int64_t code, std::string msg, const zq_core::client::rest::RefusalCodes& codes) {
     return zq_core::client::rest::coded_refusal(codes, code, std::move(msg));

@@ -32,10 +32,11 @@ struct Error {
 
 // Binance's documented codes that have a type of their own: -4057, -4056, -2017, -2015, -2014, -1021 (timestamp
 // outside the receive window) and -1022 (signature not valid) Authentication; -2018 (balance) and -2019 (margin)
-// InsufficientFunds; -1003 (too much request weight) and -1015 (too many new orders) RateLimit; -1014 OrderNotFound;
-// -1008..-1004 ServiceUnavailable; -1106..-1101 UnviableParameter; -1136..-1108, -2010 (new order rejected) and -2022
-// (reduce-only order rejected) InvalidOrder. Every other code is Unknown: -2011 among them, Binance's refusal of a
-// cancel whatever its reason ("Unknown order sent.", "Order was not canceled due to cancel restrictions."). MEXC's
+// InsufficientFunds; -1003 (too much request weight) and -1015 (too many new orders) RateLimit; -1008..-1004
+// ServiceUnavailable; -1106..-1101 UnviableParameter; -1136..-1108, -2010 (new order rejected) and -2022 (reduce-only
+// order rejected) InvalidOrder; its answers of an unknown order OrderNotFound (zq_core/client/rest/order_not_found.h:
+// -2013, -1014 and -2011 "Unknown order sent."). Every other code is Unknown: -2011 with another text among them,
+// Binance's refusal of a cancel for any other reason ("Order was not canceled due to cancel restrictions."). MEXC's
 // and Bitmart's request forms read these codes too, MEXC's markets after their own (mexc/error_handler.h).
 extern const zq_core::client::rest::RefusalCodes return_codes;
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "zq_core/client/rest/limit_reset.h"
+#include "zq_core/client/rest/order_not_found.h"
 #include "zq_core/utils/lenient_number.h"
 #include "platform/text/excerpt.h"
 
@@ -42,8 +43,7 @@ constexpr RefusalCode return_code_rows[] = {
     refusal_code(170033, ExchangeErrorKind::InsufficientFunds),  // spot margin: insufficient account balance
     refusal_code(170131, ExchangeErrorKind::InsufficientFunds),  // spot: "Insufficient balance."
     refusal_code(10001, ExchangeErrorKind::UnviableParameter),   // "params error"
-    refusal_code(110001, ExchangeErrorKind::InvalidOrder),
-    refusal_code(110003, ExchangeErrorKind::InvalidOrder),  // the price outside the allowed range
+    refusal_code(110003, ExchangeErrorKind::InvalidOrder),       // the price outside the allowed range
     refusal_code(110008, ExchangeErrorKind::InvalidOrder),
     refusal_code(110009, ExchangeErrorKind::InvalidOrder),  // too many stop orders
     refusal_code(110017, ExchangeErrorKind::InvalidOrder),  // "Reduce-only rule not satisfied"
@@ -60,12 +60,12 @@ constexpr RefusalCode return_code_rows[] = {
     refusal_codes(170132, 170137, ExchangeErrorKind::InvalidOrder),  // spot: price or quantity beyond its bounds
     refusal_code(170140, ExchangeErrorKind::InvalidOrder),           // spot: the order value below the minimum
     refusal_code(170141, ExchangeErrorKind::InvalidOrder),           // spot: the client order id is taken
-    refusal_code(170213, ExchangeErrorKind::OrderNotFound),
 };
 
 }  // namespace
 
-const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
+const zq_core::client::rest::RefusalCodes return_codes{.rows = return_code_rows,
+                                                       .not_found = zq_core::client::rest::order_not_found::bybit};
 
 namespace {
 

@@ -37,9 +37,10 @@ inline constexpr std::string_view rate_limit_reset_header = "X-Bapi-Limit-Reset-
 // 10016 ("Internal server error.") ServiceUnavailable, the exchange's own failures to serve, which may pass; 10006
 // ("Too many visits!"), 10018, 170005 and 170222 RateLimit; 110004, 110006, 110007, 110012, 110014, 110044, 110045,
 // 170033 and 170131 (wallet, available balance and margin) InsufficientFunds; 10001 ("params error") UnviableParameter;
-// 110001, 110003, 110008, 110009, 110017 (reduce-only rule), 110019, 110020, 110021, 110032, 110040, 110072, 110092,
-// 110093, 110094 (below the minimum order value), 111010, 170124, 170132 to 170137, 170140 and 170141 InvalidOrder;
-// 170213 ("Order does not exist.") OrderNotFound. Every other code is Unknown.
+// 110003, 110008, 110009, 110017 (reduce-only rule), 110019, 110020, 110021, 110032, 110040, 110072, 110092, 110093,
+// 110094 (below the minimum order value), 111010, 170124, 170132 to 170137, 170140 and 170141 InvalidOrder; its
+// answers of an unknown order, 110001 and 170213, OrderNotFound (zq_core/client/rest/order_not_found.h). Every other
+// code is Unknown.
 // Bybit's IP rate limit, HTTP 403 "access too frequent", is a status rule of the REST framework
 // (exchange_error_handler.h).
 extern const zq_core::client::rest::RefusalCodes return_codes;

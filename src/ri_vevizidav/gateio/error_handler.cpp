@@ -1,5 +1,6 @@
 #include "ri_vevizidav/gateio/error_handler.h"
 
+#include "zq_core/client/rest/order_not_found.h"
 #include "zq_core/domain/exchanges/gateio.h"
 
 namespace ri_vevizidav::gateio {
@@ -30,7 +31,6 @@ constexpr LabelKind futures_label_entries[] = {
     {"FORBIDDEN", ExchangeErrorKind::Authentication},
     {"TOO_MANY_REQUESTS", ExchangeErrorKind::RateLimit},
     {"INSUFFICIENT_AVAILABLE", ExchangeErrorKind::InsufficientFunds},
-    {"ORDER_NOT_FOUND", ExchangeErrorKind::OrderNotFound},
     {"ORDER_NOT_OWNED", ExchangeErrorKind::InvalidOrder},
     {"ORDER_FINISHED", ExchangeErrorKind::InvalidOrder},
     {"TOO_MANY_ORDERS", ExchangeErrorKind::InvalidOrder},
@@ -61,7 +61,6 @@ constexpr LabelKind spot_label_entries[] = {
     {"INSUFFICIENT_AVAILABLE", ExchangeErrorKind::InsufficientFunds},
     {"BALANCE_NOT_ENOUGH", ExchangeErrorKind::InsufficientFunds},
     {"INVALID_CURRENCY", ExchangeErrorKind::InvalidOrder},
-    {"ORDER_NOT_FOUND", ExchangeErrorKind::OrderNotFound},
     {"ORDER_CLOSED", ExchangeErrorKind::InvalidOrder},
     {"ORDER_CANCELLED", ExchangeErrorKind::InvalidOrder},
     {"QUANTITY_NOT_ENOUGH", ExchangeErrorKind::InvalidOrder},
@@ -98,6 +97,9 @@ const LabelTable& market_labels(zq_core::domain::Exchange exchange) {
 }
 
 ExchangeErrorKind label_kind(const LabelTable& table, std::string_view label) {
+    for (const std::string_view not_found : zq_core::client::rest::order_not_found::gateio_labels) {
+        if (label == not_found) return ExchangeErrorKind::OrderNotFound;
+    }
     for (const LabelKind& entry : table.entries) {
         if (entry.label == label) return entry.kind;
     }

@@ -46,12 +46,13 @@ struct LabelTable {
 };
 
 // The futures labels: parameter labels UnviableParameter, credential labels Authentication, "TOO_MANY_REQUESTS"
-// RateLimit, "INSUFFICIENT_AVAILABLE" InsufficientFunds, "ORDER_NOT_FOUND" OrderNotFound, the other order labels
-// (ORDER_FINISHED among them) InvalidOrder.
+// RateLimit, "INSUFFICIENT_AVAILABLE" InsufficientFunds, the other order labels (ORDER_FINISHED among them)
+// InvalidOrder. On both tables the labels of an unknown order (zq_core/client/rest/order_not_found.h:
+// "ORDER_NOT_FOUND") are OrderNotFound.
 extern const LabelTable futures_labels;
 // The spot labels, which Gate.io's spot, spot-margin and options answers share: parameter labels
 // UnviableParameter, credential labels Authentication, "TOO_MANY_REQUESTS" RateLimit, "INSUFFICIENT_AVAILABLE" and
-// "BALANCE_NOT_ENOUGH" InsufficientFunds, "ORDER_NOT_FOUND" OrderNotFound, the other order and amount labels
+// "BALANCE_NOT_ENOUGH" InsufficientFunds, the other order and amount labels
 // (ORDER_CLOSED and ORDER_CANCELLED among them) InvalidOrder; the futures' ORDER_FINISHED and SIZE_TOO_LARGE are
 // Unknown here.
 extern const LabelTable spot_labels;

@@ -1,5 +1,7 @@
 #include "ri_vevizidav/mexc/error_handler.h"
 
+#include "zq_core/client/rest/order_not_found.h"
+
 namespace ri_vevizidav::mexc {
 
 using zq_core::client::rest::refusal_code;
@@ -12,7 +14,6 @@ namespace {
 constexpr RefusalCode spot_code_rows[] = {
     refusal_code(700002, ExchangeErrorKind::Authentication),
     refusal_code(30002, ExchangeErrorKind::InvalidOrder),
-    refusal_code(-2011, ExchangeErrorKind::OrderNotFound),
 };
 
 constexpr RefusalCode futures_code_rows[] = {
@@ -22,8 +23,12 @@ constexpr RefusalCode futures_code_rows[] = {
 
 }  // namespace
 
-const RefusalCodes spot_codes{spot_code_rows, &binance::return_codes};
-const RefusalCodes futures_codes{futures_code_rows, &binance::return_codes};
+const RefusalCodes spot_codes{.rows = spot_code_rows,
+                              .then = &binance::return_codes,
+                              .not_found = zq_core::client::rest::order_not_found::mexc_spot};
+const RefusalCodes futures_codes{.rows = futures_code_rows,
+                                 .then = &binance::return_codes,
+                                 .not_found = zq_core::client::rest::order_not_found::mexc_futures};
 
 std::optional<zq_core::domain::ExchangeError> error_from_response(std::uint16_t status, std::string_view content,
                                                                   const RefusalCodes& codes) {

@@ -22,7 +22,8 @@ using binance::ErrorHook;
 using binance::ExchangeErrorHandler;
 
 // The spot API's documented codes that have a type of their own: 700002 (signature not valid) Authentication;
-// 30002 (below the minimum transaction volume) InvalidOrder; -2011 ("Unknown order sent") OrderNotFound.
+// 30002 (below the minimum transaction volume) InvalidOrder; -2011 ("Unknown order sent") OrderNotFound, as the
+// futures API's 2040 ("order not exist") is (zq_core/client/rest/order_not_found.h).
 extern const zq_core::client::rest::RefusalCodes spot_codes;
 
 // The futures API's documented codes that have a type of their own (both futures markets): 602 (verify failed: the

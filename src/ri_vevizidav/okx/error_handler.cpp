@@ -5,6 +5,7 @@
 #include "platform/json/free_value.h"
 #include "platform/text/debug.h"
 #include "platform/text/excerpt.h"
+#include "zq_core/client/rest/order_not_found.h"
 
 namespace ri_vevizidav::okx::detail {
 
@@ -54,7 +55,8 @@ constexpr zq_core::client::rest::RefusalCode return_code_rows[] = {
 
 }  // namespace
 
-const zq_core::client::rest::RefusalCodes return_codes{return_code_rows};
+const zq_core::client::rest::RefusalCodes return_codes{.rows = return_code_rows,
+                                                       .not_found = zq_core::client::rest::order_not_found::okx};
 
 std::optional<ExchangeError> error_for_code(std::int64_t code, std::string_view msg) {
     return zq_core::client::rest::answer_refusal(return_codes, code, std::string(msg));

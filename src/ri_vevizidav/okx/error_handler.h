@@ -29,7 +29,9 @@ struct ErrorBody {
 
 // OKX's documented codes that have a type of their own: 50011 (too many requests) RateLimit; 51008, 51119, 51127,
 // 51131 (insufficient or no balance) and 52916 InsufficientFunds; 50100 to 50120 (the key, passphrase, signature and
-// timestamp refusals among them) Authentication; 51000 to 51326 InvalidOrder. Every other code is Unknown.
+// timestamp refusals among them) Authentication; 51000 to 51326 InvalidOrder; its answers of an unknown order, 51400
+// (cancellation), 51503 (amendment) and 51603 (query), OrderNotFound (zq_core/client/rest/order_not_found.h). Every
+// other code is Unknown.
 extern const zq_core::client::rest::RefusalCodes return_codes;
 
 // None for 0; otherwise the code's type in `return_codes`, with the message and the code.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/text/debug.h"
+#include "platform/text/display.h"
 #include "zq_core/domain/delivery_date.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/symbol_info.h"
@@ -25,6 +26,35 @@ std::optional<std::string_view> option_name_in_quote(const CurrencyPair& pair,
     return std::string_view(pair.quote);
 }
 
+namespace {
+
+// The refusal of extras that name an option in part: the first of the three that is missing, if any.
+std::optional<GeneralError> missing_option_part(const std::optional<ExtraParams>& extra_params) {
+    for (const std::string_view key : option_naming_extras) {
+        if (extra_param(extra_params, std::string(key)) == nullptr) {
+            return refused_before_sending("Missing " + std::string(key) +
+                                          ": option_delivery_date, option_price and option_type name an option "
+                                          "together");
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<void, GeneralError> check_one_option(const CurrencyPair& pair,
+                                                   const std::optional<ExtraParams>& extra_params, Exchange exchange) {
+    if (option_name_in_quote(pair, extra_params)) return {};
+    if (!names_option_parts(extra_params)) {
+        return std::unexpected(refused_before_sending(
+            platform::text::debug(exchange) + " orders name one option: " + platform::text::display(pair) +
+            " names its underlying alone; name the option by option_delivery_date, option_price and option_type, "
+            "or by the pair its position carries"));
+    }
+    if (auto missing = missing_option_part(extra_params)) return std::unexpected(std::move(*missing));
+    return {};
+}
+
 std::expected<OptionSelection, GeneralError> option_selection(const CurrencyPair& pair,
                                                               const std::optional<ExtraParams>& extra_params,
                                                               Exchange exchange) {
@@ -43,15 +73,7 @@ std::expected<OptionSelection, GeneralError> option_selection(const CurrencyPair
         if (!value || !std::isfinite(*value) || *value <= 0) return invalid("option_price", *strike);
     }
     if (type != nullptr && !option_letter_of_param(*type)) return invalid("option_type", *type);
-    const std::pair<std::string_view, const std::string*> parts[] = {
-        {"option_delivery_date", date}, {"option_price", strike}, {"option_type", type}};
-    for (const auto& [key, given] : parts) {
-        if (given == nullptr) {
-            return std::unexpected(
-                refused_before_sending("Missing " + std::string(key) +
-                                       ": option_delivery_date, option_price and option_type name an option together"));
-        }
-    }
+    if (auto missing = missing_option_part(extra_params)) return std::unexpected(std::move(*missing));
     return OptionSelection::Option;
 }
 

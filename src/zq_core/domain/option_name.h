@@ -44,6 +44,15 @@ std::expected<OptionSelection, GeneralError> option_selection(const CurrencyPair
                                                               const std::optional<ExtraParams>& extra_params,
                                                               Exchange exchange);
 
+// That a request of one option (a placement, an amendment, a cancellation, a lookup) names one: by the pair's quote
+// (option_name_in_quote) or by the three extras together. A pair alone, its underlying's, is refused before anything
+// is sent, naming what it lacks ("BybitOption orders name one option: BTC/USDT names its underlying alone; name the
+// option by option_delivery_date, option_price and option_type, or by the pair its position carries"), and so are
+// extras that lack a part ("Missing option_price: ..." as option_selection says it), so that no venue is asked for a
+// name of empty parts. Whether each part reads is the venue's namer's to say.
+std::expected<void, GeneralError> check_one_option(const CurrencyPair& pair,
+                                                   const std::optional<ExtraParams>& extra_params, Exchange exchange);
+
 // The pair of an option's position: the underlying's base and, as quote, the venue's name of the option after that
 // base and the separator (BTC_USDT-20211216-5000-P with '_': BTC/USDT-20211216-5000-P). A name that does not begin
 // with the base and the separator is the quote whole.

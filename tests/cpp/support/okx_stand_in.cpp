@@ -191,7 +191,15 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
             Order missing;
             missing.id = json_text(item, "ordId");
             missing.link_id = json_text(item, "clOrdId");
-            return ack(missing, "51503", "Order does not exist", amend);
+            // OKX's answers for an order it does not hold: a cancellation's and an amendment's.
+            if (cancel) {
+                return ack(missing, "51400",
+                           "Order cancellation failed as the order has been filled, canceled or does not exist");
+            }
+            return ack(missing, "51503",
+                       "Order modification failed as the order has been filled, canceled or does not "
+                       "exist",
+                       true);
         }
         Order copy = *found;
         if (cancel) {
@@ -339,7 +347,9 @@ struct OkxStandIn::State : StandInState<OkxFailure> {
         json::Value::Array data;
         for (auto o = orders.rbegin(); o != orders.rend() && data.size() < limit; ++o) {
             if (query.count("instId") && query.at("instId") != o->inst_id) continue;
-            const std::string inst_type = instrument_type(o->inst_id);
+            // A spot instrument's order traded on margin (not "cash") is a MARGIN order.
+            std::string inst_type = instrument_type(o->inst_id);
+            if (inst_type == "SPOT" && o->td_mode != "cash") inst_type = "MARGIN";
             if (query.count("instType") && query.at("instType") != inst_type) continue;
             // An instrument's family: its id's first two parts (BTC-USD of BTC-USD-240628-60000-C).
             const auto second_dash = o->inst_id.find('-', o->inst_id.find('-') + 1);

@@ -4,10 +4,9 @@
 // the expiry day (UTC, "%Y%m%d"), the strike and C or P, each after a "-" (BTC_USDT-20240329-70000-C), from
 // "option_delivery_date" (milliseconds since the epoch), "option_price" (the strike as Gate.io writes it, kept as
 // given: "70000" and "70000.0" name different contracts) and "option_type" (c, call, p or put in any letter case).
-// A missing parameter leaves its part empty (BTC_USDT--- without any); an option type of any other text leaves the
-// type part empty too, so the name finds no contract and a typo never trades the opposite option. Without any of the
-// three, a pair whose quote holds the rest of the name, as an option's position carries it
-// (BTC/USDT-20211216-5000-P), names that contract (zq_core/domain/option_name.h).
+// An option type of any other text leaves the type part empty, so the name finds no contract and a typo never trades
+// the opposite option. Without any of the three, a pair whose quote holds the rest of the name, as an option's
+// position carries it (BTC/USDT-20211216-5000-P), names that contract (zq_core/domain/option_name.h).
 
 #include <expected>
 #include <optional>
@@ -21,7 +20,8 @@
 namespace ri_vevizidav::gateio::models::option {
 
 // The name; fails with "Invalid option_delivery_date: <value in debug form>" for a delivery date that is not a whole
-// number of milliseconds within the range of dates.
+// number of milliseconds within the range of dates, and is refused before sending for a pair that names no option,
+// alone or with a part missing (zq_core::domain::check_one_option).
 std::expected<std::string, zq_core::domain::GeneralError> option_contract_name(
     const zq_core::domain::CurrencyPair& pair, const std::optional<zq_core::domain::ExtraParams>& extra_params);
 

@@ -20,6 +20,10 @@ std::expected<std::string, zq_core::domain::GeneralError> option_instrument_id(
         if (!date) return std::unexpected(zq_core::domain::GeneralError("Invalid delivery date timestamp: " + *millis));
         day = std::move(*date);
     }
+    if (auto named = zq_core::domain::check_one_option(pair, extra_params, zq_core::domain::exchanges::OkxOption);
+        !named) {
+        return std::unexpected(std::move(named.error()));
+    }
     const std::string* strike = extra_param(extra_params, "option_price");
     const std::string* type = extra_param(extra_params, "option_type");
     std::string id = pair.base;

@@ -34,7 +34,7 @@
     declare(ri_vevizidav::okx::models::Response<ri_vevizidav::okx::models::ReplaceBatchOrderResult>); \
     declare(ri_vevizidav::okx::models::Response<ri_vevizidav::okx::models::CancelOrderResult>);       \
     declare(ri_vevizidav::okx::models::Response<ri_vevizidav::okx::models::CancelBatchOrderResult>);  \
-    declare(ri_vevizidav::okx::models::Response<ri_vevizidav::okx::models::GetOrderResult>);          \
+    declare(ri_vevizidav::okx::models::PartialResponse<ri_vevizidav::okx::models::GetOrderResult>);   \
     declare(ri_vevizidav::okx::models::Response<ri_vevizidav::okx::models::GetBalanceResult>);        \
     declare(ri_vevizidav::okx::models::Response<ri_vevizidav::okx::models::FundingRateData>)
 

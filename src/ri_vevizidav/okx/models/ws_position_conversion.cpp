@@ -65,12 +65,13 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const Position&
     const double pos = position.pos_qty.value_or(0.0);
     const double scale = 1.0 / std::pow(10.0, info.quantity_precision);
 
+    // What is held ("pos"), not what can be closed ("availPos", less what resting close orders hold).
     UnifiedPosition unified;
     if (rules == PositionRules::Swap) {
         unified.quantity = std::fabs(info.quanto_multiplier ? pos * *info.quanto_multiplier : pos * scale);
     } else {
         // An option's contracts in its underlying, the unit its orders take (its contract value × multiplier).
-        const double contracts = std::fabs(position.avail_pos.value_or(0.0));
+        const double contracts = std::fabs(pos);
         unified.quantity = info.quanto_multiplier ? zq_core::utils::decimal_product(contracts, *info.quanto_multiplier)
                                                   : contracts * scale;
     }

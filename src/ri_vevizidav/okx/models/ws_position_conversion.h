@@ -6,17 +6,18 @@
 //   placed in; the symbol information's pair. The value of a linear swap is OKX's "notionalUsd"; that of an inverse
 //   swap its contracts' face value in the quote currency (|"pos"| × the contract value, 12,500 USD for 125 contracts
 //   of 100 USD), which needs no price.
-// - Options: quantity = |"availPos"| × the option's unit (`quanto_multiplier`: contract value × multiplier, the
+// - Options: quantity = |"pos"| × the option's unit (`quanto_multiplier`: contract value × multiplier, the
 //   unit its orders take; ÷ 10^quantity_precision without one); the pair's quote extended with the expiry, strike and
 //   kind (USD-240628-60000-C) when the instrument is an option; an initial margin of quantity × entry ÷ leverage when
 //   OKX sends none.
 //
-// The quantity is never negative: a one-way short ("net" with "pos" -7) is its size with the side OneWayShort.
-// Numbers OKX leaves empty count as 0 (leverage as 1.0). Side: "net" by the sign of "pos" (Closed when flat, as
-// every venue's flat one-way position), "long" and "short" as hedge sides, flat ones too (the leg closed), anything
-// else Closed when the quantity is 0 and refused otherwise. Failures, in this
-// order: "Cannot find symbol info for <instId> in exchange <okx_linear>", "invalid position side: <posSide>",
-// "invalid trade mode: <mgnMode>". An update time beyond the date range is left out.
+// The quantity is what is held ("pos"), on every market: "availPos", what can still be closed, is less by what
+// resting close orders hold. It is never negative: a one-way short ("net" with "pos" -7) is its size with the side
+// OneWayShort. Numbers OKX leaves empty count as 0 (leverage as 1.0). Side: "net" by the sign of "pos" (Closed when
+// flat, as every venue's flat one-way position), "long" and "short" as hedge sides, flat ones too (the leg closed),
+// anything else Closed when the quantity is 0 and refused otherwise. Failures, in this order: "Cannot find symbol info
+// for <instId> in exchange <okx_linear>", "invalid position side: <posSide>", "invalid trade mode: <mgnMode>". An
+// update time beyond the date range is left out.
 
 #include <cstdint>
 #include <expected>

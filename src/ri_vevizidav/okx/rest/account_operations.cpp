@@ -2,17 +2,43 @@
 
 #include "ri_vevizidav/okx/rest/operations.h"
 
+#include <algorithm>
+
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/rest/requests.h"
 #include "zq_core/client/rest/list_pages.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
+#include "zq_core/utils/unread_records.h"
 
 namespace ri_vevizidav::okx {
 
 using zq_core::client::rest::PageRead;
 using zq_core::domain::CurrencyPair;
 using zq_core::domain::UnifiedOrder;
+
+namespace {
+
+// The "ordId" of every record of a page in its order, those that did not read among them ("" where such a record
+// names none).
+std::vector<std::string> page_order_ids(const platform::json::PartialList<models::GetOrderResult>& page) {
+    std::vector<std::string> ids;
+    ids.reserve(page.size() + page.unread.size());
+    auto read = page.begin();
+    auto unread = page.unread.begin();
+    while (read != page.end() || unread != page.unread.end()) {
+        if (unread != page.unread.end() && unread->index == ids.size()) {
+            ids.push_back((unread++)->text_member("ordId"));
+        } else if (read != page.end()) {
+            ids.push_back((read++)->order_id);
+        } else {
+            ids.push_back((unread++)->text_member("ordId"));
+        }
+    }
+    return ids;
+}
+
+}  // namespace
 
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     const Connection& connection, const OrderPolicy& policy, OpenOrderQuery query, std::optional<CurrencyPair> symbol,
@@ -26,20 +52,30 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     auto params = open_order_query(std::move(inst_id), query.inst_type, extra_params, query.limit_refusal);
     if (!params) co_return std::unexpected(std::move(params.error()));
     // OKX answers at most 100 orders a page, the newest first: a full page is followed by the orders older than its
-    // last ("after" its "ordId").
+    // last ("after" its "ordId"). A record that does not read is named in a WARN and left out, the page's others
+    // kept; it still counts in the page, its mark and its last id.
     constexpr std::size_t page_size = 100;
     std::vector<models::GetOrderResult> orders;
     const auto read_page = [&](const std::optional<std::string>& after) -> Task<PageRead<std::string>> {
         if (after) (*params)["after"] = *after;
-        auto answer =
-            co_await get_records<models::GetOrderResult>(connection, "/api/v5/trade/orders-pending", &*params, nullptr,
-                                                         "get_open_orders", "Get all order", order_prefix);
+        auto answer = co_await get_records<models::GetOrderResult, models::PartialResponse<models::GetOrderResult>>(
+            connection, "/api/v5/trade/orders-pending", &*params, nullptr, "get_open_orders", "Get all order",
+            order_prefix);
         if (!answer) co_return std::unexpected(std::move(answer.error()));
+        auto& page = answer->result;
+        zq_core::utils::log_unread_records(connection.target(),
+                                           connection.rest_client().error_handler().exchange_account_id(), "open order",
+                                           "ordId", page.unread, "list");
+        const std::vector<std::string> ids = page_order_ids(page);
         PageRead<std::string> read;
-        read.empty = answer->result.empty();
-        read.mark = zq_core::client::rest::page_mark(answer->result, &models::GetOrderResult::order_id);
-        if (answer->result.size() >= page_size) read.next = answer->result.back().order_id;
-        for (auto& order : answer->result) orders.push_back(std::move(order));
+        read.empty = ids.empty();
+        read.mark =
+            zq_core::client::rest::page_mark(ids, [](const std::string& id) -> const std::string& { return id; });
+        if (ids.size() >= page_size) {
+            const auto last = std::find_if(ids.rbegin(), ids.rend(), [](const std::string& id) { return !id.empty(); });
+            if (last != ids.rend()) read.next = *last;
+        }
+        for (auto& order : page) orders.push_back(std::move(order));
         co_return read;
     };
     // The caller's own paging ("after", "before", "limit") asks for that page alone.

@@ -52,10 +52,12 @@ struct SwapMarket {
 };
 
 // Spot and spot margin: one client (spot/rest/client.h) over the SPOT instruments, loaded through one cache entry.
-// A market is its order policy (which names its Exchange value) and the log target of its events.
+// A market is its order policy (which names its Exchange value), the log target of its events and the "instType"
+// its orders are typed by: OKX types a spot instrument's cash orders "SPOT", and those traded on margin "MARGIN".
 struct SpotMarket {
     const OrderPolicy& policy;
     std::string_view log_target;
+    std::string_view order_inst_type;
 };
 
 // The cache key suffixes of the instrument lists: one swap list for every swap market of a host, one SPOT list for
@@ -144,7 +146,8 @@ inline constexpr MarketSetup option_market{.api_type = ApiType::Option,
                                            .log_target = "ri_vevizidav::okx::option::rest::client",
                                            .logs_instrument_address = true};
 
-inline constexpr SpotMarket spot_market{spot_policy, "ri_vevizidav::okx::spot::rest::client"};
-inline constexpr SpotMarket spot_margin_market{spot_margin_policy, "ri_vevizidav::okx::spotmargin::rest::client"};
+inline constexpr SpotMarket spot_market{spot_policy, "ri_vevizidav::okx::spot::rest::client", "SPOT"};
+inline constexpr SpotMarket spot_margin_market{spot_margin_policy, "ri_vevizidav::okx::spotmargin::rest::client",
+                                               "MARGIN"};
 
 }  // namespace ri_vevizidav::okx

@@ -60,7 +60,7 @@ Task<void> cancel_all_orders(const Connection& connection);
 
 // What a market's pending-orders query fixes.
 struct OpenOrderQuery {
-    std::string_view inst_type;  // "instType": "SWAP", "OPTION", "SPOT"
+    std::string_view inst_type;  // "instType": "SWAP", "OPTION", "SPOT", "MARGIN"
     // The market's own instruments, whose contract sizes turn OKX's counts into base quantities: the orders of any
     // other instrument are left out; none: every order, its quantity as OKX gives it.
     const models::InstrumentTable* contract_sizes = nullptr;
@@ -79,7 +79,9 @@ inline constexpr std::size_t max_open_order_pages = 100;
 // GET "/api/v5/trade/orders-pending": "instId" of the pair (named by the policy with the extra parameters), the
 // query's "instType", and open_order_query's filters; every page, each full one (100 orders) followed by the orders
 // "after" its last, a repeated page or more than max_open_order_pages pages failing; with the caller's "after",
-// "before" or "limit", that page alone. Reported by the policy's rules.
+// "before" or "limit", that page alone. A record that does not read is named in a WARN under the connection's target
+// ("[<client id>]: An open order record (<ordId>) of the list was not read: <why>") and left out, the others kept.
+// Reported by the policy's rules.
 Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
     const Connection& connection, const OrderPolicy& policy, OpenOrderQuery query,
     std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);

@@ -27,11 +27,12 @@ GeneralError parse_failure(std::string_view prefix, std::string_view what);
 // A ParsingError "<prefix>" + reader_error_text(error), wrapped.
 GeneralError parse_failure(std::string_view prefix, const platform::json::Error& error);
 
-// The answer read as the envelope of T. `per_entry`: the answer may carry a top-level code 1 or 2 (its entries
-// carry their own verdicts); any other answer with a code that is not 0 fails with that code's error.
-template <class T>
-Result<models::Response<T>> read_answer(const RestResponse& response, std::string_view prefix, bool per_entry = false) {
-    auto read = platform::json::from_str<models::Response<T>>(response.content);
+// The answer read as the envelope of T (`Answer`: the envelope of a list read record by record). `per_entry`: the
+// answer may carry a top-level code 1 or 2 (its entries carry their own verdicts); any other answer with a code that
+// is not 0 fails with that code's error.
+template <class T, class Answer = models::Response<T>>
+Result<Answer> read_answer(const RestResponse& response, std::string_view prefix, bool per_entry = false) {
+    auto read = platform::json::from_str<Answer>(response.content);
     if (!read) return std::unexpected(parse_failure(prefix, read.error()));
     const bool passed = read->ret_code == 0 || (per_entry && (read->ret_code == 1 || read->ret_code == 2));
     if (!passed) {
@@ -82,17 +83,17 @@ Task<models::Response<Entry>> post_orders(const Connection& connection, std::str
     co_return read_answer<Entry>(*reply, parse_prefix, true);
 }
 
-// A signed GET of `path` with the query parameters, answered by records of T.
-template <class T>
-Task<models::Response<T>> get_records(const Connection& connection, std::string_view path, const QueryParams* params,
-                                      const QueryLists* lists, std::string_view name, std::string description,
-                                      std::string_view parse_prefix) {
+// A signed GET of `path` with the query parameters, answered by records of T (in `Answer`, read_answer's).
+template <class T, class Answer = models::Response<T>>
+Task<Answer> get_records(const Connection& connection, std::string_view path, const QueryParams* params,
+                         const QueryLists* lists, std::string_view name, std::string description,
+                         std::string_view parse_prefix) {
     auto uri = connection.url(path, params, lists);
     if (!uri) co_return std::unexpected(std::move(uri.error()));
     std::string address = std::move(*uri);
     auto reply = co_await connection.get(std::move(address), name, std::move(description));
     if (!reply) co_return std::unexpected(std::move(reply.error()));
-    co_return read_answer<T>(*reply, parse_prefix);
+    co_return read_answer<T, Answer>(*reply, parse_prefix);
 }
 
 }  // namespace ri_vevizidav::okx

@@ -14,6 +14,7 @@
 #include "ri_vevizidav/paradigm/models/strategies.h"
 #include "ri_vevizidav/paradigm/rest/connection.h"
 #include "zq_core/client/rest/list_pages.h"
+#include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/domain/order_request.h"
 
 namespace ri_vevizidav::paradigm {
@@ -58,12 +59,17 @@ Task<Page> gather_pages(const Connection& connection, std::string_view path, std
     co_return gathered;
 }
 
-// The placement body, keys in ascending order: "account_name" (extra, when given), "amount_decimal", "post_only",
-// "price", "side" ("BUY"/"SELL"), "strategy_id" (of the extra "strategy_name", the first strategy of that name:
-// "Unable to find strategy_id for strategy_name: <name>" when none), "time_in_force", "type". Amounts and prices
-// as their shortest text, unrounded. A take-profit or stop-loss is refused: Paradigm takes neither.
+// The placement body, keys in ascending order: "account_name" (extra, when given), "amount_decimal", "label" (the
+// client order id, when given), "post_only", "price", "side" ("BUY"/"SELL"), "strategy_id", "time_in_force", "type".
+// The strategy is the one of the extra "strategy_name" (the first strategy of that name: "Unable to find strategy_id
+// for strategy_name: <name>" when none), else the one strategy `symbols` (the client's table, by strategy name)
+// lists under the order's pair; a pair no strategy or several trade is refused ("... no strategy trades ETH/USD",
+// "... BTC/USD is traded by A, B"). Amounts and prices as their shortest text, unrounded. A take-profit or stop-loss
+// is refused: Paradigm takes neither. Every refusal is made before anything is sent.
 Result<platform::json::Value> placement_body(const zq_core::domain::OrderRequest& request,
-                                             const models::Strategies& strategies, zq_core::domain::Exchange exchange);
+                                             const models::Strategies& strategies,
+                                             const zq_core::client::rest::UnifiedSymbolTable& symbols,
+                                             zq_core::domain::Exchange exchange);
 
 // The replacement body: "account_name" (extra, when given), "amount_decimal", "price", "type" ("Order type is
 // required!" without one).

@@ -8,7 +8,14 @@ using domain::ExchangeError;
 using domain::ExchangeErrorKind;
 using domain::ExchangeErrorType;
 
-ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code) {
+ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code, std::string_view message) {
+    for (const RefusalCodes* codes = &table; codes != nullptr; codes = codes->then) {
+        for (const NotFoundCode& answer : codes->not_found) {
+            if (answer.code == code && (answer.text.empty() || answer.text == message)) {
+                return ExchangeErrorKind::OrderNotFound;
+            }
+        }
+    }
     for (const RefusalCodes* codes = &table; codes != nullptr; codes = codes->then) {
         for (const RefusalCode& row : codes->rows) {
             if (code >= row.first && code <= row.last) return row.kind;
@@ -18,7 +25,7 @@ ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code) {
 }
 
 ExchangeError coded_refusal(const RefusalCodes& table, std::int64_t code, std::string message) {
-    const ExchangeErrorKind kind = refusal_kind(table, code);
+    const ExchangeErrorKind kind = refusal_kind(table, code, message);
     const ExchangeErrorType type =
         kind == ExchangeErrorKind::RateLimit ? ExchangeErrorType::rate_limit(std::nullopt) : ExchangeErrorType(kind);
     return ExchangeError::make(type, std::move(message), code);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "zq_core/domain/exchange_error.h"
 
@@ -37,16 +38,27 @@ constexpr RefusalCode refusal_codes(std::int64_t first, std::int64_t last, domai
 // The code of a venue's answers that says the request was done, where its table names none of its own.
 inline constexpr std::int64_t done_by_zero[] = {0};
 
-// A venue's table of rows, and the table read after them (none: the code is Unknown); and the codes of its answers
-// that say the request was done (0 unless it names its own).
+// A venue's answer that says the order a request names is not there (never placed, or gone): its code, and the text
+// it must come with where the venue answers other refusals with the same code too (empty: any text). Every venue's
+// are listed in one place, order_not_found.h.
+struct NotFoundCode {
+    std::int64_t code;
+    std::string_view text = {};
+};
+
+// A venue's table of rows, and the table read after them (none: the code is Unknown); the codes of its answers that
+// say the request was done (0 unless it names its own); and its answers that say an order is not there, which are
+// OrderNotFound whatever its rows give their codes (order_not_found.h), read before its rows.
 struct RefusalCodes {
     std::span<const RefusalCode> rows;
     const RefusalCodes* then = nullptr;
     std::span<const std::int64_t> done = done_by_zero;
+    std::span<const NotFoundCode> not_found = {};
 };
 
-// The kind of the first row that holds `code`, in `table` and then in the tables it names; Unknown when none does.
-domain::ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code);
+// OrderNotFound for an answer of `code` and `message` that a table of the chain lists as not found; else the kind of
+// the first row that holds `code`, in `table` and then in the tables it names; Unknown when none does.
+domain::ExchangeErrorKind refusal_kind(const RefusalCodes& table, std::int64_t code, std::string_view message = {});
 
 // The error of a refusal: the kind of its code (a rate limit without retry-after time), the venue's text and code.
 domain::ExchangeError coded_refusal(const RefusalCodes& table, std::int64_t code, std::string message);

@@ -23,7 +23,7 @@
 #include "platform/json/read.h"
 #include "platform/log/level.h"
 #include "platform/net/ws/message.h"
-#include "zq_core/client/ws/unread_records.h"
+#include "zq_core/utils/unread_records.h"
 #include "zq_core/domain/record_figures.h"
 
 namespace zq_core::client::ws {
@@ -59,7 +59,7 @@ std::optional<Push> read_records(const PushLines& lines, const platform::net::ws
     auto push = read_push<Push>(lines, message);
     if (!push) return std::nullopt;
     auto& list = std::invoke(records, *push);
-    log_unread_records(lines.log_target, lines.client_id, lines.noun, name_key, list.unread);
+    utils::log_unread_records(lines.log_target, lines.client_id, lines.noun, name_key, list.unread);
     if constexpr (!std::is_null_pointer_v<Keeps>) {
         std::erase_if(list, [&](const auto& record) { return !std::invoke(keeps, record); });
     }

@@ -65,7 +65,7 @@ TEST(BinanceErrorHook, StatusAndBodyTable) {
         {200, R"({"code":200,"msg":"The operation of cancel all open order is done."})", {}, {}, ""},
         {200, R"({"code":0,"msg":"ok"})", {}, {}, ""},
         {200, R"({"orderId":1})", {}, {}, ""},
-        {200, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::Unknown, -2011,
+        {200, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::OrderNotFound, -2011,
          "Unknown order sent."},
         {400, R"({"code":-1015,"msg":"x"})", ExchangeErrorKind::RateLimit, -1015, "x"},
         {400, R"({"code":-2015,"msg":"bad key"})", ExchangeErrorKind::Authentication, -2015, "bad key"},

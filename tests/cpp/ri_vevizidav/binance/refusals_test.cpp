@@ -32,11 +32,14 @@ TEST(BinanceRefusals, EveryRefusalCarriesItsCodeAndText) {
         {400, R"({"code":-1121,"msg":"Invalid symbol."})", ExchangeErrorKind::InvalidOrder, -1121, "Invalid symbol."},
         {400, R"({"code":-2010,"msg":"Account has insufficient balance for requested action."})",
          ExchangeErrorKind::InvalidOrder, -2010, "Account has insufficient balance for requested action."},
-        // Binance's refusal of a cancel, whatever its reason: no type of its own (MEXC's -2011 has one).
+        // Binance's refusal of a cancel: an unknown order's is OrderNotFound, any other reason's has no type of its
+        // own.
         {400, R"({"code":-2011,"msg":"Order was not canceled due to cancel restrictions."})",
          ExchangeErrorKind::Unknown, -2011, "Order was not canceled due to cancel restrictions."},
-        {400, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::Unknown, -2011,
+        {400, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::OrderNotFound, -2011,
          "Unknown order sent."},
+        {400, R"({"code":-2013,"msg":"Order does not exist."})", ExchangeErrorKind::OrderNotFound, -2013,
+         "Order does not exist."},
         {400, R"({"code":-2022,"msg":"ReduceOnly Order is rejected."})", ExchangeErrorKind::InvalidOrder, -2022,
          "ReduceOnly Order is rejected."},
         {400, R"({"code":-1145,"msg":"Invalid cancelRestrictions"})", ExchangeErrorKind::Unknown, -1145,

@@ -47,7 +47,7 @@ TEST(BybitErrorHook, ReturnCodes) {
         {R"({"ret_code":10003,"ret_msg":"invalid api key"})", ExchangeErrorKind::Authentication, 10003,
          "invalid api key"},
         {R"({"code":100028,"msg":"m"})", ExchangeErrorKind::Authentication, 100028, "m"},
-        {R"({"code":110001,"msg":"order not exists"})", ExchangeErrorKind::InvalidOrder, 110001, "order not exists"},
+        {R"({"code":110001,"msg":"order not exists"})", ExchangeErrorKind::OrderNotFound, 110001, "order not exists"},
         {R"({"msg":"m","code":111010})", ExchangeErrorKind::InvalidOrder, 111010, "m"},
         {R"({"retCode":10016,"retMsg":"m"})", ExchangeErrorKind::ServiceUnavailable, 10016, "m"},
         {R"({"retCode":-1,"retMsg":"m"})", ExchangeErrorKind::Unknown, -1, "m"},

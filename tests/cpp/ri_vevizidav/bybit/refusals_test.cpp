@@ -36,7 +36,7 @@ TEST(BybitRefusals, EveryRefusalCarriesItsCodeAndText) {
         {200, R"({"retCode":170213,"retMsg":"Order does not exist."})", ExchangeErrorKind::OrderNotFound, 170213,
          "Order does not exist."},
         {200, R"({"retCode":110001,"retMsg":"order not exists or too late to cancel"})",
-         ExchangeErrorKind::InvalidOrder, 110001, "order not exists or too late to cancel"},
+         ExchangeErrorKind::OrderNotFound, 110001, "order not exists or too late to cancel"},
         {503, R"({"retCode":10016,"retMsg":"Server Error."})", ExchangeErrorKind::ServiceUnavailable, 10016,
          "Server Error."},
         {200, R"({"retCode":10004,"retMsg":"error sign!"})", ExchangeErrorKind::Authentication, 10004, "error sign!"},

@@ -216,9 +216,10 @@ TEST(BinanceFactory, EveryUnifiedOperationOfEveryMarketReachesTheStandIn) {
              ASSERT_TRUE(symbols && symbols->contains("BTC-200730-9000-C"));
              auto unknown = run([&] { return c.find_symbol_info(pair, std::nullopt); });
              ASSERT_FALSE(unknown);
-             EXPECT_EQ(
-                 unknown.error().to_string(),
-                 "An error occurred while calling the exchange's rest API: Unable to find symbol info for BTC---");
+             EXPECT_EQ(unknown.error().to_string(),
+                       "Refused before sending: BinanceOption orders name one option: BTC/USDT names its underlying "
+                       "alone; name the option by option_delivery_date, option_price and option_type, or by the pair "
+                       "its position carries");
              EXPECT_EQ(binance.refused_requests(), 0u);
 
              // The six operations the market does not offer fail at once, sending nothing.

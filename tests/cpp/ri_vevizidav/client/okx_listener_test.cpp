@@ -276,17 +276,19 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
     }
 }
 
-TEST_F(OkxListenerTest, OptionPositionsArriveNamedByTheirOptionAndSizedByTheirPrecision) {
+TEST_F(OkxListenerTest, OptionPositionsArriveNamedByTheirOptionAndSizedByWhatIsHeld) {
     KN_LOAD_FIXTURE(recorded, "okx/v5/ws/private/positions.push.json");
-    auto option = [](std::string inst_id, std::string available) {
-        auto changes = held(std::move(inst_id), available);
+    // "pos" is what is held, "availPos" what is left to close beside the close orders resting on it.
+    auto option = [](std::string inst_id, std::string pos, std::string available) {
+        auto changes = held(std::move(inst_id), std::move(pos));
         changes.insert_or_assign("availPos", json::Value(std::move(available)));
         return changes;
     };
-    // The unified quantity is the size of "availPos" scaled by the instrument's quantity precision (two decimals
-    // for a BTC option of multiplier 0.01), a short option's as its magnitude.
+    // The unified quantity is the size of "pos" scaled by the instrument's quantity precision (two decimals for a
+    // BTC option of multiplier 0.01), a short option's as its magnitude: a short of 3 with 2 under a close order is
+    // 0.03 short.
     const auto pushed = push(*recorded, "positions", "OPTION",
-                             {option("BTC-USD-240628-60000-C", "3"), option("BTC-USD-240628-60000-P", "-2")});
+                             {option("BTC-USD-240628-60000-C", "3", "3"), option("BTC-USD-240628-60000-P", "-3", "1")});
     stream.plan({.after_subscription = {OkxWsAction::push(pushed)}});
     auto listener = run(create(exchanges::OkxOption));
     ASSERT_TRUE(listener) << listener.error().to_string();
@@ -301,8 +303,10 @@ TEST_F(OkxListenerTest, OptionPositionsArriveNamedByTheirOptionAndSizedByTheirPr
     ASSERT_EQ(first->size(), 2u);
     EXPECT_EQ((*first)[0].symbol, CurrencyPair("BTC", "USD-240628-60000-C"));
     EXPECT_DOUBLE_EQ((*first)[0].quantity, 0.03);
+    EXPECT_EQ((*first)[0].position_side, PositionSide::OneWayLong);
     EXPECT_EQ((*first)[1].symbol, CurrencyPair("BTC", "USD-240628-60000-P"));
-    EXPECT_DOUBLE_EQ((*first)[1].quantity, 0.02);
+    EXPECT_DOUBLE_EQ((*first)[1].quantity, 0.03);
+    EXPECT_EQ((*first)[1].position_side, PositionSide::OneWayShort);
     for (const auto& position : *first) EXPECT_EQ(position.exchange, exchanges::OkxOption);
     const auto texts = stream.client_texts(connection);
     ASSERT_GE(texts.size(), 2u);

@@ -1,7 +1,8 @@
 // A request of an options market by a pair that names no option (its underlying alone): each venue is asked in its
 // own documented form (OKX's "instFamily", Bybit's "baseCoin", Binance's "underlying" of its cancel-all by
-// underlying, Gate.io's "underlying"), or the request is refused before sending where the venue has none; no request
-// names an option of empty parts (zq_core/domain/option_name.h: `option_selection`). One row per venue's operation,
+// underlying, Gate.io's "underlying"), or the request is refused before sending where the venue has none, and an
+// order of one option (placed, amended, cancelled) is refused naming what it lacks; no request names an option of
+// empty parts (zq_core/domain/option_name.h: `option_selection`, `check_one_option`). One row per venue's operation,
 // each through the factory's client against the venue's stand-in.
 
 #include <functional>
@@ -46,6 +47,27 @@ const Call positions = [](const UnifiedRestClient& c, const CurrencyPair& pair) 
 const Call cancel_all = [](const UnifiedRestClient& c, const CurrencyPair& pair) {
     return failure(run([&] { return c.cancel_all_orders({pair, std::nullopt}); }));
 };
+const Call placement = [](const UnifiedRestClient& c, const CurrencyPair& pair) {
+    OrderRequest order;
+    order.currency_pair = pair;
+    order.order_type = OrderType::limit();
+    order.quantity = 1;
+    order.price = 100;
+    order.client_order_id = ClientOrderId("by-underlying");
+    return failure(run([&] { return c.place_order(order); }));
+};
+const Call amendment = [](const UnifiedRestClient& c, const CurrencyPair& pair) {
+    ReplaceOrderRequest amend;
+    amend.currency_pair = pair;
+    amend.order_id = ExchangeOrderId("1001");
+    amend.quantity = 1;
+    amend.price = 100;
+    return failure(run([&] { return c.replace_order(amend); }));
+};
+const Call cancellation = [](const UnifiedRestClient& c, const CurrencyPair& pair) {
+    CancelOrderRequest cancel{pair, ExchangeOrderId("1001"), std::nullopt};
+    return failure(run([&] { return c.cancel_order(cancel); }));
+};
 
 struct Row {
     const char* road;
@@ -77,6 +99,11 @@ TEST(OptionRequests, APairAloneAsksForItsUnderlyingAsTheVenueDocumentsOrIsRefuse
     support::RestStandIn* const gate = &gateio_stand_ins().gateio;
     const CurrencyPair btc_usd("BTC", "USD");
     const CurrencyPair btc_usdt("BTC", "USDT");
+    const auto one_option = [](const std::string& pair) {
+        return " orders name one option: " + pair +
+               " names its underlying alone; name the option by option_delivery_date, option_price and "
+               "option_type, or by the pair its position carries";
+    };
     const std::string binance_refusal =
         " by option or all at once, not by underlying: name the option "
         "(option_delivery_date, option_price, option_type) or ask without a pair";
@@ -105,6 +132,26 @@ TEST(OptionRequests, APairAloneAsksForItsUnderlyingAsTheVenueDocumentsOrIsRefuse
          "underlying=BTC_USDT", ""},
         {"Gate.io cancel-all", exchanges::GateIoOption, btc_usdt, cancel_all, gate, "/api/v4/options/orders",
          "underlying=BTC_USDT", ""},
+        // An order names one option: by the underlying alone it is refused, naming what it lacks (Gate.io cancels by
+        // the order's id alone, its pair unread).
+        {"OKX placement", exchanges::OkxOption, btc_usd, placement, okx, "/api/v5/trade/order", "",
+         "OkxOption" + one_option("BTC/USD")},
+        {"OKX amendment", exchanges::OkxOption, btc_usd, amendment, okx, "/api/v5/trade/amend-order", "",
+         "OkxOption" + one_option("BTC/USD")},
+        {"OKX cancellation", exchanges::OkxOption, btc_usd, cancellation, okx, "/api/v5/trade/cancel-order", "",
+         "OkxOption" + one_option("BTC/USD")},
+        {"Bybit placement", exchanges::BybitOption, btc_usdt, placement, bybit, "/v5/order/create", "",
+         "BybitOption" + one_option("BTC/USDT")},
+        {"Bybit amendment", exchanges::BybitOption, btc_usdt, amendment, bybit, "/v5/order/amend", "",
+         "BybitOption" + one_option("BTC/USDT")},
+        {"Bybit cancellation", exchanges::BybitOption, btc_usdt, cancellation, bybit, "/v5/order/cancel", "",
+         "BybitOption" + one_option("BTC/USDT")},
+        {"Binance placement", exchanges::BinanceOption, btc_usdt, placement, &binance, "/eapi/v1/order", "",
+         "BinanceOption" + one_option("BTC/USDT")},
+        {"Binance cancellation", exchanges::BinanceOption, btc_usdt, cancellation, &binance, "/eapi/v1/order", "",
+         "BinanceOption" + one_option("BTC/USDT")},
+        {"Gate.io placement", exchanges::GateIoOption, btc_usdt, placement, gate, "/api/v4/options/orders", "",
+         "GateIoOption" + one_option("BTC/USDT")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.road);

@@ -113,6 +113,7 @@ TEST(ParadigmFactory, APlacementAnsweredWithoutAnOrderIdMayHaveBeenSent) {
     ASSERT_TRUE(client) << client.error().message();
     paradigm.fail_next("/v1/fs/orders", support::json_answer("{}"));
     OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USD");
     order.order_type = OrderType::limit();
     order.quantity = 2;
     order.price = 105.5;

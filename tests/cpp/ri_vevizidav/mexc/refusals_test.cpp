@@ -44,9 +44,12 @@ TEST(MexcRefusals, EveryRefusalCarriesItsCodeAndItsMarketsType) {
         {429, R"({"code":-1003,"msg":"Too much request weight used."})", throttled, -1003,
          "Too much request weight used."},
         {429, "Too Many Requests", throttled, std::nullopt, "Too Many Requests"},
-        // The futures API's table lists no -2011.
-        {400, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::Unknown, -2011,
+        // The futures API's own answer of an unknown order; Binance's form's, read after it, as Binance reads it.
+        {200, R"({"code":2040,"msg":"order not exist"})", ExchangeErrorKind::OrderNotFound, 2040, "order not exist"},
+        {400, R"({"code":-2011,"msg":"Unknown order sent."})", ExchangeErrorKind::OrderNotFound, -2011,
          "Unknown order sent."},
+        {400, R"({"code":-2011,"msg":"Order was not canceled due to cancel restrictions."})",
+         ExchangeErrorKind::Unknown, -2011, "Order was not canceled due to cancel restrictions."},
     };
     for (const FuturesMarket* market : {&linear_market, &inverse_market}) {
         SCOPED_TRACE(zq_core::domain::exchange_name(market->row.exchange));

@@ -46,6 +46,9 @@ Result<std::string> option_symbol(const CurrencyPair& pair, const std::optional<
             type.push_back(zq_core::domain::option_letter(*kind));
         }
     }
+    if (auto named = zq_core::domain::check_one_option(pair, extra_params, exchange_value); !named) {
+        return std::unexpected(std::move(named.error()));
+    }
     return CurrencyPair(pair.base, date + "-" + strike + "-" + type).to_exchange_symbol(exchange_value);
 }
 

@@ -73,7 +73,8 @@ using binance::ClientSettings;
 
 // The option named by the pair's base and the extra parameters (see above): base-yymmdd-strike-C/P; without any of
 // the three, by a pair whose quote holds the rest of the symbol, as an option's position carries it
-// (BTC/240329-70000-C: zq_core/domain/option_name.h).
+// (BTC/240329-70000-C: zq_core/domain/option_name.h). A pair that names no option, alone or with a part missing, is
+// refused before sending (zq_core::domain::check_one_option).
 Result<std::string> option_symbol(const zq_core::domain::CurrencyPair& pair,
                                   const std::optional<ExtraParams>& extra_params);
 

@@ -6,7 +6,7 @@
 
 #include "platform/text/utf8.h"
 #include "zq_core/client/ws/topic_listener.h"
-#include "zq_core/client/ws/unread_records.h"
+#include "zq_core/utils/unread_records.h"
 
 namespace ri_vevizidav::binance::ws::private_ {
 
@@ -20,7 +20,7 @@ boost::asio::awaitable<std::expected<platform::async::QueueReceiver<PositionUpda
         }
         auto update = market.read_update(message.payload);
         if (!update) return std::nullopt;
-        zq_core::client::ws::log_unread_records(market.position_listener_target, id, "position", "s", update->unread);
+        zq_core::utils::log_unread_records(market.position_listener_target, id, "position", "s", update->unread);
         const bool empty = std::visit([](const auto& list) { return list.empty(); }, update->positions);
         if (empty) return std::nullopt;
         return update;

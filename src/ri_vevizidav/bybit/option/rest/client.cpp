@@ -35,6 +35,9 @@ Result<NamedOption> named_option(const CurrencyPair& pair, const std::optional<E
     }
     auto name = models::checked_option_name(extra_params);
     if (!name) return std::unexpected(std::move(name.error()));
+    if (auto named = zq_core::domain::check_one_option(pair, extra_params, exchange_value); !named) {
+        return std::unexpected(std::move(named.error()));
+    }
     std::string symbol = pair.base + "-" + *name;
     if (listed != nullptr && !pair.quote.empty() && listed->contains(symbol + "-" + pair.quote)) {
         name->append("-").append(pair.quote);

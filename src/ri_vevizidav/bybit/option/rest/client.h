@@ -7,7 +7,8 @@
 //
 // An option is named by a pair's base and the extra parameters "option_delivery_date" (milliseconds since the
 // epoch), "option_price" (the strike text, as Bybit writes it) and "option_type" (c, call, p or put in any
-// letter case): BTC-30DEC22-20000-C. A date or type that does not read fails the call before anything is sent.
+// letter case): BTC-30DEC22-20000-C. A date or type that does not read fails the call before anything is sent, and
+// so does an order of a pair that names no option, alone or with a part missing (zq_core/domain/option_name.h).
 //
 //     auto client = co_await Client::create(key, secret, Environment::Mainnet, std::nullopt, std::nullopt, cache);
 //     auto order = co_await client->place_order(std::move(request));

@@ -55,8 +55,8 @@ std::optional<PositionPush> read_push(const PrivateMarket& market, const std::st
         return std::nullopt;
     }
     if (push->channel() != market.positions_channel || push->event() != "update") return std::nullopt;
-    zq_core::client::ws::log_unread_records(market.position_listener_target, client_id, "position", "contract",
-                                            push->unread());
+    zq_core::utils::log_unread_records(market.position_listener_target, client_id, "position", "contract",
+                                       push->unread());
     if (push->position_count() == 0) return std::nullopt;
     return std::move(*push);
 }

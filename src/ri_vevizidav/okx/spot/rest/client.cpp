@@ -35,7 +35,7 @@ Task<SpotMarketClient<M>> SpotMarketClient<M>::create(zq_core::domain::SharedCac
 template <const SpotMarket& M>
 Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
-    const OpenOrderQuery query{.inst_type = "SPOT",
+    const OpenOrderQuery query{.inst_type = M.order_inst_type,
                                .limit_refusal = "Invalid limit request params input, must within 1 to 50!"};
     return okx::get_open_orders(this->connection_, M.policy, query, std::move(symbol), std::move(extra_params));
 }

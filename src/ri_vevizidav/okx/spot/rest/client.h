@@ -68,8 +68,9 @@ public:
 
     static constexpr zq_core::domain::Exchange exchange() { return M.policy.exchange; }
 
-    // One page of pending SPOT orders; paging stays with the caller. Extra parameters read: "uly", "instFamily",
-    // "ordType", "state", "after", "before", "limit" (1 to 100).
+    // The pending orders of the market's type ("SPOT"; "MARGIN", spot margin's), every page, as okx::get_open_orders
+    // reads them. Extra parameters read: "uly", "instFamily", "ordType", "state", "after", "before", "limit" (1 to
+    // 100).
     Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 

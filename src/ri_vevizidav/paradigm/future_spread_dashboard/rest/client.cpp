@@ -28,7 +28,7 @@ Result<SymbolInfoMap> Client::find_symbol_info(const std::optional<zq_core::doma
 
 Task<UnifiedOrder<models::CreateOrderResult>> Client::place_order(zq_core::domain::OrderRequest request) const {
     std::string description = "Place order for " + platform::text::debug(request);
-    auto body = placement_body(request, strategies_, market.exchange);
+    auto body = placement_body(request, strategies_, unified_symbol_info_, market.exchange);
     if (!body) co_return std::unexpected(std::move(body.error()));
     std::optional<platform::json::Value> payload(std::move(*body));
     auto reply = co_await connection_.request(HttpMethod::Post, "/v1/fs/orders", nullptr, std::move(payload),

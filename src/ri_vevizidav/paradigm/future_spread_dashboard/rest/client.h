@@ -2,10 +2,12 @@
 
 // The REST client of Paradigm's future-spread market. Orders name strategies, not pairs: the client loads the
 // venue's whole strategy list once, when it is built (every page, through the shared cache), and a placement names
-// its strategy in the extra "strategy_name". It places, replaces and cancels orders (one or all of the account),
-// lists the open orders across pages and reads a strategy's order book (extra "strategy_id"). Every request is
-// signed (headers_builder.h). Positions and balances fail with "not implemented", funding rates and batches with
-// "ParadigmFutureSpreadDashboard has yet to implement <operation>", sending nothing. Demo is refused.
+// its strategy in the extra "strategy_name", or by the pair of the one strategy that trades it (its first leg's,
+// as `find_symbol_info` lists it), and carries its client order id as Paradigm's "label". It places, replaces and
+// cancels orders (one or all of the account), lists the open orders across pages and reads a strategy's order book
+// (extra "strategy_id"). Every request is signed (headers_builder.h). Positions and balances fail with "not
+// implemented", funding rates and batches with "ParadigmFutureSpreadDashboard has yet to implement <operation>",
+// sending nothing. Demo is refused.
 //
 // `find_symbol_info` answers the whole table keyed by strategy name whatever it is asked, so an exchange trader
 // (which looks a market up by its pair) cannot be built on this market.

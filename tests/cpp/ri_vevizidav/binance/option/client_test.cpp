@@ -55,7 +55,9 @@ TEST_F(BinanceOptionClientTest, BuiltOnceThroughTheCacheAndNeverForATestNetwork)
     EXPECT_TRUE(one->size() == 1 && one->contains("BTC-240329-70000-C"));
     auto none = first->find_symbol_info(CurrencyPair("BTC", "USDT"), std::nullopt);
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().message(), "Unable to find symbol info for BTC---");
+    EXPECT_EQ(none.error().message(),
+              "BinanceOption orders name one option: BTC/USDT names its underlying alone; name the option by "
+              "option_delivery_date, option_price and option_type, or by the pair its position carries");
 }
 
 TEST_F(BinanceOptionClientTest, PlacementRequestToQueryTable) {
@@ -149,7 +151,7 @@ TEST_F(BinanceOptionClientTest, PlacementRefusalsSendNothing) {
         "This currency pair is invalid: " + platform::text::debug(CurrencyPair("BTC", "USDT"));
     const std::vector<std::pair<OrderRequest, std::string>> cases = {
         {unlisted, invalid_pair},
-        {no_strike, invalid_pair},
+        {no_strike, "Missing option_price: option_delivery_date, option_price and option_type name an option together"},
         {typo, "option_type must be c, call, p or put, not \"cal\""},
         {protected_order, "BinanceOption does not support takeProfit: the order is not placed without it"},
         {order(OrderType::limit(), OrderSide::Buy, 0.009, 10),

@@ -221,8 +221,14 @@ TEST(BinanceOptionModels, OptionSymbolFromPairAndExtrasTable) {
         {option_params(expiry_2024_03_29, "70000", "Put"), "BTC-240329-70000-P"},
         {option_params(expiry_2024_03_29, "70000", "p"), "BTC-240329-70000-P"},
         {option_params(expiry_2024_03_29, "0.5", "call"), "BTC-240329-0.5-C"},
-        {std::nullopt, "BTC---"},
-        {ExtraParams{{"option_type", "call"}, {"other", "x"}}, "BTC---C"},
+        // No symbol of empty parts: the underlying alone, or a part missing, is refused naming what is missing.
+        {std::nullopt,
+         "BinanceOption orders name one option: BTC/USDT names its underlying alone; name the option by "
+         "option_delivery_date, option_price and option_type, or by the pair its position carries",
+         true},
+        {ExtraParams{{"option_type", "call"}, {"other", "x"}},
+         "Missing option_delivery_date: option_delivery_date, option_price and option_type name an option together",
+         true},
         {option_params(expiry_2024_03_29, "70000", "x"), "option_type must be c, call, p or put, not \"x\"", true},
         {option_params(expiry_2024_03_29, "70000", ""), "option_type must be c, call, p or put, not \"\"", true},
         {option_params(expiry_2024_03_29, "70k", "call"), "option_price must be a decimal number, not \"70k\"", true},

@@ -24,6 +24,11 @@ ExtraParams call_20000() {
 
 class OptionClientTest : public BybitClientTest<Client> {
 protected:
+    // The refusal of an order of BTC/USDT that names no option.
+    static constexpr const char* underlying_alone =
+        "BybitOption orders name one option: BTC/USDT names its underlying alone; name the option by "
+        "option_delivery_date, option_price and option_type, or by the pair its position carries";
+
     static OrderRequest limit_buy(double qty, ExtraParams extra = call_20000()) {
         OrderRequest r;
         r.currency_pair = CurrencyPair("BTC", "USDT");
@@ -59,7 +64,10 @@ TEST_F(OptionClientTest, OptionNamesAndLookups) {
          "Unable to find symbol info for BTC-30DEC22-20000.0-C"},
         {{{"option_price", "40000"}, {"option_delivery_date", jan5}, {"option_type", "put"}},
          "Unable to find symbol info for BTC-5JAN24-40000-P"},
-        {{}, "Unable to find symbol info for BTC---"},
+        // The underlying alone names no option: refused naming what it lacks, never looked up as BTC---.
+        {{}, underlying_alone},
+        {{{"option_price", "20000"}, {"option_type", "c"}},
+         "Missing option_delivery_date: option_delivery_date, option_price and option_type name an option together"},
         {{{"option_price", "20000"}, {"option_delivery_date", "soon"}, {"option_type", "c"}},
          "invalid option delivery date: soon"},
         {{{"option_price", "20000"}, {"option_delivery_date", dec30}, {"option_type", "x"}}, "invalid option type: x"},
@@ -184,7 +192,7 @@ TEST_F(OptionClientTest, RefusedRequestsSendNothing) {
         return r;
     };
     const std::vector<std::pair<OrderRequest, std::string>> cases = {
-        {limit_buy(1, {}), R"(This currency pair is invalid: CurrencyPair { base: "BTC", quote: "--" })"},
+        {limit_buy(1, {}), underlying_alone},
         {limit_buy(0.009), "The quantity is invalid: 0.009, quantity must be within: 0.01, and: 100"},
         {with([](OrderRequest& r) { r.order_type = OrderType::stop_market(Direction::Up, 2000); }),
          "Invalid order type: StopMarket"},
@@ -207,8 +215,7 @@ TEST_F(OptionClientTest, RefusedRequestsSendNothing) {
     amend.currency_pair = CurrencyPair("BTC", "USDT");
     amend.quantity = 1;
     auto amended = run([&] { return client->replace_order(amend); });
-    EXPECT_EQ(amended.error().message(),
-              R"(This currency pair is invalid: CurrencyPair { base: "BTC", quote: "USDT" })");
+    EXPECT_EQ(amended.error().message(), underlying_alone);
     EXPECT_EQ(run([&] { return client->get_funding_rate(CurrencyPair("BTC", "USDT")); }).error().message(),
               "BybitOption has yet to implement get_funding_rate");
     EXPECT_EQ(run([&] { return client->get_order_book_snapshot(CurrencyPair("BTC", "USDT"), {}); }).error().message(),

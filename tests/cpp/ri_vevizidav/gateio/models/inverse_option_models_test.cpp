@@ -189,8 +189,12 @@ TEST(GateIoOptionNames, PairAndExtrasNameTheContract) {
         {extras(day, "70000.0", "c"), "BTC_USDT-20240329-70000.0-C"},
         {extras("1711670399999", "70000", "c"), "BTC_USDT-20240328-70000-C"},
         {extras("1711756799999", "70000", "c"), "BTC_USDT-20240329-70000-C"},
-        {ExtraParams{{"option_price", "70000"}}, "BTC_USDT--70000-"},
-        {std::nullopt, "BTC_USDT---"},
+        // No name of empty parts: a part missing, or the underlying alone, is refused naming what is missing.
+        {ExtraParams{{"option_price", "70000"}},
+         "Missing option_delivery_date: option_delivery_date, option_price and option_type name an option together"},
+        {std::nullopt,
+         "GateIoOption orders name one option: BTC/USDT names its underlying alone; name the option by "
+         "option_delivery_date, option_price and option_type, or by the pair its position carries"},
         {extras("abc", "70000", "c"), R"(Invalid option_delivery_date: "abc")"},
         {extras("1711670400000.5", "70000", "c"), R"(Invalid option_delivery_date: "1711670400000.5")"},
         {extras("99999999999999999999", "70000", "c"), R"(Invalid option_delivery_date: "99999999999999999999")"},

@@ -68,7 +68,8 @@ TEST_F(GateIoOptionClient, BuildsFromBothUnderlyingsAndNamesContractsByTheExtras
     ASSERT_TRUE(one && one->size() == 1) << (one ? "" : one.error().message());
     EXPECT_EQ(one->begin()->first, "BTC_USDT-20211130-65000-C");
     EXPECT_EQ(c->find_symbol_info(CurrencyPair("BTC", "USDT")).error().message(),
-              "Unable to find symbol info for BTC_USDT---");
+              "GateIoOption orders name one option: BTC/USDT names its underlying alone; name the option by "
+              "option_delivery_date, option_price and option_type, or by the pair its position carries");
     ExtraParams strike = call_extras();
     strike["option_price"] = "65000.0";
     EXPECT_EQ(c->find_symbol_info(CurrencyPair("BTC", "USDT"), strike).error().message(),
@@ -103,7 +104,8 @@ TEST_F(GateIoOptionClient, PlacementChecksAndBodies) {
         {"beyond the limit", order(OrderType::limit(), OrderSide::Buy, 11, 100),
          "The quote amount is invalid: 110000, quote amount must be greater: 1"},
         {"no extras", order(OrderType::limit(), OrderSide::Buy, 0.0003, 100, std::nullopt),
-         R"(This currency pair is invalid: CurrencyPair { base: "BTC", quote: "USDT" })"},
+         "GateIoOption orders name one option: BTC/USDT names its underlying alone; name the option by "
+         "option_delivery_date, option_price and option_type, or by the pair its position carries"},
         {"option type typo", order(OrderType::limit(), OrderSide::Buy, 0.0003, 100, typo),
          R"(This currency pair is invalid: CurrencyPair { base: "BTC", quote: "USDT" })"},
         {"delivery date", order(OrderType::limit(), OrderSide::Buy, 0.0003, 100, bad_day),

@@ -113,8 +113,10 @@ TEST_F(OkxLinearClientTest, PlacesAmendsListsAndCancelsOrders) {
     auto again = run([&] { return client->cancel_order(cancel); });
     ASSERT_FALSE(again);
     ASSERT_NE(exchange_error(again.error()), nullptr);
-    EXPECT_EQ(exchange_error(again.error())->code, 51503);
-    EXPECT_EQ(exchange_error(again.error())->message, "Order does not exist");
+    EXPECT_EQ(exchange_error(again.error())->kind(), ExchangeErrorKind::OrderNotFound);
+    EXPECT_EQ(exchange_error(again.error())->code, 51400);
+    EXPECT_EQ(exchange_error(again.error())->message,
+              "Order cancellation failed as the order has been filled, canceled or does not exist");
     EXPECT_EQ(okx.refused_requests(), 0u);
 }
 

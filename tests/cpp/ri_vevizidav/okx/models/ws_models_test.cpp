@@ -196,7 +196,7 @@ TEST(OkxPositionConversion, SwapsCountContractsTimesTheContractValue) {
     EXPECT_EQ(unified->updated_time->time_since_epoch(), std::chrono::milliseconds(1619507761462));
 }
 
-TEST(OkxPositionConversion, OptionsScaleTheAvailableQuantityAndNameTheContract) {
+TEST(OkxPositionConversion, OptionsScaleTheHeldQuantityAndNameTheContract) {
     using namespace std::chrono;
     const auto expiry = sys_days{year{2024} / June / 28} + hours(8);
     auto option = [&](double strike, OptionType type, std::uint8_t precision) {
@@ -211,8 +211,9 @@ TEST(OkxPositionConversion, OptionsScaleTheAvailableQuantityAndNameTheContract) 
         {"BTC-USD-240628-1500.5-P", option(1500.5, OptionType::Put, 2)},
         {"BTC-USD", swap_info({"BTC", "USD"}, 1, 1.0)},
     };
+    // Held, not what is left to close: a short of 2 both of whose contracts a resting close order holds.
     auto p = position("BTC-USD-240628-60000-C", "net", -2);
-    p.avail_pos = -2.0;
+    p.avail_pos = 0.0;
     p.avg_price = 0.05;
     auto call = okx::ws_models::to_unified_position(p, exchanges::OkxOption, symbols, PositionRules::Option);
     ASSERT_TRUE(call) << call.error().to_string();
@@ -223,7 +224,8 @@ TEST(OkxPositionConversion, OptionsScaleTheAvailableQuantityAndNameTheContract) 
     EXPECT_DOUBLE_EQ(call->initial_margin, 0.1);  // quantity × entry ÷ leverage when OKX sends none
 
     p.inst_id = "BTC-USD-240628-1500.5-P";
-    p.avail_pos = 250.0;
+    p.pos_qty = 250.0;
+    p.avail_pos = 100.0;
     p.imr = 7.0;
     auto put = okx::ws_models::to_unified_position(p, exchanges::OkxOption, symbols, PositionRules::Option);
     ASSERT_TRUE(put);

@@ -23,6 +23,9 @@ constexpr std::string_view instruments_path = "/api/v5/public/instruments";
 class OkxOptionClientTest : public OkxClientTest<Client> {
 protected:
     const std::string cache_key = "aws.okx.com_option_symbol_info";
+    const std::string underlying_alone =
+        "OkxOption orders name one option: BTC/USD names its underlying alone; name the option by "
+        "option_delivery_date, option_price and option_type, or by the pair its position carries";
 
     Result<Client> build(std::optional<std::string> client_id = std::nullopt) {
         return OkxClientTest::build(Environment::Mainnet, std::move(client_id));
@@ -120,8 +123,9 @@ TEST_F(OkxOptionClientTest, LooksOptionsUpByTheirParameters) {
     ASSERT_TRUE(one) << one.error().message();
     EXPECT_EQ(one->size(), 1u);
     EXPECT_EQ(one->at("BTC-USD-240628-60000-C").option_info->option_type, OptionType::Call);
-    EXPECT_EQ(client->find_symbol_info(CurrencyPair("BTC", "USD")).error().message(),
-              "Unable to find symbol info for BTC-USD---");
+    // The underlying alone names no option: refused, naming what it lacks, never looked up under a name of empty
+    // parts.
+    EXPECT_EQ(client->find_symbol_info(CurrencyPair("BTC", "USD")).error().message(), underlying_alone);
     ExtraParams typo = call_params();
     typo["option_type"] = "cal";
     EXPECT_EQ(client->find_symbol_info(CurrencyPair("BTC", "USD"), typo).error().message(),
@@ -188,7 +192,7 @@ TEST_F(OkxOptionClientTest, PlacesAmendsListsAndCancelsOneOrder) {
     EXPECT_EQ(okx.requests("/api/v5/trade/cancel-order")[1].body,
               R"({"clOrdId":"opt1","instId":"BTC-USD-240628-1-P"})");
     ASSERT_NE(exchange_error(unknown.error()), nullptr);
-    EXPECT_EQ(exchange_error(unknown.error())->code, 51503);
+    EXPECT_EQ(exchange_error(unknown.error())->code, 51400);
     EXPECT_EQ(okx.refused_requests(), 0u);
     EXPECT_TRUE(capture.sink().logged({.contains = "Raw response from [place_order]"}));
     EXPECT_FALSE(capture.sink().logged({.contains = "planted"}));
@@ -277,6 +281,7 @@ TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
     cancels[0].extra_params = call_params();
     cancels[1].currency_pair = CurrencyPair("BTC", "USD");
     cancels[1].order_id = ClientOrderId("abc");
+    cancels[1].extra_params = call_params();
     auto cancelled = run([&] { return client->cancel_batch_order(cancels); });
     ASSERT_TRUE(cancelled) << cancelled.error().message();
     ASSERT_EQ(cancelled->size(), 2u);
@@ -284,7 +289,7 @@ TEST_F(OkxOptionClientTest, BatchesReportEachEntry) {
     EXPECT_FALSE((*cancelled)[1]);
     EXPECT_EQ(okx.requests("/api/v5/trade/cancel-batch-orders")[0].body,
               R"([{"instId":"BTC-USD-240628-60000-C","ordId":")" + (*outcomes)[0]->exchange_order_id.value +
-                  R"("},{"clOrdId":"abc","instId":"BTC-USD---"}])");
+                  R"("},{"clOrdId":"abc","instId":"BTC-USD-240628-60000-C"}])");
     EXPECT_EQ(okx.open_order_count(), 1u);
     EXPECT_EQ(okx.refused_requests(), 0u);
 }
@@ -320,14 +325,15 @@ TEST_F(OkxOptionClientTest, RefusedRequestsSendNothing) {
     const std::size_t before = okx.requests().size();
     OrderRequest no_option = limit_buy(1);
     no_option.extra_params.reset();
-    EXPECT_EQ(run([&] { return client->place_order(no_option); }).error().message(),
-              "This currency pair is invalid: CurrencyPair { base: \"BTC\", quote: \"USD\" }");
+    EXPECT_EQ(run([&] { return client->place_order(no_option); }).error().message(), underlying_alone);
     // Half a contract is no quantity an option takes: refused, never cut to another figure.
     std::vector<OrderRequest> batch{limit_buy(0.01), limit_buy(0.005)};
     EXPECT_EQ(run([&] { return client->place_batch_order(batch); }).error().message(),
               "The quantity is invalid: 0.005, it must be a whole multiple of the option's lot, 0.01");
     std::vector<CancelOrderRequest> cancels(2);
     cancels[0].currency_pair = CurrencyPair("BTC", "USD");
+    EXPECT_EQ(run([&] { return client->cancel_batch_order(cancels); }).error().message(), underlying_alone);
+    cancels[0].extra_params = call_params();
     EXPECT_EQ(run([&] { return client->cancel_batch_order(cancels); }).error().message(), "Currency pair is required");
     ReplaceOrderRequest bad_date;
     bad_date.currency_pair = CurrencyPair("BTC", "USD");

@@ -73,8 +73,12 @@ TEST(OkxOptionNames, InstrumentIdsFromTheOrdersExtraParameters) {
         {btc, option_params("C", "1719532800000"), "BTC-USD-240628-60000-C"},
         {btc, option_params("C", std::string(expiry), "60000.0"), "BTC-USD-240628-60000.0-C"},  // strike kept
         {CurrencyPair("btc", "usd"), option_params("C"), "btc-usd-240628-60000-C"},
-        {btc, std::nullopt, "BTC-USD---"},
-        {btc, ExtraParams{{"option_type", "call"}}, "BTC-USD---C"},
+        // No id of empty parts: the underlying alone, or a part missing, is refused naming what is missing.
+        {btc, std::nullopt,
+         "OkxOption orders name one option: BTC/USD names its underlying alone; name the option by "
+         "option_delivery_date, option_price and option_type, or by the pair its position carries"},
+        {btc, ExtraParams{{"option_type", "call"}},
+         "Missing option_delivery_date: option_delivery_date, option_price and option_type name an option together"},
         {btc, option_params("C", "abc"), "Invalid delivery date timestamp: abc"},
         {btc, option_params("C", "1719561600000.5"), "Invalid delivery date timestamp: 1719561600000.5"},
         {btc, option_params("C", "9999999999999999999"), "Invalid delivery date timestamp: 9999999999999999999"},

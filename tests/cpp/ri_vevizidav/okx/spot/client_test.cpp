@@ -105,14 +105,31 @@ TEST_F(OkxSpotClientTest, MarginOrdersFollowTheStandIn) {
               R"({"ccy":"USDT","clOrdId":"m1","instId":"BTC-USDT","ordType":"market","quickMgnType":"auto_borrow",)"
               R"("side":"buy","sz":"30","tdMode":"cross"})");
 
+    // OKX types an order of a spot instrument traded on margin MARGIN, a cash one SPOT: each market lists its own.
+    auto spot = build<SpotClient>();
+    ASSERT_TRUE(spot) << spot.error().message();
+    OrderRequest cash = buy;
+    cash.order_type = OrderType::limit();
+    cash.client_order_id = ClientOrderId("s1");
+    auto cash_placed = run([&] { return spot->place_order(cash); });
+    ASSERT_TRUE(cash_placed) << cash_placed.error().message();
     auto open = run([&] { return client->get_open_orders(buy.currency_pair, ExtraParams{{"limit", "100"}}); });
     ASSERT_TRUE(open) << open.error().message();
     ASSERT_EQ(open->size(), 1u);
     EXPECT_EQ((*open)[0].symbol, "BTC-USDT");
+    EXPECT_EQ((*open)[0].client_order_id.value, "m1");
     EXPECT_EQ((*open)[0].exchange, exchanges::OkxSpotMargin);
     EXPECT_EQ((*open)[0].order_type, OrderType::market());
     EXPECT_EQ(stand_in.requests("/api/v5/trade/orders-pending")[0].target,
-              "/api/v5/trade/orders-pending?instId=BTC-USDT&instType=SPOT&limit=100");
+              "/api/v5/trade/orders-pending?instId=BTC-USDT&instType=MARGIN&limit=100");
+    auto cash_open = run([&] { return spot->get_open_orders(buy.currency_pair, std::nullopt); });
+    ASSERT_TRUE(cash_open) << cash_open.error().message();
+    ASSERT_EQ(cash_open->size(), 1u);
+    EXPECT_EQ((*cash_open)[0].client_order_id.value, "s1");
+    EXPECT_EQ(stand_in.requests("/api/v5/trade/orders-pending")[1].target,
+              "/api/v5/trade/orders-pending?instId=BTC-USDT&instType=SPOT");
+    CancelOrderRequest cancel_cash{buy.currency_pair, ClientOrderId("s1"), std::nullopt};
+    ASSERT_TRUE(run([&] { return spot->cancel_order(cancel_cash); }));
 
     // The cancellation's members travel in the body only.
     CancelOrderRequest cancel{buy.currency_pair, ClientOrderId("m1"), ExtraParams{{"instId", "ETH-USDT"}}};
@@ -120,15 +137,15 @@ TEST_F(OkxSpotClientTest, MarginOrdersFollowTheStandIn) {
     ASSERT_TRUE(cancelled) << cancelled.error().message();
     EXPECT_EQ(cancelled->exchange_order_id, placed->exchange_order_id);
     const auto cancels = stand_in.requests("/api/v5/trade/cancel-order");
-    ASSERT_EQ(cancels.size(), 1u);
-    EXPECT_EQ(cancels[0].target, "/api/v5/trade/cancel-order");
-    EXPECT_EQ(cancels[0].body, R"({"clOrdId":"m1","instId":"BTC-USDT"})");
+    ASSERT_EQ(cancels.size(), 2u);  // the cash order's, then this one
+    EXPECT_EQ(cancels[1].target, "/api/v5/trade/cancel-order");
+    EXPECT_EQ(cancels[1].body, R"({"clOrdId":"m1","instId":"BTC-USDT"})");
     EXPECT_EQ(stand_in.open_order_count(), 0u);
 
     // OKX's verdict on the single order is the call's error; a code-0 answer without an entry is unreadable.
     auto again = run([&] { return client->cancel_order(cancel); });
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error().get_if<ExchangeError>()->code, 51503);
+    EXPECT_EQ(again.error().get_if<ExchangeError>()->code, 51400);
     stand_in.fail_next("/api/v5/trade/order", OkxFailure{});
     auto empty = run([&] { return client->place_order(buy); });
     ASSERT_FALSE(empty);

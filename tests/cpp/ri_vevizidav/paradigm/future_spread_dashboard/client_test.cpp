@@ -10,12 +10,14 @@
 #include "support/fixtures.h"
 #include "support/json_edit.h"
 #include "support/request_parts.h"
+#include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace future_spread_dashboard_client_test {
 namespace {
 
 using namespace zq_core::domain;
+namespace json = platform::json;
 
 constexpr std::string_view strategies = "/v1/fs/strategies";
 constexpr std::string_view orders = "/v1/fs/orders";
@@ -84,6 +86,7 @@ TEST_F(ParadigmClientTest, PlacementAndReplacementBodiesAreSortedAndUnrounded) {
     ASSERT_TRUE(client) << client.error().message();
     const auto limit = [](double quantity, double price) {
         OrderRequest request;
+        request.currency_pair = CurrencyPair("BTC", "USD");
         request.order_type = OrderType::limit();
         request.quantity = quantity;
         request.price = price;
@@ -103,11 +106,11 @@ TEST_F(ParadigmClientTest, PlacementAndReplacementBodiesAreSortedAndUnrounded) {
     };
     const Case cases[] = {
         {limit(2, 105.5), R"({"amount_decimal":"2","post_only":false,"price":"105.5","side":"BUY",)"
-                          R"("time_in_force":"GOOD_TILL_CANCELED","type":"LIMIT"})"},
+                          R"("strategy_id":"S1","time_in_force":"GOOD_TILL_CANCELED","type":"LIMIT"})"},
         {named, R"({"account_name":"desk-1","amount_decimal":"2","post_only":false,"price":"105.5","side":"BUY",)"
                 R"("strategy_id":"S1","time_in_force":"GOOD_TILL_CANCELED","type":"LIMIT"})"},
         {post_only, R"({"amount_decimal":"0.0000001","post_only":true,"price":"0","side":"SELL",)"
-                    R"("time_in_force":"GOOD_TILL_CANCELED","type":"MARKET"})"},
+                    R"("strategy_id":"S1","time_in_force":"GOOD_TILL_CANCELED","type":"MARKET"})"},
     };
     for (const Case& c : cases) {
         auto placed = run([&] { return client->place_order(c.request); });
@@ -131,15 +134,95 @@ TEST_F(ParadigmClientTest, PlacementAndReplacementBodiesAreSortedAndUnrounded) {
     EXPECT_EQ(paradigm.refused_requests(), 0u);
 }
 
+// An order trades a strategy: the one its extra "strategy_name" names, else the one strategy its pair is listed
+// under (find_symbol_info); a pair of no strategy or of several is refused before sending. Its client order id goes
+// out as the order's label.
+TEST_F(ParadigmClientTest, AnOrderTradesTheStrategyItsNameOrItsPairNamesOrIsRefused) {
+    auto client = build();
+    ASSERT_TRUE(client) << client.error().message();
+    const std::string refusal =
+        "ParadigmFutureSpreadDashboard orders name their strategy in the extra strategy_name, "
+        "or by the pair of the one strategy that trades it: ";
+    struct Case {
+        const char* name;
+        CurrencyPair pair;
+        std::optional<ExtraParams> extra_params;
+        std::string strategy_id;  // empty: refused
+        std::string refusal = {};
+    };
+    const Case cases[] = {
+        {"the pair of one strategy", {"BTC", "USD"}, std::nullopt, "S1"},
+        {"another's pair", {"ETH", "USD"}, std::nullopt, "S2"},
+        {"a name beside another pair", {"BTC", "USD"}, ExtraParams{{"strategy_name", "ETH-FS-27DEC24_PERP"}}, "S2"},
+        {"a strategy without legs lists no pair",
+         {"SOL", "USD"},
+         std::nullopt,
+         "",
+         refusal + "no strategy trades SOL/USD"},
+        {"a pair no strategy trades", {"BTC", "USDT"}, std::nullopt, "", refusal + "no strategy trades BTC/USDT"},
+        {"an unknown name",
+         {"BTC", "USD"},
+         ExtraParams{{"strategy_name", "NOPE"}},
+         "",
+         "Unable to find strategy_id for strategy_name: NOPE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderRequest request;
+        request.currency_pair = c.pair;
+        request.client_order_id = ClientOrderId("c-1");
+        request.extra_params = c.extra_params;
+        const std::size_t sent = paradigm.requests(orders).size();
+        auto placed = run([&] { return client->place_order(request); });
+        if (c.strategy_id.empty()) {
+            ASSERT_FALSE(placed);
+            EXPECT_EQ(placed.error().message(), c.refusal);
+            EXPECT_TRUE(is_refused_before_sending(placed.error()));
+            EXPECT_EQ(paradigm.requests(orders).size(), sent);
+            continue;
+        }
+        ASSERT_TRUE(placed) << placed.error().message();
+        const auto body = json::from_str<json::Value>(paradigm.requests(orders).back().body);
+        ASSERT_TRUE(body);
+        EXPECT_EQ(support::json_text(*body, "strategy_id"), c.strategy_id);
+        EXPECT_EQ(support::json_text(*body, "label"), "c-1");
+        EXPECT_EQ(placed->client_order_id.value, "c-1");
+    }
+
+    // Two strategies of one pair: neither is taken for it.
+    KN_LOAD_FIXTURE(first_page, "paradigm/strategies.page-1.response.json");
+    auto page = json::from_str<json::Value>(*first_page);
+    ASSERT_TRUE(page);
+    auto& results = *(*page->if_object())["results"].if_array();
+    json::Value later = results.front();
+    (*later.if_object())["id"] = json::Value("S4");
+    (*later.if_object())["name"] = json::Value("BTC-FS-28MAR25_PERP");
+    results.push_back(std::move(later));
+    cache = new_string_cache(10);
+    paradigm.fail_next(std::string(strategies), support::json_answer(json::to_string(*page)));
+    auto both = build();
+    ASSERT_TRUE(both) << both.error().message();
+    OrderRequest request;
+    request.currency_pair = CurrencyPair("BTC", "USD");
+    const std::size_t sent = paradigm.requests(orders).size();
+    auto refused = run([&] { return both->place_order(request); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), refusal + "BTC/USD is traded by BTC-FS-27DEC24_PERP, BTC-FS-28MAR25_PERP");
+    EXPECT_EQ(paradigm.requests(orders).size(), sent);
+    // Named, each is placed.
+    request.extra_params = ExtraParams{{"strategy_name", "BTC-FS-28MAR25_PERP"}};
+    ASSERT_TRUE(run([&] { return both->place_order(request); }));
+    const auto body = json::from_str<json::Value>(paradigm.requests(orders).back().body);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(support::json_text(*body, "strategy_id"), "S4");
+    EXPECT_EQ(body->find("label"), nullptr);  // no client order id, no label
+}
+
 TEST_F(ParadigmClientTest, RefusedRequestsSendNothing) {
     auto client = build();
     ASSERT_TRUE(client) << client.error().message();
     const std::size_t sent = paradigm.requests().size();
 
-    OrderRequest unknown;
-    unknown.extra_params = ExtraParams{{"strategy_name", "NOPE"}};
-    EXPECT_EQ(run([&] { return client->place_order(unknown); }).error().message(),
-              "Unable to find strategy_id for strategy_name: NOPE");
     OrderRequest protected_order;
     protected_order.extra_params = ExtraParams{{"takeProfit", "110"}};
     EXPECT_EQ(run([&] { return client->place_order(protected_order); }).error().message(),
@@ -291,6 +374,7 @@ TEST_F(ParadigmClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors
     auto client = build();
     ASSERT_TRUE(client) << client.error().message();
     OrderRequest order;
+    order.currency_pair = CurrencyPair("BTC", "USD");
     order.order_type = OrderType::limit();
     order.quantity = 2;
     order.price = 105.5;
