@@ -53,11 +53,6 @@ json::ValueRef member(json::ValueRef object, std::string_view key) {
 
 Read<std::string> read_text(json::ValueRef value) {
     if (value && value.is_string()) return std::string(value.as_string());
-    if (value && (value.is_number() || value.is_bool())) {
-        std::string text;
-        write_compact(text, value);
-        return text;
-    }
     return std::unexpected(expected_type("string", value));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The JSON readers of the follower API's request records. Lenient where the API has always been (a text field
-// takes a number or a boolean as its JSON text), and with the API's own failure texts:
+// The JSON readers of the follower API's request records, each the gate of one type of /specs: what the type names
+// passes (a text field takes a JSON string alone, as /specs declares it), and everything else is refused with the
+// API's own failure texts:
 //
 //     Expected input type "string", found null.                        the expected-type message
 //     ... (occurred while parsing "Params")                             the context suffix of a record
@@ -33,7 +34,7 @@ std::string context(std::string_view record);
 // The object member `key` (invalid when absent; the first of duplicates).
 platform::json::ValueRef member(platform::json::ValueRef object, std::string_view key);
 
-// A string as it is; a number or a boolean as its JSON text.
+// A string as it is.
 Read<std::string> read_text(platform::json::ValueRef value);
 // Any number.
 Read<double> read_double(platform::json::ValueRef value);

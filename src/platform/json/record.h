@@ -507,6 +507,30 @@ struct Reader<T> {
     }
 };
 
+// Calls `visit(key, member)` for each field of the described record `value` that reading fills, in declaration
+// order, a flattened record's fields as the record's own: the generic walk of what a record was read from (a rule
+// that holds for every member of a kind, whatever the record).
+template <DescribedRecord T, class Visit>
+void for_each_read_member(const T& value, Visit&& visit) {
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&] {
+                    using M = typename std::remove_cvref_t<decltype(f)>::member_type;
+                    if (f.read_skipped) return;
+                    if constexpr (DescribedRecord<M>) {
+                        if (f.flattened) {
+                            for_each_read_member(value.*(f.member), visit);
+                            return;
+                        }
+                    }
+                    visit(f.key, value.*(f.member));
+                }(),
+                ...);
+        },
+        detail::description_of<T>.fields);
+}
+
 template <DescribedRecord T>
 struct Writer<T> {
     static void write(Output& out, const T& value) {

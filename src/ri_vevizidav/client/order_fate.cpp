@@ -71,11 +71,18 @@ std::optional<ExchangeError> unnamed_open_order(const std::vector<zq_core::domai
     return std::nullopt;
 }
 
+ExchangeError unreadable_listed(const std::string& id, const std::string& why) {
+    return ExchangeError::parsing_error("Unable to parse open orders: order " + id + ": " + why);
+}
+
+ExchangeError unreadable_asked(const std::string& id, const std::string& why) {
+    return ExchangeError::parsing_error("Unable to parse order " + id + ": " + why);
+}
+
 std::optional<ExchangeError> unreadable_open_order(const std::vector<zq_core::domain::UnifiedGetOrder>& orders) {
     for (const auto& order : orders) {
         if (auto why = zq_core::domain::unreadable_figure(order)) {
-            return ExchangeError::parsing_error("Unable to parse open orders: order " + order.exchange_order_id.value +
-                                                ": " + *why);
+            return unreadable_listed(order.exchange_order_id.value, *why);
         }
     }
     return std::nullopt;
@@ -84,7 +91,7 @@ std::optional<ExchangeError> unreadable_open_order(const std::vector<zq_core::do
 std::optional<ExchangeError> unreadable_order(const zq_core::domain::UnifiedGetOrder& order) {
     auto why = zq_core::domain::unreadable_figure(order);
     if (!why) return std::nullopt;
-    return ExchangeError::parsing_error("Unable to parse order " + order.exchange_order_id.value + ": " + *why);
+    return unreadable_asked(order.exchange_order_id.value, *why);
 }
 
 OrderAnswer placed_order(OrderAnswer answer, const SentClientOrderId& sent) {

@@ -16,6 +16,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "zq_core/client/rest/rest_client_error.h"
@@ -24,6 +25,8 @@
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_response.h"
+#include "zq_core/domain/record_figures.h"
+#include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::client {
 
@@ -54,6 +57,16 @@ std::optional<zq_core::domain::ExchangeError> unreadable_open_order(
     const std::vector<zq_core::domain::UnifiedGetOrder>& orders);
 std::optional<zq_core::domain::ExchangeError> unreadable_order(const zq_core::domain::UnifiedGetOrder& order);
 
+// Those errors of an order whose figure of the venue's record (its key named) is not a finite number: an order's
+// unified figures are checked above, and every figure of the record the venue sent for it here, so that no
+// conversion picking among them passes one over. A record that is not described as a record holds no figure of
+// its own to check (the unsupported operations' free JSON).
+template <class Orig>
+std::optional<zq_core::domain::ExchangeError> unreadable_open_record(
+    const std::vector<zq_core::domain::UnifiedOrder<Orig>>& orders);
+template <class Orig>
+std::optional<zq_core::domain::ExchangeError> unreadable_record(const zq_core::domain::UnifiedOrder<Orig>& order);
+
 using OrderAnswer = std::expected<zq_core::domain::OrderResponse, zq_core::client::rest::RestClientError>;
 
 // A placement's answer, checked: one that names no order is MaybeSent naming `sent`; a made-up client order id is
@@ -70,5 +83,32 @@ std::vector<OrderAnswer> placed_orders(std::vector<OrderAnswer> answers, std::sp
 // A batch replacement's or cancellation's entries, each checked as a single one, the n-th by the n-th request's id.
 std::vector<OrderAnswer> answered_orders(std::vector<OrderAnswer> answers,
                                          std::span<const zq_core::domain::OrderId> named_by);
+
+// "Unable to parse open orders: order <id>: <why>" and "Unable to parse order <id>: <why>", ParsingErrors.
+zq_core::domain::ExchangeError unreadable_listed(const std::string& id, const std::string& why);
+zq_core::domain::ExchangeError unreadable_asked(const std::string& id, const std::string& why);
+
+template <class Orig>
+std::optional<zq_core::domain::ExchangeError> unreadable_open_record(
+    const std::vector<zq_core::domain::UnifiedOrder<Orig>>& orders) {
+    if constexpr (platform::json::DescribedRecord<Orig>) {
+        for (const auto& order : orders) {
+            if (auto why = zq_core::domain::unreadable_venue_figure(order.orig)) {
+                return unreadable_listed(order.exchange_order_id.value, *why);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+template <class Orig>
+std::optional<zq_core::domain::ExchangeError> unreadable_record(const zq_core::domain::UnifiedOrder<Orig>& order) {
+    if constexpr (platform::json::DescribedRecord<Orig>) {
+        if (auto why = zq_core::domain::unreadable_venue_figure(order.orig)) {
+            return unreadable_asked(order.exchange_order_id.value, *why);
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace ri_vevizidav::client

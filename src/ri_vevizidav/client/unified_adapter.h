@@ -115,6 +115,8 @@ public:
         if (auto unnamed = unnamed_open_order(out)) co_return std::unexpected(RestClientError(std::move(*unnamed)));
         if (auto unreadable = unreadable_open_order(out))
             co_return std::unexpected(RestClientError(std::move(*unreadable)));
+        if (auto unreadable = unreadable_open_record(*orders))
+            co_return std::unexpected(RestClientError(std::move(*unreadable)));
         co_return out;
     }
     bool looks_up_orders() const override { return kLooksUpOrders; }
@@ -130,6 +132,8 @@ public:
             if (auto unnamed = unnamed_order(state.order.exchange_order_id))
                 co_return std::unexpected(RestClientError(std::move(*unnamed)));
             if (auto unreadable = unreadable_order(state.order))
+                co_return std::unexpected(RestClientError(std::move(*unreadable)));
+            if (auto unreadable = unreadable_record(**found))
                 co_return std::unexpected(RestClientError(std::move(*unreadable)));
             co_return state;
         } else {

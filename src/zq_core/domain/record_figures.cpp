@@ -82,9 +82,9 @@ std::expected<void, GeneralError> readable_figures(UnifiedPosition& position) {
     if (auto why = unreadable_figure("size", position.quantity)) return std::unexpected(GeneralError(std::move(*why)));
     for (double* figure : {&position.value, &position.entry_price, &position.unrealized_pnl,
                            &position.liquidation_price, &position.initial_margin, &position.leverage}) {
-        if (std::isnan(*figure)) *figure = 0.0;
+        if (unreadable_figure({}, *figure)) *figure = 0.0;
     }
-    if (position.cumulative_realized_pnl && std::isnan(*position.cumulative_realized_pnl)) {
+    if (position.cumulative_realized_pnl && unreadable_figure({}, *position.cumulative_realized_pnl)) {
         position.cumulative_realized_pnl.reset();
     }
     return {};

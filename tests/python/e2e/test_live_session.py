@@ -394,7 +394,8 @@ def test_a_live_run_counts_only_what_fills_after_it_started_and_sets_impossible_
 
     def push_the_rest(process, bybit, lines):
         for record in (rest_of(cumExecQty="NaN"), rest_of(orderStatus="PartiallyFilled", cumExecQty="-0.001"),
-                       rest_of(cumExecQty="0.02"), rest_of(cumExecValue="-1"), rest_of()):
+                       rest_of(cumExecQty="0.02"), rest_of(cumExecValue="-1"), rest_of(avgPrice="-inf"),
+                       rest_of(avgPrice="-1e400"), rest_of(avgPrice="inf"), rest_of()):
             bybit["push"](KEY, order_message(record))
         bybit["push"](KEY, execution_message("x-9", "e-9", "0.006", "25950", 4000, order_quantity="0.01", leaves="0",
                                              link="run-a-1"))
@@ -414,8 +415,12 @@ def test_a_live_run_counts_only_what_fills_after_it_started_and_sets_impossible_
     for reason in ("its filled quantity is not a number (NaN)",
                    "its filled quantity -0.001 is not a number from 0 to the order's quantity 0.01",
                    "its filled quantity 0.02 is not a number from 0 to the order's quantity 0.01",
-                   "its filled value -1 is not a finite number of 0 or more"):
+                   "its filled value -1 is not a finite number of 0 or more",
+                   "its price is not a finite number (inf)"):
         assert f"WARNING kestrelon.trader.exchange_trader Order update of order x-9 skipped: {reason}" in err, reason
+    # An average price below zero is not what prices the update (its limit does), and is no figure all the same.
+    assert err.count("WARNING kestrelon.trader.exchange_trader Order update of order x-9 skipped: its avgPrice is not "
+                     "a finite number (-inf)") == 2, err[-4000:]
 
 
 # A LiveTestnet run whose strategy places an order from a task of its own through a `Trader` of its own: while the
@@ -1043,6 +1048,37 @@ def test_trader_learns_a_fill_lost_while_its_stream_was_down(stand_ins, tmp_path
     assert [line for line in lines if line.startswith("update lost-1")] == [
         'update lost-1 "created" 0.0 0.0', 'update lost-1 "filled" 0.01 27000.5'], lines
     assert SECRET not in err
+
+
+# A `Trader` listening to its orders while Bybit pushes records whose average price is not a finite number, of
+# either sign: each is set aside with its WARN, and the record after them is delivered.
+NOT_FINITE = PRELUDE + textwrap.dedent("""
+    async def main():
+        trader = await connect_trader()
+        await trader.subscribe_order_update()
+        print("subscribed", flush=True)
+        update = await asyncio.wait_for(trader.listen_order_update(), 30)
+        print("update", update.exchange_order_id, flush=True)
+    asyncio.run(main())
+""")
+
+
+def test_a_trader_sets_aside_a_pushed_order_whose_figure_is_not_finite_of_either_sign(stand_ins, tmp_path):
+    log = tmp_path / "session.log"
+    with trader_process(stand_ins, tmp_path, NOT_FINITE, log) as (process, bybit):
+        assert process.stdout.readline().strip() == "subscribed", log.read_text()[-4000:]
+        figures = ("-inf", "-1e400", "inf")
+        records = [scripted_order(f"bad-{i}", "New", "0", 1000 + i, average=figure) for i, figure in enumerate(figures)]
+        bybit["push"](KEY, order_message(*records, scripted_order("good-1", "New", "0", 2000, average="")))
+        assert process.wait(timeout=LIMIT) == 0, log.read_text()[-4000:]
+        out = process.stdout.read().splitlines()
+    assert out == ["update good-1"], out
+    err = log.read_text()
+    for order, reason in (("bad-0", "its avgPrice is not a finite number (-inf)"),
+                          ("bad-1", "its avgPrice is not a finite number (-inf)"),
+                          ("bad-2", "its price is not a finite number (inf)")):
+        assert f"WARNING kestrelon.trader.exchange_trader Order update of order {order} skipped: {reason}" in err, \
+            err[-4000:]
 
 
 # A `Trader` subscribed to its orders, positions and wallet whose private streams are dropped and refused for a

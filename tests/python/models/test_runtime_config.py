@@ -84,9 +84,10 @@ def test_accepted_topics_are_stored_with_the_suffix():
     c = config(candle_topics=["CANDLES-1m-BTC/USDT-bybit_linear", "candles-15-1000PEPE/USDT-bybit_linear",
                               "candles-1d-BTC/USD-bybit_inverse|Normalized"],
                datasource_topics=["||", "a|b|c"])
+    # A topic read back from a configuration keeps its one suffix.
     assert c.candle_topics == ["CANDLES-1m-BTC/USDT-bybit_linear|Normalized",
                                "candles-15-1000PEPE/USDT-bybit_linear|Normalized",
-                               "candles-1d-BTC/USD-bybit_inverse|Normalized|Normalized"]
+                               "candles-1d-BTC/USD-bybit_inverse|Normalized"]
     assert c.datasource_topics == ["|||Normalized", "a|b|c|Normalized"]
     assert c.datasource_topics is not c.datasource_topics
     # Set, they are checked and stored alike; one read back keeps its suffix once.
@@ -107,9 +108,6 @@ def test_paper_mode_is_refused_after_the_value_conversions():
         config(m.RuntimeMode.Paper)
     with pytest.raises(TypeError, match="^argument 'start_time': Not datetime.timezone.utc: "):
         config(m.RuntimeMode.Paper, start_time=dt.datetime(2024, 1, 1))
-    c = config()
-    c.mode = m.RuntimeMode.Paper
-    assert c.mode == m.RuntimeMode.Paper
 
 
 def test_api_credentials_come_in_pairs():
@@ -119,6 +117,15 @@ def test_api_credentials_come_in_pairs():
         config(api_secret="s", api_key=None)
     c = config(api_key="", api_secret="")
     assert (c.api_key, c.api_secret) == ("", "")
+    # Set one at a time, the pair is read together where the run is made of it.
+    c = backtest()
+    for key, secret in (("k", None), (None, "s")):
+        c.api_key, c.api_secret = key, secret
+        with pytest.raises(Exception, match="^Failed to parse config: Api key passed in without Api secret or vice "
+                                            "versa!$"):
+            _testing.runtime_params(c)
+    c.api_key = "k"
+    assert _testing.runtime_params(c)[0] == "Backtest"
 
 
 @pytest.mark.parametrize(
@@ -190,35 +197,89 @@ def test_required_argument_refusals():
     assert config(data_count=65535, initial_capital=1000.0).data_count == 65535
 
 
-def test_attribute_writes_are_checked_as_the_constructor_checks_its_arguments():
+REQUIRED = dict(mode=m.RuntimeMode.Backtest, exchange=m.Exchange.BybitLinear, datasource_topics=[], candle_topics=[],
+                hedge_mode=False, active_order_interval=1)
+AWARE_ELSEWHERE = utc(2024, 1, 1).astimezone(dt.timezone(dt.timedelta(hours=1)))
+NAMED_TWICE = [CANDLE, CANDLE.replace("-1m-", "-1-")]
+
+# What a setting's gate refuses, the constructor and the setter alike, with one error and one text; the last rows are
+# values of types the settings do not name.
+REFUSALS = [
+    ("mode", m.RuntimeMode.Paper, Exception, "Invalid mode passed in. Runtime currently does not support Paper mode"),
+    ("candle_topics", ["anything"], Exception,
+     "Invalid topic passed in for candle topic: anything. Perhaps exchange was not specified?"),
+    ("candle_topics", NAMED_TWICE, Exception,
+     f"The candle topic {NAMED_TWICE[1]} is named twice (as {CANDLE}): name each topic once"),
+    ("datasource_topics", ["a-b"], Exception, "Invalid topic passed in for datasource topic: a-b. A datasource topic is "
+                                              "<kind>|<symbol>|<exchange> (three parts or more, separated by \"|\"), "
+                                              "e.g. funding|BTCUSDT|bybit"),
+    ("datasource_topics", "a|b|c", TypeError, "argument 'datasource_topics': Can't extract `str` to `Vec`: give the "
+                                              "topics as a list of str, e.g. [\"funding|BTCUSDT|bybit\"], even for a "
+                                              "single topic"),
+    ("initial_capital", float("nan"), Exception, "`initial_capital` must be a finite number above zero, got nan"),
+    ("initial_capital", -float("inf"), Exception, "`initial_capital` must be a finite number above zero, got -inf"),
+    ("active_order_interval", 52_596_001, OverflowError,
+     "`active_order_interval` must be from 1 to 52596000 minutes (100 years), got 52596001"),
+    ("data_count", 70000, OverflowError, "`data_count` must be from 0 to 65535 (candles of history per topic), got "
+                                         "70000"),
+    ("data_count", -1, OverflowError, "`data_count` must be from 0 to 65535 (candles of history per topic), got -1"),
+    ("start_time", dt.datetime(2024, 1, 1), TypeError,
+     "argument 'start_time': Not datetime.timezone.utc: a naive datetime names no instant; give the UTC time, e.g. "
+     "datetime.datetime(2024, 1, 1, tzinfo=datetime.timezone.utc)"),
+    ("end_time", AWARE_ELSEWHERE, TypeError,
+     "argument 'end_time': Not datetime.timezone.utc: the datetime is in zone UTC+01:00; give it in UTC, e.g. "
+     "end_time.astimezone(datetime.timezone.utc)"),
+    ("hedge_mode", None, TypeError, "argument 'hedge_mode': 'NoneType' object cannot be converted to 'PyBool'"),
+    ("mode", None, TypeError, "argument 'mode': 'NoneType' object cannot be converted to 'RuntimeMode'"),
+    ("hedge_mode", 1, TypeError, "argument 'hedge_mode': 'int' object cannot be converted to 'PyBool'"),
+    ("exchange", m.RuntimeMode.Live, TypeError,
+     "argument 'exchange': 'RuntimeMode' object cannot be converted to 'Exchange'"),
+    ("api_key", b"k", TypeError, "argument 'api_key': 'bytes' object cannot be converted to 'PyString'"),
+    ("data_count", 1.0, TypeError, "argument 'data_count': 'float' object cannot be converted to 'PyLong'"),
+    ("start_time", "2024-01-01", TypeError, "argument 'start_time': 'str' object cannot be converted to 'PyDateTime'"),
+]
+
+
+@pytest.mark.parametrize("setting, value, error, text", REFUSALS, ids=lambda v: str(v)[:40])
+def test_a_setting_set_later_is_refused_as_the_constructor_refuses_it(setting, value, error, text):
+    with pytest.raises(error) as built:
+        m.RuntimeConfig(**{**REQUIRED, setting: value})
+    assert type(built.value) is error and str(built.value) == text
+    c = config(candle_topics=[CANDLE], start_time=utc(2024, 1, 1), end_time=utc(2024, 1, 2), data_count=5)
+    before = getattr(c, setting)
+    with pytest.raises(error) as set_later:
+        setattr(c, setting, value)
+    assert type(set_later.value) is error and str(set_later.value) == text
+    assert getattr(c, setting) == before
+
+
+# What None (or leaving the argument out) stands for, to the constructor and to the setter alike.
+NONE_MEANS = [("permutation_id", "default_permutation"), ("api_key", "none"), ("api_secret", "none"),
+              ("initial_capital", 10000.0), ("exchange_keys", None), ("start_time", None), ("end_time", None),
+              ("data_count", None), ("secret_id", None), ("access_token", None)]
+
+
+@pytest.mark.parametrize("setting, stored", NONE_MEANS)
+def test_none_means_to_a_setter_what_it_means_to_the_constructor(setting, stored):
+    assert getattr(m.RuntimeConfig(**{**REQUIRED, setting: None}), setting) == stored
+    c = config(api_key="k", api_secret="s", permutation_id="p", initial_capital=5.0, exchange_keys="keys.json",
+               start_time=utc(2024, 1, 1), end_time=utc(2024, 1, 2), data_count=5, secret_id="sid",
+               access_token="t")
+    setattr(c, setting, None)
+    assert getattr(c, setting) == stored
+
+
+def test_accepted_values_are_stored_alike():
     c = config()
     c.initial_capital = 7
     assert c.initial_capital == 7.0
-    c.initial_capital = None
-    for attribute, value in (("api_key", None), ("hedge_mode", 1), ("start_time", dt.datetime(2024, 1, 1))):
-        with pytest.raises(TypeError):
-            setattr(c, attribute, value)
-    refusals = [
-        ("data_count", 70000, OverflowError, "`data_count` must be from 0 to 65535 (candles of history per topic), "
-                                             "got 70000"),
-        ("data_count", -1, OverflowError,
-         "`data_count` must be from 0 to 65535 (candles of history per topic), got -1"),
-        ("active_order_interval", 52_596_001, OverflowError,
-         "`active_order_interval` must be from 1 to 52596000 minutes (100 years), got 52596001"),
-        ("initial_capital", float("nan"), Exception, "`initial_capital` must be a finite number above zero, got nan"),
-        ("candle_topics", [CANDLE, CANDLE.replace("-1m-", "-1-")], Exception,
-         f"The candle topic {CANDLE.replace('-1m-', '-1-')} is named twice (as {CANDLE}): name each topic once"),
-    ]
-    for attribute, value, error, text in refusals:
-        before = getattr(c, attribute)
-        with pytest.raises(error) as raised:
-            setattr(c, attribute, value)
-        assert type(raised.value) is error and str(raised.value) == text
-        assert getattr(c, attribute) == before
     c.data_count = 65535
     assert c.data_count == 65535
     c.start_time = utc(2024, 1, 1)
     assert c.start_time == utc(2024, 1, 1) and c.start_time.tzinfo is dt.timezone.utc
+    for mode in (m.RuntimeMode.Live, m.RuntimeMode.LiveTestnet, m.RuntimeMode.Backtest):
+        c.mode = mode
+        assert c.mode == mode
 
 
 # ---- conversion into the run parameters ---------------------------------------------------------------
@@ -243,14 +304,11 @@ def test_backtest_parameters():
     [
         (["start_time", "end_time"], "`start_time` is required when `mode` is RuntimeMode.Backtest"),
         (["end_time"], "`end_time` is required when `mode` is RuntimeMode.Backtest"),
-        (["initial_capital"], "Initial capital must be given in backtests"),
         (["data_count"], "`data_count` is required when `mode` is RuntimeMode.Backtest"),
     ],
 )
 def test_backtest_requirements(missing, message):
-    c = backtest(**{name: None for name in missing if name != "initial_capital"})
-    if "initial_capital" in missing:
-        c.initial_capital = None
+    c = backtest(**{name: None for name in missing})
     with pytest.raises(Exception, match=f"^Failed to parse config: {message}$"):
         _testing.runtime_params(c)
     assert c.candle_topics == [CANDLE + "|Normalized"]  # the configuration is left unchanged
@@ -288,12 +346,6 @@ def test_live_parameters(mode):
     c.active_order_interval = 0
     with pytest.raises(Exception, match="`active_order_interval` must be at least 1 minute"):
         _testing.runtime_params(c)
-
-
-def test_paper_set_after_construction_converts_to_paper():
-    c = config(data_count=1)
-    c.mode = m.RuntimeMode.Paper
-    assert _testing.runtime_params(c)[0] == "Paper"
 
 
 @pytest.mark.parametrize("mode", [m.RuntimeMode.Live, m.RuntimeMode.LiveTestnet])

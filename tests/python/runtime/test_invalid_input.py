@@ -112,6 +112,51 @@ async def test_invalid_orders_are_refused_and_nothing_is_booked(generated_candle
     assert strategy.events == []
 
 
+NOT_SYMBOL = "object cannot be converted to 'Symbol'"
+# A StrategyTrader call given an argument its parameter does not take, and what it raises at the call.
+WRONG_ARGUMENTS = [
+    (lambda t: t.open(None, m.OrderSide.Buy, 0.01), f"argument 'symbol': 'NoneType' {NOT_SYMBOL}"),
+    (lambda t: t.open(BTC, None, 0.01), "argument 'side': 'NoneType' object cannot be converted to 'OrderSide'"),
+    (lambda t: t.open(BTC, m.OrderSide.Buy, None), "argument 'quantity': must be real number, not NoneType"),
+    (lambda t: t.open(BTC, m.OrderSide.Buy, 0.01, take_profit="110"),
+     "argument 'take_profit': must be real number, not str"),
+    (lambda t: t.order(None), "argument 'params': 'NoneType' object cannot be converted to 'OrderParams'"),
+    (lambda t: t.cancel(None, BTC), "argument 'id': 'NoneType' object cannot be converted to 'PyString'"),
+    (lambda t: t.cancel("x", None), f"argument 'symbol': 'NoneType' {NOT_SYMBOL}"),
+    (lambda t: t.close(m.OrderSide.Buy, 0.01, None), f"argument 'symbol': 'NoneType' {NOT_SYMBOL}"),
+    (lambda t: t.get_current_available_balance(None), f"argument 'symbol': 'NoneType' {NOT_SYMBOL}"),
+    (lambda t: t.get_current_price(None), f"argument 'symbol': 'NoneType' {NOT_SYMBOL}"),
+    (lambda t: t.position(symbol=None), f"argument 'symbol': 'NoneType' {NOT_SYMBOL}"),
+    (lambda t: t.continue_permutations(7), "argument 'permutation_id': 'int' object cannot be converted to "
+                                           "'PyString': a permutation id is a str (str(n) for a number), or None for "
+                                           "a random UUID"),
+    (lambda t: t.position("BTC/USDT"), f"argument 'symbol': 'str' {NOT_SYMBOL}"),
+    (lambda t: t.close(m.Exchange.BybitLinear, 0.01, BTC),
+     "argument 'side': 'Exchange' object cannot be converted to 'OrderSide'"),
+]
+
+
+async def test_an_argument_a_call_does_not_take_raises_type_error_at_the_call(generated_candles):
+    outcomes = []
+
+    async def act(trader):
+        for call, _ in WRONG_ARGUMENTS:
+            try:
+                call(trader)  # raises at the call: there is nothing to await
+                outcomes.append("called")
+            except Exception as error:
+                outcomes.append((type(error), str(error)))
+        outcomes.append((await trader.open(BTC, m.OrderSide.Buy, 0.01)).client_order_id)
+
+    strategy = OnFirstCandle(act)
+    rt = await runtime.Runtime.connect(config(), strategy)
+    await asyncio.wait_for(rt.start(), 60)
+    assert outcomes[:-1] == [(TypeError, text) for _, text in WRONG_ARGUMENTS]
+    # Nothing was booked of them, and the next call is taken.
+    updates = [event for event in strategy.events if isinstance(event, m.OrderUpdate)]
+    assert {update.client_order_id for update in updates} == {outcomes[-1]}
+
+
 @pytest.mark.parametrize("change, error", [
     (dict(initial_capital=NAN), "`initial_capital` must be a finite number above zero, got nan"),
     (dict(initial_capital=INF), "`initial_capital` must be a finite number above zero, got inf"),

@@ -134,6 +134,19 @@ async def test_refuses_what_would_reach_the_log_or_confuse_the_caller(server):
         return json.dumps(dict(BODY, copyTradeId=copy_trade_id,
                                parameters=dict(BODY["parameters"], activeOrderInterval=interval)))
 
+    def typed(path, value):
+        """The good body with the member at `path` given `value`, its status and the refusal naming it."""
+        body = json.loads(json.dumps(BODY))
+        at = body
+        for key in path[:-1]:
+            at = at[key]
+        at[path[-1]] = value
+        records = {1: ' (occurred while parsing "CreateFollowerRequest")',
+                   3: ' (occurred while parsing "CurrencyPair") (occurred while parsing "Params") (occurred while '
+                      'parsing "CreateFollowerRequest")'}[len(path)]
+        return json.dumps(body), 400, message(f"parse request payload error: Expected input type \"string\", found "
+                                              f"{json.dumps(value)}.{records}")
+
     control = message("Invalid copyTradeId: it must not hold control characters")
     interval = message("Invalid parameters: activeOrderInterval must be from 1 to 52596000 minutes (100 years)")
     twice = multidict.CIMultiDict([("Authorization", f"Bearer {token()}"), ("Authorization", f"Bearer {token('x')}"),
@@ -147,6 +160,10 @@ async def test_refuses_what_would_reach_the_log_or_confuse_the_caller(server):
         (good, body(interval=0), 400, interval),
         (good, body(interval=52596001), 400, interval),
         (twice, body(), 400, message("the client request holds more than one `Authorization` header")),
+        # A text of /specs is a JSON string.
+        *((good, *typed(path, value)) for path, value in (
+            (["copyTradeId"], 7), (["copyTradeId"], True), (["copyTradeId"], 0.5), (["secretId"], 42),
+            (["secretId"], False), (["parameters", "symbol", "base"], 1), (["parameters", "symbol", "quote"], True))),
         *(({**good, "Authorization": f"Bearer {token(sub=blank)}"}, body(), 401, "authorization error")
           for blank in ("   ", "\u00a0", "\u3000", "\u2003\u2003", "\u200b")),
     ]

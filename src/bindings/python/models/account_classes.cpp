@@ -6,8 +6,7 @@
 
 namespace bindings::python::models {
 
-using support::BoundArguments;
-using support::convert_argument;
+using support::Call;
 using support::RecordClass;
 
 namespace {
@@ -122,11 +121,10 @@ void register_order_size(nb::module_& scope) {
     RecordClass<OrderSize>(scope, "OrderSize")
         .field<Enum<OrderSizeUnit>>("unit", &OrderSize::unit)
         .field<F64>("value", &OrderSize::value)
-        .constructor(
-            {"OrderSize.__new__", {"unit", "value"}, 2, {"kestrelon.models.OrderSizeUnit", "float"}},
-            [](const BoundArguments& a) {
-                return OrderSize{convert_argument(a, 0, Enum<OrderSizeUnit>::from), convert_argument(a, 1, F64::from)};
-            })
+        .constructor(Call<Enum<OrderSizeUnit>, F64>{"OrderSize.__new__", {"unit", "value"}},
+                     [](OrderSizeUnit unit, double value) {
+                         return OrderSize{unit, value};
+                     })
         .json_text(record_json<OrderSize>);
 }
 

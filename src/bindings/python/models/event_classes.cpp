@@ -7,8 +7,7 @@
 
 namespace bindings::python::models {
 
-using support::BoundArguments;
-using support::convert_argument;
+using support::Call;
 using support::RecordClass;
 
 namespace {
@@ -44,11 +43,10 @@ void register_stop_params(nb::module_& scope) {
     RecordClass<StopParams>(scope, "StopParams")
         .field<F64>("trigger_price", &StopParams::trigger_price)
         .field<Enum<Direction>>("trigger_direction", &StopParams::trigger_direction)
-        .constructor(
-            {"StopParams.__new__", {"trigger_price", "trigger_direction"}, 2, {"float", "kestrelon.models.Direction"}},
-            [](const BoundArguments& a) {
-                return StopParams{convert_argument(a, 0, F64::from), convert_argument(a, 1, Enum<Direction>::from)};
-            });
+        .constructor(Call<F64, Enum<Direction>>{"StopParams.__new__", {"trigger_price", "trigger_direction"}},
+                     [](double trigger_price, Direction trigger_direction) {
+                         return StopParams{trigger_price, trigger_direction};
+                     });
 }
 
 void register_order_params(nb::module_& scope) {
@@ -61,22 +59,22 @@ void register_order_params(nb::module_& scope) {
         .field<Bool>("reduce", &T::reduce)
         .field<Nested<Symbol>>("symbol", &T::symbol)
         .field<Optional<F64>>("market_price", &T::market_price, kMarketPriceDoc)
-        .constructor({"OrderParams.__new__",
-                      {"side", "quantity", "symbol", "limit", "stop", "reduce", "market_price"},
-                      3,
-                      {"kestrelon.models.OrderSide", "float", "kestrelon.models.Symbol", "float | None",
-                       "kestrelon.models.StopParams | None", "bool | None", "float | None"}},
-                     [](const BoundArguments& a) {
-                         T value;
-                         value.side = convert_argument(a, 0, Enum<OrderSide>::from);
-                         value.quantity = convert_argument(a, 1, F64::from);
-                         value.symbol = convert_argument(a, 2, Nested<Symbol>::from);
-                         if (!a.absent(3)) value.limit = convert_argument(a, 3, F64::from);
-                         if (!a.absent(4)) value.stop = convert_argument(a, 4, Nested<StopParams>::from);
-                         if (!a.absent(5)) value.reduce = convert_argument(a, 5, Bool::from);
-                         if (!a.absent(6)) value.market_price = convert_argument(a, 6, F64::from);
-                         return value;
-                     })
+        .constructor(
+            Call<Enum<OrderSide>, F64, Nested<Symbol>, Optional<F64>, Optional<Nested<StopParams>>, Optional<Bool>,
+                 Optional<F64>>{"OrderParams.__new__",
+                                {"side", "quantity", "symbol", "limit", "stop", "reduce", "market_price"}},
+            [](OrderSide side, double quantity, Symbol symbol, std::optional<double> limit,
+               std::optional<StopParams> stop, std::optional<bool> reduce, std::optional<double> market_price) {
+                T value;
+                value.side = side;
+                value.quantity = quantity;
+                value.symbol = std::move(symbol);
+                value.limit = limit;
+                value.stop = stop;
+                if (reduce) value.reduce = *reduce;
+                value.market_price = market_price;
+                return value;
+            })
         .json_text(record_json<T>);
 }
 
@@ -87,13 +85,10 @@ void register_opened_trade(nb::module_& scope) {
         .field<Enum<OrderSide>>("side", &T::side)
         .field<F64>("entry_price", &T::entry_price)
         .field<Time>("entry_time", &T::entry_time)
-        .constructor({"OpenedTrade.__new__",
-                      {"quantity", "side", "entry_price", "entry_time"},
-                      4,
-                      {"float", "kestrelon.models.OrderSide", "float", "datetime.datetime"}},
-                     [](const BoundArguments& a) {
-                         return T{convert_argument(a, 0, F64::from), convert_argument(a, 1, Enum<OrderSide>::from),
-                                  convert_argument(a, 2, F64::from), convert_argument(a, 3, Time::from)};
+        .constructor(Call<F64, Enum<OrderSide>, F64, Time>{"OpenedTrade.__new__",
+                                                           {"quantity", "side", "entry_price", "entry_time"}},
+                     [](double quantity, OrderSide side, double entry_price, UtcTime entry_time) {
+                         return T{quantity, side, entry_price, entry_time};
                      })
         .json_text(record_json<T>);
 }

@@ -6,17 +6,16 @@
 
 namespace bindings::python::models {
 
-using support::BoundArguments;
-using support::convert_argument;
+using support::Call;
 using support::RecordClass;
 
 void register_symbol(nb::module_& scope) {
     RecordClass<Symbol>(scope, "Symbol")
         .field<Text>("base", &Symbol::base)
         .field<Text>("quote", &Symbol::quote)
-        .constructor({"Symbol.__new__", {"base", "quote"}, 2, {"str", "str"}},
-                     [](const BoundArguments& a) {
-                         return Symbol{convert_argument(a, 0, Text::from), convert_argument(a, 1, Text::from)};
+        .constructor(Call<Text, Text>{"Symbol.__new__", {"base", "quote"}},
+                     [](std::string base, std::string quote) {
+                         return Symbol{std::move(base), std::move(quote)};
                      })
         .json_text(record_json<Symbol>);
 }
@@ -25,13 +24,9 @@ void register_exchange_config(nb::module_& scope) {
     RecordClass<ExchangeConfig>(scope, "ExchangeConfig")
         .field<Enum<Exchange>>("exchange", &ExchangeConfig::exchange)
         .field<Enum<Environment>>("environment", &ExchangeConfig::environment)
-        .constructor({"ExchangeConfig.__new__",
-                      {"exchange", "environment"},
-                      2,
-                      {"kestrelon.models.Exchange", "kestrelon.models.Environment"}},
-                     [](const BoundArguments& a) {
-                         return ExchangeConfig{convert_argument(a, 0, Enum<Exchange>::from),
-                                               convert_argument(a, 1, Enum<Environment>::from)};
+        .constructor(Call<Enum<Exchange>, Enum<Environment>>{"ExchangeConfig.__new__", {"exchange", "environment"}},
+                     [](Exchange exchange, Environment environment) {
+                         return ExchangeConfig{exchange, environment};
                      })
         .json_text(record_json<ExchangeConfig>);
 }
@@ -42,15 +37,14 @@ void register_order_book_subscription_params(nb::module_& scope) {
         .field<U64>("depth", &T::depth, "The depth of the order book.")
         .field<Optional<U64>>("speed", &T::speed, "The speed of the order book updates.")
         .field<Optional<TextMap>>("extra_params", &T::extra_params, "Extra Parameters for the subscription.")
-        .constructor({"OrderBookSubscriptionParams.__new__",
-                      {"depth", "speed", "extra_params"},
-                      1,
-                      {"int", "int | None", "dict[str, str] | None"}},
-                     [](const BoundArguments& a) {
+        .constructor(Call<U64, Optional<U64>, Optional<TextMap>>{"OrderBookSubscriptionParams.__new__",
+                                                                 {"depth", "speed", "extra_params"}},
+                     [](std::uint64_t depth, std::optional<std::uint64_t> speed,
+                        std::optional<std::map<std::string, std::string>> extra_params) {
                          T value;
-                         value.depth = convert_argument(a, 0, U64::from);
-                         if (!a.absent(1)) value.speed = convert_argument(a, 1, U64::from);
-                         if (!a.absent(2)) value.extra_params = convert_argument(a, 2, TextMap::from);
+                         value.depth = depth;
+                         value.speed = speed;
+                         value.extra_params = std::move(extra_params);
                          return value;
                      })
         .json_text(record_json<T>);

@@ -12,17 +12,16 @@ namespace bindings::python::models {
 
 namespace {
 
-std::vector<std::string> with_suffix(std::vector<std::string> topics) {
-    for (auto& topic : topics) topic += kTopicSuffix;
-    return topics;
-}
-
 std::expected<platform::text::UtcTime, std::string> core_time(const UtcTime& time, std::string_view name) {
     auto converted = time.to_core();
     if (!converted) return std::unexpected("`" + std::string(name) + "` is out of range: " + converted.error());
     return *converted;
 }
 
+constexpr std::string_view kPaperRefused = "Invalid mode passed in. Runtime currently does not support Paper mode";
+constexpr std::string_view kUnpairedCredentials = "Api key passed in without Api secret or vice versa!";
+constexpr std::string_view kNoCredential = "none";
+constexpr double kDefaultCapital = 10000.0;
 constexpr std::string_view kDataCountMissing = "`data_count` is required when `mode` is RuntimeMode.Backtest";
 constexpr std::string_view kZeroInterval = "`active_order_interval` must be at least 1 minute";
 
@@ -50,6 +49,7 @@ std::expected<std::vector<std::string>, std::string> stored_topics(std::vector<s
 
 // The values of a configuration that may have been changed since it was built, checked again by `connect`.
 std::optional<std::string> check_run_values(const RuntimeConfig& config) {
+    if (auto mode = settled_mode(config.mode); !mode) return mode.error();
     for (const auto* topics : {&config.candle_topics, &config.datasource_topics}) {
         for (const auto& topic : *topics) {
             if (auto failure = check_topic_characters(topic)) return failure;
@@ -57,12 +57,12 @@ std::optional<std::string> check_run_values(const RuntimeConfig& config) {
     }
     if (auto failure = check_named_once(config.candle_topics, "candle")) return failure;
     if (auto failure = check_named_once(config.datasource_topics, "data")) return failure;
-    if (auto failure = check_initial_capital(config.initial_capital)) return failure;
+    if (auto capital = settled_initial_capital(config.initial_capital); !capital) return capital.error();
     if (config.active_order_interval > kestrelon::records::kLongestActiveOrderInterval) {
         return fmt::format("`active_order_interval` must be {}, got {}",
                            kestrelon::records::active_order_interval_range(), config.active_order_interval);
     }
-    return std::nullopt;
+    return check_service_credentials(config.api_key, config.api_secret);
 }
 
 kestrelon::records::LiveStrategyParams live_params(RuntimeConfig& config) {
@@ -81,6 +81,11 @@ kestrelon::records::LiveStrategyParams live_params(RuntimeConfig& config) {
 
 }  // namespace
 
+std::expected<RuntimeMode, std::string> settled_mode(RuntimeMode mode) {
+    if (mode == RuntimeMode::Paper) return std::unexpected(std::string(kPaperRefused));
+    return mode;
+}
+
 std::expected<std::vector<std::string>, std::string> stored_candle_topics(std::vector<std::string> topics) {
     return stored_topics(std::move(topics), &check_candle_topic, "candle");
 }
@@ -89,33 +94,45 @@ std::expected<std::vector<std::string>, std::string> stored_datasource_topics(st
     return stored_topics(std::move(topics), &check_datasource_topic, "data");
 }
 
-std::optional<std::string> check_initial_capital(std::optional<double> capital) {
-    if (!capital || (std::isfinite(*capital) && *capital > 0.0)) return std::nullopt;
-    return fmt::format("`initial_capital` must be a finite number above zero, got {}", *capital);
+std::string settled_permutation_id(std::optional<std::string> id) {
+    return id ? std::move(*id) : std::string("default_permutation");
+}
+
+std::string settled_service_credential(std::optional<std::string> text) {
+    return text ? std::move(*text) : std::string(kNoCredential);
+}
+
+std::expected<double, std::string> settled_initial_capital(std::optional<double> capital) {
+    if (!capital) return kDefaultCapital;
+    if (!std::isfinite(*capital) || !(*capital > 0.0)) {
+        return std::unexpected(fmt::format("`initial_capital` must be a finite number above zero, got {}", *capital));
+    }
+    return *capital;
+}
+
+std::optional<std::string> check_service_credentials(const std::string& key, const std::string& secret) {
+    if ((key == kNoCredential) == (secret == kNoCredential)) return std::nullopt;
+    return std::string(kUnpairedCredentials);
 }
 
 std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigArguments arguments) {
-    if (arguments.mode == RuntimeMode::Paper) {
-        return std::unexpected("Invalid mode passed in. Runtime currently does not support Paper mode");
-    }
-    if (auto failure = check_each_topic(arguments.candle_topics, &check_candle_topic)) {
-        return std::unexpected(std::move(*failure));
-    }
-    if (auto failure = check_each_topic(arguments.datasource_topics, &check_datasource_topic)) {
-        return std::unexpected(std::move(*failure));
-    }
-    if (arguments.api_key.has_value() != arguments.api_secret.has_value()) {
-        return std::unexpected("Api key passed in without Api secret or vice versa!");
-    }
     RuntimeConfig config;
-    config.mode = arguments.mode;
+    auto mode = settled_mode(arguments.mode);
+    if (!mode) return std::unexpected(std::move(mode.error()));
+    auto candle_topics = stored_candle_topics(std::move(arguments.candle_topics));
+    if (!candle_topics) return std::unexpected(std::move(candle_topics.error()));
+    auto datasource_topics = stored_datasource_topics(std::move(arguments.datasource_topics));
+    if (!datasource_topics) return std::unexpected(std::move(datasource_topics.error()));
+    auto capital = settled_initial_capital(arguments.initial_capital);
+    if (!capital) return std::unexpected(std::move(capital.error()));
+    config.mode = *mode;
     config.exchange = arguments.exchange;
-    config.datasource_topics = with_suffix(std::move(arguments.datasource_topics));
-    config.candle_topics = with_suffix(std::move(arguments.candle_topics));
-    config.api_key = arguments.api_key.value_or("none");
-    config.api_secret = arguments.api_secret.value_or("none");
-    config.permutation_id = arguments.permutation_id.value_or("default_permutation");
-    config.initial_capital = arguments.initial_capital.value_or(10000.0);
+    config.datasource_topics = std::move(*datasource_topics);
+    config.candle_topics = std::move(*candle_topics);
+    config.api_key = settled_service_credential(std::move(arguments.api_key));
+    config.api_secret = settled_service_credential(std::move(arguments.api_secret));
+    config.permutation_id = settled_permutation_id(std::move(arguments.permutation_id));
+    config.initial_capital = *capital;
     config.secret_id = std::move(arguments.secret_id);
     config.access_token = std::move(arguments.access_token);
     config.hedge_mode = arguments.hedge_mode;
@@ -172,7 +189,6 @@ std::expected<kestrelon::runtime::RuntimeParams, std::string> to_runtime_params(
     if (!config.data_count) return std::unexpected(std::string(kDataCountMissing));
     if (config.active_order_interval == 0) return std::unexpected(std::string(kZeroInterval));
     if (auto failure = check_live_candle_topics(config.candle_topics)) return std::unexpected(std::move(*failure));
-    if (config.mode == RuntimeMode::Paper) return PaperParams{nullptr, live_params(config)};
     LiveParams live{nullptr, config.secret_id.value_or(""), config.access_token.value_or(""), live_params(config)};
     if (config.mode == RuntimeMode::Live) return live;
     return LiveTestnetParams{std::move(live)};

@@ -1,7 +1,7 @@
 #pragma once
 
-// The run configuration a Python program builds (`RuntimeConfig`): its record, the validation applied when
-// it is constructed, and its conversion into the run parameters of its mode.
+// The run configuration a Python program builds (`RuntimeConfig`): its record, the gate of each of its settings
+// (which the constructor and the attribute's setter share), and its conversion into the run parameters of its mode.
 
 #include <cstdint>
 #include <expected>
@@ -57,17 +57,31 @@ struct RuntimeConfigArguments {
 
 inline constexpr std::string_view kTopicSuffix = "|Normalized";
 
-// Refuses the Paper mode, checks every candle topic and then every data topic, pairs the service key with
-// its secret and fills the defaults; the error is the message the constructor raises.
+// Settles every setting as its gate below does, in this order: the mode, the candle topics, the data topics, the
+// defaults of what was left out, then what the settings ask of each other (the service key with its secret); the
+// error is the message the constructor raises.
 std::expected<RuntimeConfig, std::string> validate_runtime_config(RuntimeConfigArguments arguments);
 
-// The values a configuration's attributes are set to, checked and stored as the constructor does (the error is the
-// message it raises): each topic checked as a candle or a data topic, stored with the suffix (a topic that ends in it
-// already, as the configuration reads its topics back, is kept as it is) and named once in its list; a capital, when
-// given, a finite number above zero.
+// The gates of the settings: what an attribute stores of the value it was given (none: None, or left out of the
+// constructor), or the constructor's refusal of it as its message. The constructor and the attribute's setter call
+// the same gate, so a setting set later is held to what the constructor holds it to, with the same text.
+// - the mode: any but Paper, which a run cannot take;
+// - the topics: each checked as a candle or a data topic, stored with the suffix (a topic that ends in it already, as
+//   the configuration reads its topics back, is kept as it is) and named once in its list;
+// - the permutation's name: "default_permutation" for none;
+// - the market-data service's key and its secret: each "none" for none (the pair is checked where both are read:
+//   check_service_credentials);
+// - the capital: 10000.0 for none, else a finite number above zero.
+std::expected<RuntimeMode, std::string> settled_mode(RuntimeMode mode);
 std::expected<std::vector<std::string>, std::string> stored_candle_topics(std::vector<std::string> topics);
 std::expected<std::vector<std::string>, std::string> stored_datasource_topics(std::vector<std::string> topics);
-std::optional<std::string> check_initial_capital(std::optional<double> capital);
+std::string settled_permutation_id(std::optional<std::string> id);
+std::string settled_service_credential(std::optional<std::string> text);
+std::expected<double, std::string> settled_initial_capital(std::optional<double> capital);
+
+// The service's key and secret come as a pair: both given, or neither ("none"). The constructor checks it and so
+// does `Runtime.connect`, where two settings set one at a time are read together.
+std::optional<std::string> check_service_credentials(const std::string& key, const std::string& secret);
 
 // The run parameters of the configuration's mode, or the message `Runtime.connect` reports after
 // "Failed to parse config: ".

@@ -1,34 +1,27 @@
-// RuntimeConfig: the run configuration, checked when constructed and a plain record afterwards.
+// RuntimeConfig: the run configuration. Each setting has one gate, which the constructor and the attribute's setter
+// both pass it through: the kind its value is read as (its Python type, a TypeError naming it) and the function
+// that settles what was read (runtime_config.h: the constructor's refusals, and what None means). The constructor
+// reads all its arguments first, in order, then settles them in the order of its checks.
 #include <fmt/format.h>
 
 #include "bindings/python/models/kinds.h"
 #include "bindings/python/models/record_classes.h"
 #include "bindings/python/models/records.h"
 #include "bindings/python/models/runtime_config.h"
+#include "bindings/python/support/call.h"
 #include "bindings/python/support/classes.h"
 
 namespace bindings::python::models {
 
-using support::BoundArguments;
-using support::convert_argument;
 using support::RecordClass;
 
 namespace {
 
-const support::Signature kSignature{
-    "RuntimeConfig.__new__",
-    {"mode", "exchange", "datasource_topics", "candle_topics", "hedge_mode", "active_order_interval", "permutation_id",
-     "api_key", "api_secret", "exchange_keys", "initial_capital", "start_time", "end_time", "data_count", "secret_id",
-     "access_token"},
-    6,
-    {"kestrelon.models.RuntimeMode", "kestrelon.models.Exchange", "list[str] | tuple[str, ...]",
-     "list[str] | tuple[str, ...]", "bool", "int", "str | None", "str | None", "str | None", "str | None",
-     "float | None", "datetime.datetime | None", "datetime.datetime | None", "int | None", "str | None", "str | None"}};
-
-// Type checks of the optional arguments; their values are converted after all types were checked.
-nb::handle expect_int(nb::handle value) {
-    if (!PyLong_Check(value.ptr())) support::raise_cannot_convert(value, "PyLong");
-    return value;
+// The value of a setting or its refusal, raised as the constructor raises it.
+template <class T>
+T or_raise(std::expected<T, std::string> value) {
+    if (!value) support::raise_exception(value.error());
+    return std::move(*value);
 }
 
 // An integer setting that its field cannot hold, or above `most`, is refused (OverflowError) naming the setting and
@@ -52,95 +45,131 @@ auto in_range(nb::handle value, Convert convert, std::string_view setting, const
     return *converted;
 }
 
-std::uint64_t active_order_interval(nb::handle value) {
-    return in_range(value, U64::from, "active_order_interval", kestrelon::records::active_order_interval_range(),
-                    kestrelon::records::kLongestActiveOrderInterval);
-}
+// ---- the kinds the settings are read as ------------------------------------------------------------------------
 
-std::uint16_t data_count(nb::handle value) {
-    return in_range(value, U16::from, "data_count", "from 0 to 65535 (candles of history per topic)");
-}
-
-constexpr const char* kCandleExample = "candles-1m-BTC/USDT-bybit_linear";
-constexpr const char* kDataExample = "funding|BTCUSDT|bybit";
+struct ActiveOrderInterval {
+    using type = std::uint64_t;
+    static std::string python_type() { return "int"; }
+    static std::uint64_t from(nb::handle value) {
+        return in_range(value, U64::from, "active_order_interval", kestrelon::records::active_order_interval_range(),
+                        kestrelon::records::kLongestActiveOrderInterval);
+    }
+};
 
 // A list of topics. A plain str would be read as a sequence of one-letter topics: it is refused, saying what to give
 // (a type checker flags it too: the stub's type is a list or tuple of str, of which a str is neither).
-std::vector<std::string> topic_list(nb::handle value, std::string_view example) {
-    if (PyUnicode_Check(value.ptr())) {
-        support::raise_type_error(
-            fmt::format("Can't extract `str` to `Vec`: give the topics as a list of str, e.g. "
-                        "[\"{}\"], even for a single topic",
-                        example));
+template <class Example>
+struct TopicList {
+    using type = std::vector<std::string>;
+    static std::string python_type() { return "list[str] | tuple[str, ...]"; }
+    static type from(nb::handle value) {
+        if (PyUnicode_Check(value.ptr())) {
+            support::raise_type_error(
+                fmt::format("Can't extract `str` to `Vec`: give the topics as a list of str, e.g. "
+                            "[\"{}\"], even for a single topic",
+                            Example::text));
+        }
+        return TextList::from(value);
     }
-    return TextList::from(value);
+};
+struct CandleExample {
+    static constexpr const char* text = "candles-1m-BTC/USDT-bybit_linear";
+};
+struct DataExample {
+    static constexpr const char* text = "funding|BTCUSDT|bybit";
+};
+using CandleTopics = TopicList<CandleExample>;
+using DataTopics = TopicList<DataExample>;
+
+// A datetime and an int, their types checked as the arguments are read; their values (the zone, the range) are
+// settled after every argument was read.
+struct DatetimeObject {
+    using type = nb::object;
+    static std::string python_type() { return "datetime.datetime"; }
+    static nb::object from(nb::handle value) { return nb::borrow(support::expect_datetime(value)); }
+};
+struct IntObject {
+    using type = nb::object;
+    static std::string python_type() { return "int"; }
+    static nb::object from(nb::handle value) {
+        if (!PyLong_Check(value.ptr())) support::raise_cannot_convert(value, "PyLong");
+        return nb::borrow(value);
+    }
+};
+
+// ---- the settling of what was read ---------------------------------------------------------------------------
+
+template <const char* Name>
+std::optional<UtcTime> settled_time(const std::optional<nb::object>& value) {
+    if (!value) return std::nullopt;
+    return support::to_utc_setting(*value, Name);
+}
+constexpr char kStartTime[] = "start_time";
+constexpr char kEndTime[] = "end_time";
+
+std::optional<std::uint16_t> settled_data_count(const std::optional<nb::object>& value) {
+    if (!value) return std::nullopt;
+    return in_range(*value, U16::from, "data_count", "from 0 to 65535 (candles of history per topic)");
 }
 
-std::optional<std::string> optional_text(const BoundArguments& a, std::size_t index) {
-    if (a.absent(index)) return std::nullopt;
-    return convert_argument(a, index, Text::from);
+using ConstructorCall = support::Call<Enum<RuntimeMode>, Enum<Exchange>, DataTopics, CandleTopics, Bool,
+                                      ActiveOrderInterval, Optional<Text>, Optional<Text>, Optional<Text>,
+                                      Optional<Text>, Optional<F64>, Optional<DatetimeObject>, Optional<DatetimeObject>,
+                                      Optional<IntObject>, Optional<Text>, Optional<Text>>;
+
+RuntimeConfig construct(RuntimeMode mode, Exchange exchange, std::vector<std::string> datasource_topics,
+                        std::vector<std::string> candle_topics, bool hedge_mode, std::uint64_t active_order_interval,
+                        std::optional<std::string> permutation_id, std::optional<std::string> api_key,
+                        std::optional<std::string> api_secret, std::optional<std::string> exchange_keys,
+                        std::optional<double> initial_capital, std::optional<nb::object> start_time,
+                        std::optional<nb::object> end_time, std::optional<nb::object> data_count,
+                        std::optional<std::string> secret_id, std::optional<std::string> access_token) {
+    RuntimeConfigArguments in{mode,
+                              exchange,
+                              std::move(datasource_topics),
+                              std::move(candle_topics),
+                              hedge_mode,
+                              active_order_interval,
+                              std::move(permutation_id),
+                              std::move(api_key),
+                              std::move(api_secret),
+                              std::move(exchange_keys),
+                              initial_capital};
+    // The values that need Python, in this order: the two times (UTC only), then the data count (0 to 65535).
+    in.start_time = settled_time<kStartTime>(start_time);
+    in.end_time = settled_time<kEndTime>(end_time);
+    in.data_count = settled_data_count(data_count);
+    in.secret_id = std::move(secret_id);
+    in.access_token = std::move(access_token);
+    return or_raise(validate_runtime_config(std::move(in)));
 }
 
-RuntimeConfig construct(const BoundArguments& a) {
-    RuntimeConfigArguments in;
-    in.mode = convert_argument(a, 0, Enum<RuntimeMode>::from);
-    in.exchange = convert_argument(a, 1, Enum<Exchange>::from);
-    in.datasource_topics = convert_argument(a, 2, [](nb::handle value) { return topic_list(value, kDataExample); });
-    in.candle_topics = convert_argument(a, 3, [](nb::handle value) { return topic_list(value, kCandleExample); });
-    in.hedge_mode = convert_argument(a, 4, Bool::from);
-    in.active_order_interval = convert_argument(a, 5, active_order_interval);
-    in.permutation_id = optional_text(a, 6);
-    in.api_key = optional_text(a, 7);
-    in.api_secret = optional_text(a, 8);
-    in.exchange_keys = optional_text(a, 9);
-    if (!a.absent(10)) in.initial_capital = convert_argument(a, 10, F64::from);
-    nb::handle start = a.absent(11) ? nb::handle() : convert_argument(a, 11, support::expect_datetime);
-    nb::handle end = a.absent(12) ? nb::handle() : convert_argument(a, 12, support::expect_datetime);
-    nb::handle count = a.absent(13) ? nb::handle() : convert_argument(a, 13, expect_int);
-    in.secret_id = optional_text(a, 14);
-    in.access_token = optional_text(a, 15);
-    // Value conversions, in this order: the two times (UTC only), then the data count (0 to 65535).
-    if (start.is_valid()) in.start_time = support::to_utc_setting(start, "start_time");
-    if (end.is_valid()) in.end_time = support::to_utc_setting(end, "end_time");
-    if (count.is_valid()) in.data_count = data_count(count);
-    auto config = validate_runtime_config(std::move(in));
-    if (!config) support::raise_exception(config.error());
-    return std::move(*config);
-}
-
-// The value of a setting or its refusal, raised as the constructor raises it.
-template <class T>
-T or_raise(std::expected<T, std::string> value) {
-    if (!value) support::raise_exception(value.error());
-    return std::move(*value);
-}
-
-// The setters of the attributes the constructor checks: the same checks, with the same texts.
-void set_candle_topics(RuntimeConfig& self, nb::handle value) {
-    self.candle_topics = or_raise(stored_candle_topics(topic_list(value, kCandleExample)));
-}
-void set_datasource_topics(RuntimeConfig& self, nb::handle value) {
-    self.datasource_topics = or_raise(stored_datasource_topics(topic_list(value, kDataExample)));
-}
-void set_initial_capital(RuntimeConfig& self, nb::handle value) {
-    const auto capital = Optional<F64>::from(value);
-    if (auto failure = check_initial_capital(capital)) support::raise_exception(*failure);
-    self.initial_capital = capital;
-}
-void set_active_order_interval(RuntimeConfig& self, nb::handle value) {
-    self.active_order_interval = active_order_interval(value);
-}
-void set_data_count(RuntimeConfig& self, nb::handle value) {
-    self.data_count = value.is_none() ? std::nullopt : std::optional(data_count(expect_int(value)));
-}
-
-// A field read as its kind reads it and set through `set`.
-template <class Kind, class M>
-void checked_field(RecordClass<RuntimeConfig>& type, const char* name, M RuntimeConfig::*member,
-                   void (*set)(RuntimeConfig&, nb::handle)) {
+// A setting shown as `Shown`, set through its gate: read as `Read` (a TypeError says the setting's name, as the
+// constructor's does) and settled by `settle`.
+template <class Shown, class Read, class M, class Settle>
+void setting(RecordClass<RuntimeConfig>& type, const char* name, M RuntimeConfig::*member, Settle settle) {
+    const std::string setting_name = name;
     type.field(
-        name, [member](const RuntimeConfig& self) { return Kind::to(self.*member); }, set, nullptr,
-        Kind::python_type());
+        name, [member](const RuntimeConfig& self) { return Shown::to(self.*member); },
+        [member, settle, setting_name](RuntimeConfig& self, nb::handle value) {
+            typename Read::type read;
+            try {
+                read = Read::from(value);
+            } catch (nb::python_error& error) {
+                if (!error.matches(PyExc_TypeError)) throw;
+                error.restore();
+                support::prefix_type_error(setting_name);
+                throw nb::python_error();
+            }
+            self.*member = settle(std::move(read));
+        },
+        nullptr, Shown::python_type());
+}
+
+// A setting stored as it is read.
+template <class Kind, class M>
+void setting(RecordClass<RuntimeConfig>& type, const char* name, M RuntimeConfig::*member) {
+    setting<Kind, Kind>(type, name, member, [](typename Kind::type value) { return value; });
 }
 
 }  // namespace
@@ -148,22 +177,37 @@ void checked_field(RecordClass<RuntimeConfig>& type, const char* name, M Runtime
 void register_runtime_config(nb::module_& scope) {
     using T = RuntimeConfig;
     RecordClass<T> type(scope, "RuntimeConfig");
-    type.field<Enum<RuntimeMode>>("mode", &T::mode).field<Enum<Exchange>>("exchange", &T::exchange);
-    checked_field<TextList>(type, "datasource_topics", &T::datasource_topics, &set_datasource_topics);
-    checked_field<Optional<F64>>(type, "initial_capital", &T::initial_capital, &set_initial_capital);
-    checked_field<TextList>(type, "candle_topics", &T::candle_topics, &set_candle_topics);
-    checked_field<U64>(type, "active_order_interval", &T::active_order_interval, &set_active_order_interval);
-    type.field<Text>("api_key", &T::api_key)
-        .field<Text>("api_secret", &T::api_secret)
-        .field<Text>("permutation_id", &T::permutation_id)
-        .field<Bool>("hedge_mode", &T::hedge_mode)
-        .field<Optional<Text>>("exchange_keys", &T::exchange_keys)
-        .field<Optional<Time>>("start_time", &T::start_time)
-        .field<Optional<Time>>("end_time", &T::end_time);
-    checked_field<Optional<U16>>(type, "data_count", &T::data_count, &set_data_count);
-    type.field<Optional<Text>>("secret_id", &T::secret_id)
-        .field<Optional<Text>>("access_token", &T::access_token)
-        .constructor(kSignature, construct)
+    setting<Enum<RuntimeMode>, Enum<RuntimeMode>>(type, "mode", &T::mode,
+                                                  [](RuntimeMode mode) { return or_raise(settled_mode(mode)); });
+    setting<Enum<Exchange>>(type, "exchange", &T::exchange);
+    setting<TextList, DataTopics>(
+        type, "datasource_topics", &T::datasource_topics,
+        [](std::vector<std::string> topics) { return or_raise(stored_datasource_topics(std::move(topics))); });
+    setting<Optional<F64>, Optional<F64>>(type, "initial_capital", &T::initial_capital,
+                                          [](std::optional<double> capital) -> std::optional<double> {
+                                              return or_raise(settled_initial_capital(capital));
+                                          });
+    setting<TextList, CandleTopics>(type, "candle_topics", &T::candle_topics, [](std::vector<std::string> topics) {
+        return or_raise(stored_candle_topics(std::move(topics)));
+    });
+    setting<U64, ActiveOrderInterval>(type, "active_order_interval", &T::active_order_interval,
+                                      [](std::uint64_t interval) { return interval; });
+    setting<Text, Optional<Text>>(type, "api_key", &T::api_key, &settled_service_credential);
+    setting<Text, Optional<Text>>(type, "api_secret", &T::api_secret, &settled_service_credential);
+    setting<Text, Optional<Text>>(type, "permutation_id", &T::permutation_id, &settled_permutation_id);
+    setting<Bool>(type, "hedge_mode", &T::hedge_mode);
+    setting<Optional<Text>>(type, "exchange_keys", &T::exchange_keys);
+    setting<Optional<Time>, Optional<DatetimeObject>>(type, "start_time", &T::start_time, &settled_time<kStartTime>);
+    setting<Optional<Time>, Optional<DatetimeObject>>(type, "end_time", &T::end_time, &settled_time<kEndTime>);
+    setting<Optional<U16>, Optional<IntObject>>(type, "data_count", &T::data_count, &settled_data_count);
+    setting<Optional<Text>>(type, "secret_id", &T::secret_id);
+    setting<Optional<Text>>(type, "access_token", &T::access_token);
+    type.constructor(
+            ConstructorCall{"RuntimeConfig.__new__",
+                            {"mode", "exchange", "datasource_topics", "candle_topics", "hedge_mode",
+                             "active_order_interval", "permutation_id", "api_key", "api_secret", "exchange_keys",
+                             "initial_capital", "start_time", "end_time", "data_count", "secret_id", "access_token"}},
+            construct)
         .json_text(record_json<T>);
 }
 

@@ -20,9 +20,9 @@ struct DataSourceResult {
     std::optional<std::map<models::Interval, std::vector<models::Candle>>> candles;
 };
 
-const support::Signature kNewResult{"DataSourceResult.new", {}, 0, {}, "kestrelon.runtime.DataSourceResult"};
-const support::Signature kCandles{
-    "DataSourceResult.candles", {}, 0, {}, "dict[kestrelon.models.Interval, list[kestrelon.models.Candle]]"};
+const support::Call<> kNewResult{"DataSourceResult.new", {}, "kestrelon.runtime.DataSourceResult"};
+const support::Call<> kCandles{
+    "DataSourceResult.candles", {}, "dict[kestrelon.models.Interval, list[kestrelon.models.Candle]]"};
 
 }  // namespace
 

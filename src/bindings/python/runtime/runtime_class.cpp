@@ -17,11 +17,12 @@
 
 #include "bindings/python/bridge/awaitable.h"
 #include "bindings/python/bridge/python_helpers.h"
+#include "bindings/python/models/kinds.h"
 #include "bindings/python/models/runtime_config.h"
 #include "bindings/python/runtime/python_handler.h"
 #include "bindings/python/runtime/runtime_module.h"
 #include "bindings/python/runtime/test_services.h"
-#include "bindings/python/support/args.h"
+#include "bindings/python/support/call.h"
 #include "bindings/python/support/classes.h"
 #include "bindings/python/support/convert.h"
 #include "bindings/python/support/signatures.h"
@@ -107,21 +108,22 @@ Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core, [[maybe_unused]] pl
     co_return RunOutcome{};
 }
 
-// `Strategy` is the strategy's Protocol, which only the stubs have (scripts/stub_patterns.txt): named as the stub
-// of kestrelon.runtime names it.
-const support::Signature kConnect{"Runtime.connect",
-                                  {"_config", "py_strategy"},
-                                  2,
-                                  {"kestrelon.models.RuntimeConfig", "Strategy"},
-                                  "asyncio.Future[kestrelon.runtime.Runtime]"};
+// The strategy object, whatever it is: its handlers are looked up when they are called. `Strategy` is its Protocol,
+// which only the stubs have (scripts/stub_patterns.txt): named as the stub of kestrelon.runtime names it.
+struct StrategyObject {
+    using type = nb::object;
+    static std::string python_type() { return "Strategy"; }
+    static nb::object from(nb::handle value) { return nb::borrow(value); }
+};
+
+const support::Call<models::Nested<models::RuntimeConfig>, StrategyObject> kConnect{
+    "Runtime.connect", {"_config", "py_strategy"}, "asyncio.Future[kestrelon.runtime.Runtime]"};
 // The stub of kestrelon.runtime imports `Any` and `Coroutine` (scripts/stub_patterns.txt).
-const support::Signature kStart{"Runtime.start", {}, 0, {}, "Coroutine[Any, Any, None]"};
-const support::Signature kNewRuntime{"Runtime.__new__", {}, 0};
+const support::Call<> kStart{"Runtime.start", {}, "Coroutine[Any, Any, None]"};
+const support::Call<> kNewRuntime{"Runtime.__new__", {}};
 
 nb::object connect(nb::args args, nb::kwargs kwargs) {
-    support::BoundArguments bound = support::bind_arguments(kConnect, args, kwargs);
-    auto config = support::convert_argument(
-        bound, 0, [](nb::handle v) { return support::to_instance<models::RuntimeConfig>(v, "RuntimeConfig"); });
+    auto [config, strategy] = kConnect.convert(args, kwargs);
     KN_LOG_INFO(log_target, "Connecting to runtime with mode {} on {}...", models::plain_name(config.mode),
                 models::plain_name(config.exchange));
     auto params = models::to_runtime_params(config);
@@ -130,7 +132,7 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
         log_exception_text(text);
         support::raise_exception(text);
     }
-    auto handler = std::make_shared<PythonRuntimeHandler>(bound[1], config);
+    auto handler = std::make_shared<PythonRuntimeHandler>(strategy, config);
     handler->use_loop(bridge::LoopMailbox::of_running_loop());
     KN_LOG_DEBUG(log_target, "Hooked the Python strategy to the RuntimeHandler");
     nb::object future = bridge::to_python_awaitable(

@@ -11,7 +11,8 @@
 #include "bindings/python/models/order_params_conversion.h"
 #include "bindings/python/runtime/conversions.h"
 #include "bindings/python/runtime/handler_call_context.h"
-#include "bindings/python/support/args.h"
+#include "bindings/python/models/kinds.h"
+#include "bindings/python/support/call.h"
 #include "bindings/python/support/classes.h"
 #include "bindings/python/support/convert.h"
 #include "bindings/python/support/errors.h"
@@ -27,7 +28,6 @@ using kestrelon::runtime::StrategyRequest;
 using kestrelon::runtime::StrategyResponse;
 using platform::async::Awaitable;
 using platform::text::Uuid;
-using support::BoundArguments;
 using support::Signature;
 
 namespace {
@@ -79,67 +79,65 @@ nb::object send_request(const Signature& call, const StrategyTraderState& self, 
                                     std::move(convert), "strategy request"));
 }
 
-models::Symbol symbol_argument(const BoundArguments& bound, std::size_t index) {
-    return support::convert_argument(bound, index,
-                                     [](nb::handle v) { return support::to_instance<models::Symbol>(v, "Symbol"); });
-}
+// The name of a permutation: a str, or None (left out too) for a random UUID; another type is refused, saying what
+// an id is.
+struct PermutationId {
+    using type = std::string;
+    static constexpr bool omissible = true;
+    static std::string python_type() { return "str | None"; }
+    static std::string from(nb::handle value) {
+        if (value.is_none()) return Uuid::new_v4().to_string();
+        if (!PyUnicode_Check(value.ptr())) {
+            support::raise_type_error("'" + support::python_type_name(value) +
+                                      "' object cannot be converted to 'PyString': a permutation id is a str "
+                                      "(str(n) for a number), or None for a random UUID");
+        }
+        return support::to_text(value);
+    }
+};
 
-zq_core::domain::OrderSide side_argument(const BoundArguments& bound, std::size_t index) {
-    return support::convert_argument(
-        bound, index, [](nb::handle v) { return models::to_core(models::enum_from_python<models::OrderSide>(v)); });
-}
-
-double f64_argument(const BoundArguments& bound, std::size_t index) {
-    return support::convert_argument(bound, index, [](nb::handle v) { return support::to_f64(v); });
-}
-
-std::optional<double> optional_f64_argument(const BoundArguments& bound, std::size_t index) {
-    if (bound.absent(index)) return std::nullopt;
-    return f64_argument(bound, index);
-}
+// Any object, taken as its Python text form (str()).
+struct ObjectText {
+    using type = std::string;
+    static std::string python_type() { return "object"; }
+    static std::string from(nb::handle value) { return nb::cast<std::string>(nb::str(value)); }
+};
 
 #define KN_MODELS "kestrelon.models."
 // What each call gives: a coroutine (bridge::trader_call), which a type checker flags when it is left unawaited.
 #define KN_AWAITABLE(T) "collections.abc.Coroutine[typing.Any, typing.Any, " T "]"
-const Signature kOpen{
+using models::Enum;
+using models::Nested;
+using models::OrderSide;
+using models::Symbol;
+using support::Call;
+using support::F64;
+using support::Optional;
+using support::Text;
+const Call<Nested<Symbol>, Enum<OrderSide>, F64, Optional<F64>, Optional<F64>, Optional<F64>> kOpen{
     "StrategyTrader.open",
     {"symbol", "side", "quantity", "limit", "take_profit", "stop_loss"},
-    3,
-    {KN_MODELS "Symbol", KN_MODELS "OrderSide", "float", "float | None", "float | None", "float | None"},
     KN_AWAITABLE(KN_MODELS "OrderResponse")};
-const Signature kOrder{
-    "StrategyTrader.order", {"params"}, 1, {KN_MODELS "OrderParams"}, KN_AWAITABLE(KN_MODELS "OrderResponse")};
-const Signature kCancel{
-    "StrategyTrader.cancel", {"id", "symbol"}, 2, {"str", KN_MODELS "Symbol"}, KN_AWAITABLE(KN_MODELS "OrderResponse")};
-const Signature kClose{"StrategyTrader.close",
-                       {"side", "quantity", "symbol"},
-                       3,
-                       {KN_MODELS "OrderSide", "float", KN_MODELS "Symbol"},
-                       KN_AWAITABLE("None")};
-const Signature kBalance{
-    "StrategyTrader.get_current_available_balance", {"symbol"}, 1, {KN_MODELS "Symbol"}, KN_AWAITABLE("float")};
-const Signature kPrice{"StrategyTrader.get_current_price", {"symbol"}, 1, {KN_MODELS "Symbol"}, KN_AWAITABLE("float")};
-const Signature kPosition{
-    "StrategyTrader.position", {"symbol"}, 1, {KN_MODELS "Symbol"}, KN_AWAITABLE(KN_MODELS "Position")};
-const Signature kPermutations{"StrategyTrader.continue_permutations",
-                              {"permutation_id", "permutation_params"},
-                              0,
-                              {"str | None", "object"},
-                              KN_AWAITABLE("None")};
+const Call<Nested<models::OrderParams>> kOrder{
+    "StrategyTrader.order", {"params"}, KN_AWAITABLE(KN_MODELS "OrderResponse")};
+const Call<Text, Nested<Symbol>> kCancel{
+    "StrategyTrader.cancel", {"id", "symbol"}, KN_AWAITABLE(KN_MODELS "OrderResponse")};
+const Call<Enum<OrderSide>, F64, Nested<Symbol>> kClose{
+    "StrategyTrader.close", {"side", "quantity", "symbol"}, KN_AWAITABLE("None")};
+const Call<Nested<Symbol>> kBalance{"StrategyTrader.get_current_available_balance", {"symbol"}, KN_AWAITABLE("float")};
+const Call<Nested<Symbol>> kPrice{"StrategyTrader.get_current_price", {"symbol"}, KN_AWAITABLE("float")};
+const Call<Nested<Symbol>> kPosition{"StrategyTrader.position", {"symbol"}, KN_AWAITABLE(KN_MODELS "Position")};
+const Call<PermutationId, Optional<ObjectText>> kPermutations{
+    "StrategyTrader.continue_permutations", {"permutation_id", "permutation_params"}, KN_AWAITABLE("None")};
 #undef KN_AWAITABLE
 #undef KN_MODELS
 
 nb::object open(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
-    BoundArguments bound = support::bind_arguments(kOpen, args, kwargs);
-    req::Open request{Uuid::new_v4(),
-                      side_argument(bound, 1),
-                      f64_argument(bound, 2),
-                      optional_f64_argument(bound, 3),
-                      optional_f64_argument(bound, 4),
-                      optional_f64_argument(bound, 5),
-                      models::to_core(symbol_argument(bound, 0))};
+    auto [symbol, side, quantity, limit, take_profit, stop_loss] = kOpen.convert(args, kwargs);
+    req::Open request{Uuid::new_v4(), models::to_core(side),  quantity, limit, take_profit,
+                      stop_loss,      models::to_core(symbol)};
     const std::string prefix = "Failed strategy order: ";
-    return send_request(kOpen, self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kOpen.signature(), self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Open>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return order_response_object(*response.response);
@@ -147,12 +145,10 @@ nb::object open(const StrategyTraderState& self, nb::args args, nb::kwargs kwarg
 }
 
 nb::object order(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
-    BoundArguments bound = support::bind_arguments(kOrder, args, kwargs);
-    auto params = support::convert_argument(
-        bound, 0, [](nb::handle v) { return support::to_instance<models::OrderParams>(v, "OrderParams"); });
+    auto [params] = kOrder.convert(args, kwargs);
     req::Order request{Uuid::new_v4(), models::to_core(params)};
     const std::string prefix = "Failed strategy order: ";
-    return send_request(kOrder, self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kOrder.signature(), self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Order>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return order_response_object(*response.response);
@@ -160,11 +156,10 @@ nb::object order(const StrategyTraderState& self, nb::args args, nb::kwargs kwar
 }
 
 nb::object cancel(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
-    BoundArguments bound = support::bind_arguments(kCancel, args, kwargs);
-    std::string id = support::convert_argument(bound, 0, [](nb::handle v) { return support::to_text(v); });
-    req::Cancel request{Uuid::new_v4(), std::move(id), models::to_core(symbol_argument(bound, 1))};
+    auto [id, symbol] = kCancel.convert(args, kwargs);
+    req::Cancel request{Uuid::new_v4(), std::move(id), models::to_core(symbol)};
     const std::string prefix = "Failed cancel order: ";
-    return send_request(kCancel, self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kCancel.signature(), self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Cancel>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return order_response_object(*response.response);
@@ -172,11 +167,10 @@ nb::object cancel(const StrategyTraderState& self, nb::args args, nb::kwargs kwa
 }
 
 nb::object close(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
-    BoundArguments bound = support::bind_arguments(kClose, args, kwargs);
-    req::Close request{Uuid::new_v4(), side_argument(bound, 0), f64_argument(bound, 1),
-                       models::to_core(symbol_argument(bound, 2))};
+    auto [side, quantity, symbol] = kClose.convert(args, kwargs);
+    req::Close request{Uuid::new_v4(), models::to_core(side), quantity, models::to_core(symbol)};
     const std::string prefix = "Failed close order: ";
-    return send_request(kClose, self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kClose.signature(), self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Close>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return nb::none();
@@ -184,10 +178,11 @@ nb::object close(const StrategyTraderState& self, nb::args args, nb::kwargs kwar
 }
 
 nb::object get_current_available_balance(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
-    BoundArguments bound = support::bind_arguments(kBalance, args, kwargs);
-    req::GetCurrentAvailableBalance request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
+    auto [symbol] = kBalance.convert(args, kwargs);
+    req::GetCurrentAvailableBalance request{Uuid::new_v4(), models::to_core(symbol)};
     return send_request(
-        kBalance, self, std::move(request), "Failed getting current available balance: ", [](Answer answer) {
+        kBalance.signature(), self, std::move(request),
+        "Failed getting current available balance: ", [](Answer answer) {
             auto& response = expect_response<resp::GetCurrentAvailableBalance>(answer, "");
             if (!response.response) {
                 support::raise_exception("Failed to retrieve current available balance: " + response.response.error());
@@ -197,10 +192,10 @@ nb::object get_current_available_balance(const StrategyTraderState& self, nb::ar
 }
 
 nb::object get_current_price(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
-    BoundArguments bound = support::bind_arguments(kPrice, args, kwargs);
-    req::GetCurrentPrice request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
+    auto [symbol] = kPrice.convert(args, kwargs);
+    req::GetCurrentPrice request{Uuid::new_v4(), models::to_core(symbol)};
     const std::string prefix = "Failed getting current price: ";
-    return send_request(kPrice, self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kPrice.signature(), self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::GetCurrentPrice>(answer, "");
         // A symbol the run does not trade has no price: 0.0 is what an order could use, so it is never returned.
         if (response.failure) support::raise_exception(prefix + *response.failure);
@@ -209,10 +204,10 @@ nb::object get_current_price(const StrategyTraderState& self, nb::args args, nb:
 }
 
 nb::object position(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
-    BoundArguments bound = support::bind_arguments(kPosition, args, kwargs);
-    req::Position request{Uuid::new_v4(), models::to_core(symbol_argument(bound, 0))};
+    auto [symbol] = kPosition.convert(args, kwargs);
+    req::Position request{Uuid::new_v4(), models::to_core(symbol)};
     const std::string prefix = "Failed getting position: ";
-    return send_request(kPosition, self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kPosition.signature(), self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::Position>(answer, "");
         // A symbol the run does not trade has no position: a flat one would read as "nothing held".
         if (response.failure) support::raise_exception(prefix + *response.failure);
@@ -221,22 +216,10 @@ nb::object position(const StrategyTraderState& self, nb::args args, nb::kwargs k
 }
 
 nb::object continue_permutations(const StrategyTraderState& self, nb::args args, nb::kwargs kwargs) {
-    BoundArguments bound = support::bind_arguments(kPermutations, args, kwargs);
-    // No id (or None) names the pass with a random UUID; an id of another type is refused, saying what an id is.
-    std::string permutation_id =
-        bound.absent(0) ? Uuid::new_v4().to_string() : support::convert_argument(bound, 0, [](nb::handle v) {
-            if (!PyUnicode_Check(v.ptr())) {
-                support::raise_type_error("'" + support::python_type_name(v) +
-                                          "' object cannot be converted to 'PyString': a permutation id is a str "
-                                          "(str(n) for a number), or None for a random UUID");
-            }
-            return support::to_text(v);
-        });
-    std::optional<std::string> permutation_params;
-    if (!bound.absent(1)) permutation_params = nb::cast<std::string>(nb::str(bound[1]));
+    auto [permutation_id, permutation_params] = kPermutations.convert(args, kwargs);
     req::ContinuePermutation request{Uuid::new_v4(), std::move(permutation_id), std::move(permutation_params)};
     const std::string prefix = "Failed getting strategy performance: ";
-    return send_request(kPermutations, self, std::move(request), prefix, [prefix](Answer answer) {
+    return send_request(kPermutations.signature(), self, std::move(request), prefix, [prefix](Answer answer) {
         auto& response = expect_response<resp::ContinuePermutation>(answer, prefix);
         if (!response.response) support::raise_exception(prefix + response.response.error());
         return nb::none();

@@ -4,7 +4,8 @@
 // "X.__new__() missing 1 required positional argument: 'quote'", "... takes from 1 to 3 positional
 // arguments but 4 were given", "... got an unexpected keyword argument 'k'", "... got multiple values for
 // argument 'k'". Conversion of each bound argument goes through `convert_argument`, which puts
-// "argument 'name': " in front of a TypeError's text and lets any other error pass unchanged.
+// "argument 'name': " in front of a TypeError's text and lets any other error pass unchanged. A call's table of
+// parameters and their kinds (call.h) does both.
 
 #include <cstddef>
 #include <initializer_list>
@@ -33,9 +34,8 @@ public:
     BoundArguments(const Signature& signature, std::vector<nb::handle> values)
         : signature_(&signature), values_(std::move(values)) {}
 
+    // The argument given for the parameter `index`; an invalid handle where it was left out.
     nb::handle operator[](std::size_t index) const { return values_[index]; }
-    // An omitted argument or an explicit None.
-    bool absent(std::size_t index) const { return !values_[index].is_valid() || values_[index].is_none(); }
     const std::string& name(std::size_t index) const { return signature_->params[index]; }
 
 private:
@@ -45,9 +45,10 @@ private:
 
 BoundArguments bind_arguments(const Signature& signature, const nb::args& args, const nb::kwargs& kwargs);
 
-// Runs `convert` on one argument; a TypeError it raises gets the prefix "argument '<name>': ".
+// Sets the TypeError being raised again, its text after the prefix "argument '<name>': ".
 void prefix_type_error(const std::string& name);
 
+// Runs `convert` on one argument; a TypeError it raises gets the prefix "argument '<name>': ".
 template <class F>
 auto convert_argument(const BoundArguments& bound, std::size_t index, F&& convert) -> decltype(convert(nb::handle())) {
     try {

@@ -2,17 +2,19 @@
 
 // Building the Python classes of the data model on top of nanobind, with the conventions all of them share:
 // the bare class name under the module name "builtins", no docstring, no subclassing, fields as read-write
-// properties whose deletion raises AttributeError "can't delete attribute", a constructor that binds its
-// arguments in the system's wording (args.h) or none at all ("No constructor defined"), and the compact JSON
+// properties whose deletion raises AttributeError "can't delete attribute", a constructor that reads its
+// arguments through its call's table (call.h) or none at all ("No constructor defined"), and the compact JSON
 // text as repr().
 
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/string.h>
 
 #include "bindings/python/support/args.h"
+#include "bindings/python/support/call.h"
 #include "bindings/python/support/errors.h"
 #include "bindings/python/support/signatures.h"
 
@@ -34,15 +36,15 @@ inline constexpr const char* kNoConstructorStub = "def __init__(self, *args: obj
 // Raises TypeError "No constructor defined".
 [[noreturn]] void refuse_construction();
 
-// The `__init__` of a class whose instances come from its static `connect`: binds the arguments to `signature`
+// The `__init__` of a class whose instances come from its static `connect`: reads the arguments through `call`
 // (which lives as long as the process), then raises "call the 'connect' static method to initialise this class,
 // the constructor is not meant to be used.".
 template <class T>
-void def_connect_only_init(nb::class_<T>& type, const Signature& signature) {
+void def_connect_only_init(nb::class_<T>& type, const Call<>& call) {
     type.def(
         "__init__",
-        [&signature](T*, nb::args args, nb::kwargs kwargs) {
-            bind_arguments(signature, args, kwargs);
+        [&call](T*, nb::args args, nb::kwargs kwargs) {
+            call.convert(args, kwargs);
             raise_exception(
                 "call the 'connect' static method to initialise this class, the constructor is not meant to be used.");
         },
@@ -81,16 +83,15 @@ public:
             [member](T& self, nb::handle value) { self.*member = Kind::from(value); }, doc, Kind::python_type());
     }
 
-    // A constructor: binds its arguments by `signature`, then `build(const BoundArguments&) -> T`.
-    template <class Build>
-    RecordClass& constructor(Signature signature, Build build) {
-        expose_constructor_signature(class_, signature);
-        const char* stub = constructor_stub(signature);
+    // A constructor: reads its arguments through `call` (call.h), then `build(values...) -> T` of what was read.
+    template <class... Kinds, class Build>
+    RecordClass& constructor(Call<Kinds...> call, Build build) {
+        expose_constructor_signature(class_, call.signature());
+        const char* stub = constructor_stub(call.signature());
         class_.def(
             "__init__",
-            [signature = std::move(signature), build](T* self, nb::args args, nb::kwargs kwargs) {
-                BoundArguments bound = bind_arguments(signature, args, kwargs);
-                new (self) T(build(bound));
+            [call = std::move(call), build](T* self, nb::args args, nb::kwargs kwargs) {
+                new (self) T(std::apply(build, call.convert(args, kwargs)));
             },
             nb::sig(stub));
         return *this;

@@ -1,9 +1,9 @@
 #pragma once
 
-// Field kinds: how one kind of record field is read into Python (`to`) and written from it (`from`).
-// A record class names a kind per field (`RecordClass::field<Kind>`); the conversions are those of
-// convert.h, so every class refuses and reports a wrong value in the same words. `python_type()` is the type
-// the stubs show for the field.
+// Kinds of value: how one kind of record field or argument is handed to Python (`to`) and read from it (`from`).
+// A record class names a kind per field (`RecordClass::field<Kind>`) and a call one per parameter (call.h); the
+// conversions are those of convert.h, so every class and call refuses and reports a wrong value in the same words.
+// `python_type()` is the type the stubs show for the field or parameter.
 
 #include <cstdint>
 #include <map>
@@ -76,9 +76,11 @@ struct TextList {
     static type from(nb::handle value) { return to_text_list(value); }
 };
 
+// A value of kind K or None (none), also where a parameter of this kind is left out.
 template <class K>
 struct Optional {
     using type = std::optional<typename K::type>;
+    static constexpr bool omissible = true;
     static std::string python_type() { return K::python_type() + " | None"; }
     static nb::object to(const type& value) { return value ? K::to(*value) : nb::none(); }
     static type from(nb::handle value) {

@@ -7,7 +7,7 @@
 // errors keep their texts. Constructors get the class attribute `__signature__` instead: nanobind creates
 // instances through the class's own `__init__`, which stays in place.
 //
-//     def_method(type, kOpen, &open, "Opens a position ...");   // kOpen.function == "StrategyTrader.open"
+//     def_method(type, kOpen, &open, "Opens a position ...");   // kOpen: the Call "StrategyTrader.open"
 
 #include <string>
 #include <utility>
@@ -15,6 +15,7 @@
 #include <nanobind/nanobind.h>
 
 #include "bindings/python/support/args.h"
+#include "bindings/python/support/call.h"
 
 namespace bindings::python::support {
 
@@ -37,15 +38,18 @@ void expose_signature(nb::handle type, const Signature& signature, Receiver rece
 // Sets `type.__signature__` to the constructor's parameters (all by position or keyword, optional ones None).
 void expose_constructor_signature(nb::handle type, const Signature& signature);
 
-template <class T, class F>
-void def_method(nb::class_<T>& type, const Signature& signature, F&& function, const char* doc) {
+// A method (static: a static method) whose arguments `function` reads through `call` (call.h).
+template <class T, class... Kinds, class F>
+void def_method(nb::class_<T>& type, const Call<Kinds...>& call, F&& function, const char* doc) {
+    const Signature& signature = call.signature();
     type.def(lasting_text(method_name(signature)), std::forward<F>(function),
              nb::sig(lasting_text(stub_signature(signature, Receiver::Instance))), doc);
     expose_signature(type, signature, Receiver::Instance, doc);
 }
 
-template <class T, class F>
-void def_static(nb::class_<T>& type, const Signature& signature, F&& function, const char* doc) {
+template <class T, class... Kinds, class F>
+void def_static(nb::class_<T>& type, const Call<Kinds...>& call, F&& function, const char* doc) {
+    const Signature& signature = call.signature();
     type.def_static(lasting_text(method_name(signature)), std::forward<F>(function),
                     nb::sig(lasting_text(stub_signature(signature, Receiver::Static))), doc);
     expose_signature(type, signature, Receiver::Static, doc);

@@ -17,7 +17,8 @@
 #include "bindings/python/models/enum_classes.h"
 #include "bindings/python/models/order_params_conversion.h"
 #include "bindings/python/runtime/conversions.h"
-#include "bindings/python/support/args.h"
+#include "bindings/python/models/kinds.h"
+#include "bindings/python/support/call.h"
 #include "bindings/python/support/classes.h"
 #include "bindings/python/support/convert.h"
 #include "bindings/python/support/errors.h"
@@ -35,8 +36,6 @@ namespace bindings::python::trader {
 namespace nb = nanobind;
 using kestrelon::trader::ExchangeTrader;
 using platform::async::Awaitable;
-using support::BoundArguments;
-using support::Signature;
 using zq_core::domain::UnifiedOrderUpdate;
 
 namespace {
@@ -89,84 +88,56 @@ const TraderSession& session_of(const TraderObject& self) {
 template <class T>
 using Outcome = std::expected<T, std::string>;
 
-#define KN_MODELS "kestrelon.models."
 // What each call gives: a coroutine (bridge::trader_call), which a type checker flags when it is left unawaited.
 #define KN_AWAITABLE(T) "collections.abc.Coroutine[typing.Any, typing.Any, " T "]"
-const Signature kNew{"Trader.__new__", {}, 0};
-const Signature kConnect{"Trader.connect",
-                         {"secret_id", "access_token", "exchange", "environment", "hedge_mode", "api_url"},
-                         5,
-                         {"str", "str", KN_MODELS "Exchange", KN_MODELS "Environment", "bool", "str | None"},
-                         KN_AWAITABLE("kestrelon.trader.Trader")};
-const Signature kPlaceOrder{"Trader.place_order",
-                            {"symbol", "side", "order_type", "time_in_force", "quantity", "price", "reduce_only",
-                             "post_only", "hedge_mode", "client_order_id", "extra_params"},
-                            9,
-                            {KN_MODELS "Symbol", KN_MODELS "OrderSide", KN_MODELS "OrderType", KN_MODELS "TimeInForce",
-                             "float", "float", "bool", "bool", "bool", "str | None", "dict[str, str] | None"},
-                            KN_AWAITABLE(KN_MODELS "OrderResponse")};
-const Signature kCancelOrder{"Trader.cancel_order",
-                             {"symbol", "exchange_order_id", "client_order_id", "extra_params"},
-                             0,
-                             {KN_MODELS "Symbol | None", "str | None", "str | None", "dict[str, str] | None"},
-                             KN_AWAITABLE(KN_MODELS "OrderResponse")};
-const Signature kCancelAll{"Trader.cancel_all_orders",
-                           {"symbol", "extra_params"},
-                           1,
-                           {KN_MODELS "Symbol", "dict[str, str] | None"},
-                           KN_AWAITABLE("None")};
-const Signature kOpenOrders{"Trader.get_open_orders",
-                            {"symbol", "extra_params"},
-                            0,
-                            {KN_MODELS "Symbol | None", "dict[str, str] | None"},
-                            KN_AWAITABLE("list[" KN_MODELS "Order]")};
-const Signature kOpenPositions{"Trader.get_open_positions",
-                               {"symbol", "extra_params"},
-                               0,
-                               {KN_MODELS "Symbol | None", "dict[str, str] | None"},
-                               KN_AWAITABLE("list[" KN_MODELS "ExchangePosition]")};
-const Signature kSubscribeOrders{"Trader.subscribe_order_update", {}, 0, {}, KN_AWAITABLE("None")};
-const Signature kListenOrders{"Trader.listen_order_update", {}, 0, {}, KN_AWAITABLE(KN_MODELS "OrderUpdate")};
-const Signature kSubscribePositions{"Trader.subscribe_position_update", {}, 0, {}, KN_AWAITABLE("None")};
-const Signature kListenPositions{
-    "Trader.listen_position_update", {}, 0, {}, KN_AWAITABLE("list[" KN_MODELS "ExchangePosition]")};
-const Signature kSubscribeWallets{"Trader.subscribe_wallet_update", {}, 0, {}, KN_AWAITABLE("None")};
-const Signature kListenWallets{"Trader.listen_wallet_update", {}, 0, {}, KN_AWAITABLE("list[" KN_MODELS "Balance]")};
-#undef KN_AWAITABLE
+#define KN_MODELS "kestrelon.models."
+using models::Enum;
+using models::Nested;
+using models::Symbol;
+using support::Bool;
+using support::Call;
+using support::F64;
+using support::Optional;
+using support::Text;
+using support::TextMap;
+const Call<> kNew{"Trader.__new__", {}};
+const Call<Text, Text, Enum<models::Exchange>, Enum<models::Environment>, Bool, Optional<Text>> kConnect{
+    "Trader.connect",
+    {"secret_id", "access_token", "exchange", "environment", "hedge_mode", "api_url"},
+    KN_AWAITABLE("kestrelon.trader.Trader")};
+const Call<Nested<Symbol>, Enum<models::OrderSide>, Enum<models::OrderType>, Enum<models::TimeInForce>, F64, F64, Bool,
+           Bool, Bool, Optional<Text>, Optional<TextMap>>
+    kPlaceOrder{"Trader.place_order",
+                {"symbol", "side", "order_type", "time_in_force", "quantity", "price", "reduce_only", "post_only",
+                 "hedge_mode", "client_order_id", "extra_params"},
+                KN_AWAITABLE(KN_MODELS "OrderResponse")};
+const Call<Optional<Nested<Symbol>>, Optional<Text>, Optional<Text>, Optional<TextMap>> kCancelOrder{
+    "Trader.cancel_order",
+    {"symbol", "exchange_order_id", "client_order_id", "extra_params"},
+    KN_AWAITABLE(KN_MODELS "OrderResponse")};
+const Call<Nested<Symbol>, Optional<TextMap>> kCancelAll{
+    "Trader.cancel_all_orders", {"symbol", "extra_params"}, KN_AWAITABLE("None")};
+const Call<Optional<Nested<Symbol>>, Optional<TextMap>> kOpenOrders{
+    "Trader.get_open_orders", {"symbol", "extra_params"}, KN_AWAITABLE("list[" KN_MODELS "Order]")};
+const Call<Optional<Nested<Symbol>>, Optional<TextMap>> kOpenPositions{
+    "Trader.get_open_positions", {"symbol", "extra_params"}, KN_AWAITABLE("list[" KN_MODELS "ExchangePosition]")};
+const Call<> kSubscribeOrders{"Trader.subscribe_order_update", {}, KN_AWAITABLE("None")};
+const Call<> kListenOrders{"Trader.listen_order_update", {}, KN_AWAITABLE(KN_MODELS "OrderUpdate")};
+const Call<> kSubscribePositions{"Trader.subscribe_position_update", {}, KN_AWAITABLE("None")};
+const Call<> kListenPositions{"Trader.listen_position_update", {}, KN_AWAITABLE("list[" KN_MODELS "ExchangePosition]")};
+const Call<> kSubscribeWallets{"Trader.subscribe_wallet_update", {}, KN_AWAITABLE("None")};
+const Call<> kListenWallets{"Trader.listen_wallet_update", {}, KN_AWAITABLE("list[" KN_MODELS "Balance]")};
 #undef KN_MODELS
+#undef KN_AWAITABLE
 
-std::string text_argument(const BoundArguments& bound, std::size_t index) {
-    return support::convert_argument(bound, index, [](nb::handle v) { return support::to_text(v); });
+std::optional<zq_core::domain::CurrencyPair> core_symbol(const std::optional<Symbol>& symbol) {
+    if (!symbol) return std::nullopt;
+    return models::to_core(*symbol);
 }
 
-std::optional<std::string> optional_text(const BoundArguments& bound, std::size_t index) {
-    if (bound.absent(index)) return std::nullopt;
-    return text_argument(bound, index);
-}
-
-bool bool_argument(const BoundArguments& bound, std::size_t index) {
-    return support::convert_argument(bound, index, [](nb::handle v) { return support::to_bool(v); });
-}
-
-double f64_argument(const BoundArguments& bound, std::size_t index) {
-    return support::convert_argument(bound, index, [](nb::handle v) { return support::to_f64(v); });
-}
-
-std::optional<zq_core::domain::CurrencyPair> optional_symbol(const BoundArguments& bound, std::size_t index) {
-    if (bound.absent(index)) return std::nullopt;
-    return models::to_core(support::convert_argument(
-        bound, index, [](nb::handle v) { return support::to_instance<models::Symbol>(v, "Symbol"); }));
-}
-
-std::optional<zq_core::domain::ExtraParams> optional_params(const BoundArguments& bound, std::size_t index) {
-    if (bound.absent(index)) return std::nullopt;
-    auto map = support::convert_argument(bound, index, [](nb::handle v) { return support::to_text_map(v); });
-    return zq_core::domain::ExtraParams(map.begin(), map.end());
-}
-
-template <class E>
-E enum_argument(const BoundArguments& bound, std::size_t index) {
-    return support::convert_argument(bound, index, [](nb::handle v) { return models::enum_from_python<E>(v); });
+std::optional<zq_core::domain::ExtraParams> core_params(std::optional<std::map<std::string, std::string>> params) {
+    if (!params) return std::nullopt;
+    return zq_core::domain::ExtraParams(params->begin(), params->end());
 }
 
 // A failed conversion of an answer, raised.
@@ -209,18 +180,12 @@ Awaitable<Outcome<std::shared_ptr<ExchangeTrader>>> connect_trader(std::string s
 }
 
 nb::object connect(nb::args args, nb::kwargs kwargs) {
-    BoundArguments bound = support::bind_arguments(kConnect, args, kwargs);
-    std::string secret_id = text_argument(bound, 0);
-    std::string access_token = text_argument(bound, 1);
-    const auto exchange = models::to_core(enum_argument<models::Exchange>(bound, 2));
-    const auto environment = models::to_core(enum_argument<models::Environment>(bound, 3));
-    const bool hedge_mode = bool_argument(bound, 4);
-    auto api_url = optional_text(bound, 5);
+    auto [secret_id, access_token, exchange, environment, hedge_mode, api_url] = kConnect.convert(args, kwargs);
     return bridge::trader_call(
-        kConnect.function,
+        kConnect.signature().function,
         bridge::to_python_awaitable(
-            connect_trader(std::move(secret_id), std::move(access_token), exchange, environment, hedge_mode,
-                           std::move(api_url)),
+            connect_trader(std::move(secret_id), std::move(access_token), models::to_core(exchange),
+                           models::to_core(environment), hedge_mode, std::move(api_url)),
             [](Outcome<std::shared_ptr<ExchangeTrader>> outcome) -> nb::object {
                 if (!outcome) support::raise_exception(outcome.error());
                 return nb::cast(TraderObject{platform::process::ProcessBound(TraderSession{std::move(*outcome)})});
@@ -257,37 +222,35 @@ nb::object order_response(Outcome<zq_core::domain::OrderResponse> outcome) {
 
 nb::object place_order(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
     const TraderSession& session = session_of(self);
-    BoundArguments bound = support::bind_arguments(kPlaceOrder, args, kwargs);
+    auto [symbol, side, order_type, time_in_force, quantity, price, reduce_only, post_only, hedge_mode, client_order_id,
+          extra_params] = kPlaceOrder.convert(args, kwargs);
     zq_core::domain::OrderRequest request;
-    request.currency_pair = *optional_symbol(bound, 0);
-    request.side = models::to_core(enum_argument<models::OrderSide>(bound, 1));
-    request.order_type = models::to_core(enum_argument<models::OrderType>(bound, 2));
-    request.time_in_force = models::to_core(enum_argument<models::TimeInForce>(bound, 3));
-    request.quantity = f64_argument(bound, 4);
-    request.price = f64_argument(bound, 5);
-    request.reduce_only = bool_argument(bound, 6);
-    request.post_only = bool_argument(bound, 7);
-    request.hedge_mode = bool_argument(bound, 8);
+    request.currency_pair = models::to_core(symbol);
+    request.side = models::to_core(side);
+    request.order_type = models::to_core(order_type);
+    request.time_in_force = models::to_core(time_in_force);
+    request.quantity = quantity;
+    request.price = price;
+    request.reduce_only = reduce_only;
+    request.post_only = post_only;
+    request.hedge_mode = hedge_mode;
     // Always an id of our own choosing: an order whose answer was lost can be found by it, never sent twice.
-    auto client_order_id = optional_text(bound, 9);
     request.client_order_id = client_order_id ? zq_core::domain::ClientOrderId(std::move(*client_order_id))
                                               : session.trader->new_client_order_id();
-    request.extra_params = optional_params(bound, 10);
+    request.extra_params = core_params(std::move(extra_params));
     auto& in_progress = session.subscriptions->in_progress;
     std::erase_if(in_progress, [](const platform::async::StopToken& done) { return done.stop_requested(); });
-    return bridge::trader_call(kPlaceOrder.function,
+    return bridge::trader_call(kPlaceOrder.signature().function,
                                bridge::to_python_awaitable(place(session.trader, std::move(request), in_progress),
                                                            &order_response, "trader place order"));
 }
 
 nb::object cancel_order(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
     const TraderSession& session = session_of(self);
-    BoundArguments bound = support::bind_arguments(kCancelOrder, args, kwargs);
+    auto [symbol, exchange_order_id, client_order_id, extra_params] = kCancelOrder.convert(args, kwargs);
     zq_core::domain::CancelOrderRequest request;
-    request.currency_pair = optional_symbol(bound, 0);
-    auto exchange_order_id = optional_text(bound, 1);
-    auto client_order_id = optional_text(bound, 2);
-    request.extra_params = optional_params(bound, 3);
+    request.currency_pair = core_symbol(symbol);
+    request.extra_params = core_params(std::move(extra_params));
     if (exchange_order_id) {
         request.order_id = zq_core::domain::ExchangeOrderId(std::move(*exchange_order_id));
     } else if (client_order_id) {
@@ -295,7 +258,7 @@ nb::object cancel_order(const TraderObject& self, nb::args args, nb::kwargs kwar
     } else {
         support::raise_exception("either one of exchange_order_id or client_order_id must be specified");
     }
-    return bridge::trader_call(kCancelOrder.function,
+    return bridge::trader_call(kCancelOrder.signature().function,
                                bridge::to_python_awaitable(cancel(session.trader, std::move(request)), &order_response,
                                                            "trader cancel order"));
 }
@@ -311,17 +274,16 @@ Awaitable<Outcome<std::monostate>> cancel_all(std::shared_ptr<ExchangeTrader> tr
 
 nb::object cancel_all_orders(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
     const TraderSession& session = session_of(self);
-    BoundArguments bound = support::bind_arguments(kCancelAll, args, kwargs);
-    auto symbol = *optional_symbol(bound, 0);
-    auto extra_params = optional_params(bound, 1);
-    return bridge::trader_call(kCancelAll.function,
-                               bridge::to_python_awaitable(
-                                   cancel_all(session.trader, std::move(symbol), std::move(extra_params)),
-                                   [](Outcome<std::monostate> outcome) -> nb::object {
-                                       if (!outcome) support::raise_exception(outcome.error());
-                                       return nb::none();
-                                   },
-                                   "trader cancel all orders"));
+    auto [symbol, extra_params] = kCancelAll.convert(args, kwargs);
+    return bridge::trader_call(kCancelAll.signature().function, bridge::to_python_awaitable(
+                                                                    cancel_all(session.trader, models::to_core(symbol),
+                                                                               core_params(std::move(extra_params))),
+                                                                    [](Outcome<std::monostate> outcome) -> nb::object {
+                                                                        if (!outcome)
+                                                                            support::raise_exception(outcome.error());
+                                                                        return nb::none();
+                                                                    },
+                                                                    "trader cancel all orders"));
 }
 
 template <class Record>
@@ -347,32 +309,30 @@ Awaitable<ListOutcome<zq_core::domain::UnifiedPosition>> open_positions(
 
 nb::object get_open_orders(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
     const TraderSession& session = session_of(self);
-    BoundArguments bound = support::bind_arguments(kOpenOrders, args, kwargs);
-    auto symbol = optional_symbol(bound, 0);
-    auto extra_params = optional_params(bound, 1);
-    return bridge::trader_call(kOpenOrders.function,
-                               bridge::to_python_awaitable(
-                                   open_orders(session.trader, std::move(symbol), std::move(extra_params)),
-                                   [](ListOutcome<zq_core::domain::UnifiedGetOrder> outcome) -> nb::object {
-                                       if (!outcome) support::raise_exception(outcome.error());
-                                       return converted_list(*outcome, &runtime::to_order);
-                                   },
-                                   "trader open orders"));
+    auto [symbol, extra_params] = kOpenOrders.convert(args, kwargs);
+    return bridge::trader_call(
+        kOpenOrders.signature().function,
+        bridge::to_python_awaitable(
+            open_orders(session.trader, core_symbol(symbol), core_params(std::move(extra_params))),
+            [](ListOutcome<zq_core::domain::UnifiedGetOrder> outcome) -> nb::object {
+                if (!outcome) support::raise_exception(outcome.error());
+                return converted_list(*outcome, &runtime::to_order);
+            },
+            "trader open orders"));
 }
 
 nb::object get_open_positions(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
     const TraderSession& session = session_of(self);
-    BoundArguments bound = support::bind_arguments(kOpenPositions, args, kwargs);
-    auto symbol = optional_symbol(bound, 0);
-    auto extra_params = optional_params(bound, 1);
-    return bridge::trader_call(kOpenPositions.function,
-                               bridge::to_python_awaitable(
-                                   open_positions(session.trader, std::move(symbol), std::move(extra_params)),
-                                   [](ListOutcome<zq_core::domain::UnifiedPosition> outcome) -> nb::object {
-                                       if (!outcome) support::raise_exception(outcome.error());
-                                       return converted_list(*outcome, &runtime::to_exchange_position);
-                                   },
-                                   "trader open positions"));
+    auto [symbol, extra_params] = kOpenPositions.convert(args, kwargs);
+    return bridge::trader_call(
+        kOpenPositions.signature().function,
+        bridge::to_python_awaitable(
+            open_positions(session.trader, core_symbol(symbol), core_params(std::move(extra_params))),
+            [](ListOutcome<zq_core::domain::UnifiedPosition> outcome) -> nb::object {
+                if (!outcome) support::raise_exception(outcome.error());
+                return converted_list(*outcome, &runtime::to_exchange_position);
+            },
+            "trader open positions"));
 }
 
 // ---- subscriptions ----
@@ -389,25 +349,26 @@ Awaitable<kestrelon::trader::TraderResult<Receiver>> subscribed(
 // raises `prefix` and the error's text and the stored receiver stays. Orders placed meanwhile wait until it is done,
 // however it ends (cancelled included).
 template <class Receiver>
-nb::object subscribe_kind(const Signature& call, TraderObject& self,
+nb::object subscribe_kind(const Call<>& call, TraderObject& self,
                           Awaitable<kestrelon::trader::TraderResult<Receiver>> (ExchangeTrader::*subscribe)(),
                           std::string prefix, SharedReceiver<Receiver> Subscriptions::*field, const char* name) {
     const TraderSession& session = session_of(self);
     auto [source, done] = platform::async::stop_signal();
     session.subscriptions->in_progress.push_back(std::move(done));
     auto finished = std::make_shared<platform::async::StopSource>(std::move(source));
-    return bridge::trader_call(
-        call.function, bridge::to_python_awaitable(
-                           subscribed<Receiver>(session.trader, subscribe),
-                           [subscriptions = session.subscriptions, field, prefix = std::move(prefix),
-                            finished](kestrelon::trader::TraderResult<Receiver> receiver) -> nb::object {
-                               if (receiver)
-                                   (*subscriptions).*field = std::make_shared<Guarded<Receiver>>(std::move(*receiver));
-                               finished->fire();
-                               if (!receiver) support::raise_exception(prefix + receiver.error().message());
-                               return nb::none();
-                           },
-                           name));
+    return bridge::trader_call(call.signature().function,
+                               bridge::to_python_awaitable(
+                                   subscribed<Receiver>(session.trader, subscribe),
+                                   [subscriptions = session.subscriptions, field, prefix = std::move(prefix),
+                                    finished](kestrelon::trader::TraderResult<Receiver> receiver) -> nb::object {
+                                       if (receiver)
+                                           (*subscriptions).*field =
+                                               std::make_shared<Guarded<Receiver>>(std::move(*receiver));
+                                       finished->fire();
+                                       if (!receiver) support::raise_exception(prefix + receiver.error().message());
+                                       return nb::none();
+                                   },
+                                   name));
 }
 
 nb::object subscribe_order_update(TraderObject& self) {
@@ -442,7 +403,7 @@ nb::object listen_order_update(const TraderObject& self) {
         support::raise_exception(
             "Have not subscribed to order update yet, make sure to call `subscribe_order_update` first");
     }
-    return bridge::trader_call(kListenOrders.function,
+    return bridge::trader_call(kListenOrders.signature().function,
                                bridge::to_python_awaitable(
                                    next_of<OrderReceiver, UnifiedOrderUpdate>(session.subscriptions->order_updates,
                                                                               "Failed to receive order update: ", true),
@@ -460,7 +421,7 @@ nb::object listen_position_update(const TraderObject& self) {
             "Have not subscribed to position update yet, make sure to call `subscribe_position_update` first");
     }
     return bridge::trader_call(
-        kListenPositions.function,
+        kListenPositions.signature().function,
         bridge::to_python_awaitable(
             next_of<PositionReceiver, kestrelon::trader::PositionBatch>(session.subscriptions->position_updates,
                                                                         "Failed to receive position update", false),
@@ -477,7 +438,7 @@ nb::object listen_wallet_update(const TraderObject& self) {
         support::raise_exception(
             "Have not subscribed to wallet update yet, make sure to call `subscribe_wallet_update` first");
     }
-    return bridge::trader_call(kListenWallets.function,
+    return bridge::trader_call(kListenWallets.signature().function,
                                bridge::to_python_awaitable(
                                    next_of<WalletReceiver, kestrelon::trader::WalletBatch>(
                                        session.subscriptions->wallet_updates, "Failed to receive wallet update", false),
@@ -489,9 +450,9 @@ nb::object listen_wallet_update(const TraderObject& self) {
 }
 
 template <class F>
-auto without_arguments(const Signature& signature, F function) {
-    return [&signature, function](TraderObject& self, nb::args args, nb::kwargs kwargs) {
-        support::bind_arguments(signature, args, kwargs);
+auto without_arguments(const Call<>& call, F function) {
+    return [&call, function](TraderObject& self, nb::args args, nb::kwargs kwargs) {
+        call.convert(args, kwargs);
         return function(self);
     };
 }

@@ -41,7 +41,7 @@ std::expected<std::vector<zq_core::domain::UnifiedOrder<CopyTradeOrderList>>, Ge
         order.exchange = exchanges::BybitLinear;
         order.price = entry.price;
         order.quantity = entry.leaves_qty.value_or(entry.qty);
-        order.orig = list;
+        order.orig = CopyTradeOrderList{{entry}};  // the answer as it told this order (a copy of the list each costs)
         orders.push_back(std::move(order));
     }
     return orders;

@@ -59,8 +59,11 @@ double quantity_of(const GetOrderData& entry, Exchange exchange) {
         .value_or(0.0);
 }
 
+// An order of a query's answer; its record is the answer as it told this order, its own entry alone (each order of a
+// list holding the whole list would cost a copy of the list per order).
 UnifiedOrder<GetOrderResult> from_entry(const GetOrderData& entry, Exchange exchange, const GetOrderResult& result) {
-    auto order = with_ids(entry.order_id, entry.order_link_id, exchange, result);
+    auto order = with_ids(entry.order_id, entry.order_link_id, exchange,
+                          GetOrderResult{result.next_page_cursor, result.category, {entry}});
     order.symbol = entry.symbol;
     order.time_in_force = entry.time_in_force;
     order.side = entry.side;

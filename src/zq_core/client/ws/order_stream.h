@@ -27,14 +27,14 @@
 // `OrderStreamListener<order_stream>` (ri_vevizidav/client/listener_adapter.h).
 //
 // - The reading: every record of a push that does not read or does not convert, or one of whose figures is not a finite
-//   number (zq_core/domain/record_figures.h), is logged at WARN under the reading's target ("Order update of order <id>
-//   skipped: <why>", an execution's "Execution of order <id> skipped: <why>"; a record without an id is named by its
-//   place: "(record 2 of its push, no order id)") and the others go on; a push none of whose records converts gives
-//   nothing. A frame that does not read is logged at WARN under the stream's target ("Failed to deserialize message
-//   (skipped <n>): <error>", then "Message not read: <reason>"); n counts the connection's, from its login. An answer
-//   is logged at DEBUG under the reading's target ("Received operation websocket response: <shown>"), a heartbeat's not
-//   at all. The reading's target is the consumer's (`OrderStreamContext::log_target`), else the market's
-//   `order_listener_target`.
+//   number (zq_core/domain/record_figures.h: its update's or fill's, then any of the venue's record), is logged at
+//   WARN under the reading's target ("Order update of order <id> skipped: <why>", an execution's "Execution of order
+//   <id> skipped: <why>"; a record without an id is named by its place: "(record 2 of its push, no order id)") and
+//   the others go on; a push none of whose records converts gives nothing. A frame that does not read is logged at
+//   WARN under the stream's target ("Failed to deserialize message (skipped <n>): <error>", then "Message not read:
+//   <reason>"); n counts the connection's, from its login. An answer is logged at DEBUG under the reading's target
+//   ("Received operation websocket response: <shown>"), a heartbeat's not at all. The reading's target is the
+//   consumer's (`OrderStreamContext::log_target`), else the market's `order_listener_target`.
 // - Reconnections: WARN "Reconnecting to <address>..." when the connection drops (and the consumer's
 //   `OrderStreamContext::on_dropped` is told) and WARN "Reconnected to <address>..." once the order topic is
 //   confirmed again, both under the rows' `reconnect_target`; the address is the market's through the endpoint
@@ -153,7 +153,7 @@ public:
 
 private:
     // What a push's records give, each converted record handed to `take`; nothing for a push that gives nothing.
-    template <class Record, class Id, class Convert, class Take>
+    template <platform::json::DescribedRecord Record, class Id, class Convert, class Take>
     std::optional<domain::UnifiedOrderUpdates> read(const platform::json::PartialList<Record>& records,
                                                     std::string_view what, std::string_view id_member, Id id,
                                                     Convert& convert, Take take) {
@@ -166,6 +166,10 @@ private:
                 continue;
             }
             if (auto unreadable = unreadable_figure(*converted)) {
+                skipped(what, std::invoke(id, record), *unreadable);
+                continue;
+            }
+            if (auto unreadable = domain::unreadable_venue_figure(record)) {
                 skipped(what, std::invoke(id, record), *unreadable);
                 continue;
             }

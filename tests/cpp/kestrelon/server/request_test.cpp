@@ -23,8 +23,9 @@ namespace json = platform::json;
 const std::string kCtx = R"( (occurred while parsing "CreateFollowerRequest"))";
 const std::string kParamsCtx = R"( (occurred while parsing "Params"))" + kCtx;
 
-std::string body_with(const std::string& secret, const std::string& params) {
-    return R"({"secretId":)" + secret + R"(,"copyTradeId":"ct-1","parameters":)" + params + "}";
+std::string body_with(const std::string& secret, const std::string& params,
+                      const std::string& copy_trade = R"("ct-1")") {
+    return R"({"secretId":)" + secret + R"(,"copyTradeId":)" + copy_trade + R"(,"parameters":)" + params + "}";
 }
 
 std::string params_with(const std::string& key, const std::string& value) {
@@ -52,7 +53,13 @@ TEST(FollowerRequest, ReadsBodiesOrNamesTheFirstFailingField) {
     };
     const std::vector<Case> cases = {
         {body_with(R"("s-1")", params_with("", "")), ""},
-        {body_with("42", params_with("extra", "")), ""},
+        {body_with(R"("s-1")", params_with("extra", "")), ""},
+        // A text is a JSON string, as /specs declares it: a number or a boolean is refused as any other type.
+        {body_with("42", params_with("", "")), R"(Expected input type "string", found 42.)" + kCtx},
+        {body_with("false", params_with("", "")), R"(Expected input type "string", found false.)" + kCtx},
+        {body_with(R"("s")", params_with("", ""), "7"), R"(Expected input type "string", found 7.)" + kCtx},
+        {body_with(R"("s")", params_with("", ""), "1.5"), R"(Expected input type "string", found 1.5.)" + kCtx},
+        {body_with(R"("s")", params_with("", ""), "true"), R"(Expected input type "string", found true.)" + kCtx},
         {"null", R"(Expected input type "CreateFollowerRequest", found null.)"},
         {"[]", R"(Expected input type "CreateFollowerRequest", found [].)"},
         {body_with("null", params_with("", "")), R"(Expected input type "string", found null.)" + kCtx},
@@ -69,7 +76,11 @@ TEST(FollowerRequest, ReadsBodiesOrNamesTheFirstFailingField) {
          R"(Expected input type "CurrencyPair", found "BTCUSDT".)" + kParamsCtx},
         {body_with(R"("s")", params_with("symbol", R"({"quote":"USDT"})")),
          R"(Expected input type "string", found null. (occurred while parsing "CurrencyPair"))" + kParamsCtx},
-        {body_with(R"("s")", params_with("symbol", R"({"base":1,"quote":true,"x":0})")), ""},
+        {body_with(R"("s")", params_with("symbol", R"({"base":"BTC","quote":"USDT","x":0})")), ""},
+        {body_with(R"("s")", params_with("symbol", R"({"base":1,"quote":"USDT"})")),
+         R"(Expected input type "string", found 1. (occurred while parsing "CurrencyPair"))" + kParamsCtx},
+        {body_with(R"("s")", params_with("symbol", R"({"base":"BTC","quote":true})")),
+         R"(Expected input type "string", found true. (occurred while parsing "CurrencyPair"))" + kParamsCtx},
         {body_with(R"("s")", params_with("initialCapital", R"("1000")")),
          R"x(Expected input type "number(double)", found "1000".)x" + kParamsCtx},
         {body_with(R"("s")", params_with("copyStopLoss", "<missing>")),
@@ -94,7 +105,7 @@ TEST(FollowerRequest, ReadsBodiesOrNamesTheFirstFailingField) {
 }
 
 TEST(FollowerRequest, KeepsTheValuesAsReadAndConvertsEveryMarket) {
-    auto document = json::parse(body_with("42", params_with("symbol", R"({"base":1,"quote":true})")));
+    auto document = json::parse(body_with(R"("42")", params_with("symbol", R"({"base":"1","quote":"true"})")));
     auto read = read_create_follower_request(document->root());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->secret_id, "42");

@@ -148,7 +148,8 @@ TEST(BybitOrderConversion, OrderQueries) {
     EXPECT_EQ(one->time_in_force, TimeInForce::PostOnly);  // a block-trade limit order
     EXPECT_EQ(one->symbol, "BTCUSDT");
     EXPECT_EQ(one->exchange, exchanges::BybitLinear);
-    EXPECT_EQ(one->orig, result);
+    // Each order keeps the answer as it told that order: its own entry.
+    EXPECT_EQ(one->orig, (GetOrderResult{"cursor", "linear", {result.list.front()}}));
 
     const auto all = to_unified_orders(result);
     ASSERT_TRUE(all);
@@ -156,7 +157,7 @@ TEST(BybitOrderConversion, OrderQueries) {
     EXPECT_EQ((*all)[0].time_in_force, TimeInForce::GTC);
     EXPECT_EQ((*all)[1].exchange_order_id.value, "b");
     EXPECT_EQ((*all)[1].order_type, OrderType::market());
-    EXPECT_EQ((*all)[1].orig.list.size(), 2u);
+    EXPECT_EQ((*all)[1].orig, (GetOrderResult{"cursor", "linear", {result.list.back()}}));
     // What an open order has filled already: a run that starts meanwhile counts only what fills after.
     EXPECT_EQ((*all)[1].filled_quantity, 0.004);
     EXPECT_EQ((*all)[1].filled_value, 104.0);

@@ -1,8 +1,10 @@
-// A figure that is not a finite number ("NaN", "1e400") does not read, on every road an order or an execution record
-// comes by: each venue's list of open orders, Bybit's order asked by its id and what its orders did since a time, and
-// the order and execution pushes of Bybit's stream. A row per road, each the venue's documented record with one
-// figure put in such a form, against the venue's stand-in; a pushed record beside it is delivered. A market of the
-// registry with a REST client and neither a row nor a reason why it has none (market_rows.h) fails by its name.
+// A figure that is not a finite number ("NaN", "inf", "-inf", "1e400", "-1e400") does not read, on every road an order
+// or an execution record comes by: each venue's list of open orders, Bybit's order asked by its id and what its orders
+// did since a time, and the order and execution pushes of Bybit's stream. A row per road, each the venue's documented
+// record with one figure put in such a form, against the venue's stand-in; a pushed record beside it is delivered. Rows
+// of either sign, and of figures of the venue's record that no unified record carries (a take-profit) or that a
+// conversion picks past (an average price below zero, where the limit prices the update). A market of the registry
+// with a REST client and neither a row nor a reason why it has none (market_rows.h) fails by its name.
 
 #include <functional>
 #include <initializer_list>
@@ -181,9 +183,35 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
         {exchanges::BybitLinear, "bybit_linear order push, a NaN average price",
          [] { return pushed_told("bybit/v5/ws/private/order.push.json", "avgPrice", R"("NaN")", "o-good"); },
          "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its price is not a number (NaN)"},
+        {exchanges::BybitLinear, "bybit_linear order push, an average price of inf",
+         [] { return pushed_told("bybit/v5/ws/private/order.push.json", "avgPrice", R"("inf")", "o-good"); },
+         "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its price is not a finite number (inf)"},
+        {exchanges::BybitLinear, "bybit_linear order push, an average price of -inf",
+         [] { return pushed_told("bybit/v5/ws/private/order.push.json", "avgPrice", R"("-inf")", "o-good"); },
+         "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its avgPrice is not a finite number "
+         "(-inf)"},
+        {exchanges::BybitLinear, "bybit_linear order push, an average price of -1e400",
+         [] { return pushed_told("bybit/v5/ws/private/order.push.json", "avgPrice", R"("-1e400")", "o-good"); },
+         "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its avgPrice is not a finite number "
+         "(-inf)"},
+        {exchanges::BybitLinear, "bybit_linear order push, a quantity of -1e400",
+         [] { return pushed_told("bybit/v5/ws/private/order.push.json", "qty", R"("-1e400")", "o-good"); },
+         "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its quantity is not a finite number "
+         "(-inf)"},
+        {exchanges::BybitLinear, "bybit_linear order push, a take-profit of -inf",
+         [] { return pushed_told("bybit/v5/ws/private/order.push.json", "takeProfit", R"("-inf")", "o-good"); },
+         "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its takeProfit is not a finite number "
+         "(-inf)"},
         {exchanges::BybitLinear, "bybit_linear execution push",
          [] { return pushed_told("bybit/v5/ws/private/execution.push.json", "execQty", R"("NaN")", "e-good"); },
          "Execution of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: its quantity is not a number (NaN)"},
+        {exchanges::BybitLinear, "bybit_linear execution push, an order price of -inf",
+         [] { return pushed_told("bybit/v5/ws/private/execution.push.json", "orderPrice", R"("-inf")", "e-good"); },
+         "Execution of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: its orderPrice is not a finite number "
+         "(-inf)"},
+        {exchanges::BybitLinear, "bybit_linear execution push, a fee of -1e400",
+         [] { return pushed_told("bybit/v5/ws/private/execution.push.json", "execFee", R"("-1e400")", "e-good"); },
+         "Execution of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: its execFee is not a finite number (-inf)"},
         {exchanges::BybitLinear, "bybit_linear open orders",
          [] {
              return open_orders_told(bybit_account(exchanges::BybitLinear), bybit_stand_ins().bybit,
@@ -191,6 +219,40 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
                                      bybit_order("qty", R"("1e400")"), CurrencyPair("BTC", "USDT"));
          },
          listed + "order fd4300ae-7847-404e-b947-b46980a4d140: its quantity is not a finite number (inf)"},
+        {exchanges::BybitLinear, "bybit_linear open orders, a take-profit of -inf",
+         [] {
+             return open_orders_told(bybit_account(exchanges::BybitLinear), bybit_stand_ins().bybit,
+                                     "/v5/order/realtime", "bybit/v5/order/realtime.response.json",
+                                     bybit_order("takeProfit", R"("-inf")"), CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order fd4300ae-7847-404e-b947-b46980a4d140: its list.takeProfit is not a finite number (-inf)"},
+        {exchanges::BybitLinear, "bybit_linear open orders, an average price of -1e400",
+         [] {
+             return open_orders_told(bybit_account(exchanges::BybitLinear), bybit_stand_ins().bybit,
+                                     "/v5/order/realtime", "bybit/v5/order/realtime.response.json",
+                                     bybit_order("avgPrice", R"("-1e400")"), CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order fd4300ae-7847-404e-b947-b46980a4d140: its average price is not a finite number (-inf)"},
+        {exchanges::BybitLinear, "bybit_linear order asked by its id, a last price of -inf",
+         [] {
+             auto client = bybit_answering("/v5/order/realtime", bybit_order("lastPriceOnCreated", R"("-inf")"));
+             if (!client) return std::string("no client");
+             GetOrderRequest request{ExchangeOrderId("fd4300ae-7847-404e-b947-b46980a4d140"),
+                                     CurrencyPair("BTC", "USDT"), std::nullopt};
+             auto found = run([&] { return client->get_order(request); });
+             return found ? std::string("read") : found.error().to_string();
+         },
+         "Unable to parse order fd4300ae-7847-404e-b947-b46980a4d140: its list.lastPriceOnCreated is not a finite "
+         "number (-inf)"},
+        {exchanges::OkxSpot, "okx_spot open orders, an average price of -inf",
+         [] {
+             return open_orders_told(ExchangeCredentials::make(exchanges::OkxSpot, Environment::Mainnet, "okx-key",
+                                                               "okx-secret", "okx-passphrase"),
+                                     okx_stand_ins().okx, "/api/v5/trade/orders-pending",
+                                     "okx/v5/trade/orders-pending.response.json",
+                                     {{{"data", "0", "avgPx"}, R"("-inf")"}}, CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order 1752588852617379840: its average price is not a finite number (-inf)"},
         {exchanges::BybitLinear, "bybit_linear order asked by its id",
          [] {
              auto client = bybit_answering("/v5/order/realtime", bybit_order("price", R"("NaN")"));

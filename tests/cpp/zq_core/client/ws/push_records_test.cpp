@@ -116,24 +116,26 @@ TEST(PushRecords, ARecordThatDoesNotConvertCostsItselfOrItsPush) {
     }
 }
 
-// A venue's "NaN" where it sends a number is no number: a position whose size is NaN is refused as one whose size
-// does not read, and its other figures that are NaN read as absent.
-TEST(PushRecords, APositionFigureThatIsNotANumberReadsAsOneThatDoesNotRead) {
+// A venue's "NaN", "inf" or "-inf" where it sends a number is no number: a position whose size is one is refused as
+// one whose size does not read, and its other figures that are one read as absent, whatever their sign.
+TEST(PushRecords, APositionFigureThatIsNotAFiniteNumberReadsAsOneThatDoesNotRead) {
     using zq_core::domain::UnifiedPosition;
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const auto convert =
-        [nan](const VenuePosition& p) -> std::expected<UnifiedPosition, zq_core::domain::GeneralError> {
+        [nan, inf](const VenuePosition& p) -> std::expected<UnifiedPosition, zq_core::domain::GeneralError> {
         UnifiedPosition position;
         position.symbol = zq_core::domain::CurrencyPair(p.symbol.substr(0, 3), "USDT");
         position.quantity = p.size;
         position.entry_price = nan;
-        position.liquidation_price = nan;
-        position.cumulative_realized_pnl = nan;
+        position.liquidation_price = inf;
+        position.unrealized_pnl = -inf;
+        position.cumulative_realized_pnl = -inf;
         position.value = 2.5;
         return position;
     };
     platform::log::ScopedCapture capture;
-    const std::vector<VenuePosition> records{{"BTCUSDT", nan}, {"ETHUSDT", 3}};
+    const std::vector<VenuePosition> records{{"BTCUSDT", nan}, {"SOLUSDT", -inf}, {"ETHUSDT", 3}};
     const auto unified =
         convert_records<UnifiedPosition>({target, "venue-1", "position", Level::Warn}, records, convert);
     ASSERT_TRUE(unified);
@@ -141,14 +143,18 @@ TEST(PushRecords, APositionFigureThatIsNotANumberReadsAsOneThatDoesNotRead) {
     EXPECT_EQ((*unified)[0].quantity, 3.0);
     EXPECT_EQ((*unified)[0].entry_price, 0.0);
     EXPECT_EQ((*unified)[0].liquidation_price, 0.0);
+    EXPECT_EQ((*unified)[0].unrealized_pnl, 0.0);
     EXPECT_EQ((*unified)[0].cumulative_realized_pnl, std::nullopt);
     EXPECT_EQ((*unified)[0].value, 2.5);
-    EXPECT_EQ(capture->count({.level = Level::Warn,
-                              .target = target,
-                              .message = "[venue-1]: Failed to convert to unified position: its size is not a "
-                                         "number (NaN)"}),
-              1u)
-        << capture->report();
+    for (const char* size : {"a number (NaN)", "a finite number (-inf)"}) {
+        EXPECT_EQ(capture->count({.level = Level::Warn,
+                                  .target = target,
+                                  .message = std::string("[venue-1]: Failed to convert to unified position: its size "
+                                                         "is not ") +
+                                             size}),
+                  1u)
+            << capture->report();
+    }
 }
 
 }  // namespace
