@@ -319,7 +319,8 @@ std::optional<OrderStatus> OrderLedger::released_end(const std::string& key) con
     return ended != nullptr ? std::optional<OrderStatus>(ended->status) : std::nullopt;
 }
 
-std::size_t OrderLedger::forget_finished_before(zq_core::domain::UtcTime cutoff, zq_core::domain::UtcTime ended_cutoff) {
+std::size_t OrderLedger::forget_finished_before(zq_core::domain::UtcTime cutoff,
+                                                zq_core::domain::UtcTime ended_cutoff) {
     std::lock_guard lock(mutex_);
     return orders_.forget_finished_before(cutoff, ended_cutoff);
 }

@@ -54,9 +54,7 @@ public:
         return found == entries_.end() ? nullptr : &found->second.value;
     }
     // What is kept of a finished order whose entry was let go; none for one the table holds, or knows nothing of.
-    const Ended* find_ended(const std::string& key) const
-    requires kKeepsEnded
-    {
+    const Ended* find_ended(const std::string& key) const requires kKeepsEnded {
         const auto found = ended_.find(key);
         return found == ended_.end() ? nullptr : &found->second.value;
     }
@@ -89,9 +87,8 @@ public:
     // Lets go the entries of the orders that finished before `cutoff`, oldest first, keeping their `Ended`; and what
     // is kept of those that finished before `ended_cutoff`, and of all but the latest `ended_kept` (both on this
     // machine's clock). Each call costs what it lets go. How many were let go by the count before `ended_cutoff`.
-    std::size_t forget_finished_before(zq_core::domain::UtcTime cutoff, zq_core::domain::UtcTime ended_cutoff)
-    requires kKeepsEnded
-    {
+    std::size_t forget_finished_before(zq_core::domain::UtcTime cutoff,
+                                       zq_core::domain::UtcTime ended_cutoff) requires kKeepsEnded {
         while (!finished_.empty() && finished_.front().second < cutoff) let_go_oldest();
         while (!ended_order_.empty() && ended_order_.front().second < ended_cutoff) forget_oldest_ended();
         std::size_t early = 0;
@@ -99,9 +96,7 @@ public:
         return early;
     }
     // Lets go the entries of the orders that finished before `cutoff` (this machine's clock), oldest first.
-    void forget_finished_before(zq_core::domain::UtcTime cutoff)
-    requires(!kKeepsEnded)
-    {
+    void forget_finished_before(zq_core::domain::UtcTime cutoff) requires(!kKeepsEnded) {
         while (!finished_.empty() && finished_.front().second < cutoff) let_go_oldest();
     }
 
@@ -152,9 +147,7 @@ private:
     }
 
     // Forgets the oldest `Ended` noted, unless its order came back since (then only the note goes); whether it did.
-    bool forget_oldest_ended()
-    requires kKeepsEnded
-    {
+    bool forget_oldest_ended() requires kKeepsEnded {
         const auto& [key, at] = ended_order_.front();
         const auto oldest = ended_.find(key);
         const bool forgotten = oldest != ended_.end() && oldest->second.finished_at == at;

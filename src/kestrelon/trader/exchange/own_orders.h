@@ -92,7 +92,7 @@ private:
     OrderTable<bool> others_;  // the other orders seen, by exchange order id
     // Executions of orders not known yet, by exchange id.
     OrderTable<std::vector<zq_core::domain::UnifiedFill>, NothingKept> held_;
-    std::unordered_set<std::string> placing_;                     // placements not answered yet, by client order id
+    std::unordered_set<std::string> placing_;  // placements not answered yet, by client order id
     bool sent_exits_ = false;
 };
 

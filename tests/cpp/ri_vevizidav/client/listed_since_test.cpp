@@ -392,6 +392,12 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                  kucoin(exchanges::KucoinLinear), [&] { kucoin_rest.list_contract("DOTUSDTM", "DOT", "USDT", false); },
                  kucoin_asks, [&] { return kucoin_stream.push(kucoin_position("DOTUSDTM")); }, pair);
          }},
+        {"KuCoin inverse position stream", "ADA/USD",
+         [&](const std::string& pair) {
+             return position_road(
+                 kucoin(exchanges::KucoinInverse), [&] { kucoin_rest.list_contract("ADAUSDM", "ADA", "USD", true); },
+                 kucoin_asks, [&] { return kucoin_stream.push(kucoin_position("ADAUSDM")); }, pair);
+         }},
         {"Gate.io linear REST positions", "SOL/USDT",
          [&](const std::string&) {
              return rest_road(

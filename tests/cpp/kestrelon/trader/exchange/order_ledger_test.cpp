@@ -209,8 +209,8 @@ TEST(BookedFills, AnInverseFillIsBookedAtItsAveragesValueWhereTheFigureIsItsFloa
 TEST(OrderLedger, AnEndedOrderIsRememberedWholeForItsTimeAndItsEndLongerAmongTheLatest) {
     using std::chrono::minutes;
     const UtcTime start = UtcTime{} + std::chrono::hours(24 * 365 * 50);
-    const UtcTime later = std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
-                          minutes(1);
+    const UtcTime later =
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) + minutes(1);
     OrderLedger ledger(3);  // the ends of the latest 3 orders at most
     UnifiedOrderUpdate open = order(OrderStatus::Created, 0.0);
     open.exchange_order_id = "open";
@@ -243,10 +243,10 @@ TEST(OrderLedger, AnEndedOrderIsRememberedWholeForItsTimeAndItsEndLongerAmongThe
     EXPECT_TRUE(ledger.released_end("other-999").has_value());
     EXPECT_FALSE(ledger.released_end("other-997").has_value());
     EXPECT_EQ(ledger.admit([] {
-                  UnifiedOrderUpdate other = order(OrderStatus::Filled, 0.01, "x0");
-                  other.exchange_order_id = "other-0";
-                  return other;
-              }()),
+        UnifiedOrderUpdate other = order(OrderStatus::Filled, 0.01, "x0");
+        other.exchange_order_id = "other-0";
+        return other;
+    }()),
               Admission::News);
     // Then the ends go too: a repeat is news again.
     EXPECT_EQ(ledger.forget_finished_before(later, later), 0u);

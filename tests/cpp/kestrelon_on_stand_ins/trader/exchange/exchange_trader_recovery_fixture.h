@@ -2,9 +2,9 @@
 
 // The fixture of the exchange trader's tests against the Bybit stand-ins (signed REST, the private stream with its
 // order and execution topics): a trader of BTC/USDT on the stand-ins' linear account (a run's, with its candle topic,
-// a copy-trading follower's, or a Python `Trader`'s, built without symbols), the account's orders and fills as the stand-in makes them (their
-// pushes kept, and lost while the stream is to have dropped), the stream dropped and back, and what is delivered and
-// booked.
+// a copy-trading follower's, or a Python `Trader`'s, built without symbols), the account's orders and fills as the
+// stand-in makes them (their pushes kept, and lost while the stream is to have dropped), the stream dropped and back,
+// and what is delivered and booked.
 
 #include <gtest/gtest.h>
 

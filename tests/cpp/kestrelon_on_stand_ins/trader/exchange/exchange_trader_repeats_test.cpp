@@ -88,8 +88,8 @@ TEST_F(RepeatsTest, ARepeatOfAnEndedOrderBooksNothingOnceItsRecordIsLetGo) {
                                           std::pair{Road::Follower, "a follower"}}) {
         for (const Record& record :
              {Record{"its execution pushed again", "execution", 0}, Record{"its Filled pushed again", "order", 1}}) {
-            for (const Stage& stage : {Stage{"its record let go, its booking kept", 60s},
-                                       Stage{"its record and its booking let go", 1ms}}) {
+            for (const Stage& stage :
+                 {Stage{"its record let go, its booking kept", 60s}, Stage{"its record and its booking let go", 1ms}}) {
                 SCOPED_TRACE(std::string(road_name) + ": " + record.what + ", " + stage.what);
                 afresh();
                 start_on(road, stage.clock_margin);
@@ -105,7 +105,8 @@ TEST_F(RepeatsTest, ARepeatOfAnEndedOrderBooksNothingOnceItsRecordIsLetGo) {
                 std::this_thread::sleep_for(300ms);  // a push of fills no execution explains would be asked by now
                 ASSERT_TRUE(ins.bybit.trade(kKey, b, "0.001", "26000"));
                 EXPECT_EQ(next_step(), b + " PartiallyFilled 0.002") << capture->report();
-                EXPECT_TRUE(capture->logged({.level = Level::Debug, .contains = "skipped: the order had ended (Filled)"}))
+                EXPECT_TRUE(
+                    capture->logged({.level = Level::Debug, .contains = "skipped: the order had ended (Filled)"}))
                     << capture->report();
                 EXPECT_FALSE(capture->logged({.contains = "left alone"})) << capture->report();
                 if (road != Road::Trader) expect_position(0.012, 26000);
