@@ -194,3 +194,10 @@ def test_an_open_order_of_a_form_python_lacks_reads_none_there_and_keeps_the_res
     assert order.exchange_order_id == "listed"
     assert order.time_in_force == (m.TimeInForce.GTC if time_in_force == "GTC" else None)
     assert order.order_type == (m.OrderType.Limit if order_type == "Limit" else None)
+
+
+@pytest.mark.parametrize("time_in_force", ["UNKNOWN", "GTC"])  # UNKNOWN: Bybit's RPI, as its order stream reads it
+def test_an_order_update_of_a_time_in_force_python_lacks_reads_none_there(time_in_force):
+    update = _testing.order_update(time_in_force)
+    assert update.time_in_force == (m.TimeInForce.GTC if time_in_force == "GTC" else None)
+    assert '"timeInForce":null' in repr(update) or time_in_force == "GTC"

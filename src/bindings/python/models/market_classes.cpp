@@ -58,7 +58,9 @@ void register_order_update(nb::module_& scope) {
         .field<Nested<Symbol>>("symbol", &T::symbol, "The trading pair of the order.")
         .field<Enum<OrderType>>("order_type", &T::order_type, "The type of the order.")
         .field<Enum<OrderSide>>("side", &T::side, "The side of the order.")
-        .field<Enum<TimeInForce>>("time_in_force", &T::time_in_force, "The time in force for the order.")
+        .field<Optional<Enum<TimeInForce>>>(
+            "time_in_force", &T::time_in_force,
+            "The time in force for the order; None for one of the exchange's that has no constant here (Bybit's RPI).")
         .field<Text>("exchange_order_id", &T::exchange_order_id, "The unique identifier of the order.")
         .field<Time>("order_time", &T::order_time, "The timestamp when the order was created.")
         .field<Time>("updated_time", &T::updated_time, "The timestamp when the order was last updated.")

@@ -82,7 +82,7 @@ struct OrderUpdate {
     Symbol symbol;
     OrderType order_type = OrderType::Market;
     OrderSide side = OrderSide::Buy;
-    TimeInForce time_in_force = TimeInForce::GTC;
+    std::optional<TimeInForce> time_in_force = TimeInForce::GTC;  // none: one Python has no constant of
     std::string exchange_order_id;
     UtcTime order_time;
     UtcTime updated_time;

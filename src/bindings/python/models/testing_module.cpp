@@ -95,6 +95,17 @@ nb::object open_order(std::string_view time_in_force, std::string_view order_typ
     return nb::cast(std::move(*converted));
 }
 
+// The Python `OrderUpdate` of an order update whose time in force is the core value named so, as a stream's update
+// is converted.
+nb::object order_update(std::string_view time_in_force) {
+    core::UnifiedOrderUpdate update;
+    update.exchange = core::exchange_from_text("BybitLinear").value();
+    update.time_in_force = core::time_in_force_from_text(time_in_force).value();
+    auto converted = runtime::to_order_update(update);
+    if (!converted) support::raise_value_error(converted.error());
+    return nb::cast(std::move(*converted));
+}
+
 // (mode, debug text of the strategy parameters, secret id, access token), or Exception with the message.
 std::tuple<std::string, std::string, std::string, std::string> runtime_params(nb::handle config) {
     auto params = to_runtime_params(support::to_instance<RuntimeConfig>(config, "RuntimeConfig"));
@@ -120,6 +131,7 @@ void add_testing_module(nb::module_& package) {
     testing.def("open_order", [](const std::string& time_in_force, const std::string& order_type) {
         return open_order(time_in_force, order_type);
     });
+    testing.def("order_update", [](const std::string& time_in_force) { return order_update(time_in_force); });
     testing.def("runtime_params", [](nb::handle config) { return runtime_params(config); });
 }
 

@@ -18,8 +18,6 @@ Converted<models::OrderUpdate> to_order_update(const zq_core::domain::UnifiedOrd
     if (!order_type) return std::unexpected(order_type.error());
     auto side = models::from_core(update.side);
     if (!side) return std::unexpected(side.error());
-    auto time_in_force = models::from_core(update.time_in_force);
-    if (!time_in_force) return std::unexpected(time_in_force.error());
     auto status = models::from_core(update.status);
     if (!status) return std::unexpected(status.error());
     auto exchange = models::from_core(update.exchange);
@@ -28,7 +26,13 @@ Converted<models::OrderUpdate> to_order_update(const zq_core::domain::UnifiedOrd
     out.symbol = to_symbol(update.symbol);
     out.order_type = *order_type;
     out.side = *side;
-    out.time_in_force = *time_in_force;
+    // A time in force Python has no constant of (Bybit's RPI) reads as none, as an open order's does (to_order), never
+    // at the cost of the update.
+    if (auto time_in_force = models::from_core(update.time_in_force)) {
+        out.time_in_force = *time_in_force;
+    } else {
+        out.time_in_force.reset();
+    }
     out.exchange_order_id = update.exchange_order_id;
     out.order_time = models::UtcTime::from_core(update.order_time);
     out.updated_time = models::UtcTime::from_core(update.updated_time);

@@ -689,6 +689,7 @@ Awaitable<TraderResult<EventReceiver<UnifiedOrderUpdate>>> ExchangeTrader::subsc
         settings.scope.recovery_retry_period = inner_->options.recovery_retry_period;
         settings.scope.clock_margin = inner_->options.outage_clock_margin.value_or(settings.scope.clock_margin);
         settings.ended_kept_for = inner_->options.ended_orders_kept_for.value_or(settings.ended_kept_for);
+        settings.repeats_kept_for = inner_->options.ended_repeats_kept_for.value_or(settings.repeats_kept_for);
         settings.tells_fills = (*listener)->tells_fills();
         settings.fill_wait = inner_->options.fill_wait;
         settings.health = inner_->stream_health;
@@ -888,7 +889,8 @@ Awaitable<TraderResult<void>> ExchangeTrader::handle_order_update(UnifiedOrderUp
     // booked here: an update of an order whose booking is forgotten is never news to them.
     if (!inner_->stream_health->behind()) {
         const auto kept_for = inner_->options.ended_orders_kept_for.value_or(kEndedOrdersKeptFor);
-        inner_->booked.forget_finished_before(inner_->stream_health->missing_since() - kept_for - kOutageClockMargin);
+        const auto margin = inner_->options.outage_clock_margin.value_or(kOutageClockMargin);
+        inner_->booked.forget_finished_before(inner_->stream_health->missing_since() - kept_for - margin);
     }
     if (!state_.trades.contains(update.symbol)) {
         // Another symbol's order of the account: its updates are delivered, but its fills are no trade of this

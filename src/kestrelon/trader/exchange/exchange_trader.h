@@ -62,9 +62,10 @@ struct ExchangeTraderOptions {
     // How far before the moment the order stream last delivered what it missed is asked; none: kOutageClockMargin
     // (the exchange's clock may be ahead of this machine's by as much). Tests shorten it.
     std::optional<std::chrono::milliseconds> outage_clock_margin;
-    // How long before the stream last delivered what it delivered of an order that ended then is kept; none:
-    // kEndedOrdersKeptFor. Tests shorten it.
+    // How long before the stream last delivered what it delivered of an order that ended then is kept, and its end;
+    // none: kEndedOrdersKeptFor, kEndedRepeatsKeptFor. Tests shorten them.
     std::optional<std::chrono::milliseconds> ended_orders_kept_for;
+    std::optional<std::chrono::milliseconds> ended_repeats_kept_for;
 };
 
 class ExchangeTrader final : public StatefulTrader {

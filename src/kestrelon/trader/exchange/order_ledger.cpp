@@ -125,6 +125,10 @@ Admission OrderLedger::admit(const UnifiedOrderUpdate& update, std::optional<Uni
     KnownOrder recorded{update, true};
     double before = 0.0;
     std::optional<UnifiedOrderUpdate> last;
+    if (const EndedOrder* ended = orders_.find_ended(key)) {
+        // Let go once it had ended: the exchange repeats its pushes; nothing comes after an end.
+        return update.fill_id.empty() && update.status == ended->status ? Admission::Repeat : Admission::Stale;
+    }
     if (const KnownOrder* known = orders_.find(key)) {
         if (known->reported) {
             if (known->delivered(update.fill_id)) return Admission::Repeat;
@@ -309,9 +313,16 @@ void OrderLedger::forget(const UnifiedOrderUpdate& order) {
     orders_.erase(order_key(order));
 }
 
-void OrderLedger::forget_finished_before(zq_core::domain::UtcTime cutoff) {
+std::optional<OrderStatus> OrderLedger::released_end(const std::string& key) const {
     std::lock_guard lock(mutex_);
-    orders_.forget_finished_before(cutoff);
+    const EndedOrder* ended = orders_.find_ended(key);
+    return ended != nullptr ? std::optional<OrderStatus>(ended->status) : std::nullopt;
+}
+
+std::size_t OrderLedger::forget_finished_before(zq_core::domain::UtcTime cutoff,
+                                                zq_core::domain::UtcTime ended_cutoff) {
+    std::lock_guard lock(mutex_);
+    return orders_.forget_finished_before(cutoff, ended_cutoff);
 }
 
 namespace {

@@ -72,6 +72,14 @@ struct KnownOrder {
     bool counted_by_read(const zq_core::domain::UnifiedFill& fill) const;
 };
 
+// What the ledger keeps of a finished order once it lets its record go (order_table.h): its end, which every later
+// update of the order comes after, a repeat of the exchange's push of its executions or of its end among them.
+struct EndedOrder {
+    explicit EndedOrder(const KnownOrder& known) : status(known.last.status) {}
+
+    zq_core::domain::OrderStatus status;
+};
+
 // The key of the order of `fill` (order_table.h, `order_key`): the exchange's id, the client's id when it names none.
 inline const std::string& order_key(const zq_core::domain::UnifiedFill& fill) {
     return fill.exchange_order_id.value.empty() ? fill.client_order_id.value : fill.exchange_order_id.value;
@@ -91,9 +99,10 @@ enum class Admission : std::uint8_t {
 
 class OrderLedger {
 public:
-    // A finished order is remembered until `forget_finished_before` lets it go (order_table.h), so that a late
-    // repeat of its last update is still recognised.
-    OrderLedger() = default;
+    // A finished order is remembered whole until `forget_finished_before` lets it go, and its end (EndedOrder) until
+    // the later cutoff that call names, so that a late repeat of its pushes is still recognised; the ends of the
+    // latest `ended_kept` orders at most (order_table.h).
+    explicit OrderLedger(std::size_t ended_kept = kEndedOrdersRemembered) : orders_(ended_kept) {}
 
     // Placements are kept from now on (before, nobody would ever report them).
     void start();
@@ -101,7 +110,8 @@ public:
     // What `update` is: a repeat when it reports the fill of an execution delivered already (its `fill_id`), or
     // when it reports none and has the order's last delivered status, cumulative filled size, size and price (the
     // same push again; an amendment changes size or price); stale when it reports less filled than the last
-    // delivered update, or comes after one that ended the order (filled, cancelled, rejected, deactivated); news
+    // delivered update, or comes after one that ended the order (filled, cancelled, rejected, deactivated; of an
+    // order whose record was let go, every update but its end told again, which is a repeat); news
     // otherwise, and then recorded (with its execution). An execution told after the end is news where the read
     // had counted it as filled before (KnownOrder::after_end): it keeps the order's status. What the trader placed
     // itself is no delivered update.
@@ -148,13 +158,19 @@ public:
 
     // What the ledger knows of the order of `key` (its exchange id, or client order id while it has none).
     std::optional<KnownOrder> find(const std::string& key) const;
+    // The end of the finished order of `key` whose record the ledger has let go (what it keeps to tell a repeat of
+    // its pushes: every update of it is one, or older); none for an order whose record it holds, or that it does not
+    // know.
+    std::optional<zq_core::domain::OrderStatus> released_end(const std::string& key) const;
     // The symbols of every order it knows (finished ones up to the bound) and of those being sent.
     std::vector<zq_core::domain::CurrencyPair> symbols() const;
 
     // Forgets an order whose fate is unknown: its next update is news.
     void forget(const zq_core::domain::UnifiedOrderUpdate& order);
-    // Forgets the finished orders that finished before `cutoff` (this machine's clock): what nothing can tell of again.
-    void forget_finished_before(zq_core::domain::UtcTime cutoff);
+    // Lets go the records of the orders that finished before `cutoff` (this machine's clock), whose lists nothing
+    // reads again, and the ends of those that finished before `ended_cutoff`, whose pushes the exchange repeats no
+    // more (of all but the latest `ended_kept` as well). How many ends the count let go before `ended_cutoff`.
+    std::size_t forget_finished_before(zq_core::domain::UtcTime cutoff, zq_core::domain::UtcTime ended_cutoff);
 
 private:
     void record(const std::string& key, KnownOrder order);
@@ -162,7 +178,7 @@ private:
 
     mutable std::mutex mutex_;
     bool started_ = false;
-    OrderTable<KnownOrder> orders_;
+    OrderTable<KnownOrder, EndedOrder> orders_;
     struct Sending {
         zq_core::domain::UnifiedOrderUpdate order;
         bool may_have_been_sent = false;
@@ -182,8 +198,9 @@ struct BookedFill {
 // and a fill first reported by the update that cancels the order is booked. What an update marks as filled before
 // the trader watched the account (`UnifiedOrderUpdate::filled_before`) is never booked: the order's first update
 // books only what it reports beyond it, and a later update that marks less gives the difference back to be booked
-// (the order stream told those fills). Finished orders are remembered until `forget_finished_before` lets them go, so
-// that a late repeat of their last update books nothing either.
+// (the order stream told those fills). Finished orders are remembered until `forget_finished_before` lets them go,
+// later than the order stream's ledger lets their records go: an update it delivers (a late repeat of an order's end
+// is none) never finds its order's booking forgotten.
 //
 // The increment is priced by the order's filled value: the change of the value over the change of the quantity
 // (the other way round for inverse contracts, whose value is in the base coin), in exact decimals, so 0.004 filled
@@ -212,7 +229,7 @@ private:
     };
 
     std::mutex mutex_;
-    OrderTable<Booked> orders_;
+    OrderTable<Booked, NothingKept> orders_;
 };
 
 // The order's filled value as `update` reports it: its own figure (for inverse contracts as exact as their average

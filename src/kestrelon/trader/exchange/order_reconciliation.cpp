@@ -242,7 +242,8 @@ void leave_alone(OwnOrders& own, const std::string& key, const OrderPicture& pic
 
 // The orders of one symbol as the answers and the ledger tell them, keyed by exchange id (by client order id for
 // one being sent that no answer names). Known unfinished orders are matched by their client order id while they have
-// no exchange id. Orders the ledger knows as finished are left out: nothing changes after the end.
+// no exchange id. Orders the ledger knows as finished are left out (those whose record it let go too): nothing changes
+// after the end.
 std::map<std::string, OrderPicture> pictures_of(UnifiedOrderActivity activity, std::vector<KnownOrder> orders,
                                                 const OrderLedger& ledger, const OutageScope& scope,
                                                 bool activity_told) {
@@ -278,6 +279,10 @@ std::map<std::string, OrderPicture> pictures_of(UnifiedOrderActivity activity, s
             continue;
         }
         if (!picture.known) {
+            if (ledger.released_end(it->first)) {
+                it = pictures.erase(it);  // ended before its record was let go: listed again, as it ended
+                continue;
+            }
             if (auto known = ledger.find(it->first)) {
                 if (is_finished(known->last.status)) {
                     it = pictures.erase(it);

@@ -119,7 +119,10 @@ UtcTime asked_from(const OutageScope& scope, UtcTime machine) {
 }
 
 platform::async::Awaitable<bool> deliver_update(EventChannel<UnifiedOrderUpdate>& tx, OrderLedger& ledger,
-                                                const OutageScope& scope, UnifiedOrderUpdate update) {
+                                                const OutageScope& scope, UnifiedOrderUpdate update,
+                                                std::optional<std::chrono::steady_clock::time_point> received) {
+    // An update made from what was delivered of its order before (its ledger record) carries that one's stamp.
+    update.received.at = received ? *received : std::chrono::steady_clock::now();
     if (!ours(scope, update)) co_return true;
     if (auto impossible = impossible_fill(update)) {
         KN_LOG_WARN(exchange_trader_log_target, "Order update of order {} skipped: {}", update.exchange_order_id,
@@ -268,10 +271,30 @@ private:
     // an outage missed), which reaches back further.
     void forget_ended(UtcTime arrived) {
         if (!held_.empty() || !unread_.empty()) return;
-        const UtcTime cutoff =
-            (settings_.health ? settings_.health->missing_since() : arrived) - settings_.ended_kept_for;
-        ledger_->forget_finished_before(cutoff);
-        if (settings_.scope.own) settings_.scope.own->forget_finished_before(cutoff);
+        const UtcTime delivered = settings_.health ? settings_.health->missing_since() : arrived;
+        const UtcTime cutoff = delivered - settings_.ended_kept_for;
+        const UtcTime ended_cutoff = delivered - settings_.repeats_kept_for;
+        const std::size_t early = ledger_->forget_finished_before(cutoff, ended_cutoff);
+        if (settings_.scope.own) settings_.scope.own->forget_finished_before(cutoff, ended_cutoff);
+        if (early > 0 && !said_ends_let_go_) {
+            said_ends_let_go_ = true;
+            KN_LOG_WARN(exchange_trader_log_target,
+                        "{}More than {} orders ended within {}: the ends of the oldest are let go sooner, and a repeat "
+                        "of such an order's pushes would be told as news (its fills booked again)",
+                        settings_.scope.account, kEndedOrdersRemembered,
+                        platform::text::duration_debug(settings_.repeats_kept_for));
+        }
+    }
+
+    // Whether the order of `key` ended before its record was let go: what the stream tells of it is a repeat of the
+    // exchange's (`what`: the record's name), skipped.
+    bool repeats_released(const std::string& key, std::string_view what) const {
+        const auto end = ledger_->released_end(key);
+        if (!end) return false;
+        KN_LOG_DEBUG(exchange_trader_log_target,
+                     "{}{} of order {} skipped: the order had ended ({}), and the exchange repeats it",
+                     settings_.scope.account, what, key, zq_core::domain::name(*end));
+        return true;
     }
 
     // An order push that tells more filled than its delivered executions, waiting for those that explain it.
@@ -287,9 +310,8 @@ private:
     // Delivers `update`, stamped with when what told it reached the trader: the push being handled, or now for what
     // a read over REST told.
     platform::async::Awaitable<void> publish(UnifiedOrderUpdate update) {
-        if (!update.received.at) update.received.at = received_ ? *received_ : std::chrono::steady_clock::now();
         if (settings_.undelivered) sending_ = UndeliveredUpdates::noted(update);
-        const bool received = co_await deliver_update(tx_, *ledger_, settings_.scope, std::move(update));
+        const bool received = co_await deliver_update(tx_, *ledger_, settings_.scope, std::move(update), received_);
         if (!received && settings_.undelivered) settings_.undelivered->add(*sending_);
         sending_.reset();
     }
@@ -328,8 +350,8 @@ private:
                          settings_.scope.account, fill.fill_id, order_key(fill));
             co_return;
         }
-        if (!ours(settings_.scope, fill)) co_return;
         const std::string key = order_key(fill);
+        if (repeats_released(key, "Fill " + fill.fill_id) || !ours(settings_.scope, fill)) co_return;
         auto known = ledger_->find(key);
         if (known && known->delivered(fill.fill_id)) {
             KN_LOG_DEBUG(exchange_trader_log_target, "Fill {} of order {} skipped: it was delivered already",
@@ -373,6 +395,7 @@ private:
                          settings_.scope.account, update.exchange_order_id);
             co_return;
         }
+        if (repeats_released(order_key(update), "Order update")) co_return;
         if (!settings_.tells_fills) {
             if (!impossible_fill(update)) limit_read_by(order_key(update), update);
             co_await publish(std::move(update));
@@ -632,6 +655,7 @@ private:
     std::size_t next_update_ = 0;
     std::optional<std::chrono::steady_clock::time_point> received_;
     std::optional<UndeliveredUpdates::Noted> sending_;
+    bool said_ends_let_go_ = false;  // the WARN of ends the count let go sooner
 };
 
 }  // namespace

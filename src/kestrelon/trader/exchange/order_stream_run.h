@@ -34,12 +34,15 @@
 //   DEBUG: the exchange repeats it, it is no news of the trader's.
 // - An update whose fill figures cannot be the order's is set aside with a WARN; one nobody subscribes to any more is
 //   noted at DEBUG. The task ends with the stream, logging why (INFO at a shutdown as asked, else ERROR).
-// - Each update it publishes carries when what told it reached the trader (`UnifiedOrderUpdate::received`: the push's
-//   arrival, else the time it is published), so that its reader can tell how far behind the exchange it is.
+// - Each update it publishes carries when what told it reached the trader (`UnifiedOrderUpdate::received`: the arrival
+//   of the push being handled, else the time it is published), never a stamp an earlier update of the order carried,
+//   so that its reader can tell how far behind the exchange's pushes it is.
 // - What it received and did not deliver (published to nobody, waiting in its queue or for executions when it ends)
 //   is counted in `settings.undelivered`, complete once the task has ended.
 // - What it keeps of the orders that ended is released kEndedOrdersKeptFor after the stream last delivered, once
-//   nothing is behind or waiting for a read.
+//   nothing is behind or waiting for a read, but for their ends, kept kEndedRepeatsKeptFor (of the latest
+//   kEndedOrdersRemembered orders): whatever the stream, a read or a follower's ask tells of such an order meanwhile
+//   is a repeat, skipped at DEBUG. A WARN says it once where the count lets ends go sooner.
 // Log target "kestrelon::trader::exchange_trader".
 
 #include <atomic>
@@ -47,6 +50,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "kestrelon/trader/exchange/exchange_access.h"
 #include "kestrelon/trader/exchange/order_ledger.h"
@@ -100,6 +104,10 @@ private:
 // began, or the drop). While the stream is behind, or a read waits, nothing is forgotten: what may be asked reaches
 // back to then. Later the order's record is released, so that a run's memory does not grow with its age.
 inline constexpr std::chrono::seconds kEndedOrdersKeptFor{15};
+// How long before the stream last delivered the end of an order that ended then is kept, once the rest of what was kept
+// of it is released: the exchange pushes an order's executions and its end again long after (minutes), as its REST
+// lists give them, and each such repeat must book nothing. As long as a trader keeps its fills as trades.
+inline constexpr std::chrono::minutes kEndedRepeatsKeptFor{10};
 
 struct OrderStreamSettings {
     // What the trader knows of its account (its `since`: when it began watching it; nothing earlier is asked).
@@ -118,8 +126,9 @@ struct OrderStreamSettings {
     // repeat of what the exchange told before the trader watched the account: it is neither delivered nor taken as
     // telling what the start's read counted (its fills stay the read's), whatever its ids and figures.
     zq_core::domain::UtcTime subscribing_at{};
-    // How long before the stream last delivered what it delivered of an order that ended then is kept.
+    // How long before the stream last delivered what it delivered of an order that ended then is kept, and its end.
     std::chrono::milliseconds ended_kept_for{kEndedOrdersKeptFor};
+    std::chrono::milliseconds repeats_kept_for{kEndedRepeatsKeptFor};
 };
 
 // From when on the exchange's records are asked for what the stream missed from `machine` (this machine's clock) on:
@@ -135,8 +144,10 @@ platform::async::Awaitable<void> run_order_stream(platform::async::QueueReceiver
 // Delivers one update on `tx` as the task does (a follower's own orders alone, an update whose fill figures cannot be
 // the order's set aside, each change once by `ledger`), for what a trader learns of an order outside the task
 // (ExchangeTrader::follow_order). False when it was news that nobody received (no subscriber is left).
-platform::async::Awaitable<bool> deliver_update(EventChannel<zq_core::domain::UnifiedOrderUpdate>& tx,
-                                                OrderLedger& ledger, const OutageScope& scope,
-                                                zq_core::domain::UnifiedOrderUpdate update);
+// `received`: when what told it reached the trader (none: now), the update's stamp whatever it carried.
+platform::async::Awaitable<bool> deliver_update(
+    EventChannel<zq_core::domain::UnifiedOrderUpdate>& tx, OrderLedger& ledger, const OutageScope& scope,
+    zq_core::domain::UnifiedOrderUpdate update,
+    std::optional<std::chrono::steady_clock::time_point> received = std::nullopt);
 
 }  // namespace kestrelon::trader

@@ -6,10 +6,24 @@
 
 namespace kestrelon::trader {
 
+namespace {
+
+// Notes the order of `key` in `table` as seen, finished once an update of it has finished it: a later update (a
+// repeat, an older one) neither opens it again nor keeps it longer, nor one let go once it had finished.
+void note_seen(OrderTable<bool>& table, const std::string& key, bool finished) {
+    if (table.find_ended(key) != nullptr) return;
+    const bool* was = table.find(key);
+    const bool ended = finished || (was != nullptr && *was);
+    if (was != nullptr && *was == ended) return;
+    table.put(key, ended, ended);
+}
+
+}  // namespace
+
 void OwnOrders::sending(const std::string& client_order_id, bool carries_exits) {
     if (client_order_id.empty()) return;
     std::lock_guard lock(mutex_);
-    orders_.put(client_order_id, true, false);
+    orders_.put(client_order_id, false, false);  // on its way again, whatever became of it before
     placing_.insert(client_order_id);
     sent_exits_ = sent_exits_ || carries_exits;
 }
@@ -18,7 +32,7 @@ void OwnOrders::unsent(const std::string& client_order_id) {
     std::lock_guard lock(mutex_);
     // Still its own: an update under the client order id it went out with can be of that order alone, whatever its
     // placement was answered (kept as a finished order, within the bound).
-    if (orders_.contains(client_order_id)) orders_.put(client_order_id, true, true);
+    if (orders_.contains(client_order_id)) note_seen(orders_, client_order_id, true);
     placing_.erase(client_order_id);
 }
 
@@ -44,18 +58,18 @@ Whose OwnOrders::note(const std::string& client_order_id, const std::string& exc
                       const std::optional<zq_core::domain::ExchangeExit>& exit_of, bool finished) {
     std::lock_guard lock(mutex_);
     if (!client_order_id.empty() && orders_.contains(client_order_id)) {
-        if (finished) orders_.put(client_order_id, true, true);
+        note_seen(orders_, client_order_id, finished);
         return Whose::Own;
     }
     const std::string& key = exchange_order_id.empty() ? client_order_id : exchange_order_id;
     if (owns_locked(client_order_id, exchange_order_id, exit_of)) {
-        exits_.put(exchange_order_id, true, finished);
+        note_seen(exits_, exchange_order_id, finished);
         return Whose::Own;
     }
     if (key.empty()) return Whose::OtherFirstSeen;
     held_.erase(key);  // executions that came before this record: another order's
     const bool seen = others_.contains(key);
-    others_.put(key, true, finished);
+    note_seen(others_, key, finished);
     return seen ? Whose::Other : Whose::OtherFirstSeen;
 }
 
@@ -100,9 +114,9 @@ bool OwnOrders::sent_exits() const {
     return sent_exits_;
 }
 
-void OwnOrders::forget_finished_before(zq_core::domain::UtcTime cutoff) {
+void OwnOrders::forget_finished_before(zq_core::domain::UtcTime cutoff, zq_core::domain::UtcTime ended_cutoff) {
     std::lock_guard lock(mutex_);
-    for (OrderTable<bool>* table : {&orders_, &exits_, &others_}) table->forget_finished_before(cutoff);
+    for (OrderTable<bool>* table : {&orders_, &exits_, &others_}) table->forget_finished_before(cutoff, ended_cutoff);
     held_.forget_finished_before(cutoff);
 }
 

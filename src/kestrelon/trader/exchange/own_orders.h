@@ -18,8 +18,9 @@
 // says whose it is, then taken by the caller (an exit of the follower's) or dropped (another order's).
 //
 // Every unfinished order is kept, and each finished one for as long as its trader says anything can still tell of
-// it (order_table.h: `forget_finished_before`), so that a late repeat of a finished order's update is still known as
-// the follower's; held executions as long. Safe to use from several tasks at once.
+// it (order_table.h: `forget_finished_before`, whose later cutoff is that of the repeats of its pushes), so that a late
+// repeat of a finished order's update is still known as the follower's; held executions as long as the orders' whole
+// records. Safe to use from several tasks at once.
 
 #include <chrono>
 #include <cstdint>
@@ -73,9 +74,9 @@ public:
               const std::optional<zq_core::domain::ExchangeExit>& exit_of = std::nullopt) const;
     // Whether this trader has sent an order carrying a take-profit or stop-loss.
     bool sent_exits() const;
-    // Forgets the finished orders (its own and the others seen, and the executions held) that finished before
-    // `cutoff` (this machine's clock).
-    void forget_finished_before(zq_core::domain::UtcTime cutoff);
+    // Lets go the finished orders (its own and the others seen, and the executions held) that finished before
+    // `cutoff` (this machine's clock), keeping whose they are until `ended_cutoff`.
+    void forget_finished_before(zq_core::domain::UtcTime cutoff, zq_core::domain::UtcTime ended_cutoff);
 
 private:
     // Whose the order of these ids is, noted: an exit of its own by its exchange id, another order as seen.
@@ -85,11 +86,13 @@ private:
                      const std::optional<zq_core::domain::ExchangeExit>& exit_of) const;
 
     mutable std::mutex mutex_;
-    OrderTable<bool> orders_;                                     // by client order id
-    OrderTable<bool> exits_;                                      // by exchange order id
-    OrderTable<bool> others_;                                     // the other orders seen, by exchange order id
-    OrderTable<std::vector<zq_core::domain::UnifiedFill>> held_;  // executions of orders not known yet, by exchange id
-    std::unordered_set<std::string> placing_;                     // placements not answered yet, by client order id
+    // Each order by whether it has finished.
+    OrderTable<bool> orders_;  // by client order id
+    OrderTable<bool> exits_;   // by exchange order id
+    OrderTable<bool> others_;  // the other orders seen, by exchange order id
+    // Executions of orders not known yet, by exchange id.
+    OrderTable<std::vector<zq_core::domain::UnifiedFill>, NothingKept> held_;
+    std::unordered_set<std::string> placing_;  // placements not answered yet, by client order id
     bool sent_exits_ = false;
 };
 

@@ -87,6 +87,8 @@ struct Position {
     std::optional<double> bankruptcy_price;
     std::optional<std::string> category;
     std::string position_status;
+    // The cross sequence of the change it tells, ordered per symbol ("seq"); none when left out.
+    std::optional<std::uint64_t> seq;
 
     // The market a streamed position belongs to: no category counts as linear.
     bool is_linear() const { return !category || *category == "linear"; }
@@ -179,7 +181,8 @@ struct platform::json::Describe<ri_vevizidav::bybit::models::Position> {
             .with<Opt>()
             .tolerant(),
         json::field(&T::category, "category").tolerant(),
-        json::field(&T::position_status, "position_status", "positionStatus").tolerant());
+        json::field(&T::position_status, "position_status", "positionStatus").tolerant(),
+        json::field(&T::seq, "seq").with<OptCount>().tolerant());
 };
 
 // The readers of these records and of their answers' envelopes, compiled once in readers.cpp

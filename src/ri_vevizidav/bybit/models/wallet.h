@@ -3,7 +3,9 @@
 // Bybit's wallet balance ("/v5/account/wallet-balance", and the private stream's wallet messages): accounts
 // with their account-wide margins and totals, and the coins of each account. An account needs its coin list and a
 // coin its name; every amount may be none (left out, an empty text, "UNKNOWN", null, or a value that does not read),
-// read from a number or its text alike, and the account type reads as empty when left out or unreadable.
+// read from a number or its text alike, and the account type reads as empty when left out or unreadable. A coin that
+// does not read (its name missing, an amount a balance is built from that does not read) is set aside in its list's
+// `unread`, the account's other coins read: its reader says what that costs (the stream: that coin; REST: the answer).
 
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "platform/json/extern_reader.h"
 #include "platform/json/json.h"
+#include "platform/json/partial_list.h"
 #include "ri_vevizidav/bybit/models/response.h"
 #include "zq_core/utils/lenient_number.h"
 
@@ -46,7 +49,7 @@ struct GetBalanceFullData {
     std::optional<double> total_perpupl;
     std::optional<double> total_initial_margin;
     std::optional<double> total_maintenance_margin;
-    std::vector<GetBalanceData> coin;
+    platform::json::PartialList<GetBalanceData> coin;
 
     friend bool operator==(const GetBalanceFullData&, const GetBalanceFullData&) = default;
 };

@@ -84,6 +84,14 @@ Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
     if (!reply) co_return std::unexpected(std::move(reply.error()));
     auto answer = read_body<models::Response<models::GetBalanceResult>>(*reply, "balance");
     if (!answer) co_return std::unexpected(std::move(answer.error()));
+    // The answer is the account's whole: a coin that does not read fails it, as any record of it does.
+    for (const models::GetBalanceFullData& account : answer->result.list) {
+        if (account.coin.unread.empty()) continue;
+        const auto& unread = account.coin.unread.front();
+        co_return std::unexpected(zq_core::client::rest::parse_failure_text(
+            "Unable to parse balance: ", "coin " + unread.text_member("coin") + ": " + unread.reason(),
+            zq_core::client::rest::ReasonCut::Excerpt));
+    }
     co_return models::to_unified_balance(answer->result, connection.market().exchange);
 }
 

@@ -89,9 +89,12 @@ void log_unconverted(const ConversionLines& lines, std::string_view error);
 // The unified records `convert` makes of `records` (each to std::expected<T, error with to_string()>), in their
 // order; a record that does not convert is logged (log_unconverted) and costs what the lines say. A position whose
 // size is not a finite number does not convert either, and its other figures that are not numbers read as absent
-// (domain::readable_figures). A push without records gives an empty list.
-template <class T, class Records, class Convert>
-std::optional<std::vector<T>> convert_records(const ConversionLines& lines, const Records& records, Convert convert) {
+// (domain::readable_figures). A record `keep(record, unified)` refuses is left out (told_order.h: one older than what
+// was told of the same thing), and a push none of whose records is left gives nothing. A push without records gives
+// an empty list.
+template <class T, class Records, class Convert, class Keep = std::nullptr_t>
+std::optional<std::vector<T>> convert_records(const ConversionLines& lines, const Records& records, Convert convert,
+                                              Keep keep = nullptr) {
     std::vector<T> unified;
     unified.reserve(std::size(records));
     for (const auto& record : records) {
@@ -107,6 +110,9 @@ std::optional<std::vector<T>> convert_records(const ConversionLines& lines, cons
                 if (lines.unconverted == UnconvertedRecord::DropsPush) return std::nullopt;
                 continue;
             }
+        }
+        if constexpr (!std::is_null_pointer_v<Keep>) {
+            if (!std::invoke(keep, record, std::as_const(*converted))) continue;
         }
         unified.push_back(std::move(*converted));
     }

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@
 #include "platform/net/ws/message.h"
 #include "zq_core/client/rest/symbols_listing.h"
 #include "zq_core/client/ws/push_records.h"
+#include "zq_core/client/ws/told_order.h"
 #include "zq_core/client/ws/topic_listener.h"
 #include "zq_core/client/ws/ws_error.h"
 #include "zq_core/domain/general_error.h"
@@ -119,19 +121,29 @@ struct UnifiedRecords {
 
 // The unified listener over `raw` (the client's raw listener): each push's records (`records`: a member pointer or a
 // function of the push) converted by `convert(record, symbols)` with the table that lists the record's instrument
-// (`name_of`: a member pointer or a function of the record).
-template <class T, class Client, class Push, class Records, class NameOf, class Convert>
+// (`name_of`: a member pointer or a function of the record). Where the venue stamps its records (`stamps(record)`: a
+// RecordStamp), a record older than what the stream told of the same thing, or that one pushed again, is left out
+// (told_order.h).
+template <class T, class Client, class Push, class Records, class NameOf, class Convert, class Stamps = std::nullptr_t>
 platform::async::Awaitable<std::expected<TopicReceiver<std::vector<T>>, domain::GeneralError>> unify_records(
     const Client& client, TopicListening<Push> raw, UnifiedRecords texts, Records records, NameOf name_of,
-    Convert convert, std::size_t capacity) {
+    Convert convert, std::size_t capacity, Stamps stamps = nullptr) {
     auto conversion = [texts, records = std::move(records), name_of = std::move(name_of), convert = std::move(convert),
-                       id = client.client_id(),
+                       stamps = std::move(stamps), told = std::make_shared<ToldOrder<T>>(), id = client.client_id(),
                        listing = client.symbols_listing()](const Push& push) -> UnifiedConversion<T> {
         const auto& list = std::invoke(records, push);
         const auto tables = co_await rest::ListedTables::of(list, name_of, listing);
-        co_return convert_records<T>(
-            {texts.log_target, id, texts.noun, texts.level, texts.unconverted}, list,
-            [&](const auto& record) { return std::invoke(convert, record, tables(std::invoke(name_of, record))); });
+        const ConversionLines lines{texts.log_target, id, texts.noun, texts.level, texts.unconverted};
+        const auto converting = [&](const auto& record) {
+            return std::invoke(convert, record, tables(std::invoke(name_of, record)));
+        };
+        if constexpr (std::is_null_pointer_v<Stamps>) {
+            co_return convert_records<T>(lines, list, converting);
+        } else {
+            co_return convert_records<T>(lines, list, converting, [&](const auto& record, const T& unified) {
+                return told->news({texts.log_target, id, texts.noun}, std::invoke(stamps, record), unified);
+            });
+        }
     };
     return unify<Push, T>(std::move(raw),
                           {client.client_id(), texts.log_target, texts.noun, texts.stream_ended, std::move(conversion)},

@@ -12,6 +12,7 @@
 #include "ri_vevizidav/client/binance_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "support/json_edit.h"
+#include "support/push_stamp.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/binance.h"
 
@@ -26,7 +27,9 @@ namespace bp = ri_vevizidav::binance::ws::private_;
 
 // An account update as the stream sends it, with one position.
 std::string account_update(std::string_view symbol, std::string_view amount) {
-    return R"({"e":"ACCOUNT_UPDATE","E":1564745798939,"T":1564745798938,"a":{"m":"ORDER",)"
+    const std::string time = std::to_string(support::later_stamp());  // each update an event of its own
+    return R"({"e":"ACCOUNT_UPDATE","E":)" + time + R"(,"T":)" + time +
+           R"(,"a":{"m":"ORDER",)"
            R"("B":[{"a":"USDT","wb":"122624.12345678","cw":"100.12345678","bc":"50.12345678"}],)"
            R"("P":[{"s":")" +
            std::string(symbol) + R"(","pa":")" + std::string(amount) +

@@ -218,10 +218,16 @@ TEST_F(GateIoListenerTest, PositionsArriveUnifiedAlsoAfterADroppedConnection) {
              {{4 * market.multiplier, PositionSide::OneWayLong}}},
             {"no positions", text(push(market.recorded, market.channel, {})), {}},
         };
-        const auto sentinel = push(market.recorded, market.channel, {position(market.contract, 9)});
+        // Each at an entry price of its own: the same position pushed again would be left out as a repeat.
+        int sentinels = 0;
+        const auto sentinel = [&] {
+            auto changes = position(market.contract, 9);
+            changes.insert_or_assign("entry_price", json::Value(40000.0 + ++sentinels));
+            return push(market.recorded, market.channel, {changes});
+        };
         for (const auto& c : cases) {
             ASSERT_TRUE(stream.act(StreamAction::send(c.message)));
-            ASSERT_TRUE(stream.push(sentinel));
+            ASSERT_TRUE(stream.push(sentinel()));
             auto list = next(*receiver);
             ASSERT_TRUE(list) << c.name;
             if (!c.delivered.empty()) {

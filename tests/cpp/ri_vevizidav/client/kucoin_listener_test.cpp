@@ -2,6 +2,7 @@
 // through the factory, and on clients built over a market row of the test's own where a market has no REST client.
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "ri_vevizidav/kucoin/ws/private/message_builder.h"
 #include "ri_vevizidav/kucoin/ws/private/unified_listener.h"
 #include "support/fixtures.h"
+#include "support/push_stamp.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/kucoin.h"
 
@@ -134,7 +136,10 @@ protected:
 TEST_F(KucoinListenerTest, SpotBalancesArriveAlsoAfterADroppedConnectionWithAFreshToken) {
     KN_LOAD_FIXTURE(recorded, "kucoin/spot/ws/private/account.push.json");
     auto balance = [&](std::string total) {
-        return edited(*recorded, [&](auto& b) { set_data(b, {{"total", json::Value(std::move(total))}}); });
+        return edited(*recorded, [&](auto& b) {
+            set_data(b, {{"total", json::Value(std::move(total))},
+                         {"time", json::Value(std::to_string(support::later_stamp()))}});
+        });
     };
     const auto wallet_subscription = subscription("/account/balance", "subscribe");
     const auto issued_before = stream.issued_tokens().size();
@@ -171,34 +176,37 @@ TEST_F(KucoinListenerTest, SpotBalancesArriveAlsoAfterADroppedConnectionWithAFre
     KN_LOAD_FIXTURE(futures_balance, "kucoin/futures/ws/private/balance.push.json");
     struct Case {
         std::string name;
-        StreamAction action;
-        std::optional<double> delivered;  // the total of a delivered balance; none: nothing
+        std::function<StreamAction()> action;  // made as it is taken: stamped after the pushes before it
+        std::optional<double> delivered;       // the total of a delivered balance; none: nothing
     };
+    const auto as_is = [](StreamAction action) { return [action] { return action; }; };
     const std::vector<Case> cases = {
-        {"another topic", StreamAction::push(*futures_balance), std::nullopt},
+        {"another topic", as_is(StreamAction::push(*futures_balance)), std::nullopt},
         {"an unreadable balance",
-         StreamAction::push(edited(*recorded, [](auto& b) { b["data"].if_object()->erase("currency"); })),
+         as_is(StreamAction::push(edited(*recorded, [](auto& b) { b["data"].if_object()->erase("currency"); }))),
          std::nullopt},
-        {"not a message", StreamAction::push(edited(*recorded, [](auto& b) { b["type"] = json::Value("notice"); })),
+        {"not a message",
+         as_is(StreamAction::push(edited(*recorded, [](auto& b) { b["type"] = json::Value("notice"); }))),
          std::nullopt},
-        {"a binary frame", StreamAction::send(platform::net::ws::Message::binary(balance("3"))), 3.0},
+        {"a binary frame", [&] { return StreamAction::send(platform::net::ws::Message::binary(balance("3"))); }, 3.0},
         // Only the spot market's own account: a deposit to the main account is none of its balances.
         {"a deposit to the main account",
-         StreamAction::push(edited(*recorded,
-                                   [](auto& b) {
-                                       set_data(b, {{"relationEvent", json::Value("main.deposit")}});
-                                   })),
+         as_is(StreamAction::push(edited(*recorded,
+                                         [](auto& b) {
+                                             set_data(b, {{"relationEvent", json::Value("main.deposit")}});
+                                         }))),
          std::nullopt},
         {"a margin account's change",
-         StreamAction::push(edited(*recorded,
-                                   [](auto& b) {
-                                       set_data(b, {{"relationEvent", json::Value("margin.hold")}});
-                                   })),
+         as_is(StreamAction::push(edited(*recorded,
+                                         [](auto& b) {
+                                             set_data(b, {{"relationEvent", json::Value("margin.hold")}});
+                                         }))),
          std::nullopt},
-        {"bytes that are no text", StreamAction::send(platform::net::ws::Message::binary("\xff\xfe{")), std::nullopt},
+        {"bytes that are no text", as_is(StreamAction::send(platform::net::ws::Message::binary("\xff\xfe{"))),
+         std::nullopt},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(stream.act(c.action)) << c.name;
+        ASSERT_TRUE(stream.act(c.action())) << c.name;
         ASSERT_TRUE(stream.push(balance("9"))) << c.name;
         auto list = next(*receiver);
         ASSERT_TRUE(list && list->size() == 1) << c.name;
@@ -354,6 +362,7 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
         SCOPED_TRACE(market.client_id);
         auto position = [&](json::Value::Object changes) {
             changes.try_emplace("symbol", json::Value(market.contract));
+            changes.try_emplace("currentTimestamp", json::Value(support::later_stamp()));
             return edited(*recorded, [&](auto& b) { set_data(b, changes); });
         };
         stream.plan({.after_subscription = {StreamAction::push(position({{"currentQty", json::Value(-4)}}))}});
@@ -391,10 +400,9 @@ TEST_F(KucoinListenerTest, FuturesPositionsArriveAsUnifiedPositionsAlsoAfterADro
             {"an unreadable position change", position({{"current_qty", json::Value(-2)}})},
             {"a closed position", position({{"currentQty", json::Value(0)}})},
         };
-        const auto sentinel = position({{"currentQty", json::Value(9)}});
         for (const auto& [name, text] : cases) {
             ASSERT_TRUE(stream.push(text)) << name;
-            ASSERT_TRUE(stream.push(sentinel)) << name;
+            ASSERT_TRUE(stream.push(position({{"currentQty", json::Value(9)}}))) << name;  // the sentinel
             auto list = next(*receiver);
             ASSERT_TRUE(list && list->size() == 1) << name;
             if ((*list)[0].position_side == PositionSide::Closed) {
@@ -480,7 +488,9 @@ TEST_F(KucoinListenerTest, ARefusedSubscriptionFailsTheStartAndTwoListenersShare
     EXPECT_EQ(count_texts(connection, subscription("/contract/positionAll", "subscribe")), 1u);
 
     { [[maybe_unused]] auto dropped = std::move(*a); }
-    ASSERT_TRUE(stream.push(*recorded));
+    ASSERT_TRUE(stream.push(edited(*recorded, [](auto& push) {
+        set_data(push, {{"currentTimestamp", json::Value(support::later_stamp())}});  // a change of its own
+    })));
     ASSERT_TRUE(next(*b));
     EXPECT_EQ(count_texts(connection, unsubscription), 0u);
     { [[maybe_unused]] auto dropped = std::move(*b); }

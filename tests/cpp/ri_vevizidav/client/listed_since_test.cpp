@@ -387,6 +387,13 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                  [&] { kucoin_rest.list_contract("DOTUSDTM", "DOT", "USDT", false); }, kucoin_asks,
                  [&] { return kucoin_stream.push(kucoin_position("DOTUSDTM")); }, pair);
          }},
+        {exchanges::KucoinInverse, "KuCoin inverse position stream", "ADA/USD",
+         [&](const std::string& pair) {
+             return position_road(
+                 factory_stand_ins::account(exchanges::KucoinInverse),
+                 [&] { kucoin_rest.list_contract("ADAUSDM", "ADA", "USD", true); }, kucoin_asks,
+                 [&] { return kucoin_stream.push(kucoin_position("ADAUSDM")); }, pair);
+         }},
         {exchanges::GateIoLinear, "Gate.io linear REST positions", "SOL/USDT",
          [&](const std::string&) {
              return rest_road(
@@ -448,7 +455,6 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
         {{exchanges::OkxSpot, exchanges::OkxInverse, exchanges::OkxSpotMargin},
          "read by OkxLinear's readers: OKX's one reader of open orders (okx/rest/account_operations.cpp) and its "
          "position stream"},
-        {{exchanges::KucoinInverse}, "read by KucoinLinear's client (kucoin/rest/futures_client.cpp) and stream"},
         {{exchanges::GateIoInverse}, "read by GateIoLinear's readers (gateio/rest/operations.cpp) and stream"},
         {{exchanges::GateIoSpot, exchanges::GateIoSpotMargin},
          "no row yet: their open orders ask the list again in gateio/rest/spot_operations.cpp"},

@@ -3,6 +3,7 @@
 #include "ri_vevizidav/client/listener_factory.h"
 
 #include <algorithm>
+#include <functional>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "ri_vevizidav/bybit/ws/private/unified_listener.h"
 #include "ri_vevizidav/client/bybit_stand_ins.h"
 #include "support/fixtures.h"
+#include "support/push_stamp.h"
 #include "support/run_on_pool.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zq_core/domain/exchanges/gateio.h"
@@ -33,19 +35,23 @@ using support::BybitWsPlan;
 
 constexpr const char* linear_id = "bybit-linear_v5-websocket-private";
 
+std::string later_stamp() { return std::to_string(support::later_stamp()); }
+
 // A position of the stream with the fields its reader needs.
 std::string position(std::string_view symbol, std::optional<std::string_view> category, std::string_view size = "1") {
     std::string text = R"({"positionIdx":0,"tradeMode":0,"riskId":1,"symbol":")" + std::string(symbol) +
                        R"(","side":"Buy","size":")" + std::string(size) +
                        R"(","entryPrice":"100","markPrice":"101","positionValue":"100","positionIM":"10",)"
                        R"("positionMM":"1","unrealisedPnl":"1","cumRealisedPnl":"0","createdTime":"1",)"
-                       R"("updatedTime":"1697682317038","tpslMode":"Full","positionStatus":"Normal")";
+                       R"("updatedTime":")" +
+                       later_stamp() + R"(","tpslMode":"Full","positionStatus":"Normal")";
     if (category) text += R"(,"category":")" + std::string(*category) + "\"";
     return text + "}";
 }
 
 std::string push(std::string_view topic, const std::vector<std::string>& data) {
-    std::string text = R"({"id":"p","topic":")" + std::string(topic) + R"(","creationTime":1,"data":[)";
+    std::string text =
+        R"({"id":"p","topic":")" + std::string(topic) + R"(","creationTime":)" + later_stamp() + R"(,"data":[)";
     for (std::size_t i = 0; i < data.size(); ++i) text += std::string(i > 0 ? "," : "") + data[i];
     return text + "]}";
 }
@@ -131,29 +137,37 @@ TEST_F(ListenerFactoryTest, LinearPositionsArriveConvertedAndFilteredByMarket) {
 
     struct Case {
         std::string name;
-        std::string push;
+        std::function<std::string()> push;  // made as it is pushed: stamped after the pushes before it
         std::vector<std::pair<std::string, double>> delivered;  // symbol and quantity of each position; none: nothing
     };
     const std::vector<Case> cases = {
         {"linear and absent kept in order",
-         push("position", {position("BTCUSDT", "linear", "1"), position("ETHUSDT", std::nullopt, "2"),
-                           position("BTCUSD", "inverse"), position("BTC-30DEC22-20000-C", "option")}),
+         [] {
+             return push("position", {position("BTCUSDT", "linear", "1"), position("ETHUSDT", std::nullopt, "2"),
+                                      position("BTCUSD", "inverse"), position("BTC-30DEC22-20000-C", "option")});
+         },
          {{"BTC/USDT", 1}, {"ETH/USDT", 2}}},
-        {"only other markets", push("position", {position("BTCUSD", "inverse"), position("X", "option")}), {}},
-        {"empty data", push("position", {}), {}},
-        {"any topic that reads as positions",
-         push("position.linear", {position("ETHUSDT", "linear", "3")}),
-         {{"ETH/USDT", 3}}},
-        {"an unknown symbol drops the whole push",
-         push("position", {position("BTCUSDT", "linear"), position("XRPUSDT", "linear")}),
+        {"only other markets",
+         [] {
+             return push("position", {position("BTCUSD", "inverse"), position("X", "option")});
+         },
          {}},
-        {"a reply", R"({"success":true,"ret_msg":"","op":"subscribe","conn_id":"c"})", {}},
-        {"a pong", R"({"op":"pong","args":["1"],"conn_id":"c"})", {}},
+        {"empty data", [] { return push("position", {}); }, {}},
+        {"any topic that reads as positions",
+         [] { return push("position.linear", {position("ETHUSDT", "linear", "3")}); },
+         {{"ETH/USDT", 3}}},
+        {"an unknown symbol costs only its own record",
+         [] {
+             return push("position", {position("BTCUSDT", "linear", "4"), position("XRPUSDT", "linear")});
+         },
+         {{"BTC/USDT", 4}}},
+        {"a reply", [] { return std::string(R"({"success":true,"ret_msg":"","op":"subscribe","conn_id":"c"})"); }, {}},
+        {"a pong", [] { return std::string(R"({"op":"pong","args":["1"],"conn_id":"c"})"); }, {}},
     };
-    const auto sentinel = push("position", {position("BTCUSDT", "linear", "9")});
+    const auto sentinel = [] { return push("position", {position("BTCUSDT", "linear", "9")}); };
     for (const auto& c : cases) {
-        ASSERT_TRUE(stream.push(c.push));
-        ASSERT_TRUE(stream.push(sentinel));
+        ASSERT_TRUE(stream.push(c.push()));
+        ASSERT_TRUE(stream.push(sentinel()));
         auto list = next(*receiver);
         ASSERT_TRUE(list) << c.name;
         if (!c.delivered.empty()) {
@@ -197,20 +211,23 @@ TEST_F(ListenerFactoryTest, LinearWalletsArriveAsBalancesOfEveryCoinOfEveryAccou
 
     struct Case {
         std::string name;
-        std::string push;
+        std::function<std::string()> push;              // made as it is pushed
         std::optional<std::vector<std::string>> coins;  // the coins of the list; none: nothing delivered
     };
     const std::vector<Case> cases = {
-        {"two accounts in order", push("wallet", {account({"A", "B"}, "1"), account({"C"}, "2")}),
+        {"two accounts in order",
+         [] {
+             return push("wallet", {account({"A", "B"}, "1"), account({"C"}, "2")});
+         },
          std::vector<std::string>{"A", "B", "C"}},
-        {"an account without coins", push("wallet", {account({}, "1")}), std::vector<std::string>{}},
-        {"empty data", push("wallet", {}), std::nullopt},
-        {"a position push", push("position", {position("BTCUSDT", "linear")}), std::nullopt},
+        {"an account without coins", [] { return push("wallet", {account({}, "1")}); }, std::vector<std::string>{}},
+        {"empty data", [] { return push("wallet", {}); }, std::nullopt},
+        {"a position push", [] { return push("position", {position("BTCUSDT", "linear")}); }, std::nullopt},
     };
-    const auto sentinel = push("wallet", {account({"S"}, "0")});
+    const auto sentinel = [] { return push("wallet", {account({"S"}, "0")}); };
     for (const auto& c : cases) {
-        ASSERT_TRUE(stream.push(c.push));
-        ASSERT_TRUE(stream.push(sentinel));
+        ASSERT_TRUE(stream.push(c.push()));
+        ASSERT_TRUE(stream.push(sentinel()));
         auto list = next(*receiver);
         ASSERT_TRUE(list) << c.name;
         if (c.coins) {

@@ -198,10 +198,16 @@ TEST_F(OkxListenerTest, SwapPositionsArriveAsUnifiedPositionsAlsoAfterADroppedCo
              {{market.symbol, 2 * market.contract_value}, {market.symbol, 0.0}}},
             {"the heartbeat's answer", "pong", {}},
         };
-        const auto sentinel = push(*recorded, "positions", "SWAP", {held(market.inst_id, "9")});
+        // Each with a profit of its own: the same position pushed again would be left out as a repeat.
+        int sentinels = 0;
+        const auto sentinel = [&] {
+            auto changes = held(market.inst_id, "9");
+            changes.insert_or_assign("upl", json::Value(std::to_string(++sentinels)));
+            return push(*recorded, "positions", "SWAP", {changes});
+        };
         for (const auto& c : cases) {
             ASSERT_TRUE(stream.push(c.text));
-            ASSERT_TRUE(stream.push(sentinel));
+            ASSERT_TRUE(stream.push(sentinel()));
             auto list = next(*receiver);
             ASSERT_TRUE(list) << c.name;
             if (!c.delivered.empty()) {

@@ -12,6 +12,7 @@
 #include "ri_vevizidav/binance/models/account_update.h"
 #include "ri_vevizidav/binance/ws/private/topic_listener.h"
 #include "zq_core/client/ws/push_records.h"
+#include "zq_core/client/ws/told_order.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::binance::ws::private_ {
@@ -65,13 +66,15 @@ using Leverages = std::unordered_map<std::string, Leverage>;
 // The futures' conversion: each account update's positions as the event tells them, each read with the table that
 // lists its symbol (asked again for one listed since); the leverage, which the event does not carry, from a REST
 // read when a symbol's is not known or older than a minute. A read that fails costs the positions their leverage,
-// said at WARN, never the update.
+// said at WARN, never the update. A position of an event older than one that told of it (the event's time), or that
+// one pushed again, is left out.
 struct EventReader {
     std::shared_ptr<const MarketRest> rest;
     std::string client_id;
     std::string_view target;
     zq_core::domain::Exchange exchange;
     std::shared_ptr<Leverages> leverages;
+    std::shared_ptr<zq_core::client::ws::ToldOrder<UnifiedPosition>> told;
 
     bool known(const std::string& symbol, Clock::time_point now) const {
         const auto found = leverages->find(symbol);
@@ -107,6 +110,11 @@ struct EventReader {
                 const auto found = leverages->find(event.symbol);
                 const auto leverage = found == leverages->end() ? std::nullopt : std::optional(found->second.value);
                 return models::event_into_unified(event, exchange, tables(event.symbol), event_time, leverage);
+            },
+            [&](const models::EventPosition& event, const UnifiedPosition& unified) {
+                const auto leg = std::to_string(static_cast<int>(event.position_side));
+                return told->news({target, client_id, "position"}, {event.symbol + "/" + leg, {event_time, 0}},
+                                  unified);
             });
     }
 };
@@ -119,8 +127,10 @@ start_position_stream(const Client& client) {
     const auto& market = client.market();
     Refresher refresher{client.rest_client(), client.unified_symbol_info(), client.client_id(),
                         market.unified_position_target, std::make_shared<std::set<std::string>>()};
-    EventReader events{client.rest_client(), client.client_id(), market.unified_position_target, market.exchange,
-                       std::make_shared<Leverages>()};
+    EventReader events{
+        client.rest_client(),           client.client_id(),
+        market.unified_position_target, market.exchange,
+        std::make_shared<Leverages>(),  std::make_shared<zq_core::client::ws::ToldOrder<UnifiedPosition>>()};
     auto conversion = [refresher = std::move(refresher),
                        events = std::move(events)](const PositionUpdate& update) -> UnifiedConversion<UnifiedPosition> {
         if (const auto* futures = std::get_if<std::vector<models::EventPosition>>(&update.positions)) {

@@ -1,9 +1,6 @@
 #include "ri_vevizidav/gateio/ws/private/unified_listener.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <map>
-#include <ranges>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +14,7 @@
 #include "platform/log/log.h"
 #include "ri_vevizidav/gateio/ws/private/topic_listener.h"
 #include "zq_core/client/ws/push_records.h"
+#include "zq_core/client/ws/told_order.h"
 #include "zq_core/client/ws/topic_listener.h"
 
 namespace ri_vevizidav::gateio::ws::private_ {
@@ -28,10 +26,6 @@ using zq_core::client::ws::UnifiedConversion;
 using zq_core::domain::UnifiedBalance;
 using zq_core::domain::UnifiedPosition;
 
-// When each position was last told, by its contract and mode: a push Gate.io sends after a newer one of the same
-// position (its own "time_ms" earlier) tells what no longer holds.
-using ToldTimes = std::map<std::string, std::uint64_t>;
-
 template <class Position>
 std::string position_key(const Position& position) {
     if constexpr (requires { position.mode; }) {
@@ -41,43 +35,27 @@ std::string position_key(const Position& position) {
     }
 }
 
-// The positions of a push that are newer than those told before (or of no time), `told` moved on to them; an older
-// one is left out, at DEBUG.
-template <class Positions>
-auto newer(const Positions& positions, ToldTimes& told, const std::string& client_id, const PrivateMarket& market) {
-    using Position = std::ranges::range_value_t<Positions>;
-    std::vector<Position> kept;
-    for (const Position& position : positions) {
-        auto& last = told[position_key(position)];
-        if (position.time_ms != 0 && position.time_ms < last) {
-            KN_LOG_DEBUG(market.unified_position_target,
-                         "[{}]: A position of {} of {} ms is left out: one of {} ms was told before", client_id,
-                         position.contract, position.time_ms, last);
-            continue;
-        }
-        last = std::max(last, position.time_ms);
-        kept.push_back(position);
-    }
-    return kept;
-}
-
-// A position that does not convert is logged and left out; a push none of whose positions converts gives nothing.
+// A position that does not convert is logged and left out, and so is one Gate.io sends after a newer one of the same
+// position (contract and mode; its own "time_ms" earlier), or that one again; a push none of whose positions is left
+// gives nothing.
 std::optional<std::vector<UnifiedPosition>> convert(const PositionPush& push, const std::string& client_id,
                                                     const PrivateMarket& market, zq_core::domain::Exchange exchange,
                                                     const ws_models::ContractMultipliers& multipliers,
-                                                    ToldTimes& told) {
+                                                    zq_core::client::ws::ToldOrder<UnifiedPosition>& told) {
     return std::visit(
         [&](const auto& response) -> std::optional<std::vector<UnifiedPosition>> {
             if (!response.data) {
                 KN_LOG_WARN(market.unified_position_target, "[{}]: Failed to get positions", client_id);
                 return std::nullopt;
             }
-            const auto positions = newer(*response.data, told, client_id, market);
-            if (positions.empty()) return std::nullopt;
             return zq_core::client::ws::convert_records<UnifiedPosition>(
-                {market.unified_position_target, client_id, "position", platform::log::Level::Warn}, positions,
+                {market.unified_position_target, client_id, "position", platform::log::Level::Warn}, *response.data,
                 [&](const auto& position) {
                     return ws_models::to_unified_position(position, market.position_rules, exchange, multipliers);
+                },
+                [&](const auto& position, const UnifiedPosition& unified) {
+                    return told.news({market.unified_position_target, client_id, "position"},
+                                     {position_key(position), {position.time_ms, 0}}, unified);
                 });
         },
         push.response);
@@ -150,9 +128,10 @@ platform::async::Awaitable<void> run_wallet(WalletPoll poll,
 
 UnifiedStream<UnifiedPosition> start_position_stream(const Client& client) {
     const auto& market = client.market();
-    auto conversion =
-        [id = client.client_id(), &market, exchange = client.exchange(), multipliers = client.contract_multipliers(),
-         told = std::make_shared<ToldTimes>()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
+    auto conversion = [id = client.client_id(), &market, exchange = client.exchange(),
+                       multipliers = client.contract_multipliers(),
+                       told = std::make_shared<zq_core::client::ws::ToldOrder<UnifiedPosition>>()](
+                          const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
         const auto table = co_await multipliers_for(push, market, *multipliers);
         co_return convert(push, id, market, exchange, *table, *told);
     };

@@ -9,6 +9,7 @@
 #include "ri_vevizidav/okx/models/ws_position_conversion.h"
 #include "ri_vevizidav/okx/ws/private/topic_listener.h"
 #include "zq_core/client/ws/record_listeners.h"
+#include "zq_core/client/ws/told_order.h"
 
 namespace ri_vevizidav::okx::ws::private_ {
 
@@ -51,18 +52,29 @@ UnifiedPosition closed(UnifiedPosition position) {
     return position;
 }
 
-// The push's positions (those of its records that converted), and those of `state` a snapshot's last page closes.
-std::vector<UnifiedPosition> told(const PositionPush& push, std::vector<UnifiedPosition> positions,
-                                  HeldPositions& state) {
+// A page of a snapshot begins one where none is coming; one with a record that did not read spoils it.
+void begin(const PositionPush& push, HeldPositions& state) {
     if (push.snapshot() && !state.in_snapshot) {
         state.snapshot.clear();
         state.in_snapshot = true;
         state.spoiled = false;
     }
     if (push.snapshot() && !push.data.unread.empty()) state.spoiled = true;
+}
+
+// A page of a snapshot that did not convert spoils it (and may end it).
+void unconverted(const PositionPush& push, HeldPositions& state) {
+    if (!push.snapshot()) return;
+    state.spoiled = true;
+    if (push.ends_snapshot()) state.in_snapshot = false;
+}
+
+// The push's positions (those of its records that converted and are news: in a snapshot, every record's position is
+// held, news or not), and those of `state` a snapshot's last page closes.
+std::vector<UnifiedPosition> told(const PositionPush& push, std::vector<UnifiedPosition> positions,
+                                  HeldPositions& state) {
     for (const UnifiedPosition& position : positions) {
         PositionKey key = key_of(position);
-        if (state.in_snapshot) state.snapshot.insert(key);
         if (position.quantity == 0.0) {
             state.held.erase(key);
         } else {
@@ -89,21 +101,40 @@ boost::asio::awaitable<
     std::expected<platform::async::QueueReceiver<std::vector<UnifiedPosition>>, zq_core::domain::GeneralError>>
 start_position_stream(const Client& client) {
     const auto& market = client.market();
-    auto conversion =
-        [&market, id = client.client_id(), listing = client.symbols_listing(),
-         state = std::make_shared<HeldPositions>()](const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
+    auto conversion = [&market, id = client.client_id(), listing = client.symbols_listing(),
+                       state = std::make_shared<HeldPositions>(),
+                       order = std::make_shared<zq_core::client::ws::ToldOrder<UnifiedPosition>>()](
+                          const PositionPush& push) -> UnifiedConversion<UnifiedPosition> {
         const auto tables =
             co_await zq_core::client::rest::ListedTables::of(push.data, &ws_models::Position::inst_id, listing);
         // A snapshot converts whole or not at all: one of part of the account's positions would tell the rest closed.
-        const auto unconverted = push.snapshot() ? zq_core::client::ws::UnconvertedRecord::DropsPush
-                                                 : zq_core::client::ws::UnconvertedRecord::LeftOut;
+        const auto costs = push.snapshot() ? zq_core::client::ws::UnconvertedRecord::DropsPush
+                                           : zq_core::client::ws::UnconvertedRecord::LeftOut;
+        begin(push, *state);
+        // A record older than what was told of its position ("uTime", then "pTime"), or that one pushed again, is left
+        // out; in a snapshot its position is held all the same.
+        std::size_t told_before = 0;
+        const auto news = [&](const ws_models::Position& record, const UnifiedPosition& position) {
+            if (state->in_snapshot) state->snapshot.insert(key_of(position));
+            const zq_core::client::ws::RecordStamp stamp{record.inst_id + "/" + record.mgn_mode + "/" + record.pos_side,
+                                                         {record.u_time.value_or(0), record.p_time.value_or(0)}};
+            const bool is_news = order->news({market.unified_position_target, id, "position"}, stamp, position);
+            if (!is_news) ++told_before;
+            return is_news;
+        };
         auto converted = zq_core::client::ws::convert_records<UnifiedPosition>(
-            {market.unified_position_target, id, "position", platform::log::Level::Error, unconverted}, push.data,
+            {market.unified_position_target, id, "position", platform::log::Level::Error, costs}, push.data,
             [&](const ws_models::Position& position) {
                 return ws_models::to_unified_position(position, market.exchange, tables(position.inst_id),
                                                       market.rules);
-            });
-        if (!converted) co_return std::nullopt;
+            },
+            news);
+        // Every record converted and was told before: no news, but a snapshot's page all the same.
+        if (!converted && !push.data.empty() && told_before == push.data.size()) converted.emplace();
+        if (!converted) {
+            unconverted(push, *state);
+            co_return std::nullopt;
+        }
         auto positions = told(push, std::move(*converted), *state);
         if (positions.empty()) co_return std::nullopt;
         co_return positions;

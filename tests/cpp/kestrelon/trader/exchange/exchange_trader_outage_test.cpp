@@ -193,11 +193,12 @@ TEST_F(OutageTest, ARecoveryWhoseRetriesFailTooKeepsAskingUntilItReads) {
 // What is kept of an order that ended is released once its time is up, never while a read of the stream's waits: ex-1
 // fills and is booked; the stream comes back from an outage, and its recovery cannot read while the stream delivers
 // ex-2's changes long after ex-1's end; the recovery, read at last, lists ex-1's end again: no news, booked once. Once
-// it has read, ex-2's next change releases ex-1, whose end told again is news.
+// it has read, ex-2's next change releases ex-1 (its end too, kept as briefly here), whose end told again is news.
 TEST_F(OutageTest, WhatIsKeptOfAnEndedOrderIsReleasedOnlyOnceNothingCanAskOfItAgain) {
     ExchangeTraderOptions options;
     options.recovery_retry_period = 20ms;
     options.ended_orders_kept_for = 1ms;
+    options.ended_repeats_kept_for = 1ms;
     auto trader = built(params_with({"candles-1m-BTC/USDT-bybit_linear"}), exchanges::BybitLinear, options);
     ASSERT_TRUE(trader);
     auto updates = run(trader->subscribe_order_update());

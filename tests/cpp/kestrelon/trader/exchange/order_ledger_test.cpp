@@ -202,34 +202,57 @@ TEST(BookedFills, AnInverseFillIsBookedAtItsAveragesValueWhereTheFigureIsItsFloa
     EXPECT_EQ(booked.book(inverse("b", 200, 22222.22, 0.009)).price, 20000);
 }
 
-// An order that ended is remembered for the time given (its repeats are repeats, a stale push stale) however many
-// orders end meanwhile, and let go once that has passed since its end, measured by the ledger's clock; an unfinished
-// order is never let go, and the table walks the unfinished ones alone.
-TEST(OrderLedger, AnEndedOrderIsRememberedUntilItsTimeIsLetGoNotForACount) {
+// An order that ended is remembered whole for the time its owner gives, however many orders end meanwhile (its
+// repeats are repeats, a stale push stale), and then its end alone, until the later time the owner gives and among the
+// latest ends the ledger keeps: every update of it is a repeat or stale meanwhile, and news again once its end has gone
+// too. An unfinished order is never let go, and the table walks the unfinished ones alone.
+TEST(OrderLedger, AnEndedOrderIsRememberedWholeForItsTimeAndItsEndLongerAmongTheLatest) {
     using std::chrono::minutes;
     const UtcTime start = UtcTime{} + std::chrono::hours(24 * 365 * 50);
-    OrderLedger ledger;
+    const UtcTime later =
+        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) + minutes(1);
+    OrderLedger ledger(3);  // the ends of the latest 3 orders at most
     UnifiedOrderUpdate open = order(OrderStatus::Created, 0.0);
     open.exchange_order_id = "open";
     ASSERT_EQ(ledger.admit(open), Admission::News);
-    ASSERT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e1")), Admission::News);
-    for (int i = 0; i < 10000; ++i) {  // many orders end meanwhile: none is forgotten for their count
+    for (int i = 0; i < 1000; ++i) {  // many orders end first: none is forgotten whole for their count
         UnifiedOrderUpdate other = order(OrderStatus::Filled, 0.01, "x" + std::to_string(i));
         other.exchange_order_id = "other-" + std::to_string(i);
         ASSERT_EQ(ledger.admit(other), Admission::News);
     }
-    EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e1")), Admission::Repeat);
-    EXPECT_EQ(ledger.admit(order(OrderStatus::PartiallyFilled, 0.004)), Admission::Stale);
-    EXPECT_EQ(ledger.unfinished().size(), 1u);
-    ledger.forget_finished_before(start);  // nothing ended before then
+    ASSERT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e1")), Admission::News);
+    // Its execution told again (once its end alone is kept, it is as old as every update after the end).
+    const auto repeats_and_stale = [&](const std::string& when, Admission execution_again) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e1")), execution_again);
+        EXPECT_EQ(ledger.admit(order(OrderStatus::PartiallyFilled, 0.004)), Admission::Stale);
+        EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e2")), Admission::Stale);  // nothing after the end
+        EXPECT_EQ(ledger.unfinished().size(), 1u);
+    };
+    repeats_and_stale("remembered whole", Admission::Repeat);
+    EXPECT_EQ(ledger.forget_finished_before(start, start), 0u);  // nothing ended before then
     EXPECT_TRUE(ledger.find("o-1").has_value());
-    // Its owner lets go of what ended before now (nothing can still tell of it): the ended orders go, the open stays.
-    ledger.forget_finished_before(
-        std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) + minutes(1));
+    EXPECT_FALSE(ledger.released_end("o-1").has_value());
+    // Its owner lets go of the records of what ended before now (no list can still name them), not of the ends: all
+    // but the latest 3 ends go for their count.
+    EXPECT_EQ(ledger.forget_finished_before(later, start), 998u);
     EXPECT_FALSE(ledger.find("o-1").has_value());
-    EXPECT_FALSE(ledger.find("other-9999").has_value());
+    EXPECT_EQ(ledger.released_end("o-1"), OrderStatus::Filled);
+    EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01)), Admission::Repeat);  // its end told again
+    repeats_and_stale("its end alone remembered", Admission::Stale);
+    EXPECT_TRUE(ledger.released_end("other-999").has_value());
+    EXPECT_FALSE(ledger.released_end("other-997").has_value());
+    EXPECT_EQ(ledger.admit([] {
+        UnifiedOrderUpdate other = order(OrderStatus::Filled, 0.01, "x0");
+        other.exchange_order_id = "other-0";
+        return other;
+    }()),
+              Admission::News);
+    // Then the ends go too: a repeat is news again.
+    EXPECT_EQ(ledger.forget_finished_before(later, later), 0u);
+    EXPECT_FALSE(ledger.released_end("o-1").has_value());
     EXPECT_TRUE(ledger.find("open").has_value());
-    EXPECT_EQ(ledger.unfinished().size(), 1u);
+    EXPECT_EQ(ledger.admit(order(OrderStatus::Filled, 0.01, "e1")), Admission::News);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 // The fixture of the exchange trader's tests against the Bybit stand-ins (signed REST, the private stream with its
 // order and execution topics): a trader of BTC/USDT on the stand-ins' linear account (a run's, with its candle topic,
-// or a Python `Trader`'s, built without symbols), the account's orders and fills as the stand-in makes them (their
-// pushes kept, and lost while the stream is to have dropped), the stream dropped and back, and what is delivered and
-// booked.
+// a copy-trading follower's, or a Python `Trader`'s, built without symbols), the account's orders and fills as the
+// stand-in makes them (their pushes kept, and lost while the stream is to have dropped), the stream dropped and back,
+// and what is delivered and booked.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,7 @@ protected:
         std::vector<std::string> topics = {"candles-1m-BTC/USDT-bybit_linear"}) {
         records::LiveStrategyParams params;
         params.candle_topics = std::move(topics);
+        params.follower_user_id = follower_user_id;
         // A Python `Trader` (no topics) gets no active-order lists.
         params.active_order_interval = params.candle_topics.empty() ? 0 : 1;
         ExchangeTraderOptions options;
@@ -115,6 +117,7 @@ protected:
         options.recovery_retry_period = retry_period;
         options.fill_wait = fill_wait;
         options.refusal_wait = 20ms;
+        if (tune) tune(options);
         auto credentials = zq_core::domain::ExchangeCredentials::make(
             exchanges::BybitLinear, zq_core::domain::Environment::Mainnet, kKey, "factory-secret");
         return run(ExchangeTrader::create(std::move(credentials), std::nullopt, params, exchange_access(), options));
@@ -285,6 +288,9 @@ protected:
     }
 
     BybitStandIns& ins;
+    // The trader built is a copy-trading follower's of this user; what a test changes of its options.
+    std::optional<std::string> follower_user_id;
+    std::function<void(ExchangeTraderOptions&)> tune;
     // While set, the account's order and execution messages are lost, as with a connection that has just dropped.
     std::atomic<bool> lose_pushes{false};
     // Every message the stand-in made, as (topic, message), oldest first.

@@ -580,6 +580,33 @@ TEST_F(RecoveryTest, TheStreamIsBehindFromItsDropUntilItsRecoveryHasReadWhatItMi
     expect_each_fill_once();
 }
 
+// An update carries when what told it reached the trader, never what an earlier update of its order carried: a resting
+// buy's fill pushed 300 ms after its creation, and its next fill read after an outage, are each stamped no earlier
+// than the moment before the exchange made them (they carried the creation's, and a run said it was as far behind the
+// exchange's pushes as the order was old, with nothing behind).
+TEST_F(RecoveryTest, EachUpdateIsStampedWithTheArrivalOfWhatToldIt) {
+    start();
+    const std::string order = place_buy("stamped-by-arrival");
+    const auto stamped_after = [&](std::chrono::steady_clock::time_point before) {
+        const auto update = next_update();
+        ASSERT_TRUE(update.received.at.has_value());
+        EXPECT_GE(*update.received.at, before)
+            << std::chrono::duration_cast<std::chrono::milliseconds>(before - *update.received.at).count()
+            << " ms before";
+    };
+    std::this_thread::sleep_for(300ms);
+    const auto before_push = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.004", "26000"));
+    stamped_after(before_push);
+    drop_stream();
+    std::this_thread::sleep_for(300ms);
+    const auto before_read = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.003", "25990"));
+    back();
+    stamped_after(before_read);
+    expect_each_fill_once();
+}
+
 }  // namespace
 }  // namespace exchange_trader_recovery_test
 }  // namespace kestrelon::trader
