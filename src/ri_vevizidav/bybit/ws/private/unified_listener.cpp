@@ -8,7 +8,7 @@
 #include "ri_vevizidav/bybit/ws/private/topic_listener.h"
 #include "zq_core/client/ws/record_listeners.h"
 #include "zq_core/client/ws/told_order.h"
-#include "zq_core/client/ws/unread_records.h"
+#include "zq_core/utils/unread_records.h"
 
 namespace ri_vevizidav::bybit::ws::private_ {
 
@@ -27,7 +27,7 @@ std::optional<std::vector<UnifiedBalance>> convert_wallets(const WalletPush& pus
     std::vector<UnifiedBalance> balances;
     bool left_out = false;
     for (const auto& account : push.data) {
-        zq_core::client::ws::log_unread_records(target, client_id, "wallet coin", "coin", account.coin.unread);
+        zq_core::utils::log_unread_records(target, client_id, "wallet coin", "coin", account.coin.unread);
         left_out = left_out || !account.coin.unread.empty();
         // One balance per coin that read, in its order.
         auto converted = models::to_unified_balance(account, exchange);
