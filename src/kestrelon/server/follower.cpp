@@ -56,7 +56,7 @@ Awaitable<void> Follower::cancel_copy(std::string client_order_id, zq_core::doma
 }
 
 Awaitable<runtime::StrategyResponse> Follower::copy(runtime::StrategyRequest request,
-                                                   std::chrono::steady_clock::time_point due) {
+                                                    std::chrono::steady_clock::time_point due) {
     (void)due;
     co_return co_await dispatch(std::move(request));
 }

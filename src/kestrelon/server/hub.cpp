@@ -579,8 +579,8 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
                                          "before the leader's next order of " + platform::text::display(*symbol));
         }
         const std::optional<OrderSide> opening = opening_side(mine);
-        const bool placement =
-            std::holds_alternative<runtime::request::Open>(mine) || std::holds_alternative<runtime::request::Order>(mine);
+        const bool placement = std::holds_alternative<runtime::request::Open>(mine) ||
+                               std::holds_alternative<runtime::request::Order>(mine);
         // A copy of the leader's order goes out within its request limit from the leader's request, or not at all.
         auto carrying = placement ? entry->follower->copy(std::move(mine), queued + entry->copy_limit)
                                   : entry->follower->dispatch(std::move(mine));

@@ -117,8 +117,8 @@ Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::Strategy
     }
     if (std::holds_alternative<runtime::request::Open>(request) ||
         std::holds_alternative<runtime::request::Order>(request)) {
-        auto copying =
-            copy_leaders_order(std::move(request), std::chrono::steady_clock::now() + runtime::kStrategyResponseTimeout);
+        auto copying = copy_leaders_order(std::move(request),
+                                          std::chrono::steady_clock::now() + runtime::kStrategyResponseTimeout);
         co_return co_await std::move(copying);
     }
     co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
@@ -134,11 +134,9 @@ bool TradingFollower::Placed::unknown() const {
     return !made && unsent.empty() && !answer && zq_core::domain::maybe_sent_order_of(answer.error()) != nullptr;
 }
 
-Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(Placement place, const std::string& what,
-                                                                  const zq_core::domain::CurrencyPair& symbol,
-                                                                  platform::async::StopToken cut_short,
-                                                                  std::optional<std::chrono::steady_clock::time_point>
-                                                                      request_limit) {
+Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(
+    Placement place, const std::string& what, const zq_core::domain::CurrencyPair& symbol,
+    platform::async::StopToken cut_short, std::optional<std::chrono::steady_clock::time_point> request_limit) {
     const auto limit = request_limit.value_or(std::chrono::steady_clock::now() + runtime::kStrategyResponseTimeout);
     const std::string limit_text = platform::text::duration_debug(runtime::kStrategyResponseTimeout);
     std::chrono::nanoseconds own_wait = kPlacementRetry.first_wait;
@@ -643,7 +641,8 @@ Awaitable<TradingFollower::ChangeStep> TradingFollower::change_step(OrderChange&
             // change of an exit that has just filled), or have been changed.
             change.unanswered = unanswered;
             change.why = answer.error().to_string();
-            change.gone = !unanswered && !change.cut && change.order.is_exchange() && no_order_to_cancel(answer.error());
+            change.gone =
+                !unanswered && !change.cut && change.order.is_exchange() && no_order_to_cancel(answer.error());
             if (!unanswered && zq_core::client::rest::passing_refusal_of(answer.error())) {
                 change.why +=
                     " (refused " + refused_for(answer.error()) + " " + std::to_string(change.attempt) + " times)";

@@ -171,16 +171,16 @@ private:
     Awaitable<FollowerResult<Changed>> change_to_end(OrderChange change);
     // A placement of the follower's (a copy, the leader's close, the stop's close): its order, or none when there was
     // nothing to place. Sent again as a cut is, within its request limit (`limit`: a copy's from the leader's order;
-    // else kStrategyResponseTimeout from its first send: a later one would come late) and until `cut_short` fires (the follower leaves the table, the run ends): refused
-    // for the exchange's rate limit (which carried nothing out), after the limit's reset, planned anew by `place` (an
-    // INFO line each, `what` naming it); answered without saying what became of it (MaybeSent: the answer did not come
-    // or read, or the exchange failed to serve it), read back by its client order id a while later (a WARNING first)
-    // through the trader, which books what the exchange tells of it, and, when the exchange does not know it, sent
-    // again as it went out under the same client order id (StatefulTrader::send_again), which an exchange that made
-    // the first after all refuses as a duplicate (read back then); past its request limit it is not sent again, and
-    // stays one that may have been sent. What it answered last; `made`: the order it may
-    // have placed (`order_id`) was read back as made; `unsent`: why it was not sent again though it might have been
-    // (" (not sent again: ...)").
+    // else kStrategyResponseTimeout from its first send: a later one would come late) and until `cut_short` fires (the
+    // follower leaves the table, the run ends): refused for the exchange's rate limit (which carried nothing out),
+    // after the limit's reset, planned anew by `place` (an INFO line each, `what` naming it); answered without saying
+    // what became of it (MaybeSent: the answer did not come or read, or the exchange failed to serve it), read back by
+    // its client order id a while later (a WARNING first) through the trader, which books what the exchange tells of
+    // it, and, when the exchange does not know it, sent again as it went out under the same client order id
+    // (StatefulTrader::send_again), which an exchange that made the first after all refuses as a duplicate (read back
+    // then); past its request limit it is not sent again, and stays one that may have been sent. What it answered last;
+    // `made`: the order it may have placed (`order_id`) was read back as made; `unsent`: why it was not sent again
+    // though it might have been (" (not sent again: ...)").
     using Placement =
         std::function<Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>>()>;
     struct Placed {

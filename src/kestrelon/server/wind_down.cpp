@@ -186,19 +186,28 @@ Awaitable<void> cancel_known(FollowerEntry& entry, std::string_view whose, bool 
 }
 
 // When the account's open orders could not be listed (`why`, once asked again as far as a cancel is sent again), one
-// ERROR names the follower (`follower`), what it cancelled by their ids, what had ended already and each of its own
-// that it could not cancel, and says that what it does not know of (an exit whose record its order stream did not
-// tell) may rest there too.
-void say_list_unread(const FollowerEntry& entry, std::string_view follower, std::string_view why,
-                     Cancelled cancelled, bool exits_only) {
+// ERROR names the follower (`follower`), what it cancelled by their ids, what had ended already, each of its own that
+// it could not cancel and those left to be cancelled later, and says that what it does not know of (an exit whose
+// record its order stream did not tell) may rest there too.
+void say_list_unread(const FollowerEntry& entry, std::string_view follower, std::string_view why, Cancelled cancelled,
+                     bool exits_only) {
     std::ranges::sort(cancelled.failed);
     const std::string kind = exits_only ? "exits" : "orders";
     std::vector<std::string> said;
-    if (!cancelled.done.empty()) said.push_back("its " + kind + " " + shown_ids(cancelled.done) + " were cancelled by their ids");
+    if (!cancelled.done.empty()) {
+        said.push_back("its " + kind + " " + shown_ids(cancelled.done) + " were cancelled by their ids");
+    }
     if (!cancelled.gone.empty()) said.push_back("its " + kind + " " + shown_ids(cancelled.gone) + " had ended already");
     if (!cancelled.failed.empty()) {
         said.push_back("its " + kind + " " + platform::text::debug(cancelled.failed) +
                        " could not be cancelled: cancel them on the account");
+    }
+    if (!cancelled.later.empty()) {
+        std::vector<std::string> later;
+        for (const OpenOrder& order : cancelled.later) later.push_back(order.order_id);
+        std::ranges::sort(later);
+        said.push_back("its exits " + platform::text::debug(later) +
+                       " are cancelled once what its orders did is read (their copies' fills are not booked yet)");
     }
     std::string text;
     for (std::size_t i = 0; i < said.size(); ++i) {
@@ -334,8 +343,7 @@ void say_unclosable(const FollowerEntry& entry, const std::vector<OpenPosition>&
         KN_LOG_ERROR(log_target,
                      "{}Failed to close position {} of the stopped follower: {}, and what its {} filled meanwhile "
                      "could not be learned ({}), so what they hold is not known{}",
-                     entry.prefix, shown, stream, unseen > 0.0 ? "copies and their exits" : "copies' exits", why,
-                     held);
+                     entry.prefix, shown, stream, unseen > 0.0 ? "copies and their exits" : "copies' exits", why, held);
     }
 }
 
@@ -375,12 +383,14 @@ Awaitable<void> close_positions(FollowerEntry& entry, std::vector<Followed>& act
     }
 }
 
-// The deleted follower's exits still resting on its account (the take-profits and stop-losses the exchange made of
-// its copies' fills), cancelled as soon as it can (cancel_open_orders), each logged.
+// The exits cancel_open_orders left to be cancelled once what the follower's orders did was read (or could not be),
+// cancelled under the follower's lock.
 Awaitable<void> cancel_later(FollowerEntry& entry, std::string_view whose, Cancelled& cancelled) {
     if (cancelled.later.empty()) co_return;
     auto guard = co_await entry.lock.lock();
-    for (OpenOrder& order : std::exchange(cancelled.later, {})) co_await cancel_one(entry, std::move(order), whose, cancelled);
+    for (OpenOrder& order : std::exchange(cancelled.later, {})) {
+        co_await cancel_one(entry, std::move(order), whose, cancelled);
+    }
 }
 
 // Whether the follower's order stream is up again with what it missed not read yet, and `unread` names symbols whose

@@ -99,7 +99,7 @@ protected:
             co_return rest;
         };
         ExchangeTraderOptions options;
-        options.recheck_wait = 100ms;  // lists that disagree after an outage are read again soon
+        options.recheck_wait = 100ms;         // lists that disagree after an outage are read again soon
         options.refusal_wait = refusal_wait;  // a refused read of the recovery is asked again soon, doubling
         // An outage's changes lie "long ago" once they are more than this before the reconnect.
         options.outage_clock_margin = kClockMargin;
@@ -432,6 +432,27 @@ protected:
         for (std::size_t i = after; i < bodies.size(); ++i)
             out.emplace_back(text(bodies[i], "side"), text(bodies[i], "qty"));
         return out;
+    }
+    // Whether the first line `first` names came before the last one `last` names: what a follower did at once, before
+    // it asked again what was refused.
+    bool logged_before_the_last(const platform::log::EventQuery& first, const platform::log::EventQuery& last) {
+        const auto events = capture->events();
+        const auto earliest = std::ranges::find_if(events, [&](const auto& event) { return first.matches(event); });
+        const auto latest = std::ranges::find_if(events.rbegin(), events.rend(),
+                                                 [&](const auto& event) { return last.matches(event); });
+        return earliest != events.end() && latest != events.rend() && earliest < latest.base() - 1;
+    }
+    // Whether the follower cancelled `exits` at once, before it asked again the last time for its open orders, which
+    // were refused.
+    bool exits_cancelled_before_the_list_was_read(const std::vector<std::string>& exits, std::string_view whose) {
+        const platform::log::EventQuery asked_again{
+            .level = Level::Info,
+            .contains = "[follower \"auth0|user0\"] The list of the open orders of BTC/USDT was refused"};
+        return std::ranges::all_of(exits, [&](const std::string& id) {
+            return logged_before_the_last(
+                {.level = Level::Info, .contains = "Cancelled the exit " + id + " (BTC/USDT) of " + std::string(whose)},
+                asked_again);
+        });
     }
     void logged_line(Level level, const std::string& message) {
         support::eventually("the line \"" + message + "\"",
@@ -1273,17 +1294,18 @@ void FollowerExitsTest::held_close_sent_by_itself(bool resumed, int refusals) {
                                             "(0.005) is held back: "});
     });
     EXPECT_EQ(placements().size(), placed);
+    expect_trade(OrderSide::Sell, 0.004, 30000);
+    expect_trade(OrderSide::Sell, 0.005);
+    done = true;
+    candles.join();
     for (const auto& [id, kind] : {std::pair{exits[0], "PartialTakeProfit"}, std::pair{exits[1], "PartialStopLoss"}}) {
         logged_line(Level::Warn, "[follower \"auth0|user0\"] Cancelled the exit " + id + " (" + kind +
                                      ", BTC/USDT) of the copy " + copy +
                                      ": what the copy holds cannot be read while the follower's order stream is "
                                      "behind, and the exit would sell 0.01, which may be more; the copy's share stays "
-                                     "without its " + kind + " (a leader's close or the follower's stop closes it)");
+                                     "without its " +
+                                     kind + " (a leader's close or the follower's stop closes it)");
     }
-    expect_trade(OrderSide::Sell, 0.004, 30000);
-    expect_trade(OrderSide::Sell, 0.005);
-    done = true;
-    candles.join();
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}}));
     logged_line(Level::Info,
                 "[COPY_TRADE ct-f(f@example.com)] The leader's close of the long BTC/USDT position "
@@ -1905,16 +1927,17 @@ void FollowerExitsTest::stopped_with_reads_refused(bool resumed, bool born_in_ou
                              ", and what its copies' exits filled meanwhile could not be learned (";
     support::eventually("the ERROR of the position that cannot be closed",
                         [&] { return capture->logged({.level = Level::Error, .contains = unclosable}); });
-    EXPECT_TRUE(capture->logged(
-        {.level = Level::Error,
-         .contains = "[COPY_TRADE ct-f(f@example.com)] Failed to close position BTC/USDT Buy " +
-                     std::string(born_in_outage ? "up to 0.01 of" : resumed ? "0.0" : "0.01 of")}))
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .contains = "[COPY_TRADE ct-f(f@example.com)] Failed to close position BTC/USDT Buy " +
+                                             std::string(born_in_outage ? "up to 0.01 of"
+                                                         : resumed      ? "0.0"
+                                                                        : "0.01 of")}))
         << capture->report();
     if (born_in_outage) {
-        EXPECT_TRUE(capture->logged(
-            {.level = Level::Error,
-             .contains = "), so what they hold is not known: its books hold 0, and its copies [\"" + copy +
-                         "\"], whose ends it was not told, may hold up to 0.01 more"}))
+        EXPECT_TRUE(
+            capture->logged({.level = Level::Error,
+                             .contains = "), so what they hold is not known: its books hold 0, and its copies [\"" +
+                                         copy + "\"], whose ends it was not told, may hold up to 0.01 more"}))
             << capture->report();
         // The copy filled: the exchange refuses its cancel, and it is no order to cancel on the account.
         EXPECT_FALSE(capture->logged({.contains = "Failed to cancel order " + copy})) << capture->report();
@@ -1922,13 +1945,14 @@ void FollowerExitsTest::stopped_with_reads_refused(bool resumed, bool born_in_ou
         EXPECT_FALSE(capture->logged({.contains = "it knew of no open orders of its own there"})) << capture->report();
         const auto placed_copy = last_update_of_client(copy);
         ASSERT_TRUE(placed_copy);
-        EXPECT_TRUE(capture->logged({.level = Level::Error,
-                                     .contains = "its orders [\"" + placed_copy->exchange_order_id +
-                                                 "\"] had ended already"}))
+        EXPECT_TRUE(
+            capture->logged({.level = Level::Error,
+                             .contains = "its orders [\"" + placed_copy->exchange_order_id + "\"] had ended already"}))
             << capture->report();
     } else {
         support::eventually(
             "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+        EXPECT_TRUE(exits_cancelled_before_the_list_was_read(exits, "the stopped follower")) << capture->report();
         EXPECT_FALSE(bybit.trade(kKey, exits[1], "0.01", "25000"));  // the stop-loss sells nothing any more
     }
     EXPECT_EQ(placements().size(), placed);
@@ -1971,8 +1995,9 @@ void FollowerExitsTest::exits_under_lasting_refusals(UnderLastingRefusals road) 
     if (road == UnderLastingRefusals::HeldClose) {
         close(0.01);
         support::eventually("the WARN of the leader's close held back", [&] {
-            return capture->logged({.level = Level::Warn,
-                                    .contains = "The leader's close of the long BTC/USDT position (0.01) is held back"});
+            return capture->logged(
+                {.level = Level::Warn,
+                 .contains = "The leader's close of the long BTC/USDT position (0.01) is held back"});
         });
     } else {
         ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
@@ -1990,6 +2015,8 @@ void FollowerExitsTest::exits_under_lasting_refusals(UnderLastingRefusals road) 
                                                  "sent: what its copies hold could not be read ("}))
             << capture->report();
     } else {
+        EXPECT_TRUE(exits_cancelled_before_the_list_was_read(exits, "the deleted follower's copies"))
+            << capture->report();
         EXPECT_EQ(placements().size(), placed);
     }
     for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
@@ -2130,9 +2157,7 @@ TEST_P(FollowerReadsRefusedTest, TheCopyOfTheNextOpenGoesOutWithinItsLimitWhileT
     next_after_a_held_close(Next::Open, 12);
 }
 
-TEST_P(FollowerReadsRefusedTest, TheStopComesAtOnceWhileTheReadsAreRefused) {
-    next_after_a_held_close(Next::Stop, 40);
-}
+TEST_P(FollowerReadsRefusedTest, TheStopComesAtOnceWhileTheReadsAreRefused) { next_after_a_held_close(Next::Stop, 40); }
 
 TEST_P(FollowerReadsRefusedTest, TheDeletionsWindDownBeginsAtOnceWhileTheReadsAreRefused) {
     next_after_a_held_close(Next::Deletion, 40);
@@ -2148,18 +2173,26 @@ protected:
     FollowerCopyLimitTest() { hub_settings.copy_limit = std::chrono::milliseconds(500); }
 };
 
-// The leader opens twice at once. The first copy's answer does not come (the client gives up after 1 s, and it is read
-// back a second later, made): its follower's request limit of the second has passed by then, so the second copy is
-// not sent late, and one ERROR names the leader's order and what the follower holds.
+// The leader opens, then orders a buy limit and opens again, at once. The first copy's answer does not come (the
+// client gives up after 1 s, and it is read back a second later, made): the request limits of the next two have passed
+// by then, so neither copy is sent late, and one ERROR each names the leader's order and what the follower holds.
 TEST_P(FollowerCopyLimitTest, ACopyThatCannotGoOutWithinItsRequestLimitIsNotSentAndSaid) {
     bybit.fault_next("/v5/order/create", support::AnswerFault::Late);
     open();
+    trader::OrderParams limit;
+    limit.quantity = 0.01;
+    limit.limit = 26000;
+    limit.symbol = kBtc;
+    publish(runtime::request::Order{platform::text::Uuid::new_v4(), limit});
     open();
-    logged_line(Level::Error,
-                "[follower \"auth0|user0\"] The copy of the leader's open of Buy 0.01 BTC/USDT at the market was not "
-                "placed: its request limit from the leader's order had passed before the follower could send it, and "
-                "sent now it would come late; the follower holds 0.01 BTC/USDT long of its copies, none of this "
-                "order's 0.01");
+    const std::string unsent =
+        " was not placed: its request limit from the leader's order had passed before the follower could send it, "
+        "and sent now it would come late; the follower holds 0.01 BTC/USDT long of its copies, none of this order's "
+        "0.01";
+    for (const std::string copy : {"The copy of the leader's order of Buy 0.01 BTC/USDT, limit 26000",
+                                   "The copy of the leader's open of Buy 0.01 BTC/USDT at the market"}) {
+        logged_line(Level::Error, "[follower \"auth0|user0\"] " + copy + unsent);
+    }
     EXPECT_EQ(placed_since(0), (std::vector<std::pair<std::string, std::string>>{{"Buy", "0.01"}}));
 }
 
