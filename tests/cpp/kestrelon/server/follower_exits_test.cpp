@@ -2089,7 +2089,8 @@ protected:
 // wait, and the stream comes back: its recovery's reads are refused, asked again on their own schedule. The leader
 // closes all: what the copy holds cannot be read, so the close is held back at once, without waiting for the reads'
 // schedule. Then `next`: the leader's next open, whose copy goes out within its request limit of 10 s (the held close
-// given up before it, said); the follower's stop, decided at once; or its deletion, whose wind-down begins at once.
+// given up before it, said); the follower's stop, decided at once (and the run's end, which waits for none of the
+// reads its wind-down asks again); or its deletion, whose wind-down begins at once.
 void FollowerReadsRefusedTest::next_after_a_held_close(Next next, int refusals) {
     hand_order_with_exits();
     drop();
@@ -2132,6 +2133,12 @@ void FollowerReadsRefusedTest::next_after_a_held_close(Next next, int refusals) 
                                                         "\"auth0|user0\""});
                 },
                 std::chrono::seconds(3));
+            {
+                // What its wind-down asks again while the reads are refused, the run's end cuts short.
+                const auto closing = std::chrono::steady_clock::now();
+                run(hub->close());
+                EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+            }
             break;
         case Next::Deletion:
             ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
