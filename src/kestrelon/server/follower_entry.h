@@ -115,11 +115,11 @@ struct FollowerEntry {
     // asks again itself (the wait doubling each time). Used by its task alone, or once that has ended.
     std::vector<HeldClose> held_closes;
     HeldCloseTimes held_times;
-    // How long after the leader's request its copy may still go out (HubSettings::copy_limit).
-    std::chrono::steady_clock::duration copy_limit{};
     std::chrono::steady_clock::time_point held_look_at;
     std::chrono::steady_clock::time_point held_ask_at;
     std::chrono::steady_clock::duration held_ask_wait{};
+    // How long after the leader's request its copy may still go out (HubSettings::copy_limit).
+    std::chrono::steady_clock::duration copy_limit{};
 
     // How many recoveries of its order stream were looked at for the copies waiting to be cancelled once they show
     // (copy_cancel.h). Under `lock`.

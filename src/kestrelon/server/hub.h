@@ -7,7 +7,9 @@
 // Dispatch is per follower: the following thread only queues each mirrored request, and each leader's answer to a
 // placement, on every follower's own queue, and never waits for a follower. Each follower's task takes its queue
 // in the leader's order, one event at a time, so each follower gets every copy once and in order, and a follower
-// whose exchange is slow (or times out) delays only its own copies; the leader is never slowed by one.
+// whose exchange is slow (or times out) delays only its own copies; the leader is never slowed by one. A copy of the
+// leader's `open` or `order` goes out within its request limit from when the request was queued (`copy_limit`), or
+// not at all (Follower::copy): one held up past it by the follower's earlier requests would come late.
 //
 // Locking: the table's lock is held only for in-memory work (find, insert, remove, queue, copy out the entries).
 // Each follower has a fair lock of its own around its strategy, taken by its task for each event, by its

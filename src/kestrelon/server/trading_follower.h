@@ -122,9 +122,10 @@ private:
     // made (at most kChangeSends times); one refused in the end is read back too before it is called a failure. Made;
     // Ended or Unknown when it is not needed any more (the order ended otherwise, or the exchange does not know it: an
     // INFO line says so; so too once the order's end comes while it waits to be sent again); else why not, for the
-    // caller's ERROR line. A cancel of an order known by its exchange id (its placement answered) that the exchange
-    // refuses as an order it cannot cancel (it has no such order open: Bybit's 110001) is read back once: when that
-    // read fails too, the order is taken as ended (the exchange said it rests no more), what it filled not known.
+    // caller's ERROR line. A cancel of an order known by its exchange id (an exit, a copy whose placement was
+    // answered) that the exchange refuses as an order it cannot cancel (it has no such order open: Bybit's 110001) is
+    // read back once: when that read fails too, the order is taken as ended (the exchange said it rests no more), what
+    // it filled not known.
     struct ExitChange {
         zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Sell;
         double quantity = 0.0;
@@ -149,8 +150,8 @@ private:
         std::chrono::nanoseconds own_wait{};
         int sends = 1;
         std::string why;
-        // A cancel the exchange refused as an order it has not open (its id known from its placement's answer): read
-        // back once, and taken as ended when that read fails.
+        // A cancel the exchange refused as an order it has not open (the order known by its exchange id): read back
+        // once, and taken as ended when that read fails.
         bool gone = false;
     };
     static CancelOutcome cancel_outcome(Changed changed);
