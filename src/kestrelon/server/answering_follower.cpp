@@ -49,7 +49,9 @@ Awaitable<FollowerResult<std::vector<OpenPosition>>> AnsweringFollower::open_pos
     co_return std::vector<OpenPosition>{};
 }
 
-Awaitable<FollowerResult<void>> AnsweringFollower::cancel_order(OpenOrder) { co_return FollowerResult<void>{}; }
+Awaitable<FollowerResult<CancelOutcome>> AnsweringFollower::cancel_order(OpenOrder) {
+    co_return CancelOutcome::Cancelled;
+}
 
 // Nothing is open on its account: never called by the hub.
 Awaitable<FollowerResult<ClosingOrder>> AnsweringFollower::close_position(OpenPosition) {

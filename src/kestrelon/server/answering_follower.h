@@ -29,7 +29,7 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
-    Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
+    Awaitable<FollowerResult<CancelOutcome>> cancel_order(OpenOrder order) override;
     Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) override;
     Awaitable<FollowerResult<trader::FollowedOrder>> follow_order(zq_core::domain::OrderId order,
                                                                   zq_core::domain::CurrencyPair symbol) override;

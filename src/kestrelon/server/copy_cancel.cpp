@@ -74,12 +74,12 @@ platform::async::Awaitable<void> cancel_copy(FollowerEntry& entry, const Mirrore
                                              std::optional<std::string_view> why, std::string_view of) {
     if (why) KN_LOG_INFO(log_target, "{}{}: cancelling its copy {}", entry.prefix, *why, copy.order_id);
     // Told at once, or once a refusal that may pass has let it go out again: under the follower's lock either way.
-    CopyCancelEnded ended = [&entry, copy, of = std::string(of)](FollowerResult<CopyCancel> cancelled) {
-        if (cancelled && *cancelled == CopyCancel::Cancelled) {
+    CopyCancelEnded ended = [&entry, copy, of = std::string(of)](FollowerResult<CancelOutcome> cancelled) {
+        if (cancelled && *cancelled == CancelOutcome::Cancelled) {
             KN_LOG_INFO(log_target, "{}Cancelled the copy {} of {}", entry.prefix, copy.order_id, of);
             return;
         }
-        if (cancelled && *cancelled == CopyCancel::Ended) return;
+        if (cancelled && *cancelled == CancelOutcome::Ended) return;
         if (cancelled) {
             KN_LOG_INFO(log_target, "{}The copy {} is cancelled once it shows on the account", entry.prefix,
                         copy.order_id);

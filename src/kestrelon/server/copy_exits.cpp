@@ -97,6 +97,24 @@ std::vector<ExitFit> CopyExits::fits(const zq_core::domain::CurrencyPair& symbol
     return out;
 }
 
+std::vector<ExitFit> CopyExits::resting(const zq_core::domain::CurrencyPair& symbol,
+                                        zq_core::domain::OrderSide side) const {
+    std::vector<ExitFit> out;
+    for (const auto& [id, copy] : copies_) {
+        // A copy whose fill the book has not taken: the push of its exit's cancel would book the exit's fills first.
+        if (copy.symbol != symbol || copy.side != side || !(copy.filled > 0.0)) continue;
+        double holds = copy.filled;
+        for (const Exit& exit : copy.exits) holds = decimal_difference(holds, exit.filled);
+        for (const Exit& exit : copy.exits) {
+            if (exit.ended || exit.cancelling) continue;
+            out.push_back(ExitFit{exit.id, exit.kind, id, symbol, exit.side,
+                                  positive(decimal_difference(exit.quantity, exit.filled)), positive(holds)});
+        }
+    }
+    std::ranges::sort(out, {}, &ExitFit::exit_id);
+    return out;
+}
+
 void CopyExits::cancelling(const std::string& exit_id) {
     if (Exit* exit = exit_of(exit_id)) exit->cancelling = true;
 }

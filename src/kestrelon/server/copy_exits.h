@@ -55,6 +55,10 @@ public:
     // ended, hold nothing and have no exit left are forgotten.
     std::vector<ExitFit> fits(const zq_core::domain::CurrencyPair& symbol, zq_core::domain::OrderSide side, double held,
                               std::uint32_t precision, double min_quantity);
+    // The exits of `symbol`'s copies of `side` that rest (not ended, not being cancelled), each as its cancel
+    // (`quantity` 0; `share` what its copy holds by the book); those of copies whose fill the book has not taken are
+    // left out.
+    std::vector<ExitFit> resting(const zq_core::domain::CurrencyPair& symbol, zq_core::domain::OrderSide side) const;
     // The exit is being cancelled (by the stop, a deletion or a fit): no fit asks for it again.
     void cancelling(const std::string& exit_id);
     // The exit was cut to `quantity`.

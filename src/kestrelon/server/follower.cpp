@@ -51,13 +51,22 @@ Awaitable<void> Follower::cancel_copy(std::string client_order_id, zq_core::doma
     } else if (!answer->response) {
         ended(std::unexpected(answer->response.error()));
     } else {
-        ended(CopyCancel::Cancelled);
+        ended(CancelOutcome::Cancelled);
     }
 }
 
+Awaitable<runtime::StrategyResponse> Follower::copy(runtime::StrategyRequest request,
+                                                    std::chrono::steady_clock::time_point due) {
+    (void)due;
+    co_return co_await dispatch(std::move(request));
+}
+
 Awaitable<FollowerResult<std::vector<OpenOrder>>> Follower::open_orders_after_leaving(
-    std::vector<zq_core::domain::CurrencyPair> symbols) {
-    co_return co_await open_orders(std::move(symbols));
+    std::vector<zq_core::domain::CurrencyPair> symbols, WithoutTheList first_refused) {
+    auto listing = open_orders(std::move(symbols));
+    auto listed = co_await std::move(listing);
+    if (!listed && first_refused) co_await first_refused();
+    co_return listed;
 }
 
 }  // namespace kestrelon::server

@@ -6,6 +6,7 @@
 // Every wait of these operations is bounded by the trader's own deadlines; the hub adds none that could cancel
 // an order in flight. Errors are display texts that carry no secret.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -39,6 +40,7 @@ struct OpenOrder {
     // An exit the exchange made of a copy's fill (its take-profit or stop-loss), not an order the follower placed.
     bool exit = false;
     std::string client_order_id;  // none for an exit
+    std::string parent;           // an exit's copy, by its client order id, where its record names it
 };
 
 // The order a close sent: its client order id, and the exchange's id once its placement was answered. `unanswered`:
@@ -51,19 +53,26 @@ struct ClosingOrder {
 };
 
 // An order of the follower's own that its trader believes unfinished, by the ids it knows of it (a placement whose
-// answer has not come has no exchange id yet).
+// answer has not come has no exchange id yet), and what it may fill yet: its side and what it has not filled, as the
+// trader last knew it. `opens`: a copy that opens a position (not reduce-only, not an exit).
 struct UnfinishedOrder {
     std::string exchange_order_id;
     std::string client_order_id;
     zq_core::domain::CurrencyPair symbol;
     bool exit = false;  // an exit the exchange made of a copy's fill
+    zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Buy;
+    double unfilled = 0.0;
+    bool opens = false;
+    std::string parent;  // an exit's copy, by its client order id
 };
 
-// What the cancel of one of the follower's copies came to, when it did not fail.
-enum class CopyCancel : std::uint8_t {
+// What the cancel of one of the follower's orders came to, when it did not fail.
+enum class CancelOutcome : std::uint8_t {
     Cancelled,  // it rests no more
-    Ended,      // it had ended before (filled, or cancelled otherwise): there was nothing left to cancel
-    Unknown,    // the exchange does not know it: a copy whose placement went unanswered may not have landed yet
+    // It had ended before (filled, or cancelled otherwise): there was nothing left to cancel. Where the exchange said
+    // so and the order could not be read back, what it filled is not known.
+    Ended,
+    Unknown,  // the exchange does not know it: a copy whose placement went unanswered may not have landed yet
 };
 
 struct OpenPosition {
@@ -86,7 +95,7 @@ void say_close_unsent(std::string_view prefix, std::string_view what, std::strin
                       bool verified = true);
 
 // Told what the cancel of a copy came to: at once, or once a refusal that may pass has let it go out again.
-using CopyCancelEnded = std::function<void(FollowerResult<CopyCancel>)>;
+using CopyCancelEnded = std::function<void(FollowerResult<CancelOutcome>)>;
 
 class Follower {
 public:
@@ -98,6 +107,10 @@ public:
 
     // Carries out one mirrored strategy request on the follower's strategy.
     virtual Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) = 0;
+    // Carries out the copy of the leader's `Open` or `Order`, which goes out by `due` (its request limit, from the
+    // leader's request) or not at all: a copy sent later would come late. By default, dispatch.
+    virtual Awaitable<runtime::StrategyResponse> copy(runtime::StrategyRequest request,
+                                                      std::chrono::steady_clock::time_point due);
     // The symbol's last price as the follower's strategy knows it (the leader's candles); none before the first.
     virtual std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) = 0;
     // Hands an order update of the follower's trader to its strategy.
@@ -122,12 +135,14 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
     // The same for a follower that has left the table (its stop's list, its deletion's): a list the exchange refuses
     // for a reason that may pass is asked again as a cancel is sent again, each wait here, cut short once the run
-    // ends. By default, open_orders.
+    // ends. `first_refused`, when given, is awaited at the first refusal, before its wait: what can be done without
+    // the list is done at once. By default, open_orders (`first_refused` awaited when it fails).
+    using WithoutTheList = std::function<Awaitable<void>()>;
     virtual Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders_after_leaving(
-        std::vector<zq_core::domain::CurrencyPair> symbols);
+        std::vector<zq_core::domain::CurrencyPair> symbols, WithoutTheList first_refused);
     virtual Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) = 0;
-    virtual Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) = 0;
+    virtual Awaitable<FollowerResult<CancelOutcome>> cancel_order(OpenOrder order) = 0;
     // Cancels the follower's copy `client_order_id` of a leader's order (the leader cancelled it, or it was refused or
     // is gone), `ended` told what it came to. A refusal that may pass (the exchange's rate limit, its own internal or
     // timeout errors) is sent again as a cut of an exit is, waiting among the follower's requests waiting; a final
@@ -140,6 +155,16 @@ public:
     // without its order stream telling it (an outage), and are asked with follow_order. None for a follower that
     // keeps no such record.
     virtual std::vector<UnfinishedOrder> unfinished_orders() const { return {}; }
+    // Cancels the exits the follower knows of its copies of `symbol` that opened on `side` (Buy: the long) and still
+    // rest, when what those copies hold cannot be read (its order stream is behind, and the reads of what it missed
+    // are refused): an exit of the whole copy could sell more than the copy holds, of the account's own coins. Each
+    // cancel is sent as a cut's cancel is, and said. Nothing for a follower that knows no exits.
+    virtual Awaitable<void> cancel_unverified_exits(zq_core::domain::CurrencyPair symbol,
+                                                    zq_core::domain::OrderSide side) {
+        (void)symbol;
+        (void)side;
+        co_return;
+    }
     // Closes what the copies hold of the position as the leader's close does: one reduce-only market order of at
     // most that. A placement that may have been sent is no failure: the order is followed by its client order id.
     virtual Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) = 0;
@@ -156,9 +181,12 @@ public:
     // How many times its stream's recovery has read what the stream missed (StatefulTrader::order_stream_recoveries).
     virtual std::uint64_t stream_recoveries() const { return 0; }
     // Asks the exchange what changed on the follower's orders of `symbol` while its stream was behind, and hands
-    // what it tells to the follower's order updates, as the stream's recovery would once it is back.
-    virtual Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) {
+    // what it tells to the follower's order updates, as the stream's recovery would once it is back. Once, unless
+    // `ask_again`: a refused query is then asked again as the recovery asks it, each wait here (what a follower that
+    // has left the table may wait for; in a request it would stand in the way of the leader's next one).
+    virtual Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol, bool ask_again) {
         (void)symbol;
+        (void)ask_again;
         co_return FollowerResult<void>{};
     }
     // How many order updates the follower's trader has published on the channel subscribe_order_updates reads.

@@ -50,6 +50,13 @@ struct HeldCloseTimes {
     std::chrono::steady_clock::duration last_ask = std::chrono::seconds(30);
 };
 
+// One of the leader's events queued for the follower, and when: a copy of the leader's order goes out within its
+// request limit from then, or not at all.
+struct QueuedEvent {
+    runtime::LeaderEvent event;
+    std::chrono::steady_clock::time_point queued;
+};
+
 // What the follower is handed in turn, under its lock or by its task between a request's steps (order_handling.h):
 // an order update of its trader, or one of its requests waiting to be sent again whose time has come.
 using FollowerTurn = std::variant<zq_core::domain::UnifiedOrderUpdate, WaitingRequest>;
@@ -67,7 +74,7 @@ struct FollowerEntry {
     // leader's answers to placements. The follower's own task (`worker`) takes them one at a time, so a follower
     // whose exchange is slow delays only its own copies. Both are set and taken under the table's lock; the queue
     // closes (its sender dropped) when the entry leaves the table.
-    std::optional<platform::async::UnboundedSender<runtime::LeaderEvent>> pending;
+    std::optional<platform::async::UnboundedSender<QueuedEvent>> pending;
     platform::async::TaskHandle worker;
     // Hands the follower its requests waiting to be sent again as they fall due (waiting_requests.h); ends once the
     // follower has left the table.
@@ -111,6 +118,8 @@ struct FollowerEntry {
     std::chrono::steady_clock::time_point held_look_at;
     std::chrono::steady_clock::time_point held_ask_at;
     std::chrono::steady_clock::duration held_ask_wait{};
+    // How long after the leader's request its copy may still go out (HubSettings::copy_limit).
+    std::chrono::steady_clock::duration copy_limit{};
 
     // How many recoveries of its order stream were looked at for the copies waiting to be cancelled once they show
     // (copy_cancel.h). Under `lock`.

@@ -53,7 +53,13 @@ Awaitable<void> carry_out(FollowerEntry& entry, runtime::request::Close close, b
     const bool behind = entry.follower->stream_behind();
     if (behind) {
         if (auto unread = co_await settle_books(entry, close.symbol)) {
+            // What the copies hold is not known while it is held: an exit of a whole copy could sell more than that,
+            // of the account's own coins.
+            const zq_core::domain::CurrencyPair symbol = close.symbol;
+            const zq_core::domain::OrderSide side = close.order_side;
             hold(entry, std::move(close), std::move(*unread), again);
+            auto cancelling = entry.follower->cancel_unverified_exits(symbol, side);
+            co_await std::move(cancelling);
             co_return;
         }
     }

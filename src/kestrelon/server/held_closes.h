@@ -4,14 +4,17 @@
 // be read. While the follower's order stream is behind its account (down, or up again with what it missed not read
 // yet), its books are not what its copies hold: a close is sent once what the exchange says its orders did (its
 // copies' exits' fills) is booked (settle_books), and what the close did is asked after it, so that its copies' exits
-// are cut to what is left. When that cannot be read, the close is held back (one WARNING saying what was refused: the
-// stream, or the reads of what it missed) and sent, sized from what the exchange then says, as soon as the books can
-// be read: once the stream's recovery has read what it missed, or the follower's own asking succeeds (`retry`), each
-// looked at on the follower's own times, whatever the leader sends meanwhile. A later close of the same side takes it
-// along. Before the follower acts on the leader's next order of the symbol it
-// is tried once more, and given up when it still cannot be sent (its books would then mix it with the new copy),
-// and so is one left when the follower leaves the table other than by its stop (whose close takes what the copies
-// hold): each given up is an ERROR naming the follower and what it holds.
+// are cut to what is left. What the exchange says is asked once (one request, never a wait of the reads' schedule, so
+// that the leader's next request, the follower's stop and its deletion come at once). When that cannot be read, the
+// close is held back (one WARNING saying what was refused: the stream, or the reads of what it missed), the exits the
+// follower knows of the copies it closes are cancelled (Follower::cancel_unverified_exits: what their copies hold is
+// not known, and an exit of a whole copy could sell the account's own coins), and it is sent, sized from what the
+// exchange then says, as soon as the books can be read: once the stream's recovery has read what it missed, or the
+// follower's own asking succeeds (`retry`), each looked at on the follower's own times, whatever the leader sends
+// meanwhile. A later close of the same side takes it along. Before the follower acts on the leader's next order of the
+// symbol it is tried once more, and given up when it still cannot be sent (its books would then mix it with the new
+// copy), and so is one left when the follower leaves the table other than by its stop (whose close takes what the
+// copies hold): each given up is an ERROR naming the follower and what it holds.
 //
 //     co_await carry_out_close(entry, close);          // the follower's task, in a request (while_requesting)
 //     co_await retry_held_closes(entry);               // the same, while some are held, now and then

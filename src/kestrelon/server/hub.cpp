@@ -149,10 +149,7 @@ Awaitable<void> retire(std::shared_ptr<FollowerEntry> entry, platform::async::Ta
     co_await runner.join();
     if (!entry->held_closes.empty()) co_await leave_held_closes(*entry, leaving);
     if (leaving == Departure::Stopped) co_await wind_down(entry, wind_down_limit);
-    if (leaving == Departure::Deleted) {
-        co_await settle_before_leaving(*entry);
-        co_await cancel_exits(*entry);
-    }
+    if (leaving == Departure::Deleted) co_await end_deleted(*entry);
     auto guard = co_await entry->lock.lock();
     co_await entry->follower->close();
     entry->forwarding.fire();
@@ -354,9 +351,10 @@ Awaitable<std::expected<void, HubRefusal>> Hub::add(Reservation reservation, New
         } else if (entry->account && table_->leaving(*entry->account)) {
             refused = HubRefusal{HubRefusal::Reason::InProgress, account_leaving_text()};
         } else {
-            auto [pending, events] = platform::async::unbounded_queue<runtime::LeaderEvent>();
+            auto [pending, events] = platform::async::unbounded_queue<QueuedEvent>();
             entry->pending.emplace(std::move(pending));
             entry->held_times = settings_.held_close_times;
+            entry->copy_limit = settings_.copy_limit;
             entry->recoveries_seen = follower.follower->stream_recoveries();
             entry->worker = platform::async::spawn_owned(ex_, follow(weak_from_this(), entry, std::move(events)),
                                                          "copy-trade follower");
@@ -458,14 +456,15 @@ Awaitable<std::expected<void, std::string>> Hub::following_thread() {
 }
 
 Awaitable<void> Hub::queue_for_followers(const runtime::LeaderEvent& event) {
+    const auto now = std::chrono::steady_clock::now();
     auto guard = co_await table_->mutex.lock();
     for (const auto& [user, entry] : table_->entries) {
-        if (entry->pending) (void)entry->pending->send(event);  // never waits
+        if (entry->pending) (void)entry->pending->send(QueuedEvent{event, now});  // never waits
     }
 }
 
 Awaitable<void> Hub::follow(std::weak_ptr<Hub> hub, std::shared_ptr<FollowerEntry> entry,
-                            platform::async::QueueReceiver<runtime::LeaderEvent> pending) {
+                            platform::async::QueueReceiver<QueuedEvent> pending) {
     for (;;) {
         // While it holds closes back, it looks whether its books can be read again at its own times, whatever the
         // leader sends meanwhile: a look that is due comes before the next event.
@@ -475,7 +474,7 @@ Awaitable<void> Hub::follow(std::weak_ptr<Hub> hub, std::shared_ptr<FollowerEntr
             co_await with_follower(*entry, [&]() -> Awaitable<void> { co_await retry_held_closes(*entry); });
             continue;
         }
-        std::optional<runtime::LeaderEvent> next;
+        std::optional<QueuedEvent> next;
         if (!look) {
             auto received = co_await pending.recv();
             if (received) next = std::move(*received);
@@ -488,13 +487,13 @@ Awaitable<void> Hub::follow(std::weak_ptr<Hub> hub, std::shared_ptr<FollowerEntr
         if (!next || entry->removed.load()) co_return;  // the entry left the table: its queue closed
         auto self = hub.lock();
         if (!self) co_return;
-        if (auto* request = std::get_if<StrategyRequest>(&*next)) {
+        if (auto* request = std::get_if<StrategyRequest>(&next->event)) {
             // A follower past its stop gets nothing more.
             const bool stopped = co_await self->stopped_by_drawdown(entry);
             if (stopped) co_return;
-            co_await self->dispatch_one(entry, std::move(*request));
+            co_await self->dispatch_one(entry, std::move(*request), next->queued);
         } else {
-            co_await self->leader_answered(entry, std::get<runtime::StrategyResponse>(*next));
+            co_await self->leader_answered(entry, std::get<runtime::StrategyResponse>(next->event));
         }
     }
 }
@@ -537,7 +536,8 @@ Awaitable<void> Hub::cancel_refused_copy(const std::shared_ptr<FollowerEntry>& e
     });
 }
 
-Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, StrategyRequest request) {
+Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, StrategyRequest request,
+                                  std::chrono::steady_clock::time_point queued) {
     co_await with_follower(*entry, [&]() -> Awaitable<void> {
         std::optional<double> market;
         if (const auto* order = std::get_if<runtime::request::Order>(&request); order && entry->params.inverse) {
@@ -579,7 +579,12 @@ Awaitable<void> Hub::dispatch_one(const std::shared_ptr<FollowerEntry>& entry, S
                                          "before the leader's next order of " + platform::text::display(*symbol));
         }
         const std::optional<OrderSide> opening = opening_side(mine);
-        auto response = co_await entry->follower->dispatch(std::move(mine));
+        const bool placement = std::holds_alternative<runtime::request::Open>(mine) ||
+                               std::holds_alternative<runtime::request::Order>(mine);
+        // A copy of the leader's order goes out within its request limit from the leader's request, or not at all.
+        auto carrying = placement ? entry->follower->copy(std::move(mine), queued + entry->copy_limit)
+                                  : entry->follower->dispatch(std::move(mine));
+        auto response = co_await std::move(carrying);
         KN_LOG_INFO(log_target, "{}Completed strategy request: {}", entry->prefix, platform::text::debug(response));
         if (auto copy = placed_order_of(response); copy && symbol) {
             // An order that may have been placed is the copy too: it is cancelled by its id like any other.

@@ -7,7 +7,9 @@
 // Dispatch is per follower: the following thread only queues each mirrored request, and each leader's answer to a
 // placement, on every follower's own queue, and never waits for a follower. Each follower's task takes its queue
 // in the leader's order, one event at a time, so each follower gets every copy once and in order, and a follower
-// whose exchange is slow (or times out) delays only its own copies; the leader is never slowed by one.
+// whose exchange is slow (or times out) delays only its own copies; the leader is never slowed by one. A copy of the
+// leader's `open` or `order` goes out within its request limit from when the request was queued (`copy_limit`), or
+// not at all (Follower::copy): one held up past it by the follower's earlier requests would come late.
 //
 // Locking: the table's lock is held only for in-memory work (find, insert, remove, queue, copy out the entries).
 // Each follower has a fair lock of its own around its strategy, taken by its task for each event, by its
@@ -44,6 +46,7 @@
 #include <unordered_map>
 
 #include "kestrelon/runtime/copy_trade_update.h"
+#include "kestrelon/runtime/strategy_channel.h"
 #include "kestrelon/runtime/strategy_request.h"
 #include "kestrelon/server/auth.h"
 #include "kestrelon/server/copy_trade_channel.h"
@@ -66,6 +69,9 @@ struct HubSettings {
     std::chrono::steady_clock::duration wind_down_limit = std::chrono::seconds(10);
     // When a follower holding a leader's close back looks whether its books can be read again (held_closes.h).
     HeldCloseTimes held_close_times;
+    // How long after the leader's `open` or `order` reached the hub a follower's copy of it may still go out (its
+    // request limit, as the leader's own): one its follower cannot send by then is not sent, and said.
+    std::chrono::steady_clock::duration copy_limit = runtime::kStrategyResponseTimeout;
     // The account the leader's run trades on (`zq_core::domain::account_of`): no follower is made on it, or every
     // leader order would be placed there twice. None: the run's account is not known.
     std::optional<std::string> leader_account;
@@ -132,8 +138,8 @@ public:
     enum class Removal : std::uint8_t { Removed, None, BeingCreated };
     // Removes the follower of `user`'s id and ends its forwarding once it has closed. Once its current request is
     // done, what it did before is booked and reaches the leader (what its order stream has not read yet asked of the
-    // exchange: wind_down.h, settle_before_leaving), the exits the exchange made of its copies that still rest are
-    // cancelled (cancel_exits) and the follower is closed (Follower::close); its copies and positions stay as they
+    // exchange), the exits the exchange made of its copies that still rest are cancelled (wind_down.h, end_deleted)
+    // and the follower is closed (Follower::close); its copies and positions stay as they
     // are, and a leader's close it still held back is said at ERROR (held_closes.h). A creation of the user under way
     // is left to end (BeingCreated): its follower is removed by a deletion after it.
     Awaitable<Removal> remove(User user);
@@ -168,7 +174,7 @@ private:
     Awaitable<void> queue_for_followers(const runtime::LeaderEvent& event);
     // A follower's task: acts on the events of its queue in turn until the follower leaves the table.
     static Awaitable<void> follow(std::weak_ptr<Hub> hub, std::shared_ptr<FollowerEntry> entry,
-                                  platform::async::QueueReceiver<runtime::LeaderEvent> pending);
+                                  platform::async::QueueReceiver<QueuedEvent> pending);
     // Removes the follower when its latest drawdown has reached its stop loss; true when it left the table.
     Awaitable<bool> stopped_by_drawdown(const std::shared_ptr<FollowerEntry>& entry);
     // Joins the leader's order of an answered `Open` or `Order` with the follower's copy; when the leader's order
@@ -176,7 +182,9 @@ private:
     Awaitable<void> leader_answered(const std::shared_ptr<FollowerEntry>& entry,
                                     const runtime::StrategyResponse& answer);
     Awaitable<void> cancel_refused_copy(const std::shared_ptr<FollowerEntry>& entry, MirroredOrders::Copy copy);
-    Awaitable<void> dispatch_one(const std::shared_ptr<FollowerEntry>& entry, runtime::StrategyRequest request);
+    // `queued`: when the request reached the follower's queue (a copy goes out within its request limit from then).
+    Awaitable<void> dispatch_one(const std::shared_ptr<FollowerEntry>& entry, runtime::StrategyRequest request,
+                                 std::chrono::steady_clock::time_point queued);
     Awaitable<void> sample_drawdown(FollowerEntry& entry);
 
     platform::async::Executor ex_;

@@ -261,13 +261,14 @@ Awaitable<bool> updates_handled(FollowerEntry& entry, std::chrono::steady_clock:
     co_return entry.updates_handled.load() >= published;
 }
 
-Awaitable<std::optional<std::string>> settle_books(FollowerEntry& entry, const zq_core::domain::CurrencyPair& symbol) {
+Awaitable<std::optional<std::string>> settle_books(FollowerEntry& entry, const zq_core::domain::CurrencyPair& symbol,
+                                                   bool ask_again) {
     if (!entry.follower->stream_behind()) co_return std::nullopt;
     KN_LOG_INFO(log_target,
                 "{}The follower's order stream is down, or has not read yet what it missed: what its orders of {} did "
                 "meanwhile is asked of the exchange",
                 entry.prefix, platform::text::display(symbol));
-    auto asking = entry.follower->catch_up(symbol);
+    auto asking = entry.follower->catch_up(symbol, ask_again);
     auto asked = co_await std::move(asking);
     if (!asked) co_return std::move(asked.error());
     auto handling = updates_handled(entry);

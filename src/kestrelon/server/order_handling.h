@@ -57,9 +57,12 @@ platform::async::Awaitable<bool> updates_handled(FollowerEntry& entry,
 // While the follower's order stream is behind its account (down, or not read since), its books are not what the
 // exchange says: what changed on its orders of `symbol` meanwhile is asked of the exchange (Follower::catch_up) and
 // waited for until it is booked (updates_handled), its copies' exits cut with it. Nothing to do while the stream is
-// up. Why it could not be read, else none. The caller holds the follower's lock only as its task in a request
-// (while_requesting), which books what comes meanwhile; elsewhere not, for the order-update loop takes it.
+// up. Why it could not be read, else none. Asked once, unless `ask_again` (a follower that has left the table, whose
+// waits stand in no request's way): a request that waits for it holds up the leader's next ones, and its caller asks
+// again on its own times. The caller holds the follower's lock only as its task in a request (while_requesting),
+// which books what comes meanwhile; elsewhere not, for the order-update loop takes it.
 platform::async::Awaitable<std::optional<std::string>> settle_books(FollowerEntry& entry,
-                                                                    const zq_core::domain::CurrencyPair& symbol);
+                                                                    const zq_core::domain::CurrencyPair& symbol,
+                                                                    bool ask_again = false);
 
 }  // namespace kestrelon::server

@@ -1,6 +1,8 @@
 #include "kestrelon/server/trading_follower.h"
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "kestrelon/records/strategy_params.h"
 #include "kestrelon/runtime/request_checks.h"
@@ -66,6 +68,16 @@ constexpr zq_core::client::rest::RateLimitRetry kChangeRetry{.passing_errors = t
 constexpr zq_core::client::rest::RateLimitRetry kPlacementRetry{};
 constexpr int kChangeSends = 3;
 
+// Whether a cancel was refused because the exchange has no such order to cancel (it does not know the order, or it
+// has ended: Bybit's 110001 "order not exists or too late to cancel"), rather than for the request itself.
+bool no_order_to_cancel(const zq_core::client::rest::RestClientError& error) {
+    using Kind = zq_core::domain::ExchangeErrorKind;
+    const auto* exchange = zq_core::client::rest::exchange_error_in(error);
+    if (exchange == nullptr) return false;
+    const Kind kind = exchange->kind();
+    return kind == Kind::OrderNotFound || kind == Kind::OrderCompleted || kind == Kind::InvalidOrder;
+}
+
 // Why a request was refused, as its line says it: "for the exchange's rate limit", or "by the exchange (Type:
 // ServiceUnavailable Message: Internal server error. Code Some(10016))".
 template <class Error>
@@ -105,20 +117,27 @@ Awaitable<runtime::StrategyResponse> TradingFollower::dispatch(runtime::Strategy
     }
     if (std::holds_alternative<runtime::request::Open>(request) ||
         std::holds_alternative<runtime::request::Order>(request)) {
-        auto copying = copy_leaders_order(std::move(request));
+        auto copying = copy_leaders_order(std::move(request),
+                                          std::chrono::steady_clock::now() + runtime::kStrategyResponseTimeout);
         co_return co_await std::move(copying);
     }
     co_return co_await runtime::dispatch_strategy_request(*strategy_, std::move(request));
+}
+
+Awaitable<runtime::StrategyResponse> TradingFollower::copy(runtime::StrategyRequest request,
+                                                           std::chrono::steady_clock::time_point due) {
+    auto copying = copy_leaders_order(std::move(request), due);
+    co_return co_await std::move(copying);
 }
 
 bool TradingFollower::Placed::unknown() const {
     return !made && unsent.empty() && !answer && zq_core::domain::maybe_sent_order_of(answer.error()) != nullptr;
 }
 
-Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(Placement place, const std::string& what,
-                                                                  const zq_core::domain::CurrencyPair& symbol,
-                                                                  platform::async::StopToken cut_short) {
-    const auto limit = std::chrono::steady_clock::now() + runtime::kStrategyResponseTimeout;
+Awaitable<TradingFollower::Placed> TradingFollower::place_in_time(
+    Placement place, const std::string& what, const zq_core::domain::CurrencyPair& symbol,
+    platform::async::StopToken cut_short, std::optional<std::chrono::steady_clock::time_point> request_limit) {
+    const auto limit = request_limit.value_or(std::chrono::steady_clock::now() + runtime::kStrategyResponseTimeout);
     const std::string limit_text = platform::text::duration_debug(runtime::kStrategyResponseTimeout);
     std::chrono::nanoseconds own_wait = kPlacementRetry.first_wait;
     // The order to send again as it went out (its client order id), once the exchange was found not to know it.
@@ -282,7 +301,8 @@ Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>
     co_return std::optional<zq_core::domain::OrderResponse>(std::move(*placed));
 }
 
-Awaitable<runtime::StrategyResponse> TradingFollower::copy_leaders_order(runtime::StrategyRequest request) {
+Awaitable<runtime::StrategyResponse> TradingFollower::copy_leaders_order(runtime::StrategyRequest request,
+                                                                         std::chrono::steady_clock::time_point due) {
     if (auto refused = runtime::refuse_invalid_request(request)) co_return std::move(*refused);
     const platform::text::Uuid id = runtime::id_of(request);
     const bool open = std::holds_alternative<runtime::request::Open>(request);
@@ -300,8 +320,22 @@ Awaitable<runtime::StrategyResponse> TradingFollower::copy_leaders_order(runtime
         held_side = params.reduce ? zq_core::domain::opposite(params.side) : params.side;
     }
     const std::string what = copy_text(request);
+    const auto not_placed = [&](const std::string& why) {
+        KN_LOG_ERROR(log_target, "{}{} was not placed: {}; {}, none of this order's {}", prefix_, what, why,
+                     holding_text(positions({symbol}), held_side, symbol), platform::text::float_display(quantity));
+    };
+    if (std::chrono::steady_clock::now() >= due) {
+        // Whatever held it up (the follower's earlier requests), the market has moved on since the leader's order.
+        const std::string why =
+            "its request limit from the leader's order had passed before the follower could send it, and sent now it "
+            "would come late";
+        not_placed(why);
+        runtime::ResponseResult<zq_core::domain::OrderResponse> late = std::unexpected(why);
+        if (open) co_return runtime::response::Open{id, std::move(late), std::nullopt};
+        co_return runtime::response::Order{id, std::move(late), std::nullopt};
+    }
     const Placement place = [this, request] { return place_copy(request); };
-    auto placing = place_in_time(place, what, symbol, waiting().left());
+    auto placing = place_in_time(place, what, symbol, waiting().left(), due);
     Placed copied = co_await std::move(placing);
     runtime::ResponseResult<zq_core::domain::OrderResponse> response = std::unexpected(std::string());
     std::optional<std::string> maybe_sent;
@@ -318,9 +352,7 @@ Awaitable<runtime::StrategyResponse> TradingFollower::copy_leaders_order(runtime
         if (copied.unknown()) {
             maybe_sent = copied.order_id;
         } else {
-            KN_LOG_ERROR(log_target, "{}{} was not placed: {}{}; {}, none of this order's {}", prefix_, what,
-                         copied.answer.error().message(), copied.unsent,
-                         holding_text(positions({symbol}), held_side, symbol), platform::text::float_display(quantity));
+            not_placed(copied.answer.error().message() + copied.unsent);
         }
     }
     if (open) co_return runtime::response::Open{id, std::move(response), std::move(maybe_sent)};
@@ -489,6 +521,37 @@ Awaitable<void> TradingFollower::fit_exit(const ExitFit& fit) {
     co_await std::move(changing);
 }
 
+Awaitable<void> TradingFollower::cancel_unverified_exits(zq_core::domain::CurrencyPair symbol,
+                                                         zq_core::domain::OrderSide side) {
+    for (const ExitFit& exit : exits_.resting(symbol, side)) {
+        const std::string shown =
+            exit.exit_id + " (" + exit.kind + ", " + platform::text::display(symbol) + ") of the copy " + exit.copy_id;
+        const std::string would_sell = platform::text::float_display(exit.unfilled);
+        exits_.cancelling(exit.exit_id);
+        OrderChange change;
+        change.order = zq_core::domain::ExchangeOrderId(exit.exit_id);
+        change.symbol = symbol;
+        change.what = "The cancel of the exit " + shown;
+        change.ended = [this, shown, would_sell, kind = exit.kind](FollowerResult<Changed> cancelled) {
+            if (cancelled && *cancelled == Changed::Made) {
+                KN_LOG_WARN(log_target,
+                            "{}Cancelled the exit {}: what the copy holds cannot be read while the follower's order "
+                            "stream is behind, and the exit would sell {}, which may be more; the copy's share stays "
+                            "without its {} (a leader's close or the follower's stop closes it)",
+                            prefix_, shown, would_sell, kind);
+            } else if (!cancelled) {
+                KN_LOG_ERROR(log_target,
+                             "{}Failed to cancel the exit {}, which would sell {} where what the copy holds cannot be "
+                             "read: {}; cancel it on the account",
+                             prefix_, shown, would_sell, cancelled.error());
+            }
+        };
+        change.dropped = exit_change_dropped(change.what, change.ended);
+        auto changing = change_order(std::move(change));
+        co_await std::move(changing);
+    }
+}
+
 Awaitable<void> TradingFollower::change_order(OrderChange change) {
     // A later change of the order takes the place of one still waiting to be sent again.
     waiting().begin(change_key(change.order));
@@ -578,6 +641,8 @@ Awaitable<TradingFollower::ChangeStep> TradingFollower::change_step(OrderChange&
             // change of an exit that has just filled), or have been changed.
             change.unanswered = unanswered;
             change.why = answer.error().to_string();
+            change.gone =
+                !unanswered && !change.cut && change.order.is_exchange() && no_order_to_cancel(answer.error());
             if (!unanswered && zq_core::client::rest::passing_refusal_of(answer.error())) {
                 change.why +=
                     " (refused " + refused_for(answer.error()) + " " + std::to_string(change.attempt) + " times)";
@@ -595,6 +660,16 @@ Awaitable<TradingFollower::ChangeStep> TradingFollower::change_step(OrderChange&
         auto reading = account_->get_order(asked);
         auto read = co_await std::move(reading);
         if (!read) {
+            const std::string unread = read.error().to_string();
+            if (change.gone) {
+                // The exchange said it rests no more: what it came to is learned from the stream, or not at all, but
+                // no wait for the read stands in the way of what comes next.
+                KN_LOG_INFO(log_target,
+                            "{}{} is not needed: the exchange has no such order open ({}), and reading it back failed "
+                            "({}): it has ended, what it filled not known",
+                            prefix_, change.what, change.why, unread);
+                co_return ChangeStep{Changed::Ended};
+            }
             // Asked again as a refused request is sent again, without a line of its own.
             if (auto wait =
                     zq_core::client::rest::retry_wait(read.error(), kChangeRetry, change.attempt, change.own_wait)) {
@@ -602,7 +677,6 @@ Awaitable<TradingFollower::ChangeStep> TradingFollower::change_step(OrderChange&
                 change.own_wait *= 2;
                 co_return ChangeStep{std::nullopt, wait->pause};
             }
-            const std::string unread = read.error().to_string();
             if (!change.unanswered)
                 co_return failed(change.why + "; reading the order back failed too (" + unread + ")");
             co_return failed("its answer did not say whether it was made (" + change.why +
@@ -637,6 +711,15 @@ Awaitable<TradingFollower::ChangeStep> TradingFollower::change_step(OrderChange&
         change.attempt = 1;
         change.own_wait = kChangeRetry.first_wait;
     }
+}
+
+CancelOutcome TradingFollower::cancel_outcome(Changed changed) {
+    switch (changed) {
+        case Changed::Made: return CancelOutcome::Cancelled;
+        case Changed::Ended: return CancelOutcome::Ended;
+        case Changed::Unknown: return CancelOutcome::Unknown;
+    }
+    return CancelOutcome::Unknown;
 }
 
 Awaitable<FollowerResult<double>> TradingFollower::equity() {
@@ -682,8 +765,8 @@ void TradingFollower::own_open_orders(const std::vector<zq_core::domain::Unified
         // The account's other orders are the user's: the follower's stop leaves them as they are. An exit made of a
         // copy while the stream was down is known by the parent its record names.
         if (!trader_->books_order(order.client_order_id.value, order.exchange_order_id.value, order.exit_of)) continue;
-        open.push_back(
-            {order.exchange_order_id.value, symbol, order.client_order_id.value.empty(), order.client_order_id.value});
+        open.push_back({order.exchange_order_id.value, symbol, order.client_order_id.value.empty(),
+                        order.client_order_id.value, order.exit_of ? order.exit_of->parent_client_order_id : ""});
     }
 }
 
@@ -699,7 +782,7 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
 }
 
 Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders_after_leaving(
-    std::vector<zq_core::domain::CurrencyPair> symbols) {
+    std::vector<zq_core::domain::CurrencyPair> symbols, WithoutTheList first_refused) {
     const platform::async::StopToken run_ended = waiting().run_ended();
     std::vector<OpenOrder> open;
     for (const auto& symbol : symbols) {
@@ -711,6 +794,10 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders_a
             if (listed) {
                 own_open_orders(*listed, symbol, open);
                 break;
+            }
+            if (first_refused) {
+                auto without = std::exchange(first_refused, nullptr);
+                co_await without();
             }
             const auto wait = zq_core::client::rest::retry_wait(listed.error(), kChangeRetry, attempt, own_wait);
             if (!wait) {
@@ -735,7 +822,10 @@ std::vector<UnfinishedOrder> TradingFollower::unfinished_orders() const {
     std::vector<UnfinishedOrder> orders;
     for (const auto& order : trader_->unfinished_orders()) {
         if (!trader_->books_order(order.client_order_id, order.exchange_order_id, order.exit_of)) continue;
-        orders.push_back({order.exchange_order_id, order.client_order_id, order.symbol, order.exit_of.has_value()});
+        const bool exit = order.exit_of.has_value();
+        orders.push_back({order.exchange_order_id, order.client_order_id, order.symbol, exit, order.side,
+                          std::max(0.0, zq_core::utils::decimal_difference(order.size, order.filled_size)),
+                          !exit && !order.is_reduce_only, exit ? order.exit_of->parent_client_order_id : ""});
     }
     return orders;
 }
@@ -759,7 +849,7 @@ FollowerResult<std::vector<OpenPosition>> TradingFollower::positions(
     return open;
 }
 
-Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
+Awaitable<FollowerResult<CancelOutcome>> TradingFollower::cancel_order(OpenOrder order) {
     if (order.exit) exits_.cancelling(order.order_id);
     OrderChange change;
     const bool by_client_id = order.order_id.empty();
@@ -775,7 +865,7 @@ Awaitable<FollowerResult<void>> TradingFollower::cancel_order(OpenOrder order) {
     auto cancelling = change_to_end(std::move(change));
     auto cancelled = co_await std::move(cancelling);
     if (!cancelled) co_return std::unexpected(std::move(cancelled.error()));
-    co_return FollowerResult<void>{};
+    co_return cancel_outcome(*cancelled);
 }
 
 Awaitable<void> TradingFollower::cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
@@ -789,11 +879,7 @@ Awaitable<void> TradingFollower::cancel_copy(std::string client_order_id, zq_cor
             ended(std::unexpected(std::move(cancelled.error())));
             return;
         }
-        switch (*cancelled) {
-            case Changed::Made: ended(CopyCancel::Cancelled); return;
-            case Changed::Ended: ended(CopyCancel::Ended); return;
-            case Changed::Unknown: ended(CopyCancel::Unknown); return;
-        }
+        ended(cancel_outcome(*cancelled));
     };
     // The stop cancels the follower's open orders, its copies among them; a deletion leaves them as they are.
     change.dropped = [this, what = change.what, ended](Departure departure) {
@@ -846,8 +932,8 @@ bool TradingFollower::stream_down() const { return trader_->order_stream_down();
 
 std::uint64_t TradingFollower::stream_recoveries() const { return trader_->order_stream_recoveries(); }
 
-Awaitable<FollowerResult<void>> TradingFollower::catch_up(zq_core::domain::CurrencyPair symbol) {
-    auto asking = trader_->catch_up_orders(std::move(symbol));
+Awaitable<FollowerResult<void>> TradingFollower::catch_up(zq_core::domain::CurrencyPair symbol, bool ask_again) {
+    auto asking = trader_->catch_up_orders(std::move(symbol), ask_again);
     auto asked = co_await std::move(asking);
     if (!asked) co_return std::unexpected(asked.error().message());
     co_return FollowerResult<void>{};

@@ -39,6 +39,10 @@ public:
     // leaves a part below the quantity step (which no order can close) says so with one WARNING, as the stop's close
     // (close_position) does.
     Awaitable<runtime::StrategyResponse> dispatch(runtime::StrategyRequest request) override;
+    // A copy whose `due` has passed before it could be sent is not sent: one ERROR names the leader's order and what
+    // the follower holds, as for a copy not placed in the end. Its sends again end at `due` too.
+    Awaitable<runtime::StrategyResponse> copy(runtime::StrategyRequest request,
+                                              std::chrono::steady_clock::time_point due) override;
     std::optional<double> last_price(const zq_core::domain::CurrencyPair& symbol) override;
     // An exit that waits for its trigger (Untriggered) or ended without one (Deactivated) has nothing to book. After
     // a close's or an exit's update, the exits of the copies that rest for more than their copy holds are cut or
@@ -56,19 +60,23 @@ public:
     // Each symbol's list asked again while the exchange refuses it for a reason that may pass, as a cancel is sent
     // again (an INFO line each), each wait here, cut short once the run ends.
     Awaitable<FollowerResult<std::vector<OpenOrder>>> open_orders_after_leaving(
-        std::vector<zq_core::domain::CurrencyPair> symbols) override;
+        std::vector<zq_core::domain::CurrencyPair> symbols, WithoutTheList first_refused) override;
     Awaitable<FollowerResult<std::vector<OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     // An exit cancelled so is no longer fitted to its copy. Carried out as change_order carries out a cancel, each
     // wait before it is sent again waited here (change_to_end): what the follower's stop and deletion cancel once it
     // has left the table. An order without an exchange id (its placement unanswered) is cancelled by its client order
     // id.
-    Awaitable<FollowerResult<void>> cancel_order(OpenOrder order) override;
+    Awaitable<FollowerResult<CancelOutcome>> cancel_order(OpenOrder order) override;
     // By its client order id, as change_order carries out a cancel.
     Awaitable<void> cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
                                 CopyCancelEnded ended) override;
     // The trader's unfinished orders that it books (RuntimeTrader::unfinished_orders).
     std::vector<UnfinishedOrder> unfinished_orders() const override;
+    // Each cancelled as a cut's cancel is (change_order), one WARNING once cancelled saying the copy's share stays
+    // without it; an ERROR for one that could not be.
+    Awaitable<void> cancel_unverified_exits(zq_core::domain::CurrencyPair symbol,
+                                            zq_core::domain::OrderSide side) override;
     // Sent as place_in_time sends it until the run ends.
     Awaitable<FollowerResult<ClosingOrder>> close_position(OpenPosition position) override;
     // The trader's follow_order (ExchangeTrader::follow_order).
@@ -79,7 +87,7 @@ public:
     bool stream_behind() const override;
     bool stream_down() const override;
     std::uint64_t stream_recoveries() const override;
-    Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) override;
+    Awaitable<FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol, bool ask_again) override;
     std::uint64_t order_updates_published() const override;
     bool waits_for_placement(const zq_core::domain::UnifiedOrderUpdate& update) const override;
     // The trader closed (RuntimeTrader::close), then the account's client.
@@ -114,7 +122,10 @@ private:
     // made (at most kChangeSends times); one refused in the end is read back too before it is called a failure. Made;
     // Ended or Unknown when it is not needed any more (the order ended otherwise, or the exchange does not know it: an
     // INFO line says so; so too once the order's end comes while it waits to be sent again); else why not, for the
-    // caller's ERROR line.
+    // caller's ERROR line. A cancel of an order known by its exchange id (an exit, a copy whose placement was
+    // answered) that the exchange refuses as an order it cannot cancel (it has no such order open: Bybit's 110001) is
+    // read back once: when that read fails too, the order is taken as ended (the exchange said it rests no more), what
+    // it filled not known.
     struct ExitChange {
         zq_core::domain::OrderSide side = zq_core::domain::OrderSide::Sell;
         double quantity = 0.0;
@@ -139,7 +150,11 @@ private:
         std::chrono::nanoseconds own_wait{};
         int sends = 1;
         std::string why;
+        // A cancel the exchange refused as an order it has not open (the order known by its exchange id): read back
+        // once, and taken as ended when that read fails.
+        bool gone = false;
     };
+    static CancelOutcome cancel_outcome(Changed changed);
     // One request of `change` after another until its outcome, or a wait before the next (`pause`).
     struct ChangeStep {
         std::optional<FollowerResult<Changed>> outcome;
@@ -156,17 +171,17 @@ private:
     // The same for a follower that has left the table, each wait waited here and cut short once the run ends.
     Awaitable<FollowerResult<Changed>> change_to_end(OrderChange change);
     // A placement of the follower's (a copy, the leader's close, the stop's close): its order, or none when there was
-    // nothing to place. Sent again as a cut is, within its request limit (kStrategyResponseTimeout from its first send:
-    // a later one would come late) and until `cut_short` fires (the follower leaves the table, the run ends): refused
-    // for the exchange's rate limit (which carried nothing out), after the limit's reset, planned anew by `place` (an
-    // INFO line each, `what` naming it); answered without saying what became of it (MaybeSent: the answer did not come
-    // or read, or the exchange failed to serve it), read back by its client order id a while later (a WARNING first)
-    // through the trader, which books what the exchange tells of it, and, when the exchange does not know it, sent
-    // again as it went out under the same client order id (StatefulTrader::send_again), which an exchange that made
-    // the first after all refuses as a duplicate (read back then); past its request limit it is not sent again, and
-    // stays one that may have been sent. What it answered last; `made`: the order it may
-    // have placed (`order_id`) was read back as made; `unsent`: why it was not sent again though it might have been
-    // (" (not sent again: ...)").
+    // nothing to place. Sent again as a cut is, within its request limit (`limit`: a copy's from the leader's order;
+    // else kStrategyResponseTimeout from its first send: a later one would come late) and until `cut_short` fires (the
+    // follower leaves the table, the run ends): refused for the exchange's rate limit (which carried nothing out),
+    // after the limit's reset, planned anew by `place` (an INFO line each, `what` naming it); answered without saying
+    // what became of it (MaybeSent: the answer did not come or read, or the exchange failed to serve it), read back by
+    // its client order id a while later (a WARNING first) through the trader, which books what the exchange tells of
+    // it, and, when the exchange does not know it, sent again as it went out under the same client order id
+    // (StatefulTrader::send_again), which an exchange that made the first after all refuses as a duplicate (read back
+    // then); past its request limit it is not sent again, and stays one that may have been sent. What it answered last;
+    // `made`: the order it may have placed (`order_id`) was read back as made; `unsent`: why it was not sent again
+    // though it might have been (" (not sent again: ...)").
     using Placement =
         std::function<Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>>()>;
     struct Placed {
@@ -178,7 +193,8 @@ private:
         bool unknown() const;
     };
     Awaitable<Placed> place_in_time(Placement place, const std::string& what,
-                                    const zq_core::domain::CurrencyPair& symbol, platform::async::StopToken cut_short);
+                                    const zq_core::domain::CurrencyPair& symbol, platform::async::StopToken cut_short,
+                                    std::optional<std::chrono::steady_clock::time_point> limit = std::nullopt);
     // The leader's close, carried out by the strategy (dispatch), sent as place_in_time sends it until the follower
     // leaves the table.
     Awaitable<runtime::StrategyResponse> leaders_close(runtime::request::Close close);
@@ -186,7 +202,9 @@ private:
     // follower leaves the table; one not placed in the end is one ERROR naming the leader's order and what the
     // follower holds ("<prefix>The copy of the leader's open of Buy 0.01 BTC/USDT at the market was not placed: <why>;
     // the follower holds 0 BTC/USDT long of its copies, none of this order's 0.01").
-    Awaitable<runtime::StrategyResponse> copy_leaders_order(runtime::StrategyRequest request);
+    // It goes out by `due`, or not at all: one that cannot is the same ERROR, its request limit named.
+    Awaitable<runtime::StrategyResponse> copy_leaders_order(runtime::StrategyRequest request,
+                                                            std::chrono::steady_clock::time_point due);
     Awaitable<strategy::StrategyResult<std::optional<zq_core::domain::OrderResponse>>> place_copy(
         runtime::StrategyRequest request);
     // The follower's own orders among `listed`, the open orders of `symbol`, added to `open`.

@@ -176,10 +176,13 @@ public:
 
     // What changed on the orders of `symbol` since the order stream last delivered, asked over REST as the stream's
     // recovery asks it once the stream is back, and delivered on the trader's order channel as the stream would have
-    // (each change once): for one that must not wait for the stream's return to know what its orders did. Fails when
-    // what changed could not be read. A trader without an order stream has nothing to ask.
-    virtual Awaitable<TraderResult<void>> catch_up_orders(CurrencyPair symbol) {
+    // (each change once): for one that must not wait for the stream's return to know what its orders did. A query the
+    // exchange refuses is asked again on the recovery's schedule only with `ask_again`; without it, once, so that no
+    // wait stands in the caller's way (it asks again on its own times). Fails when what changed could not be read. A
+    // trader without an order stream has nothing to ask.
+    virtual Awaitable<TraderResult<void>> catch_up_orders(CurrencyPair symbol, bool ask_again) {
         (void)symbol;
+        (void)ask_again;
         co_return TraderResult<void>{};
     }
 

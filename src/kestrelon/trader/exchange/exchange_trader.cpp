@@ -851,7 +851,7 @@ bool ExchangeTrader::placing(const std::string& client_order_id) const {
     return inner_->own_orders && inner_->own_orders->placing(client_order_id);
 }
 
-Awaitable<TraderResult<void>> ExchangeTrader::catch_up_orders(CurrencyPair symbol) {
+Awaitable<TraderResult<void>> ExchangeTrader::catch_up_orders(CurrencyPair symbol, bool ask_again) {
     if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     std::optional<OutageScope> opened;
     {
@@ -866,6 +866,7 @@ Awaitable<TraderResult<void>> ExchangeTrader::catch_up_orders(CurrencyPair symbo
     scope.symbols = {symbol};
     scope.only_symbols = true;
     scope.catching_up = true;
+    if (!ask_again) scope.rate_limit_retries = 0;
     auto reconciling = reconcile_orders(rest_, inner_->ledger, scope);
     Reconciliation recovered = co_await std::move(reconciling);
     for (UnifiedOrderUpdate& update : recovered.updates) {

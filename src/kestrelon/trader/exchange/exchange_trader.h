@@ -158,9 +158,10 @@ public:
     bool order_stream_down() const override;
     std::uint64_t order_stream_recoveries() const override;
     // The stream's recovery (order_reconciliation.h) of `symbol` alone, from when the stream last delivered (less the
-    // clock margin), each update delivered as the stream delivers it (deliver_update); fails when a symbol's answers
-    // could not be read, and when the trader is closed. Nothing before the order stream is opened.
-    Awaitable<TraderResult<void>> catch_up_orders(CurrencyPair symbol) override;
+    // clock margin), each update delivered as the stream delivers it (deliver_update); its refused queries asked again
+    // as the recovery's are with `ask_again`, else once. Fails when a symbol's answers could not be read, and when the
+    // trader is closed. Nothing before the order stream is opened.
+    Awaitable<TraderResult<void>> catch_up_orders(CurrencyPair symbol, bool ask_again) override;
     std::uint64_t order_updates_published() const override;
     // What its order stream had received and not published when `close` ended it, and what it published after its
     // last subscriber had gone.

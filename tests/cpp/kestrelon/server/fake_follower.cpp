@@ -86,8 +86,8 @@ Awaitable<void> FakeFollower::cancel_copy(std::string client_order_id, zq_core::
 
 Awaitable<void> FakeFollower::send_cancel(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
                                           server::CopyCancelEnded ended) {
-    server::CopyCancelEnded told = [ended](server::FollowerResult<server::CopyCancel> cancelled) {
-        ended(cancelled ? *cancelled : server::CopyCancel::Unknown);
+    server::CopyCancelEnded told = [ended](server::FollowerResult<server::CancelOutcome> cancelled) {
+        ended(cancelled ? *cancelled : server::CancelOutcome::Unknown);
     };
     auto cancelling = Follower::cancel_copy(std::move(client_order_id), std::move(symbol), std::move(told));
     co_await std::move(cancelling);
@@ -159,14 +159,14 @@ void FakeFollower::tell_ends() {
     for (auto& update : ends) (void)order_updates.send(std::move(update));
 }
 
-Awaitable<server::FollowerResult<void>> FakeFollower::cancel_order(server::OpenOrder order) {
+Awaitable<server::FollowerResult<server::CancelOutcome>> FakeFollower::cancel_order(server::OpenOrder order) {
     {
         std::lock_guard lock(events_.mutex());
         ++cancels;
     }
     ended_order(order.order_id, zq_core::domain::OrderStatus::Cancelled);
     events_.changed();
-    co_return server::FollowerResult<void>{};
+    co_return server::CancelOutcome::Cancelled;
 }
 
 Awaitable<server::FollowerResult<server::ClosingOrder>> FakeFollower::close_position(server::OpenPosition position) {
@@ -211,7 +211,7 @@ Awaitable<server::FollowerResult<trader::FollowedOrder>> FakeFollower::follow_or
     co_return trader::FollowedOrder::Ended;
 }
 
-Awaitable<server::FollowerResult<void>> FakeFollower::catch_up(zq_core::domain::CurrencyPair) {
+Awaitable<server::FollowerResult<void>> FakeFollower::catch_up(zq_core::domain::CurrencyPair, bool) {
     bool refused = false;
     {
         std::lock_guard lock(events_.mutex());

@@ -63,7 +63,7 @@ public:
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
     Awaitable<server::FollowerResult<std::vector<server::OpenPosition>>> open_positions(
         std::vector<zq_core::domain::CurrencyPair> symbols) override;
-    Awaitable<server::FollowerResult<void>> cancel_order(server::OpenOrder order) override;
+    Awaitable<server::FollowerResult<server::CancelOutcome>> cancel_order(server::OpenOrder order) override;
     // A mirrored cancel (dispatch); one refused reads back as an order the exchange does not know, as a copy whose
     // placement has not landed does.
     Awaitable<void> cancel_copy(std::string client_order_id, zq_core::domain::CurrencyPair symbol,
@@ -74,7 +74,7 @@ public:
         zq_core::domain::OrderId order, zq_core::domain::CurrencyPair symbol) override;
     // Behind while `behind` is set (never down); its catch-up refused `catch_ups_refused` times, then read.
     bool stream_behind() const override { return behind.load(); }
-    Awaitable<server::FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol) override;
+    Awaitable<server::FollowerResult<void>> catch_up(zq_core::domain::CurrencyPair symbol, bool ask_again) override;
     Awaitable<void> close() override;
 
     // Script (before use, or under `events.mutex()` for the guarded ones).

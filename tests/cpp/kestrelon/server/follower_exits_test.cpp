@@ -73,8 +73,7 @@ protected:
         }
         auto [tx, rx] = platform::async::broadcast<runtime::LeaderEvent>(64);
         leader.emplace(std::move(tx));
-        hub = std::make_shared<server::Hub>(platform::async::runtime().executor(), std::move(rx),
-                                            server::HubSettings{.wind_down_limit = std::chrono::seconds(1)});
+        hub = std::make_shared<server::Hub>(platform::async::runtime().executor(), std::move(rx), hub_settings);
         following = platform::async::spawn_owned(
             platform::async::runtime().executor(),
             [](std::shared_ptr<server::Hub> hub) -> Awaitable<void> { co_await hub->following_thread(); }(hub),
@@ -100,8 +99,8 @@ protected:
             co_return rest;
         };
         ExchangeTraderOptions options;
-        options.recheck_wait = 100ms;  // lists that disagree after an outage are read again soon
-        options.refusal_wait = 20ms;   // a refused read of the recovery is asked again soon, doubling
+        options.recheck_wait = 100ms;         // lists that disagree after an outage are read again soon
+        options.refusal_wait = refusal_wait;  // a refused read of the recovery is asked again soon, doubling
         // An outage's changes lie "long ago" once they are more than this before the reconnect.
         options.outage_clock_margin = kClockMargin;
         auto made = run(ExchangeTrader::create(credentials(), std::nullopt, params, access, options));
@@ -434,6 +433,27 @@ protected:
             out.emplace_back(text(bodies[i], "side"), text(bodies[i], "qty"));
         return out;
     }
+    // Whether the first line `first` names came before the last one `last` names: what a follower did at once, before
+    // it asked again what was refused.
+    bool logged_before_the_last(const platform::log::EventQuery& first, const platform::log::EventQuery& last) {
+        const auto events = capture->events();
+        const auto earliest = std::ranges::find_if(events, [&](const auto& event) { return first.matches(event); });
+        const auto latest = std::ranges::find_if(events.rbegin(), events.rend(),
+                                                 [&](const auto& event) { return last.matches(event); });
+        return earliest != events.end() && latest != events.rend() && earliest < latest.base() - 1;
+    }
+    // Whether the follower cancelled `exits` at once, before it asked again the last time for its open orders, which
+    // were refused.
+    bool exits_cancelled_before_the_list_was_read(const std::vector<std::string>& exits, std::string_view whose) {
+        const platform::log::EventQuery asked_again{
+            .level = Level::Info,
+            .contains = "[follower \"auth0|user0\"] The list of the open orders of BTC/USDT was refused"};
+        return std::ranges::all_of(exits, [&](const std::string& id) {
+            return logged_before_the_last(
+                {.level = Level::Info, .contains = "Cancelled the exit " + id + " (BTC/USDT) of " + std::string(whose)},
+                asked_again);
+        });
+    }
     void logged_line(Level level, const std::string& message) {
         support::eventually("the line \"" + message + "\"",
                             [&] { return capture->logged({.level = level, .message = message}); });
@@ -528,6 +548,9 @@ protected:
     }
 
     void held_close_sent_by_itself(bool resumed, int refusals);
+    void stopped_with_reads_refused(bool resumed, bool born_in_outage);
+    enum class UnderLastingRefusals { HeldClose, Deletion };
+    void exits_under_lasting_refusals(UnderLastingRefusals road);
     void leaving_with_its_list_refused(bool deleted, int refusals);
     void leaving_ends_the_wait_of_a_copys_cancel(bool deleted);
     void stops_close_that_may_have_been_sent(bool lands_before_read_back);
@@ -550,6 +573,9 @@ protected:
     std::atomic<bool> lose_untriggered{false};  // the stream loses the records of exits waiting for their trigger
     // How long the account's clients wait for an answer: a held placement may have been sent soon.
     std::chrono::milliseconds request_timeout{1000};
+    // The first wait before the follower's trader asks a refused read of its recovery again (Bybit's own: 1 s).
+    std::chrono::milliseconds refusal_wait{20};
+    server::HubSettings hub_settings{.wind_down_limit = std::chrono::seconds(1)};
 };
 
 // The copy's take-profit fills: its fill is the follower's, and reaches the leader; the follower then holds nothing,
@@ -1236,11 +1262,12 @@ TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheReadsAreRefusedIsSentOnceTheySuc
 // The user holds 0.3 of their own; while the follower's stream is down the copy's take-profit fills 0.004 unseen, and
 // the leader's candles come every 100 ms. The leader's close of 0.005 is held back: the reads of what the stream
 // missed are refused as often as the recovery and the close itself ask (`refusals`), and the recovery asks again only a
-// minute later. The follower's own ask a second later passes: the close goes out by itself, sized from what the
-// exchange says (0.005 of the 0.006 the copy holds), with no order of the leader, and the stop-loss is cut to what is
-// left. `resumed`: the stream is up again (else still down).
+// minute later. The copy's exits are cancelled as it is held (the stop-loss would sell 0.01 of the 0.006 the copy
+// holds). The follower's own ask a second later passes: the close goes out by itself, sized from what the exchange
+// says (0.005 of the 0.006 the copy holds), with no order of the leader. `resumed`: the stream is up again (else still
+// down).
 void FollowerExitsTest::held_close_sent_by_itself(bool resumed, int refusals) {
-    hand_order_with_exits();
+    const auto hand_exits = hand_order_with_exits();
     const auto [copy, exits] = opened_with_exits();
     drop();
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
@@ -1271,21 +1298,30 @@ void FollowerExitsTest::held_close_sent_by_itself(bool resumed, int refusals) {
     expect_trade(OrderSide::Sell, 0.005);
     done = true;
     candles.join();
+    for (const auto& [id, kind] : {std::pair{exits[0], "PartialTakeProfit"}, std::pair{exits[1], "PartialStopLoss"}}) {
+        logged_line(Level::Warn, "[follower \"auth0|user0\"] Cancelled the exit " + id + " (" + kind +
+                                     ", BTC/USDT) of the copy " + copy +
+                                     ": what the copy holds cannot be read while the follower's order stream is "
+                                     "behind, and the exit would sell 0.01, which may be more; the copy's share stays "
+                                     "without its " +
+                                     kind + " (a leader's close or the follower's stop closes it)");
+    }
     EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Sell", "0.005"}}));
     logged_line(Level::Info,
                 "[COPY_TRADE ct-f(f@example.com)] The leader's close of the long BTC/USDT position "
                 "(0.005), held back, is sent now: what its copies hold can be read");
     support::eventually(
-        "the size of exit " + exits[1], [&] { return last_size(exits[1]); }, 0.001);
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
     EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
 }
 
+// The recovery asks six times, the close once: no wait of its reads stands in the way of the leader's next request.
 TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheReadsAreRefusedIsSentByItselfOnceTheFollowersOwnAskPasses) {
-    held_close_sent_by_itself(true, 12);
+    held_close_sent_by_itself(true, 7);
 }
 
 TEST_P(FollowerExitsTest, ACloseHeldBackWhileTheStreamIsDownIsSentByItselfOnceTheFollowersOwnAskPasses) {
-    held_close_sent_by_itself(false, 6);
+    held_close_sent_by_itself(false, 1);
 }
 
 // The user holds 0.3 of their own, on each of the leader's `followers` followers' accounts. Every follower's stream
@@ -1843,6 +1879,157 @@ TEST_P(FollowerExitsTest, ACopyWhoseCancelRanOutOfTriesIsCancelledOnceARecoveryL
     EXPECT_EQ(long_held(), 0);
 }
 
+// The user holds 0.3 of their own. The leader opens 0.01 with a take-profit and a stop-loss, the follower's stream up
+// (it knows the copy's fill and its exits) or, `born_in_outage`, down from before (it knows the copy's placement
+// alone). With the stream down, the take-profit fills 0.004 unseen, and every read of the follower's orders is refused
+// from then on; `resumed`: the stream is back, its recovery's reads refused. The follower's equity halves: its stop
+// cannot learn what the copy holds, so it sends nothing and one ERROR names the position it cannot close (what the
+// books hold, and what a copy of unknown end may hold besides); the exits it knows it cancels at once (the stop-loss
+// would sell 0.01 of the 0.006 the copy holds: none of the user's coins is sold when the price reaches it); the copy
+// that filled unseen is never named as an order to cancel.
+void FollowerExitsTest::stopped_with_reads_refused(bool resumed, bool born_in_outage) {
+    const auto hand_exits = hand_order_with_exits();
+    std::string copy;
+    std::vector<std::string> exits;
+    if (born_in_outage) {
+        drop();
+        open(30000, 25000);
+        support::eventually(
+            "the count of placements", [&] { return placements().size(); }, 1u);
+        copy = text(placements().back(), "orderLinkId");
+        exits = exits_of_last_copy();
+    } else {
+        Opened opened = opened_with_exits();
+        copy = opened.copy;
+        exits = opened.exits;
+        drop();
+    }
+    ASSERT_EQ(exits.size(), 2u);
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+    for (int i = 0; i < 1000; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
+    if (resumed) {
+        resume();
+        support::eventually("the WARN of the reads that could not be made", [&] {
+            return capture->logged(
+                {.level = Level::Warn, .contains = "could not be read after the order stream was down"});
+        });
+    }
+    const std::size_t placed = placements().size();
+    stop();
+    const std::string stream =
+        resumed ? "its order stream is up again but has not read what it missed" : "its order stream is down";
+    // What the books hold: the copy's 0.01 (0 of a copy born in the outage), or its 0.006 once a push on the stream
+    // that is back tells the take-profit's fill with its cancel.
+    const std::string unclosable =
+        born_in_outage ? " of the stopped follower: " + stream +
+                             ", and what its copies and their exits filled meanwhile could not be learned ("
+                       : " of the stopped follower: " + stream +
+                             ", and what its copies' exits filled meanwhile could not be learned (";
+    support::eventually("the ERROR of the position that cannot be closed",
+                        [&] { return capture->logged({.level = Level::Error, .contains = unclosable}); });
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .contains = "[COPY_TRADE ct-f(f@example.com)] Failed to close position BTC/USDT Buy " +
+                                             std::string(born_in_outage ? "up to 0.01 of"
+                                                         : resumed      ? "0.0"
+                                                                        : "0.01 of")}))
+        << capture->report();
+    if (born_in_outage) {
+        EXPECT_TRUE(
+            capture->logged({.level = Level::Error,
+                             .contains = "), so what they hold is not known: its books hold 0, and its copies [\"" +
+                                         copy + "\"], whose ends it was not told, may hold up to 0.01 more"}))
+            << capture->report();
+        // The copy filled: the exchange refuses its cancel, and it is no order to cancel on the account.
+        EXPECT_FALSE(capture->logged({.contains = "Failed to cancel order " + copy})) << capture->report();
+        EXPECT_FALSE(capture->logged({.level = Level::Error, .contains = copy + " (BTC/USDT): "})) << capture->report();
+        EXPECT_FALSE(capture->logged({.contains = "it knew of no open orders of its own there"})) << capture->report();
+        const auto placed_copy = last_update_of_client(copy);
+        ASSERT_TRUE(placed_copy);
+        EXPECT_TRUE(
+            capture->logged({.level = Level::Error,
+                             .contains = "its orders [\"" + placed_copy->exchange_order_id + "\"] had ended already"}))
+            << capture->report();
+    } else {
+        support::eventually(
+            "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+        EXPECT_TRUE(exits_cancelled_before_the_list_was_read(exits, "the stopped follower")) << capture->report();
+        EXPECT_FALSE(bybit.trade(kKey, exits[1], "0.01", "25000"));  // the stop-loss sells nothing any more
+    }
+    EXPECT_EQ(placements().size(), placed);
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+}
+
+TEST_P(FollowerExitsTest, AStopWhoseReadsStayRefusedWithItsStreamDownSaysWhatItCannotCloseAndCancelsTheExitsItKnows) {
+    stopped_with_reads_refused(false, false);
+}
+
+TEST_P(FollowerExitsTest, AStopWhoseReadsStayRefusedWithItsStreamBackSaysWhatItCannotCloseAndCancelsTheExitsItKnows) {
+    stopped_with_reads_refused(true, false);
+}
+
+TEST_P(FollowerExitsTest, AStopWhoseReadsStayRefusedWithItsStreamDownNamesTheCopyOfUnknownEndNeverAsAnOrderToCancel) {
+    stopped_with_reads_refused(false, true);
+}
+
+TEST_P(FollowerExitsTest, AStopWhoseReadsStayRefusedWithItsStreamBackNamesTheCopyOfUnknownEndNeverAsAnOrderToCancel) {
+    stopped_with_reads_refused(true, true);
+}
+
+// The user holds 0.3 of their own. The copy fills and the follower knows its exits; its stream drops, the take-profit
+// fills 0.004 unseen, and every read of the follower's orders is refused from then on, the stream back. The leader's
+// close of all is held back (`road` HeldClose), or the follower is deleted: either way the copy's exits are cancelled
+// at once, not left at full size while the reads are refused (the stop-loss would sell 0.01 of the copy's 0.006), and
+// none of the user's coins is sold when the price reaches it. The held close is given up before the leader's next
+// open, whose copy goes out.
+void FollowerExitsTest::exits_under_lasting_refusals(UnderLastingRefusals road) {
+    const auto hand_exits = hand_order_with_exits();
+    const auto [copy, exits] = opened_with_exits();
+    drop();
+    ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
+    for (int i = 0; i < 1000; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
+    resume();
+    support::eventually("the WARN of the reads that could not be made", [&] {
+        return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
+    });
+    const std::size_t placed = placements().size();
+    if (road == UnderLastingRefusals::HeldClose) {
+        close(0.01);
+        support::eventually("the WARN of the leader's close held back", [&] {
+            return capture->logged(
+                {.level = Level::Warn,
+                 .contains = "The leader's close of the long BTC/USDT position (0.01) is held back"});
+        });
+    } else {
+        ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
+    }
+    support::eventually(
+        "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size());
+    EXPECT_FALSE(bybit.trade(kKey, exits[1], "0.01", "25000"));
+    if (road == UnderLastingRefusals::HeldClose) {
+        open();
+        support::eventually(
+            "the count of placements", [&] { return placements().size(); }, placed + 1);
+        EXPECT_EQ(placed_since(placed), (std::vector<std::pair<std::string, std::string>>{{"Buy", "0.01"}}));
+        EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                     .contains = "The leader's close of the long BTC/USDT position (0.01) was not "
+                                                 "sent: what its copies hold could not be read ("}))
+            << capture->report();
+    } else {
+        EXPECT_TRUE(exits_cancelled_before_the_list_was_read(exits, "the deleted follower's copies"))
+            << capture->report();
+        EXPECT_EQ(placements().size(), placed);
+    }
+    for (const auto& id : hand_exits) EXPECT_EQ(last_status(id), OrderStatus::Untriggered) << id;
+}
+
+TEST_P(FollowerExitsTest, ACloseHeldBackUnderLastingRefusalsCancelsTheCopysExitsAtOnce) {
+    exits_under_lasting_refusals(UnderLastingRefusals::HeldClose);
+}
+
+TEST_P(FollowerExitsTest, ADeletionUnderLastingRefusalsCancelsTheCopysExitsAtOnce) {
+    exits_under_lasting_refusals(UnderLastingRefusals::Deletion);
+}
+
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "WithExecutions" : "OfOrderPushesAlone");
 });
@@ -1885,6 +2072,138 @@ TEST_P(FollowerExitsWhileAPlacementWaitsTest, AnExitsFillIsBookedAndItsCopyCutWh
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FollowerExitsWhileAPlacementWaitsTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "WithExecutions" : "OfOrderPushesAlone");
+});
+
+// The same follower whose trader asks a refused read of its recovery again as it does with Bybit: 1, 2, 4, 8 and 16 s
+// later.
+class FollowerReadsRefusedTest : public FollowerExitsTest {
+protected:
+    FollowerReadsRefusedTest() { refusal_wait = std::chrono::seconds(1); }
+    enum class Next { Open, Stop, Deletion };
+    void next_after_a_held_close(Next next, int refusals);
+};
+
+// The user holds 0.3 of their own. The follower's stream drops and the leader opens 0.01 with a take-profit and a
+// stop-loss: the copy is placed, its fill and exits unseen. `refusals` refusals 10016 of the follower's order reads
+// wait, and the stream comes back: its recovery's reads are refused, asked again on their own schedule. The leader
+// closes all: what the copy holds cannot be read, so the close is held back at once, without waiting for the reads'
+// schedule. Then `next`: the leader's next open, whose copy goes out within its request limit of 10 s (the held close
+// given up before it, said); the follower's stop, decided at once (and the run's end, which waits for none of the
+// reads its wind-down asks again); or its deletion, whose wind-down begins at once.
+void FollowerReadsRefusedTest::next_after_a_held_close(Next next, int refusals) {
+    hand_order_with_exits();
+    drop();
+    open(30000, 25000);
+    support::eventually(
+        "the count of placements", [&] { return placements().size(); }, 1u);
+    for (int i = 0; i < refusals; ++i) bybit.fail_next("/v5/order/realtime", internal_error());
+    resume();
+    support::eventually("the order stream up again and behind",
+                        [&] { return !trader->order_stream_down() && trader->order_stream_behind(); });
+    close(0.01);
+    support::eventually("the WARN of the leader's close held back", [&] {
+        return capture->logged({.level = Level::Warn,
+                                .contains = "The leader's close of the long BTC/USDT position (0.01) is held back: "
+                                            "the follower's order stream is up again, but the reads of what it "
+                                            "missed were refused ("});
+    });
+    switch (next) {
+        case Next::Open:
+            open();
+            support::eventually(
+                "the count of placements within the copy's request limit", [&] { return placements().size(); }, 2u,
+                std::chrono::seconds(10));
+            EXPECT_EQ(placed_since(1), (std::vector<std::pair<std::string, std::string>>{{"Buy", "0.01"}}));
+            logged_line(Level::Error,
+                        "[COPY_TRADE ct-f(f@example.com)] The leader's close of the long BTC/USDT position (0.01) was "
+                        "not sent: what its copies hold could not be read (What changed on the orders of BTC/USDT "
+                        "while the order stream was down could not be read) before the leader's next order of "
+                        "BTC/USDT; the follower holds 0 BTC/USDT long of its copies by its books, which are not "
+                        "verified while its order stream is behind: see on the account what its copies hold of what "
+                        "the leader closed, and close that");
+            break;
+        case Next::Stop:
+            stop();
+            support::eventually(
+                "the WARN of the stop",
+                [&] {
+                    return capture->logged({.level = Level::Warn,
+                                            .contains = "[FOLLOWING_THREAD] Stopped follower User { id: "
+                                                        "\"auth0|user0\""});
+                },
+                std::chrono::seconds(3));
+            {
+                // What its wind-down asks again while the reads are refused, the run's end cuts short.
+                const auto closing = std::chrono::steady_clock::now();
+                run(hub->close());
+                EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
+            }
+            break;
+        case Next::Deletion:
+            ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
+            support::eventually(
+                "the ERROR of the held close given up by the deletion",
+                [&] {
+                    return capture->logged(
+                        {.level = Level::Error,
+                         .contains = "The leader's close of the long BTC/USDT position (0.01) was not sent: what its "
+                                     "copies hold could not be read (What changed on the orders of BTC/USDT while the "
+                                     "order stream was down could not be read) before the follower was deleted"});
+                },
+                std::chrono::seconds(3));
+            break;
+    }
+}
+
+TEST_P(FollowerReadsRefusedTest, TheCopyOfTheNextOpenGoesOutWithinItsLimitWhileFortyReadsAreRefused) {
+    next_after_a_held_close(Next::Open, 40);
+}
+
+TEST_P(FollowerReadsRefusedTest, TheCopyOfTheNextOpenGoesOutWithinItsLimitWhileTwelveReadsAreRefused) {
+    next_after_a_held_close(Next::Open, 12);
+}
+
+TEST_P(FollowerReadsRefusedTest, TheStopComesAtOnceWhileTheReadsAreRefused) { next_after_a_held_close(Next::Stop, 40); }
+
+TEST_P(FollowerReadsRefusedTest, TheDeletionsWindDownBeginsAtOnceWhileTheReadsAreRefused) {
+    next_after_a_held_close(Next::Deletion, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, FollowerReadsRefusedTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "WithExecutions" : "OfOrderPushesAlone");
+});
+
+// The same follower whose copies go out within 500 ms of the leader's order, or not at all.
+class FollowerCopyLimitTest : public FollowerExitsTest {
+protected:
+    FollowerCopyLimitTest() { hub_settings.copy_limit = std::chrono::milliseconds(500); }
+};
+
+// The leader opens, then orders a buy limit and opens again, at once. The first copy's answer does not come (the
+// client gives up after 1 s, and it is read back a second later, made): the request limits of the next two have passed
+// by then, so neither copy is sent late, and one ERROR each names the leader's order and what the follower holds.
+TEST_P(FollowerCopyLimitTest, ACopyThatCannotGoOutWithinItsRequestLimitIsNotSentAndSaid) {
+    bybit.fault_next("/v5/order/create", support::AnswerFault::Late);
+    open();
+    trader::OrderParams limit;
+    limit.quantity = 0.01;
+    limit.limit = 26000;
+    limit.symbol = kBtc;
+    publish(runtime::request::Order{platform::text::Uuid::new_v4(), limit});
+    open();
+    const std::string unsent =
+        " was not placed: its request limit from the leader's order had passed before the follower could send it, "
+        "and sent now it would come late; the follower holds 0.01 BTC/USDT long of its copies, none of this order's "
+        "0.01";
+    for (const std::string copy : {"The copy of the leader's order of Buy 0.01 BTC/USDT, limit 26000",
+                                   "The copy of the leader's open of Buy 0.01 BTC/USDT at the market"}) {
+        logged_line(Level::Error, "[follower \"auth0|user0\"] " + copy + unsent);
+    }
+    EXPECT_EQ(placed_since(0), (std::vector<std::pair<std::string, std::string>>{{"Buy", "0.01"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, FollowerCopyLimitTest, ::testing::Bool(), [](const auto& info) {
     return std::string(info.param ? "WithExecutions" : "OfOrderPushesAlone");
 });
 

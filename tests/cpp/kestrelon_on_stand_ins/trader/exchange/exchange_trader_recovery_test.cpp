@@ -569,7 +569,7 @@ TEST_F(RecoveryTest, TheStreamIsBehindFromItsDropUntilItsRecoveryHasReadWhatItMi
     drop_stream();
     EXPECT_TRUE(trader->order_stream_behind());
     ASSERT_TRUE(ins.bybit.trade(kKey, order, "0.01", "26000"));
-    const auto caught_up = run(trader->catch_up_orders(CurrencyPair("BTC", "USDT")));
+    const auto caught_up = run(trader->catch_up_orders(CurrencyPair("BTC", "USDT"), false));
     ASSERT_TRUE(caught_up.has_value()) << caught_up.error().message();
     EXPECT_EQ(trades_until(0.01), (std::vector<std::string>{"0.01@26000"}));
     EXPECT_TRUE(trader->order_stream_behind());
