@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "kestrelon/runtime/runtime.h"
 #include "platform/log/capture_sink.h"
@@ -115,12 +116,13 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
     };
     const auto entries = journal_until(h, *runtime, running, window({5, 6, 8}));
 
-    // The open candle's update goes to the price as it comes; its stretch is known once a closed candle comes.
+    // The open candle's update says the candles before it have closed: they are asked for there, and delivered
+    // before it.
     EXPECT_EQ(entries, (std::vector<std::string>{"init", "on_init", "update:BTC/USDT@" + minute(2),
-                                                 "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(3),
-                                                 window({1, 2, 3}), "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
-                                                 "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
-                                                 "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
+                                                 "update:BTC/USDT@" + minute(3), window({1, 2, 3}),
+                                                 "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
+                                                 "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(6),
+                                                 window({3, 5, 6}), "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
     // Each stretch is asked of the history, at most `data_count` candles up to the candle after it.
     EXPECT_EQ(h.market_data->journal.entries(), (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1",
                                                                           "candles:3:" + minute(6) + ":" + kTopic,
@@ -290,18 +292,25 @@ TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {
         }
         return std::map<std::string, std::string>{{kData, text + "]"}};
     };
-    // The warm-up, then the history asked again after each time the stream was subscribed again.
-    h.market_data->data_text = {rows({1, 2}), rows({2, 3, 4, 5}), rows({8, 9})};
+    // The warm-up, the history asked again as the stream begins (nothing new), then after each time the stream was
+    // subscribed again.
+    h.market_data->data_text = {rows({1, 2}), rows({1, 2}), rows({2, 3, 4, 5}), rows({8, 9})};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
     const auto data_row = [](int start) { return utils::DataRow{{"start", std::to_string(start)}, {"value", "1"}}; };
+    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
+    const auto sees = [&](const std::string& entry) {
+        support::eventually(
+            "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(entry));
+    };
     h.market_data->push(kData, data_row(3));
+    sees(call + "[1,2,3]");
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(5));  // the history asked again gave it already
     h.market_data->push(kData, data_row(6));
+    sees(call + "[4,5,6]");
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(10));
-    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
     const auto entries = journal_until(h, *runtime, running, call + "[8,9,10]");
 
     EXPECT_EQ(calls_of(entries, "on_datasource_interval:"),
@@ -317,33 +326,55 @@ TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {
         << capture->report();
 }
 
-TEST(LiveRun, ACandleWithoutConfirmIsClosedOnceItsEndIsPastAndTheWarmUpsOpenCandleIsNoHistory) {
+TEST(LiveRun, ACandleIsClosedOnceItsCloseIsPastWhateverItsConfirmSaysAndNoneIsGivenBeforeThen) {
     platform::log::ScopedCapture capture;
     Harness h;
-    // The minute open now, with a few seconds left of it (else the next, once it has begun).
-    const auto now_ms = [] { return static_cast<std::int64_t>(zq_core::utils::now_millis()); };
-    if (now_ms() % kMinute > kMinute - 5'000) {
-        const std::int64_t next = now_ms() / kMinute + 1;
-        ASSERT_TRUE(support::wait_until([&] { return now_ms() / kMinute >= next; }));
-    }
-    const std::int64_t open = now_ms() / kMinute;
+    // The run's present: half a minute into the minute `open`, then moved on by the case.
+    const std::int64_t open = 1000;
+    std::atomic<std::uint64_t> present{static_cast<std::uint64_t>(open * kMinute + 30'000)};
+    h.adjust = [&](RuntimeServices& services) { services.present = [&] { return present.load(); }; };
+    // The warm-up ends with the open minute marked closed: no history; the minute before, without "confirm", closed.
     h.market_data->candles[kTopic] = {minute_candle(open - 2), minute_candle(open - 1, std::nullopt),
-                                      minute_candle(open, std::nullopt)};
+                                      minute_candle(open)};
     auto runtime = h.build(live_run(3));
     auto running = start_in_background(*runtime);
-    h.market_data->push(kTopic, minute_candle(open, std::nullopt));  // an update of the open candle
-    h.market_data->push(kTopic, minute_candle(open));
     const std::string closed = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
-    const auto entries = journal_until(
-        h, *runtime, running, closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," + minute(open) + "]");
-    EXPECT_EQ(entries, (std::vector<std::string>{
-                           "init", "on_init", "update:BTC/USDT@" + minute(open - 1), "update:BTC/USDT@" + minute(open),
-                           "update:BTC/USDT@" + minute(open),
-                           closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," + minute(open) + "]"}));
+    const auto window = [&](std::int64_t last) {
+        return closed + "[" + minute(last - 2) + "," + minute(last - 1) + "," + minute(last) + "]";
+    };
+    const auto sees = [&](const std::string& entry) {
+        support::eventually(
+            "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(entry));
+    };
+    h.market_data->push(kTopic, minute_candle(open, std::nullopt));  // the open candle's update
+    h.market_data->push(kTopic, minute_candle(open + 1));            // the next minute, marked closed: held
+    h.market_data->push(kTopic, minute_candle(open, "false"));       // an earlier candle's row: that one is left out
+    h.market_data->push(kTopic, minute_candle(open));                // held until its close
+    sees("update:BTC/USDT@" + minute(open));
+    support::eventually(
+        "the held candle's line",
+        [&] { return capture->count({.contains = "is marked closed before its close"}); }, ::testing::Eq(2u));
+    present = static_cast<std::uint64_t>((open + 1) * kMinute + 1'000);
+    h.market_data->push(kTopic, minute_candle(open + 1, "false"));  // the one held is due: it goes first
+    sees(window(open));
+    h.market_data->push(kTopic, minute_candle(open + 1));  // marked closed before its close again: held
+    present = static_cast<std::uint64_t>((open + 2) * kMinute + 1'000);
+    const auto entries = journal_until(h, *runtime, running, window(open + 1));  // at its close, by itself
+
+    EXPECT_EQ(entries, (std::vector<std::string>{"init", "on_init", "update:BTC/USDT@" + minute(open - 1),
+                                                 "update:BTC/USDT@" + minute(open), "update:BTC/USDT@" + minute(open),
+                                                 "update:BTC/USDT@" + minute(open), window(open),
+                                                 "update:BTC/USDT@" + minute(open + 1),
+                                                 "update:BTC/USDT@" + minute(open + 1), window(open + 1)}));
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Left out 1 row of the history of " + kKey +
-                                            " for the warm-up: 1 candle not closed yet (no \"confirm\", and its close "
-                                            "after the present)"}))
+                                            " for the warm-up: 1 candle marked closed before its close (\"confirm\" "
+                                            "says so, its close after the present)"}))
+        << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .contains = "[Runtime] Left out the stream's candle 1970-01-01T16:41:00Z of " + kKey +
+                                             ": it was marked closed before its close (1970-01-01T16:42:00Z), and the "
+                                             "stream sent a row of an earlier candle before then"}))
         << capture->report();
 }
 
