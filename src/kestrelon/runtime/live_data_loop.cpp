@@ -115,6 +115,7 @@ struct InHand {
     HoleCause cause;
     bool failed = false;
     std::uint64_t next = 0;
+    std::uint64_t asks_before = 0;  // the asks begun before it came (`LiveFeed::asks_begun_`), which it may wait for
 };
 
 // The loop's state: the topics and the asks under way.
@@ -239,6 +240,7 @@ private:
                 topic.went_without(stretch.beyond->from, stretch.beyond->before);
             }
             topic.set_asking(true, stretch.asked);
+            asked_at_.insert_or_assign(topic.name(), ++asks_begun_);
             topic.waiting().push_back(WaitingRow{std::move(row), verdict, told});
             ask(ask_candles_again(source(), topic.name(), stretch.asked, cause, stretch.asked.count),
                 "history asked again for " + topic.name());
@@ -370,7 +372,7 @@ private:
         LiveTopic* topic = topics_.get(answer.topic);
         if (!topic) co_return RuntimeResult<void>{};
         const MissingCandles& hole = answer.hole;
-        InHand hand{{}, hole, answer.cause, answer.failure.has_value(), hole.from};
+        InHand hand{{}, hole, answer.cause, answer.failure.has_value(), hole.from, asks_begun_};
         if (answer.failure) {
             KN_LOG_WARN(log_target,
                         "[Runtime] Gave up asking the history of {} again for the {} from {} to before {}: {}",
@@ -406,39 +408,55 @@ private:
         co_return co_await std::move(delivering);
     }
 
-    // Delivers the candles in hand in the backtest's order, as far as no ask under way may give one before them: an
-    // answer that came first waits for one that holds earlier candles. A topic whose candles in hand are all
-    // delivered says what its stretch still misses and goes on with the rows that waited.
+    // Delivers the candles in hand in the backtest's order, as far as no ask under way that began before they came may
+    // give one before them: an answer that came first waits for one that holds earlier candles. The rows that waited
+    // behind a topic's ask come after every candle in hand and those asks: once they are delivered, each topic says
+    // what its stretch still misses and goes on with its rows.
     Awaitable<RuntimeResult<void>> deliver_in_order() {
         for (;;) {
-            if (const auto done = std::ranges::find_if(in_hand_, [](const auto& h) { return h.second.candles.empty(); });
-                done != in_hand_.end()) {
-                auto finishing = finish_hand(done->first);
-                if (auto finished = co_await std::move(finishing); !finished) co_return finished;
-                continue;
-            }
-            LiveTopic* first = nullptr;
+            std::string first;
             CandleOrder first_order{};
             for (auto& [name, hand] : in_hand_) {
-                LiveTopic* topic = topics_.get(name);
-                const CandleOrder order = order_of(*topic, hand.candles.front().first);
-                if (!first || order < first_order) std::tie(first, first_order) = std::tie(topic, order);
+                if (hand.candles.empty()) continue;
+                const CandleOrder order = order_of(*topics_.get(name), hand.candles.front().first);
+                if (first.empty() || order < first_order) std::tie(first, first_order) = std::tie(name, order);
             }
-            if (!first) co_return RuntimeResult<void>{};
-            for (auto& [name, other] : topics_.all()) {
-                if (&other == first || !other.asking() || !other.asked() || in_hand_.contains(name)) continue;
-                if (order_of(other, other.asked()->from) < first_order) co_return RuntimeResult<void>{};
+            if (!first.empty()) {
+                InHand& hand = in_hand_.find(first)->second;
+                if (const auto* before = ask_before(hand, first_order)) {
+                    KN_LOG_DEBUG(log_target,
+                                 "[Runtime] The candles of {} the history gave again wait for the history asked again "
+                                 "for {}, which may give earlier ones",
+                                 shown_topic(first), shown_topic(before->name()));
+                    co_return RuntimeResult<void>{};
+                }
+                LiveTopic& topic = *topics_.get(first);
+                auto [start, row] = std::move(hand.candles.front());
+                hand.candles.pop_front();
+                say_missing(topic, hand, start);
+                hand.next = candle_close(start, *topic.interval());
+                auto symbol = datasource::currency_pair_from_topic(first);
+                if (!symbol) continue;  // a candle topic names its symbol
+                auto delivering = deliver_candle(topic, *symbol, std::move(row), start, std::nullopt);
+                if (auto delivered = co_await std::move(delivering); !delivered) co_return delivered;
+                continue;
             }
-            InHand& hand = in_hand_.find(first->name())->second;
-            auto [start, row] = std::move(hand.candles.front());
-            hand.candles.pop_front();
-            say_missing(*first, hand, start);
-            hand.next = candle_close(start, *first->interval());
-            auto symbol = datasource::currency_pair_from_topic(first->name());
-            if (!symbol) continue;  // a candle topic names its symbol
-            auto delivering = deliver_candle(*first, *symbol, std::move(row), start, std::nullopt);
-            if (auto delivered = co_await std::move(delivering); !delivered) co_return delivered;
+            const auto done = std::ranges::find_if(in_hand_, [&](const auto& h) { return !ask_before(h.second); });
+            if (done == in_hand_.end()) co_return RuntimeResult<void>{};
+            auto finishing = finish_hand(done->first);
+            if (auto finished = co_await std::move(finishing); !finished) co_return finished;
         }
+    }
+
+    // An ask under way, begun before `hand` came, that may give a candle before one of `order` (none: any candle).
+    const LiveTopic* ask_before(const InHand& hand, std::optional<CandleOrder> order = std::nullopt) {
+        for (auto& [name, topic] : topics_.all()) {
+            if (!topic.asking() || !topic.asked() || in_hand_.contains(name)) continue;
+            const auto begun = asked_at_.find(name);
+            if (begun == asked_at_.end() || begun->second > hand.asks_before) continue;
+            if (!order || order_of(topic, topic.asked()->from) < *order) return &topic;
+        }
+        return nullptr;
     }
 
     // Says the candles of the stretch in hand from where what was not given begins to before `before`, as gone
@@ -581,6 +599,8 @@ private:
     PresentClock present_;
     std::vector<TaskHandle> tasks_;  // the asks and the closes awaited, cancelled with the loop
     std::map<std::string, InHand, std::less<>> in_hand_;
+    std::uint64_t asks_begun_ = 0;                              // the candle topics' asks begun so far
+    std::map<std::string, std::uint64_t, std::less<>> asked_at_;  // each topic's last ask, by `asks_begun_`
     std::set<std::string, std::less<>> early_said_;  // topics whose candle held for its close was said at INFO
     bool data_asking_ = false;
     bool data_again_ = false;  // the stream was subscribed again while the data topics' ask was under way
