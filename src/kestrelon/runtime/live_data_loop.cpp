@@ -247,8 +247,7 @@ private:
             co_return RuntimeResult<void>{};
         }
         if (verdict.kind == RowKind::Open) {
-            const std::uint64_t moment = std::min(candle_close(verdict.start, *topic.interval()), present_());
-            auto updating = update_price(topic, *symbol, std::move(row), moment);
+            auto updating = update_price(topic, *symbol, std::move(row), verdict.start);
             co_return co_await std::move(updating);
         }
         auto delivering = deliver_candle(topic, *symbol, std::move(row), verdict.start, told);

@@ -205,9 +205,10 @@ public:
     std::map<std::string, LiveTopic, std::less<>>& all() { return topics_; }
 
     // Whether a candle of `symbol` whose price is of the moment `moment` (a closed candle's close; an update of the
-    // open candle's close, or the present when that is later) is the symbol's price: not when the price is of a later
-    // moment already (a coarser candle asked again after finer ones delivered, an update that came before the
-    // previous candle's confirmation). One of the same moment is: a backtest replays the longer interval last.
+    // open candle's start, which it is surely after) is the symbol's price: not when the price is of a later
+    // moment already (a coarser candle, of the stream or asked again, after a finer one that closed later; an update
+    // of a coarser candle after a finer candle closed within it). One of the same moment is: a backtest replays the
+    // longer interval last.
     bool moves_price(const zq_core::domain::CurrencyPair& symbol, std::uint64_t moment);
 
 private:

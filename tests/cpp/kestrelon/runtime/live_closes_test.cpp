@@ -3,7 +3,7 @@
 // order (by close, at one close the shorter interval first) whichever answer comes first; each symbol's price is the
 // candle that closed last; a data topic's rows published while the warm-up was read are asked for as candles are. Each
 // row is a road a candle comes by: the joint of the warm-up and the stream, an outage, the stream's own order, the
-// joint with `data_count` 0, and a data topic's joint.
+// history asked again answering late, the joint with `data_count` 0, and a data topic's joint.
 
 #include <gtest/gtest.h>
 
@@ -142,7 +142,7 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
           closed(k1m, {kH - kMinute, kH})},
          {}},
         {"an outage: the candles of each interval the stream missed, asked at the update after it, the latest "
-         "data_count of them; a coarser candle asked again is no price after a later one",
+         "data_count of them",
          2, all, {},
          [](Road& r) {
              r.series(k1m, kH - 5 * kMinute, kH + 12 * kMinute);
@@ -171,11 +171,12 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
              r.waited(1);
              r.h.market_data->release(k5m.topic);
          },
-         {price(kH - 5 * kMinute), price(kH - kHour), price(kH + kMinute), price(kH + 2 * kMinute), price(kH),
-          price(kH), price(kH + 2 * kMinute), closed(k1m, {kH + kMinute, kH + 2 * kMinute}), price(kH),
-          closed(k5m, {kH - 5 * kMinute, kH}), closed(k1m, {kH + 2 * kMinute, kH + 9 * kMinute}),
-          closed(k5m, {kH, kH + 5 * kMinute}), closed(k1m, {kH + 9 * kMinute, kH + 10 * kMinute}),
-          price(kH + 11 * kMinute), price(kH + 10 * kMinute)},
+         {price(kH - 5 * kMinute), price(kH - kHour), price(kH + kMinute), price(kH + 2 * kMinute),
+          price(kH + 2 * kMinute), closed(k1m, {kH + kMinute, kH + 2 * kMinute}), price(kH),
+          closed(k5m, {kH - 5 * kMinute, kH}), price(kH + 9 * kMinute),
+          closed(k1m, {kH + 2 * kMinute, kH + 9 * kMinute}), price(kH + 5 * kMinute),
+          closed(k5m, {kH, kH + 5 * kMinute}), price(kH + 10 * kMinute),
+          closed(k1m, {kH + 9 * kMinute, kH + 10 * kMinute}), price(kH + 11 * kMinute)},
          {"The stream did not send 6 candles of candles-1m-BTC/USDT-bybit from 2023-11-14T03:03:00Z to before "
           "2023-11-14T03:09:00Z (the stream was down meanwhile, and the history is asked again for the latest 2 only "
           "(data_count)): the run goes on without them"}},
@@ -197,6 +198,27 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
           closed(k1m, {kH + 3 * kMinute, kH + 4 * kMinute}), price(kH + 5 * kMinute),
           closed(k1m, {kH + 4 * kMinute, kH + 5 * kMinute}), closed(k5m, {kH - 5 * kMinute, kH})},
          {}},
+        {"the history asked again for a coarser candle, answering after finer ones that closed later: no price",
+         2, all, {},
+         [](Road& r) {
+             r.series(k1m, kH - 5 * kMinute, kH + 2 * kMinute);
+             r.series(k5m, kH - 20 * kMinute, kH);
+             r.series(k1h, kH - 3 * kHour, kH - kHour);
+             r.h.market_data->series_now = kH - 30'000;
+             r.now(kH + 2 * kMinute + 1'000);
+         },
+         [](Road& r) {
+             r.h.market_data->hold(k5m.topic);
+             r.push(k5m, kH, "false");
+             r.asked(1);
+             for (const auto minutes : {-1, 0, 1}) r.push(k1m, kH + minutes * kMinute);
+             r.sees(closed(k1m, {kH, kH + kMinute}));
+             r.h.market_data->release(k5m.topic);
+         },
+         {price(kH - 2 * kHour), price(kH - 10 * kMinute), price(kH - 2 * kMinute), price(kH - kMinute),
+          closed(k1m, {kH - 2 * kMinute, kH - kMinute}), price(kH), closed(k1m, {kH - kMinute, kH}),
+          price(kH + kMinute), closed(k1m, {kH, kH + kMinute}), closed(k5m, {kH - 10 * kMinute, kH - 5 * kMinute})},
+         {}},
         {"the joint with data_count 0: the warm-up's last candle, in no window, is where the stream joins it",
          0, {k1m.topic}, {},
          [](Road& r) {
@@ -217,7 +239,10 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
              r.h.market_data->data_text = {rows(R"([{"start":"1","value":"1"},{"start":"2","value":"1"}])"),
                                            rows(R"([{"start":"2","value":"1"},{"start":"3","value":"1"}])")};
          },
-         [](Road& r) { r.h.market_data->push(kData, {{"start", "4"}, {"value", "1"}}); },
+         [](Road& r) {
+             r.h.market_data->push(kData, {{"start", "3"}, {"value", "1"}});  // sent again on subscribing
+             r.h.market_data->push(kData, {{"start", "4"}, {"value", "1"}});
+         },
          {price(kH - 2 * kMinute), data_call({2, 3}), data_call({3, 4})},
          {}},
     };
@@ -250,8 +275,9 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
         for (const auto& part : one.said) {
             EXPECT_TRUE(road.capture->logged({.level = Level::Warn, .contains = part})) << road.capture->report();
         }
-        EXPECT_FALSE(road.capture->logged({.level = Level::Warn, .contains = "the service sent none"}))
-            << road.capture->report();
+        for (const auto* wrong : {"the service sent none", "repeats a row its window holds"}) {
+            EXPECT_FALSE(road.capture->logged({.level = Level::Warn, .contains = wrong})) << road.capture->report();
+        }
     }
 }
 
