@@ -240,7 +240,7 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
                                            rows(R"([{"start":"2","value":"1"},{"start":"3","value":"1"}])")};
          },
          [](Road& r) {
-             r.h.market_data->push(kData, {{"start", "3"}, {"value", "1"}});  // sent again on subscribing
+             r.h.market_data->push(kData, {{"start", "2"}, {"value", "1"}});  // the newest, sent again on subscribing
              r.h.market_data->push(kData, {{"start", "4"}, {"value", "1"}});
          },
          {price(kH - 2 * kMinute), data_call({2, 3}), data_call({3, 4})},
