@@ -256,7 +256,16 @@ TEST(LiveRun, AStretchIsSaidOnceAClosedCandleComesAfterItWithWhatItIsOwedTo) {
     h.market_data->push_text("hello");  // a message that names no topic
     h.market_data->push(kTopic, minute_candle(10));
     const std::string closed = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
-    journal_until(h, *runtime, running, closed + "[" + minute(6) + "," + minute(8) + "," + minute(10) + "]");
+    support::eventually(
+        "the calls", [&] { return h.journal->entries(); },
+        ::testing::Contains(closed + "[" + minute(6) + "," + minute(8) + "," + minute(10) + "]"));
+    // Behind the last one delivered: sent again (quiet), of a stretch the run went without (late), older than the run's
+    // first candle (never delivered).
+    h.market_data->push(kTopic, minute_candle(10));
+    h.market_data->push(kTopic, minute_candle(7));
+    h.market_data->push(kTopic, minute_candle(0));
+    h.market_data->push(kTopic, minute_candle(11));
+    journal_until(h, *runtime, running, closed + "[" + minute(8) + "," + minute(10) + "," + minute(11) + "]");
 
     const auto holes = capture->matching({.level = Level::Warn, .contains = "the run goes on without"});
     std::vector<std::string> said;
@@ -276,6 +285,55 @@ TEST(LiveRun, AStretchIsSaidOnceAClosedCandleComesAfterItWithWhatItIsOwedTo) {
                                             "topic and a row [\"<topic>\", {...}]: it is no JSON array; the message: "
                                             "hello"}))
         << capture->report();
+    const auto behind = capture->matching({.level = Level::Warn, .contains = "[Runtime] Left out the stream's candle"});
+    said.clear();
+    for (const auto& line : behind) said.push_back(line.message);
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "[Runtime] Left out the stream's candle 1970-01-01T00:07:00Z of " + kKey +
+                            ": it came after later candles (the last one delivered starts at 1970-01-01T00:10:00Z), "
+                            "and the run went on without it, said above",
+                        "[Runtime] Left out the stream's candle 1970-01-01T00:00:00Z of " + kKey +
+                            ": it is older than the first candle the run has, and was never delivered (the last one "
+                            "delivered starts at 1970-01-01T00:10:00Z)",
+                    }));
+    EXPECT_TRUE(capture->logged({.level = Level::Debug, .contains = "starting at 600000 is not delivered again"}))
+        << capture->report();
+}
+
+TEST(LiveRun, AHistoryRequestTheServiceRefusesIsSaidByItsRequestAndTheRefusalOnEveryRoad) {
+    struct Road {
+        std::string name;
+        std::size_t refused_from;  // the candle requests from this one on (counted from 0) are refused
+        std::string said;          // the run's failure, or a WARN line's
+    };
+    const std::vector<Road> roads{
+        {"the warm-up", 0,
+         "Failed to retrieve historical data: the warm-up's request for the 3 latest candles of " + kKey +
+             " failed: the service refused it: \"busy\""},
+        {"the history asked again", 1,
+         "[Runtime] Gave up asking the history of " + kKey + " again for the candle from 1970-01-01T00:03:00Z to "
+         "before 1970-01-01T00:04:00Z: the service refused it: \"busy\""},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        platform::log::ScopedCapture capture;
+        Harness h;
+        h.market_data->candles[kTopic] = {minute_candle(1), minute_candle(2)};
+        h.market_data->refuse_fetch_from = road.refused_from;
+        auto runtime = h.build(live_run(3));
+        auto running = start_in_background(*runtime);
+        if (road.refused_from == 0) {
+            const auto result = running.get();
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().message(), road.said);
+            continue;
+        }
+        h.market_data->push(kTopic, minute_candle(4));
+        journal_until(h, *runtime, running,
+                      "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=[" + minute(1) + "," + minute(2) + "," +
+                          minute(4) + "]");
+        EXPECT_TRUE(capture->logged({.level = Level::Warn, .message = road.said})) << capture->report();
+    }
 }
 
 TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kestrelon/datasource/client.h"
+#include "kestrelon/datasource/errors.h"
 #include "kestrelon/datasource/history.h"
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/runtime.h"
@@ -369,6 +370,11 @@ public:
         for (const auto& topic : topics) call += ":" + topic;
         journal.add(call);
         if (fail_fetch) co_return std::unexpected(GeneralError("service unavailable"));
+        if (refuse_fetch_from && fetches_ >= *refuse_fetch_from) {
+            datasource::DatasourceError refusal{"busy"};
+            co_return std::unexpected(GeneralError::wrap(refusal, platform::text::debug(refusal)));
+        }
+        if (refuse_fetch_from) ++fetches_;
         if (stall_fetch_from && fetches_++ >= *stall_fetch_from) co_await platform::async::sleep(std::chrono::hours(1));
         while (held(topics)) co_await platform::async::sleep(std::chrono::milliseconds(2));
         if (!series.empty()) co_return series_answer(topics, count, start);
@@ -507,6 +513,8 @@ public:
     // `series_now` its present, which a request without a start ends at.
     HistoricalData series;
     std::uint64_t series_now = 0;
+    // The candle requests from this one on (counted from 0) are refused, `{"_error":"busy"}`.
+    std::optional<std::size_t> refuse_fetch_from;
     // The candle requests from this one on (counted from 0) never answer.
     std::optional<std::size_t> stall_fetch_from;
     std::optional<platform::async::UnboundedSender<MarketDataItem>> feed;
