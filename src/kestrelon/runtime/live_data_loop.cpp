@@ -45,9 +45,14 @@ struct HeldDue {
     std::uint64_t start = 0;
 };
 
+// A topic's answer in hand has waited for the other topics as long as it waits: its candles go on.
+struct WaitedOut {
+    std::string topic;
+};
+
 // What the loop takes, in the order it came: the stream's events, the answers of the history asked again, and the
 // closes of the candles held.
-using LoopEvent = std::variant<datasource::StreamEvent, HistoryAnswer, StreamEnded, HeldDue>;
+using LoopEvent = std::variant<datasource::StreamEvent, HistoryAnswer, StreamEnded, HeldDue, WaitedOut>;
 using LoopSender = platform::async::QueueSender<LoopEvent>;
 
 // The events read ahead of the loop: a few, so that a slow handler holds the stream's reading as it always has.
@@ -86,6 +91,12 @@ Awaitable<void> answer_into(Awaitable<HistoryAnswer> asking, LoopSender events) 
     (void)co_await events.send(LoopEvent{std::move(answer)});
 }
 
+// Tells the loop `event` after `wait`.
+Awaitable<void> after_into(platform::async::Duration wait, LoopEvent event, LoopSender events) {
+    co_await platform::async::sleep(wait);
+    (void)co_await events.send(std::move(event));
+}
+
 // Tells the loop once the present has reached `close` (read again at least every second, so that a clock set forward
 // is followed).
 Awaitable<void> due_into(PresentClock present, std::uint64_t close, HeldDue due, LoopSender events) {
@@ -116,6 +127,8 @@ struct InHand {
     bool failed = false;
     std::uint64_t next = 0;
     std::uint64_t asks_before = 0;  // the asks begun before it came (`LiveFeed::asks_begun_`), which it may wait for
+    bool waiting = false;           // its wait for the other topics is timed
+    bool waited_out = false;        // and over
 };
 
 // The loop's state: the topics and the asks under way.
@@ -149,6 +162,11 @@ public:
             if (!topic || !topic->held() || topic->held()->start != due->start) co_return RuntimeResult<void>{};
             auto releasing = release_held(*topic);
             co_return co_await std::move(releasing);
+        }
+        if (auto* out = std::get_if<WaitedOut>(&event)) {
+            if (auto hand = in_hand_.find(out->topic); hand != in_hand_.end()) hand->second.waited_out = true;
+            auto delivering = deliver_in_order();
+            co_return co_await std::move(delivering);
         }
         auto& streamed = std::get<datasource::StreamEvent>(event);
         if (std::holds_alternative<datasource::Resubscribed>(streamed)) {
@@ -189,7 +207,10 @@ public:
             co_return RuntimeResult<void>{};
         }
         auto taking = take_row(*topic, std::move(row), *verdict, topics_.told(*topic));
-        co_return co_await std::move(taking);
+        if (auto taken = co_await std::move(taking); !taken) co_return taken;
+        if (in_hand_.empty()) co_return RuntimeResult<void>{};
+        auto delivering = deliver_in_order();  // the row may have been what an answer in hand waited for
+        co_return co_await std::move(delivering);
     }
 
 private:
@@ -407,10 +428,12 @@ private:
         co_return co_await std::move(delivering);
     }
 
-    // Delivers the candles in hand in the backtest's order, as far as no ask under way that began before they came may
-    // give one before them: an answer that came first waits for one that holds earlier candles. The rows that waited
-    // behind a topic's ask come after every candle in hand and those asks: once they are delivered, each topic says
-    // what its stretch still misses and goes on with its rows.
+    // Delivers the candles in hand in the backtest's order, as far as no other candle topic may still deliver one
+    // before them (its next candle, or the first of the stretch it asks for, closing earlier, or as early and
+    // shorter): an answer that came first waits for the rows and the answers that hold earlier candles, at most as
+    // long as an ask waits (`history_reask_timeout`). The rows that waited behind a topic's ask come after every
+    // candle in hand and the asks begun before its answer came: once they are delivered, each topic says what its
+    // stretch still misses and goes on with its rows.
     Awaitable<RuntimeResult<void>> deliver_in_order() {
         for (;;) {
             std::string first;
@@ -422,11 +445,15 @@ private:
             }
             if (!first.empty()) {
                 InHand& hand = in_hand_.find(first)->second;
-                if (const auto* before = ask_before(hand, first_order)) {
-                    KN_LOG_DEBUG(log_target,
-                                 "[Runtime] The candles of {} the history gave again wait for the history asked again "
-                                 "for {}, which may give earlier ones",
-                                 shown_topic(first), shown_topic(before->name()));
+                if (const auto* earlier = earlier_than(first, hand, first_order)) {
+                    if (!std::exchange(hand.waiting, true)) {
+                        KN_LOG_DEBUG(log_target,
+                                     "[Runtime] The candles of {} the history gave again wait for {}, which may give "
+                                     "earlier ones",
+                                     shown_topic(first), shown_topic(earlier->name()));
+                        spawn_task(after_into(context_.history_reask_timeout, WaitedOut{first}, events_),
+                                   "order of " + first);
+                    }
                     co_return RuntimeResult<void>{};
                 }
                 LiveTopic& topic = *topics_.get(first);
@@ -447,13 +474,33 @@ private:
         }
     }
 
-    // An ask under way, begun before `hand` came, that may give a candle before one of `order` (none: any candle).
-    const LiveTopic* ask_before(const InHand& hand, std::optional<CandleOrder> order = std::nullopt) {
+    // The earliest candle `topic` may still deliver, in the backtest's order: the first of the stretch it asks for,
+    // or the one after its last; none for a data topic, or one that has delivered none.
+    static std::optional<CandleOrder> next_of(const LiveTopic& topic) {
+        const auto interval = topic.interval();
+        if (!topic.candles() || !interval || *interval == zq_core::domain::Interval::Tick) return std::nullopt;
+        if (topic.asking() && topic.asked()) return order_of(topic, topic.asked()->from);
+        if (!topic.last()) return std::nullopt;
+        return order_of(topic, candle_close(*topic.last(), *interval));
+    }
+
+    // Another topic, not in hand, that may still deliver a candle before one of `order` of `name`'s `hand`; none once
+    // the hand has waited out.
+    const LiveTopic* earlier_than(const std::string& name, const InHand& hand, const CandleOrder& order) {
+        if (hand.waited_out) return nullptr;
+        for (auto& [other, topic] : topics_.all()) {
+            if (other == name || in_hand_.contains(other)) continue;
+            if (const auto next = next_of(topic); next && *next < order) return &topic;
+        }
+        return nullptr;
+    }
+
+    // An ask under way, begun before `hand` came.
+    const LiveTopic* ask_before(const InHand& hand) {
         for (auto& [name, topic] : topics_.all()) {
             if (!topic.asking() || !topic.asked() || in_hand_.contains(name)) continue;
             const auto begun = asked_at_.find(name);
-            if (begun == asked_at_.end() || begun->second > hand.asks_before) continue;
-            if (!order || order_of(topic, topic.asked()->from) < *order) return &topic;
+            if (begun != asked_at_.end() && begun->second <= hand.asks_before) return &topic;
         }
         return nullptr;
     }
