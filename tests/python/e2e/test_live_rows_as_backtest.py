@@ -232,3 +232,29 @@ def test_the_candles_of_every_interval_the_stream_did_not_send_are_delivered_at_
     # Each stretch was asked at the update that says it closed: one request per interval at the joint, two after the
     # drop, none waiting for a later close.
     assert "the run goes on without" not in err, err[-6000:]
+
+
+def test_a_data_row_published_while_the_warm_up_is_read_is_asked_of_the_history_as_the_stream_begins(
+        stand_ins, run_dir, tmp_path, monkeypatch):
+    """The warm-up's history ends at row 2; row 3 is published while it is read, so the stream begins at row 4 after
+    sending row 2 again: the history asked again as the stream begins holds row 3, which reaches the handler in its
+    place, as a backtest of rows 0 to 5 has it; the repeat is no WARNING."""
+    fake = stand_ins.market_data
+    rows = [{"start": str(T0_MS + i * MINUTE_MS), "value": f"0.{i}"} for i in range(6)]
+    answers = iter([rows[:3], rows[:4]])  # the warm-up's, then the one asked again as the stream begins
+    monkeypatch.setattr(fake, "data_history", lambda topic: next(answers, rows))
+    monkeypatch.setattr(fake, "now_ms", T0_MS + 3 * MINUTE_MS)
+    monkeypatch.setattr(fake, "live_period", 0.02)
+    monkeypatch.setattr(fake, "live_script", [message(DATA_TOPIC + "|Normalized", rows[i]) for i in (2, 4, 5)])
+    monkeypatch.setattr(fake, "_script_at", 0)
+    lines, err = run_live(stand_ins, tmp_path, live_script([DATA_TOPIC]),
+                          lambda lines: any(w[-1][0] == T0_MS + 5 * MINUTE_MS for w in windows(lines, "data")))
+
+    backtest = Recording()
+    monkeypatch.setattr(fake, "data_history", lambda topic: rows)
+    config = backtest_config(6, start_time=T0 + dt.timedelta(minutes=3), data_count=3, data_topics=[DATA_TOPIC])
+    asyncio.run(run_backtest(config, backtest))
+    data_calls = [call for call in backtest.calls if call[0] == "data"]
+    assert [("data", window) for window in windows(lines, "data")] == data_calls, (lines, data_calls)
+    assert [window[-1][0] for _kind, window in data_calls] == [T0_MS + i * MINUTE_MS for i in range(3, 6)]
+    assert "repeats a row its window holds" not in err and "may be missing" not in err, err[-6000:]
