@@ -219,6 +219,32 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
           closed(k1m, {kH - 2 * kMinute, kH - kMinute}), price(kH), closed(k1m, {kH - kMinute, kH}),
           price(kH + kMinute), closed(k1m, {kH, kH + kMinute}), closed(k5m, {kH - 10 * kMinute, kH - 5 * kMinute})},
          {}},
+        {"the joint, the history a candle behind: the last candle it does not give yet is asked again once the "
+         "closed candle after it has come, and said only if it still does not",
+         3, {k1m.topic}, {},
+         [](Road& r) {
+             r.series(k1m, kH - 5 * kMinute, kH - 2 * kMinute);
+             r.h.market_data->series_now = kH - 90'000;
+             r.now(kH + 30'000);
+         },
+         [](Road& r) {
+             r.h.market_data->hold(k1m.topic);
+             r.push(k1m, kH, "false");
+             r.asked(1);
+             r.h.market_data->release(k1m.topic);
+             r.sees(price(kH));
+             r.h.market_data->hold(k1m.topic);
+             r.h.market_data->series[k1m.topic].push_back(candle_of(k1m, kH - kMinute));  // the history has it now
+             r.now(kH + kMinute + 1'000);
+             r.push(k1m, kH);
+             r.asked(2);
+             r.h.market_data->release(k1m.topic);
+         },
+         {price(kH - 3 * kMinute), price(kH - 2 * kMinute), closed(k1m, {kH - 4 * kMinute, kH - 3 * kMinute,
+                                                                          kH - 2 * kMinute}),
+          price(kH), price(kH - kMinute), closed(k1m, {kH - 3 * kMinute, kH - 2 * kMinute, kH - kMinute}), price(kH),
+          closed(k1m, {kH - 2 * kMinute, kH - kMinute, kH})},
+         {}},
         {"the joint with data_count 0: the warm-up's last candle, in no window, is where the stream joins it",
          0, {k1m.topic}, {},
          [](Road& r) {
@@ -277,6 +303,10 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
         }
         for (const auto* wrong : {"the service sent none", "repeats a row its window holds"}) {
             EXPECT_FALSE(road.capture->logged({.level = Level::Warn, .contains = wrong})) << road.capture->report();
+        }
+        if (one.said.empty()) {
+            EXPECT_FALSE(road.capture->logged({.level = Level::Warn, .contains = "the run goes on without"}))
+                << road.capture->report();
         }
     }
 }
