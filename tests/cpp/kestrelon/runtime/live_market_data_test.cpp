@@ -384,6 +384,67 @@ TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {
         << capture->report();
 }
 
+TEST(LiveRun, TimesTheStreamWasSubscribedAgainWhileTheDataTopicsHistoryIsAskedAreOneAskAfterIt) {
+    Harness h;
+    PaperParams paper = live_run(3);
+    paper.params.datasource_topics = {kData};
+    h.market_data->candles[kTopic] = {minute_candle(1)};
+    const auto rows = [](std::initializer_list<int> starts) {
+        std::string text = "[";
+        for (const int start : starts) {
+            text += (text.size() > 1 ? "," : "") + std::string(R"({"start":")") + std::to_string(start) +
+                    R"(","value":"1"})";
+        }
+        return std::map<std::string, std::string>{{kData, text + "]"}};
+    };
+    // The warm-up, the ask as the stream begins (under way while the stream is subscribed again twice), the one after.
+    h.market_data->data_text = {rows({1, 2}), rows({1, 2}), rows({2, 3, 4, 5})};
+    auto runtime = h.build(paper);
+    auto running = start_in_background(*runtime);
+    const auto data_row = [](int start) { return utils::DataRow{{"start", std::to_string(start)}, {"value", "1"}}; };
+    h.market_data->push(kData, data_row(3));
+    h.market_data->push_resubscribed();
+    h.market_data->push(kData, data_row(5));
+    h.market_data->push_resubscribed();
+    h.market_data->push(kData, data_row(6));
+    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
+    const auto entries = journal_until(h, *runtime, running, call + "[4,5,6]");
+    EXPECT_EQ(calls_of(entries, "on_datasource_interval:"),
+              (std::vector<std::string>{call + "[1,2,3]", call + "[2,3,4]", call + "[3,4,5]", call + "[4,5,6]"}));
+    const auto asks = calls_of(h.market_data->journal.entries(), "data:");
+    EXPECT_EQ(asks.size(), 3u) << ::testing::PrintToString(asks);
+}
+
+TEST(LiveRun, AnAnswerWaitsForAnotherTopicsEarlierCandleAtMostAsLongAsAnAsk) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    h.adjust = [](RuntimeServices& services) { services.timings.history_reask_timeout = 300ms; };
+    const std::string five = "candles-5m-BTC/USDT-bybit|Normalized";
+    const std::int64_t hour = 1000 * 60;  // the minute of an hour's start
+    for (std::int64_t n = hour - 5; n < hour; ++n) h.market_data->series[kTopic].push_back(minute_candle(n));
+    for (std::int64_t n = hour - 20; n < hour; n += 5) {
+        auto row = candle(minute(n), "true");
+        row.insert_or_assign("end", std::to_string((n + 5) * kMinute - 1));
+        h.market_data->series[five].push_back(row);
+    }
+    h.market_data->series_now = static_cast<std::uint64_t>(hour * kMinute - 90'000);  // before the 1m and 5m closes
+    auto runtime = h.build(live_run(2, {kTopic, five}));
+    auto running = start_in_background(*runtime);
+    // The 5m candle that closed at the hour is asked for and given; the 1m one of that close never comes.
+    auto update = candle(minute(hour), "false");
+    update.insert_or_assign("end", std::to_string((hour + 5) * kMinute - 1));
+    h.market_data->push(five, update);
+    const std::string key5 = "candles-5m-BTC/USDT-bybit";
+    const auto entries =
+        journal_until(h, *runtime, running,
+                      "on_candle_closed:" + key5 + ":BTC/USDT:" + key5 + "=[" + minute(hour - 10) + "," +
+                          minute(hour - 5) + "]");
+    EXPECT_TRUE(capture->logged({.level = Level::Debug,
+                                 .message = "[Runtime] The candles of " + key5 + " the history gave again wait for " +
+                                            kKey + ", which may give earlier ones"}))
+        << capture->report();
+}
+
 TEST(LiveRun, ACandleIsClosedOnceItsCloseIsPastWhateverItsConfirmSaysAndNoneIsGivenBeforeThen) {
     platform::log::ScopedCapture capture;
     Harness h;
