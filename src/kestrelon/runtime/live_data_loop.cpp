@@ -101,8 +101,8 @@ Awaitable<void> after_into(platform::async::Duration wait, LoopEvent event, Loop
 // is followed).
 Awaitable<void> due_into(PresentClock present, std::uint64_t close, HeldDue due, LoopSender events) {
     for (std::uint64_t now = present(); now < close; now = present()) {
-        co_await platform::async::sleep(std::min<std::chrono::milliseconds>(std::chrono::milliseconds(close - now),
-                                                                          std::chrono::seconds(1)));
+        co_await platform::async::sleep(
+            std::min<std::chrono::milliseconds>(std::chrono::milliseconds(close - now), std::chrono::seconds(1)));
     }
     (void)co_await events.send(LoopEvent{std::move(due)});
 }
@@ -276,8 +276,8 @@ private:
     }
 
     // The row goes to the strategy as the symbol's market (`Update`), unless the symbol's price is of a later moment.
-    Awaitable<RuntimeResult<void>> update_price(const LiveTopic& topic, const CurrencyPair& symbol,
-                                                utils::DataRow row, std::uint64_t moment) {
+    Awaitable<RuntimeResult<void>> update_price(const LiveTopic& topic, const CurrencyPair& symbol, utils::DataRow row,
+                                                std::uint64_t moment) {
         if (!topics_.moves_price(symbol, moment)) {
             KN_LOG_DEBUG(log_target,
                          "The candle of {} starting at {} is not the price of {}: a candle that closed later set it",
@@ -512,8 +512,8 @@ private:
         const auto interval = *topic.interval();
         const auto count = candles_in_span(hand.next, interval, static_cast<std::int64_t>(hand.next),
                                            static_cast<std::int64_t>(before));
-        warn_missing(topic.name(), MissingCandles{hand.next, before, count},
-                     hand.cause, hand.failed ? "the history could not be asked again" : "not in the history asked again");
+        warn_missing(topic.name(), MissingCandles{hand.next, before, count}, hand.cause,
+                     hand.failed ? "the history could not be asked again" : "not in the history asked again");
         topic.went_without(hand.next, before);
     }
 
@@ -629,7 +629,7 @@ private:
     }
 
     ReaskSource source() const {
-        return ReaskSource{context_.market_data, context_.api_key, context_.api_secret, context_.price_ticks,
+        return ReaskSource{context_.market_data,           context_.api_key, context_.api_secret, context_.price_ticks,
                            context_.history_reask_timeout, present_};
     }
 
@@ -645,7 +645,7 @@ private:
     PresentClock present_;
     std::vector<TaskHandle> tasks_;  // the asks and the closes awaited, cancelled with the loop
     std::map<std::string, InHand, std::less<>> in_hand_;
-    std::uint64_t asks_begun_ = 0;                              // the candle topics' asks begun so far
+    std::uint64_t asks_begun_ = 0;                                // the candle topics' asks begun so far
     std::map<std::string, std::uint64_t, std::less<>> asked_at_;  // each topic's last ask, by `asks_begun_`
     std::set<std::string, std::less<>> early_said_;  // topics whose candle held for its close was said at INFO
     bool data_asking_ = false;

@@ -140,7 +140,9 @@ public:
     // A data topic: whether the history asked again last gave a row of `start` (from the newest its window held
     // then, `since`, to the last it gave), which the stream may send again; `fetched_since` begins such a stretch and
     // `fetched_one` notes a row it gave.
-    bool fetched(std::uint64_t start) const { return fetched_ && start >= fetched_->first && start <= fetched_->second; }
+    bool fetched(std::uint64_t start) const {
+        return fetched_ && start >= fetched_->first && start <= fetched_->second;
+    }
     void fetched_since(std::uint64_t since) { fetched_.emplace(since, since); }
     void fetched_one(std::uint64_t start) {
         if (fetched_) fetched_->second = std::max(fetched_->second, start);
@@ -153,12 +155,12 @@ private:
     RowCheck check_;
     std::optional<std::uint64_t> first_;  // the first candle the run has
     std::optional<std::uint64_t> last_;
-    bool streamed_ = false;                 // a closed candle of the stream was delivered
-    std::uint64_t found_to_ = 0;            // where the last stretch found ended
-    std::optional<std::uint64_t> tail_;     // see `leave_tail`
+    bool streamed_ = false;                                        // a closed candle of the stream was delivered
+    std::uint64_t found_to_ = 0;                                   // where the last stretch found ended
+    std::optional<std::uint64_t> tail_;                            // see `leave_tail`
     std::deque<std::pair<std::uint64_t, std::uint64_t>> without_;  // the latest stretches gone without, said
-    std::size_t left_out_ = 0;              // rows of it left out so far
-    Told mark_;                             // what had been told when the last candle of the stream came
+    std::size_t left_out_ = 0;                                     // rows of it left out so far
+    Told mark_;  // what had been told when the last candle of the stream came
     bool asking_ = false;
     std::optional<MissingCandles> asked_;
     std::deque<WaitingRow> waiting_;

@@ -341,9 +341,8 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
 
     // The trader's symbol information is fixed when it is built.
     PriceTicks price_ticks(trader_->state().symbol_info.begin(), trader_->state().symbol_info.end());
-    auto preparing =
-        prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout, price_ticks,
-                services_.present ? services_.present : machine_present());
+    auto preparing = prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout,
+                             price_ticks, services_.present ? services_.present : machine_present());
     auto stop_before_loops = stop_fired(stops.runtime);
     auto prepared = co_await race(RaceStart::Random, std::move(stop_before_loops), std::move(preparing));
     if (prepared.index() == 0) {

@@ -112,7 +112,9 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
     const std::vector<Case> cases{
         {"the joint: each interval's candle that closed while the warm-up was read, asked at the update of the next "
          "candle, the answers coming in the reverse order",
-         2, all, {},
+         2,
+         all,
+         {},
          [](Road& r) {
              r.series(k1m, kH - 5 * kMinute, kH + 2 * kMinute);
              r.series(k5m, kH - 20 * kMinute, kH + 5 * kMinute);
@@ -143,7 +145,9 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
          {}},
         {"an outage: the candles of each interval the stream missed, asked at the update after it, the latest "
          "data_count of them",
-         2, all, {},
+         2,
+         all,
+         {},
          [](Road& r) {
              r.series(k1m, kH - 5 * kMinute, kH + 12 * kMinute);
              r.series(k5m, kH - 20 * kMinute, kH + 10 * kMinute);
@@ -181,7 +185,9 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
           "2023-11-14T03:09:00Z (the stream was down meanwhile, and the history is asked again for the latest 2 only "
           "(data_count)): the run goes on without them"}},
         {"the stream's order: a coarser candle sent after a finer one that closed later is no price",
-         2, all, {},
+         2,
+         all,
+         {},
          [](Road& r) {
              r.series(k1m, kH - 5 * kMinute, kH + 5 * kMinute);
              r.series(k5m, kH - 20 * kMinute, kH);
@@ -199,7 +205,9 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
           closed(k1m, {kH + 4 * kMinute, kH + 5 * kMinute}), closed(k5m, {kH - 5 * kMinute, kH})},
          {}},
         {"the history asked again for a coarser candle, answering after finer ones that closed later: no price",
-         2, all, {},
+         2,
+         all,
+         {},
          [](Road& r) {
              r.series(k1m, kH - 5 * kMinute, kH + 2 * kMinute);
              r.series(k5m, kH - 20 * kMinute, kH);
@@ -221,7 +229,9 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
          {}},
         {"the joint, the history a candle behind: the last candle it does not give yet is asked again once the "
          "closed candle after it has come, and said only if it still does not",
-         3, {k1m.topic}, {},
+         3,
+         {k1m.topic},
+         {},
          [](Road& r) {
              r.series(k1m, kH - 5 * kMinute, kH - 2 * kMinute);
              r.h.market_data->series_now = kH - 90'000;
@@ -240,13 +250,15 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
              r.asked(2);
              r.h.market_data->release(k1m.topic);
          },
-         {price(kH - 3 * kMinute), price(kH - 2 * kMinute), closed(k1m, {kH - 4 * kMinute, kH - 3 * kMinute,
-                                                                          kH - 2 * kMinute}),
-          price(kH), price(kH - kMinute), closed(k1m, {kH - 3 * kMinute, kH - 2 * kMinute, kH - kMinute}), price(kH),
+         {price(kH - 3 * kMinute), price(kH - 2 * kMinute),
+          closed(k1m, {kH - 4 * kMinute, kH - 3 * kMinute, kH - 2 * kMinute}), price(kH), price(kH - kMinute),
+          closed(k1m, {kH - 3 * kMinute, kH - 2 * kMinute, kH - kMinute}), price(kH),
           closed(k1m, {kH - 2 * kMinute, kH - kMinute, kH})},
          {}},
         {"the joint with data_count 0: the warm-up's last candle, in no window, is where the stream joins it",
-         0, {k1m.topic}, {},
+         0,
+         {k1m.topic},
+         {},
          [](Road& r) {
              r.series(k1m, kH - 5 * kMinute, kH);
              r.h.market_data->series_now = kH - 30'000;
@@ -256,7 +268,9 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
          {price(kH - kMinute), closed(k1m, {kH - kMinute}), price(kH)},
          {}},
         {"a data topic's joint: the row published while the warm-up was read, asked for as the stream begins",
-         2, {k1m.topic}, {kData},
+         2,
+         {k1m.topic},
+         {kData},
          [](Road& r) {
              r.series(k1m, kH - 5 * kMinute, kH - 2 * kMinute);
              r.h.market_data->series_now = kH - 30'000;

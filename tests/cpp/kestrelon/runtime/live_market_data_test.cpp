@@ -118,11 +118,11 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
 
     // The open candle's update says the candles before it have closed: they are asked for there, and delivered
     // before it.
-    EXPECT_EQ(entries, (std::vector<std::string>{"init", "on_init", "update:BTC/USDT@" + minute(2),
-                                                 "update:BTC/USDT@" + minute(3), window({1, 2, 3}),
-                                                 "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
-                                                 "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(6),
-                                                 window({3, 5, 6}), "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
+    EXPECT_EQ(entries, (std::vector<std::string>{
+                           "init", "on_init", "update:BTC/USDT@" + minute(2), "update:BTC/USDT@" + minute(3),
+                           window({1, 2, 3}), "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
+                           "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
+                           "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
     // Each stretch is asked of the history, at most `data_count` candles up to the candle after it.
     EXPECT_EQ(h.market_data->journal.entries(), (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1",
                                                                           "candles:3:" + minute(6) + ":" + kTopic,
@@ -311,8 +311,9 @@ TEST(LiveRun, AHistoryRequestTheServiceRefusesIsSaidByItsRequestAndTheRefusalOnE
          "Failed to retrieve historical data: the warm-up's request for the 3 latest candles of " + kKey +
              " failed: the service refused it: \"busy\""},
         {"the history asked again", 1,
-         "[Runtime] Gave up asking the history of " + kKey + " again for the candle from 1970-01-01T00:03:00Z to "
-         "before 1970-01-01T00:04:00Z: the service refused it: \"busy\""},
+         "[Runtime] Gave up asking the history of " + kKey +
+             " again for the candle from 1970-01-01T00:03:00Z to "
+             "before 1970-01-01T00:04:00Z: the service refused it: \"busy\""},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -435,10 +436,9 @@ TEST(LiveRun, AnAnswerWaitsForAnotherTopicsEarlierCandleAtMostAsLongAsAnAsk) {
     update.insert_or_assign("end", std::to_string((hour + 5) * kMinute - 1));
     h.market_data->push(five, update);
     const std::string key5 = "candles-5m-BTC/USDT-bybit";
-    const auto entries =
-        journal_until(h, *runtime, running,
-                      "on_candle_closed:" + key5 + ":BTC/USDT:" + key5 + "=[" + minute(hour - 10) + "," +
-                          minute(hour - 5) + "]");
+    const auto entries = journal_until(
+        h, *runtime, running,
+        "on_candle_closed:" + key5 + ":BTC/USDT:" + key5 + "=[" + minute(hour - 10) + "," + minute(hour - 5) + "]");
     EXPECT_TRUE(capture->logged({.level = Level::Debug,
                                  .message = "[Runtime] The candles of " + key5 + " the history gave again wait for " +
                                             kKey + ", which may give earlier ones"}))
@@ -471,8 +471,8 @@ TEST(LiveRun, ACandleIsClosedOnceItsCloseIsPastWhateverItsConfirmSaysAndNoneIsGi
     h.market_data->push(kTopic, minute_candle(open));                // held until its close
     sees("update:BTC/USDT@" + minute(open));
     support::eventually(
-        "the held candle's line",
-        [&] { return capture->count({.contains = "is marked closed before its close"}); }, ::testing::Eq(2u));
+        "the held candle's line", [&] { return capture->count({.contains = "is marked closed before its close"}); },
+        ::testing::Eq(2u));
     present = static_cast<std::uint64_t>((open + 1) * kMinute + 1'000);
     h.market_data->push(kTopic, minute_candle(open + 1, "false"));  // the one held is due: it goes first
     sees(window(open));
@@ -480,11 +480,11 @@ TEST(LiveRun, ACandleIsClosedOnceItsCloseIsPastWhateverItsConfirmSaysAndNoneIsGi
     present = static_cast<std::uint64_t>((open + 2) * kMinute + 1'000);
     const auto entries = journal_until(h, *runtime, running, window(open + 1));  // at its close, by itself
 
-    EXPECT_EQ(entries, (std::vector<std::string>{"init", "on_init", "update:BTC/USDT@" + minute(open - 1),
-                                                 "update:BTC/USDT@" + minute(open), "update:BTC/USDT@" + minute(open),
-                                                 "update:BTC/USDT@" + minute(open), window(open),
-                                                 "update:BTC/USDT@" + minute(open + 1),
-                                                 "update:BTC/USDT@" + minute(open + 1), window(open + 1)}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{
+                  "init", "on_init", "update:BTC/USDT@" + minute(open - 1), "update:BTC/USDT@" + minute(open),
+                  "update:BTC/USDT@" + minute(open), "update:BTC/USDT@" + minute(open), window(open),
+                  "update:BTC/USDT@" + minute(open + 1), "update:BTC/USDT@" + minute(open + 1), window(open + 1)}));
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Left out 1 row of the history of " + kKey +
                                             " for the warm-up: 1 candle marked closed before its close (\"confirm\" "

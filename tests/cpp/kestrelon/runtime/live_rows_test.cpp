@@ -93,7 +93,7 @@ TEST(LiveRows, ARowIsAClosedCandleAnUpdateOfTheOpenOneADataRowOrLeftOut) {
 
 TEST(LiveRows, EachStretchOfMissingCandlesIsFoundOnceWithWhatItIsOwedTo) {
     LiveTopic live(kOneMinute, {});
-    EXPECT_FALSE(live.missing_before(10 * kMinute, true));  // nothing delivered yet: nothing to miss
+    EXPECT_FALSE(live.missing_before(10 * kMinute, true));   // nothing delivered yet: nothing to miss
     live.joined(7 * kMinute, 9 * kMinute);                   // the warm-up's window ends with 9
     EXPECT_FALSE(live.missing_before(10 * kMinute, false));  // the next candle's update
     // An update of a later candle says those before it closed: found there, not again at its other rows.
@@ -149,10 +149,16 @@ TEST(LiveRows, AStretchAsksTheHistoryForItsLatestCandlesUpToTheWindowsCapacityAn
     constexpr std::uint64_t day = 86'400'000;
     const std::vector<Case> cases{
         {Interval::OneMinute, {0, 5 * kMinute, 5, false}, 5, {0, 5 * kMinute, 5, false}, std::nullopt},
-        {Interval::OneMinute, {0, 5 * kMinute, 5, false}, 2, {3 * kMinute, 5 * kMinute, 2, false},
+        {Interval::OneMinute,
+         {0, 5 * kMinute, 5, false},
+         2,
+         {3 * kMinute, 5 * kMinute, 2, false},
          MissingCandles{0, 3 * kMinute, 3, true}},
         // Months of their own lengths: January and February are said, March asked for.
-        {Interval::OneMonth, {jan, jan + 91 * day, 3, true}, 1, {jan + 60 * day, jan + 91 * day, 1, true},
+        {Interval::OneMonth,
+         {jan, jan + 91 * day, 3, true},
+         1,
+         {jan + 60 * day, jan + 91 * day, 1, true},
          MissingCandles{jan, jan + 60 * day, 2, true}},
     };
     const auto same = [](const MissingCandles& a, const MissingCandles& b) {

@@ -432,10 +432,10 @@ public:
     // `series_now` without it).
     HistoricalData series_answer(const std::vector<std::string>& topics, std::uint64_t count,
                                  std::optional<platform::text::UtcTime> up_to) const {
-        const auto end = up_to ? static_cast<std::uint64_t>(
-                                     std::chrono::duration_cast<std::chrono::milliseconds>(up_to->time_since_epoch())
-                                         .count())
-                               : series_now;
+        const auto end =
+            up_to ? static_cast<std::uint64_t>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(up_to->time_since_epoch()).count())
+                  : series_now;
         HistoricalData answer;
         for (const auto& topic : topics) {
             const auto found = series.find(topic);
