@@ -149,6 +149,8 @@ class MarketDataFake:
         self._paths: dict[tuple[int, str], candle_series.MinutePath] = {}  # one market per symbol and exchange
         self._live_minute: int | None = None  # the minute the last live stream was at
         self._sent_live: list[tuple[str, dict[str, str]]] = []  # rows of a test's own, for the next stream step
+        # While set, the generated stream sends no step (the rows of `send_live` still go): a test's rows ahead of it.
+        self.live_paused = threading.Event()
         # A test's own stream (see `script_live`): the messages every stream sends instead of the generated rows, and how
         # far the streams have got through them.
         self.live_script: list[str] | None = None
@@ -486,9 +488,13 @@ class MarketDataFake:
                         return
         while not ws.closed:
             share = (step % self.updates_per_candle + 1) / self.updates_per_candle
-            while self._sent_live:
-                topic, row = self._sent_live.pop(0)
-                await ws.send_str(json.dumps([topic, row], separators=(",", ":")))
+            while True:
+                while self._sent_live:
+                    topic, row = self._sent_live.pop(0)
+                    await ws.send_str(json.dumps([topic, row], separators=(",", ":")))
+                if not self.live_paused.is_set() or ws.closed:
+                    break
+                await asyncio.sleep(0.01)
             await self._not_ahead(minute, share == 1)
             for topic in candle_topics:
                 series = self.series(topic)

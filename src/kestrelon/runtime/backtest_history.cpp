@@ -11,6 +11,7 @@
 
 #include "kestrelon/datasource/errors.h"
 #include "kestrelon/datasource/topic.h"
+#include "kestrelon/runtime/history_failure.h"
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/replay_order.h"
 #include "platform/log/log.h"
@@ -30,7 +31,7 @@ using zq_core::domain::Interval;
 std::expected<std::vector<utils::DataRow>, RuntimeError> rows_of(std::expected<HistoricalData, MarketDataError> fetched,
                                                                  const std::string& topic) {
     if (!fetched)
-        return std::unexpected(RuntimeError("Failed to retrieve historical data: " + fetched.error().message()));
+        return std::unexpected(RuntimeError("Failed to retrieve historical data: " + history_failure(fetched.error())));
     auto found = fetched->find(topic);
     if (found == fetched->end()) {
         return std::unexpected(RuntimeError("Failed to index returned data: Could not index returned data."));
@@ -82,10 +83,8 @@ RuntimeError unpaged(const std::string& topic, std::uint64_t asked_to, std::uint
 // may pass.
 std::string page_failure(const MarketDataError& error) {
     namespace http = platform::net::http;
-    if (const auto* refusal = error.find<datasource::DatasourceError>()) {
-        std::string out = "the service refused it: ";
-        platform::text::write_str_debug(out, platform::text::excerpt(refusal->error));
-        return out + "; trying again will not help while the service refuses it";
+    if (error.find<datasource::DatasourceError>()) {
+        return history_failure(error) + "; trying again will not help while the service refuses it";
     }
     if (const auto* status = error.find<datasource::HistoryStatusError>()) {
         const std::uint16_t code = status->status;

@@ -397,8 +397,9 @@ public:
         }
         // Ticks are trades, which close nothing; a topic whose interval does not read has no close to judge by.
         const bool closes = ends_;
-        const bool open = texts[kConfirm] == "false" ||
-                          (closes && !present(texts[kConfirm]) && now && candle_close(*start, *interval_) > *now);
+        const bool says_open = texts[kConfirm] == "false";
+        const bool unclosed = closes && now && candle_close(*start, *interval_) > *now;
+        const bool open = says_open || unclosed;
         const RowKind kind = open ? RowKind::Open : RowKind::Closed;
         if (auto fault = candle_fault(texts, *start)) return std::unexpected(RowFault{*start, *fault, false, open});
         // A candle whose start lies beyond the present and a whole interval more is no candle any service has: were it
@@ -406,7 +407,7 @@ public:
         if (closes && now && *start > *now && *start - *now > candle_close(*start, *interval_) - *start) {
             return std::unexpected(RowFault{*start, ahead_text(*start, *now, written_), true, open});
         }
-        return RowVerdict{*start, kind};
+        return RowVerdict{*start, kind, unclosed && !says_open && present(texts[kConfirm])};
     }
 
 private:
@@ -450,10 +451,10 @@ public:
         auto verdict = rules_.judge(texts, present ? std::optional(present()) : std::nullopt);
         if (!verdict) {
             RowFault& fault = verdict.error();
-            if (fault.open) {  // no history, whatever it holds
-                ++read.open;
-            } else if (fault.ahead) {
+            if (fault.ahead) {  // said, whatever else it is
                 if (read.ahead++ == 0) read.first_ahead = LeftOutRow{std::move(fault), row};
+            } else if (fault.open) {  // no history, whatever it holds
+                ++read.open;
             } else {
                 read.fault = fault.start ? Fault{0, start_text(*fault.start), std::move(fault.text)}
                                          : Fault{read.seen, {}, std::move(fault.text)};
@@ -461,7 +462,7 @@ public:
             return false;
         }
         if (verdict->kind == RowKind::Open) {
-            ++(texts[kConfirm] == "false" ? read.open : read.unclosed);
+            ++(texts[kConfirm] == "false" ? read.open : verdict->early ? read.early : read.unclosed);
             return false;
         }
         follow_order(verdict->start);
@@ -484,6 +485,7 @@ public:
         CheckedHistory out;
         out.open = read_.open;
         out.unclosed = read_.unclosed;
+        out.early = read_.early;
         out.ahead = read_.ahead;
         out.first_ahead = read_.first_ahead;
         if (!read_.in_order) {
@@ -522,6 +524,7 @@ private:
         std::size_t kept = 0;      // rows kept
         std::size_t open = 0;      // updates of the open candle left out ("confirm" "false")
         std::size_t unclosed = 0;  // candles without "confirm" left out that close after the present
+        std::size_t early = 0;     // candles said closed left out that close after the present
         std::size_t ahead = 0;     // rows left out that start ahead of the present
         std::optional<LeftOutRow> first_ahead;
         bool in_order = true;  // each row kept starts after the one before
@@ -618,6 +621,10 @@ void log_left_out(const std::string& topic, const CheckedHistory& history, std::
         parts.push_back(counted(history.unclosed, "candle", "candles") +
                         " not closed yet (no \"confirm\", and its close after the present)");
     }
+    if (history.early > 0) {
+        parts.push_back(counted(history.early, "candle", "candles") +
+                        " marked closed before its close (\"confirm\" says so, its close after the present)");
+    }
     if (history.not_history > 0) {
         parts.push_back(fmt::format("{} closing after the backtest's start", history.not_history));
     }
@@ -629,7 +636,8 @@ void log_left_out(const std::string& topic, const CheckedHistory& history, std::
                     platform::text::debug_arg(first->row));
     }
     if (parts.empty()) return;
-    const std::size_t left_out = history.repeated + history.open + history.unclosed + history.not_history;
+    const std::size_t left_out =
+        history.repeated + history.open + history.unclosed + history.early + history.not_history;
     KN_LOG(level, log_target, "[Runtime] Left out {} of the history of {} for {}: {}", counted(left_out, "row", "rows"),
            shown_topic(topic), what, fmt::join(parts, ", "));
 }

@@ -63,6 +63,7 @@ struct CheckedHistory {
     std::size_t repeated = 0;          // candles left out whose start an earlier row of the answer had
     std::size_t open = 0;              // updates of the open candle ("confirm": "false") left out
     std::size_t unclosed = 0;          // candles without "confirm" left out whose close is after the present
+    std::size_t early = 0;             // candles whose "confirm" says closed left out whose close is after the present
     std::size_t not_history = 0;       // warm-up candles left out that close after the backtest's start
     std::size_t ahead = 0;             // rows left out whose start lies ahead of the present (see `RowFault`)
     std::optional<LeftOutRow> first_ahead;
@@ -94,6 +95,9 @@ enum class RowKind {
 struct RowVerdict {
     std::uint64_t start = 0;
     RowKind kind = RowKind::Closed;
+    // An update of the open candle whose "confirm" says it closed (any value but "false"): its close is after the
+    // present, and a candle is not closed before its close, whatever it says.
+    bool early = false;
 };
 
 // How far ahead of the present a data row's start may lie (a clock a little off); a candle's may lie its interval
@@ -105,9 +109,9 @@ inline constexpr std::uint64_t kDataRowLeadMs = 60'000;
 // that reads, and a candle topic's row is a candle of the topic besides (see `check_history`), an update of the open
 // candle included. Judged by a present (a live run's: the machine's clock, in milliseconds since the Unix epoch), a
 // row's start may not lie ahead of it by more than its candle's interval (a data row's: `kDataRowLeadMs`), and a
-// candle is an update of the open candle when its "confirm" is "false" or, without "confirm", when it closes after the
-// present; without a present (a backtest's history, whose span and warm-up are cut by their own times) a candle is
-// closed but for "confirm" "false".
+// candle is an update of the open candle when its "confirm" is "false" or when it closes after the present, whatever
+// its "confirm" says (`RowVerdict::early` when it says closed); without a present (a backtest's history, whose span
+// and warm-up are cut by their own times) a candle is closed but for "confirm" "false".
 class RowCheck {
 public:
     RowCheck(const std::string& topic, const PriceTicks& ticks);
@@ -128,9 +132,7 @@ private:
     std::unique_ptr<Rules> rules_;
 };
 
-// The clock a live road judges its rows by (milliseconds since the Unix epoch); empty for a backtest's history.
-using PresentClock = std::function<std::uint64_t()>;
-// The machine's clock, a live road's present.
+// The machine's clock, a live road's present (unless the run's services give another, `RuntimeServices::present`).
 PresentClock machine_present();
 
 // Whether two rows hold the same fields with the same values, a number written two ways ("1.5" and "1.50") being one
@@ -141,7 +143,7 @@ bool same_row(const utils::DataRow& a, const utils::DataRow& b);
 // (datasource::HistoryRowCheck), so that the rows are read once. `result` gives a topic's rows checked; the rows of a
 // source that did not hand them to the checks (a stand-in with its rows at hand) are checked there.
 // Judged by `present` (a live road's), a row ahead of it is left out and counted (`CheckedHistory::ahead`), and a
-// candle without "confirm" that closes after it is no history (`unclosed`).
+// candle that closes after it is no history, whatever its "confirm" says (`unclosed`, `early`).
 class HistoryChecks final : public datasource::HistoryRowCheck {
 public:
     explicit HistoryChecks(PriceTicks ticks = {}, PresentClock present = {});

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kestrelon/runtime/history_failure.h"
 #include "platform/text/duration.h"
 
 namespace kestrelon::runtime {
@@ -18,7 +19,7 @@ Awaitable<void> take_fetched(Awaitable<std::expected<HistoricalData, MarketDataE
         co_return;
     }
     if (!*fetched) {
-        answer.failure = fetched->error().message();
+        answer.failure = history_failure(fetched->error());
         co_return;
     }
     for (const auto& topic : topics) {
@@ -42,7 +43,7 @@ Awaitable<HistoryAnswer> ask_candles_again(ReaskSource source, std::string topic
     answer.topic = topic;
     answer.hole = hole;
     answer.cause = cause;
-    const auto checks = std::make_shared<HistoryChecks>(source.price_ticks, machine_present());
+    const auto checks = std::make_shared<HistoryChecks>(source.price_ticks, source.present);
     std::vector<std::string> topics{topic};
     std::optional<platform::text::UtcTime> up_to =
         platform::text::UtcTime(std::chrono::milliseconds(static_cast<std::int64_t>(hole.before)));
@@ -53,13 +54,15 @@ Awaitable<HistoryAnswer> ask_candles_again(ReaskSource source, std::string topic
     co_return answer;
 }
 
-Awaitable<HistoryAnswer> ask_data_again(ReaskSource source, std::map<std::string, std::uint64_t, std::less<>> since) {
+Awaitable<HistoryAnswer> ask_data_again(ReaskSource source, std::map<std::string, std::uint64_t, std::less<>> since,
+                                        bool joint) {
     HistoryAnswer answer;
     answer.data = true;
     answer.since = std::move(since);
+    answer.joint = joint;
     std::vector<std::string> topics;
     for (const auto& [topic, start] : answer.since) topics.push_back(topic);
-    const auto checks = std::make_shared<HistoryChecks>(PriceTicks{}, machine_present());
+    const auto checks = std::make_shared<HistoryChecks>(PriceTicks{}, source.present);
     auto fetching = source.market_data->fetch_historical_data(topics, source.api_key, source.api_secret, checks);
     auto taking = take_fetched(std::move(fetching), checks, topics, source.limit, answer);
     co_await std::move(taking);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The history asked again while a live run's stream goes on: for the candles a topic's stream missed (a stretch found
-// at the closed candle after it), and for the data topics' rows after the stream was subscribed again. Each ask has a
+// at the row that says it closed), and for the data topics' rows published while the warm-up was read and after each
+// time the stream was subscribed again. Each ask has a
 // limit of its own, well under the minute a silent service takes to be given up by the history's own stall limit, and
-// its rows pass the one set of row checks (history_checks.h), judged by the machine's clock. The run's loop starts
+// its rows pass the one set of row checks (history_checks.h), judged by the run's present. The run's loop starts
 // each ask as a task of its own and goes on with the other topics; what the ask ends with comes back as an answer.
 
 #include <chrono>
@@ -28,6 +29,7 @@ struct ReaskSource {
     std::string api_secret;
     PriceTicks price_ticks;
     platform::async::Duration limit;
+    PresentClock present;  // what its rows are judged by
 };
 
 // How an ask ended: the rows of each topic asked, checked; or why it gave up (`failure`: "it did not answer within
@@ -40,15 +42,18 @@ struct HistoryAnswer {
     std::string topic;
     MissingCandles hole;
     HoleCause cause;
-    // The data topics' ask: each topic asked with the newest start its window held then.
+    // The data topics' ask: each topic asked with the newest start its window held then; `joint`: asked at the
+    // stream's start, for the rows published while the warm-up was read.
     std::map<std::string, std::uint64_t, std::less<>> since;
+    bool joint = false;
 };
 
 // The latest `count` candles of `topic` that close by `hole.before`, checked; the answer carries `hole` and `cause`.
 Awaitable<HistoryAnswer> ask_candles_again(ReaskSource source, std::string topic, MissingCandles hole, HoleCause cause,
                                            std::uint64_t count);
 
-// The data topics' history (each topic of `since`), checked; the answer carries `since`.
-Awaitable<HistoryAnswer> ask_data_again(ReaskSource source, std::map<std::string, std::uint64_t, std::less<>> since);
+// The data topics' history (each topic of `since`), checked; the answer carries `since` and `joint`.
+Awaitable<HistoryAnswer> ask_data_again(ReaskSource source, std::map<std::string, std::uint64_t, std::less<>> since,
+                                        bool joint);
 
 }  // namespace kestrelon::runtime

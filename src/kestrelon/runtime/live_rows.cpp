@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/log_target.h"
 #include "kestrelon/runtime/replay_order.h"
 #include "kestrelon/runtime/topic_buffers.h"
@@ -39,46 +40,77 @@ std::string cause_text(const HoleCause& cause) {
     return fmt::format("{}", fmt::join(parts, "; "));
 }
 
-LiveTopic::LiveTopic(std::string name, const PriceTicks& ticks)
-    : name_(std::move(name)), key_(buffer_key(name_)), check_(name_, ticks) {}
+LiveTopic::LiveTopic(std::string name, const PriceTicks& ticks, std::size_t order)
+    : name_(std::move(name)), key_(buffer_key(name_)), order_(order), check_(name_, ticks) {}
 
 std::expected<RowVerdict, RowFault> LiveTopic::check(const utils::DataRow& row, std::uint64_t now_ms) {
     return check_.check(row, now_ms);
 }
 
-bool LiveTopic::delivered_already(std::uint64_t start) const {
-    if (!last_ || start > *last_) return false;
-    KN_LOG_DEBUG(log_target,
-                 "A candle of {} starting at {} is not delivered again: the last one delivered starts at {}", name_,
-                 start, *last_);
-    return true;
+std::optional<Behind> LiveTopic::behind(std::uint64_t start) const {
+    if (!last_ || start > *last_) return std::nullopt;
+    if (!first_ || start < *first_) return Behind::Old;
+    for (const auto& [from, before] : without_) {
+        if (start >= from && start < before) return Behind::Late;
+    }
+    return Behind::Again;
 }
 
 void LiveTopic::delivered(std::uint64_t start, std::optional<Told> told) {
     last_ = start;
+    if (!first_) first_ = start;
     if (!told) return;
     streamed_ = true;
     mark_ = *told;
 }
 
-std::optional<MissingCandles> LiveTopic::missing_before(std::uint64_t start) {
+void LiveTopic::joined(std::uint64_t first, std::uint64_t last) {
+    first_ = first;
+    last_ = last;
+}
+
+std::optional<MissingCandles> LiveTopic::missing_before(std::uint64_t start, bool closed) {
     const auto interval = check_.interval();
     if (!last_ || !interval || *interval == zq_core::domain::Interval::Tick) return std::nullopt;
-    std::uint64_t from = candle_close(*last_, *interval);
-    if (said_to_) from = std::max(from, *said_to_);
+    const std::uint64_t next = candle_close(*last_, *interval);
+    std::uint64_t from = std::max(next, found_to_);
+    if (closed && tail_) from = std::max(next, *tail_);
     if (start <= from) return std::nullopt;
-    said_to_ = start;
+    found_to_ = std::max(found_to_, start);
+    if (closed) tail_.reset();
     const auto count =
         candles_in_span(from, *interval, static_cast<std::int64_t>(from), static_cast<std::int64_t>(start));
-    return MissingCandles{from, start, count};
+    return MissingCandles{from, start, count, closed};
+}
+
+void LiveTopic::went_without(std::uint64_t from, std::uint64_t before) {
+    // Enough to tell the late candles of every recent stretch from those delivered; a run of days keeps no more.
+    constexpr std::size_t kStretchesKept = 256;
+    if (without_.size() == kStretchesKept) without_.pop_front();
+    without_.emplace_back(from, before);
 }
 
 HoleCause LiveTopic::cause(const Told& now) const {
     return HoleCause{!streamed_, now.down > mark_.down, now.left_out - mark_.left_out, now.unread - mark_.unread};
 }
 
+StretchAsk ask_of(const MissingCandles& missing, zq_core::domain::Interval interval, std::uint64_t capacity) {
+    if (missing.count <= capacity) return StretchAsk{missing, std::nullopt};
+    // The start of the first of the latest `capacity` candles: months are counted one by one, being of their own
+    // lengths (a stretch of them is short).
+    std::uint64_t from = missing.from;
+    if (interval == zq_core::domain::Interval::OneMonth) {
+        for (std::uint64_t left = missing.count - capacity; left > 0; --left) from = candle_close(from, interval);
+    } else {
+        const auto length = static_cast<std::uint64_t>(zq_core::domain::interval_length(interval).count());
+        from += (missing.count - capacity) * length;
+    }
+    return StretchAsk{MissingCandles{from, missing.before, capacity, missing.closed},
+                      MissingCandles{missing.from, from, missing.count - capacity, true}};
+}
+
 LiveTopics::LiveTopics(const std::vector<std::string>& topics, const PriceTicks& ticks) {
-    for (const auto& topic : topics) topics_.try_emplace(topic, topic, ticks);
+    for (const auto& topic : topics) topics_.try_emplace(topic, topic, ticks, topics_.size());
 }
 
 LiveTopic* LiveTopics::get(const std::string& name) {
@@ -100,13 +132,29 @@ LiveTopic* LiveTopics::find(const std::string& name, const utils::DataRow& row) 
     return nullptr;
 }
 
-void LiveTopics::start_from(const utils::RingBuffers& windows) {
+void LiveTopics::start_from(const utils::RingBuffers& windows,
+                            const std::map<std::string, std::uint64_t, std::less<>>& joins) {
     for (auto& [name, topic] : topics_) {
         if (!topic.candles()) continue;
+        const auto join = joins.find(name);
+        if (join == joins.end()) continue;
         const auto window = windows.find(topic.key());
-        if (window == windows.end() || window->second.empty()) continue;
-        topic.last_ = start_of(window->second.back()).value_or(0);  // checked rows' starts read
+        const bool held = window != windows.end() && !window->second.empty();
+        topic.joined(held ? start_of(window->second.front()).value_or(0) : join->second,  // checked rows' starts read
+                     join->second);
+        const auto symbol = datasource::currency_pair_from_topic(name);
+        if (held && symbol && topic.interval()) {
+            (void)moves_price(*symbol, candle_close(start_of(window->second.back()).value_or(0), *topic.interval()));
+        }
     }
+}
+
+bool LiveTopics::moves_price(const zq_core::domain::CurrencyPair& symbol, std::uint64_t moment) {
+    auto [at, fresh] = priced_at_.try_emplace(symbol, moment);
+    if (fresh) return true;
+    if (moment < at->second) return false;
+    at->second = moment;
+    return true;
 }
 
 void LiveTopics::left_out(const datasource::UnreadMessage& message) {
@@ -130,6 +178,33 @@ void warn_row_left_out(const std::string& topic, const utils::DataRow& row, cons
     const std::string named = fault.start ? " " + start_text(*fault.start) : std::string();
     KN_LOG_WARN(log_target, "[Runtime] Left out the stream's row{} of {}: {}; the row: {}", named, shown_topic(topic),
                 fault.text, debug_arg(row));
+}
+
+std::string not_asked_text(std::uint64_t capacity) {
+    if (capacity <= 1) return "the history is asked again for the latest one only (data_count 0 or 1)";
+    return fmt::format("the history is asked again for the latest {} only (data_count)", capacity);
+}
+
+void say_behind(const std::string& topic, std::uint64_t start, std::uint64_t last, Behind behind) {
+    switch (behind) {
+        case Behind::Again:
+            KN_LOG_DEBUG(log_target,
+                         "A candle of {} starting at {} is not delivered again: the last one delivered starts at {}",
+                         topic, start, last);
+            return;
+        case Behind::Late:
+            KN_LOG_WARN(log_target,
+                        "[Runtime] Left out the stream's candle {} of {}: it came after later candles (the last one "
+                        "delivered starts at {}), and the run went on without it, said above",
+                        start_text(start), shown_topic(topic), start_text(last));
+            return;
+        case Behind::Old:
+            KN_LOG_WARN(log_target,
+                        "[Runtime] Left out the stream's candle {} of {}: it is older than the first candle the run "
+                        "has, and was never delivered (the last one delivered starts at {})",
+                        start_text(start), shown_topic(topic), start_text(last));
+            return;
+    }
 }
 
 void warn_missing(const std::string& topic, const MissingCandles& missing, const HoleCause& cause,

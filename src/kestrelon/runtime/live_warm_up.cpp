@@ -1,11 +1,15 @@
 #include "kestrelon/runtime/live_warm_up.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <tuple>
 #include <utility>
 
 #include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/history_checks.h"
+#include "kestrelon/runtime/history_failure.h"
 #include "kestrelon/runtime/replay_order.h"
 #include "kestrelon/runtime/topic_buffers.h"
 
@@ -13,13 +17,16 @@ namespace kestrelon::runtime {
 
 Awaitable<RuntimeResult<void>> warm_up_data_topics(MarketDataSource& market_data, utils::RingBuffers& buffers,
                                                    const std::vector<std::string>& topics, std::uint64_t count,
-                                                   std::string api_key, std::string api_secret) {
+                                                   std::string api_key, std::string api_secret, PresentClock present) {
     if (topics.empty() || count == 0) co_return RuntimeResult<void>{};
-    const auto checks = std::make_shared<HistoryChecks>(PriceTicks{}, machine_present());
+    const auto checks = std::make_shared<HistoryChecks>(PriceTicks{}, std::move(present));
     auto fetching = market_data.fetch_historical_data(topics, std::move(api_key), std::move(api_secret), checks);
     auto fetched = co_await std::move(fetching);
     if (!fetched) {
-        co_return std::unexpected(RuntimeError("Failed to retrieve historical data: " + fetched.error().message()));
+        std::vector<std::string> shown;
+        for (const auto& topic : topics) shown.push_back(shown_topic(topic));
+        co_return std::unexpected(
+            warm_up_failed(fmt::format("the history of {}", fmt::join(shown, ", ")), fetched.error()));
     }
     for (const auto& topic : topics) {
         std::vector<utils::DataRow> rows;

@@ -15,12 +15,12 @@
 namespace kestrelon::runtime {
 
 // The latest `count` rows of each data topic's history fill its window, checked as a backtest's data history is
-// (history_checks.h), judged by the machine's clock: a row twice once, those of one start that differ each in the order
+// (history_checks.h), judged by the run's present: a row twice once, those of one start that differ each in the order
 // they came, a row ahead of the present left out at WARN; what else was left out is said at INFO, a history shorter
 // than `count` at WARN. A history that cannot be read fails the run, as the candles' does.
 Awaitable<RuntimeResult<void>> warm_up_data_topics(MarketDataSource& market_data, utils::RingBuffers& buffers,
                                                    const std::vector<std::string>& topics, std::uint64_t count,
-                                                   std::string api_key, std::string api_secret);
+                                                   std::string api_key, std::string api_secret, PresentClock present);
 
 // Each candle topic's last warm-up candle goes to the strategy as the stream's candles do, latest close last (at one
 // close the shorter interval first, as a backtest orders them): until the stream brings a candle of its symbol, the

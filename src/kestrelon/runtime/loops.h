@@ -146,19 +146,24 @@ struct DataLoopContext {
     PriceTicks price_ticks;
     // Live runs: how long the history asked again for what the stream missed is waited for (live_reask.h).
     platform::async::Duration history_reask_timeout = std::chrono::seconds(15);
+    // Live runs: the present the service's rows are judged by; empty: the machine's clock.
+    PresentClock present;
 };
 
 // The live modes' rows from the market-data stream: candles to the strategy and `on_candle_closed`, data rows
 // to `on_datasource_interval`, each taken as a backtest takes the history's (live_rows.h): every row through the one
-// set of row checks, judged by the machine's clock (a row they refuse, or one ahead of the present, is left out at
-// WARN, as is a message that holds no row); a candle is closed or an update of the open candle by its "confirm"
-// (without one, by whether it has closed); a candle is delivered once (one, or an update of one, whose start is not
-// after the last candle delivered of its topic is skipped at DEBUG); the candles a closed candle finds missing before
-// it are asked of the history again (within `history_reask_timeout`, while the other topics go on and the topic's own
-// rows wait) and delivered, what it does not give said at WARN with its cause; after the stream was subscribed again
-// the data topics' history is asked again likewise, and what it gives after each window's newest row delivered; a
-// data row goes to its place in its window, a repeat left out. A row of a topic the run did not subscribe is left out
-// (WARN once). An error message of the service on the stream (a topic it refuses) ends the run with that message.
+// set of row checks, judged by the run's present (a row they refuse, or one ahead of the present, is left out at
+// WARN, as is a message that holds no row); a candle is closed or an update of the open candle by its "confirm" and
+// its close (one whose close is after the present is not closed, whatever it says: marked closed, it is held until
+// its close); a candle is delivered once (one, or an update of one, whose start is not after the last candle
+// delivered of its topic is skipped, said); the candles a row says have closed that the stream did not send (an
+// update of a later candle says so, as does the closed one after them) are asked of the history again (within
+// `history_reask_timeout`, while the other topics go on and the topic's own rows wait) and delivered in the
+// backtest's order with those of the other asks, what it does not give said at WARN with its cause; at the stream's
+// start and after it was subscribed again the data topics' history is asked again likewise, and what it gives after
+// each window's newest row delivered; a data row goes to its place in its window, a repeat left out. A candle is
+// its symbol's price unless one that closed later is. A row of a topic the run did not subscribe is left out (WARN
+// once). An error message of the service on the stream (a topic it refuses) ends the run with that message.
 Awaitable<RuntimeResult<void>> market_data_loop(DataLoopContext context, std::vector<std::string> topics);
 
 // A backtest must end after it starts; otherwise it is refused before anything is fetched.

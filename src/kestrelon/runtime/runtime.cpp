@@ -341,8 +341,8 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
 
     // The trader's symbol information is fixed when it is built.
     PriceTicks price_ticks(trader_->state().symbol_info.begin(), trader_->state().symbol_info.end());
-    auto preparing =
-        prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout, price_ticks);
+    auto preparing = prepare(handler_, send, services_.market_data, params_, services_.timings.handler_timeout,
+                             price_ticks, services_.present ? services_.present : machine_present());
     auto stop_before_loops = stop_fired(stops.runtime);
     auto prepared = co_await race(RaceStart::Random, std::move(stop_before_loops), std::move(preparing));
     if (prepared.index() == 0) {
@@ -364,6 +364,7 @@ Awaitable<RuntimeResult<void>> Runtime::run(SendStrategyRequest send, RunStops& 
     context.seat = seat_;
     context.price_ticks = std::move(price_ticks);
     context.history_reask_timeout = services_.timings.history_reask_timeout;
+    context.present = services_.present;
     if (backtest) {
         context.trader_events = std::move(backtest_events);
         context.market_clock = market_clock_;

@@ -5,6 +5,7 @@
 // waits. `kestrelon::services::default_services()` gives the production ones; tests replace any of them.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -53,6 +54,10 @@ public:
     virtual Awaitable<void> close() = 0;
 };
 
+// The clock a live run judges the market-data service's rows by, in milliseconds since the Unix epoch (what has
+// closed, what lies ahead); empty for a backtest's history, which its own span cuts.
+using PresentClock = std::function<std::uint64_t()>;
+
 // Durations of the runtime's waits; the defaults are the production values.
 struct RuntimeTimings {
     platform::async::Duration strategy_response_timeout = kStrategyResponseTimeout;
@@ -96,6 +101,8 @@ struct RuntimeServices {
     // instrument list, asked once per source).
     std::function<trader::SymbolInfoSource(zq_core::domain::Exchange)> exchange_symbol_info;
     RuntimeTimings timings;
+    // The present a live run judges the service's rows by. Empty: the machine's clock.
+    PresentClock present;
 };
 
 // The strategy a run makes when its services name none: BacktestStrategy or LiveStrategy after the mode.

@@ -32,10 +32,10 @@ inline const records::LiveStrategyParams* live_params(const RuntimeParams& param
 }
 
 // `on_init`, then the warm-up: the shared buffers filled with the latest candles of every candle topic, checked
-// (history_checks.h) with the symbols' `price_ticks`.
+// (history_checks.h) with the symbols' `price_ticks`, a live run's judged by `present`.
 Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handler, SendStrategyRequest send,
                                                      std::shared_ptr<MarketDataSource> market_data,
                                                      RuntimeParams params, platform::async::Duration handler_timeout,
-                                                     PriceTicks price_ticks);
+                                                     PriceTicks price_ticks, PresentClock present);
 
 }  // namespace kestrelon::runtime::detail

@@ -5,6 +5,7 @@
 // "|"-separated piece ("candles-1m-BTC/USDT-bybit_linear|Normalized" -> "candles-1m-BTC/USDT-bybit_linear").
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ struct TopicBuffers {
     // A backtest's candle topics: the warm-up answer's candles, checked, oldest first (those that close after the
     // start too), which the span's answer is compared with.
     std::map<std::string, std::vector<utils::DataRow>, std::less<>> warm_up_answers;
+    // A live run's candle topics: the start of the warm-up answer's last candle, where its stream joins the history
+    // (with `data_count` 0 the window holds none of it).
+    std::map<std::string, std::uint64_t, std::less<>> warm_up_last;
 };
 
 using SharedTopicBuffers = std::shared_ptr<TopicBuffers>;

@@ -125,11 +125,17 @@ def test_the_candles_that_closed_while_the_warm_up_was_read_are_delivered(stand_
 
 
 def test_the_warm_ups_close_is_the_price_before_the_first_live_candle(stand_ins, tmp_path):
-    """A data row is the stream's first: its handler reads the price and buys at market before any live candle."""
+    """A data row is the stream's first: its handler reads the price and buys at market before any live candle (the
+    stream's candles wait until it has)."""
     present = stand_ins.market_data._now_ms()
     stand_ins.market_data.send_live(DATA_TOPIC + "|Normalized", {"start": str(present), "value": "0.5"})
-    lines, err = run_until(stand_ins, tmp_path, script(3, [DATA_TOPIC]),
-                           lambda lines: any(line.startswith("trade ") for line in lines))
+    stand_ins.market_data.live_paused.set()
+    try:
+        lines, err = run_until(stand_ins, tmp_path, script(3, [DATA_TOPIC]),
+                               lambda lines: any(line.startswith("trade ") for line in lines) and windows(lines),
+                               lambda lines: stand_ins.market_data.live_paused.clear(), kind="priced")
+    finally:
+        stand_ins.market_data.live_paused.clear()
     [priced] = [float(line.split()[1]) for line in lines if line.startswith("priced ")]
     # The first live candle's window: the warm-up's last two candles and it.
     first = windows(lines)[0]

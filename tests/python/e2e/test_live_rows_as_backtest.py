@@ -153,3 +153,108 @@ def test_data_rows_the_stream_missed_while_it_was_down_are_asked_of_the_history_
     assert [("data", window) for window in windows(lines, "data")] == data_calls, (lines, data_calls)
     assert [window[-1][0] for _kind, window in data_calls] == [T0_MS + i * MINUTE_MS for i in range(3, 9)]
     assert "repeats a row its window holds" not in err and "may be missing" not in err, err[-6000:]
+
+
+INTERVALS = {"1m": MINUTE_MS, "5m": 5 * MINUTE_MS, "1h": 60 * MINUTE_MS}
+
+
+def interval_topic(interval):
+    return f"candles-{interval}-BTC/USDT-bybit_linear"
+
+
+class Aggregated:
+    """The candles of one interval of a one-minute market whose minute `i` after T0 closes at 100 + i / 100: each
+    candle closes at its last minute's close, as a service aggregates them; a history request gets the `count` latest
+    that close by the end it asks for."""
+
+    def __init__(self, interval):
+        self.length = INTERVALS[interval]
+
+    def row(self, start, confirm="true"):
+        last = (start + self.length - T0_MS) // MINUTE_MS - 1
+        return {"start": str(start), "end": str(start + self.length - 1), "open": "100", "high": "120", "low": "90",
+                "close": f"{100 + last / 100:.2f}", "volume": "5", "confirm": confirm}
+
+    def rows_before(self, end_ms, count):
+        last_close = (end_ms - T0_MS) // self.length * self.length + T0_MS
+        first = last_close - count * self.length
+        return [self.row(start) for start in range(first, last_close, self.length)]
+
+
+def test_the_candles_of_every_interval_the_stream_did_not_send_are_delivered_at_once_in_the_backtests_order(
+        stand_ins, run_dir, tmp_path, monkeypatch):
+    """1m, 5m and 1h of one market; the warm-up is read half a minute before 01:00, the stream begins with the updates
+    of the candles that open at 01:00 (the 1h first), and after 01:05 it is dropped, coming back with the updates of
+    01:10: the candles of each interval that closed meanwhile are asked of the history at those updates and delivered
+    in the backtest's order, each handler reading the price of the candle that closed last."""
+    fake = stand_ins.market_data
+    series = {interval: Aggregated(interval) for interval in INTERVALS}
+    monkeypatch.setattr(fake, "series", lambda topic: series[topic.split("-")[1]])
+    hour = T0_MS + 60 * MINUTE_MS
+    monkeypatch.setattr(fake, "now_ms", hour - 30_000)
+    monkeypatch.setattr(fake, "live_period", 0.02)
+
+    def sent(interval, minute, confirm="true"):
+        return message(interval_topic(interval) + "|Normalized",
+                       series[interval].row(hour + minute * MINUTE_MS, confirm))
+
+    script = [sent("1h", 0, "false"), sent("5m", 0, "false"), sent("1m", 0, "false")]
+    script += [sent("1m", minute) for minute in range(0, 5)] + [sent("5m", 0)]
+    script += ["!drop", sent("1m", 10, "false"), sent("5m", 10, "false"), sent("1m", 10)]
+    monkeypatch.setattr(fake, "live_script", script)
+    monkeypatch.setattr(fake, "_script_at", 0)
+    topics = [interval_topic(interval) for interval in ("1h", "5m", "1m")]
+    text = PRELUDE + textwrap.dedent("""
+        import json
+        class Strategy(Quiet):
+            async def on_candle_closed(self, trader, topic, symbol, data):
+                window = [int(row["start"]) for row in data[topic]]
+                print("candle", json.dumps([topic, window, await trader.get_current_price(symbol)]), flush=True)
+    """) + RUN_WITH_KEYS_FILE.replace("[TOPIC]", repr(topics)).replace("data_count=3", "data_count=5")
+    last = hour + 10 * MINUTE_MS
+    lines, err = run_live(stand_ins, tmp_path, text,
+                          lambda lines: any(json.loads(line.split(" ", 1)[1])[1][-1] == last
+                                            for line in lines if line.startswith("candle ")))
+
+    class Prices(Quiet):
+        def __init__(self):
+            self.calls = []
+
+        async def on_candle_closed(self, trader, topic, symbol, data):
+            window = [int(row["start"]) for row in data[topic]]
+            self.calls.append([topic, window, await trader.get_current_price(symbol)])
+
+    backtest = Prices()
+    config = backtest_config(71, topics=topics, start_time=T0 + dt.timedelta(minutes=59, seconds=30), data_count=5)
+    asyncio.run(run_backtest(config, backtest))
+    live = [json.loads(line.split(" ", 1)[1]) for line in lines if line.startswith("candle ")]
+    assert live == backtest.calls, (live, backtest.calls)
+    # Each stretch was asked at the update that says it closed: one request per interval at the joint, two after the
+    # drop, none waiting for a later close.
+    assert "the run goes on without" not in err, err[-6000:]
+
+
+def test_a_data_row_published_while_the_warm_up_is_read_is_asked_of_the_history_as_the_stream_begins(
+        stand_ins, run_dir, tmp_path, monkeypatch):
+    """The warm-up's history ends at row 2; row 3 is published while it is read, so the stream begins at row 4 after
+    sending row 2 again: the history asked again as the stream begins holds row 3, which reaches the handler in its
+    place, as a backtest of rows 0 to 5 has it; the repeat is no WARNING."""
+    fake = stand_ins.market_data
+    rows = [{"start": str(T0_MS + i * MINUTE_MS), "value": f"0.{i}"} for i in range(6)]
+    answers = iter([rows[:3], rows[:4]])  # the warm-up's, then the one asked again as the stream begins
+    monkeypatch.setattr(fake, "data_history", lambda topic: next(answers, rows))
+    monkeypatch.setattr(fake, "now_ms", T0_MS + 3 * MINUTE_MS)
+    monkeypatch.setattr(fake, "live_period", 0.02)
+    monkeypatch.setattr(fake, "live_script", [message(DATA_TOPIC + "|Normalized", rows[i]) for i in (2, 4, 5)])
+    monkeypatch.setattr(fake, "_script_at", 0)
+    lines, err = run_live(stand_ins, tmp_path, live_script([DATA_TOPIC]),
+                          lambda lines: any(w[-1][0] == T0_MS + 5 * MINUTE_MS for w in windows(lines, "data")))
+
+    backtest = Recording()
+    monkeypatch.setattr(fake, "data_history", lambda topic: rows)
+    config = backtest_config(6, start_time=T0 + dt.timedelta(minutes=3), data_count=3, data_topics=[DATA_TOPIC])
+    asyncio.run(run_backtest(config, backtest))
+    data_calls = [call for call in backtest.calls if call[0] == "data"]
+    assert [("data", window) for window in windows(lines, "data")] == data_calls, (lines, data_calls)
+    assert [window[-1][0] for _kind, window in data_calls] == [T0_MS + i * MINUTE_MS for i in range(3, 6)]
+    assert "repeats a row its window holds" not in err and "may be missing" not in err, err[-6000:]

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "kestrelon/runtime/runtime.h"
 #include "platform/log/capture_sink.h"
@@ -115,12 +116,13 @@ TEST(LiveRun, TheCandlesThatClosedWhileTheWarmUpWasReadAreAskedOfTheHistoryAndDe
     };
     const auto entries = journal_until(h, *runtime, running, window({5, 6, 8}));
 
-    // The open candle's update goes to the price as it comes; its stretch is known once a closed candle comes.
-    EXPECT_EQ(entries, (std::vector<std::string>{"init", "on_init", "update:BTC/USDT@" + minute(2),
-                                                 "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(3),
-                                                 window({1, 2, 3}), "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
-                                                 "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
-                                                 "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
+    // The open candle's update says the candles before it have closed: they are asked for there, and delivered
+    // before it.
+    EXPECT_EQ(entries, (std::vector<std::string>{
+                           "init", "on_init", "update:BTC/USDT@" + minute(2), "update:BTC/USDT@" + minute(3),
+                           window({1, 2, 3}), "update:BTC/USDT@" + minute(5), window({2, 3, 5}),
+                           "update:BTC/USDT@" + minute(6), "update:BTC/USDT@" + minute(6), window({3, 5, 6}),
+                           "update:BTC/USDT@" + minute(8), window({5, 6, 8})}));
     // Each stretch is asked of the history, at most `data_count` candles up to the candle after it.
     EXPECT_EQ(h.market_data->journal.entries(), (std::vector<std::string>{"candles:3:none:" + kTopic, "connect:1",
                                                                           "candles:3:" + minute(6) + ":" + kTopic,
@@ -254,7 +256,16 @@ TEST(LiveRun, AStretchIsSaidOnceAClosedCandleComesAfterItWithWhatItIsOwedTo) {
     h.market_data->push_text("hello");  // a message that names no topic
     h.market_data->push(kTopic, minute_candle(10));
     const std::string closed = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
-    journal_until(h, *runtime, running, closed + "[" + minute(6) + "," + minute(8) + "," + minute(10) + "]");
+    support::eventually(
+        "the calls", [&] { return h.journal->entries(); },
+        ::testing::Contains(closed + "[" + minute(6) + "," + minute(8) + "," + minute(10) + "]"));
+    // Behind the last one delivered: sent again (quiet), of a stretch the run went without (late), older than the run's
+    // first candle (never delivered).
+    h.market_data->push(kTopic, minute_candle(10));
+    h.market_data->push(kTopic, minute_candle(7));
+    h.market_data->push(kTopic, minute_candle(0));
+    h.market_data->push(kTopic, minute_candle(11));
+    journal_until(h, *runtime, running, closed + "[" + minute(8) + "," + minute(10) + "," + minute(11) + "]");
 
     const auto holes = capture->matching({.level = Level::Warn, .contains = "the run goes on without"});
     std::vector<std::string> said;
@@ -274,6 +285,56 @@ TEST(LiveRun, AStretchIsSaidOnceAClosedCandleComesAfterItWithWhatItIsOwedTo) {
                                             "topic and a row [\"<topic>\", {...}]: it is no JSON array; the message: "
                                             "hello"}))
         << capture->report();
+    const auto behind = capture->matching({.level = Level::Warn, .contains = "[Runtime] Left out the stream's candle"});
+    said.clear();
+    for (const auto& line : behind) said.push_back(line.message);
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "[Runtime] Left out the stream's candle 1970-01-01T00:07:00Z of " + kKey +
+                            ": it came after later candles (the last one delivered starts at 1970-01-01T00:10:00Z), "
+                            "and the run went on without it, said above",
+                        "[Runtime] Left out the stream's candle 1970-01-01T00:00:00Z of " + kKey +
+                            ": it is older than the first candle the run has, and was never delivered (the last one "
+                            "delivered starts at 1970-01-01T00:10:00Z)",
+                    }));
+    EXPECT_TRUE(capture->logged({.level = Level::Debug, .contains = "starting at 600000 is not delivered again"}))
+        << capture->report();
+}
+
+TEST(LiveRun, AHistoryRequestTheServiceRefusesIsSaidByItsRequestAndTheRefusalOnEveryRoad) {
+    struct Road {
+        std::string name;
+        std::size_t refused_from;  // the candle requests from this one on (counted from 0) are refused
+        std::string said;          // the run's failure, or a WARN line's
+    };
+    const std::vector<Road> roads{
+        {"the warm-up", 0,
+         "Failed to retrieve historical data: the warm-up's request for the 3 latest candles of " + kKey +
+             " failed: the service refused it: \"busy\""},
+        {"the history asked again", 1,
+         "[Runtime] Gave up asking the history of " + kKey +
+             " again for the candle from 1970-01-01T00:03:00Z to "
+             "before 1970-01-01T00:04:00Z: the service refused it: \"busy\""},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        platform::log::ScopedCapture capture;
+        Harness h;
+        h.market_data->candles[kTopic] = {minute_candle(1), minute_candle(2)};
+        h.market_data->refuse_fetch_from = road.refused_from;
+        auto runtime = h.build(live_run(3));
+        auto running = start_in_background(*runtime);
+        if (road.refused_from == 0) {
+            const auto result = running.get();
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().message(), road.said);
+            continue;
+        }
+        h.market_data->push(kTopic, minute_candle(4));
+        journal_until(h, *runtime, running,
+                      "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=[" + minute(1) + "," + minute(2) + "," +
+                          minute(4) + "]");
+        EXPECT_TRUE(capture->logged({.level = Level::Warn, .message = road.said})) << capture->report();
+    }
 }
 
 TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {
@@ -290,18 +351,25 @@ TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {
         }
         return std::map<std::string, std::string>{{kData, text + "]"}};
     };
-    // The warm-up, then the history asked again after each time the stream was subscribed again.
-    h.market_data->data_text = {rows({1, 2}), rows({2, 3, 4, 5}), rows({8, 9})};
+    // The warm-up, the history asked again as the stream begins (nothing new), then after each time the stream was
+    // subscribed again.
+    h.market_data->data_text = {rows({1, 2}), rows({1, 2}), rows({2, 3, 4, 5}), rows({8, 9})};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
     const auto data_row = [](int start) { return utils::DataRow{{"start", std::to_string(start)}, {"value", "1"}}; };
+    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
+    const auto sees = [&](const std::string& entry) {
+        support::eventually(
+            "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(entry));
+    };
     h.market_data->push(kData, data_row(3));
+    sees(call + "[1,2,3]");
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(5));  // the history asked again gave it already
     h.market_data->push(kData, data_row(6));
+    sees(call + "[4,5,6]");
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(10));
-    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
     const auto entries = journal_until(h, *runtime, running, call + "[8,9,10]");
 
     EXPECT_EQ(calls_of(entries, "on_datasource_interval:"),
@@ -317,33 +385,115 @@ TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {
         << capture->report();
 }
 
-TEST(LiveRun, ACandleWithoutConfirmIsClosedOnceItsEndIsPastAndTheWarmUpsOpenCandleIsNoHistory) {
+TEST(LiveRun, TimesTheStreamWasSubscribedAgainWhileTheDataTopicsHistoryIsAskedAreOneAskAfterIt) {
+    Harness h;
+    PaperParams paper = live_run(3);
+    paper.params.datasource_topics = {kData};
+    h.market_data->candles[kTopic] = {minute_candle(1)};
+    const auto rows = [](std::initializer_list<int> starts) {
+        std::string text = "[";
+        for (const int start : starts) {
+            text += (text.size() > 1 ? "," : "") + std::string(R"({"start":")") + std::to_string(start) +
+                    R"(","value":"1"})";
+        }
+        return std::map<std::string, std::string>{{kData, text + "]"}};
+    };
+    // The warm-up, the ask as the stream begins (under way while the stream is subscribed again twice), the one after.
+    h.market_data->data_text = {rows({1, 2}), rows({1, 2}), rows({2, 3, 4, 5})};
+    auto runtime = h.build(paper);
+    auto running = start_in_background(*runtime);
+    const auto data_row = [](int start) { return utils::DataRow{{"start", std::to_string(start)}, {"value", "1"}}; };
+    h.market_data->push(kData, data_row(3));
+    h.market_data->push_resubscribed();
+    h.market_data->push(kData, data_row(5));
+    h.market_data->push_resubscribed();
+    h.market_data->push(kData, data_row(6));
+    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
+    const auto entries = journal_until(h, *runtime, running, call + "[4,5,6]");
+    EXPECT_EQ(calls_of(entries, "on_datasource_interval:"),
+              (std::vector<std::string>{call + "[1,2,3]", call + "[2,3,4]", call + "[3,4,5]", call + "[4,5,6]"}));
+    const auto asks = calls_of(h.market_data->journal.entries(), "data:");
+    EXPECT_EQ(asks.size(), 3u) << ::testing::PrintToString(asks);
+}
+
+TEST(LiveRun, AnAnswerWaitsForAnotherTopicsEarlierCandleAtMostAsLongAsAnAsk) {
     platform::log::ScopedCapture capture;
     Harness h;
-    // The minute open now, with a few seconds left of it (else the next, once it has begun).
-    const auto now_ms = [] { return static_cast<std::int64_t>(zq_core::utils::now_millis()); };
-    if (now_ms() % kMinute > kMinute - 5'000) {
-        const std::int64_t next = now_ms() / kMinute + 1;
-        ASSERT_TRUE(support::wait_until([&] { return now_ms() / kMinute >= next; }));
+    h.adjust = [](RuntimeServices& services) { services.timings.history_reask_timeout = 300ms; };
+    const std::string five = "candles-5m-BTC/USDT-bybit|Normalized";
+    const std::int64_t hour = 1000 * 60;  // the minute of an hour's start
+    for (std::int64_t n = hour - 5; n < hour; ++n) h.market_data->series[kTopic].push_back(minute_candle(n));
+    for (std::int64_t n = hour - 20; n < hour; n += 5) {
+        auto row = candle(minute(n), "true");
+        row.insert_or_assign("end", std::to_string((n + 5) * kMinute - 1));
+        h.market_data->series[five].push_back(row);
     }
-    const std::int64_t open = now_ms() / kMinute;
+    h.market_data->series_now = static_cast<std::uint64_t>(hour * kMinute - 90'000);  // before the 1m and 5m closes
+    auto runtime = h.build(live_run(2, {kTopic, five}));
+    auto running = start_in_background(*runtime);
+    // The 5m candle that closed at the hour is asked for and given; the 1m one of that close never comes.
+    auto update = candle(minute(hour), "false");
+    update.insert_or_assign("end", std::to_string((hour + 5) * kMinute - 1));
+    h.market_data->push(five, update);
+    const std::string key5 = "candles-5m-BTC/USDT-bybit";
+    const auto entries = journal_until(
+        h, *runtime, running,
+        "on_candle_closed:" + key5 + ":BTC/USDT:" + key5 + "=[" + minute(hour - 10) + "," + minute(hour - 5) + "]");
+    EXPECT_TRUE(capture->logged({.level = Level::Debug,
+                                 .message = "[Runtime] The candles of " + key5 + " the history gave again wait for " +
+                                            kKey + ", which may give earlier ones"}))
+        << capture->report();
+}
+
+TEST(LiveRun, ACandleIsClosedOnceItsCloseIsPastWhateverItsConfirmSaysAndNoneIsGivenBeforeThen) {
+    platform::log::ScopedCapture capture;
+    Harness h;
+    // The run's present: half a minute into the minute `open`, then moved on by the case.
+    const std::int64_t open = 1000;
+    std::atomic<std::uint64_t> present{static_cast<std::uint64_t>(open * kMinute + 30'000)};
+    h.adjust = [&](RuntimeServices& services) { services.present = [&] { return present.load(); }; };
+    // The warm-up ends with the open minute marked closed: no history; the minute before, without "confirm", closed.
     h.market_data->candles[kTopic] = {minute_candle(open - 2), minute_candle(open - 1, std::nullopt),
-                                      minute_candle(open, std::nullopt)};
+                                      minute_candle(open)};
     auto runtime = h.build(live_run(3));
     auto running = start_in_background(*runtime);
-    h.market_data->push(kTopic, minute_candle(open, std::nullopt));  // an update of the open candle
-    h.market_data->push(kTopic, minute_candle(open));
     const std::string closed = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
-    const auto entries = journal_until(
-        h, *runtime, running, closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," + minute(open) + "]");
-    EXPECT_EQ(entries, (std::vector<std::string>{
-                           "init", "on_init", "update:BTC/USDT@" + minute(open - 1), "update:BTC/USDT@" + minute(open),
-                           "update:BTC/USDT@" + minute(open),
-                           closed + "[" + minute(open - 2) + "," + minute(open - 1) + "," + minute(open) + "]"}));
+    const auto window = [&](std::int64_t last) {
+        return closed + "[" + minute(last - 2) + "," + minute(last - 1) + "," + minute(last) + "]";
+    };
+    const auto sees = [&](const std::string& entry) {
+        support::eventually(
+            "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(entry));
+    };
+    h.market_data->push(kTopic, minute_candle(open, std::nullopt));  // the open candle's update
+    h.market_data->push(kTopic, minute_candle(open + 1));            // the next minute, marked closed: held
+    h.market_data->push(kTopic, minute_candle(open, "false"));       // an earlier candle's row: that one is left out
+    h.market_data->push(kTopic, minute_candle(open));                // held until its close
+    sees("update:BTC/USDT@" + minute(open));
+    support::eventually(
+        "the held candle's line", [&] { return capture->count({.contains = "is marked closed before its close"}); },
+        ::testing::Eq(2u));
+    present = static_cast<std::uint64_t>((open + 1) * kMinute + 1'000);
+    h.market_data->push(kTopic, minute_candle(open + 1, "false"));  // the one held is due: it goes first
+    sees(window(open));
+    h.market_data->push(kTopic, minute_candle(open + 1));  // marked closed before its close again: held
+    present = static_cast<std::uint64_t>((open + 2) * kMinute + 1'000);
+    const auto entries = journal_until(h, *runtime, running, window(open + 1));  // at its close, by itself
+
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{
+                  "init", "on_init", "update:BTC/USDT@" + minute(open - 1), "update:BTC/USDT@" + minute(open),
+                  "update:BTC/USDT@" + minute(open), "update:BTC/USDT@" + minute(open), window(open),
+                  "update:BTC/USDT@" + minute(open + 1), "update:BTC/USDT@" + minute(open + 1), window(open + 1)}));
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Left out 1 row of the history of " + kKey +
-                                            " for the warm-up: 1 candle not closed yet (no \"confirm\", and its close "
-                                            "after the present)"}))
+                                            " for the warm-up: 1 candle marked closed before its close (\"confirm\" "
+                                            "says so, its close after the present)"}))
+        << capture->report();
+    EXPECT_TRUE(capture->logged({.level = Level::Warn,
+                                 .contains = "[Runtime] Left out the stream's candle 1970-01-01T16:41:00Z of " + kKey +
+                                             ": it was marked closed before its close (1970-01-01T16:42:00Z), and the "
+                                             "stream sent a row of an earlier candle before then"}))
         << capture->report();
 }
 

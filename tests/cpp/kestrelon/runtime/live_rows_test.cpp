@@ -49,11 +49,16 @@ TEST(LiveRows, ARowIsAClosedCandleAnUpdateOfTheOpenOneADataRowOrLeftOut) {
         utils::DataRow row;
         std::string fault;  // empty: taken, as `kind`
         RowKind kind = RowKind::Closed;
+        bool early = false;
     };
     const std::vector<Case> cases{
         {kOneMinute, candle(minute - kMinute), ""},
         {kOneMinute, candle(minute, "100", "false"), "", RowKind::Open},  // the open candle's update
-        {kOneMinute, candle(minute + kMinute), ""},  // the next minute, by a clock a few seconds ahead
+        // Marked closed before its close, whatever "confirm" says: the open minute, the next one (a clock a few
+        // seconds ahead), a "confirm" of any text but "false".
+        {kOneMinute, candle(minute), "", RowKind::Open, true},
+        {kOneMinute, candle(minute + kMinute), "", RowKind::Open, true},
+        {kOneMinute, candle(minute, "100", "True"), "", RowKind::Open, true},
         // Without "confirm": closed once its end is past, else the open candle.
         {kOneMinute, unconfirmed(minute - kMinute), ""},
         {kOneMinute, unconfirmed(minute), "", RowKind::Open},
@@ -72,12 +77,13 @@ TEST(LiveRows, ARowIsAClosedCandleAnUpdateOfTheOpenOneADataRowOrLeftOut) {
          R"("start" is 2024-01-02T00:00:00Z, ahead of the present (2024-01-01T00:00:30Z) by more than a minute)"},
         {kData, {{"value", "0.1"}}, "Start time not present in data."},
     };
-    for (const auto& [topic, row, fault, kind] : cases) {
+    for (const auto& [topic, row, fault, kind, early] : cases) {
         LiveTopic live(topic, {});
         const auto checked = live.check(row, kNow);
         if (fault.empty()) {
             ASSERT_TRUE(checked) << checked.error().text;
             EXPECT_EQ(checked->kind, kind) << platform::text::debug(row);
+            EXPECT_EQ(checked->early, early) << platform::text::debug(row);
         } else {
             ASSERT_FALSE(checked) << fault;
             EXPECT_EQ(checked.error().text, fault);
@@ -87,28 +93,85 @@ TEST(LiveRows, ARowIsAClosedCandleAnUpdateOfTheOpenOneADataRowOrLeftOut) {
 
 TEST(LiveRows, EachStretchOfMissingCandlesIsFoundOnceWithWhatItIsOwedTo) {
     LiveTopic live(kOneMinute, {});
-    EXPECT_FALSE(live.missing_before(10 * kMinute));  // nothing delivered yet: nothing to miss
-    live.delivered(9 * kMinute, std::nullopt);        // the warm-up's last
-    EXPECT_FALSE(live.missing_before(10 * kMinute));  // the next candle
-    const auto missing = live.missing_before(13 * kMinute);
+    EXPECT_FALSE(live.missing_before(10 * kMinute, true));   // nothing delivered yet: nothing to miss
+    live.joined(7 * kMinute, 9 * kMinute);                   // the warm-up's window ends with 9
+    EXPECT_FALSE(live.missing_before(10 * kMinute, false));  // the next candle's update
+    // An update of a later candle says those before it closed: found there, not again at its other rows.
+    const auto missing = live.missing_before(13 * kMinute, false);
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->from, 10 * kMinute);
     EXPECT_EQ(missing->before, 13 * kMinute);
     EXPECT_EQ(missing->count, 3u);
+    EXPECT_FALSE(missing->closed);
     EXPECT_EQ(cause_text(live.cause(Told{})), "closed while the warm-up was read");
-    // A later row of that start finds the stretch found already; the next gap is its own, and owed to what the stream
-    // told between the last candle it delivered and the row that finds it.
-    EXPECT_FALSE(live.missing_before(13 * kMinute));
+    EXPECT_FALSE(live.missing_before(13 * kMinute, false));
+    EXPECT_FALSE(live.missing_before(13 * kMinute, true));
+    // The history gave 10; 11 and 12 may still come (the last of them late): the closed candle after them finds them
+    // again, an update does not.
+    live.delivered(10 * kMinute, std::nullopt);
+    live.leave_tail(11 * kMinute);
+    EXPECT_FALSE(live.missing_before(13 * kMinute, false));
+    const auto again = live.missing_before(13 * kMinute, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->from, 11 * kMinute);
+    EXPECT_EQ(again->count, 2u);
+    EXPECT_TRUE(again->closed);
+    live.went_without(11 * kMinute, 13 * kMinute);
     live.delivered(13 * kMinute, Told{1, 1, 0});
-    EXPECT_FALSE(live.missing_before(14 * kMinute));
+    EXPECT_FALSE(live.missing_before(14 * kMinute, true));
     EXPECT_EQ(cause_text(live.cause(Told{1, 1, 0})), "the service sent none");
-    const auto next = live.missing_before(16 * kMinute);
+    const auto next = live.missing_before(16 * kMinute, true);
     ASSERT_TRUE(next);
     EXPECT_EQ(next->from, 14 * kMinute);
     EXPECT_EQ(next->count, 2u);
     EXPECT_EQ(cause_text(live.cause(Told{2, 3, 2})),
               "the stream was down meanwhile; 1 row of it was left out, said above; 2 messages of the stream could not "
               "be read, said above");
+    // What a candle behind the last one delivered is: delivered already (the warm-up's window included), one of a
+    // stretch the run went without (late), or older than the run's first.
+    EXPECT_FALSE(live.behind(14 * kMinute));
+    EXPECT_EQ(live.behind(13 * kMinute), Behind::Again);
+    EXPECT_EQ(live.behind(7 * kMinute), Behind::Again);
+    EXPECT_EQ(live.behind(12 * kMinute), Behind::Late);
+    EXPECT_EQ(live.behind(6 * kMinute), Behind::Old);
+}
+
+TEST(LiveRows, AStretchAsksTheHistoryForItsLatestCandlesUpToTheWindowsCapacityAndSaysTheRest) {
+    using zq_core::domain::Interval;
+    struct Case {
+        Interval interval;
+        MissingCandles missing;
+        std::uint64_t capacity;
+        MissingCandles asked;
+        std::optional<MissingCandles> beyond;
+    };
+    constexpr std::uint64_t jan = 1'704'067'200'000;  // 2024-01-01T00:00:00Z
+    constexpr std::uint64_t day = 86'400'000;
+    const std::vector<Case> cases{
+        {Interval::OneMinute, {0, 5 * kMinute, 5, false}, 5, {0, 5 * kMinute, 5, false}, std::nullopt},
+        {Interval::OneMinute,
+         {0, 5 * kMinute, 5, false},
+         2,
+         {3 * kMinute, 5 * kMinute, 2, false},
+         MissingCandles{0, 3 * kMinute, 3, true}},
+        // Months of their own lengths: January and February are said, March asked for.
+        {Interval::OneMonth,
+         {jan, jan + 91 * day, 3, true},
+         1,
+         {jan + 60 * day, jan + 91 * day, 1, true},
+         MissingCandles{jan, jan + 60 * day, 2, true}},
+    };
+    const auto same = [](const MissingCandles& a, const MissingCandles& b) {
+        return a.from == b.from && a.before == b.before && a.count == b.count && a.closed == b.closed;
+    };
+    for (const auto& [interval, missing, capacity, asked, beyond] : cases) {
+        const StretchAsk ask = ask_of(missing, interval, capacity);
+        EXPECT_TRUE(same(ask.asked, asked)) << ask.asked.from << " " << ask.asked.before << " " << ask.asked.count;
+        ASSERT_EQ(ask.beyond.has_value(), beyond.has_value());
+        if (beyond) {
+            EXPECT_TRUE(same(*ask.beyond, *beyond)) << ask.beyond->from << " " << ask.beyond->count;
+        }
+    }
 }
 
 TEST(LiveRows, ADataRowGoesToItsPlaceOnceAndNeverBeforeAFullWindow) {

@@ -2,7 +2,7 @@
 // run's warm-up, its stream and the history it asks again for what the stream missed, and a data topic's history,
 // stream and history asked again. Each road is served the same rows as the service's own text, read by the clients'
 // readers: it takes the same rows and refuses the same ones in the same words, so a road that skips a check fails here
-// by its name.
+// by its name. The live roads judge by a present of their own.
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,9 @@ Outcome outcome_of(Harness& h, const platform::log::CaptureSink& capture, const 
                    std::int64_t start) {
     Outcome out;
     if (!result) out.said = result.error().message() + "\n";
-    for (const auto& line : capture.matching({.level = Level::Warn})) out.said += line.message + "\n";
+    for (const auto& line : capture.events()) {
+        if (line.level <= Level::Info) out.said += line.message + "\n";
+    }
     out.taken = window_holds(h.journal->entries(), start);
     return out;
 }
@@ -102,11 +104,18 @@ Outcome history_road(const RowText& row, bool data_row) {
     return outcome_of(h, capture.sink(), result, at_start);
 }
 
+// The live roads: the candles' and the data topic's, each from the minute `kT`, judged by a present half a minute into
+// the minute after the next.
+constexpr std::int64_t kT = 100 * kMinute;
+constexpr std::int64_t kD = 1'000;  // a data topic's starts: no grid
+constexpr std::int64_t kPresent = kT + 2 * kMinute + kMinute / 2;
+
 // A live run of one candle topic and a data topic: `serve` sets up its answers and sends what its stream sends, and
 // the run goes on until a handler's window holds `last` (or the run ends).
 Outcome live_road(const std::function<void(FakeMarketData&)>& serve, std::int64_t start, std::int64_t last) {
     platform::log::ScopedCapture capture;
     Harness h;
+    h.adjust = [](RuntimeServices& services) { services.present = [] { return std::uint64_t{kPresent}; }; };
     PaperParams paper;
     paper.params.candle_topics = {kTopic};
     paper.params.datasource_topics = {kData};
@@ -123,10 +132,6 @@ Outcome live_road(const std::function<void(FakeMarketData&)>& serve, std::int64_
     const auto result = running.get();
     return outcome_of(h, capture.sink(), result, start);
 }
-
-// The live roads: the candles' and the data topic's, each from the minute `kT`.
-constexpr std::int64_t kT = 100 * kMinute;
-constexpr std::int64_t kD = 1'000;  // a data topic's starts: no grid
 
 Outcome warm_up_road(const RowText& row) {
     return live_road(
@@ -256,6 +261,16 @@ TEST(RowRoads, EveryRoadTakesAndRefusesARowByTheOneSetOfRowChecks) {
              return candle_text(quoted(tomorrow()), tomorrow(), R"("close":"100","volume":"5","confirm":"true")");
          },
          {"ahead of the present"},
+         true},
+        // Its close after the present, whatever "confirm" says: never taken as closed before it (the stream holds
+        // it until then).
+        {"a candle marked closed before its close",
+         true,
+         [&](std::int64_t) {
+             const std::int64_t open = kPresent / kMinute * kMinute;
+             return candle_text(quoted(open), open, R"("close":"100","volume":"5","confirm":"true")");
+         },
+         {"marked closed before its close"},
          true},
         {"a data row", false, [](std::int64_t s) { return good_data(s); }, {}},
         {"a data row whose start is a JSON number",

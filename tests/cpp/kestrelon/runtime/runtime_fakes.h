@@ -4,6 +4,7 @@
 // records the operations it serves, a handler table that records its calls, and a market-data service with
 // canned history and a stream the test feeds. Their virtual members are compiled once, in runtime_fakes.cpp.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -11,17 +12,21 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kestrelon/datasource/client.h"
+#include "kestrelon/datasource/errors.h"
 #include "kestrelon/datasource/history.h"
+#include "kestrelon/datasource/topic.h"
 #include "kestrelon/runtime/runtime.h"
 #include "kestrelon/trader/trade.h"
 #include "platform/async/queue.h"
 #include "platform/async/time.h"
 #include "support/eventually.h"
+#include "zq_core/domain/interval.h"
 
 namespace kestrelon::runtime::testing {
 
@@ -365,7 +370,14 @@ public:
         for (const auto& topic : topics) call += ":" + topic;
         journal.add(call);
         if (fail_fetch) co_return std::unexpected(GeneralError("service unavailable"));
+        if (refuse_fetch_from && fetches_ >= *refuse_fetch_from) {
+            datasource::DatasourceError refusal{"busy"};
+            co_return std::unexpected(GeneralError::wrap(refusal, platform::text::debug(refusal)));
+        }
+        if (refuse_fetch_from) ++fetches_;
         if (stall_fetch_from && fetches_++ >= *stall_fetch_from) co_await platform::async::sleep(std::chrono::hours(1));
+        while (held(topics)) co_await platform::async::sleep(std::chrono::milliseconds(2));
+        if (!series.empty()) co_return series_answer(topics, count, start);
         const bool warming_up = warm_up_start && start == warm_up_start;
         if (auto texts = warming_up ? warm_up_text : candle_text; !texts.empty()) {
             co_return answer_as_text(topics, texts, check);
@@ -416,6 +428,44 @@ public:
         return held;
     }
 
+    // The answer of a service holding `series`: of each topic the latest `count` candles that close by `up_to` (by
+    // `series_now` without it).
+    HistoricalData series_answer(const std::vector<std::string>& topics, std::uint64_t count,
+                                 std::optional<platform::text::UtcTime> up_to) const {
+        const auto end =
+            up_to ? static_cast<std::uint64_t>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(up_to->time_since_epoch()).count())
+                  : series_now;
+        HistoricalData answer;
+        for (const auto& topic : topics) {
+            const auto found = series.find(topic);
+            const auto interval = datasource::interval_from_topic(topic);
+            if (found == series.end() || !interval) continue;
+            std::vector<utils::DataRow> closed;
+            for (const auto& row : found->second) {
+                const auto start = std::stoull(std::string(row.at("start")));
+                if (zq_core::domain::candle_close(start, *interval) <= end) closed.push_back(row);
+            }
+            if (closed.size() > count) closed.erase(closed.begin(), closed.end() - static_cast<std::ptrdiff_t>(count));
+            answer.emplace(topic, std::move(closed));
+        }
+        return answer;
+    }
+
+    // The candle requests of one topic held (`hold`) wait until it is released.
+    void hold(const std::string& topic) {
+        std::lock_guard lock(held_mutex_);
+        held_.insert(topic);
+    }
+    void release(const std::string& topic) {
+        std::lock_guard lock(held_mutex_);
+        held_.erase(topic);
+    }
+    bool held(const std::vector<std::string>& topics) const {
+        std::lock_guard lock(held_mutex_);
+        return std::ranges::any_of(topics, [&](const std::string& topic) { return held_.contains(topic); });
+    }
+
     void push(std::string topic, utils::DataRow row) {
         (void)feed->send(datasource::StreamRow(std::move(topic), std::move(row)));
     }
@@ -459,11 +509,19 @@ public:
     std::map<std::string, std::string> warm_up_text;
     std::vector<std::map<std::string, std::string>> data_text;
     bool fail_fetch = false;
+    // A service's candles of each topic, answered as it answers them (`series_answer`), instead of the answers above;
+    // `series_now` its present, which a request without a start ends at.
+    HistoricalData series;
+    std::uint64_t series_now = 0;
+    // The candle requests from this one on (counted from 0) are refused, `{"_error":"busy"}`.
+    std::optional<std::size_t> refuse_fetch_from;
     // The candle requests from this one on (counted from 0) never answer.
     std::optional<std::size_t> stall_fetch_from;
     std::optional<platform::async::UnboundedSender<MarketDataItem>> feed;
 
 private:
+    mutable std::mutex held_mutex_;
+    std::set<std::string> held_;
     std::optional<platform::async::QueueReceiver<MarketDataItem>> stream_items_;
     std::atomic<std::size_t> fetches_{0};
     std::atomic<std::size_t> data_answers_{0};
