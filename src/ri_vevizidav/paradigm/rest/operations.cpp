@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "platform/text/float.h"
-#include "zq_core/domain/order_protection.h"
 
 namespace ri_vevizidav::paradigm {
 
@@ -23,9 +22,6 @@ json::Value number_text(double value) { return json::Value(platform::text::float
 
 Result<json::Value> placement_body(const zq_core::domain::OrderRequest& request, const models::Strategies& strategies,
                                    zq_core::domain::Exchange exchange) {
-    if (auto refused = zq_core::domain::refuse_protection(request, exchange); !refused) {
-        return std::unexpected(std::move(refused.error()));
-    }
     json::Value::Object body;
     std::string side = zq_core::domain::to_string(request.side);
     for (char& c : side) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

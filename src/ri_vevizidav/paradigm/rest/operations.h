@@ -15,6 +15,7 @@
 #include "ri_vevizidav/paradigm/rest/connection.h"
 #include "zq_core/client/rest/list_pages.h"
 #include "zq_core/domain/order_request.h"
+#include "zq_core/domain/placement_extras.h"
 
 namespace ri_vevizidav::paradigm {
 
@@ -58,10 +59,18 @@ Task<Page> gather_pages(const Connection& connection, std::string_view path, std
     co_return gathered;
 }
 
+// The extras a placement sends (zq_core/domain/placement_extras.h): the account's name, and the strategy's, whose id
+// goes out.
+inline constexpr zq_core::domain::PlacementExtra order_extras[] = {
+    {"account_name", "account_name"},
+    {"strategy_name", "strategy_id"},
+};
+
 // The placement body, keys in ascending order: "account_name" (extra, when given), "amount_decimal", "post_only",
 // "price", "side" ("BUY"/"SELL"), "strategy_id" (of the extra "strategy_name", the first strategy of that name:
 // "Unable to find strategy_id for strategy_name: <name>" when none), "time_in_force", "type". Amounts and prices
-// as their shortest text, unrounded. A take-profit or stop-loss is refused: Paradigm takes neither.
+// as their shortest text, unrounded. Paradigm takes no take-profit or stop-loss: the unified client refuses them, as
+// every extra but those of order_extras.
 Result<platform::json::Value> placement_body(const zq_core::domain::OrderRequest& request,
                                              const models::Strategies& strategies, zq_core::domain::Exchange exchange);
 

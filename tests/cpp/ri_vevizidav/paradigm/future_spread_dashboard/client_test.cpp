@@ -140,10 +140,6 @@ TEST_F(ParadigmClientTest, RefusedRequestsSendNothing) {
     unknown.extra_params = ExtraParams{{"strategy_name", "NOPE"}};
     EXPECT_EQ(run([&] { return client->place_order(unknown); }).error().message(),
               "Unable to find strategy_id for strategy_name: NOPE");
-    OrderRequest protected_order;
-    protected_order.extra_params = ExtraParams{{"takeProfit", "110"}};
-    EXPECT_EQ(run([&] { return client->place_order(protected_order); }).error().message(),
-              "ParadigmFutureSpreadDashboard does not support takeProfit: the order is not placed without it");
 
     ReplaceOrderRequest by_client;
     by_client.order_id = ClientOrderId("c-1");
