@@ -4,8 +4,8 @@
 // anything is sent, naming the extra; an extra is never passed over. Each market client names the extras its
 // placement sends in a table (`placement_extras()`), a row per field: the caller's key, the field of the venue's
 // request it goes to, the orders that carry it and how the venue writes it. The unified client lets an order through
-// only when its market's table names each of its extras for that order, and the placement builds what it sends from
-// the same rows (`put_extras`), so a row is what goes out.
+// only when its market's table names each of its extras for that order; a placement that copies extras into its
+// request does so from the same rows (`put_extras`), so that a row is what goes out.
 //
 //     enum class Form : std::uint8_t { Text, Flag };
 //     inline constexpr PlacementExtraOf<Form> newex_extras[] = {
