@@ -80,14 +80,14 @@ std::expected<ExchangeCredentials, GeneralError> read_exchange_keys(const std::s
         return std::unexpected(GeneralError("No exchange api-keys found in the exchange-keys file " + path));
     }
     const ExchangeCredentials& credentials = keys->front();
+    // The key's environment and the run's, whichever the key's is (demo among them).
     if (credentials.environment() != expected_environment) {
-        if (live) {
-            KN_LOG_ERROR(log_target, "Provided api key for Testnet when attempting to run Live Trade.");
-        } else {
-            KN_LOG_ERROR(log_target, "Provided api key for Mainnet when attempting to run LiveTestnet.");
-        }
-        return std::unexpected(
-            GeneralError("Conflicting environment in retrieved api keys in the exchange-keys file " + path));
+        const std::string error = "The exchange-keys file " + path + " holds keys for " +
+                                  std::string(zq_core::domain::environment_written(credentials.environment())) +
+                                  " while the " + (live ? "Live" : "LiveTestnet") + " run trades " +
+                                  std::string(zq_core::domain::environment_written(expected_environment));
+        KN_LOG_ERROR(log_target, "{}", error);
+        return std::unexpected(GeneralError(error));
     }
     // A strategy trades the exchange it was written for, never the one a file names.
     if (credentials.exchange() != exchange) {

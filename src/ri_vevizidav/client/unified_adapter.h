@@ -7,7 +7,9 @@
 // (zq_core/domain/sent_order_id.h); an order read back one of whose figures is not a finite number does not read
 // (zq_core/domain/record_figures.h); an order answer that names no order is no success, and a placement whose fate is
 // unknown is MaybeSent naming its client order ids (order_fate.h), which for a market client that makes one up
-// (`Client::made_up_client_order_id`) are made up here, before sending. One adapter serves every market client whose
+// (`Client::made_up_client_order_id`) are made up here, before sending. A placement whose extras its market's table
+// (`placement_extras()`) does not name for that order is refused before anything is sent
+// (zq_core/domain/placement_extras.h): every market client has a table. One adapter serves every market client whose
 // operations have the unified names and arguments; `make_unified` wraps one.
 
 #include <memory>
@@ -21,6 +23,7 @@
 #include "ri_vevizidav/client/order_responses.h"
 #include "ri_vevizidav/client/unified_rest_client.h"
 #include "zq_core/domain/listed_once.h"
+#include "zq_core/domain/placement_extras.h"
 #include "zq_core/domain/record_figures.h"
 #include "zq_core/domain/sent_order_id.h"
 
@@ -78,6 +81,8 @@ public:
     }
 
     RestTask<OrderResponse> place_order(zq_core::domain::OrderRequest request) const override {
+        if (auto admitted = admit_extras(request); !admitted)
+            co_return std::unexpected(RestClientError(std::move(admitted.error())));
         const SentClientOrderId sent = sent_client_order_id<Client>(request);
         auto order = co_await client_.place_order(std::move(request));
         if (!order) co_return placed_order(std::unexpected(RestClientError(std::move(order.error()))), sent);
@@ -200,6 +205,10 @@ public:
     }
     RestTask<std::vector<BatchOrderResponse>> place_batch_order(
         std::vector<zq_core::domain::OrderRequest> requests) const override {
+        for (const auto& request : requests) {
+            if (auto admitted = admit_extras(request); !admitted)
+                co_return std::unexpected(RestClientError(std::move(admitted.error())));
+        }
         std::vector<SentClientOrderId> sent;
         sent.reserve(requests.size());
         for (auto& request : requests) sent.push_back(sent_client_order_id<Client>(request));
@@ -236,6 +245,11 @@ public:
     boost::asio::awaitable<void> close() const override { return client_.close(); }
 
 private:
+    std::expected<void, zq_core::domain::GeneralError> admit_extras(
+        const zq_core::domain::OrderRequest& request) const {
+        return zq_core::domain::admit_extras(request, Client::exchange(), client_.placement_extras());
+    }
+
     template <class Request>
     static std::expected<void, zq_core::domain::GeneralError> check_every_order_id(
         const std::vector<Request>& requests) {

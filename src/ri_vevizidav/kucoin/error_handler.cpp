@@ -24,6 +24,11 @@ namespace {
 
 constexpr zq_core::client::rest::RefusalCode return_code_rows[] = {
     zq_core::client::rest::refusal_codes(200001, 200003, ExchangeErrorKind::InvalidOrder),
+    zq_core::client::rest::refusal_code(200004, ExchangeErrorKind::InsufficientFunds),  // spot: "Balance insufficient!"
+    zq_core::client::rest::refusal_code(300003, ExchangeErrorKind::InsufficientFunds),  // futures: "Balance not enough"
+    // KuCoin's failure to serve, which does not say whether the request was carried out: a placement may have been
+    // made (ri_vevizidav/client/order_fate.h).
+    zq_core::client::rest::refusal_code(500000, ExchangeErrorKind::ServiceUnavailable),  // "Internal Server Error"
     zq_core::client::rest::refusal_codes(400001, 400007, ExchangeErrorKind::Authentication),
     zq_core::client::rest::refusal_code(411100, ExchangeErrorKind::Authentication),
     zq_core::client::rest::refusal_code(429000, ExchangeErrorKind::RateLimit),

@@ -43,6 +43,11 @@ bool every_entry_has_a_verdict(std::string_view content) {
 namespace {
 
 constexpr zq_core::client::rest::RefusalCode return_code_rows[] = {
+    // OKX's own failures to serve, which do not say whether the request was carried out: a placement may have been
+    // made (ri_vevizidav/client/order_fate.h).
+    zq_core::client::rest::refusal_code(50001,
+                                        ExchangeErrorKind::ServiceUnavailable),  // "Service temporarily unavailable"
+    zq_core::client::rest::refusal_code(50004, ExchangeErrorKind::Timeout),      // "Endpoint request timeout"
     zq_core::client::rest::refusal_code(50011, ExchangeErrorKind::RateLimit),
     zq_core::client::rest::refusal_code(51008, ExchangeErrorKind::InsufficientFunds),
     zq_core::client::rest::refusal_code(51119, ExchangeErrorKind::InsufficientFunds),  // placement: balance

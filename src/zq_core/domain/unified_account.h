@@ -57,7 +57,7 @@ struct UnifiedPosition {
     double liquidation_price = 0.0;
     PositionSide position_side = PositionSide::Closed;
     PositionMargin margin = PositionMargin::Cross;
-    double initial_margin = 0.0;  // mul_div(quantity, entry_price, leverage)
+    double initial_margin = 0.0;  // in the market's money (initial_margin_of), or the venue's own figure
     double leverage = 0.0;
     std::optional<platform::text::UtcTime> updated_time;
     Exchange exchange = kDefaultExchange;
@@ -67,6 +67,12 @@ struct UnifiedPosition {
 
 // a * b / c under the floating-point rules (a zero c gives an infinity or NaN, never an error).
 constexpr double mul_div(double a, double b, double c) { return a * b / c; }
+
+// A position's initial margin in its market's money, of its quantity, value, entry price, leverage and market:
+// quantity × entry price ÷ leverage, in the quote currency; on an inverse market, settled in the coin, its value (its
+// contracts' face value in the quote currency) ÷ entry price ÷ leverage: 300 USD of BTCUSD at 27,464.5 are
+// 0.0010923 BTC at 10x; without an entry price, 0. A zero leverage gives an infinity or NaN, as mul_div does.
+double initial_margin_of(const UnifiedPosition& position);
 
 }  // namespace zq_core::domain
 

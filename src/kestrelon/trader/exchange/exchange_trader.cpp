@@ -97,7 +97,13 @@ TraderResult<CurrencyPair> topic_symbol(const std::string& topic) {
     return CurrencyPair::from_delimited_symbol(parts[2], {'/'});
 }
 
-// BYBIT_BROKER_CODE, the "Referer" of every order: empty when unset; refused when a header cannot carry it.
+// Whether the market is one of Bybit's, whose orders carry the broker code; no other venue's order has a field for it.
+bool takes_broker_code(zq_core::domain::Exchange exchange) {
+    return std::ranges::any_of(zq_core::domain::exchanges::bybit_rows,
+                               [&](const zq_core::domain::ExchangeRow& row) { return row.names.value == exchange; });
+}
+
+// BYBIT_BROKER_CODE, the "Referer" of every Bybit order: empty when unset; refused when a header cannot carry it.
 TraderResult<std::string> broker_code() {
     const char* value = std::getenv("BYBIT_BROKER_CODE");
     if (value == nullptr) return std::string();
@@ -493,10 +499,12 @@ Awaitable<TraderResult<OrderResponse>> ExchangeTrader::place_order(OrderRequest 
         if (const auto current = known_price(request.currency_pair)) request.price = *current;
     }
     if (auto ready = ready_to_send(request, &info->second); !ready) co_return std::unexpected(std::move(ready.error()));
-    auto code = broker_code();
-    if (!code) co_return std::unexpected(std::move(code.error()));
-    if (!request.extra_params) request.extra_params.emplace();
-    (*request.extra_params)["Referer"] = std::move(*code);
+    if (takes_broker_code(state_.exchange)) {
+        auto code = broker_code();
+        if (!code) co_return std::unexpected(std::move(code.error()));
+        if (!request.extra_params) request.extra_params.emplace();
+        (*request.extra_params)["Referer"] = std::move(*code);
+    }
 
     if (request.order_type.is_stop()) {
         auto placing = transmit(std::move(request));

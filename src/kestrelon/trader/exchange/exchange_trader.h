@@ -92,10 +92,11 @@ public:
     Awaitable<TraderResult<void>> update(utils::DataRow row, CurrencyPair symbol) override;
     // Completes the client order id, prices a market order without a price at the symbol's last close (as the local
     // trader does; the estimate a market buy sent as an amount of the quote coin needs), cuts quantity and prices to
-    // the symbol's precisions (as the local trader does), sets "Referer" to BYBIT_BROKER_CODE and sends the order once,
-    // without the local trader's hints ("market_price", "stop_price"). Refused before sending ("Refused before sending:
-    // ..."): a quantity, price or trigger that is not a finite number above zero or that the symbol's step cuts to
-    // nothing; also a symbol the trader was not built with and a broker code an HTTP header cannot carry. Publishes
+    // the symbol's precisions (as the local trader does), sets "Referer" to BYBIT_BROKER_CODE on Bybit's markets (no
+    // other venue's order has a field for it) and sends the order once, without the local trader's hints
+    // ("market_price", "stop_price"). Refused before sending ("Refused before sending: ..."): a quantity, price or
+    // trigger that is not a finite number above zero or that the symbol's step cuts to nothing; also a symbol the
+    // trader was not built with and a broker code an HTTP header cannot carry. Publishes
     // nothing: the fill comes back as an order update.
     Awaitable<TraderResult<zq_core::domain::OrderResponse>> place_order(OrderRequest request) override;
     // The exchange's ids, this trader's exchange and no raw answer. A symbol the trader was not built with is refused

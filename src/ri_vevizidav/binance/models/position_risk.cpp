@@ -78,7 +78,7 @@ std::expected<UnifiedPosition, GeneralError> event_into_unified(const EventPosit
     out.unrealized_pnl = position.unrealized_pnl;
     if (leverage) {
         out.leverage = *leverage;
-        out.initial_margin = zq_core::domain::mul_div(out.quantity, position.entry_price, *leverage);
+        out.initial_margin = zq_core::domain::initial_margin_of(out);
     }
     return out;
 }
@@ -102,8 +102,8 @@ std::expected<UnifiedPosition, GeneralError> into_unified(const PositionRisk& po
                                         *margin, *side, *updated);
     out.unrealized_pnl = position.unrealized_profit;
     out.liquidation_price = position.liquidation_price;
-    out.initial_margin = zq_core::domain::mul_div(out.quantity, position.entry_price, *leverage);
     out.leverage = *leverage;
+    out.initial_margin = zq_core::domain::initial_margin_of(out);
     return out;
 }
 

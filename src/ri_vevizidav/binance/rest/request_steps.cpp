@@ -184,19 +184,12 @@ std::expected<void, GeneralError> copy_open_order_filters(QueryParams& params,
     return {};
 }
 
-namespace {
-constexpr std::string_view pass_through_keys[] = {"closePosition", "activationPrice", "callbackRate",    "stopPrice",
-                                                  "workingType",   "priceProtect",    "newOrderRespType"};
-}  // namespace
-
 std::expected<void, GeneralError> add_placement_extras(QueryParams& params,
                                                        const zq_core::domain::OrderRequest& request) {
-    if (request.extra_params) {
-        for (std::string_view key : pass_through_keys) {
-            const auto extra = request.extra_params->find(std::string(key));
-            if (extra != request.extra_params->end()) params[std::string(key)] = extra->second;
-        }
-    }
+    zq_core::domain::put_extras(request, zq_core::domain::PlacementExtras(futures_placement_extras),
+                                [&](const zq_core::domain::PlacementExtra& row, const std::string& value) {
+                                    params[std::string(row.field)] = value;
+                                });
     const auto close = params.find("closePosition");
     if (close == params.end() || close->second != "true") return {};
     // Binance takes no "reduceOnly" beside a close-all stop: the caller hears of it instead of one being dropped.

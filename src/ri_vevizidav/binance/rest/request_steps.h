@@ -23,7 +23,7 @@
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchange_error.h"
 #include "zq_core/domain/general_error.h"
-#include "zq_core/domain/order_protection.h"
+#include "zq_core/domain/placement_extras.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
@@ -128,14 +128,23 @@ inline constexpr std::string_view open_order_filter_keys[] = {"orderId", "startT
 std::expected<void, zq_core::domain::GeneralError> copy_open_order_filters(
     QueryParams& params, const zq_core::domain::ExtraParams& extra_params, std::span<const std::string_view> keys);
 
-// Refuses an order whose extras carry a take-profit or stop-loss: no Binance order endpoint takes one.
-using zq_core::domain::refuse_protection;
+// The extras a futures placement of Binance's request form sends, each under its own name: the answer form, and a
+// stop's settings (its trigger over the order type's, its close-all, the price its trigger watches, its price
+// protection), which a plain order has no use for: a market order with a "stopPrice" would fill at once. No order
+// endpoint of Binance's takes a take-profit or stop-loss with an order, and the client sends no order kind of the
+// extras' ("type": a stop is the order's own type; a trailing stop's "activationPrice" and "callbackRate"): each is
+// refused before sending.
+inline constexpr zq_core::domain::PlacementExtra futures_placement_extras[] = {
+    {"newOrderRespType", "newOrderRespType"},
+    {"stopPrice", "stopPrice", zq_core::domain::CarriedBy::Stop},
+    {"closePosition", "closePosition", zq_core::domain::CarriedBy::Stop},
+    {"workingType", "workingType", zq_core::domain::CarriedBy::Stop},
+    {"priceProtect", "priceProtect", zq_core::domain::CarriedBy::Stop},
+};
 
-// Copies the caller's extras Binance reads on a futures placement ("closePosition", "activationPrice",
-// "callbackRate", "stopPrice", "workingType", "priceProtect", "newOrderRespType"), over what the order set. A
-// stop that closes the whole position ("closePosition" "true") names no quantity; one that would also go out
-// reduce-only is refused ("closePosition \"true\" closes the whole position and cannot be combined with
-// reduce_only").
+// Copies the extras of futures_placement_extras the order carries, over what the order set. A stop that closes the
+// whole position ("closePosition" "true") names no quantity; one that would also go out reduce-only is refused
+// ("closePosition \"true\" closes the whole position and cannot be combined with reduce_only").
 std::expected<void, zq_core::domain::GeneralError> add_placement_extras(QueryParams& params,
                                                                         const zq_core::domain::OrderRequest& request);
 

@@ -89,6 +89,8 @@ public:
 
     // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return Market.row.exchange; }
+    // The extras a placement sends and the field each goes to (zq_core/domain/placement_extras.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return futures_placement_extras; }
 
     // The contract of `symbol` in either spelling ("BTC_USDT" or "BTCUSDT"), or none.
     const SymbolInfoResult* find_contract(std::string_view symbol) const;

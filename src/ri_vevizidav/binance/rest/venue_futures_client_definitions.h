@@ -70,9 +70,6 @@ Result<models::SymbolInfoMap> VenueFuturesClient<Venue, Market>::find_symbol_inf
 template <class Venue, const typename Venue::Market& Market>
 Result<QueryParams> VenueFuturesClient<Venue, Market>::order_params(
     const zq_core::domain::OrderRequest& request) const {
-    if (auto refused = refuse_protection(request, exchange()); !refused) {
-        return std::unexpected(std::move(refused.error()));
-    }
     if (auto refused = refuse_block_trade(request.order_type.kind); !refused) {
         return std::unexpected(std::move(refused.error()));
     }

@@ -43,6 +43,13 @@ std::expected<CurrencyPair, GeneralError> position_pair(Exchange exchange, const
     return zq_core::domain::option_position_pair(info.symbol.base, symbol, '-');
 }
 
+// A position's initial margin in its market's money: an inverse one's as Bybit tells it in the coin ("positionIM"),
+// where the record has it; else figured from the position (zq_core/domain/unified_account.h).
+double initial_margin(const UnifiedPosition& position, const std::optional<double>& told) {
+    if (position.exchange == exchanges::BybitInverse && told) return *told;
+    return zq_core::domain::initial_margin_of(position);
+}
+
 // What a position is worth in its pair's quote currency: an inverse position's contracts at their face value of 1 USD
 // each, which needs no price (Bybit's own figure is in the coin); any other as Bybit values it.
 double position_value(Exchange exchange, double size, double bybit_value) {
@@ -97,8 +104,8 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const PositionI
     out.position_side = *side;
     out.margin = *margin;
     out.leverage = usable_leverage(position.leverage);
-    out.initial_margin = zq_core::domain::mul_div(position.size, out.entry_price, out.leverage);
     out.exchange = exchange;
+    out.initial_margin = initial_margin(out, position.position_im);
     if (position.updated_time) {
         auto time = updated_at(*position.updated_time);
         if (!time) return std::unexpected(time.error());
@@ -132,8 +139,8 @@ std::expected<UnifiedPosition, GeneralError> to_unified_position(const Position&
     out.position_side = *side;
     out.margin = *margin;
     out.leverage = usable_leverage(position.leverage);
-    out.initial_margin = zq_core::domain::mul_div(position.size, position.entry_price, out.leverage);
     out.exchange = exchange;
+    out.initial_margin = initial_margin(out, position.position_im);
     if (position.updated_time) {
         auto time = updated_at(*position.updated_time);
         if (!time) return std::unexpected(time.error());

@@ -14,6 +14,7 @@
 #include "ri_vevizidav/bybit/endpoints.h"
 #include "ri_vevizidav/bybit/error_handler.h"
 #include "ri_vevizidav/bybit/headers_builder.h"
+#include "ri_vevizidav/bybit/rest/order_extras.h"
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
@@ -73,6 +74,8 @@ struct Market {
     bool margin_trading;
     // The wallet balance also takes the classic spot account ("account_type" "SPOT").
     bool spot_account;
+    // The extras a placement sends (order_extras.h); any other is refused before sending.
+    OrderExtras order_extras;
 
     // The key suffix of every Bybit market's instrument list in the shared cache.
     static constexpr std::string_view cache_suffix = "symbol_info";
@@ -93,6 +96,7 @@ inline constexpr Market linear_market{
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
+    .order_extras = v5_order_extras,
 };
 
 inline constexpr Market inverse_market{
@@ -110,6 +114,7 @@ inline constexpr Market inverse_market{
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
+    .order_extras = v5_order_extras,
 };
 
 inline constexpr Market option_market{
@@ -127,6 +132,7 @@ inline constexpr Market option_market{
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
+    .order_extras = option_order_extras,
 };
 
 // Spot and spot margin: one market, category "spot", told apart by their value and by margin trading.
@@ -145,6 +151,7 @@ inline constexpr Market spot_market{
     .recv_window = 5000,
     .margin_trading = false,
     .spot_account = true,
+    .order_extras = spot_order_extras,
 };
 
 inline constexpr Market spot_margin_market{
@@ -162,6 +169,7 @@ inline constexpr Market spot_margin_market{
     .recv_window = 5000,
     .margin_trading = true,
     .spot_account = true,
+    .order_extras = v5_order_extras,
 };
 
 // The copy-trading leader account on the contract v3 copy-trading endpoints (no category). Only its connection,
@@ -181,6 +189,7 @@ inline constexpr Market copy_trade_market{
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
+    .order_extras = OrderExtras(copy_trade_order_extras),
 };
 
 // "<Market> does not support <operation>": the refusal of an operation a market does not offer (one it has yet to

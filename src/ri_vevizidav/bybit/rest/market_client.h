@@ -23,6 +23,8 @@ public:
     // Asks Bybit's time ("/v5/market/time"): its answer, as every answer, measures the client's clock of Bybit's
     // (zq_core/client/rest/exchange_clock.h).
     Task<void> ask_exchange_time() const { return ask_time(this->connection()); }
+    // The extras a placement sends and the member each goes to: the market row's (order_extras.h).
+    OrderExtras placement_extras() const { return this->connection().market().order_extras; }
 
 protected:
     using Base = zq_core::client::rest::MarketClientBase<Connection, SymbolData>;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iterator>
 #include <string>
 
@@ -9,7 +10,6 @@
 #include "platform/text/display.h"
 #include "platform/text/float.h"
 #include "ri_vevizidav/bybit/rest/connection.h"
-#include "zq_core/domain/option_name.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/lenient_number.h"
 #include "zq_core/utils/precision.h"
@@ -120,54 +120,66 @@ std::string tpsl_mode_text(const std::string& value) {
 
 }  // namespace
 
-Result<void> put_order_extra(const Market& market, json::Value::Object& body, const std::string& key,
+Result<void> put_order_extra(const Market& market, json::Value::Object& body, const OrderExtra& row,
                              const std::string& value) {
-    // The core's names of an option's parts named the instrument already: Bybit has no such members.
-    if (std::ranges::find(zq_core::domain::option_naming_extras, std::string_view(key)) !=
-        std::end(zq_core::domain::option_naming_extras)) {
-        return {};
-    }
     using zq_core::utils::parse_bool_text;
     using zq_core::utils::parse_float_text;
+    const std::string key(row.key);
+    const std::string member(row.field);
     auto failure = [&](const std::string& error) {
         return std::unexpected(unreadable_param(market, key, value, error));
     };
-    // The members Bybit documents as small numbers, and the values each takes.
-    struct Choice {
-        std::string_view key;
-        std::uint8_t low;
-        std::uint8_t high;
-        std::string_view reason;
-    };
-    static constexpr Choice choices[] = {
-        {"triggerDirection", 1, 2, "value must be 1 or 2"},
-        {"isLeverage", 0, 1, "value must be 0 or 1"},
-        {"positionIdx", 0, 2, "value must be 0, 1 or 2"},
-    };
-    const auto choice = std::ranges::find(choices, std::string_view(key), &Choice::key);
-    if (choice != std::end(choices)) {
-        auto number = read_u8_param(market, key, value);
-        if (!number) return std::unexpected(std::move(number.error()));
-        if (*number < choice->low || *number > choice->high) {
-            std::string reason(choice->reason);
-            if (market.params_in_errors == TextForm::Debug) reason = platform::text::debug(reason);
-            return std::unexpected(
-                GeneralError("Unable to parse " + key + " value: " + std::to_string(*number) + ", error: " + reason));
+    switch (row.form) {
+        case ExtraForm::OptionPart:
+        case ExtraForm::Header: return {};
+        case ExtraForm::SmallNumber: {
+            // The values each takes.
+            struct Choice {
+                std::string_view key;
+                std::uint8_t low;
+                std::uint8_t high;
+                std::string_view reason;
+            };
+            static constexpr Choice choices[] = {
+                {"triggerDirection", 1, 2, "value must be 1 or 2"},
+                {"isLeverage", 0, 1, "value must be 0 or 1"},
+                {"positionIdx", 0, 2, "value must be 0, 1 or 2"},
+            };
+            const auto choice = std::ranges::find(choices, row.key, &Choice::key);
+            auto number = read_u8_param(market, key, value);
+            if (!number) return std::unexpected(std::move(number.error()));
+            if (choice != std::end(choices) && (*number < choice->low || *number > choice->high)) {
+                std::string reason(choice->reason);
+                if (market.params_in_errors == TextForm::Debug) reason = platform::text::debug(reason);
+                return std::unexpected(GeneralError("Unable to parse " + key + " value: " + std::to_string(*number) +
+                                                    ", error: " + reason));
+            }
+            body[member] = json::Value(static_cast<std::uint64_t>(*number));
+            return {};
         }
-        body[key] = json::Value(static_cast<std::uint64_t>(*number));
-    } else if (key == "takeProfit" || key == "stopLoss") {
-        auto number = parse_float_text(value);
-        if (!number) return failure(number.error());
-        body[key] = json::Value(float_text(*number));
-    } else if (key == "tpslMode") {
-        body[key] = json::Value(tpsl_mode_text(value));
-    } else if (key == "closeOnTrigger" || key == "mmp" || key == "reduceOnly") {
-        auto flag = parse_bool_text(value);
-        if (!flag) return failure(flag.error());
-        body[key] = json::Value(*flag);
-    } else {
-        body[key] = json::Value(value);
+        case ExtraForm::Price: {
+            auto number = parse_float_text(value);
+            if (!number) return failure(number.error());
+            if (!std::isfinite(*number)) return failure("value must be a finite number");
+            body[member] = json::Value(float_text(*number));
+            return {};
+        }
+        case ExtraForm::Flag: {
+            auto flag = parse_bool_text(value);
+            if (!flag) return failure(flag.error());
+            body[member] = json::Value(*flag);
+            return {};
+        }
+        case ExtraForm::TpslMode: body[member] = json::Value(tpsl_mode_text(value)); return {};
+        case ExtraForm::Borrowing: {
+            auto flag = parse_bool_text(value);
+            if (!flag) return std::unexpected(unreadable_param(market, member, value, flag.error()));
+            body[member] = json::Value(std::uint64_t{*flag ? 1U : 0U});
+            return {};
+        }
+        case ExtraForm::Text: break;
     }
+    body[member] = json::Value(value);
     return {};
 }
 
@@ -217,16 +229,18 @@ Result<json::Value::Object> order_item(const Market& market, const OrderRequest&
     }
     auto id = put_client_order_id(item, request);
     if (!id) return std::unexpected(std::move(id.error()));
-    if (request.extra_params) {
-        for (const auto& [key, value] : *request.extra_params) {
-            if (referer != nullptr && key == "Referer") {
-                *referer = value;
-                continue;
-            }
-            auto put = put_order_extra(market, item, key, value);
-            if (!put) return std::unexpected(std::move(put.error()));
-        }
-    }
+    auto extras = zq_core::domain::put_extras(request, market.order_extras,
+                                              [&](const OrderExtra& row, const std::string& value) -> Result<void> {
+                                                  if (row.form != ExtraForm::Header)
+                                                      return put_order_extra(market, item, row, value);
+                                                  if (referer != nullptr) {
+                                                      *referer = value;
+                                                  } else {
+                                                      item[std::string(row.field)] = json::Value(value);
+                                                  }
+                                                  return {};
+                                              });
+    if (!extras) return std::unexpected(std::move(extras.error()));
     return item;
 }
 

@@ -54,20 +54,19 @@ std::optional<LotBounds> lot_of(const Table& table, const std::string& symbol) {
 Result<std::string> checked_quantity(const Market& market, const std::optional<LotBounds>& lot,
                                      const zq_core::domain::CurrencyPair& pair, double quantity);
 
-// The members of one placement, without "category": `symbol`, `qty` and the request's own. With `referer`, a
-// "Referer" extra parameter is taken out into it (single orders send it as a header); without, it is an
-// ordinary member (batch entries).
+// The members of one placement, without "category": `symbol`, `qty`, the request's own and its extras of the market's
+// table (market.h), each in its form (put_order_extra). With `referer`, the "Referer" extra is taken out into it
+// (single orders send it as a header); without, it is an ordinary member (batch entries).
 Result<platform::json::Value::Object> order_item(const Market& market, const zq_core::domain::OrderRequest& request,
                                                  std::string symbol, std::string qty,
                                                  std::optional<std::string>* referer);
 
-// One extra parameter of a placement into `body`, in the JSON type Bybit documents for it: "triggerDirection" (1 or
-// 2), "isLeverage" (0 or 1) and "positionIdx" (0 to 2) as numbers, "closeOnTrigger", "mmp" and "reduceOnly"
-// ("true"/"false") as booleans, "takeProfit" and "stopLoss" as number texts, "tpslMode" in Bybit's spelling ("Full",
-// "Partial", whatever the case given); the names of an option's parts ("option_delivery_date", "option_price",
-// "option_type": zq_core/domain/option_name.h) not at all, as they are no Bybit members; any other key as text. A
-// value that does not read fails with "Unable to parse <key> value: ...".
-Result<void> put_order_extra(const Market& market, platform::json::Value::Object& body, const std::string& key,
+// One extra of a placement into `body`, under its row's member in the row's form (order_extras.h): the small
+// numbers ("triggerDirection" 1 or 2, "isLeverage" 0 or 1, "positionIdx" 0 to 2) as numbers, the flags as booleans,
+// the prices as number texts, "tpslMode" in Bybit's spelling ("Full", "Partial", whatever the case given), the
+// borrowing as "isLeverage"; a part of an option's name and the broker code (a header) not at all; any other as
+// text. A value that does not read fails with "Unable to parse <key> value: ...".
+Result<void> put_order_extra(const Market& market, platform::json::Value::Object& body, const OrderExtra& row,
                              const std::string& value);
 
 // The most characters Bybit takes in a client order id ("orderLinkId").

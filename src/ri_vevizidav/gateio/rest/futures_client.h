@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/text/debug.h"
+#include "ri_vevizidav/gateio/rest/order_body.h"
 #include "ri_vevizidav/gateio/rest/market_client.h"
 #include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
@@ -112,6 +113,8 @@ public:
     }
 
     static constexpr zq_core::domain::Exchange exchange() { return Market.exchange; }
+    // The extras a placement sends and the member each goes to (order_body.h).
+    static constexpr OrderExtras placement_extras() { return futures_order_extras; }
 
 private:
     explicit FuturesMarketClient(FuturesClient opened) : FuturesClient(std::move(opened)) {}

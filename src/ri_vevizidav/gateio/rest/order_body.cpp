@@ -8,6 +8,7 @@
 #include "platform/text/float.h"
 #include "ri_vevizidav/gateio/models/contract_conversion.h"
 #include "zq_core/domain/refused_before_sending.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::gateio {
 
@@ -46,20 +47,42 @@ Value price_text(const OrderRequest& request) {
 
 }  // namespace
 
+Result<void> put_order_extras(Value::Object& body, const OrderRequest& request, OrderExtras table) {
+    return zq_core::domain::put_extras(
+        request, table, [&](const OrderExtra& row, const std::string& text) -> Result<void> {
+            const std::string field(row.field);
+            const auto unreadable = [&](const std::string& reason) {
+                return std::unexpected(refused_before_sending("Unable to parse " + std::string(row.key) + " value: " +
+                                                              platform::text::debug(text) + ", error: " + reason));
+            };
+            switch (row.form) {
+                case ExtraForm::Count: {
+                    auto count = zq_core::utils::parse_i64_text(text);
+                    if (!count) return unreadable(count.error());
+                    body.insert_or_assign(field, Value(*count));
+                    return {};
+                }
+                case ExtraForm::Asked:
+                    if (text != "true") {
+                        return std::unexpected(refused_before_sending(
+                            std::string(row.key) + " is asked with \"true\" only, not " + platform::text::debug(text)));
+                    }
+                    body.insert_or_assign(field, Value(true));
+                    return {};
+                case ExtraForm::OptionPart: return {};
+                case ExtraForm::Text: break;
+            }
+            body.insert_or_assign(field, Value(text));
+            return {};
+        });
+}
+
 Result<void> refuse_unsent(zq_core::domain::Exchange exchange, bool trigger_orders, const OrderRequest& request) {
     const auto kind = request.order_type.kind;
     if (kind == OrderTypeKind::BlockTrade || kind == OrderTypeKind::BlockTradeLimit ||
         (request.order_type.is_stop() && !trigger_orders)) {
         return std::unexpected(
             not_offered(exchange, " does not support order type " + std::string(zq_core::domain::name(kind))));
-    }
-    if (request.extra_params) {
-        for (const std::string_view key : {"takeProfit", "stopLoss"}) {
-            if (request.extra_params->contains(std::string(key))) {
-                return std::unexpected(
-                    not_offered(exchange, " does not support " + std::string(key) + ": the order is not placed"));
-            }
-        }
     }
     if (auto ok = check_quantity(request.quantity); !ok) return ok;
     if (priced(kind) || kind == OrderTypeKind::StopLimit) {
@@ -71,7 +94,7 @@ Result<void> refuse_unsent(zq_core::domain::Exchange exchange, bool trigger_orde
 
 namespace {
 
-Value plain_order(const ContractOrder& order, const FuturesMarket& market, const OrderRequest& request) {
+Result<Value> plain_order(const ContractOrder& order, const FuturesMarket& market, const OrderRequest& request) {
     Value::Object body{
         {"contract", Value(order.contract)},
         {"size", Value(order.count)},
@@ -82,6 +105,9 @@ Value plain_order(const ContractOrder& order, const FuturesMarket& market, const
     };
     if (request.reduce_only) body.emplace("close", Value(false));
     if (request.client_order_id) body.emplace("text", Value(request.client_order_id->to_string()));
+    if (auto extras = put_order_extras(body, request, futures_order_extras); !extras) {
+        return std::unexpected(std::move(extras.error()));
+    }
     return Value(std::move(body));
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/text/debug.h"
+#include "ri_vevizidav/gateio/rest/order_body.h"
 #include "ri_vevizidav/gateio/rest/spot_instruments.h"
 #include "ri_vevizidav/gateio/rest/spot_operations.h"
 #include "zq_core/client/rest/market_client_base.h"
@@ -121,6 +122,8 @@ public:
     }
 
     static constexpr zq_core::domain::Exchange exchange() { return Market.exchange; }
+    // The extras a placement sends and the member each goes to (order_body.h).
+    static constexpr OrderExtras placement_extras() { return spot_order_extras; }
 
 private:
     explicit SpotMarketClient(SpotClient opened) : SpotClient(std::move(opened)) {}

@@ -95,11 +95,8 @@ Result<Value> spot_order_body(const SpotMarket& market, const SpotPairTable& pai
     if (kind != OrderTypeKind::Market) body.emplace("price", Value(platform::text::float_display(request.price)));
     if (request.client_order_id) body.emplace("text", Value(request.client_order_id->to_string()));
     if (market.auto_borrow) body.insert_or_assign("auto_borrow", Value(true));
-    if (request.extra_params) {
-        for (const auto& [key, text] : *request.extra_params) {
-            if (key == "iceberg") body.insert_or_assign("iceberg", Value(text));
-            if (key == "auto_repay" || key == "auto_borrow") body.insert_or_assign(key, Value(true));
-        }
+    if (auto extras = put_order_extras(body, request, spot_order_extras); !extras) {
+        return std::unexpected(std::move(extras.error()));
     }
     return Value(std::move(body));
 }

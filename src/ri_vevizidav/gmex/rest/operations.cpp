@@ -5,7 +5,6 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
-#include "zq_core/domain/order_protection.h"
 #include "zq_core/utils/precision.h"
 #include "zq_core/domain/refused_before_sending.h"
 
@@ -59,9 +58,6 @@ Result<models::CreateOrderReq> placement_body(const zq_core::domain::OrderReques
     if (!amount) return std::unexpected(std::move(amount.error()));
     auto type = type_code(request);
     if (!type) return std::unexpected(std::move(type.error()));
-    if (auto refused = zq_core::domain::refuse_protection(request, market.exchange); !refused) {
-        return std::unexpected(std::move(refused.error()));
-    }
     const std::string price = platform::text::float_display(request.price);
     const std::string amount_text = platform::text::float_display(*amount);
     models::CreateOrderReq body;

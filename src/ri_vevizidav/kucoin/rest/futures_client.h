@@ -142,6 +142,8 @@ public:
     }
 
     static constexpr zq_core::domain::Exchange exchange() { return M.exchange; }
+    // The extras a placement sends and the member each goes to (order_extras.h).
+    static constexpr OrderExtras placement_extras() { return futures_order_extras; }
     // The client order id an order without one is sent with (made up by the unified client before sending).
     static constexpr auto made_up_client_order_id = client_order_ids;
 

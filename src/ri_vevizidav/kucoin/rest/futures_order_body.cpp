@@ -40,49 +40,6 @@ std::optional<double> whole_lots(double quantity, double per_lot) {
     return lots->trunc().to_f64();
 }
 
-// The extras copied after their check, in the order they are read.
-enum class FuturesExtraRule : std::uint8_t { Copied, Direction, PriceType, Flag };
-
-struct FuturesExtraKey {
-    std::string_view key;
-    FuturesExtraRule rule;
-};
-
-constexpr FuturesExtraKey futures_extra_keys[] = {
-    {"remark", FuturesExtraRule::Copied},           {"stop", FuturesExtraRule::Direction},
-    {"stopPriceType", FuturesExtraRule::PriceType}, {"stopPrice", FuturesExtraRule::Copied},
-    {"closeOrder", FuturesExtraRule::Flag},         {"forceHold", FuturesExtraRule::Flag},
-};
-
-Result<void> add_futures_extras(Members& members, const zq_core::domain::ExtraParams& extras) {
-    for (const FuturesExtraKey& extra : futures_extra_keys) {
-        const auto found = extras.find(std::string(extra.key));
-        if (found == extras.end()) continue;
-        const std::string& value = found->second;
-        switch (extra.rule) {
-            case FuturesExtraRule::Copied: break;
-            case FuturesExtraRule::Direction:
-                if (value != "down" && value != "up") {
-                    return std::unexpected(
-                        GeneralError("Either down or up. Requires stopPrice and stopPriceType to be defined "));
-                }
-                break;
-            case FuturesExtraRule::PriceType:
-                if (value != "TP" && value != "IP" && value != "MP") {
-                    return std::unexpected(
-                        GeneralError("Either TP, IP or MP, Need to be defined if stop is specified."));
-                }
-                break;
-            case FuturesExtraRule::Flag:
-                if (value != "true" && value != "false") return std::unexpected(unreadable_flag(extra.key, value));
-                put_futures(members, extra.key, json::Value(value == "true"));
-                continue;
-        }
-        put_futures(members, extra.key, json::Value(value));
-    }
-    return {};
-}
-
 // Below 2^63: a whole number the JSON integer a count or the leverage is sent as holds.
 constexpr double sendable = 9.2e18;
 
@@ -97,6 +54,41 @@ Result<json::Value> leverage_member(const std::string& text) {
     platform::text::write_str_debug(message, text);
     message.append(", error: ").append(number ? "not a whole number above 0" : number.error());
     return std::unexpected(GeneralError(std::move(message)));
+}
+
+// The extras of the futures table (order_extras.h), each checked by its form.
+Result<void> add_futures_extras(Members& members, const OrderRequest& request) {
+    return zq_core::domain::put_extras(
+        request, OrderExtras(futures_order_extras),
+        [&](const OrderExtra& extra, const std::string& value) -> Result<void> {
+            switch (extra.form) {
+                case ExtraForm::StopDirection:
+                    if (value != "down" && value != "up") {
+                        return std::unexpected(
+                            GeneralError("Either down or up. Requires stopPrice and stopPriceType to be defined "));
+                    }
+                    break;
+                case ExtraForm::StopPriceType:
+                    if (value != "TP" && value != "IP" && value != "MP") {
+                        return std::unexpected(
+                            GeneralError("Either TP, IP or MP, Need to be defined if stop is specified."));
+                    }
+                    break;
+                case ExtraForm::Boolean:
+                    if (value != "true" && value != "false") return std::unexpected(unreadable_flag(extra.key, value));
+                    put_futures(members, extra.field, json::Value(value == "true"));
+                    return {};
+                case ExtraForm::Leverage: {
+                    auto leverage = leverage_member(value);
+                    if (!leverage) return std::unexpected(std::move(leverage.error()));
+                    put_futures(members, extra.field, std::move(*leverage));
+                    return {};
+                }
+                default: break;
+            }
+            put_futures(members, extra.field, json::Value(value));
+            return {};
+        });
 }
 
 }  // namespace
@@ -117,7 +109,6 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
                                                       " has no hedge mode: its orders carry no position side, so "
                                                       "an order with hedge_mode=True would open no leg of its own"));
     }
-    if (auto refused = refuse_protection(request, market.exchange); !refused) return std::unexpected(refused.error());
     const models::futures::SymbolInfoResult* contract = contract_of(contracts, request.currency_pair);
     if (contract == nullptr) {
         return std::unexpected(zq_core::domain::refused_unlisted_pair(request.currency_pair));
@@ -141,8 +132,6 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     if (!request.extra_params || !request.extra_params->contains("leverage")) {
         return std::unexpected(refused_before_sending("Leverage must be specified "));
     }
-    auto leverage = leverage_member(request.extra_params->at("leverage"));
-    if (!leverage) return std::unexpected(std::move(leverage.error()));
 
     FuturesOrderEntry entry;
     entry.client_oid =
@@ -169,9 +158,7 @@ Result<FuturesOrderEntry> futures_order_entry(const ContractTable& contracts, co
     } else {
         put_futures(members, "timeInForce", json::Value(request.time_in_force == TimeInForce::IOC ? "IOC" : "GTC"));
     }
-    put_futures(members, "leverage", std::move(*leverage));
-    if (auto extras = add_futures_extras(members, *request.extra_params); !extras)
-        return std::unexpected(extras.error());
+    if (auto extras = add_futures_extras(members, request); !extras) return std::unexpected(extras.error());
     return entry;
 }
 

@@ -4,13 +4,13 @@
 //
 // - the order types and times in force KuCoin's futures take: market, limit, limit maker (a post-only limit order),
 //   and the stops as KuCoin's own stop orders ("stop" by the trigger direction, "stopPrice", "stopPriceType" MP for
-//   a stop-market, IP for a stop-limit); block trades, fill-or-kill and a take-profit or stop-loss among the extras
-//   are refused, never sent as something else;
+//   a stop-market, IP for a stop-limit); block trades and fill-or-kill are refused, never sent as something else;
 // - the pair's contract (contract_of), whose symbol the order carries; the quantity in whole lots, cut toward zero
 //   in decimal (coins / multiplier on a coin-quantity market, at least one multiplier), within the contract's lot
 //   bounds;
-// - a leverage among the extras, which KuCoin requires; "remark", "stop", "stopPriceType", "stopPrice",
-//   "closeOrder" and "forceHold" copied after their checks, in this order, so the first bad one is always the same;
+// - a leverage among the extras, which KuCoin requires; the other extras of futures_order_extras (order_extras.h:
+//   "remark", "stop", "stopPriceType", "stopPrice", "closeOrder", "forceHold", "marginMode", "stp") copied after
+//   their checks, in the table's order, so the first bad one is always the same;
 // - a "clientOid": the order's, or a fresh UUID;
 // - each member in the JSON type of KuCoin's documented order body: "size" and "leverage" integers (a leverage that is
 //   no whole number above 0 is refused), "price" and "stopPrice" plain decimal texts (never an exponent),

@@ -13,6 +13,7 @@
 #include "ri_vevizidav/kucoin/endpoints.h"
 #include "ri_vevizidav/kucoin/error_handler.h"
 #include "ri_vevizidav/kucoin/headers_builder.h"
+#include "ri_vevizidav/kucoin/rest/order_extras.h"
 #include "zq_core/client/rest/exchange_client.h"
 #include "zq_core/client/rest/market_client_settings.h"
 #include "zq_core/domain/exchange.h"
@@ -93,6 +94,8 @@ struct Market {
     std::string_view orders_trade_type;
     // The account type whose balances are read ("type").
     std::string_view balance_account_type;
+    // The extras a placement sends (order_extras.h); any other is refused before sending.
+    OrderExtras order_extras;
 };
 
 inline constexpr Market spot_market{.api_type = KucoinMarket::Spot,
@@ -103,7 +106,8 @@ inline constexpr Market spot_market{.api_type = KucoinMarket::Spot,
                                     .borrowing_orders = &spot_borrowing_route,
                                     .batch_placement = true,
                                     .orders_trade_type = "",
-                                    .balance_account_type = "trade"};
+                                    .balance_account_type = "trade",
+                                    .order_extras = spot_order_extras};
 
 // Every spot-margin order borrows what it lacks ("autoBorrow" "true", the core's margin rule), and the client lists
 // and cancels its own orders ("MARGIN_TRADE") and lists its margin account.
@@ -115,7 +119,8 @@ inline constexpr Market spot_margin_market{.api_type = KucoinMarket::Spot,
                                            .borrowing_orders = nullptr,
                                            .batch_placement = false,
                                            .orders_trade_type = "MARGIN_TRADE",
-                                           .balance_account_type = "margin"};
+                                           .balance_account_type = "margin",
+                                           .order_extras = margin_order_extras};
 
 // The futures markets (one host, one contract record, one client: futures_client.h) differ in these.
 struct FuturesMarket {

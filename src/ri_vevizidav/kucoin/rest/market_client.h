@@ -31,6 +31,8 @@ public:
     // BTCUSDT" when not loaded. `extra_params` is not read.
     Result<models::SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
                                                    const std::optional<ExtraParams>& extra_params = std::nullopt) const;
+    // The extras a placement sends and the member each goes to: the market row's (order_extras.h).
+    OrderExtras placement_extras() const { return connection_.market().order_extras; }
 
     Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(
         zq_core::domain::OrderRequest request) const;

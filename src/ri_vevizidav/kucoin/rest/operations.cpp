@@ -48,7 +48,7 @@ Task<UnifiedOrder<models::CreateOrderResult>> place_order(const Connection& conn
         market.borrowing_orders != nullptr && borrows(request) ? *market.borrowing_orders : *market.orders;
     std::string description(route.description);
     description.append(platform::text::debug(request));
-    auto entry = order_entry(symbols, request, market.exchange, route);
+    auto entry = order_entry(symbols, request, market, route);
     if (!entry) co_return std::unexpected(std::move(entry.error()));
     entry->members.insert_or_assign("symbol", json::Value(symbol_of(request.currency_pair)));
     json::Value body(std::move(entry->members));
@@ -76,7 +76,7 @@ Task<BatchOutcomes> place_batch_order(const Connection& connection, const Symbol
                 " is for " + platform::text::debug(request.currency_pair) + ", the first for " +
                 platform::text::debug(pair)));
         }
-        auto entry = order_entry(symbols, request, market.exchange, *market.orders);
+        auto entry = order_entry(symbols, request, market, *market.orders);
         if (!entry) co_return std::unexpected(std::move(entry.error()));
         orders.emplace_back(std::move(entry->members));
     }

@@ -29,18 +29,6 @@ GeneralError unsupported_order_type(Exchange exchange, OrderTypeKind kind) {
                                                    std::string(zq_core::domain::name(kind)));
 }
 
-Result<void> refuse_protection(const OrderRequest& request, Exchange exchange) {
-    if (!request.extra_params) return {};
-    for (const std::string_view key : {"takeProfit", "stopLoss"}) {
-        if (request.extra_params->contains(std::string(key))) {
-            return std::unexpected(zq_core::domain::refused_before_sending(platform::text::debug(exchange) +
-                                                                           " does not support " + std::string(key) +
-                                                                           ": the order is not placed without it"));
-        }
-    }
-    return {};
-}
-
 namespace {
 
 using Members = json::Value::Object;
@@ -49,58 +37,34 @@ void put(Members& members, std::string_view key, std::string value) {
     members.insert_or_assign(std::string(key), json::Value(std::move(value)));
 }
 
-// The extras one order may carry, in the order they are read; the route decides on "tradeType" and the borrowing
-// flags.
-enum class ExtraRule : std::uint8_t { Copied, SelfTradePrevention, TradeType, Flag, Borrowing };
-
-struct ExtraKey {
-    std::string_view key;
-    std::string_view member;
-    ExtraRule rule;
-};
-
-constexpr ExtraKey extra_keys[] = {
-    {"remark", "remark", ExtraRule::Copied},
-    {"stp", "stp", ExtraRule::SelfTradePrevention},
-    {"tradeType", "tradeType", ExtraRule::TradeType},
-    {"cancelAfter", "cancelAfter", ExtraRule::Copied},
-    {"visibleSize", "visibleSize", ExtraRule::Copied},
-    {"iceberg", "iceberg", ExtraRule::Flag},
-    {"hidden", "hidden", ExtraRule::Flag},
-    {"auto_borrow", "autoBorrow", ExtraRule::Borrowing},
-    {"auto_repay", "autoRepay", ExtraRule::Borrowing},
-};
-
-Result<void> add_extras(Members& members, const OrderRequest& request, const OrderRoute& route) {
-    if (!request.extra_params) return {};
-    for (const ExtraKey& extra : extra_keys) {
-        const auto found = request.extra_params->find(std::string(extra.key));
-        if (found == request.extra_params->end()) continue;
-        const std::string& value = found->second;
-        switch (extra.rule) {
-            case ExtraRule::Copied: break;
-            case ExtraRule::SelfTradePrevention:
-                if (value != "CN" && value != "CO" && value != "CB" && value != "DC") {
-                    return std::unexpected(GeneralError("Invalid stp value: " + platform::text::debug(value) +
-                                                        ", expected one of CN, CO, CB, DC"));
-                }
-                break;
-            case ExtraRule::TradeType:
-                if (!route.trade_type) continue;
-                if (value != "TRADE" && value != "MARGIN_TRADE") {
-                    return std::unexpected(GeneralError("Either TRADE OR MARGIN_TRADE, Default is TRADE."));
-                }
-                break;
-            case ExtraRule::Flag:
-                if (value != "true" && value != "false") return std::unexpected(unreadable_flag(extra.key, value));
-                break;
-            case ExtraRule::Borrowing:
-                if (!route.borrow_extras) continue;
-                break;
-        }
-        put(members, extra.member, value);
-    }
-    return {};
+// The extras of the market's table, checked by their form; the route decides on "tradeType" and the borrowing flags.
+Result<void> add_extras(Members& members, const OrderRequest& request, OrderExtras table, const OrderRoute& route) {
+    return zq_core::domain::put_extras(
+        request, table, [&](const OrderExtra& extra, const std::string& value) -> Result<void> {
+            switch (extra.form) {
+                case ExtraForm::SelfTradePrevention:
+                    if (value != "CN" && value != "CO" && value != "CB" && value != "DC") {
+                        return std::unexpected(GeneralError("Invalid stp value: " + platform::text::debug(value) +
+                                                            ", expected one of CN, CO, CB, DC"));
+                    }
+                    break;
+                case ExtraForm::TradeType:
+                    if (!route.trade_type) return {};
+                    if (value != "TRADE" && value != "MARGIN_TRADE") {
+                        return std::unexpected(GeneralError("Either TRADE OR MARGIN_TRADE, Default is TRADE."));
+                    }
+                    break;
+                case ExtraForm::Flag:
+                    if (value != "true" && value != "false") return std::unexpected(unreadable_flag(extra.key, value));
+                    break;
+                case ExtraForm::Borrowing:
+                    if (!route.borrow_extras) return {};
+                    break;
+                default: break;
+            }
+            put(members, extra.field, value);
+            return {};
+        });
 }
 
 bool sent_without_trigger(OrderTypeKind kind) {
@@ -109,11 +73,11 @@ bool sent_without_trigger(OrderTypeKind kind) {
 
 }  // namespace
 
-Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& request, Exchange exchange,
+Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& request, const Market& market,
                                const OrderRoute& route) {
+    const Exchange exchange = market.exchange;
     const OrderTypeKind kind = request.order_type.kind;
     if (!sent_without_trigger(kind)) return std::unexpected(unsupported_order_type(exchange, kind));
-    if (auto refused = refuse_protection(request, exchange); !refused) return std::unexpected(refused.error());
     const std::string key = request.currency_pair.base + "-" + request.currency_pair.quote;
     const auto symbol = symbols.find(key);
     if (symbol == symbols.end()) {
@@ -146,7 +110,7 @@ Result<OrderEntry> order_entry(const SymbolTable& symbols, const OrderRequest& r
         kind == OrderTypeKind::LimitMaker ? zq_core::domain::OrderType::limit() : request.order_type;
     put(members, "type", zq_core::domain::to_exchange_string(sent_type, exchange));
     if (route.always_borrow) put(members, "autoBorrow", zq_core::domain::auto_borrow_repay_param(false, exchange));
-    auto extras = add_extras(members, request, route);
+    auto extras = add_extras(members, request, market.order_extras, route);
     if (!extras) return std::unexpected(std::move(extras.error()));
     return entry;
 }

@@ -2,10 +2,9 @@
 
 // The members of one KuCoin spot or spot-margin order, checked before anything is sent: the order type KuCoin can
 // take without a trigger (a stop or block-trade order is refused, never sent as a plain one; a limit-maker order
-// goes out as a post-only limit order), no take-profit or stop-loss (KuCoin's spot orders have no field for them),
-// the pair's trading rules (the size within the symbol's bounds, cut to the decimals of its "baseIncrement"), a
-// "clientOid" (the order's, or a fresh UUID), and the extras the route takes. Extras are read in a fixed order, so
-// the first bad one is always the same.
+// goes out as a post-only limit order), the pair's trading rules (the size within the symbol's bounds, cut to the
+// decimals of its "baseIncrement"), a "clientOid" (the order's, or a fresh UUID), and the extras of the market's table
+// the route takes (order_extras.h). Extras are read in the table's order, so the first bad one is always the same.
 
 #include <string>
 #include <unordered_map>
@@ -29,16 +28,12 @@ struct OrderEntry {
 
 // The order's members, without "symbol".
 Result<OrderEntry> order_entry(const SymbolTable& symbols, const zq_core::domain::OrderRequest& request,
-                               zq_core::domain::Exchange exchange, const OrderRoute& route);
+                               const Market& market, const OrderRoute& route);
 
 // "Unable to parse <key> value: " + the value in debug form (quoted) + ", error: ParseBoolError".
 GeneralError unreadable_flag(std::string_view key, std::string_view value);
 
 // "<Exchange> does not support order type <type>": an order KuCoin would take as another kind.
 GeneralError unsupported_order_type(zq_core::domain::Exchange exchange, zq_core::domain::OrderTypeKind kind);
-
-// A "takeProfit" or "stopLoss" among the extras, which KuCoin's orders have no field for: "<Exchange> does not
-// support stopLoss: the order is not placed without it".
-Result<void> refuse_protection(const zq_core::domain::OrderRequest& request, zq_core::domain::Exchange exchange);
 
 }  // namespace ri_vevizidav::kucoin

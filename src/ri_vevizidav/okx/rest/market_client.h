@@ -58,6 +58,9 @@ public:
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(
         std::optional<std::vector<std::string>> currencies, std::optional<ExtraParams> extra_params) const;
 
+    // The extras a placement sends and the field each goes to: its policy's (order_entry.h).
+    ExtraKeys placement_extras() const { return policy_->extras; }
+
     // Not offered: always fails ("<Exchange> API does not support get open positions yet!"), sending nothing.
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;

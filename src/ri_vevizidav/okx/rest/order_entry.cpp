@@ -1,6 +1,7 @@
 #include "ri_vevizidav/okx/rest/order_entry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -83,7 +84,7 @@ Result<const typename Table::mapped_type*> instrument_of(const Table& instrument
 
 // The take-profit or stop-loss text, checked against the order's price.
 Result<void> check_trigger(const ExtraKey& extra, std::string_view text, const zq_core::domain::OrderRequest& request) {
-    const bool take_profit = extra.check == ExtraCheck::TakeProfit;
+    const bool take_profit = extra.form == ExtraForm::TakeProfit;
     const auto refusal = [&] {
         return std::unexpected(GeneralError(
             std::string(take_profit ? "The tp price is invalid: " : "The sl price is invalid: ") + std::string(text)));
@@ -100,6 +101,17 @@ Result<void> check_trigger(const ExtraKey& extra, std::string_view text, const z
     const bool ok = take_profit ? (sell ? v <= price : v >= price) : (sell ? v > price : v < price);
     if (!ok) return refusal();
     return {};
+}
+
+// A "tpslMode" the order's take-profit and stop-loss are: "partial", whatever its case.
+Result<void> partial_mode(std::string_view text, const OrderPolicy& policy) {
+    std::string lower(text);
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower == "partial") return {};
+    return std::unexpected(zq_core::domain::refused_before_sending(
+        platform::text::debug(policy.exchange) +
+        " takes tpslMode partial only: its take-profit and stop-loss act on what the order fills; got " +
+        std::string(text)));
 }
 
 void put_order_id(json::Value::Object& entry, const zq_core::domain::OrderId& id) {
@@ -283,22 +295,26 @@ Result<json::Value::Object> finish_entry(std::string id, std::string size, const
     if (policy.market_buy == MarketBuySize::BaseCurrency && is_market_buy(request)) {
         entry["tgtCcy"] = json::Value("base_ccy");
     }
-    if (request.extra_params) {
-        std::vector<const std::pair<const std::string, std::string>*> params;
-        for (const auto& param : *request.extra_params) params.push_back(&param);
-        std::sort(params.begin(), params.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-        for (const auto* param : params) {
-            const auto extra = std::find_if(policy.extras.begin(), policy.extras.end(),
-                                            [&](const ExtraKey& e) { return e.param == param->first; });
-            if (extra == policy.extras.end()) continue;
-            if (extra->check != ExtraCheck::None) {
-                auto checked = check_trigger(*extra, param->second, request);
-                if (!checked) return std::unexpected(std::move(checked.error()));
-            }
-            entry[std::string(extra->key)] = json::Value(param->second);
-            if (!extra->second_key.empty()) entry[std::string(extra->second_key)] = json::Value(param->second);
-        }
-    }
+    auto extras = zq_core::domain::put_extras(request, policy.extras,
+                                              [&](const ExtraKey& extra, const std::string& value) -> Result<void> {
+                                                  switch (extra.form) {
+                                                      case ExtraForm::TakeProfit:
+                                                      case ExtraForm::StopLoss: {
+                                                          auto checked = check_trigger(extra, value, request);
+                                                          if (!checked) return checked;
+                                                          break;
+                                                      }
+                                                      case ExtraForm::MarketOrderPrice:
+                                                          entry[std::string(extra.field)] = json::Value("-1");
+                                                          return {};
+                                                      case ExtraForm::PartialMode: return partial_mode(value, policy);
+                                                      case ExtraForm::OptionPart: return {};
+                                                      case ExtraForm::Text: break;
+                                                  }
+                                                  entry[std::string(extra.field)] = json::Value(value);
+                                                  return {};
+                                              });
+    if (!extras) return std::unexpected(std::move(extras.error()));
     return entry;
 }
 

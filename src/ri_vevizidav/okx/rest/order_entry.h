@@ -22,6 +22,7 @@
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
+#include "zq_core/domain/placement_extras.h"
 
 namespace ri_vevizidav::okx {
 
@@ -64,8 +65,16 @@ enum class PlacementRule : std::uint8_t {
     LimitOrMarket,
 };
 
-// What an extra parameter is checked against before it is sent.
-enum class ExtraCheck : std::uint8_t { None, TakeProfit, StopLoss };
+// How an extra goes out.
+enum class ExtraForm : std::uint8_t {
+    Text,              // the caller's text
+    TakeProfit,        // a take-profit price, checked against the order's price
+    StopLoss,          // a stop-loss price, checked against the order's price
+    MarketOrderPrice,  // the order price of a triggered exit: "-1", OKX's market order (the trigger's own price aside)
+    PartialMode,       // "tpslMode": "partial" (whatever its case) only, which OKX's attached take-profit and
+                       // stop-loss are (they act on what the order fills); nothing is sent
+    OptionPart,        // a part of an option's name (zq_core/domain/option_name.h): it names "instId", no member
+};
 
 // How a spot market buy is sized (spot sizes are the quantity cut to the decimals of the minimum size).
 enum class MarketBuySize : std::uint8_t {
@@ -74,13 +83,9 @@ enum class MarketBuySize : std::uint8_t {
     QuoteAmount,   // spot: the quote amount: quantity × price, cut the same way
 };
 
-// One extra parameter a market takes: its text goes under `key` (and `second_key` when set), unchanged.
-struct ExtraKey {
-    std::string_view param;
-    std::string_view key;
-    std::string_view second_key = {};
-    ExtraCheck check = ExtraCheck::None;
-};
+// One field of a placement an extra fills (zq_core/domain/placement_extras.h).
+using ExtraKey = zq_core::domain::PlacementExtraOf<ExtraForm>;
+using ExtraKeys = zq_core::domain::PlacementExtrasOf<ExtraForm>;
 
 // The instrument id of an order on markets whose ids are not the pair's exchange symbol (options, named from the
 // pair and the order's extra parameters); fails for parameters that do not form one.
@@ -93,7 +98,7 @@ struct OrderPolicy {
     SizeRule size_rule;           // the swap entries'; a spot entry is sized by spot_order_size and `market_buy`
     ReduceOnlyForm reduce_only;
     ClientOrderIdRule client_order_id;
-    std::span<const ExtraKey> extras;  // the only extra parameters taken; any other is ignored
+    ExtraKeys extras;  // the only extra parameters taken; the unified client refuses any other before sending
     PlacementRule placement = PlacementRule::AsAmendment;
     InstrumentNamer instrument_namer = nullptr;           // none: the pair's exchange symbol
     MarketBuySize market_buy = MarketBuySize::AsOrdered;  // how a market buy's "sz" is counted
@@ -103,32 +108,46 @@ struct OrderPolicy {
     models::ReportRules report = {};                      // how placed and open orders are reported
 };
 
-// The extra parameters of every market's placements, one table whose stretches the markets take: the linear swaps
-// the trigger prices and types, "tgtCcy", "banAmend" and "quickMgnType"; the inverse swaps also the margin currency
-// ("ccy"); the options also the trade mode; the spot markets the trigger prices and types, "tgtCcy", "banAmend" and
-// "ccy", spot margin also its borrowing ("auto_borrow", "auto_repay", both into "quickMgnType"). The take-profit and
-// stop-loss a strategy gives ("takeProfit", "stopLoss") go out as OKX's own trigger prices, as "takeProfitPrice" and
-// "stopLossPrice" do, so that no order is placed without them.
+// The extra parameters of every market's placements, one table whose stretches the markets take: the options the
+// parts of an option's name; every market the
+// trade mode ("tdMode", or the project's "tradeMode"), the order's tag, the self-trade prevention, the take-profit and
+// stop-loss with their trigger types, "tgtCcy" and "banAmend"; the swaps and options also "quickMgnType"; the inverse
+// swaps and the spot markets the margin currency ("ccy"); spot margin also its borrowing ("auto_borrow",
+// "auto_repay", both into "quickMgnType"). A take-profit goes out as OKX's trigger price and a limit order at it
+// ("tpTriggerPx", "tpOrdPx"), a stop-loss as its trigger price and a market order ("slTriggerPx", "slOrdPx" "-1"):
+// a stop through a gap still closes. The strategies' names ("takeProfit", "stopLoss") and the README's
+// ("takeProfitPrice", "stopLossPrice") alike, so that no order is placed without them.
 inline constexpr ExtraKey order_extras[] = {
-    {"tradeMode", "tdMode"},  // replaces the policy's trade mode
+    {"option_delivery_date", "instId", zq_core::domain::CarriedBy::Every, ExtraForm::OptionPart},
+    {"option_price", "instId", zq_core::domain::CarriedBy::Every, ExtraForm::OptionPart},
+    {"option_type", "instId", zq_core::domain::CarriedBy::Every, ExtraForm::OptionPart},
     {"quickMgnType", "quickMgnType"},
-    {"takeProfitPrice", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
-    {"stopLossPrice", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
-    {"takeProfit", "tpTriggerPx", "tpOrdPx", ExtraCheck::TakeProfit},
-    {"stopLoss", "slTriggerPx", "slOrdPx", ExtraCheck::StopLoss},
+    {"tdMode", "tdMode"},  // replaces the policy's trade mode
+    {"tradeMode", "tdMode"},
+    {"tag", "tag"},
+    {"stpMode", "stpMode"},
+    {"takeProfitPrice", "tpTriggerPx", zq_core::domain::CarriedBy::Every, ExtraForm::TakeProfit},
+    {"takeProfitPrice", "tpOrdPx", zq_core::domain::CarriedBy::Every, ExtraForm::TakeProfit},
+    {"stopLossPrice", "slTriggerPx", zq_core::domain::CarriedBy::Every, ExtraForm::StopLoss},
+    {"stopLossPrice", "slOrdPx", zq_core::domain::CarriedBy::Every, ExtraForm::MarketOrderPrice},
+    {"takeProfit", "tpTriggerPx", zq_core::domain::CarriedBy::Every, ExtraForm::TakeProfit},
+    {"takeProfit", "tpOrdPx", zq_core::domain::CarriedBy::Every, ExtraForm::TakeProfit},
+    {"stopLoss", "slTriggerPx", zq_core::domain::CarriedBy::Every, ExtraForm::StopLoss},
+    {"stopLoss", "slOrdPx", zq_core::domain::CarriedBy::Every, ExtraForm::MarketOrderPrice},
     {"takeProfitTriggerType", "tpTriggerPxType"},
     {"stopLossTriggerType", "slTriggerPxType"},
+    {"tpslMode", "", zq_core::domain::CarriedBy::Every, ExtraForm::PartialMode},
     {"tgtCcy", "tgtCcy"},
     {"banAmend", "banAmend"},
     {"ccy", "ccy"},
     {"auto_borrow", "quickMgnType"},
     {"auto_repay", "quickMgnType"},
 };
-inline constexpr std::span<const ExtraKey> swap_order_extras = std::span(order_extras).subspan<1, 9>();
-inline constexpr std::span<const ExtraKey> swap_order_extras_with_ccy = std::span(order_extras).subspan<1, 10>();
-inline constexpr std::span<const ExtraKey> option_order_extras = std::span(order_extras).first<10>();
-inline constexpr std::span<const ExtraKey> spot_order_extras = std::span(order_extras).subspan<2, 9>();
-inline constexpr std::span<const ExtraKey> spot_margin_order_extras = std::span(order_extras).subspan<2>();
+inline constexpr ExtraKeys option_order_extras = ExtraKeys(order_extras).first<21>();
+inline constexpr ExtraKeys swap_order_extras = ExtraKeys(order_extras).subspan<3, 18>();
+inline constexpr ExtraKeys swap_order_extras_with_ccy = ExtraKeys(order_extras).subspan<3, 19>();
+inline constexpr ExtraKeys spot_order_extras = ExtraKeys(order_extras).subspan<4, 18>();
+inline constexpr ExtraKeys spot_margin_order_extras = ExtraKeys(order_extras).subspan<4>();
 
 // The instrument id of a pair on the policy's market (BTC-USDT-SWAP for the swaps).
 std::string instrument_id(const zq_core::domain::CurrencyPair& pair, const OrderPolicy& policy);
@@ -160,10 +179,11 @@ Result<std::string> placement_size(const zq_core::domain::OrderRequest& request,
 // (hedge mode, when the policy sends it: long for an opening buy or a reducing sell, short otherwise), "ordType"
 // ("post_only" when post-only, a limit-maker order among them; a limit order "ioc" or "fok" for those times in
 // force; "market", "limit", "conditional" for the stop types), the reduce-only form (outside hedge mode), then the
-// policy's extra parameters in ascending key order. Take-profit and stop-loss prices must be numbers ("The tp
-// price is invalid: <text>", "The sl price is invalid: <text>") on the right side of the order's price (a
-// take-profit may equal it, a stop-loss may not), unchecked at a price of 1.0 or -1.0 and on a market order
-// priced 0 (a live market order carries no price).
+// policy's extra parameters in the table's order. Take-profit and stop-loss prices must be numbers ("The tp price
+// is invalid: <text>", "The sl price is invalid: <text>") on the right side of the order's price (a take-profit may
+// equal it, a stop-loss may not), unchecked at a price of 1.0 or -1.0 and on a market order priced 0 (a live market
+// order carries no price); a "tpslMode" other than "partial" is refused ("OkxLinear takes tpslMode partial only:
+// its take-profit and stop-loss act on what the order fills; got Full").
 Result<platform::json::Value::Object> order_entry(const models::InstrumentTable& instruments,
                                                   const zq_core::domain::OrderRequest& request,
                                                   const OrderPolicy& policy);

@@ -7,7 +7,6 @@
 #include "platform/text/debug.h"
 #include "platform/text/display.h"
 #include "platform/text/float.h"
-#include "zq_core/domain/order_protection.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/domain/symbol_info.h"
 
@@ -68,9 +67,6 @@ Result<std::string> strategy_id(const zq_core::domain::OrderRequest& request, co
 Result<json::Value> placement_body(const zq_core::domain::OrderRequest& request, const models::Strategies& strategies,
                                    const zq_core::client::rest::UnifiedSymbolTable& symbols,
                                    zq_core::domain::Exchange exchange) {
-    if (auto refused = zq_core::domain::refuse_protection(request, exchange); !refused) {
-        return std::unexpected(std::move(refused.error()));
-    }
     auto strategy = strategy_id(request, strategies, symbols, exchange);
     if (!strategy) return std::unexpected(std::move(strategy.error()));
     json::Value::Object body;

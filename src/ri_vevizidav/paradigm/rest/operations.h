@@ -16,6 +16,7 @@
 #include "zq_core/client/rest/list_pages.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/domain/order_request.h"
+#include "zq_core/domain/placement_extras.h"
 
 namespace ri_vevizidav::paradigm {
 
@@ -59,13 +60,21 @@ Task<Page> gather_pages(const Connection& connection, std::string_view path, std
     co_return gathered;
 }
 
+// The extras a placement sends (zq_core/domain/placement_extras.h): the account's name, and the strategy's, whose id
+// goes out.
+inline constexpr zq_core::domain::PlacementExtra order_extras[] = {
+    {"account_name", "account_name"},
+    {"strategy_name", "strategy_id"},
+};
+
 // The placement body, keys in ascending order: "account_name" (extra, when given), "amount_decimal", "label" (the
 // client order id, when given), "post_only", "price", "side" ("BUY"/"SELL"), "strategy_id", "time_in_force", "type".
 // The strategy is the one of the extra "strategy_name" (the first strategy of that name: "Unable to find strategy_id
 // for strategy_name: <name>" when none), else the one strategy `symbols` (the client's table, by strategy name)
 // lists under the order's pair; a pair no strategy or several trade is refused ("... no strategy trades ETH/USD",
-// "... BTC/USD is traded by A, B"). Amounts and prices as their shortest text, unrounded. A take-profit or stop-loss
-// is refused: Paradigm takes neither. Every refusal is made before anything is sent.
+// "... BTC/USD is traded by A, B"). Amounts and prices as their shortest text, unrounded. Paradigm takes no
+// take-profit or stop-loss: the unified client refuses them, as every extra but those of order_extras. Every refusal
+// is made before anything is sent.
 Result<platform::json::Value> placement_body(const zq_core::domain::OrderRequest& request,
                                              const models::Strategies& strategies,
                                              const zq_core::client::rest::UnifiedSymbolTable& symbols,

@@ -22,23 +22,12 @@ using zq_core::domain::TimeInForce;
 
 namespace {
 
-// The extras both markets take as the strategies name them, under Zoomex's names.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> strategy_extras = {
-    {{"takeProfit", "take_profit"}, {"stopLoss", "stop_loss"}}};
-
-// Calls `put(zoomex name, value)` for each of `names` the extras hold, after the strategies' spellings of them.
+// Calls `put(zoomex name, value)` for each extra of `table` the request carries.
 template <class Put>
-void put_extras(const std::optional<zq_core::domain::ExtraParams>& extras, std::span<const std::string_view> names,
-                Put put) {
-    if (!extras) return;
-    for (const auto& [strategy_name, name] : strategy_extras) {
-        const auto found = extras->find(std::string(strategy_name));
-        if (found != extras->end()) put(name, found->second);
-    }
-    for (const std::string_view name : names) {
-        const auto found = extras->find(std::string(name));
-        if (found != extras->end()) put(name, found->second);
-    }
+void put_extras(const OrderRequest& request, zq_core::domain::PlacementExtras table, Put put) {
+    zq_core::domain::put_extras(
+        request, table,
+        [&](const zq_core::domain::PlacementExtra& row, const std::string& value) { put(row.field, value); });
 }
 
 std::string_view position_idx(const OrderRequest& request) {
@@ -98,9 +87,7 @@ Result<platform::json::Value::Object> linear_order_body(const OrderRequest& requ
     body.insert_or_assign("side", zq_core::domain::to_string(request.side));
     body.insert_or_assign("order_type", zq_core::domain::to_string(request.order_type));
     if (request.client_order_id) body.insert_or_assign("order_link_id", request.client_order_id->to_string());
-    static constexpr std::array<std::string_view, 4> extras = {"take_profit", "stop_loss", "tp_trigger_by",
-                                                               "sl_trigger_by"};
-    put_extras(request.extra_params, extras, [&body](std::string_view name, const std::string& value) {
+    put_extras(request, linear_order_extras, [&body](std::string_view name, const std::string& value) {
         body.insert_or_assign(std::string(name), value);
     });
     body.insert_or_assign("close_on_trigger", false);
@@ -130,10 +117,7 @@ Result<QueryParams> inverse_order_params(const OrderRequest& request,
     params.insert_or_assign("time_in_force", zq_core::domain::to_string(request.time_in_force));
     if (request.reduce_only) params.insert_or_assign("reduce_only", "true");
     if (request.client_order_id) params.insert_or_assign("order_link_id", request.client_order_id->to_string());
-    static constexpr std::array<std::string_view, 7> extras = {"reduce_only", "close_on_trigger", "take_profit",
-                                                               "stop_loss",   "tp_trigger_by",    "sl_trigger_by",
-                                                               "position_idx"};
-    put_extras(request.extra_params, extras, [&params](std::string_view name, const std::string& value) {
+    put_extras(request, inverse_order_extras, [&params](std::string_view name, const std::string& value) {
         params.insert_or_assign(std::string(name), value);
     });
     params.insert_or_assign("close_on_trigger", "false");

@@ -66,6 +66,7 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
     };
     const std::string mainnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"mainnet"})";
     const std::string testnet = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"testnet"})";
+    const std::string demo = R"({"exchange":"bybit_linear","api_key":"k","api_secret":"s","environment":"demo"})";
     const std::string path = ::testing::TempDir() + "exchange_keys_test.json";
     // Every error names the file, a missing one with what the system says of it.
     const std::string missing = "Failed to open the exchange-keys file " + path + ": No such file or directory";
@@ -86,10 +87,17 @@ TEST(RuntimeCreate, ExchangeKeysFileChecks) {
         {RuntimeMode::Live, "[" + mainnet + "," + mainnet + "]", "Provided more than one key" + in_file,
          "Only one exchange is supported for exchange-keys from json feature as of right now."},
         {RuntimeMode::Live, "[]", "No exchange api-keys found" + in_file, ""},
-        {RuntimeMode::Live, "[" + testnet + "]", "Conflicting environment in retrieved api keys" + in_file,
-         "Provided api key for Testnet when attempting to run Live Trade."},
-        {RuntimeMode::LiveTestnet, "[" + mainnet + "]", "Conflicting environment in retrieved api keys" + in_file,
-         "Provided api key for Mainnet when attempting to run LiveTestnet."},
+        // A key of another environment than the run's, named with the run's, whichever the key's is.
+        {RuntimeMode::Live, "[" + testnet + "]", file + " holds keys for testnet while the Live run trades mainnet",
+         file + " holds keys for testnet while the Live run trades mainnet"},
+        {RuntimeMode::LiveTestnet, "[" + mainnet + "]",
+         file + " holds keys for mainnet while the LiveTestnet run trades testnet",
+         file + " holds keys for mainnet while the LiveTestnet run trades testnet"},
+        {RuntimeMode::Live, "[" + demo + "]", file + " holds keys for demo while the Live run trades mainnet",
+         file + " holds keys for demo while the Live run trades mainnet"},
+        {RuntimeMode::LiveTestnet, "[" + demo + "]",
+         file + " holds keys for demo while the LiveTestnet run trades testnet",
+         file + " holds keys for demo while the LiveTestnet run trades testnet"},
         // A run trades its own exchange, never the one the file names.
         {RuntimeMode::Live, R"([{"exchange":"binance_linear","api_key":"k","api_secret":"s","environment":"mainnet"}])",
          file + " holds keys for binance_linear while the run trades bybit_linear",

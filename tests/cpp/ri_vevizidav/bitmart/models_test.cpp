@@ -288,7 +288,8 @@ TEST(BitmartFutures, PositionsAndOrdersConvertForEitherFuturesMarket) {
         ASSERT_TRUE(position) << position.error().message();
         EXPECT_EQ(position->exchange, market);
         EXPECT_EQ(position->value, 200.0);
-        EXPECT_EQ(position->initial_margin, 10.0);
+        // In the market's money: USDT on the linear market, the coin on the inverse one (200 USD at 100, 20x).
+        EXPECT_EQ(position->initial_margin, market == exchanges::BitmartLinear ? 10.0 : 0.1);
         EXPECT_EQ(position->position_side, PositionSide::HedgeShort);
         EXPECT_EQ(position->margin, PositionMargin::Isolated);
 

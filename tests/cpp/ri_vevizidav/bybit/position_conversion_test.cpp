@@ -151,7 +151,8 @@ TEST(BybitPositions, RestPosition) {
     EXPECT_EQ(position->quantity, 300.0);
     EXPECT_EQ(position->entry_price, 27464.50441675);
     EXPECT_EQ(position->leverage, 10.0);
-    EXPECT_EQ(position->initial_margin, 300.0 * 27464.50441675 / 10.0);
+    // In the coin, as Bybit tells it ("positionIM"): never 300 contracts × the price.
+    EXPECT_EQ(position->initial_margin, 0.00010923);
     EXPECT_EQ(position->liquidation_price, 0.0);
     EXPECT_EQ(position->cumulative_realized_pnl, -0.00096902);
     EXPECT_EQ(position->updated_time, at_millis(1697673600012));

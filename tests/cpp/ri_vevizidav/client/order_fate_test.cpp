@@ -278,6 +278,70 @@ TEST(OrderFate, AnOrderTheExchangeFailedToServeMayHaveBeenSentWithTheExchangesCo
     }
 }
 
+// OKX's and KuCoin's failures to serve say neither that the order was placed nor that it was not, whatever the status
+// they come with: OKX's 50004 "Endpoint request timeout (does not mean that the request was successful or failed
+// ...)" under 200 or 400, its 50001 "Service temporarily unavailable" under 200, KuCoin's 500000 under 200. Each is
+// MaybeSent naming the client order id, with the exchange's code and text, sent once.
+TEST(OrderFate, OkxAndKucoinFailuresToServeMayHaveBeenSent) {
+    const std::string timeout =
+        "Endpoint request timeout (does not mean that the request was successful or failed, please check the request "
+        "result)";
+    struct Case {
+        Exchange market;
+        unsigned status;
+        std::int64_t code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {exchanges::OkxLinear, 200, 50004, timeout},
+        {exchanges::OkxLinear, 400, 50004, timeout},
+        {exchanges::OkxLinear, 200, 50001, "Service temporarily unavailable. Please try again later."},
+        {exchanges::KucoinLinear, 200, 500000, "Internal Server Error"},
+    };
+    int next_id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::text::debug(c.market) + " " + std::to_string(c.status) + " " + std::to_string(c.code));
+        const bool okx = c.market == exchanges::OkxLinear;
+        const auto credentials =
+            okx ? ExchangeCredentials::make(c.market, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase")
+                : ExchangeCredentials::make(c.market, Environment::Mainnet, "kucoin-key", "kucoin-secret",
+                                            "kucoin-passphrase");
+        auto client = run_to_result([&] { return create_rest_client(credentials, new_string_cache(100)); });
+        ASSERT_TRUE(client) << client.error().message();
+        OrderRequest order =
+            okx ? limit_order(CurrencyPair("BTC", "USDT"), 0.05) : limit_order(CurrencyPair("BTC", "USDC"), 0.003);
+        if (!okx) order.extra_params = ExtraParams{{"leverage", "2"}};
+        const std::string id = "unserved" + std::to_string(++next_id);
+        order.client_order_id = ClientOrderId(id);
+        const auto sent = [&] {
+            return okx ? okx_stand_ins().okx.requests("/api/v5/trade/order").size()
+                       : kucoin_stand_ins().kucoin.futures_requests("/api/v1/orders").size();
+        };
+        if (okx) {
+            okx_stand_ins().okx.fail_next("/api/v5/trade/order",
+                                          support::OkxFailure{.status = c.status, .code = c.code, .msg = c.text});
+        } else {
+            kucoin_stand_ins().kucoin.fail_next("/api/v1/orders",
+                                                support::KucoinFailure{.status = c.status,
+                                                                       .body = R"({"code":")" + std::to_string(c.code) +
+                                                                               R"(","msg":")" + c.text + R"("})"});
+        }
+        const auto before = sent();
+
+        auto placed = run_to_result([&] { return (*client)->place_order(order); });
+
+        ASSERT_FALSE(placed.has_value());
+        const ExchangeError* error = exchange_error_of(placed.error());
+        ASSERT_NE(error, nullptr) << placed.error().to_string();
+        EXPECT_EQ(*error,
+                  ExchangeError::make(
+                      ExchangeErrorKind::MaybeSent,
+                      "Order with client order id \"" + id + "\": the order may have been sent: " + c.text, c.code))
+            << error->to_string();
+        EXPECT_EQ(sent(), before + 1);
+    }
+}
+
 // A batch whose answer is lost names every order it held.
 TEST(OrderFate, ABatchWhoseAnswerIsLostNamesEachOrder) {
     auto& bybit = bybit_stand_ins().bybit;

@@ -1,7 +1,9 @@
 // Every venue's position readers, REST and stream, on one table: a position's quantity is its size, never negative,
 // its side the sign (or the hedge leg), and its value is in the pair's quote currency, an inverse position's the
-// face value of its contracts. A flat position is Closed in one-way mode, and keeps its leg in hedge mode (the leg is
-// what closed). Each record is the venue's documented one with its size and side set.
+// face value of its contracts; its initial margin is in its market's money, an inverse position's in the coin (the
+// venue's own figure where its record tells one). A flat position is Closed in one-way mode, and keeps its leg in
+// hedge mode (the leg is what closed). Each record is the venue's documented one with its size and side set, or
+// written from its documented fields where no recorded one is at hand (the Binance user-data stream's position).
 
 #include <functional>
 #include <initializer_list>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
+#include "ri_vevizidav/binance/models/account_update.h"
 #include "ri_vevizidav/binance/models/position_risk.h"
 #include "ri_vevizidav/binance/option/models/position.h"
 #include "ri_vevizidav/bybit/models/position_conversion.h"
@@ -63,6 +66,7 @@ struct Case {
     double quantity;
     PositionSide side;
     double value;
+    std::optional<double> initial_margin = std::nullopt;  // none: not checked
 };
 
 TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
@@ -78,6 +82,12 @@ TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
     const auto coinm = [](const binance::models::PositionRisk& p) {
         return binance::models::into_unified(p, exchanges::BinanceInverse, table("BTCUSD_PERP", {"BTC", "USD"}, 100.0));
     };
+    // The user-data stream's position of an account at 10x (the listener asks the leverage over REST).
+    const auto coinm_stream = [](const binance::models::EventPosition& p) {
+        return binance::models::event_into_unified(p, exchanges::BinanceInverse,
+                                                   table("BTCUSD_PERP", {"BTC", "USD"}, 100.0), 1697682317038, 10.0);
+    };
+    const auto written = [](std::string text) { return [text](const std::string&) { return text; }; };
     const auto okx_swap = [](Exchange market, SymbolTable symbols) {
         return [market, symbols](const okx::ws_models::Position& p) {
             return okx::ws_models::to_unified_position(p, market, symbols, okx::ws_models::PositionRules::Swap);
@@ -144,6 +154,21 @@ TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
                       {"entryPrice", R"("26000.5")"},
                       {"positionSide", R"("SHORT")"}}),
          reader<binance::models::PositionRisk>(coinm), 125.0, PositionSide::HedgeShort, 12500.0},
+        // The initial margin in the market's money: the quote currency on a linear market, the coin on an inverse one.
+        {"Binance USD-M short of 0.0125 at 26000, 5x: its margin in USDT, REST",
+         "binance/usdm/position/position-risk-v2.response.json",
+         edit({"0"}, {{"positionAmt", R"("-0.0125")"}, {"entryPrice", R"("26000")"}, {"leverage", R"("5")"}}),
+         reader<binance::models::PositionRisk>(usdm), 0.0125, PositionSide::OneWayShort, 325.0, 65.0},
+        {"Binance COIN-M short of 125 contracts of 100 USD at 20000, 10x: its margin in BTC, REST",
+         "binance/coinm/position/position-risk.response.json",
+         edit({"0"}, {{"symbol", R"("BTCUSD_PERP")"},
+                      {"positionAmt", R"("-125")"},
+                      {"entryPrice", R"("20000")"},
+                      {"leverage", R"("10")"}}),
+         reader<binance::models::PositionRisk>(coinm), 125.0, PositionSide::OneWayShort, 12500.0, 0.0625},
+        {"Binance COIN-M short of 125 contracts of 100 USD at 20000, 10x: its margin in BTC, stream", "",
+         written(R"({"s":"BTCUSD_PERP","pa":"-125","ep":"20000","cr":"0","up":"0","mt":"cross","iw":"0","ps":"BOTH"})"),
+         reader<binance::models::EventPosition>(coinm_stream), 125.0, PositionSide::OneWayShort, 12500.0, 0.0625},
         {"Binance options", "binance/options/position/position.response.json", edit({"0"}, {{"side", R"("BOTH")"}}),
          reader<binance::option::models::PositionRisk>([](const binance::option::models::PositionRisk& p) {
              return binance::option::models::into_unified(p, exchanges::BinanceOption,
@@ -193,10 +218,48 @@ TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
          reader<kucoin::models::PositionData>(kucoin_stream(
              exchanges::KucoinInverse, table("XBTUSDM", {"BTC", "USD"}, 1.0), kucoin::models::PositionSize::Lots)),
          125.0, PositionSide::OneWayShort, 125.0},
-        {"Bybit inverse short of 300 contracts of 1 USD, REST", "bybit/v5/position/list.inverse.response.json",
-         edit({"result", "list", "0"}, {}),
+        {"Bybit inverse short of 300 contracts of 1 USD, its margin as Bybit tells it in BTC, REST",
+         "bybit/v5/position/list.inverse.response.json", edit({"result", "list", "0"}, {}),
          reader<bybit::models::PositionInfo>(bybit_rest(exchanges::BybitInverse, table("BTCUSD", {"BTC", "USD"}))),
-         300.0, PositionSide::OneWayShort, 300.0},
+         300.0, PositionSide::OneWayShort, 300.0, 0.00010923},
+        {"Bybit inverse short of 300 contracts of 1 USD at 27464.5, 10x, no margin told: in BTC, REST",
+         "bybit/v5/position/list.inverse.response.json",
+         edit({"result", "list", "0"}, {{"avgPrice", R"("27464.5")"}, {"positionIM", R"("")"}}),
+         reader<bybit::models::PositionInfo>(bybit_rest(exchanges::BybitInverse, table("BTCUSD", {"BTC", "USD"}))),
+         300.0, PositionSide::OneWayShort, 300.0, 300.0 / 27464.5 / 10.0},
+        {"Bybit linear short of 0.5 at 26000, 10x: its margin in USDT, stream",
+         "bybit/v5/ws/private/position.push.json",
+         edit({"data", "0"}, {{"positionIdx", "0"},
+                              {"side", R"("Sell")"},
+                              {"size", R"("0.5")"},
+                              {"entryPrice", R"("26000")"},
+                              {"positionValue", R"("13000")"}}),
+         reader<bybit::models::Position>(bybit_stream(exchanges::BybitLinear, table("BTCUSDT", {"BTC", "USDT"}))), 0.5,
+         PositionSide::OneWayShort, 13000.0, 1300.0},
+        {"Bybit inverse short of 300 contracts, its margin as Bybit tells it in BTC, stream",
+         "bybit/v5/ws/private/position.push.json",
+         edit({"data", "0"}, {{"symbol", R"("BTCUSD")"},
+                              {"category", R"("inverse")"},
+                              {"positionIdx", "0"},
+                              {"side", R"("Sell")"},
+                              {"size", R"("300")"},
+                              {"entryPrice", R"("27464.5")"},
+                              {"positionValue", R"("0.01092319")"},
+                              {"positionIM", R"("0.00010923")"}}),
+         reader<bybit::models::Position>(bybit_stream(exchanges::BybitInverse, table("BTCUSD", {"BTC", "USD"}))), 300.0,
+         PositionSide::OneWayShort, 300.0, 0.00010923},
+        {"Bybit inverse short of 300 contracts at 27464.5, 10x, no margin told: in BTC, stream",
+         "bybit/v5/ws/private/position.push.json",
+         edit({"data", "0"}, {{"symbol", R"("BTCUSD")"},
+                              {"category", R"("inverse")"},
+                              {"positionIdx", "0"},
+                              {"side", R"("Sell")"},
+                              {"size", R"("300")"},
+                              {"entryPrice", R"("27464.5")"},
+                              {"positionValue", R"("0.01092319")"},
+                              {"positionIM", R"("")"}}),
+         reader<bybit::models::Position>(bybit_stream(exchanges::BybitInverse, table("BTCUSD", {"BTC", "USD"}))), 300.0,
+         PositionSide::OneWayShort, 300.0, 300.0 / 27464.5 / 10.0},
         {"Bybit linear short, stream", "bybit/v5/ws/private/position.push.json",
          edit({"data", "0"},
               {{"positionIdx", "0"}, {"side", R"("Sell")"}, {"size", R"("0.5")"}, {"positionValue", R"("13000")"}}),
@@ -252,13 +315,20 @@ TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        KN_LOAD_FIXTURE(body, c.fixture);
-        const std::string text = c.record(*body);
+        std::string body;
+        if (!c.fixture.empty()) {
+            KN_LOAD_FIXTURE(recorded, c.fixture);
+            body = *recorded;
+        }
+        const std::string text = c.record(body);
         auto position = c.read(text);
         ASSERT_TRUE(position) << position.error().message() << "\n" << text;
         EXPECT_DOUBLE_EQ(position->quantity, c.quantity);
         EXPECT_EQ(position->position_side, c.side);
         EXPECT_DOUBLE_EQ(position->value, c.value);
+        if (c.initial_margin) {
+            EXPECT_DOUBLE_EQ(position->initial_margin, *c.initial_margin);
+        }
     }
 }
 

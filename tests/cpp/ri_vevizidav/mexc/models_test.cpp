@@ -295,7 +295,8 @@ TEST(MexcPositions, PositionRecordConvertsForEitherFuturesMarket) {
         auto position = into_unified(held, exchange, table);
         ASSERT_TRUE(position) << position.error().message();
         EXPECT_EQ(position->exchange, exchange);
-        EXPECT_EQ(position->initial_margin, 50.0);
+        // In the market's money: USDT on the linear market, the coin on the inverse one (200 USD at 100, 4x).
+        EXPECT_EQ(position->initial_margin, exchange == exchanges::MexcLinear ? 50.0 : 0.5);
         EXPECT_EQ(position->position_side, PositionSide::OneWayLong);
     }
     held.symbol = "ETHUSDT";

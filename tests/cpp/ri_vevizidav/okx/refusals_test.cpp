@@ -15,6 +15,12 @@ using support::throttled;
 using zq_core::domain::ExchangeErrorKind;
 namespace exchanges = zq_core::domain::exchanges;
 
+// OKX's error-code table's text of 50004.
+const std::string okx_timeout_text =
+    "Endpoint request timeout (does not mean that the request was successful or failed, please check the request "
+    "result)";
+const std::string okx_timeout = R"({"code":"50004","msg":")" + okx_timeout_text + R"(","data":[]})";
+
 TEST(OkxRefusals, EveryRefusalCarriesItsCodeAndText) {
     const RefusalRow rows[] = {
         {200, R"({"code":"50011","msg":"Too Many Requests","data":[]})", throttled, 50011, "Too Many Requests"},
@@ -31,6 +37,11 @@ TEST(OkxRefusals, EveryRefusalCarriesItsCodeAndText) {
          51001, "Instrument ID doesn't exist."},
         {503, R"({"code":"50001","msg":"Service temporarily unavailable. Please try again later.","data":[]})",
          ExchangeErrorKind::ServiceUnavailable, 50001, "Service temporarily unavailable. Please try again later."},
+        // OKX's failures to serve, whatever the status they come with: no refusal (a placement may have been made).
+        {200, R"({"code":"50001","msg":"Service temporarily unavailable. Please try again later.","data":[]})",
+         ExchangeErrorKind::ServiceUnavailable, 50001, "Service temporarily unavailable. Please try again later."},
+        {200, okx_timeout, ExchangeErrorKind::Timeout, 50004, okx_timeout_text},
+        {400, okx_timeout, ExchangeErrorKind::Timeout, 50004, okx_timeout_text},
     };
     support::expect_refusals<ExchangeErrorHandler>(exchanges::OkxLinear, rows);
     // An order's own verdict reads the same codes.

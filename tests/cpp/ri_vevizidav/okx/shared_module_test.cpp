@@ -292,7 +292,8 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
         std::string key, value;
         bool accepted;
     };
-    // A strategy's take-profit and stop-loss ("takeProfit", "stopLoss") go out as OKX's trigger prices, checked alike.
+    // A strategy's take-profit and stop-loss ("takeProfit", "stopLoss") go out as OKX's trigger prices, checked alike:
+    // the take-profit a limit order at its trigger, the stop-loss a market order ("-1"), which a gap still fills.
     const std::vector<Trigger> triggers = {
         {OrderSide::Buy, 100, "takeProfitPrice", "110", true},  {OrderSide::Sell, 100, "takeProfitPrice", "110", false},
         {OrderSide::Buy, 100, "takeProfitPrice", "100", true},  {OrderSide::Sell, 100, "takeProfitPrice", "100", true},
@@ -312,7 +313,8 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
         const std::string short_key = t.key.starts_with("takeProfit") ? "tp" : "sl";
         if (t.accepted) {
             EXPECT_NE(got.find("\"" + short_key + "TriggerPx\":\"" + t.value + "\""), std::string::npos) << got;
-            EXPECT_NE(got.find("\"" + short_key + "OrdPx\":\"" + t.value + "\""), std::string::npos) << got;
+            const std::string order_price = short_key == "tp" ? t.value : "-1";
+            EXPECT_NE(got.find("\"" + short_key + "OrdPx\":\"" + order_price + "\""), std::string::npos) << got;
         } else {
             EXPECT_EQ(got, "The " + short_key + " price is invalid: " + t.value);
         }
@@ -327,7 +329,7 @@ TEST(OkxOrderEntry, EntryFieldsPositionSideAndTriggerChecks) {
         });
     };
     EXPECT_EQ(priced_zero(OrderType::market()),
-              R"({"instId":"BTC-USDT-SWAP","ordType":"market","side":"sell","slOrdPx":"105","slTriggerPx":"105",)"
+              R"({"instId":"BTC-USDT-SWAP","ordType":"market","side":"sell","slOrdPx":"-1","slTriggerPx":"105",)"
               R"("sz":"5","tdMode":"cross","tpOrdPx":"90","tpTriggerPx":"90"})");
     EXPECT_EQ(priced_zero(OrderType::limit()), "The tp price is invalid: 90");
 }

@@ -76,6 +76,8 @@ public:
 
     // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
+    // The extras a placement sends and the field each goes to (zq_core/domain/placement_extras.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return binance::futures_placement_extras; }
 
     // With a pair: its entry (looked up as BTCUSD_PERP) keyed by the pair without delimiter ("BTCUSD"), or
     // "Unable to find symbol info for BTCUSD"; without: every entry, keyed by exchange symbol.

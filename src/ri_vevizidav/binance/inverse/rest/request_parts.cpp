@@ -9,9 +9,6 @@ namespace ri_vevizidav::binance::inverse::rest::detail {
 using zq_core::domain::OrderTypeKind;
 
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request) {
-    if (auto refused = binance::refuse_protection(request, exchange_value); !refused) {
-        return std::unexpected(std::move(refused.error()));
-    }
     const std::string symbol = request.currency_pair.to_exchange_symbol(exchange_value);
     const auto found = client.symbol_info().find(symbol);
     if (found == client.symbol_info().end()) {

@@ -79,6 +79,8 @@ public:
 
     // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
+    // The extras a placement sends and the field each goes to (zq_core/domain/placement_extras.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return binance::futures_placement_extras; }
 
     // The pair's entry alone (keyed "BTCUSDT"), or every entry without a pair. `extra_params` is not read.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,

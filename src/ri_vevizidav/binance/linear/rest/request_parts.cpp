@@ -16,9 +16,6 @@ using binance::is_market;
 using binance::message_with_numbers;
 
 Result<QueryParams> order_params(const Client& client, const zq_core::domain::OrderRequest& request) {
-    if (auto refused = binance::refuse_protection(request, Client::exchange()); !refused) {
-        return std::unexpected(std::move(refused.error()));
-    }
     const std::string symbol = request.currency_pair.to_symbol();
     const auto found = client.symbol_info().find(symbol);
     if (found == client.symbol_info().end()) {

@@ -84,6 +84,13 @@ Result<std::string> option_symbol(const zq_core::domain::CurrencyPair& pair,
 Result<std::string> named_option(const zq_core::domain::CurrencyPair& pair,
                                  const std::optional<ExtraParams>& extra_params, std::string_view what);
 
+// The extras an option's placement takes: the parts of the option's name (zq_core/domain/option_name.h), which name
+// its symbol, the market maker protection and the answer form. No option order takes a take-profit or stop-loss.
+inline constexpr zq_core::domain::PlacementExtra order_extras[] = {
+    {"option_delivery_date", "symbol"},       {"option_price", "symbol"}, {"option_type", "symbol"}, {"isMmp", "isMmp"},
+    {"newOrderRespType", "newOrderRespType"},
+};
+
 class Client : public binance::MarketClient<models::SymbolData>,
                public zq_core::client::rest::NoBatchesNorFundingRate<exchange_value> {
 public:
@@ -97,6 +104,8 @@ public:
 
     // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return exchange_value; }
+    // The extras a placement sends and the field each goes to (zq_core/domain/placement_extras.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return order_extras; }
 
     // With a pair: the entry of the option it names with the extra parameters, keyed by its symbol, or "Unable to
     // find symbol info for <symbol>"; without: every entry.
@@ -105,7 +114,7 @@ public:
 
     // Checked against the option's LOT_SIZE bounds, the quantity truncated to its step. A post-only order (or
     // LimitMaker) goes out as "LIMIT" with "postOnly" "true"; "reduceOnly" only outside hedge mode; the extras
-    // "isMmp" and "newOrderRespType" are passed on.
+    // "isMmp" and "newOrderRespType" are passed on (order_extras).
     Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(
         zq_core::domain::OrderRequest request) const;
     Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> cancel_order(

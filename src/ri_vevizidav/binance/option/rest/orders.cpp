@@ -18,12 +18,8 @@ using zq_core::domain::UnifiedOrder;
 
 namespace {
 
-// The parameters of one placement after the checks against the option's rules (nothing is sent when one fails);
-// a take-profit or stop-loss among the extras is refused first.
+// The parameters of one placement after the checks against the option's rules (nothing is sent when one fails).
 Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest& request) {
-    if (auto refused = refuse_protection(request, exchange_value); !refused) {
-        return std::unexpected(std::move(refused.error()));
-    }
     auto symbol = option_symbol(request.currency_pair, request.extra_params);
     if (!symbol) return std::unexpected(std::move(symbol.error()));
     const auto found = symbols.find(*symbol);
@@ -65,13 +61,10 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest&
         if (post_only) params["postOnly"] = "true";
     }
     if (request.reduce_only && !request.hedge_mode) params["reduceOnly"] = "true";
-    if (request.extra_params) {
-        for (const char* key : {"isMmp", "newOrderRespType"}) {
-            if (const auto it = request.extra_params->find(key); it != request.extra_params->end()) {
-                params[key] = it->second;
-            }
-        }
-    }
+    zq_core::domain::put_extras(request, zq_core::domain::PlacementExtras(order_extras),
+                                [&](const zq_core::domain::PlacementExtra& row, const std::string& value) {
+                                    if (row.field != "symbol") params[std::string(row.field)] = value;
+                                });
     return params;
 }
 

@@ -78,6 +78,8 @@ public:
 
     // connection, base_url, client_id, rest_client, symbol_info, unified_symbol_info and url: rest/market_client.h.
     static constexpr zq_core::domain::Exchange exchange() { return Market::table.row.exchange; }
+    // The extras a placement sends and the field each goes to (market.h, zq_core/domain/placement_extras.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return Market::table.order_extras; }
 
     // The pair's entry alone (keyed in the market's form: "BTCUSDT", "BTC_USDT"), or every entry without a pair.
     // `extra_params` is not read.

@@ -56,9 +56,6 @@ Result<SymbolInfoMap> Client<Market>::find_symbol_info(const std::optional<zq_co
 template <class Market>
 Task<zq_core::domain::UnifiedOrder<typename Market::CreateOrderResult>> Client<Market>::place_order(
     zq_core::domain::OrderRequest request) const {
-    if (auto refused = binance::refuse_protection(request, exchange()); !refused) {
-        co_return std::unexpected(std::move(refused.error()));
-    }
     auto checked = Market::check_order(symbol_info_, request);
     if (!checked) co_return std::unexpected(std::move(checked.error()));
     auto params = placement_params(request, std::move(*checked), placement_rules(Market::table));

@@ -30,6 +30,7 @@
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
+#include "zq_core/domain/placement_extras.h"
 
 namespace ri_vevizidav::binance::spot::rest {
 
@@ -44,8 +45,8 @@ struct BasicMarketTable {
     BasicMarketRow<Api> row;            // rest/market.h
     std::string_view order_path;        // POST and DELETE one order
     std::string_view open_orders_path;  // GET the open orders, DELETE all of a symbol
-    // The extra parameters a placement passes on, under their own names.
-    std::span<const std::string_view> order_extras;
+    // The extras a placement sends, under their own names (any other is refused before sending).
+    zq_core::domain::PlacementExtras order_extras;
     // A placement's fixed "sideEffectType" (empty: none).
     std::string_view side_effect_type;
     // Whether the open-orders query passes on "orderId", "startTime", "endTime", "orderLinkId" and a checked
@@ -97,11 +98,26 @@ struct UncheckedPlacement {
     }
 };
 
-inline constexpr std::array<std::string_view, 7> spot_order_extras = {
-    "quoteOrderQty", "strategyId", "strategyType", "stopPrice", "trailingDelta", "icebergQty", "newOrderRespType"};
-inline constexpr std::array<std::string_view, 7> margin_order_extras = {
-    "quoteOrderQty", "selfTradePreventionMode", "sideEffectType", "stopPrice", "autoRepayAtCancel",
-    "icebergQty",    "newOrderRespType"};
+// The extras of a spot placement: a market order's quote amount, the strategy's tags, a stop's trigger (over the
+// order type's) and trailing delta, an iceberg's visible part and the answer form. No spot order of Binance's takes a
+// take-profit or stop-loss, and a plain order no trigger (a market order with a "stopPrice" would fill at once).
+inline constexpr zq_core::domain::PlacementExtra spot_order_extras[] = {
+    {"quoteOrderQty", "quoteOrderQty"},
+    {"strategyId", "strategyId"},
+    {"strategyType", "strategyType"},
+    {"stopPrice", "stopPrice", zq_core::domain::CarriedBy::Stop},
+    {"trailingDelta", "trailingDelta", zq_core::domain::CarriedBy::Stop},
+    {"icebergQty", "icebergQty"},
+    {"newOrderRespType", "newOrderRespType"},
+};
+// The extras of a margin placement: as the spot ones without the strategy's tags and the trailing delta, with the
+// self-trade prevention, the borrowing ("sideEffectType", over the market's own) and the repayment on cancel.
+inline constexpr zq_core::domain::PlacementExtra margin_order_extras[] = {
+    {"quoteOrderQty", "quoteOrderQty"},         {"selfTradePreventionMode", "selfTradePreventionMode"},
+    {"sideEffectType", "sideEffectType"},       {"stopPrice", "stopPrice", zq_core::domain::CarriedBy::Stop},
+    {"autoRepayAtCancel", "autoRepayAtCancel"}, {"icebergQty", "icebergQty"},
+    {"newOrderRespType", "newOrderRespType"},
+};
 
 struct SpotMarket : BinanceSpotVenue {
     static constexpr MarketTable table{

@@ -95,12 +95,10 @@ Result<QueryParams> placement_params(const zq_core::domain::OrderRequest& reques
         }
     }
     if (!rules.side_effect_type.empty()) params["sideEffectType"] = rules.side_effect_type;
-    if (request.extra_params) {
-        for (std::string_view key : rules.order_extras) {
-            const auto extra = request.extra_params->find(std::string(key));
-            if (extra != request.extra_params->end()) params[std::string(key)] = extra->second;
-        }
-    }
+    zq_core::domain::put_extras(request, rules.order_extras,
+                                [&](const zq_core::domain::PlacementExtra& row, const std::string& value) {
+                                    params[std::string(row.field)] = value;
+                                });
     const auto response_type = params.find("newOrderRespType");
     if (response_type != params.end() && response_type->second == "ACK") {
         return std::unexpected(
@@ -113,7 +111,11 @@ Result<QueryParams> placement_params(const zq_core::domain::OrderRequest& reques
     }
     if (params.contains("quoteOrderQty")) {
         // The venue takes either amount on a market order, and the quote amount on no other type.
-        params.erase(kind == OrderTypeKind::Market ? "quantity" : "quoteOrderQty");
+        if (kind != OrderTypeKind::Market) {
+            return std::unexpected(
+                zq_core::domain::refused_extra(rules.exchange, "quoteOrderQty", &request.order_type));
+        }
+        params.erase("quantity");
     }
     return params;
 }

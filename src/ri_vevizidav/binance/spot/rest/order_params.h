@@ -2,10 +2,9 @@
 
 // The query parameters of one placement on a spot market of Binance's request form, after the venue's checks
 // (market.h: `check_order`; the failures are the messages of the checks; nothing is sent):
-// - a take-profit or stop-loss among the extras is refused (refuse_protection): no such venue takes one with an
-//   order;
 // - "quantity" is the checked quantity, buys and sells alike; an extra "quoteOrderQty" on a market order
-//   replaces it;
+//   replaces it, and on another order type is refused (the venue takes the quote amount of a market order only);
+// - the extras of the market's table go out under their own names (the unified client refuses any other);
 // - `LimitMaker`, and a post-only `Limit`, go out as "LIMIT_MAKER" with price and no "timeInForce"; stops as
 //   "STOP_LOSS"/"STOP_LOSS_LIMIT" (a buy triggered up or a sell triggered down) or "TAKE_PROFIT"/
 //   "TAKE_PROFIT_LIMIT", with "stopPrice"; the limit kinds add price and "timeInForce"; block trades are refused;
@@ -26,7 +25,7 @@ namespace ri_vevizidav::binance::spot::rest {
 // What a market's table gives the parameters of its placements.
 struct PlacementRules {
     zq_core::domain::Exchange exchange;
-    std::span<const std::string_view> order_extras;
+    zq_core::domain::PlacementExtras order_extras;
     std::string_view side_effect_type;
     std::string_view answer_form;  // "newOrderRespType" where the caller names none (market.h)
 };

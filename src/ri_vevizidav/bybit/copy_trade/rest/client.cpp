@@ -43,20 +43,6 @@ std::optional<zq_core::domain::OrderSide> side_of(const models::CopyTradeOrderDa
     return std::nullopt;
 }
 
-// "takeProfit"/"stopLoss" as a finite number, written as its number text.
-Result<std::string> price_param(const std::string& key, const std::string& value) {
-    auto number = zq_core::utils::parse_float_text(value);
-    std::string failure;
-    if (!number) {
-        failure = number.error();
-    } else if (!std::isfinite(*number)) {
-        failure = "value must be a finite number";
-    } else {
-        return kit::float_text(*number);
-    }
-    return std::unexpected(kit::unreadable_param(kit::copy_trade_market, key, value, failure));
-}
-
 // A placement checked and built up to its quantity: the members, the caller's "Referer", whether the caller set
 // "qty" itself, and the quantity arithmetic in whole steps of the symbol's quantity precision.
 struct Placement {
@@ -91,20 +77,16 @@ Result<Placement> checked_placement(const Client& client, const OrderRequest& re
     body["side"] = json::Value(zq_core::domain::to_exchange_string(request.side, market.exchange));
     body["orderType"] = json::Value(zq_core::domain::to_exchange_string(request.order_type, market.exchange));
     if (request.client_order_id) body["orderLinkId"] = json::Value(request.client_order_id->value);
-    if (request.extra_params) {
-        for (const auto& [key, value] : *request.extra_params) {
-            if (key == "Referer") {
+    auto extras = zq_core::domain::put_extras(
+        request, market.order_extras, [&](const kit::OrderExtra& row, const std::string& value) -> Result<void> {
+            if (row.form == kit::ExtraForm::Header) {
                 placement.referer = value;
-            } else if (key == "takeProfit" || key == "stopLoss") {
-                auto text = price_param(key, value);
-                if (!text) return std::unexpected(std::move(text.error()));
-                body[key] = json::Value(std::move(*text));
-            } else {
-                body[key] = json::Value(value);
-                placement.caller_qty = placement.caller_qty || key == "qty";
+                return {};
             }
-        }
-    }
+            placement.caller_qty = placement.caller_qty || row.field == "qty";
+            return kit::put_order_extra(market, body, row, value);
+        });
+    if (!extras) return std::unexpected(std::move(extras.error()));
     return placement;
 }
 

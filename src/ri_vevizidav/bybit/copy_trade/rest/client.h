@@ -73,8 +73,9 @@ public:
 
     // Closes the filled opening orders the order reduces, then opens the rest: "symbol", "side", "orderType"
     // ("Market"/"Limit"; others are refused), "qty" (left after the closes), "price" (limit orders),
-    // "orderLinkId"; extra "takeProfit"/"stopLoss" (finite numbers, sent as number texts), "Referer" as a
-    // header, any other key as text. An order the closes use up entirely answers with the ids "ClosePosition".
+    // "orderLinkId"; the extras of its table (bybit/rest/order_extras.h: the take-profit and stop-loss, finite
+    // numbers sent as number texts, their triggers, "qty"), "Referer" as a header. An order the closes use up
+    // entirely answers with the ids "ClosePosition".
     Task<zq_core::domain::UnifiedOrder<models::CreateOrderResult>> place_order(
         zq_core::domain::OrderRequest request) const;
     // Closes one filled opening order ("parentOrderId" / "parentOrderLinkId"); `extra_params` is not read.

@@ -131,21 +131,6 @@ GeneralError no_reduce_only(const bybit::rest::Market& market) {
                                                    " has no reduce-only orders: a spot order buys or sells outright");
 }
 
-Result<void> put_extra(const bybit::rest::Market& market, SpotOrder& order, const std::string& key,
-                       const std::string& value) {
-    if (key == "Referer") {
-        order.headers["Referer"] = json::Value(value);
-        return {};
-    }
-    if ((key == "auto_repay" || key == "auto_borrow") && !market.margin_trading) {
-        auto flag = zq_core::utils::parse_bool_text(value);
-        if (!flag) return std::unexpected(bybit::rest::unreadable_param(market, "isLeverage", value, flag.error()));
-        order.body["isLeverage"] = json::Value(std::uint64_t{*flag ? 1U : 0U});
-        return {};
-    }
-    return bybit::rest::put_order_extra(market, order.body, key, value);
-}
-
 }  // namespace
 
 Result<SpotOrder> spot_order(const bybit::rest::Market& market, const SpotInstruments& instruments,
@@ -184,12 +169,16 @@ Result<SpotOrder> spot_order(const bybit::rest::Market& market, const SpotInstru
     auto id = bybit::rest::put_client_order_id(body, request);
     if (!id) return std::unexpected(std::move(id.error()));
     if (market.margin_trading) body["isLeverage"] = json::Value(std::uint64_t{1});
-    if (request.extra_params) {
-        for (const auto& [key, value] : *request.extra_params) {
-            auto put = put_extra(market, order, key, value);
-            if (!put) return std::unexpected(std::move(put.error()));
-        }
-    }
+    auto extras =
+        zq_core::domain::put_extras(request, market.order_extras,
+                                    [&](const bybit::rest::OrderExtra& row, const std::string& value) -> Result<void> {
+                                        if (row.form == bybit::rest::ExtraForm::Header) {
+                                            order.headers[std::string(row.field)] = json::Value(value);
+                                            return {};
+                                        }
+                                        return bybit::rest::put_order_extra(market, order.body, row, value);
+                                    });
+    if (!extras) return std::unexpected(std::move(extras.error()));
     // An extra cannot make it one either; one that says it is none goes as Bybit's spot body has it, without.
     if (const auto reduce = body.find("reduceOnly"); reduce != body.end()) {
         if (const auto* flag = reduce->second.if_bool(); flag == nullptr || *flag) {

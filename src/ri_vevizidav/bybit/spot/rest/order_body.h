@@ -30,10 +30,10 @@ struct SpotOrder {
     bybit::rest::HeaderParams headers;
 };
 
-// Extra parameters: "auto_repay"/"auto_borrow" ("true"/"false") set "isLeverage" to 1 or 0 (the margin market
-// always sends 1 and takes them as text), "Referer" goes into the headers, the members of typed extras
-// (bybit/rest/order_body.h: "triggerDirection", "isLeverage", "closeOnTrigger", ...) are read as it says, any other
-// key is sent as text and replaces a member of the same name.
+// Extra parameters, those of the market's table (bybit/rest/order_extras.h): "auto_repay"/"auto_borrow"
+// ("true"/"false") set "isLeverage" to 1 or 0 on spot (the margin market, which always sends 1, has no such extras),
+// "Referer" goes into the headers, the others are read as bybit/rest/order_body.h says and replace a member of the
+// same name.
 bybit::rest::Result<SpotOrder> spot_order(const bybit::rest::Market& market, const SpotInstruments& instruments,
                                           const zq_core::domain::OrderRequest& request);
 

@@ -25,6 +25,7 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/debug_containers.h"
+#include "ri_vevizidav/gateio/rest/order_body.h"
 #include "ri_vevizidav/gateio/models/option_conversion.h"
 #include "ri_vevizidav/gateio/rest/connection.h"
 #include "zq_core/client/rest/market_client_base.h"
@@ -70,6 +71,8 @@ public:
     Client& operator=(Client&&) noexcept = default;
 
     static constexpr zq_core::domain::Exchange exchange() { return market.exchange; }
+    // The extras a placement takes: the parts of the option's name (rest/order_body.h).
+    static constexpr OrderExtras placement_extras() { return option_order_extras; }
     std::uint64_t user_id() const { return user_id_; }
 
     // The contracts of one underlying, or without one of every underlying the client loads (BTC_USDT, then

@@ -22,6 +22,7 @@
 #include "ri_vevizidav/gmex/models/market_list.h"
 #include "ri_vevizidav/gmex/models/order.h"
 #include "ri_vevizidav/gmex/rest/instruments.h"
+#include "ri_vevizidav/gmex/rest/operations.h"
 #include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/client/rest/unsupported_operation.h"
@@ -62,6 +63,8 @@ public:
     Client& operator=(Client&&) noexcept = default;
 
     static constexpr zq_core::domain::Exchange exchange() { return market.exchange; }
+    // The extras a placement sends: none (rest/operations.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return order_extras; }
     // The client order id an order without one is sent with (made up by the unified client before sending).
     static constexpr auto made_up_client_order_id = client_order_ids;
 

@@ -23,6 +23,7 @@
 #include "platform/json/free_value.h"
 #include "ri_vevizidav/paradigm/models/order.h"
 #include "ri_vevizidav/paradigm/rest/market_client.h"
+#include "ri_vevizidav/paradigm/rest/operations.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
@@ -54,6 +55,8 @@ public:
     Client& operator=(Client&&) noexcept = default;
 
     static constexpr zq_core::domain::Exchange exchange() { return market.exchange; }
+    // The extras a placement sends and the field each goes to (rest/operations.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return order_extras; }
 
     // Every strategy's symbol information under its name; the arguments are not read.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,

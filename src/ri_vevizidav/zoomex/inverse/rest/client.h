@@ -17,6 +17,7 @@
 #include "ri_vevizidav/zoomex/models/inverse_order.h"
 #include "ri_vevizidav/zoomex/models/inverse_symbol.h"
 #include "ri_vevizidav/zoomex/rest/market_client.h"
+#include "ri_vevizidav/zoomex/rest/order_body.h"
 #include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
@@ -53,6 +54,8 @@ public:
     Client& operator=(Client&&) noexcept = default;
 
     static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::exchanges::ZoomexInverse; }
+    // The extras a placement sends and the field each goes to (rest/order_body.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return zoomex::rest::inverse_order_extras; }
 
     // Asked of Zoomex on every call: the symbol's entry alone ("BTCUSD"), or every entry without a symbol.
     Task<SymbolInfoMap> find_symbol_info(std::optional<zq_core::domain::CurrencyPair> symbol,

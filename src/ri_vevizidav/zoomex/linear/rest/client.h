@@ -18,6 +18,7 @@
 #include "ri_vevizidav/zoomex/models/linear_symbol.h"
 #include "ri_vevizidav/zoomex/rest/instruments.h"
 #include "ri_vevizidav/zoomex/rest/market_client.h"
+#include "ri_vevizidav/zoomex/rest/order_body.h"
 #include "zq_core/client/rest/unsupported_operation.h"
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
@@ -49,6 +50,8 @@ public:
     Client& operator=(Client&&) noexcept = default;
 
     static constexpr zq_core::domain::Exchange exchange() { return zq_core::domain::exchanges::ZoomexLinear; }
+    // The extras a placement sends and the field each goes to (rest/order_body.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return zoomex::rest::linear_order_extras; }
 
     // From the list loaded at construction: the symbol's entry alone ("BTCUSDT"), or every entry without a symbol.
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,

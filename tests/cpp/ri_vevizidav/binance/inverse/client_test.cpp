@@ -210,11 +210,8 @@ TEST_F(BinanceInverseClientTest, CheckFailureToMessageTable) {
     ASSERT_TRUE(client);
     OrderRequest unknown = order(OrderType::limit(), OrderSide::Buy, 1, 50000);
     unknown.currency_pair = CurrencyPair("XRP", "USD");
-    OrderRequest stop_loss = order(OrderType::limit(), OrderSide::Buy, 1, 50000);
-    stop_loss.extra_params = ExtraParams{{"stopLoss", "49000"}};
     const std::vector<std::pair<OrderRequest, std::string>> cases = {
         {unknown, "This currency pair is invalid: CurrencyPair { base: \"XRP\", quote: \"USD\" }"},
-        {stop_loss, "BinanceInverse does not support stopLoss: the order is not placed without it"},
         {order(OrderType::limit(), OrderSide::Buy, 0.5, 50000),
          "The order cont value is invalid: 0.5, order cont value must be within: 1.0, and: 100000.0"},
         {order(OrderType::market(), OrderSide::Buy, 20000, 0),  // above MARKET_LOT_SIZE: market orders only

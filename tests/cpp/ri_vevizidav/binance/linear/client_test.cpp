@@ -116,9 +116,6 @@ TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
     ASSERT_TRUE(client);
     OrderRequest unknown = order(OrderType::limit(), OrderSide::Buy, 1, 50000);
     unknown.currency_pair = CurrencyPair("XRP", "USDT");
-    // A strategy's take-profit: Binance takes none with an order, so the order is not placed without it.
-    OrderRequest take_profit = order(OrderType::market(), OrderSide::Buy, 0.01, 50000);
-    take_profit.extra_params = ExtraParams{{"takeProfit", "51000"}, {"tpslMode", "partial"}};
     OrderRequest reducing_close = order(OrderType::stop_market(Direction::Down, 40000), OrderSide::Sell, 0.01, 40000);
     reducing_close.reduce_only = true;
     reducing_close.extra_params = ExtraParams{{"closePosition", "true"}};
@@ -129,7 +126,6 @@ TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
     };
     const std::vector<Case> cases = {
         {unknown, R"(This currency pair is invalid: CurrencyPair { base: "XRP", quote: "USDT" })", true},
-        {take_profit, "BinanceLinear does not support takeProfit: the order is not placed without it"},
         {order(OrderType::limit(), OrderSide::Buy, 2000, 50000),
          "The quantity is invalid: 2000.0, quantity must be within: 0.001 and: 1000.0", true},
         {order(OrderType::market(), OrderSide::Buy, 200, 50000),  // above MARKET_LOT_SIZE: market orders only
@@ -153,10 +149,11 @@ TEST_F(BinanceLinearClientTest, CheckFailureToMessageTable) {
     EXPECT_TRUE(binance.requests("/fapi/v1/order").empty());
     // Nor does a batch holding such an order send anything.
     auto batch = run([&] {
-        return client->place_batch_order({order(OrderType::limit(), OrderSide::Buy, 1, 50000), take_profit});
+        return client->place_batch_order({order(OrderType::limit(), OrderSide::Buy, 1, 50000), reducing_close});
     });
     ASSERT_FALSE(batch);
-    EXPECT_EQ(batch.error().message(), "BinanceLinear does not support takeProfit: the order is not placed without it");
+    EXPECT_EQ(batch.error().message(),
+              R"(closePosition "true" closes the whole position and cannot be combined with reduce_only)");
     EXPECT_TRUE(binance.requests("/fapi/v1/batchOrders").empty());
     // A large limit order inside LOT_SIZE passes although it exceeds MARKET_LOT_SIZE.
     EXPECT_TRUE(run([&] { return client->place_order(order(OrderType::limit(), OrderSide::Buy, 200, 50000)); }));

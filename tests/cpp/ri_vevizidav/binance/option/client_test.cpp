@@ -145,15 +145,12 @@ TEST_F(BinanceOptionClientTest, PlacementRefusalsSendNothing) {
     no_strike.extra_params->erase("option_price");
     OrderRequest typo = order(OrderType::limit(), OrderSide::Buy, 1, 10);
     (*typo.extra_params)["option_type"] = "cal";
-    OrderRequest protected_order = order(OrderType::limit(), OrderSide::Buy, 1, 10);
-    (*protected_order.extra_params)["takeProfit"] = "12";
     const std::string invalid_pair =
         "This currency pair is invalid: " + platform::text::debug(CurrencyPair("BTC", "USDT"));
     const std::vector<std::pair<OrderRequest, std::string>> cases = {
         {unlisted, invalid_pair},
         {no_strike, "Missing option_price: option_delivery_date, option_price and option_type name an option together"},
         {typo, "option_type must be c, call, p or put, not \"cal\""},
-        {protected_order, "BinanceOption does not support takeProfit: the order is not placed without it"},
         {order(OrderType::limit(), OrderSide::Buy, 0.009, 10),
          "The quantity is invalid: 0.009, quantity must be within: 0.01 and: 50.0"},
         {order(OrderType::market(), OrderSide::Buy, 50.01, 0),

@@ -160,9 +160,6 @@ TEST_F(BinanceSpotClientTest, CheckFailureToMessageTable) {
         {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"newOrderRespType", "ACK"}}),
          "newOrderRespType ACK is not supported: its answer lacks the fields of a placed order"},
         {order(OrderType::block_trade(), OrderSide::Buy, 1, 50000), "Invalid order type: BlockTrade"},
-        // A strategy's stop-loss: Binance takes none with an order, so the order is not placed without it.
-        {order(OrderType::market(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"stopLoss", "29000"}}),
-         "BinanceSpot does not support stopLoss: the order is not placed without it"},
     };
     for (const auto& [request, message] : cases) {
         auto placed = run([&] { return client->place_order(request); });

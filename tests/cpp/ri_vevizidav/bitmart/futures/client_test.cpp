@@ -104,12 +104,12 @@ TEST_F(BitmartFuturesClientTest, PlacementRequestToQueryTable) {
               base)},
         {false, order(stop_up, OrderSide::Buy, 0.001, 30000, ExtraParams{{"closePosition", "true"}}),
          plus({{"closePosition", "true"}, {"side", "Buy"}, {"stopPrice", "31000"}, {"type", "StopMarket"}}, base)},
-        // An extra "stopPrice" wins; keys outside the seven are dropped, a key differing in case too.
+        // An extra "stopPrice" wins on a stop order; the placement sends no key its table does not name (the unified
+        // client refuses those), a key differing in case neither.
         {true,
          order(OrderType::stop_limit(Direction::Down, 29000), OrderSide::Sell, 0.001, 28900,
                ExtraParams{{"stopPrice", "29500"}, {"StopPrice", "1"}, {"timestamp", "1"}, {"callbackRate", "1"}}),
-         plus({{"callbackRate", "1"},
-               {"price", "28900"},
+         plus({{"price", "28900"},
                {"quantity", "0.001"},
                {"side", "Sell"},
                {"stopPrice", "29500"},
@@ -177,8 +177,6 @@ TEST_F(BitmartFuturesClientTest, RefusalsSendNothingAndAPlacedStopReadsBack) {
     const std::vector<std::pair<OrderRequest, std::string>> cases = {
         {order(OrderType::block_trade(), OrderSide::Buy, 1, 30000), "Invalid order type: BlockTrade"},
         {order(OrderType::block_trade_limit(), OrderSide::Buy, 1, 30000), "Invalid order type: BlockTradeLimit"},
-        {order(OrderType::market(), OrderSide::Buy, 1, 30000, ExtraParams{{"takeProfit", "31000"}}),
-         "BitmartInverse does not support takeProfit: the order is not placed without it"},
         {with(order(OrderType::stop_market(Direction::Down, 29000), OrderSide::Sell, 1, 30000,
                     ExtraParams{{"closePosition", "true"}}),
               false, true),

@@ -105,8 +105,7 @@ TEST_F(BitmartSpotClientTest, PlacementRequestToQueryTable) {
           {"strategyId", "7"},
           {"symbol", "BTCUSDT"},
           {"type", "MARKET"}}},
-        {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000,
-               ExtraParams{{"quoteOrderQty", "50"}, {"newOrderRespType", "RESULT"}}),
+        {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"newOrderRespType", "RESULT"}}),
          {{"newOrderRespType", "RESULT"},
           {"price", "30000"},
           {"quantity", "0.01"},
@@ -137,8 +136,9 @@ TEST_F(BitmartSpotClientTest, PlacementsRefusedBeforeSending) {
     const std::vector<std::pair<OrderRequest, std::string>> cases = {
         {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"newOrderRespType", "ACK"}}),
          "newOrderRespType ACK is not supported: its answer lacks the fields of a placed order"},
-        {order(OrderType::market(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"stopLoss", "29000"}}),
-         "BitmartSpot does not support stopLoss: the order is not placed without it"},
+        // The venue takes a quote amount on a market order only.
+        {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"quoteOrderQty", "50"}}),
+         "BitmartSpot does not support quoteOrderQty on a Limit order: the order is not placed without it"},
         {order(OrderType::block_trade(), OrderSide::Buy, 0.01, 30000), "Invalid order type: BlockTrade"},
     };
     for (const auto& [request, message] : cases) {

@@ -446,16 +446,15 @@ TEST_F(SpotMarginClientTest, EveryOrderBorrowsAndAnswersNameTheMarginMarket) {
     ASSERT_TRUE(client) << client.error().message();
     auto placed = run([&] {
         return client->place_order(with([](OrderRequest& r) {
-            r.extra_params = ExtraParams{{"auto_repay", "TRUE"}, {"Referer", "broker-7"}};
+            r.extra_params = ExtraParams{{"Referer", "broker-7"}};
         }));
     });
     ASSERT_TRUE(placed) << placed.error().message();
     EXPECT_EQ(placed->exchange, exchanges::BybitSpotMargin);
     const auto sent = bybit.requests("/v5/order/create").back();
-    EXPECT_EQ(sent.body,
-              R"({"auto_repay":"TRUE","category":"spot","isLeverage":1,"orderLinkId":"abc","orderType":"Limit",)"
-              R"("price":"30000","qty":"0.5","side":"Buy",)"
-              R"("symbol":"BTCUSDT","timeInForce":"GTC"})");
+    EXPECT_EQ(sent.body, R"({"category":"spot","isLeverage":1,"orderLinkId":"abc","orderType":"Limit",)"
+                         R"("price":"30000","qty":"0.5","side":"Buy",)"
+                         R"("symbol":"BTCUSDT","timeInForce":"GTC"})");
     EXPECT_EQ(header_of(sent, "Referer"), "broker-7");
 
     auto balances = run([&] {

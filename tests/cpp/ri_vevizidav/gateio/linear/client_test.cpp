@@ -151,15 +151,15 @@ TEST_F(GateIoLinearClient, EachOrderGoesOutInGateIosWords) {
 
 TEST_F(GateIoLinearClient, RefusesBeforeSending) {
     Client c = client();
-    OrderRequest take_profit = order(OrderType::limit(), OrderSide::Buy, 0.0001, 1);
-    take_profit.extra_params = ExtraParams{{"takeProfit", "30000"}};
+    OrderRequest iceberg = order(OrderType::limit(), OrderSide::Buy, 0.0001, 1);
+    iceberg.extra_params = ExtraParams{{"iceberg", "half"}};
     const std::pair<OrderRequest, std::string> rows[] = {
         {order(OrderType::limit(), OrderSide::Buy, 0.0001, 1), ""},
         {order(OrderType::block_trade(), OrderSide::Buy, 0.0001, 1),
          "GateIoLinear does not support order type BlockTrade"},
         {order(OrderType::block_trade_limit(), OrderSide::Buy, 0.0001, 1),
          "GateIoLinear does not support order type BlockTradeLimit"},
-        {take_profit, "GateIoLinear does not support takeProfit: the order is not placed"},
+        {iceberg, "Unable to parse iceberg value: \"half\", error: invalid digit found in string"},
         {order(OrderType::limit(), OrderSide::Buy, 0.00005, 1),
          "The quantity is invalid: 5e-5, quantity must be greater: 0.0001"},
         {order(OrderType::limit(), OrderSide::Buy, 101, 1),

@@ -176,9 +176,9 @@ TYPED_TEST(GateIoSpotClient, EachOrderGoesOutInGateIosWords) {
     OrderRequest fok = order(OrderType::limit(), OrderSide::Sell, 0.5, 27000);
     fok.time_in_force = TimeInForce::FOK;
     OrderRequest extras = order(OrderType::limit(), OrderSide::Buy, 0.5, 27000);
-    extras.extra_params = ExtraParams{{"iceberg", "0.1"}, {"auto_repay", "false"}, {"foo", "1"}};
+    extras.extra_params = ExtraParams{{"iceberg", "0.1"}, {"auto_repay", "true"}, {"stp_act", "cn"}};
     OrderRequest borrow = order(OrderType::market(), OrderSide::Sell, 0.5, 27000);
-    borrow.extra_params = ExtraParams{{"auto_borrow", "false"}};
+    borrow.extra_params = ExtraParams{{"auto_borrow", "true"}};
     OrderRequest market_post_only = order(OrderType::market(), OrderSide::Sell, 0.5, 30000);
     market_post_only.post_only = true;
     const Row rows[] = {
@@ -206,7 +206,7 @@ TYPED_TEST(GateIoSpotClient, EachOrderGoesOutInGateIosWords) {
          R"("time_in_force":"fok","type":"limit"})"},
         {"extras", extras,
          R"({"account":"cross_margin","amount":"0.5","auto_repay":true,"currency_pair":"BTC_USDT",)"
-         R"("iceberg":"0.1","price":"27000","side":"buy","time_in_force":"gtc","type":"limit"})"},
+         R"("iceberg":"0.1","price":"27000","side":"buy","stp_act":"cn","time_in_force":"gtc","type":"limit"})"},
         {"auto_borrow asked", borrow,
          R"({"account":"cross_margin","amount":"0.5","auto_borrow":true,"currency_pair":"BTC_USDT",)"
          R"("side":"sell","time_in_force":"ioc","type":"market"})"},
@@ -229,8 +229,8 @@ TYPED_TEST(GateIoSpotClient, EachOrderGoesOutInGateIosWords) {
 
 TYPED_TEST(GateIoSpotClient, RefusesBeforeSending) {
     auto c = this->client();
-    OrderRequest take_profit = order(OrderType::limit(), OrderSide::Buy, 0.5, 27000);
-    take_profit.extra_params = ExtraParams{{"takeProfit", "30000"}};
+    OrderRequest repay_false = order(OrderType::limit(), OrderSide::Buy, 0.5, 27000);
+    repay_false.extra_params = ExtraParams{{"auto_repay", "false"}};
     const std::pair<OrderRequest, std::string> rows[] = {
         {order(OrderType::stop_market(Direction::Down, 25000), OrderSide::Sell, 0.5, 0),
          this->refusal(" does not support order type StopMarket")},
@@ -240,7 +240,8 @@ TYPED_TEST(GateIoSpotClient, RefusesBeforeSending) {
          this->refusal(" does not support order type BlockTrade")},
         {order(OrderType::block_trade_limit(), OrderSide::Buy, 0.5, 1),
          this->refusal(" does not support order type BlockTradeLimit")},
-        {take_profit, this->refusal(" does not support takeProfit: the order is not placed")},
+        // The member's only value is true: "false" would go out as true.
+        {repay_false, "auto_repay is asked with \"true\" only, not \"false\""},
         {order(OrderType::limit(), OrderSide::Buy, 0.5, 1, CurrencyPair("btc", "usdt")),
          "This currency pair is invalid: CurrencyPair { base: \"btc\", quote: \"usdt\" }"},
         {order(OrderType::limit(), OrderSide::Buy, 0.00005, 30000),

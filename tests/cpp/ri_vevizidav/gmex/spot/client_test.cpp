@@ -139,8 +139,6 @@ TEST_F(GmexClientTest, PlacementBodiesAreSentByteForByte) {
 TEST_F(GmexClientTest, RefusedOrdersSendNothing) {
     auto client = build();
     ASSERT_TRUE(client) << client.error().message();
-    OrderRequest protected_order = order(CurrencyPair("BTC", "USDT"), OrderSide::Buy, OrderType::limit(), 1, 30000);
-    protected_order.extra_params = ExtraParams{{"stopLoss", "29000"}};
     const double infinity = std::numeric_limits<double>::infinity();
     struct Case {
         OrderRequest request;
@@ -163,7 +161,6 @@ TEST_F(GmexClientTest, RefusedOrdersSendNothing) {
          "The quantity is invalid: 1.0, limit quantity must be larger than: 0.001"},
         {order(CurrencyPair("BTC", "USDT"), OrderSide::Buy, OrderType::stop_limit(Direction::Up, 1), 1, 1),
          "not implemented: unimplemented order type in gmex spot"},
-        {protected_order, "GmexSpot does not support stopLoss: the order is not placed without it"},
     };
     for (const Case& c : cases) {
         auto placed = run([&] { return client->place_order(c.request); });

@@ -235,8 +235,6 @@ TEST_F(KucoinFuturesClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSen
         {false, with(base, [](OrderRequest& o) { o.hedge_mode = true; }),
          "KucoinLinear has no hedge mode: its orders carry no position side, so an order with hedge_mode=True would "
          "open no leg of its own"},
-        {false, with(base, [](OrderRequest& o) { o.extra_params->emplace("stopLoss", "25000"); }),
-         "KucoinLinear does not support stopLoss: the order is not placed without it"},
         {false, with(base, [](OrderRequest& o) { o.currency_pair = CurrencyPair("ETH", "USDC"); }),
          R"(This currency pair is invalid: CurrencyPair { base: "ETH", quote: "USDC" })"},
         // Each market places on its own contracts only: not the coin-margined XBTUSDM on the linear market.

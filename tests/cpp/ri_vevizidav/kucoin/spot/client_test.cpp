@@ -152,11 +152,6 @@ TEST_F(KucoinSpotClientTest, OrdersKucoinCannotTakeAsGivenAreRefusedBeforeSendin
          "KucoinSpot does not support order type StopLimit"},
         {with(limit_buy("r2"), [](OrderRequest& o) { o.order_type = OrderType::stop_market(Direction::Down, 29000); }),
          "KucoinSpot does not support order type StopMarket"},
-        {with(limit_buy("r3"),
-              [](OrderRequest& o) {
-                  o.extra_params = ExtraParams{{"stopLoss", "29000"}};
-              }),
-         "KucoinSpot does not support stopLoss: the order is not placed without it"},
         {with(limit_buy("r4"), [](OrderRequest& o) { o.currency_pair = CurrencyPair("btc", "usdt"); }),
          "This currency pair is invalid: CurrencyPair { base: \"btc\", quote: \"usdt\" }"},
         {limit_buy("r5", 0.000001), "The quantity is invalid: 1e-6, quantity must be greater: 1e-5"},

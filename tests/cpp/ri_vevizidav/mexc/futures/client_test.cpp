@@ -104,7 +104,8 @@ TEST_F(MexcFuturesClientTest, PlacementRequestToQueryTable) {
               base)},
         {false, on(false, stop_up, OrderSide::Buy, 0.001, 30000, ExtraParams{{"closePosition", "true"}}),
          plus({{"closePosition", "true"}, {"side", "Buy"}, {"stopPrice", "31000"}, {"type", "StopMarket"}}, base)},
-        // An extra "stopPrice" wins; keys outside the seven are dropped.
+        // An extra "stopPrice" wins on a stop order; the placement sends no key its table does not name (the unified
+        // client refuses those).
         {false,
          on(false, OrderType::stop_limit(Direction::Down, 29000), OrderSide::Sell, 0.001, 28900,
             ExtraParams{{"stopPrice", "29500"}, {"goodTillDate", "1"}, {"workingType", "MARK_PRICE"}}),
@@ -230,8 +231,6 @@ TEST_F(MexcFuturesClientTest, CheckFailureToMessageTable) {
         {false, on(false, OrderType::block_trade(), OrderSide::Buy, 1, 30000), "Invalid order type: BlockTrade"},
         {true, on(true, OrderType::block_trade_limit(), OrderSide::Buy, 1, 30000),
          "Invalid order type: BlockTradeLimit"},
-        {false, on(false, OrderType::market(), OrderSide::Buy, 0.3, 30000, ExtraParams{{"stopLoss", "29000"}}),
-         "MexcLinear does not support stopLoss: the order is not placed without it"},
         {false,
          with(on(false, OrderType::stop_market(Direction::Down, 29000), OrderSide::Sell, 0.3, 30000,
                  ExtraParams{{"closePosition", "true"}}),

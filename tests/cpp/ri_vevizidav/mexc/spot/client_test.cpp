@@ -79,7 +79,7 @@ TEST_F(MexcSpotClientTest, PlacementRequestToQueryTable) {
         {order(OrderType::market(), OrderSide::Buy, 0.5, 100,
                ExtraParams{{"quoteOrderQty", "50"}, {"strategyId", "7"}, {"foo", "1"}, {"Symbol", "ETHUSDT"}}),
          {{"quoteOrderQty", "50"}, {"side", "BUY"}, {"strategyId", "7"}, {"symbol", "BTCUSDT"}, {"type", "MARKET"}}},
-        {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"quoteOrderQty", "50"}}),
+        {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000),
          {{"price", "30000"},
           {"quantity", "0.01"},
           {"side", "BUY"},
@@ -119,8 +119,9 @@ TEST_F(MexcSpotClientTest, CheckFailureToMessageTable) {
         {huge, "The quantity is invalid: 1000000000000000000000000000000" + bounds},
         {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"newOrderRespType", "ACK"}}),
          "newOrderRespType ACK is not supported: its answer lacks the fields of a placed order"},
-        {order(OrderType::market(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"takeProfit", "31000"}}),
-         "MexcSpot does not support takeProfit: the order is not placed without it"},
+        // The venue takes a quote amount on a market order only.
+        {order(OrderType::limit(), OrderSide::Buy, 0.01, 30000, ExtraParams{{"quoteOrderQty", "50"}}),
+         "MexcSpot does not support quoteOrderQty on a Limit order: the order is not placed without it"},
     };
     for (const auto& [request, message] : cases) {
         auto placed = run([&] { return client->place_order(request); });

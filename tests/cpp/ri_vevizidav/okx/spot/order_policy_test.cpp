@@ -138,10 +138,10 @@ TEST(OkxSpotOrderPolicy, SpotAndSpotMarginEntriesSideBySide) {
                                           {"stopLoss", "29000"}};
          },
          R"({"banAmend":"true","ccy":"USDC","instId":"BTC-USDT","ordType":"limit","px":"30000.5","side":"buy",)"
-         R"("slOrdPx":"29000","slTriggerPx":"29000","sz":"0.123456","tdMode":"cash","tpOrdPx":"31000",)"
+         R"("slOrdPx":"-1","slTriggerPx":"29000","sz":"0.123456","tdMode":"cash","tpOrdPx":"31000",)"
          R"("tpTriggerPx":"31000"})",
          R"({"banAmend":"true","ccy":"USDC","instId":"BTC-USDT","ordType":"limit","px":"30000.5",)"
-         R"("quickMgnType":"auto_repay","side":"buy","slOrdPx":"29000","slTriggerPx":"29000","sz":"0.123456",)"
+         R"("quickMgnType":"auto_repay","side":"buy","slOrdPx":"-1","slTriggerPx":"29000","sz":"0.123456",)"
          R"("tdMode":"cross","tpOrdPx":"31000","tpTriggerPx":"31000"})"},
         {"a stop-loss above a buy's price would fire at the fill",
          [](OrderRequest& r) {

@@ -223,11 +223,6 @@ TEST_F(ParadigmClientTest, RefusedRequestsSendNothing) {
     ASSERT_TRUE(client) << client.error().message();
     const std::size_t sent = paradigm.requests().size();
 
-    OrderRequest protected_order;
-    protected_order.extra_params = ExtraParams{{"takeProfit", "110"}};
-    EXPECT_EQ(run([&] { return client->place_order(protected_order); }).error().message(),
-              "ParadigmFutureSpreadDashboard does not support takeProfit: the order is not placed without it");
-
     ReplaceOrderRequest by_client;
     by_client.order_id = ClientOrderId("c-1");
     EXPECT_EQ(run([&] { return client->replace_order(by_client); }).error().message(),

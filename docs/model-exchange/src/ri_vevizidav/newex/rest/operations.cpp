@@ -4,7 +4,6 @@
 
 #include "platform/text/debug.h"
 #include "platform/text/float.h"
-#include "zq_core/domain/order_protection.h"
 #include "zq_core/domain/refused_before_sending.h"
 #include "zq_core/utils/precision.h"
 
@@ -41,9 +40,6 @@ Result<models::PlaceOrderBody> placement_body(const zq_core::domain::OrderReques
     const auto kind = request.order_type.kind;
     if (kind != OrderTypeKind::Limit && kind != OrderTypeKind::Market) {
         return std::unexpected(GeneralError("not implemented: unimplemented order type in newex linear"));
-    }
-    if (auto refused = zq_core::domain::refuse_protection(request, market.exchange); !refused) {
-        return std::unexpected(std::move(refused.error()));
     }
     auto qty = cut_to_step(request.quantity, instrument.qty_step);
     if (!qty) return std::unexpected(std::move(qty.error()));

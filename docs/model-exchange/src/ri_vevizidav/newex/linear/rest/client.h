@@ -16,6 +16,7 @@
 
 #include "ri_vevizidav/newex/models/order.h"
 #include "ri_vevizidav/newex/rest/instruments.h"
+#include "ri_vevizidav/newex/rest/operations.h"
 #include "zq_core/client/rest/market_client_base.h"
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/client/rest/unsupported_operation.h"
@@ -44,6 +45,8 @@ public:
                                zq_core::domain::SharedCache cache, ClientSettings settings = {});
 
     static constexpr zq_core::domain::Exchange exchange() { return market.exchange; }
+    // The extras a placement sends and the member each goes to (rest/operations.h).
+    static constexpr zq_core::domain::PlacementExtras placement_extras() { return order_extras; }
     static constexpr auto made_up_client_order_id = zq_core::domain::MadeUpClientOrderId::Generated;
 
     Result<SymbolInfoMap> find_symbol_info(const std::optional<zq_core::domain::CurrencyPair>& symbol,
