@@ -443,16 +443,22 @@ protected:
         return earliest != events.end() && latest != events.rend() && earliest < latest.base() - 1;
     }
     // Whether the follower cancelled `exits` at once, before it asked again the last time for its open orders, which
-    // were refused.
+    // were refused. The lines are awaited first: the exchange may have cancelled an exit before its answer is logged.
     bool exits_cancelled_before_the_list_was_read(const std::vector<std::string>& exits, std::string_view whose) {
         const platform::log::EventQuery asked_again{
             .level = Level::Info,
             .contains = "[follower \"auth0|user0\"] The list of the open orders of BTC/USDT was refused"};
-        return std::ranges::all_of(exits, [&](const std::string& id) {
-            return logged_before_the_last(
-                {.level = Level::Info, .contains = "Cancelled the exit " + id + " (BTC/USDT) of " + std::string(whose)},
-                asked_again);
-        });
+        const auto cancelled = [&](const std::string& id) {
+            return platform::log::EventQuery{
+                .level = Level::Info, .contains = "Cancelled the exit " + id + " (BTC/USDT) of " + std::string(whose)};
+        };
+        for (const auto& id : exits) {
+            support::eventually("the INFO of the cancel of " + id, [&] { return capture->logged(cancelled(id)); });
+        }
+        support::eventually("the INFO of the open orders' list asked again",
+                            [&] { return capture->logged(asked_again); });
+        return std::ranges::all_of(
+            exits, [&](const std::string& id) { return logged_before_the_last(cancelled(id), asked_again); });
     }
     void logged_line(Level level, const std::string& message) {
         support::eventually("the line \"" + message + "\"",
