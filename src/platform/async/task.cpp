@@ -50,10 +50,25 @@ void task_finished(const std::shared_ptr<TaskState>& state, const std::string& n
 }
 
 namespace {
+// The task's own coroutine, and what ends it. Its end always reaches the completion: a task that never waited ends
+// with one more step of Asio's (a post) that fails on a cancellation signalled meanwhile, and the completion would then
+// be dropped unrun, the task never marked ended (its handle's `join()` and a stopping runtime waiting for it in vain).
+// Such a cancellation lands at once when it comes from the task's own strand (a bridge call whose work let go of the
+// last share of its own handle), so it is let pass from here on: the task's outcome is already decided.
 Awaitable<void> task_body(std::shared_ptr<TaskState> state, Awaitable<void> task) {
     state->started = true;
-    if (state->abort_requested) throw boost::system::system_error(asio::error::operation_aborted);
-    co_await std::move(task);
+    std::exception_ptr failure;
+    if (state->abort_requested) {
+        failure = std::make_exception_ptr(boost::system::system_error(asio::error::operation_aborted));
+    } else {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    co_await asio::this_coro::throw_if_cancelled(false);
+    if (failure) std::rethrow_exception(failure);
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/async/task.h"
 
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -87,6 +89,25 @@ TEST_F(TaskTest, HandleDroppedBeforeTheTaskFirstRanStillEndsIt) {
         }
         EXPECT_FALSE(run(rx.recv()));
     }
+}
+
+// A task that runs to its end without waiting and is cancelled on its own strand as it goes (a bridge call's task lets
+// go of its own handle then, once its loop has gone) still ends as every task does: its handle reads finished, and a
+// runtime that stops does not wait for it.
+TEST_F(TaskTest, ATaskCancelledAsItEndsWithoutWaitingIsStillFinished) {
+    auto handle = std::make_shared<TaskHandle>();
+    std::promise<void> stored;
+    *handle = spawn_owned(
+        executor(),
+        [](std::shared_ptr<TaskHandle> self, std::shared_future<void> stored) -> Awaitable<void> {
+            stored.wait();  // blocks instead of waiting: the task runs to its end in one step
+            self->abort();  // lands at once, on the task's own strand
+            co_return;
+        }(handle, stored.get_future().share()),
+        "cancelled as it ends");
+    stored.set_value();
+    for (int i = 0; i < 2000 && !handle->is_finished(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(handle->is_finished());
 }
 
 TEST_F(TaskTest, StopSignalEndsWaitingTasksWhenFiredOrDropped) {
