@@ -59,7 +59,7 @@ Awaitable<void> task_body(std::shared_ptr<TaskState> state, Awaitable<void> task
     state->started = true;
     std::exception_ptr failure;
     if (state->abort_requested) {
-        failure = std::make_exception_ptr(boost::system::system_error(asio::error::operation_aborted));
+        failure = cancelled_error();
     } else {
         try {
             co_await std::move(task);
@@ -72,15 +72,18 @@ Awaitable<void> task_body(std::shared_ptr<TaskState> state, Awaitable<void> task
 }
 }  // namespace
 
-std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name) {
+std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name,
+                                      std::move_only_function<void()> ended) {
     auto state = std::make_shared<TaskState>(new_strand(ex));
     state->live = &LiveTasks::of(ex);
     state->live->add(state, name);
-    asio::co_spawn(
-        state->strand, task_body(state, std::move(task)),
-        asio::bind_cancellation_slot(state->signal.slot(), [state, name = std::move(name)](std::exception_ptr error) {
-            task_finished(state, name, error);
-        }));
+    asio::co_spawn(state->strand, task_body(state, std::move(task)),
+                   asio::bind_cancellation_slot(
+                       state->signal.slot(),
+                       [state, name = std::move(name), ended = std::move(ended)](std::exception_ptr error) mutable {
+                           task_finished(state, name, error);
+                           if (ended) ended();
+                       }));
     return state;
 }
 
@@ -93,6 +96,10 @@ void abort_task(const std::shared_ptr<TaskState>& state) {
             state->abort_requested = true;
         }
     });
+}
+
+std::exception_ptr cancelled_error() {
+    return std::make_exception_ptr(boost::system::system_error(asio::error::operation_aborted));
 }
 
 std::exception_ptr runtime_stopped_error() {
@@ -139,8 +146,8 @@ void spawn(Executor ex, Awaitable<void> task, std::string name) {
     detail::start_task(std::move(ex), std::move(task), std::move(name));
 }
 
-TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name) {
-    return TaskHandle(detail::start_task(std::move(ex), std::move(task), std::move(name)));
+TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name, std::move_only_function<void()> ended) {
+    return TaskHandle(detail::start_task(std::move(ex), std::move(task), std::move(name), std::move(ended)));
 }
 
 bool is_shutting_down(const Executor& ex) { return detail::LiveTasks::of(ex).ending(); }

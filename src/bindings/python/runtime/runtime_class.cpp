@@ -89,15 +89,21 @@ Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_p
     co_return core;
 }
 
-// Runs the core runtime while holding the run guard (`guard`, let go when the coroutine ends).
+// Runs the core runtime while holding the run guard (`guard`, let go when the coroutine ends), and holding the run's
+// share of its calls (run_calls.h) until it has ended.
 Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core, [[maybe_unused]] platform::async::AsyncMutexGuard guard,
-                          std::shared_ptr<kestrelon::runtime::RunInterrupt> interrupt) {
+                          std::shared_ptr<kestrelon::runtime::RunInterrupt> interrupt, RunCalls calls) {
     KN_LOG_DEBUG(log_target, "Acquired mutex lock on the runtime successfully");
     // The interrupt stays held here (dropping it would fire it) until the run has ended.
     auto result = co_await core->runtime->start(std::move(interrupt));
     // No handler runs any more: the run's event loop is let go, so that a Runtime kept after that loop has closed
     // (one asyncio.run per run) holds nothing of it, its doorbell's descriptor included. A later start names its own.
     core->handler->use_loop(nullptr);
+    // The run's calls were answered (or refused) as it ended; their tasks end once they have told the loop, before
+    // start() does. From now on a call is refused without a task.
+    const platform::async::StopToken all_ended = calls->token();
+    calls.reset();
+    co_await all_ended.wait();
     if (!result) {
         const StrategyException* raised = result.error().find<StrategyException>();
         co_return std::unexpected(
@@ -167,7 +173,8 @@ nb::object begin_run(const Inner& inner, nb::handle tasks) {
         log_exception_text(text);
         support::raise_exception(text);
     }
-    core->handler->use_loop(bridge::LoopMailbox::of_running_loop(), tasks);
+    auto calls = std::make_shared<platform::async::StopSource>();
+    core->handler->use_loop(bridge::LoopMailbox::of_running_loop(), tasks, calls);
     // Cancelling the future interrupts the run, even before the run got going. A SIGINT seen first makes the
     // cancellation Ctrl-C's.
     using kestrelon::runtime::Interruption;
@@ -177,7 +184,7 @@ nb::object begin_run(const Inner& inner, nb::handle tasks) {
         interrupt->fire(sigint_seen->load() ? Interruption::Sigint : Interruption::Cancelled);
     };
     nb::object future = bridge::to_python_awaitable(
-        run(core, std::move(*guard), interrupt),
+        run(core, std::move(*guard), interrupt, std::move(calls)),
         [](RunOutcome outcome) -> nb::object {
             if (outcome) return nb::none();
             if (const auto& cause = outcome.error().cause; cause && *cause) {

@@ -5,10 +5,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "async_test_support.h"
+#include "platform/async/detail/live_tasks.h"
 #include "platform/async/oneshot.h"
 #include "platform/async/stop.h"
 #include "platform/async/time.h"
@@ -136,17 +139,19 @@ TEST_F(TaskTest, StopSignalEndsWaitingTasksWhenFiredOrDropped) {
     EXPECT_EQ(run(until_stopped(token, quick())), std::optional<int>(5));
 }
 
-TEST_F(TaskTest, CallbackReceivesTheOutcomeOnAPoolThread) {
-    std::promise<std::pair<int, bool>> seen;
+// The callback comes once the task has ended: whoever it tells (a Python future) finds no task of the work left.
+TEST_F(TaskTest, CallbackReceivesTheOutcomeOnAPoolThreadOnceTheTaskHasEnded) {
+    std::promise<std::tuple<int, bool, std::vector<std::string>>> seen;
     auto handle = spawn_with_callback<int>(
         pool_, []() -> Awaitable<int> { co_return 42; }(),
         [&](TaskResult<int> result) {
-            seen.set_value({result.value_or(-1), pool_.running_in_this_thread()});
+            seen.set_value(
+                {result.value_or(-1), pool_.running_in_this_thread(), detail::LiveTasks::of(pool_.executor()).names()});
         },
         "answer");
     auto future = seen.get_future();
     ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(future.get(), std::make_pair(42, true));
+    EXPECT_EQ(future.get(), std::make_tuple(42, true, std::vector<std::string>{}));
 
     std::promise<std::string> failed;
     auto failing = spawn_with_callback<void>(
