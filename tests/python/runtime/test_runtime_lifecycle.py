@@ -72,7 +72,7 @@ async def test_second_start_while_running_fails_and_the_guard_is_free_afterwards
         await asyncio.wait_for(rt.start(), 10)
     text = "This Runtime's run is already in progress: await the start() that runs it before starting it again"
     assert type(error.value) is Exception and str(error.value) == text
-    assert "Exception: " + text in [r.getMessage() for r in caplog.records if r.name == "kestrelon.utils"]
+    assert not [r.getMessage() for r in caplog.records if text in r.getMessage()]  # raised, not logged as well
     await asyncio.wait_for(first, 30)  # the running start was not disturbed
     assert strategy.candles == 30 and strategy.completed == 1
 

@@ -6,7 +6,8 @@
 // line says why ("Received SIGINT" when Ctrl-C cancelled it, "The run was cancelled" otherwise). While the run goes
 // on, SIGTERM ends it the same way ("Received SIGTERM"), unless the process has a SIGTERM handler of its own
 // (python_helpers.h, `watch_run_signals`): a live run ends in order and a backtest's records of its finished passes
-// are written, before `start()` raises SystemExit(143). A SIGTERM while `connect` waits raises it there.
+// are written, before `start()` raises SystemExit(143). A SIGTERM while `connect` waits raises it there. What
+// `connect` and `start` raise is how their failure is told: it is not logged as well.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -28,7 +29,6 @@
 #include "kestrelon/runtime/interruption.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/runtime.h"
-#include "kestrelon/utils/log_error.h"
 #include "platform/async/mutex.h"
 #include "platform/async/stop.h"
 #include "platform/log/log.h"
@@ -67,9 +67,6 @@ using RunOutcome = std::expected<void, RunFailure>;
 constexpr std::string_view kRunInProgress =
     "This Runtime's run is already in progress: await the start() that runs it before starting it again";
 
-// Logs a failure as the error-logging routine shows a Python exception: "Exception: <text>".
-void log_exception_text(const std::string& text) { kestrelon::utils::log_error_text("Exception: " + text); }
-
 Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_ptr<PythonRuntimeHandler> handler) {
     kestrelon::runtime::RuntimeHandlerHandle table = handler;
     auto services = services_for_connect();
@@ -78,7 +75,6 @@ Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_p
     auto built = co_await std::move(creating);
     if (!built) {
         std::string text = "Failed to create a runtime: " + platform::text::display(built.error());
-        log_exception_text(text);
         co_return std::unexpected(std::move(text));
     }
     KN_LOG_INFO(log_target, "Connected to runtime successfully");
@@ -133,7 +129,6 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
     auto params = models::to_runtime_params(config);
     if (!params) {
         std::string text = "Failed to parse config: " + params.error();
-        log_exception_text(text);
         support::raise_exception(text);
     }
     auto handler = std::make_shared<PythonRuntimeHandler>(bound[1], config);
@@ -157,7 +152,6 @@ void refuse_forked(const Inner& inner) {
     std::string text =
         "This Runtime was connected before the process was forked and cannot run in the forked child; connect a new "
         "Runtime there";
-    log_exception_text(text);
     support::raise_exception(text);
 }
 
@@ -170,7 +164,6 @@ nb::object begin_run(const Inner& inner, nb::handle tasks) {
     auto guard = core->run_guard.try_lock();
     if (!guard) {
         std::string text(kRunInProgress);
-        log_exception_text(text);
         support::raise_exception(text);
     }
     auto calls = std::make_shared<platform::async::StopSource>();
