@@ -63,14 +63,10 @@ IMPORT_AGAIN = textwrap.dedent("""
 
     class Counting:
         candles = 0
-        async def on_init(self, trader): pass
         async def on_candle_closed(self, trader, key, symbol, history): Counting.candles += 1
-        async def on_datasource_interval(self, trader, key, history): pass
-        async def on_order_update(self, trader, update): pass
-        async def on_trade(self, trader, trade): pass
-        async def on_market_update(self, trader, equity, balance): pass
-        async def on_active_order_interval(self, trader, orders): pass
-        async def on_backtest_complete(self, trader): pass
+        def __getattr__(self, handler):  # every other handler does nothing
+            async def nothing(*arguments): pass
+            return nothing
 
     async def backtest():
         start = dt.datetime(2024, 1, 1, tzinfo=dt.timezone.utc)
