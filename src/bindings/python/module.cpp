@@ -1,6 +1,14 @@
 // The extension module `kestrelon`: the log bridge, the submodules `models`, `trader` and `runtime` (each also
 // importable by its dotted name), and the orderly end of the asynchronous runtime before the interpreter
 // finalises.
+//
+// The module is made once per process. A Ctrl-C while it is being made is held until it is whole and then delivered
+// (the import raises KeyboardInterrupt), and a later import that makes it again (the module left sys.modules: an
+// import interrupted just after it was made, or code that removed it) gives the same contents: its types, log bridge
+// and exit hook exist once, and one half made, or made twice, could not be imported at all.
+#include <algorithm>
+#include <csignal>
+#include <iterator>
 #include <string>
 
 #include <nanobind/nanobind.h>
@@ -24,6 +32,63 @@
 namespace nb = nanobind;
 
 namespace {
+
+constexpr const char* kSubmodules[] = {"models", "trader", "runtime"};
+
+// The module the first initialisation made, kept for the process.
+PyObject* made = nullptr;
+
+// A SIGINT that comes while it is installed is noted instead of handled; its destructor puts the earlier handling back
+// and raises a noted one again, so that it is handled as it would have been, once the module is whole (Python's
+// handler raises KeyboardInterrupt from the next line of Python that runs).
+volatile std::sig_atomic_t sigint_noted = 0;
+extern "C" void note_sigint(int) { sigint_noted = 1; }
+
+class SigintHeld {
+public:
+    SigintHeld() : previous_(PyOS_setsig(SIGINT, &note_sigint)) {}
+    SigintHeld(const SigintHeld&) = delete;
+    SigintHeld& operator=(const SigintHeld&) = delete;
+    ~SigintHeld() {
+        PyOS_setsig(SIGINT, previous_);
+        if (sigint_noted != 0) {
+            sigint_noted = 0;
+            std::raise(SIGINT);
+        }
+    }
+    // A SIGINT that came before, which Python has not handled yet, is held too; another handler's failure is raised.
+    void hold_pending() {
+        if (PyErr_CheckSignals() == 0) return;
+        if (!PyErr_ExceptionMatches(PyExc_KeyboardInterrupt)) throw nb::python_error();
+        PyErr_Clear();
+        sigint_noted = 1;
+    }
+
+private:
+    PyOS_sighandler_t previous_;
+};
+
+// Each submodule also under its dotted name, so that it can be imported directly.
+void enter_submodules(nb::module_& module) {
+    nb::object modules = nb::module_::import_("sys").attr("modules");
+    if (!PyDict_Check(modules.ptr())) bindings::python::support::raise_type_error("sys.modules is not a dict");
+    for (const char* name : kSubmodules) {
+        modules[nb::str((std::string("kestrelon.") + name).c_str())] = module.attr(name);
+    }
+}
+
+// A later initialisation: the contents of the module made first, but for what names this module object.
+void fill_from_made(nb::module_& module) {
+    static const char* const kOwn[] = {"__name__",    "__loader__", "__spec__",  "__file__",
+                                       "__package__", "__path__",   "__cached__"};
+    nb::dict into = nb::borrow<nb::dict>(PyModule_GetDict(module.ptr()));
+    for (auto [key, value] : nb::borrow<nb::dict>(PyModule_GetDict(made))) {
+        const bool own =
+            std::any_of(std::begin(kOwn), std::end(kOwn), [&](const char* name) { return nb::str(name).equal(key); });
+        if (!own) into[key] = value;
+    }
+    enter_submodules(module);
+}
 
 // Adds an empty submodule, built by `init`, under its name and to `__all__`.
 template <class Init>
@@ -53,6 +118,12 @@ void shut_down_at_exit() {
 }  // namespace
 
 NB_MODULE(kestrelon, module) {
+    SigintHeld held;
+    held.hold_pending();
+    if (made != nullptr) {
+        fill_from_made(module);
+        return;
+    }
     module.doc() = "The main module of kestrelon, the algorithmic trading framework, exposed to Python.";
     bindings::python::install_log_bridge();
     bindings::python::bridge::load_python_helpers();
@@ -64,11 +135,7 @@ NB_MODULE(kestrelon, module) {
     add_submodule(module, all, "runtime", [](nb::module_& m) { bindings::python::runtime::init_runtime_module(m); });
     module.attr("__all__") = all;
 
-    nb::object modules = nb::module_::import_("sys").attr("modules");
-    if (!PyDict_Check(modules.ptr())) bindings::python::support::raise_type_error("sys.modules is not a dict");
-    for (const char* name : {"models", "trader", "runtime"}) {
-        modules[nb::str((std::string("kestrelon.") + name).c_str())] = module.attr(name);
-    }
+    enter_submodules(module);
 
     // For the stub generator: the nanobind functions under the signature wrappers (signatures.h).
     module.attr("_native_functions") = bindings::python::support::native_functions();
@@ -79,4 +146,5 @@ NB_MODULE(kestrelon, module) {
     bindings::python::runtime::add_copy_trading_testing_entries(module.attr("_testing"));
 
     nb::module_::import_("atexit").attr("register")(nb::cpp_function(&shut_down_at_exit));
+    made = nb::object(module).release().ptr();
 }

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -50,28 +49,23 @@ void append_form_encoded(std::string& out, std::string_view text) {
     }
 }
 
-// What to do about a refused scheme or an untrusted certificate, for the settings that lead there.
+// What to do about a refused scheme, for the setting that leads there. (An untrusted certificate's cause says what the
+// roots were, as on every road to a server: platform/net/tls/trusted_roots.h.)
 std::string remedy(const http::HttpError& error) {
     if (error.source() == "invalid URL, scheme is not https") {
         return ": the market-data credentials travel only over TLS, and plain http:// reaches loopback addresses "
                "only (127.0.0.0/8, [::1], localhost): give DATASOURCE_RESTFUL_HOST as https://<host>";
     }
-    const char* roots = std::getenv("SSL_CERT_FILE");
-    if (error.is_connect() && error.source().find("certificate") != std::string::npos && roots != nullptr &&
-        roots[0] != '\0') {
-        return fmt::format(
-            ": SSL_CERT_FILE ({}) replaces the system's roots, so the file must hold every CA the run "
-            "needs (the market-data service's and the exchange's)",
-            roots);
-    }
     return {};
 }
 
 // The transport's short text and its cause, so that an untrusted certificate, a refused connection and an
-// unknown host read apart: "error sending request for url (...): <cause>"; then what to do, where it is known.
+// unknown host read apart: "error sending request for url (...): <cause>"; then what to do, where it is known. The
+// cause is the transport's own (libcurl's text and what the transport adds), a few hundred bytes at most.
+constexpr std::size_t kCauseLimit = 1024;
 std::string with_cause(const http::HttpError& error) {
     std::string text = error.display();
-    if (!error.source().empty()) text += ": " + platform::text::excerpt(error.source());
+    if (!error.source().empty()) text += ": " + platform::text::excerpt(error.source(), kCauseLimit);
     return text + remedy(error);
 }
 

@@ -87,8 +87,8 @@ Awaitable<RuntimeResult<void>> replay_passes(const DataLoopContext& context,
 
 // Says what a run's write left in its directory: its own file at INFO, and at WARN what "performance.json" held
 // as the only copy of some records that no run wrote, kept under a name of its own before this run's replaced it, a
-// "performance.json" replaced without taking turns, and one left as it was because the run was stopped while it
-// waited for its turn.
+// "performance.json" replaced without taking turns, and one left as it was (the run was stopped while it waited for
+// its turn, or it could not be replaced): the records being whole in the own file, that is no failure of the run's.
 void say_where_records_went(const statistics::RecordsWritten& written) {
     if (written.kept) {
         KN_LOG_WARN(log_target,
@@ -114,15 +114,6 @@ void say_where_records_went(const statistics::RecordsWritten& written) {
                 statistics::performance_file_name);
 }
 
-// The write's failure, if any: the own file's, or, the records being in the own file, that of "performance.json".
-std::optional<zq_core::domain::GeneralError> write_failure(
-    const std::expected<statistics::RecordsWritten, zq_core::domain::GeneralError>& written) {
-    if (!written) return written.error();
-    if (!written->shared_failure) return std::nullopt;
-    return zq_core::domain::GeneralError(*written->shared_failure + "; the run's records are in " + written->own_file +
-                                         " beside it");
-}
-
 }  // namespace
 
 Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
@@ -134,19 +125,17 @@ Awaitable<RuntimeResult<void>> write_records(const SendStrategyRequest& send,
     auto writing = request_write_backtest_result(send, std::move(*where), candles, std::move(stopped));
     auto written = co_await std::move(writing);
     if (written) say_where_records_went(*written);
-    const auto failure = write_failure(written);
     if (!finished) {
-        if (failure) co_return std::unexpected(RuntimeError(failure->message()));
+        if (!written) co_return std::unexpected(RuntimeError(written.error().message()));
         co_return RuntimeResult<void>{};
     }
     if (written) {
         // The run's own file: "performance.json" holds them only until another run stopped with it replaces it.
         KN_LOG_WARN(log_target, "[Runtime] The backtest failed after {} finished pass(es): {} holds their records",
                     *finished, written->own_file);
-    }
-    if (failure) {
+    } else {
         KN_LOG_ERROR(log_target, "[Runtime] Failed to write the records of the {} finished pass(es): {}", *finished,
-                     failure->message());
+                     written.error().message());
     }
     co_return RuntimeResult<void>{};
 }

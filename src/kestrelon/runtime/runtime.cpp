@@ -282,8 +282,6 @@ Awaitable<RuntimeResult<void>> Runtime::start(std::shared_ptr<RunInterrupt> inte
     // The run is over: what it started ends before `start` returns, so that a kept runtime holds no thread,
     // socket or task and the run's last log lines come before the caller goes on. The request task serves what
     // was sent already and ends, telling the interrupt task, which stops the heartbeat and the server.
-    const bool stopped_from_outside = own->fired() || (interrupted && interrupted->fired());
-    requests.clean_end->store(result.has_value() && !stopped_from_outside, std::memory_order_release);
     send->end_run();
     scope.run_ended.fire();
     co_await requests.task.join();

@@ -22,7 +22,6 @@
 // destroyed. A runtime whose trader was closed with its connections (Live, LiveTestnet) does not run again: a later
 // `start` fails with kLiveRunEnded. A caller dropping `start` stops the same tasks without waiting for them.
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,8 +70,6 @@ struct RunRequests {
     SendStrategyRequest send;
     platform::async::QueueReceiver<std::monostate> shutdown;  // the task's one value when it stops
     platform::async::TaskHandle task;
-    // Set before the run's sender ends when the run reached its end unstopped: the task's closing line is INFO.
-    std::shared_ptr<std::atomic<bool>> clean_end = std::make_shared<std::atomic<bool>>(false);
 };
 }  // namespace detail
 

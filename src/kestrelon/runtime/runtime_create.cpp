@@ -144,15 +144,14 @@ Runtime::~Runtime() {
 detail::RunRequests Runtime::serve_requests(platform::async::Executor executor) {
     auto channels = StrategyChannels::create();
     auto [shutdown_tx, shutdown_rx] = platform::async::bounded_queue<std::monostate>(1);
-    auto clean_end = std::make_shared<std::atomic<bool>>(false);
-    auto task = platform::async::spawn_owned(std::move(executor),
-                                             strategy_request_task(std::move(channels.request_rx), seat_,
-                                                                   std::move(shutdown_tx), served_requests_, clean_end),
-                                             "strategy request task");
+    auto task = platform::async::spawn_owned(
+        std::move(executor),
+        strategy_request_task(std::move(channels.request_rx), seat_, std::move(shutdown_tx), served_requests_),
+        "strategy request task");
     KN_LOG_INFO(log_target, "Spawned an async task for handling strategy requests");
     auto send = std::make_shared<const StrategyRequestSender>(std::move(channels.request_tx),
                                                               services_.timings.strategy_response_timeout, seat_);
-    return detail::RunRequests{std::move(send), std::move(shutdown_rx), std::move(task), std::move(clean_end)};
+    return detail::RunRequests{std::move(send), std::move(shutdown_rx), std::move(task)};
 }
 
 namespace {

@@ -411,8 +411,7 @@ Awaitable<StrategyResponse> dispatch_strategy_request(strategy::Strategy& strate
 
 Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared_ptr<StrategySeat> seat,
                                       platform::async::QueueSender<std::monostate> shutdown_tx,
-                                      std::optional<BroadcastSender<LeaderEvent>> followers,
-                                      std::shared_ptr<const std::atomic<bool>> clean_end) {
+                                      std::optional<BroadcastSender<LeaderEvent>> followers) {
     // What the run's replay and requests freed goes back to the system, so runs one after another in a process do
     // not pile up freed memory.
     struct ReleaseMemory {
@@ -421,10 +420,8 @@ Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared
     for (;;) {
         auto next = co_await requests.recv();
         if (!next) {
-            // The end of every run: a clean one is no warning.
-            const bool clean = clean_end && clean_end->load(std::memory_order_acquire);
-            KN_LOG(clean ? platform::log::Level::Info : platform::log::Level::Warn, log_target,
-                   "Strategy request channel closed, shutting down...");
+            // The end of every run, whichever way it came: a failure or a stop is said by the run's own lines.
+            KN_LOG_INFO(log_target, "Strategy request channel closed, shutting down...");
             auto signalled = co_await shutdown_tx.send(std::monostate{});
             (void)signalled;  // nobody listens any more: the run is gone already
             co_return;

@@ -204,13 +204,12 @@ Awaitable<StrategyResponse> serve_on_seat(const StrategySeat::Use& use, Strategy
 // published on `followers`, when given and somebody listens (the copy-trading followers mirror them), and so is
 // the answer to each `Open` and `Order`, before its requester receives it. Ends
 // when the request queue closes (every sender gone, or the run's sender ended), after one value on `shutdown_tx`
-// (or when nobody listens there any more), saying "Strategy request channel closed, shutting down..." at INFO when
-// `clean_end` was set by then (the run reached its end, unstopped) and at WARN otherwise. The strategy stays in its
-// seat for the next run.
+// (or when nobody listens there any more), saying "Strategy request channel closed, shutting down..." at INFO: the
+// queue closes only at the run's end, and a run that failed or was stopped says so by its own lines. The strategy
+// stays in its seat for the next run.
 Awaitable<void> strategy_request_task(RequestQueueReceiver requests, std::shared_ptr<StrategySeat> seat,
                                       platform::async::QueueSender<std::monostate> shutdown_tx,
-                                      std::optional<BroadcastSender<LeaderEvent>> followers = std::nullopt,
-                                      std::shared_ptr<const std::atomic<bool>> clean_end = nullptr);
+                                      std::optional<BroadcastSender<LeaderEvent>> followers = std::nullopt);
 
 // The runtime's own requests, each sent with `send_in_turn`.
 // `Update`: succeeds once its answer arrived; an error inside the answer is logged (ERROR), not returned.

@@ -562,23 +562,21 @@ std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace
     RecordsWritten written;
     written.own_file = own->name;
     const std::filesystem::path shared = directory / performance_file_name;
-    const auto shared_failure = [&](int error) {
-        written.shared_failure = write_failure(shared, os_error(error)).message();
+    // What keeps "performance.json" from being replaced leaves it as it was: the run's records are whole already.
+    const auto left = [&](std::string why) {
+        written.shared_left = std::move(why);
         return written;
     };
     // "performance.json" is a copy, a file of its own: editing it changes no run's own file.
     TemporaryFile copy;
     failure = create_locked(directory, copy);
     if (failure == 0) failure = copy_whole(temporary.fd, copy.fd);
-    if (failure != 0) return shared_failure(failure);
+    if (failure != 0) return left("no copy of the records could be made beside it: " + os_error(failure));
     // The own file is read no more: its descriptor is let go for the turn's lock and the look at the other files.
     ::close(std::exchange(temporary.fd, -1));
     // Between the look at "performance.json" and its replacement no other writer replaces it.
     const SharedTurn turn(directory, written.own_file, stopped);
-    if (!turn.taken()) {
-        written.shared_left = turn.left();
-        return written;
-    }
+    if (!turn.taken()) return left(turn.left());
     written.unturned = turn.unturned();
     // What "performance.json" holds that no run left there and no other file holds is kept before it is replaced;
     // one of which that cannot be told is left as it is.
@@ -586,18 +584,22 @@ std::expected<RecordsWritten, GeneralError> write_run_records(const RecordsPlace
     if (::lstat(shared.c_str(), &status) == 0 && !turn.left_by_a_run(status)) {
         const auto only = only_copy(directory, shared, status);
         if (!only) {
-            written.shared_left = "what it holds could not be compared with the other records files of " +
-                                  directory.string() + ": " + os_error(only.error());
-            return written;
+            return left("what it holds could not be compared with the other records files of " + directory.string() +
+                        ": " + os_error(only.error()));
         }
         if (*only) {
             const std::string earlier = earlier_name(status.st_mtim.tv_sec);
             auto kept = name_file(shared.string(), directory, earlier);
-            if (!kept) return shared_failure(kept.error());
+            if (!kept) {
+                return left("what it holds, which no other file holds, could not be kept as " + earlier + ": " +
+                            os_error(kept.error()));
+            }
             written.kept = kept->name;
         }
     }
-    if (::rename(copy.path.c_str(), shared.c_str()) != 0) return shared_failure(errno);
+    if (::rename(copy.path.c_str(), shared.c_str()) != 0) {
+        return left("it cannot be replaced by a copy of the records: " + os_error(errno));
+    }
     copy.committed = true;
     written.shared = true;
     if (struct stat left{}; ::fstat(copy.fd, &left) == 0) turn.note(left);

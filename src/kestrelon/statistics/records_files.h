@@ -26,7 +26,9 @@
 // the directory removes it. Writers take turns at "performance.json" (a lock on the hidden ".performance.json.lock",
 // which stays), so that none replaces it between another's look at it and that one's replacement. A writer that waits
 // for its turn longer than a few seconds says so once, naming the lock and its holder; a stop of the run ends the
-// wait, its records being in its own file already.
+// wait, its records being in its own file already. Whatever keeps "performance.json" from being replaced (a stop
+// during that wait, a descriptor the process cannot have, a directory of that name) leaves it as it was: the run's
+// records are whole in its own file, and the run says why at WARN rather than fail.
 //
 //     auto place = records_place();  // at the run's start: fails naming a directory that can't take files
 //     auto written = write_run_records(*place, records, stopped);  // at its end
@@ -69,11 +71,10 @@ struct RecordsWritten {
     // What "performance.json" held as the only copy of some records that no run wrote, kept under this name before it
     // was replaced.
     std::optional<std::string> kept;
-    // Why "performance.json" does not hold the records, naming it: "Failed to write the backtest's records to
-    // /home/you/run/performance.json: Is a directory (os error 21)".
-    std::optional<std::string> shared_failure;
-    // Why "performance.json" was left as it was, a stop having ended the wait for the turn: "the run was stopped
-    // while process 4812 (python3) held the turn at /home/you/run/.performance.json.lock".
+    // Why "performance.json" was left as it was: a stop ended the wait for the turn ("the run was stopped while process
+    // 4812 (python3) held the turn at /home/you/run/.performance.json.lock"), or it could not be replaced ("it cannot
+    // be replaced by a copy of the records: Is a directory (os error 21)", "no copy of the records could be made
+    // beside it: Too many open files (os error 24)").
     std::optional<std::string> shared_left;
     // Why "performance.json" was replaced without taking turns with the other runs writing there: "the file system
     // takes no lock on /home/you/run/.performance.json.lock: No locks available (os error 37)".
@@ -89,11 +90,12 @@ using RunStopped = std::function<bool()>;
 // How long a writer waits for its turn at "performance.json" before it says so (once, at WARN).
 inline constexpr int turn_patience_seconds = 3;
 
-// Writes the records to the run's own file and makes "performance.json" hold them too (see above). Fails only when
-// the own file could not be written, naming it and the file system's error ("Failed to write the backtest's records
-// to /home/you/run/performance-20261228T035345Z-4812-1.json: No space left on device (os error 28)"); nothing is
-// left behind then. The text is written as it is produced, a piece at a time, never whole in memory. Once `stopped`
-// says so, the writer waits no more for its turn: "performance.json" is left as it was (`shared_left`).
+// Writes the records to the run's own file and makes "performance.json" hold them too, or says why it was left as it
+// was (`shared_left`, see above). Fails only when the own file could not be written, naming it and the file system's
+// error ("Failed to write the backtest's records to /home/you/run/performance-20261228T035345Z-4812-1.json: No space
+// left on device (os error 28)"); nothing is left behind then. The text is written as it is produced, a piece at a
+// time, never whole in memory. Once `stopped` says so, the writer waits no more for its turn: "performance.json" is
+// left as it was (`shared_left`).
 std::expected<RecordsWritten, zq_core::domain::GeneralError> write_run_records(const RecordsPlace& place,
                                                                                std::span<const Performance> records,
                                                                                const RunStopped& stopped = {});
@@ -120,7 +122,6 @@ struct platform::text::Debug<kestrelon::statistics::RecordsWritten> {
             .field("own_file", w.own_file)
             .field("shared", w.shared)
             .field("kept", w.kept)
-            .field("shared_failure", w.shared_failure)
             .field("shared_left", w.shared_left)
             .field("unturned", w.unturned)
             .finish();

@@ -50,22 +50,40 @@ void task_finished(const std::shared_ptr<TaskState>& state, const std::string& n
 }
 
 namespace {
+// The task's own coroutine, and what ends it. Its end always reaches the completion: a task that never waited ends
+// with one more step of Asio's (a post) that fails on a cancellation signalled meanwhile, and the completion would then
+// be dropped unrun, the task never marked ended (its handle's `join()` and a stopping runtime waiting for it in vain).
+// Such a cancellation lands at once when it comes from the task's own strand (a bridge call whose work let go of the
+// last share of its own handle), so it is let pass from here on: the task's outcome is already decided.
 Awaitable<void> task_body(std::shared_ptr<TaskState> state, Awaitable<void> task) {
     state->started = true;
-    if (state->abort_requested) throw boost::system::system_error(asio::error::operation_aborted);
-    co_await std::move(task);
+    std::exception_ptr failure;
+    if (state->abort_requested) {
+        failure = cancelled_error();
+    } else {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    co_await asio::this_coro::throw_if_cancelled(false);
+    if (failure) std::rethrow_exception(failure);
 }
 }  // namespace
 
-std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name) {
+std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name,
+                                      std::move_only_function<void()> ended) {
     auto state = std::make_shared<TaskState>(new_strand(ex));
     state->live = &LiveTasks::of(ex);
     state->live->add(state, name);
-    asio::co_spawn(
-        state->strand, task_body(state, std::move(task)),
-        asio::bind_cancellation_slot(state->signal.slot(), [state, name = std::move(name)](std::exception_ptr error) {
-            task_finished(state, name, error);
-        }));
+    asio::co_spawn(state->strand, task_body(state, std::move(task)),
+                   asio::bind_cancellation_slot(
+                       state->signal.slot(),
+                       [state, name = std::move(name), ended = std::move(ended)](std::exception_ptr error) mutable {
+                           task_finished(state, name, error);
+                           if (ended) ended();
+                       }));
     return state;
 }
 
@@ -78,6 +96,10 @@ void abort_task(const std::shared_ptr<TaskState>& state) {
             state->abort_requested = true;
         }
     });
+}
+
+std::exception_ptr cancelled_error() {
+    return std::make_exception_ptr(boost::system::system_error(asio::error::operation_aborted));
 }
 
 std::exception_ptr runtime_stopped_error() {
@@ -124,8 +146,8 @@ void spawn(Executor ex, Awaitable<void> task, std::string name) {
     detail::start_task(std::move(ex), std::move(task), std::move(name));
 }
 
-TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name) {
-    return TaskHandle(detail::start_task(std::move(ex), std::move(task), std::move(name)));
+TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name, std::move_only_function<void()> ended) {
+    return TaskHandle(detail::start_task(std::move(ex), std::move(task), std::move(name), std::move(ended)));
 }
 
 bool is_shutting_down(const Executor& ex) { return detail::LiveTasks::of(ex).ending(); }

@@ -18,9 +18,10 @@
 //
 // `spawn_with_callback` and `spawn_future` let a thread outside the pool (the Python thread) start work and
 // learn its result without ever blocking a pool thread: the callback runs on a pool thread exactly once
-// with the value or the exception; a future's `get()` blocks only its caller, which must not be a pool
-// thread. If the runtime is stopped, or stops before the task finishes, the callback gets an exception
-// ("the asynchronous runtime has stopped").
+// with the value or the exception, once the task has ended (its handle reads finished, a stopping runtime no
+// longer waits for it); a future's `get()` blocks only its caller, which must not be a pool thread. If the runtime
+// is stopped, or stops before the task finishes, the callback gets an exception ("the asynchronous runtime has
+// stopped").
 
 #include <exception>
 #include <expected>
@@ -71,7 +72,9 @@ struct TaskState {
 // Logs a task failure (exception) unless it is a cancellation; marks the state finished.
 void task_finished(const std::shared_ptr<TaskState>& state, const std::string& name, std::exception_ptr error);
 void log_task_error(const std::string& name, const std::string& error_text);
-std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name);
+// Starts the task; `ended`, when given, runs on a pool thread once the task has ended (it is marked finished).
+std::shared_ptr<TaskState> start_task(Executor ex, Awaitable<void> task, std::string name,
+                                      std::move_only_function<void()> ended = {});
 
 template <class E>
 std::string error_text(const E& error) {
@@ -91,6 +94,7 @@ Awaitable<void> log_error_result(Awaitable<std::expected<void, E>> task, std::st
 }
 
 std::exception_ptr runtime_stopped_error();
+std::exception_ptr cancelled_error();  // operation_aborted
 
 }  // namespace detail
 
@@ -114,7 +118,8 @@ public:
     Awaitable<void> join() const;
 
 private:
-    friend TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name);
+    friend TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name,
+                                  std::move_only_function<void()> ended);
     explicit TaskHandle(std::shared_ptr<detail::TaskState> state) : state_(std::move(state)) {}
     std::shared_ptr<detail::TaskState> state_;
 };
@@ -128,8 +133,9 @@ void spawn(Executor ex, Awaitable<std::expected<void, E>> task, std::string name
     spawn(std::move(ex), std::move(logged), std::move(name));
 }
 
-// Task cancelled when the returned handle goes.
-[[nodiscard]] TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name);
+// Task cancelled when the returned handle goes. `ended`, when given, runs on a pool thread once the task has ended.
+[[nodiscard]] TaskHandle spawn_owned(Executor ex, Awaitable<void> task, std::string name,
+                                     std::move_only_function<void()> ended = {});
 
 template <class E>
 [[nodiscard]] TaskHandle spawn_owned(Executor ex, Awaitable<std::expected<void, E>> task, std::string name) {
@@ -158,16 +164,21 @@ using TaskResult = std::expected<detail::RaceValue<T>, std::exception_ptr>;
 template <class T>
 [[nodiscard]] TaskHandle spawn_with_callback(Executor ex, Awaitable<T> task, std::function<void(TaskResult<T>)> done,
                                              std::string name) {
-    // Calls `done` exactly once: with the outcome, or, if the task is destroyed unfinished (its runtime
-    // stopped), with the runtime-stopped error.
+    // Calls `done` exactly once, after the task has ended: with the outcome the task left (a task cancelled before it
+    // ran leaves none: operation_aborted), or, if the task is destroyed unfinished (its runtime stopped), with the
+    // runtime-stopped error.
     struct Once {
         std::function<void(TaskResult<T>)> done;
+        std::optional<TaskResult<T>> outcome;  // set by the task, read once it has ended
         explicit Once(std::function<void(TaskResult<T>)> f) : done(std::move(f)) {}
         ~Once() {
             if (done) done(std::unexpected(detail::runtime_stopped_error()));
         }
-        void operator()(TaskResult<T> result) {
-            if (auto f = std::exchange(done, nullptr)) f(std::move(result));
+        void deliver() {
+            auto f = std::exchange(done, nullptr);
+            if (!f) return;
+            if (!outcome) outcome.emplace(std::unexpected(detail::cancelled_error()));
+            f(std::move(*outcome));
         }
     };
     auto once = std::make_shared<Once>(std::move(done));
@@ -175,15 +186,15 @@ template <class T>
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(task);
-                (*once)(std::monostate{});
+                once->outcome.emplace(std::monostate{});
             } else {
-                (*once)(co_await std::move(task));
+                once->outcome.emplace(co_await std::move(task));
             }
         } catch (...) {
-            (*once)(std::unexpected(std::current_exception()));
+            once->outcome.emplace(std::unexpected(std::current_exception()));
         }
     };
-    return spawn_owned(std::move(ex), body(std::move(task), once), std::move(name));
+    return spawn_owned(std::move(ex), body(std::move(task), once), std::move(name), [once] { once->deliver(); });
 }
 
 // As above, refusing at once (callback with the runtime-stopped error) when the runtime is stopped.

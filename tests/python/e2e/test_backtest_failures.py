@@ -56,6 +56,21 @@ async def test_a_directory_that_cannot_take_the_records_fails_the_run_before_the
     assert len(stand_ins.market_data.stats.history_requests) == requests_before  # nothing was downloaded
 
 
+# What keeps performance.json from being replaced is no failure of a run whose records are whole in its own file: a
+# directory of that name, or a descriptor the copy cannot have (the process's limit met by then, as `ulimit -n 15`
+# meets it with the stand-ins' connections open).
+async def test_a_performance_json_that_cannot_be_replaced_leaves_the_run_a_success(stand_ins, run_dir, caplog):
+    (run_dir / "performance.json").mkdir()
+    caplog.set_level(logging.WARNING, logger="kestrelon")
+    await run_backtest(config_of(), Quiet())
+    own = [p.name for p in run_dir.glob("performance-*.json")]
+    assert len(own) == 1, own
+    said = [r.getMessage() for r in caplog.records if r.levelno == logging.WARNING]
+    assert (f"[Runtime] Wrote the backtest's records to {own[0]}; performance.json was left as it was: it cannot be "
+            "replaced by a copy of the records: Is a directory (os error 21)") in said, said
+    assert (run_dir / "performance.json").is_dir()
+
+
 @pytest.mark.parametrize("build, raised_at, message", [
     (lambda: config_of(start_time=None), "connect",
      "Failed to parse config: `start_time` is required when `mode` is RuntimeMode.Backtest"),

@@ -313,4 +313,4 @@ async def test_a_symbol_the_exchange_does_not_list_fails_the_connect(stand_ins, 
         await runtime.Runtime.connect(cfg, Recorder())
     text = "Failed to create a runtime: Unable to find symbol info for NOPEUSDT"  # the exchange client's error
     assert type(error.value) is Exception and str(error.value) == text
-    assert "Exception: " + text in [r.getMessage() for r in caplog.records if r.name == "kestrelon.utils"]
+    assert not [r.getMessage() for r in caplog.records if text in r.getMessage()]  # raised, not logged as well

@@ -66,11 +66,11 @@ async def test_connect_checks_its_arguments_at_the_call(caplog):
         runtime.Runtime.connect(config(start_time=None), object())  # raised before any awaitable exists
     text = "Failed to parse config: `start_time` is required when `mode` is RuntimeMode.Backtest"
     assert type(error.value) is Exception and str(error.value) == text
-    # The runtime's own records: an earlier test's trader may still log its end from the pool meanwhile.
+    # The runtime's own records: an earlier test's trader may still log its end from the pool meanwhile. What is
+    # raised is not logged as well.
     own = ("kestrelon.runtime", "kestrelon.utils")
     assert [(r.name, r.levelno, r.getMessage()) for r in caplog.records if r.levelno >= logging.INFO and r.name in own] == [
         ("kestrelon.runtime", 20, "Connecting to runtime with mode Backtest on BybitLinear..."),
-        ("kestrelon.utils", 40, "Exception: " + text),
     ]
 
 

@@ -72,7 +72,7 @@ async def test_second_start_while_running_fails_and_the_guard_is_free_afterwards
         await asyncio.wait_for(rt.start(), 10)
     text = "This Runtime's run is already in progress: await the start() that runs it before starting it again"
     assert type(error.value) is Exception and str(error.value) == text
-    assert "Exception: " + text in [r.getMessage() for r in caplog.records if r.name == "kestrelon.utils"]
+    assert not [r.getMessage() for r in caplog.records if text in r.getMessage()]  # raised, not logged as well
     await asyncio.wait_for(first, 30)  # the running start was not disturbed
     assert strategy.candles == 30 and strategy.completed == 1
 
@@ -376,6 +376,71 @@ def test_runs_end_cleanly_when_the_process_stops(stand_ins, tmp_path, case):
     assert last_line in stdout, (stdout, stderr)
     assert "completed" not in stdout
     assert "Fatal Python error" not in stderr and "Segmentation" not in stderr
+
+
+# However a run is stopped, nothing of it is left going once start() is over: no task of the module's (the calls the
+# strategy's handlers started as tasks while they were being cancelled are refused at once, none answered after
+# start()), and no outcome of a handler nobody retrieves (asyncio would report "HandlerTask exception was never
+# retrieved" for the handler that raised the run's end). The loop's mailbox holds one item, so that every answer that
+# travels it waits its turn into the loop and one left behind would show.
+STOPPED_RUN_LEFTOVERS = textwrap.dedent("""
+    import os
+    os.environ["KESTRELON_LOOP_MAILBOX_CAPACITY"] = "1"
+    import asyncio, datetime as dt, signal, sys
+    from kestrelon import _testing, models as m, runtime
+    UTC = dt.timezone.utc
+    CONFIG = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-BTC/USDT-bybit_linear"],
+                             False, 1, start_time=dt.datetime(2024, 1, 1, tzinfo=UTC),
+                             end_time=dt.datetime(2024, 1, 2, tzinfo=UTC), data_count=3, initial_capital=1000.0,
+                             api_key="key", api_secret="secret")
+    STOPS = {"SIGINT": lambda main: os.kill(os.getpid(), signal.SIGINT),
+             "SIGTERM": lambda main: os.kill(os.getpid(), signal.SIGTERM), "cancel": lambda main: main.cancel()}
+    started = []
+
+    class Tidying:
+        # Its first candle's call waits until the run's end cancels it, then tidies up on the run: calls it starts
+        # as tasks, and one it awaits, which raises out of the handler.
+        async def on_init(self, trader): pass
+        async def on_candle_closed(self, trader, key, symbol, history):
+            if started:
+                return
+            asyncio.get_running_loop().call_later(0.05, STOPS[sys.argv[1]], MAIN)
+            try:
+                await asyncio.sleep(120)
+            finally:
+                started.extend(asyncio.ensure_future(trader.position(symbol)) for _ in range(50))
+                await trader.position(symbol)
+        async def on_backtest_complete(self, trader): pass
+        async def on_order_update(self, trader, update): pass
+        async def on_trade(self, trader, trade): pass
+        async def on_market_update(self, trader, equity, balance): pass
+        async def on_active_order_interval(self, trader, orders): pass
+
+    async def main():
+        global MAIN
+        MAIN = asyncio.current_task()
+        rt = await runtime.Runtime.connect(CONFIG, Tidying())
+        try:
+            await rt.start()
+        finally:
+            print("left", _testing.live_tasks(), flush=True)
+            ended = await asyncio.shield(asyncio.gather(*started, return_exceptions=True))
+            print("calls", sorted({str(outcome) for outcome in ended}), flush=True)
+
+    asyncio.run(main())
+""")
+
+
+@pytest.mark.parametrize("stop", ["SIGINT", "SIGTERM", "cancel"])
+def test_a_stopped_run_leaves_no_task_and_no_unretrieved_failure(stand_ins, tmp_path, stop):
+    script = tmp_path / "leftovers.py"
+    script.write_text(STOPPED_RUN_LEFTOVERS)
+    done = subprocess.run(interruptible([sys.executable, str(script), stop]), cwd=tmp_path, env=os.environ.copy(),
+                          capture_output=True, text=True, timeout=120)
+    assert "left []" in done.stdout, (done.stdout, done.stderr[-3000:])
+    assert "calls ['Failed getting position: the run has ended']" in done.stdout, (done.stdout, done.stderr[-3000:])
+    assert "never retrieved" not in done.stderr, done.stderr[-3000:]
+    assert done.returncode == {"SIGINT": -signal.SIGINT, "SIGTERM": 143, "cancel": 1}[stop], done.stderr[-3000:]
 
 
 # What a finished run leaves: ten runs whose Runtime is kept (as a notebook's Out[] keeps it) hold no more file

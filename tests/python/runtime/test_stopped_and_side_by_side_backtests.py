@@ -519,7 +519,7 @@ def test_backtests_side_by_side_keep_each_others_records(tmp_path, case):
     assert all(name.startswith("performance-") and len(files[name]) == 1 for name in own_files), own_files
     shared = (tmp_path / "performance.json").read_bytes()
     assert [name for name in own_files if (tmp_path / name).read_bytes() == shared], own_files
-    assert "WARNING" not in stderr.replace("WARNING kestrelon.runtime Strategy request channel closed", ""), stderr
+    assert "WARNING" not in stderr, stderr
     assert_no_hidden_file_left(tmp_path)
 
 

@@ -9,7 +9,8 @@
 //
 // Cancelling the future cancels the work. With `on_cancel` the future is a `RunFuture` instead: cancelling it
 // calls `on_cancel` (interpreter lock held), the work is left to end by itself, and the future becomes
-// cancelled only once it has.
+// cancelled only once it has; a RunFuture's outcome is told once the work's task has ended, so that whoever awaits it
+// finds no task of it left. `held` is kept until the work's task has ended (a share of a run's calls, run_calls.h).
 //
 // `convert(T) -> nb::object` runs on the loop's thread with the lock held; a Python error it raises becomes the
 // future's exception. A `WorkError` thrown by the work becomes `Exception(text)`.
@@ -48,6 +49,7 @@ struct PendingFuture {
     std::shared_ptr<LoopMailbox> mailbox;
     std::mutex mutex;
     platform::async::TaskHandle task;  // guarded by `mutex`
+    LoopMailbox::Item outcome;         // guarded by `mutex`: a RunFuture's, told once its task has ended
     bool custom_cancel = false;
     std::string name;  // what the work is ("runtime start"), for a failure that names nothing of its own
 };
@@ -108,7 +110,7 @@ LoopMailbox::Item completion(std::shared_ptr<PendingFuture> pending, Convert con
 
 template <class T, class Convert>
 nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert convert, std::string name,
-                               std::function<void()> on_cancel = {}) {
+                               std::function<void()> on_cancel = {}, std::shared_ptr<const void> held = nullptr) {
     auto pending = std::make_shared<detail::PendingFuture>();
     pending->mailbox = LoopMailbox::of_running_loop();
     pending->custom_cancel = static_cast<bool>(on_cancel);
@@ -117,16 +119,30 @@ nb::object to_python_awaitable(platform::async::Awaitable<T> work, Convert conve
     pending->future = PyRef(future);
 
     // The work's outcome is queued for the loop by a coroutine, which waits for room without holding a pool
-    // thread; only when that coroutine cannot finish (the runtime stopped) does the callback queue it at once.
+    // thread; only when that coroutine cannot finish (the runtime stopped) does the callback, which comes once the
+    // task has ended, queue it at once. A RunFuture's is queued by the callback: one per run, past the bound.
     auto deliver = [](platform::async::Awaitable<T> work, std::shared_ptr<detail::PendingFuture> pending,
                       Convert convert) -> platform::async::Awaitable<void> {
         auto running = detail::outcome_of(std::move(work));
         auto result = co_await std::move(running);
         LoopMailbox::Item item = detail::completion<T>(pending, std::move(convert), std::move(result));
+        if (pending->custom_cancel) {
+            std::lock_guard lock(pending->mutex);
+            pending->outcome = std::move(item);
+            co_return;
+        }
         co_await pending->mailbox->send(std::move(item));
     };
-    auto done = [pending, convert](platform::async::TaskResult<void> delivered) {
-        if (delivered) return;
+    auto done = [pending, convert, held = std::move(held)](platform::async::TaskResult<void> delivered) {
+        if (delivered) {
+            LoopMailbox::Item outcome;
+            {
+                std::lock_guard lock(pending->mutex);
+                outcome = std::move(pending->outcome);
+            }
+            if (outcome) pending->mailbox->post_without_waiting(std::move(outcome));
+            return;
+        }
         pending->mailbox->post_without_waiting(detail::completion<T>(
             pending, convert, platform::async::TaskResult<T>(std::unexpected(delivered.error()))));
     };

@@ -101,10 +101,17 @@ def trader_call(name):
     return make, answered
 
 
+def _retrieve(task):
+    """Takes the task's outcome, so that asyncio does not report a failure nobody retrieved: once its run is over, how
+    a handler ended ("Failed strategy order: the run has ended") is no error of the run's."""
+    if not task.cancelled():
+        task.exception()
+
+
 class RunTasks:
     """The tasks of one run that may still be going on its loop: handler calls that wait, and the backtest's
     replay. Once the run is over nothing waits for them any more; `end` cancels those still going and waits for
-    them, so that none outlives the start() of its run."""
+    them, so that none outlives the start() of its run, and takes their outcomes (`_retrieve`)."""
 
     __slots__ = ("_going",)
 
@@ -128,6 +135,7 @@ class RunTasks:
         if not self._going:
             return False
         for task in list(self._going):
+            task.add_done_callback(_retrieve)
             task.cancel()
         loop = _get_running_loop()
         deadline = loop.time() + limit
@@ -341,6 +349,11 @@ class _Replay:
                 task.add_done_callback(wake)
                 try:
                     yield from waiter
+                except _CancelledError:
+                    # The run is over: a handler that ended meanwhile is no longer reported.
+                    if task.done():
+                        _retrieve(task)
+                    raise
                 finally:
                     timer.cancel()
                     task.remove_done_callback(wake)

@@ -38,6 +38,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <nanobind/stl/optional.h>
 #include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
 
 #include "bindings/python/bridge/awaitable.h"
 #include "bindings/python/bridge/handler_call.h"
@@ -46,6 +47,7 @@
 #include "kestrelon/trader/exchange/management.h"
 #include "zq_core/domain/exchanges/bybit.h"
 #include "zqapi_management/registry.h"
+#include "platform/async/detail/live_tasks.h"
 #include "platform/async/oneshot.h"
 #include "platform/log/log.h"
 
@@ -220,6 +222,10 @@ void add_bridge_testing_entries(nb::handle testing) {
         for (int i = 0; i < count; ++i) mailbox->post(record_call(shared, 0, i));
     });
     module.def("cancelled_work_count", [] { return cancelled_works.load(); });
+    module.def("live_tasks", [] {
+        auto& rt = platform::async::runtime();
+        return platform::async::detail::LiveTasks::of(rt.executor()).names();
+    });
     module.def("call_handler", [](nb::handle object, std::string name, nb::tuple args, int times) {
         auto work = call_handler(LoopMailbox::of_running_loop(), std::make_shared<PyRef>(object), std::move(name),
                                  std::make_shared<PyRef>(args), times);

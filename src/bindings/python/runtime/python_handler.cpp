@@ -107,13 +107,14 @@ HandlerResult handler_result(const char* method, bridge::HandlerOutcome outcome)
 PythonRuntimeHandler::PythonRuntimeHandler(nb::handle strategy, models::RuntimeConfig config)
     : strategy_(std::make_shared<bridge::PyRef>(strategy)), config_(std::move(config)) {}
 
-void PythonRuntimeHandler::use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox, nb::handle tasks) {
+void PythonRuntimeHandler::use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox, nb::handle tasks, RunCallsRef calls) {
     auto held = tasks.is_valid() ? std::make_shared<bridge::PyRef>(tasks) : nullptr;
     auto context = mailbox ? bridge::copy_current_context() : nullptr;
     std::lock_guard lock(mutex_);
     mailbox_ = std::move(mailbox);
     tasks_.swap(held);  // the earlier ones are let go after the lock
     context_.swap(context);
+    calls_ = std::move(calls);
 }
 
 std::shared_ptr<bridge::LoopMailbox> PythonRuntimeHandler::mailbox() {
@@ -131,6 +132,11 @@ std::shared_ptr<bridge::PyRef> PythonRuntimeHandler::context() {
     return context_;
 }
 
+RunCallsRef PythonRuntimeHandler::calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
 Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStrategyRequest trader,
                                                     BuildArguments arguments) {
     std::shared_ptr<bridge::LoopMailbox> mailbox = this->mailbox();
@@ -142,9 +148,9 @@ Awaitable<HandlerResult> PythonRuntimeHandler::call(const char* method, SendStra
         kestrelon::runtime::HandlerCall call;
         ~EndAtExit() { call.end(); }
     } end_at_exit{running};
-    auto make = [strategy = strategy_, config = config_, trader = std::move(trader), method,
+    auto make = [strategy = strategy_, config = config_, trader = std::move(trader), calls = calls(), method,
                  arguments = std::move(arguments)]() mutable -> nb::object {
-        nb::object strategy_trader = new_strategy_trader(std::move(config), std::move(trader));
+        nb::object strategy_trader = new_strategy_trader(std::move(config), std::move(trader), std::move(calls));
         nb::object rest = arguments();
         nb::object bound = nb::steal(PyObject_GetAttrString(strategy->ptr(), method));
         if (!bound.is_valid()) throw nb::python_error();
@@ -258,7 +264,7 @@ Awaitable<HandlerResult> PythonRuntimeHandler::step_replay(std::shared_ptr<kestr
     auto receiver = std::move(channel.second);
     const double limit = std::chrono::duration<double>(replay->handler_timeout()).count();
     bridge::LoopMailbox::Item start = [sender, replay, strategy = strategy_, config = config_, limit, mailbox, span,
-                                       tasks = tasks(), context = context()]() mutable {
+                                       tasks = tasks(), context = context(), calls = calls()]() mutable {
         // The replay's task, and so every handler it starts, is made in the run's context.
         const std::shared_ptr<void> entered = bridge::enter_copy_of(context);
         auto outcome = std::make_shared<ReplayOutcome>();
@@ -273,10 +279,10 @@ Awaitable<HandlerResult> PythonRuntimeHandler::step_replay(std::shared_ptr<kestr
             },
             nb::arg("exception").none());
         try {
-            nb::object trader = new_strategy_trader(std::move(config), replay->send());
-            nb::object stepper =
-                nb::cast(new ReplayStepper(replay, std::move(strategy), std::move(trader), mailbox, outcome, span),
-                         nb::rv_policy::take_ownership);
+            nb::object trader = new_strategy_trader(std::move(config), replay->send(), calls);
+            nb::object stepper = nb::cast(
+                new ReplayStepper(replay, std::move(strategy), std::move(trader), mailbox, outcome, calls, span),
+                nb::rv_policy::take_ownership);
             bridge::replay_function()(stepper, limit, done, tasks ? tasks->handle() : nb::none());
         } catch (nb::python_error& error) {
             (void)sender->send(std::unexpected(

@@ -14,6 +14,7 @@
 #include "bindings/python/models/runtime_config.h"
 #include "bindings/python/runtime/active_order_list.h"
 #include "bindings/python/runtime/replay_stepper.h"
+#include "bindings/python/runtime/run_calls.h"
 #include "kestrelon/runtime/runtime_handler.h"
 
 namespace bindings::python::runtime {
@@ -49,10 +50,12 @@ public:
     // Interpreter lock held. Nothing is looked up on `strategy` here.
     PythonRuntimeHandler(nanobind::handle strategy, models::RuntimeConfig config);
 
-    // The loop the handlers run on from now on (the one running `start`), and the run's `RunTasks`
-    // (python_helpers.h) that the calls which wait join; nullptr: none. The run's work on the loop is done in a copy
-    // of the context current here (run_context.h). Interpreter lock held when `mailbox` is given.
-    void use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox, nanobind::handle tasks = nanobind::handle());
+    // The loop the handlers run on from now on (the one running `start`), the run's `RunTasks` (python_helpers.h)
+    // that the calls which wait join, and the run's calls (run_calls.h), which its StrategyTraders' requests and its
+    // replay's updates hold a share of while they go on as tasks; nullptr: none. The run's work on the loop is done in
+    // a copy of the context current here (run_context.h). Interpreter lock held when `mailbox` is given.
+    void use_loop(std::shared_ptr<bridge::LoopMailbox> mailbox, nanobind::handle tasks = nanobind::handle(),
+                  RunCallsRef calls = {});
 
     Awaitable<HandlerResult> on_init(SendStrategyRequest trader) override;
     Awaitable<HandlerResult> on_datasource_interval(SendStrategyRequest trader, std::string key,
@@ -82,6 +85,7 @@ private:
     std::shared_ptr<bridge::LoopMailbox> mailbox();
     std::shared_ptr<bridge::PyRef> tasks();
     std::shared_ptr<bridge::PyRef> context();
+    RunCallsRef calls();
 
     std::shared_ptr<bridge::PyRef> strategy_;
     models::RuntimeConfig config_;
@@ -89,6 +93,7 @@ private:
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // guarded by mutex_
     std::shared_ptr<bridge::PyRef> tasks_;          // guarded by mutex_
     std::shared_ptr<bridge::PyRef> context_;        // guarded by mutex_: the context the run was started in
+    RunCallsRef calls_;                             // guarded by mutex_
 };
 
 }  // namespace bindings::python::runtime

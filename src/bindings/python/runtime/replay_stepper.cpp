@@ -59,12 +59,13 @@ nb::tuple pause(ReplayStepper::Pause kind, nb::handle task = nb::none()) {
 
 ReplayStepper::ReplayStepper(std::shared_ptr<BacktestReplay> replay, std::shared_ptr<bridge::PyRef> strategy,
                              nb::object trader, std::shared_ptr<bridge::LoopMailbox> mailbox,
-                             std::shared_ptr<ReplayOutcome> outcome, Span span)
+                             std::shared_ptr<ReplayOutcome> outcome, RunCallsRef calls, Span span)
     : replay_(std::move(replay)),
       strategy_(std::move(strategy)),
       trader_(std::move(trader)),
       mailbox_(std::move(mailbox)),
       outcome_(std::move(outcome)),
+      calls_(std::move(calls)),
       span_(span) {
     for (const auto& topic : replay_->topics()) keys_.push_back(nb::str(topic.key.data(), topic.key.size()));
     symbols_.resize(keys_.size());
@@ -112,6 +113,8 @@ nb::tuple ReplayStepper::run_rows() {
         if (!next) return end(std::unexpected(std::move(next.error())));
         if (next->kind == Step::Kind::End) return end(HandlerResult{});
         if (next->update_pending) {
+            auto share = calls_.lock();
+            if (!share) return end(HandlerResult{});  // the run is over
             pending_update_ = *next;
             nb::object future = bridge::to_python_awaitable(
                 BacktestReplay::send_update(replay_, *next),
@@ -120,7 +123,7 @@ nb::tuple ReplayStepper::run_rows() {
                     const std::string& text = sent.error().message();
                     return nb::str(text.data(), text.size());
                 },
-                "backtest update");
+                "backtest update", {}, std::move(share));
             return pause(Pause::UpdatePending, future);
         }
         due_ = *next;  // its handler follows the events its Update caused

@@ -32,6 +32,7 @@
 #include "bindings/python/bridge/row_cache.h"
 #include "bindings/python/runtime/active_order_list.h"
 #include "bindings/python/runtime/handler_call_context.h"
+#include "bindings/python/runtime/run_calls.h"
 #include "kestrelon/runtime/backtest_replay.h"
 #include "kestrelon/runtime/runtime_handler.h"
 
@@ -49,9 +50,10 @@ public:
     // replay holds between passes (the end of a pass, `on_backtest_complete`).
     enum class Span { Pass, Events };
 
+    // `calls`: the run's, a share of which each Update that travels the request channel holds (run_calls.h).
     ReplayStepper(std::shared_ptr<kestrelon::runtime::BacktestReplay> replay, std::shared_ptr<bridge::PyRef> strategy,
                   nanobind::object trader, std::shared_ptr<bridge::LoopMailbox> mailbox,
-                  std::shared_ptr<ReplayOutcome> outcome, Span span = Span::Pass);
+                  std::shared_ptr<ReplayOutcome> outcome, RunCallsRef calls, Span span = Span::Pass);
     ReplayStepper(const ReplayStepper&) = delete;
     ReplayStepper& operator=(const ReplayStepper&) = delete;
 
@@ -105,6 +107,7 @@ private:
     nanobind::object trader_;
     std::shared_ptr<bridge::LoopMailbox> mailbox_;  // runs what other threads queue for the loop meanwhile
     std::shared_ptr<ReplayOutcome> outcome_;
+    RunCallsRef calls_;
     Span span_;
     bridge::RowCache rows_;
     ActiveOrderObjects active_orders_;

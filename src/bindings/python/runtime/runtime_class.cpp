@@ -6,7 +6,8 @@
 // line says why ("Received SIGINT" when Ctrl-C cancelled it, "The run was cancelled" otherwise). While the run goes
 // on, SIGTERM ends it the same way ("Received SIGTERM"), unless the process has a SIGTERM handler of its own
 // (python_helpers.h, `watch_run_signals`): a live run ends in order and a backtest's records of its finished passes
-// are written, before `start()` raises SystemExit(143). A SIGTERM while `connect` waits raises it there.
+// are written, before `start()` raises SystemExit(143). A SIGTERM while `connect` waits raises it there. What
+// `connect` and `start` raise is how their failure is told: it is not logged as well.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -29,7 +30,6 @@
 #include "kestrelon/runtime/interruption.h"
 #include "kestrelon/runtime/loops.h"
 #include "kestrelon/runtime/runtime.h"
-#include "kestrelon/utils/log_error.h"
 #include "platform/async/mutex.h"
 #include "platform/async/stop.h"
 #include "platform/log/log.h"
@@ -68,9 +68,6 @@ using RunOutcome = std::expected<void, RunFailure>;
 constexpr std::string_view kRunInProgress =
     "This Runtime's run is already in progress: await the start() that runs it before starting it again";
 
-// Logs a failure as the error-logging routine shows a Python exception: "Exception: <text>".
-void log_exception_text(const std::string& text) { kestrelon::utils::log_error_text("Exception: " + text); }
-
 Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_ptr<PythonRuntimeHandler> handler) {
     kestrelon::runtime::RuntimeHandlerHandle table = handler;
     auto services = services_for_connect();
@@ -79,7 +76,6 @@ Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_p
     auto built = co_await std::move(creating);
     if (!built) {
         std::string text = "Failed to create a runtime: " + platform::text::display(built.error());
-        log_exception_text(text);
         co_return std::unexpected(std::move(text));
     }
     KN_LOG_INFO(log_target, "Connected to runtime successfully");
@@ -90,15 +86,21 @@ Awaitable<Outcome> build(kestrelon::runtime::RuntimeParams params, std::shared_p
     co_return core;
 }
 
-// Runs the core runtime while holding the run guard (`guard`, let go when the coroutine ends).
+// Runs the core runtime while holding the run guard (`guard`, let go when the coroutine ends), and holding the run's
+// share of its calls (run_calls.h) until it has ended.
 Awaitable<RunOutcome> run(std::shared_ptr<RuntimeCore> core, [[maybe_unused]] platform::async::AsyncMutexGuard guard,
-                          std::shared_ptr<kestrelon::runtime::RunInterrupt> interrupt) {
+                          std::shared_ptr<kestrelon::runtime::RunInterrupt> interrupt, RunCalls calls) {
     KN_LOG_DEBUG(log_target, "Acquired mutex lock on the runtime successfully");
     // The interrupt stays held here (dropping it would fire it) until the run has ended.
     auto result = co_await core->runtime->start(std::move(interrupt));
     // No handler runs any more: the run's event loop is let go, so that a Runtime kept after that loop has closed
     // (one asyncio.run per run) holds nothing of it, its doorbell's descriptor included. A later start names its own.
     core->handler->use_loop(nullptr);
+    // The run's calls were answered (or refused) as it ended; their tasks end once they have told the loop, before
+    // start() does. From now on a call is refused without a task.
+    const platform::async::StopToken all_ended = calls->token();
+    calls.reset();
+    co_await all_ended.wait();
     if (!result) {
         const StrategyException* raised = result.error().find<StrategyException>();
         co_return std::unexpected(
@@ -129,7 +131,6 @@ nb::object connect(nb::args args, nb::kwargs kwargs) {
     auto params = models::to_runtime_params(config);
     if (!params) {
         std::string text = "Failed to parse config: " + params.error();
-        log_exception_text(text);
         support::raise_exception(text);
     }
     auto handler = std::make_shared<PythonRuntimeHandler>(strategy, config);
@@ -153,7 +154,6 @@ void refuse_forked(const Inner& inner) {
     std::string text =
         "This Runtime was connected before the process was forked and cannot run in the forked child; connect a new "
         "Runtime there";
-    log_exception_text(text);
     support::raise_exception(text);
 }
 
@@ -166,10 +166,10 @@ nb::object begin_run(const Inner& inner, nb::handle tasks) {
     auto guard = core->run_guard.try_lock();
     if (!guard) {
         std::string text(kRunInProgress);
-        log_exception_text(text);
         support::raise_exception(text);
     }
-    core->handler->use_loop(bridge::LoopMailbox::of_running_loop(), tasks);
+    auto calls = std::make_shared<platform::async::StopSource>();
+    core->handler->use_loop(bridge::LoopMailbox::of_running_loop(), tasks, calls);
     // Cancelling the future interrupts the run, even before the run got going. A SIGINT seen first makes the
     // cancellation Ctrl-C's.
     using kestrelon::runtime::Interruption;
@@ -179,7 +179,7 @@ nb::object begin_run(const Inner& inner, nb::handle tasks) {
         interrupt->fire(sigint_seen->load() ? Interruption::Sigint : Interruption::Cancelled);
     };
     nb::object future = bridge::to_python_awaitable(
-        run(core, std::move(*guard), interrupt),
+        run(core, std::move(*guard), interrupt, std::move(calls)),
         [](RunOutcome outcome) -> nb::object {
             if (outcome) return nb::none();
             if (const auto& cause = outcome.error().cause; cause && *cause) {

@@ -58,7 +58,8 @@ nb::object order_response_object(const zq_core::domain::OrderResponse& response)
 
 // Sends `request` and converts its answer on the loop's thread with `convert(Answer&) -> nb::object`: the call's
 // coroutine (bridge::trader_call), named after `call`. A strategy that never waits (a backtest) and is idle serves
-// it right here; the coroutine's future is then done already.
+// it right here; the coroutine's future is then done already. So is one of a run that is over, which is refused
+// here ("the run has ended"): a task of its own would outlive the run's start().
 template <class Convert>
 nb::object send_request(const Signature& call, const StrategyTraderState& self, StrategyRequest request,
                         std::string request_prefix, Convert convert) {
@@ -73,10 +74,17 @@ nb::object send_request(const Signature& call, const StrategyTraderState& self, 
         return bridge::completed_trader_call(call.function, mailbox,
                                              [&]() -> nb::object { return convert(Answer(std::move(*response))); });
     }
+    auto share = self.calls.lock();
+    if (!share || send->run_ended()) {
+        const kestrelon::runtime::StrategyRequestError ended{kestrelon::runtime::StrategyRequestError::Kind::RunEnded};
+        return bridge::completed_trader_call(call.function, mailbox, [&]() -> nb::object {
+            return convert(Answer(std::unexpected(request_prefix + ended.display())));
+        });
+    }
     return bridge::trader_call(
         call.function,
         bridge::to_python_awaitable(serve(send, std::move(request), std::move(from), std::move(request_prefix)),
-                                    std::move(convert), "strategy request"));
+                                    std::move(convert), "strategy request", {}, std::move(share)));
 }
 
 // The name of a permutation: a str, or None (left out too) for a random UUID; another type is refused, saying what
@@ -228,8 +236,9 @@ nb::object continue_permutations(const StrategyTraderState& self, nb::args args,
 
 }  // namespace
 
-nb::object new_strategy_trader(models::RuntimeConfig config, SendStrategyRequest request) {
-    return nb::cast(StrategyTraderState{std::move(config), platform::process::ProcessBound(std::move(request))});
+nb::object new_strategy_trader(models::RuntimeConfig config, SendStrategyRequest request, RunCallsRef calls) {
+    return nb::cast(
+        StrategyTraderState{std::move(config), platform::process::ProcessBound(std::move(request)), std::move(calls)});
 }
 
 void register_strategy_trader(nb::module_& scope) {

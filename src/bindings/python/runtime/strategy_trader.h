@@ -7,6 +7,7 @@
 #include <nanobind/nanobind.h>
 
 #include "bindings/python/models/runtime_config.h"
+#include "bindings/python/runtime/run_calls.h"
 #include "kestrelon/runtime/strategy_channel.h"
 #include "platform/process/fork.h"
 
@@ -16,11 +17,13 @@ struct StrategyTraderState {
     models::RuntimeConfig config;
     // Its run's: in a forked child, neither used nor destroyed.
     platform::process::ProcessBound<kestrelon::runtime::SendStrategyRequest> request;
+    RunCallsRef calls;  // its run's calls: a request that goes on as a task holds a share of them
 };
 
 void register_strategy_trader(nanobind::module_& scope);
 
-// A new Python StrategyTrader; interpreter lock held.
-nanobind::object new_strategy_trader(models::RuntimeConfig config, kestrelon::runtime::SendStrategyRequest request);
+// A new Python StrategyTrader of the run whose calls are `calls`; interpreter lock held.
+nanobind::object new_strategy_trader(models::RuntimeConfig config, kestrelon::runtime::SendStrategyRequest request,
+                                     RunCallsRef calls);
 
 }  // namespace bindings::python::runtime

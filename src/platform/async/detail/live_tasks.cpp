@@ -31,6 +31,18 @@ bool LiveTasks::ending() {
     return ending_;
 }
 
+std::vector<std::string> LiveTasks::names() {
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, entry] : live_) {
+            if (!entry.state.expired()) names.push_back(entry.name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<std::string> LiveTasks::end_all(std::chrono::milliseconds limit) {
     std::vector<std::shared_ptr<TaskState>> running;
     {

@@ -43,6 +43,8 @@ public:
     std::vector<std::string> end_all(std::chrono::milliseconds limit);
     // Whether `end_all` has begun.
     bool ending();
+    // The names of the tasks that have not ended, sorted (tests and diagnostics).
+    std::vector<std::string> names();
 
 private:
     struct Entry {

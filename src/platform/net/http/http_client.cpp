@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/net/http/transfer.h"
+#include "platform/net/tls/trusted_roots.h"
 #include "platform/net/http/transport.h"
 #include "platform/net/http/transport_threads.h"
 
@@ -274,7 +275,9 @@ bool head_ready(const Transfer& transfer) { return transfer.head_done; }
 
 }  // namespace
 
-HttpClient::HttpClient(ClientOptions options) : options_(std::move(options)) {
+HttpClient::HttpClient(ClientOptions options)
+    : options_(std::move(options)),
+      untrusted_note_(std::make_shared<const std::string>(tls::untrusted_certificate_note(options_.ca_file))) {
     init_curl_once();
     if (!options_.ca_file) {
         if (const char* from_env = std::getenv("SSL_CERT_FILE"); from_env != nullptr && from_env[0] != '\0') {
@@ -292,6 +295,7 @@ asio::awaitable<std::expected<Response, HttpError>> HttpClient::send(Request req
     auto prepared = prepare(request, options_, options_.ca_file.value_or(""));
     if (!prepared) co_return std::unexpected(std::move(prepared.error()));
     std::shared_ptr<Transfer> transfer = std::move(*prepared);
+    transfer->untrusted_note = untrusted_note_;
     transfer->transport = transport_;
     transport_->add(transfer);
 

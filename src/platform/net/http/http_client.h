@@ -51,6 +51,8 @@ public:
 
 private:
     ClientOptions options_;
+    // What a refused certificate says of the roots trusted (platform/net/tls/trusted_roots.h).
+    std::shared_ptr<const std::string> untrusted_note_;
     std::shared_ptr<detail::Transport> transport_;
 };
 

@@ -40,6 +40,8 @@ struct Transfer {
     bool resendable = false;
     // The request's gate (Request::gate), opened before each send; may be empty.
     std::shared_ptr<SendGate> gate;
+    // What the failure of a certificate the roots did not vouch for adds (trusted_roots.h); may be empty.
+    std::shared_ptr<const std::string> untrusted_note;
 
     // Touched by the transport thread only.
     // Times libcurl was about to send the request; from the second on it is resending it.

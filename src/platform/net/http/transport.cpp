@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/net/http/transport_threads.h"
+#include "platform/net/tls/trusted_roots.h"
 #include "platform/text/duration.h"
 
 namespace platform::net::http::detail {
@@ -179,6 +180,11 @@ void Transport::finish(const std::shared_ptr<Transfer>& transfer, CURLcode code)
             const std::string limit = head_limit ? std::string() : process_limit_met(code);
             const auto met = limit.empty() ? HttpError::Limit::None : HttpError::Limit::ProcessMet;
             if (!limit.empty()) cause = limit + ": " + cause;
+            if (code == CURLE_PEER_FAILED_VERIFICATION && transfer->untrusted_note) {
+                long verified = 0;
+                curl_easy_getinfo(transfer->easy, CURLINFO_SSL_VERIFYRESULT, &verified);
+                if (tls::roots_refused(verified)) cause += *transfer->untrusted_note;
+            }
             if (transfer->head_done) {
                 transfer->error = HttpError(HttpErrorKind::Body, "", std::move(cause), met);
             } else {

@@ -254,6 +254,7 @@ boost::asio::awaitable<RestResult> execute(http::HttpClient& client, const Error
     if (raced.index() == 1) {
         std::string message = "Request timed out in ";
         platform::text::write_duration_debug(message, settings.request_timeout);
+        message += " (no answer from " + call.url.substr(0, call.url.find('?')) + ")";
         if (!repeatable && !gate->withdraw()) co_return std::unexpected(maybe_sent(call.method, request_id, message));
         co_return std::unexpected(ExchangeError::timeout(std::move(message)));
     }

@@ -10,7 +10,8 @@
 // - a request that may have reached the exchange is retried only for GET (or when the call is marked
 //   idempotent): a retried order could be placed twice, so POST, PUT, PATCH and DELETE are retried only
 //   when the connection could not be established;
-// - all attempts and pauses race one 10-second limit ("Request timed out in 10s");
+// - all attempts and pauses race one 10-second limit ("Request timed out in 10s (no answer from
+//   https://api.bybit.com/v5/order/create)": the address sent to, without its query, which may hold a signature);
 // - a request that may not be repeated ends with a MaybeSent error ("POST request, request_id: ..., may have
 //   been sent: <cause>") when it may have reached the exchange and no answer tells what became of it: its
 //   connection ended unanswered, the limit passed after it had started to go out, the answer was a 5xx, or its

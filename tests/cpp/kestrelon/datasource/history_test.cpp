@@ -194,8 +194,8 @@ TEST(DatasourceHistory, FailuresOfTheSetUpSayWhatToDo) {
         EXPECT_NE(untrusted.error().message().find("certificate"), std::string::npos) << untrusted.error().message();
         EXPECT_TRUE(untrusted.error().message().ends_with(
             ": SSL_CERT_FILE (" + other_ca.ca_file() +
-            ") replaces the system's roots, so the file must hold every CA the run needs (the market-data service's "
-            "and the exchange's)"))
+            ") replaces the system's roots, so the file must hold the CA of every server the process reaches (for a "
+            "run, the market-data service's and the exchange's)"))
             << untrusted.error().message();
     }
 }

@@ -214,7 +214,7 @@ public:
         written_place = place;
         written_candles = candles;
         if (write_error) return std::unexpected(GeneralError(*write_error));
-        return statistics::RecordsWritten{place.own_name, true, std::nullopt, std::nullopt, std::nullopt};
+        return statistics::RecordsWritten{place.own_name, true, std::nullopt, std::nullopt};
     }
     const trader::StatefulTrader& trader() const override { return *trader_; }
     trader::StatefulTrader& trader_mut() override { return *trader_; }

@@ -303,7 +303,7 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
 }
 
 // The service's error message on the stream (a topic it refuses) ends the run with that message, where the run used
-// to go on without the topic; the run that failed says the channel's close at WARN.
+// to go on without the topic; the channel's close is said at INFO, the failure being the run's result.
 TEST(LiveRun, ATopicTheServiceRefusesEndsTheRunNamingIt) {
     platform::log::ScopedCapture capture;
     Harness h;
@@ -319,6 +319,8 @@ TEST(LiveRun, ATopicTheServiceRefusesEndsTheRunNamingIt) {
               "a live run does not go on without a topic it was given");
     EXPECT_FALSE(capture->logged({.contains = "Fatal failure unable to find topic"}));
     EXPECT_TRUE(
+        capture->logged({.level = Level::Info, .message = "Strategy request channel closed, shutting down..."}));
+    EXPECT_FALSE(
         capture->logged({.level = Level::Warn, .message = "Strategy request channel closed, shutting down..."}));
 }
 

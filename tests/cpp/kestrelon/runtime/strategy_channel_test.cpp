@@ -407,7 +407,7 @@ TEST(StrategyChannel, ClosingTheRequestChannelSendsOneShutdownValue) {
     EXPECT_FALSE(second);  // the task ended and dropped its sender: one value only
     // (Tasks of earlier tests may end during this one: only presence is checked here.)
     EXPECT_TRUE(
-        capture->logged({.level = Level::Warn, .message = "Strategy request channel closed, shutting down..."}));
+        capture->logged({.level = Level::Info, .message = "Strategy request channel closed, shutting down..."}));
 }
 
 TEST(StrategyChannel, RuntimeRequestsReportAnswerErrorsAsTheDecisionsSay) {

@@ -76,8 +76,7 @@ TEST(RecordsFiles, EveryRunKeepsItsOwnFileAndPerformanceJsonIsACopyOfTheLastWrit
     kestrelon::testing::WorkingDirectory cwd;
     const RecordsPlace a{cwd.path(), "performance-a.json"};
     const RecordsPlace b{cwd.path(), "performance-b.json"};
-    EXPECT_EQ(written_by(a, "a"),
-              (RecordsWritten{"performance-a.json", true, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(written_by(a, "a"), (RecordsWritten{"performance-a.json", true, std::nullopt, std::nullopt}));
     EXPECT_EQ(text_of("performance.json"), performance_json(records_of("a")));
     EXPECT_EQ(written_by(b, "b").own_file, "performance-b.json");
     // The same name again (a run of another process namespace with the same pid, started in the same second).
@@ -194,7 +193,7 @@ TEST(RecordsFiles, AStopEndsTheWaitForTheTurnThatAStoppedProcessHolds) {
         const std::string own = "performance-stopped-" + std::to_string(looks) + ".json";
         auto written = write_run_records({cwd.path(), own}, records_of("stopped"), stopped);
         ASSERT_TRUE(written) << written.error().message();
-        EXPECT_EQ(*written, (RecordsWritten{own, false, std::nullopt, std::nullopt,
+        EXPECT_EQ(*written, (RecordsWritten{own, false, std::nullopt,
                                             "the run was stopped while " + named + " held the turn at " +
                                                 (cwd.path() / kLock).string()}));
         EXPECT_EQ(text_of(own), performance_json(records_of("stopped")));
@@ -398,7 +397,7 @@ TEST(RecordsFiles, UnderADescriptorLimitNothingIsKeptThatAnotherFileHolds) {
         if (written->shared) {
             EXPECT_EQ(text_of("performance.json"), performance_json(records_of(own))) << room;
         } else {
-            EXPECT_TRUE(written->shared_left || written->shared_failure) << room;
+            EXPECT_TRUE(written->shared_left) << room;
             EXPECT_EQ(text_of("performance.json"), previous) << room;
         }
     }

@@ -168,8 +168,7 @@ TEST_F(BacktestStrategyTest, WritesTheGoldenPerformanceFile) {
     const statistics::CandleCoverage candles{{"candles-1m-BTC/USDT-bybit_linear", 59, 60, "60000", "3600000"}};
     auto written = strategy->write_backtest_result({cwd.path(), "performance-golden.json"}, candles, {});
     ASSERT_TRUE(written) << written.error().message();
-    EXPECT_EQ(*written,
-              (statistics::RecordsWritten{"performance-golden.json", true, std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(*written, (statistics::RecordsWritten{"performance-golden.json", true, std::nullopt, std::nullopt}));
 
     const auto text_of = [&](const char* name) {
         std::ifstream file(cwd.path() / name, std::ios::binary);
@@ -229,8 +228,7 @@ TEST_F(BacktestStrategyTest, AFailedWriteNamesItsFileAndLeavesNoTemporary) {
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(result->own_file, "performance-x.json");
     EXPECT_FALSE(result->shared);
-    EXPECT_EQ(result->shared_failure, "Failed to write the backtest's records to " + here.string() +
-                                          "/performance.json: Is a directory (os error 21)");
+    EXPECT_EQ(result->shared_left, "it cannot be replaced by a copy of the records: Is a directory (os error 21)");
     EXPECT_TRUE(std::filesystem::is_regular_file("performance-x.json"));
     EXPECT_TRUE(std::filesystem::is_regular_file(".performance.json.lock"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(here), std::filesystem::directory_iterator{}), 3);

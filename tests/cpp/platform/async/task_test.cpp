@@ -1,12 +1,17 @@
 #include "platform/async/task.h"
 
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "async_test_support.h"
+#include "platform/async/detail/live_tasks.h"
 #include "platform/async/oneshot.h"
 #include "platform/async/stop.h"
 #include "platform/async/time.h"
@@ -89,6 +94,25 @@ TEST_F(TaskTest, HandleDroppedBeforeTheTaskFirstRanStillEndsIt) {
     }
 }
 
+// A task that runs to its end without waiting and is cancelled on its own strand as it goes (a bridge call's task lets
+// go of its own handle then, once its loop has gone) still ends as every task does: its handle reads finished, and a
+// runtime that stops does not wait for it.
+TEST_F(TaskTest, ATaskCancelledAsItEndsWithoutWaitingIsStillFinished) {
+    auto handle = std::make_shared<TaskHandle>();
+    std::promise<void> stored;
+    *handle = spawn_owned(
+        executor(),
+        [](std::shared_ptr<TaskHandle> self, std::shared_future<void> stored) -> Awaitable<void> {
+            stored.wait();  // blocks instead of waiting: the task runs to its end in one step
+            self->abort();  // lands at once, on the task's own strand
+            co_return;
+        }(handle, stored.get_future().share()),
+        "cancelled as it ends");
+    stored.set_value();
+    for (int i = 0; i < 2000 && !handle->is_finished(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(handle->is_finished());
+}
+
 TEST_F(TaskTest, StopSignalEndsWaitingTasksWhenFiredOrDropped) {
     auto forever = []() -> Awaitable<int> {
         co_await sleep(10s);
@@ -115,17 +139,19 @@ TEST_F(TaskTest, StopSignalEndsWaitingTasksWhenFiredOrDropped) {
     EXPECT_EQ(run(until_stopped(token, quick())), std::optional<int>(5));
 }
 
-TEST_F(TaskTest, CallbackReceivesTheOutcomeOnAPoolThread) {
-    std::promise<std::pair<int, bool>> seen;
+// The callback comes once the task has ended: whoever it tells (a Python future) finds no task of the work left.
+TEST_F(TaskTest, CallbackReceivesTheOutcomeOnAPoolThreadOnceTheTaskHasEnded) {
+    std::promise<std::tuple<int, bool, std::vector<std::string>>> seen;
     auto handle = spawn_with_callback<int>(
         pool_, []() -> Awaitable<int> { co_return 42; }(),
         [&](TaskResult<int> result) {
-            seen.set_value({result.value_or(-1), pool_.running_in_this_thread()});
+            seen.set_value(
+                {result.value_or(-1), pool_.running_in_this_thread(), detail::LiveTasks::of(pool_.executor()).names()});
         },
         "answer");
     auto future = seen.get_future();
     ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(future.get(), std::make_pair(42, true));
+    EXPECT_EQ(future.get(), std::make_tuple(42, true, std::vector<std::string>{}));
 
     std::promise<std::string> failed;
     auto failing = spawn_with_callback<void>(

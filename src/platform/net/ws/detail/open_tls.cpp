@@ -8,6 +8,7 @@
 #include "platform/net/ws/detail/basic_core.h"
 #include "platform/net/ws/detail/error_mapping.h"
 #include "platform/net/ws/detail/open.h"
+#include "platform/net/tls/trusted_roots.h"
 
 namespace platform::net::ws::detail {
 
@@ -70,6 +71,11 @@ asio::awaitable<OpenResult> open_tls(Strand strand, WsUrl url, std::vector<asio:
     send_without_delay(beast::get_lowest_layer(core->socket()).socket());
     {
         auto [ec] = co_await tls.async_handshake(asio::ssl::stream_base::client, asio::as_tuple(asio::use_awaitable));
+        if (ec && tls::roots_refused(SSL_get_verify_result(tls.native_handle()))) {
+            // A certificate the roots did not vouch for: what they were is said.
+            co_return std::unexpected(
+                WsError(WsErrorKind::tls, ec.message() + tls::untrusted_certificate_note(options.ca_file)));
+        }
         if (ec) co_return std::unexpected(error_from_code(ec));
     }
     auto upgraded = co_await upgrade(*core, url, headers, options);

@@ -192,10 +192,11 @@ TEST(HttpClient, ServersWithoutAValidCertificateAreRefusedBeforeAnythingIsSent) 
     struct Case {
         const char* name;
         support::ServerCertificate certificate;
+        bool roots_said;  // the cause names the CA file trusted
     };
     const std::vector<Case> cases = {
-        {"issued by an untrusted CA", other_ca.issue_server_certificate()},
-        {"issued for other names", test_ca().issue_server_certificate({"api.example.com"}, {"10.1.2.3"})},
+        {"issued by an untrusted CA", other_ca.issue_server_certificate(), true},
+        {"issued for other names", test_ca().issue_server_certificate({"api.example.com"}, {"10.1.2.3"}), false},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -212,6 +213,9 @@ TEST(HttpClient, ServersWithoutAValidCertificateAreRefusedBeforeAnythingIsSent) 
             EXPECT_EQ(response.error().kind(), HttpErrorKind::Connect);
             EXPECT_FALSE(response.error().may_have_been_sent());
             EXPECT_EQ(response.error().display(), "error sending request for url (" + server.origin() + "/x)");
+            EXPECT_EQ(response.error().source().ends_with(": the trusted roots are those of " + test_ca().ca_file()),
+                      test.roots_said)
+                << response.error().source();
         });
         EXPECT_TRUE(server.requests().empty());
     }

@@ -148,10 +148,14 @@ TEST_F(WsClientTest, RefusesUntrustedOrMismatchedCertificates) {
         auto untrusted = co_await connect(server.url(), {}, trusting(other_ca));
         CO_ASSERT_TRUE(!untrusted, "expected a failure");
         EXPECT_EQ(untrusted.error().kind(), WsErrorKind::tls) << untrusted.error().display();
+        // The roots that did not vouch for it are named; a name the certificate does not hold is no matter of roots.
+        EXPECT_TRUE(untrusted.error().detail().ends_with(": the trusted roots are those of " + other_ca.ca_file()))
+            << untrusted.error().display();
 
         auto mismatched = co_await connect(wrong_name.url(), {}, trusting(ca));
         CO_ASSERT_TRUE(!mismatched, "expected a failure");
         EXPECT_EQ(mismatched.error().kind(), WsErrorKind::tls) << mismatched.error().display();
+        EXPECT_EQ(mismatched.error().detail().find("trusted roots"), std::string::npos) << mismatched.error().display();
     });
     EXPECT_TRUE(server.handshakes().empty());
     EXPECT_TRUE(wrong_name.handshakes().empty());

@@ -444,7 +444,8 @@ TEST(ExchangeClient, HeadAndBodyAreEachBoundedByADeadline) {
             result = co_await client->get(server.origin() + "/slow", std::nullopt, std::nullopt, "n", "");
         });
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error(), ExchangeError::timeout("Request timed out in 100ms"));
+        EXPECT_EQ(result.error(),
+                  ExchangeError::timeout("Request timed out in 100ms (no answer from " + server.origin() + "/slow)"));
         EXPECT_FALSE(capture.sink().logged({.contains = "RESPONSE: "}));
         EXPECT_TRUE(server.wait_until([](const HttpsStandIn& s) { return s.connections_dropped_by_client() == 1; }));
     }
@@ -475,12 +476,15 @@ TEST(ExchangeClient, AnOrderRequestsDeadlineSaysWhetherTheRequestHadLeft) {
         boost::asio::ip::tcp::acceptor silent(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
         auto client = make_client({}, settings);
         RestResult result;
+        std::string url;
         support::run_coroutine([&]() -> boost::asio::awaitable<void> {
-            const std::string url = "https://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/order";
-            result = co_await client->post(url, std::nullopt, std::nullopt, "place_order", "");
+            url = "https://127.0.0.1:" + std::to_string(silent.local_endpoint().port()) + "/order";
+            result = co_await client->post(url + "?symbol=BTCUSDT&sign=secret", std::nullopt, std::nullopt,
+                                           "place_order", "");
         });
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error(), ExchangeError::timeout("Request timed out in 300ms"));
+        // The address, without the query, which may hold a signature.
+        EXPECT_EQ(result.error(), ExchangeError::timeout("Request timed out in 300ms (no answer from " + url + ")"));
     }
     {
         HttpsStandIn server(test_ca());
@@ -494,7 +498,9 @@ TEST(ExchangeClient, AnOrderRequestsDeadlineSaysWhetherTheRequestHadLeft) {
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().kind(), ExchangeErrorKind::MaybeSent);
         EXPECT_TRUE(result.error().message.starts_with("POST request, request_id: ")) << result.error().message;
-        EXPECT_TRUE(result.error().message.ends_with(", may have been sent: Request timed out in 2s"));
+        EXPECT_TRUE(result.error().message.ends_with(", may have been sent: Request timed out in 2s (no answer from " +
+                                                     server.origin() + "/order)"))
+            << result.error().message;
         EXPECT_EQ(server.requests().size(), 1u);
     }
 }
