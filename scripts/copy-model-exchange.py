@@ -64,7 +64,7 @@ SHARED = {
         "ri_vevizidav_{lower} test_support CONNECTS)"],
     7: ["src/ri_vevizidav/client/rest_client_factory.cpp: a RestBuild and the market's case in rest_arm",
         "src/ri_vevizidav/client/listener_factory.cpp: its cases in order_arm and position_arm",
-        "README.md: the market's row in the table of markets, at its position (step 10)"],
+        "docs/markets.md: the market's row in the table of markets, at its position (step 10)"],
 }
 
 

@@ -11,8 +11,8 @@ as the main difference from the no-op. Each run is a fresh process; the cases ar
 the median of `--runs`. Per case: candles, candles per second through the replay (download excluded), microseconds
 per candle, the lines logged, and for the first strategy the fills and the orders resting at a candle (mean and
 peak, counted from the order updates). The cases run at WARNING; `--cases first_info first_snippet` runs the first
-strategy at INFO and with the README's Logging snippet (the README's figures for a notebook's cell). Prints one JSON
-object on stdout and the runs on stderr.
+strategy at INFO and with the Logging snippet of docs/configuration.md (docs/backtests.md's figures for a notebook's
+cell). Prints one JSON object on stdout and the runs on stderr.
 """
 
 import argparse
@@ -35,7 +35,8 @@ END = dt.datetime(2024, 6, 1, tzinfo=dt.timezone.utc)
 DAY = 1440
 # Each case: the strategy, its active-order interval and the logging it runs under: "warning"
 # (`logging.basicConfig(level=logging.WARNING)`, no line of the run's), "info" (`basicConfig(level=logging.INFO)`) or
-# "snippet" (INFO with the README's Logging snippet: `zq_core`, `ri_vevizidav` and `kestrelon.runtime` at WARNING).
+# "snippet" (INFO with the Logging snippet of docs/configuration.md: `zq_core`, `ri_vevizidav` and `kestrelon.runtime`
+# at WARNING).
 CASES = {"first": ("first", 1, "warning"), "first_daily": ("first", DAY, "warning"), "noop": ("noop", 1, "warning"),
          "first_info": ("first", 1, "info"), "first_snippet": ("first", 1, "snippet")}
 DEFAULT_CASES = ["first", "first_daily", "noop"]

@@ -68,26 +68,26 @@ def test_benchmark_runs_at_a_tiny_size(script, tmp_path):
     assert not failed_cases(figures), f"{script}: failed cases {failed_cases(figures)}:\n{done.stderr[-4000:]}"
 
 
-def readme_number(pattern, readme, what):
-    """The numbers the README's sentence matching `pattern` quotes (its groups), read as integers."""
-    quoted = re.search(pattern, readme)
-    assert quoted, f"the README's sentence on {what}"
+def quoted_numbers(pattern, page, what):
+    """The numbers that the sentence of docs/`page` matching `pattern` quotes (its groups), read as integers."""
+    quoted = re.search(pattern, (pathlib.Path(ROOT) / "docs" / page).read_text(encoding="utf-8"))
+    assert quoted, f"docs/{page}'s sentence on {what}"
     return tuple(int(number.replace(",", "")) for number in quoted.groups())
 
 
 @pytest.mark.timeout(300)
-def test_the_first_strategys_figures_are_those_the_readme_quotes(tmp_path):
+def test_the_first_strategys_figures_are_those_the_docs_quote(tmp_path):
     """The first strategy's counts over its 30 days (its candles, fills and resting orders, and the lines it logs at
-    INFO and with the Logging section's snippet, which the build's behaviour fixes whatever the machine) are what the
-    README says of `bench_first_strategy.py`: a change that moves them changes those sentences too."""
-    readme = (pathlib.Path(ROOT) / "README.md").read_text(encoding="utf-8")
-    counts = readme_number(r"\(([\d,]+) candles, the same fills before and after; as this build runs it, ([\d,]+) "
-                           r"fills, ([\d,]+) orders resting on average\s+and ([\d,]+) at most", readme,
-                           "bench_first_strategy.py's figures")
-    (info,) = readme_number(r"([\d,]+) lines with\s+`logging\.basicConfig\(level=logging\.INFO\)`", readme,
-                            "the lines a month logs at INFO")
-    (snippet,) = readme_number(r"([\d,]+) lines with the Logging section's snippet", readme,
-                               "the lines a month logs with the Logging section's snippet")
+    INFO and with the Logging section's snippet, which the build's behaviour fixes whatever the machine) are what
+    docs/benchmarks.md says of `bench_first_strategy.py` and docs/backtests.md of a notebook's cell: a change that
+    moves them changes those sentences too."""
+    counts = quoted_numbers(r"\(([\d,]+) candles, the same fills before and after; as this build runs it, ([\d,]+) "
+                            r"fills, ([\d,]+) orders resting on average\s+and ([\d,]+) at most", "benchmarks.md",
+                            "bench_first_strategy.py's figures")
+    (info,) = quoted_numbers(r"([\d,]+) lines with\s+`logging\.basicConfig\(level=logging\.INFO\)`", "backtests.md",
+                             "the lines a month logs at INFO")
+    (snippet,) = quoted_numbers(r"([\d,]+) lines with the\s+\[Logging\]\(configuration\.md#logging\) section's snippet",
+                                "backtests.md", "the lines a month logs with the Logging section's snippet")
     environment = {**os.environ, "TMPDIR": str(tmp_path)}
     environment.pop("KESTRELON_BENCH_PEERS_PYTHON", None)
     done = subprocess.run([sys.executable, os.path.join(BENCH, "bench_first_strategy.py"), "--days", "30", "--runs",
@@ -97,9 +97,10 @@ def test_the_first_strategys_figures_are_those_the_readme_quotes(tmp_path):
     figures = json.loads(done.stdout.strip().splitlines()[-1])
     first = figures["first"]
     assert (first["candles"], first["fills"], first["resting_mean"], first["resting_peak"]) == counts, \
-        f"update the README's figures of bench_first_strategy.py: {first}"
+        f"update docs/benchmarks.md's figures of bench_first_strategy.py: {first}"
     lines = (first["log_lines"], figures["first_info"]["log_lines"], figures["first_snippet"]["log_lines"])
-    assert lines == (0, info, snippet), f"update the README's line counts of a month through the first strategy: {lines}"
+    assert lines == (0, info, snippet), \
+        f"update docs/backtests.md's line counts of a month through the first strategy: {lines}"
 
 
 # Google Benchmark's JSON figures: a run that called SkipWithError is written with "error_occurred" and its message.

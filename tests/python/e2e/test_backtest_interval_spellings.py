@@ -14,7 +14,7 @@ DAY = dt.timedelta(days=1)
 START = dt.datetime(2024, 1, 1, tzinfo=UTC)  # a Monday: on the grid of every interval but 3d
 MONTH = None  # a calendar month
 
-# Each spelling the README lists beside the intervals' short forms, and the length of its candles.
+# Each spelling docs/configuration.md lists beside the intervals' short forms, and the length of its candles.
 SPELLINGS = {
     "1": MINUTE, "3": 3 * MINUTE, "5": 5 * MINUTE, "15": 15 * MINUTE, "30": 30 * MINUTE, "60": 60 * MINUTE,
     "120": 120 * MINUTE, "240": 240 * MINUTE, "360": 360 * MINUTE, "720": 720 * MINUTE,

@@ -307,17 +307,19 @@ async def test_a_permutation_id_is_a_str_or_none_for_a_random_one(stand_ins, scr
     assert [r["id"] for r in read_performance(run_dir)] == ["base"]
 
 
-def readme_continue_permutations():
-    """The keywords of `continue_permutations` as the README's table writes its call, and its positional example."""
-    text = open(os.path.join(ROOT, "README.md"), encoding="utf-8").read()
+def documented_continue_permutations():
+    """The keywords of `continue_permutations` as docs/backtests.md's table of calls writes it, and the positional
+    example of the section on it."""
+    text = open(os.path.join(ROOT, "docs", "backtests.md"), encoding="utf-8").read()
     row = next(line for line in text.splitlines() if line.startswith("| `await trader.continue_permutations("))
     call = ast.parse(row.split("`")[1].removeprefix("await "), mode="eval").body
-    example = re.search(r"`(continue_permutations\([^`]*\))`", row.split("|")[2]).group(1)
+    section = text.split("\n### `continue_permutations`\n", 1)[1].split("\n#", 1)[0]
+    example = re.search(r"positional as well: `(continue_permutations\([^`]*\))`", section).group(1)
     return [keyword.arg for keyword in call.keywords], ast.literal_eval("(" + example.split("(", 1)[1][:-1] + ",)")
 
 
-class AsTheReadmeWrites(Quiet):
-    """Asks for a second pass with the README's keywords, and a third with its positional example."""
+class AsTheDocsWrite(Quiet):
+    """Asks for a second pass with the documented keywords, and a third with the positional example."""
 
     def __init__(self, keywords, example):
         self.keywords, self.example, self.completions = keywords, example, 0
@@ -330,11 +332,11 @@ class AsTheReadmeWrites(Quiet):
             await trader.continue_permutations(*self.example)
 
 
-async def test_continue_permutations_as_the_readme_writes_it(stand_ins, scripted_market, run_dir):
-    keywords, example = readme_continue_permutations()
+async def test_continue_permutations_as_the_docs_write_it(stand_ins, scripted_market, run_dir):
+    keywords, example = documented_continue_permutations()
     assert keywords == list(inspect.signature(runtime.StrategyTrader.continue_permutations).parameters)[1:]
     scripted_market(SCRIPT)
-    strategy = AsTheReadmeWrites(keywords, example)
+    strategy = AsTheDocsWrite(keywords, example)
     await run_backtest(backtest_config(len(SCRIPT)), strategy)
     assert strategy.completions == 3
     assert [(r["id"], r["params"]) for r in read_performance(run_dir)] == [

@@ -1,6 +1,6 @@
 """Live runs on Bybit's inverse market end to end on loopback, against the C++ Bybit stand-ins (which write an
 inverse fill's values in the coin to 8 decimals, as Bybit does, and hold a BTC wallet) and the market-data stand-in.
-The README's live session on an inverse topic, as a LiveTestnet run of `Exchange.BybitInverse`: it reads its BTC
+The live session of docs/live-runs.md on an inverse topic, as a LiveTestnet run of `Exchange.BybitInverse`: it reads its BTC
 balance, its market buy of 1,000 USD contracts fills at the stand-in's 27,000.5 (each update's `price` the order's
 average fill price, a trade at that price, though 1,000 over 27,000.5 has no short decimal), a limit buy of 1,000
 filled at 20,000 makes a position of 2,000 at the harmonic average, and the close sells the 2,000 held. And a Live

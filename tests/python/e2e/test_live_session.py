@@ -432,7 +432,7 @@ PLACING_RUN = PRELUDE + textwrap.dedent("""
         async def place(self):
             own = await connect_trader()
             placing = asyncio.create_task(own.place_order(BTC, m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC,
-                                                          0.01, 26000.0, False, False, False))  # as the README has it
+                                                          0.01, 26000.0, False, False, False))  # as documented
             try:
                 await placing
                 print("placement ended: answered", flush=True)
@@ -471,8 +471,8 @@ def test_a_placement_of_a_trader_of_its_own_holds_up_no_update_of_the_run(stand_
     assert "placement ended: may have been sent True" in lines, lines
 
 
-# A LiveTestnet run whose strategy places orders from a task of its own through the run's trader, as the README has it
-# (`asyncio.create_task(trader.open(...))`), one after the other while candles flow every few milliseconds. The
+# A LiveTestnet run whose strategy places orders from a task of its own through the run's trader, as docs/live-runs.md
+# has it (`asyncio.create_task(trader.open(...))`), one after the other while candles flow every few milliseconds. The
 # exchange holds the first two answers past the request's limit: each placement raises MaybeSent, the candles and
 # order updates queued behind them wait their turn, and the run goes on; the third placement is answered, and the
 # position counts all three fills.

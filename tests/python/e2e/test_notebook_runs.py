@@ -1,6 +1,6 @@
-"""Backtests in a notebook executed headlessly in a real kernel: the README's first strategy in the notebook form it
-gives (`await main()`), then two more runs in cells of their own, each run's prints and ERROR lines under the cell
-that ran it. The runs replay generated candles (no service)."""
+"""Backtests in a notebook executed headlessly in a real kernel: the README's first strategy in the notebook form
+docs/backtests.md gives (`await main()`), then two more runs in cells of their own, each run's prints and ERROR lines
+under the cell that ran it. The runs replay generated candles (no service)."""
 
 import pathlib
 import textwrap
@@ -13,7 +13,7 @@ CELL_LIMIT = 120  # seconds; each cell takes about one
 
 
 def first_strategy_in_notebook_form():
-    """The README's first strategy as the README says a cell writes it: its last line `await main()`."""
+    """The README's first strategy as docs/backtests.md says a cell writes it: its last line `await main()`."""
     after = README.read_text().split("Save this as `first_strategy.py`:\n\n", 1)[1]
     lines = []
     for line in after.splitlines():

@@ -1,8 +1,8 @@
-"""The README's live session, followed as its text says: the live stand-ins command prints the environment, the live
-strategy, saved unchanged into a file, trades as a LiveTestnet run (and, with the README's replacements, on the
-inverse market) and as a Live run, and the README's follower request makes the follower's user a follower whose trade
-reaches the strategy, until the README's removal; then the README's `Trader` session, saved unchanged into a file too,
-trades the follower's account as it says."""
+"""The live session, followed as its text says: the README's first live run (the live stand-ins command prints the
+environment, the live strategy, saved unchanged into a file, trades as a LiveTestnet run), then its walk-through in
+docs/live-runs.md (with its replacements the strategy trades on the inverse market, and as a Live run; its follower
+request makes the follower's user a follower whose trade reaches the strategy, until its removal; its `Trader`
+session, saved unchanged into a file too, trades the follower's account as it says)."""
 
 import json
 import os
@@ -24,8 +24,8 @@ STAND_INS = os.path.join(ROOT, "tests", "fakes", "stand_ins.py")
 LIMIT = 120  # seconds; each step takes a few
 
 
-def readme():
-    return open(os.path.join(ROOT, "README.md"), encoding="utf-8").read()
+def read(*path):
+    return open(os.path.join(ROOT, *path), encoding="utf-8").read()
 
 
 def indented_block(after):
@@ -34,8 +34,15 @@ def indented_block(after):
     return textwrap.dedent(block).strip() + "\n"
 
 
-def live_session_text():
-    return readme().split("### A live session on the local stand-ins", 1)[1]
+def first_live_run_text():
+    """The README's first live run."""
+    return read("README.md").split("## A first live run\n", 1)[1].split("\n## ", 1)[0]
+
+
+def walk_through_text():
+    """docs/live-runs.md from the walk-through's continuation on: the inverse market, a Live run with a follower, the
+    `Trader` session."""
+    return read("docs", "live-runs.md").split("## The live walk-through, continued\n", 1)[1]
 
 
 def start_live_stand_ins(ca_dir, bybit_port):
@@ -102,11 +109,12 @@ def follower_call(method, address, token, body=None):
 
 
 def test_readme_live_session_runs_on_the_live_stand_ins(tmp_path):
-    text = live_session_text()
-    strategy = indented_block(text.split("save this as `live_strategy.py`", 1)[1])
+    first = first_live_run_text()
+    strategy = indented_block(first.split("save this as `live_strategy.py`", 1)[1])
     (tmp_path / "live_strategy.py").write_text(strategy)
-    testnet_output = indented_block(text.split("Run it as a LiveTestnet run", 1)[1]).splitlines()[1:4]
-    # The same session on the inverse market, with the README's replacements, printing what it says.
+    testnet_output = indented_block(first.split("Run it as a LiveTestnet run", 1)[1]).splitlines()[1:4]
+    text = walk_through_text()
+    # The same session on the inverse market, with the walk-through's replacements, printing what it says.
     inverse_text = " ".join(text.split("The same session trades Bybit's inverse", 1)[1].split("\n\n", 1)[0].split())
     for new, old in re.findall(r"`([^`]+)` for `([^`]+)`", inverse_text):
         assert strategy.count(old) == 1, (old, strategy)

@@ -1,6 +1,6 @@
-"""Two `make stand-ins` at once, as the README invites (a second on other ports, or one on the same ports from the same
-tree in another network namespace): each writes a test CA file of its own into the shared folder, prints its path,
-and is trusted through it; neither replaces or removes the other's."""
+"""Two `make stand-ins` at once, as docs/configuration.md invites (a second on other ports, or one on the same ports
+from the same tree in another network namespace): each writes a test CA file of its own into the shared folder,
+prints its path, and is trusted through it; neither replaces or removes the other's."""
 
 import os
 import signal

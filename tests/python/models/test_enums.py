@@ -167,13 +167,14 @@ def test_conversion_to_core_goes_by_name(constant, core_name):
     assert _testing.to_core(constant) == core_name
 
 
-def test_the_readme_table_of_markets_marks_the_markets_python_reaches():
-    """The README's table of markets (its other columns are checked against the factory in C++): its Python column
-    marks the members of `Exchange`, each in its written form."""
-    readme = (pathlib.Path(__file__).resolve().parents[3] / "README.md").read_text(encoding="utf-8").splitlines()
-    start = next(at for at, line in enumerate(readme) if line.startswith("| market | written | Python |"))
+def test_the_table_of_markets_marks_the_markets_python_reaches():
+    """The table of markets of docs/markets.md (its other columns are checked against the factory in C++): its Python
+    column marks the members of `Exchange`, each in its written form."""
+    page = pathlib.Path(__file__).resolve().parents[3] / "docs" / "markets.md"
+    lines = page.read_text(encoding="utf-8").splitlines()
+    start = next(at for at, line in enumerate(lines) if line.startswith("| market | written | Python |"))
     rows = []
-    for line in readme[start + 2:]:
+    for line in lines[start + 2:]:
         if not line.startswith("|"):
             break
         rows.append([cell.strip().strip("`") for cell in line.strip("|").split("|")])

@@ -72,7 +72,7 @@ async def test_concurrent_strategy_trader_calls_through_the_request_channel_all_
 
 
 class Forms(Quiet):
-    """Every form the README gives a StrategyTrader call, from the first candle's handler: each call goes out when it
+    """Every form docs/backtests.md gives a StrategyTrader call, from the first candle's handler: each call goes out when it
     is made (also one never awaited), and its coroutine gives its answer or its refusal through `await`, a task of
     its own, `gather` and `wait_for` alike."""
 

@@ -1,6 +1,6 @@
 // An order's extras reach the exchange in its own fields, or the order is refused before anything is sent, naming
 // the extra, on every venue's placement road (zq_core/domain/placement_extras.h): a row per venue and extra, through
-// the unified client each market's factory builds. The README's take-profit and stop-loss ("takeProfitPrice",
+// the unified client each market's factory builds. docs/live-runs.md's take-profit and stop-loss ("takeProfitPrice",
 // "stopLossPrice") and the strategies' ("takeProfit", "stopLoss"), a stop given by extras, the venues' own fields,
 // and one extra no table names. Bybit, whose placement takes every extra it documents, is the control.
 
@@ -226,7 +226,7 @@ OrderRequest order_of(const Road& road, const Row& row) {
 TEST(PlacementExtras, EachExtraGoesOutInTheVenuesFieldOrTheOrderIsRefusedBeforeAnythingIsSent) {
     using namespace zq_core::domain::exchanges;
     const std::vector<Row> rows = {
-        // Bybit, the control: its documented members, the README's take-profit and stop-loss under Bybit's names.
+        // Bybit, the control: its documented members, the documented take-profit and stop-loss under Bybit's names.
         sent(BybitLinear, "takeProfit", "1600", "takeProfit", "1600"),
         sent(BybitLinear, "takeProfitPrice", "1600", "takeProfit", "1600"),
         sent(BybitLinear, "stopLossPrice", "1400", "stopLoss", "1400"),

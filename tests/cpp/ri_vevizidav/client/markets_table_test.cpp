@@ -1,4 +1,4 @@
-// The README's table of markets ("Not available yet") against the factory: a row per market, in position order,
+// The table of markets of docs/markets.md against the factory: a row per market, in position order,
 // whose REST client and order, position and wallet streams are those the factory builds. Its Python column is
 // checked by the Python tests (tests/python/models/test_enums.py), which see the module.
 
@@ -17,7 +17,7 @@
 #include "zq_core/domain/exchange.h"
 
 namespace ri_vevizidav::client {
-namespace readme_markets_test {
+namespace markets_table_test {
 namespace {
 
 constexpr std::string_view kHeader =
@@ -37,24 +37,24 @@ std::vector<std::string> cells(const std::string& line) {
 
 std::string mark(bool has) { return has ? "yes" : "—"; }
 
-TEST(ReadmeMarkets, TheTableOfMarketsIsWhatTheFactoryBuilds) {
-    std::ifstream readme(support::source_root() / "README.md");
-    ASSERT_TRUE(readme) << "README.md missing at " << support::source_root();
+TEST(MarketsTable, TheTableOfMarketsIsWhatTheFactoryBuilds) {
+    std::ifstream page(support::source_root() / "docs" / "markets.md");
+    ASSERT_TRUE(page) << "docs/markets.md missing at " << support::source_root();
     std::vector<std::vector<std::string>> rows;
     bool in_table = false;
-    for (std::string line; std::getline(readme, line);) {
+    for (std::string line; std::getline(page, line);) {
         if (line == kHeader) {
             in_table = true;
-            std::getline(readme, line);  // the line under the header
+            std::getline(page, line);  // the line under the header
         } else if (in_table && line.starts_with("|")) {
             rows.push_back(cells(line));
         } else if (in_table) {
             break;
         }
     }
-    ASSERT_TRUE(in_table) << "README.md has no table headed " << kHeader;
+    ASSERT_TRUE(in_table) << "docs/markets.md has no table headed " << kHeader;
 
-    // The table as the factory has it, the Python column and the words of the last as the README writes them (the
+    // The table as the factory has it, the Python column and the words of the last as the page writes them (the
     // one checked elsewhere, the other prose); on a difference, the rows to write are printed whole.
     std::string expected, found;
     const auto written = [&](std::size_t row, std::size_t cell) {
@@ -73,9 +73,10 @@ TEST(ReadmeMarkets, TheTableOfMarketsIsWhatTheFactoryBuilds) {
         for (const auto& cell : row) found += " " + cell + " |";
         found += "\n";
     }
-    EXPECT_EQ(found, expected) << "the README's table of markets differs from the factory; its rows are:\n" << expected;
+    EXPECT_EQ(found, expected) << "the table of markets of docs/markets.md differs from the factory; its rows are:\n"
+                               << expected;
 }
 
 }  // namespace
-}  // namespace readme_markets_test
+}  // namespace markets_table_test
 }  // namespace ri_vevizidav::client
