@@ -507,9 +507,10 @@ struct Reader<T> {
     }
 };
 
-// Calls `visit(key, member)` for each field of the described record `value` that reading fills, in declaration
-// order, a flattened record's fields as the record's own: the generic walk of what a record was read from (a rule
-// that holds for every member of a kind, whatever the record).
+// Calls `visit(key, member, codec)` for each field of the described record `value` that reading fills, in
+// declaration order, a flattened record's fields as the record's own, `codec` the field's codec as a
+// std::type_identity (NoCodec for a member read by its type): the generic walk of what a record was read from (a rule
+// that holds for every member of a kind, or of a codec, whatever the record).
 template <DescribedRecord T, class Visit>
 void for_each_read_member(const T& value, Visit&& visit) {
     std::apply(
@@ -524,7 +525,8 @@ void for_each_read_member(const T& value, Visit&& visit) {
                             return;
                         }
                     }
-                    visit(f.key, value.*(f.member));
+                    visit(f.key, value.*(f.member),
+                          std::type_identity<typename std::remove_cvref_t<decltype(f)>::codec_type>{});
                 }(),
                 ...);
         },

@@ -5,12 +5,12 @@
 // the client's errors pass on wrapped in RestClientError. What holds for every exchange is checked here, once: a
 // cancellation, amendment or order lookup naming its order by an empty id is refused before anything is sent
 // (zq_core/domain/sent_order_id.h); an order read back one of whose figures is not a finite number does not read
-// (zq_core/domain/record_figures.h); an order answer that names no order is no success, and a placement whose fate is
-// unknown is MaybeSent naming its client order ids (order_fate.h), which for a market client that makes one up
-// (`Client::made_up_client_order_id`) are made up here, before sending. A placement whose extras its market's table
-// (`placement_extras()`) does not name for that order is refused before anything is sent
-// (zq_core/domain/placement_extras.h): every market client has a table. One adapter serves every market client whose
-// operations have the unified names and arguments; `make_unified` wraps one.
+// (zq_core/domain/record_figures.h), nor does a list of balances one of whose balances is not; an order answer that
+// names no order is no success, and a placement whose fate is unknown is MaybeSent naming its client order ids
+// (order_fate.h), which for a market client that makes one up (`Client::made_up_client_order_id`) are made up here,
+// before sending. A placement whose extras its market's table (`placement_extras()`) does not name for that order is
+// refused before anything is sent (zq_core/domain/placement_extras.h): every market client has a table. One adapter
+// serves every market client whose operations have the unified names and arguments; `make_unified` wraps one.
 
 #include <memory>
 #include <optional>
@@ -181,6 +181,8 @@ public:
         std::optional<std::vector<std::string>> coins, std::optional<ExtraParams> extra_params) const override {
         auto balances = co_await client_.get_account_balance(std::move(coins), std::move(extra_params));
         if (!balances) co_return std::unexpected(RestClientError(std::move(balances.error())));
+        if (auto readable = zq_core::domain::readable_balances(*balances); !readable)
+            co_return std::unexpected(RestClientError(std::move(readable.error())));
         co_return std::move(*balances);
     }
     RestTask<SymbolInfoMap> find_symbol_info(std::optional<zq_core::domain::CurrencyPair> symbol,

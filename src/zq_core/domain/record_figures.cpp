@@ -34,6 +34,11 @@ std::optional<std::string> unreadable_figure(std::string_view name, double value
     return "its " + std::string(name) + what + platform::text::float_display(value) + ")";
 }
 
+std::optional<std::string> detail::unreadable_text_figure(const std::string& name, std::string_view text) {
+    const auto value = utils::optional_float_text(text);
+    return value ? unreadable_figure(name, *value) : std::nullopt;
+}
+
 std::optional<std::string> unreadable_figure(const UnifiedOrderUpdate& update) {
     return first_unreadable({{"quantity", update.size},
                              {"filled quantity", update.filled_size},
@@ -86,6 +91,28 @@ std::expected<void, GeneralError> readable_figures(UnifiedPosition& position) {
     }
     if (position.cumulative_realized_pnl && unreadable_figure({}, *position.cumulative_realized_pnl)) {
         position.cumulative_realized_pnl.reset();
+    }
+    return {};
+}
+
+std::expected<void, GeneralError> readable_figures(UnifiedBalance& balance) {
+    if (auto why = first_unreadable(
+            {{"wallet balance", balance.wallet_balance}, {"available balance", balance.available_balance}})) {
+        return std::unexpected(GeneralError(std::move(*why)));
+    }
+    for (std::optional<double>* figure :
+         {&balance.initial_margin, &balance.margin_balance, &balance.maintenance_margin}) {
+        if (*figure && unreadable_figure({}, **figure)) figure->reset();
+    }
+    return {};
+}
+
+std::expected<void, GeneralError> readable_balances(std::vector<UnifiedBalance>& balances) {
+    for (UnifiedBalance& balance : balances) {
+        if (auto readable = readable_figures(balance); !readable) {
+            return std::unexpected(
+                GeneralError("Unable to parse balances: coin " + balance.coin + ": " + readable.error().message()));
+        }
     }
     return {};
 }

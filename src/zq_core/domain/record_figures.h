@@ -6,7 +6,9 @@
 // and anything else, of either sign, is named): the readers of orders and executions set such a record aside as one
 // that does not read, holding every figure of the venue's record to it as well as those of the unified one; the
 // reader of positions refuses a position whose size is not a finite number and reads its other figures that are not
-// finite numbers as absent (zero, or none), as any other figure that does not read.
+// finite numbers as absent (zero, or none), as any other figure that does not read; a balance whose wallet or
+// available balance is not a finite number does not read (a REST list of balances fails naming its coin, a pushed one
+// is set aside and said), and its margins that are not finite numbers read as none.
 
 #include <expected>
 #include <optional>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "platform/json/record.h"
+#include "zq_core/utils/lenient_number.h"
 
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_activity.h"
@@ -39,9 +42,12 @@ std::optional<std::string> unreadable_figure(const UnifiedGetOrder& order);
 
 // The first figure of a venue's record that is not a finite number, named by its key ("its avgPrice is not a finite
 // number (-inf)"); none when every figure it holds is one. Its figures: each floating-point member of the record, of
-// its optional members, lists and variants, and of the records nested in it (named by both keys: "leg.price"). A
-// record is held to it beside its unified record's figures, so that a conversion that picks among its figures (the
-// average price where it is above zero, else the limit) cannot pass one over.
+// its optional members, lists and variants, and of the records nested in it (named by both keys: "leg.price"), and
+// each text it keeps a figure in (a member read with zq_core::utils::FigureText, or another TextFigure codec): a text
+// that reads as a number is held to it as that number ("-inf", "1e400"); an empty one, or one that is no number, is no
+// figure. Any other text is no figure, whatever it reads as. A record is held to it beside its unified record's
+// figures, so that a conversion that picks among its figures (the average price where it is above zero, else the limit)
+// cannot pass one over.
 template <platform::json::DescribedRecord Record>
 std::optional<std::string> unreadable_venue_figure(const Record& record, const std::string& prefix = {});
 
@@ -52,6 +58,14 @@ void set_aside_unreadable(UnifiedOrderActivity& activity);
 // "its size is not a number (NaN)" (or "... not a finite number (-inf)") for a size that is not a finite number;
 // otherwise every other figure that is not a finite number, of either sign, made absent.
 std::expected<void, GeneralError> readable_figures(UnifiedPosition& position);
+
+// "its wallet balance is not a number (NaN)" (or "its available balance ...") for a balance whose wallet or available
+// balance is not a finite number; otherwise its margins that are not finite numbers made none.
+std::expected<void, GeneralError> readable_figures(UnifiedBalance& balance);
+
+// The balances of an answer held to readable_figures: "Unable to parse balances: coin <coin>: <why>" for the first
+// that does not read.
+std::expected<void, GeneralError> readable_balances(std::vector<UnifiedBalance>& balances);
 
 namespace detail {
 
@@ -68,9 +82,16 @@ struct IsVariant : std::false_type {};
 template <class... T>
 struct IsVariant<std::variant<T...>> : std::true_type {};
 
-template <class M>
-std::optional<std::string> unreadable_member(const std::string& name, const M& member) {
-    if constexpr (std::is_floating_point_v<M>) {
+// Why the text `text` of a figure is no finite number, where it reads as a number.
+std::optional<std::string> unreadable_text_figure(const std::string& name, std::string_view text);
+
+template <class M, class Codec = platform::json::NoCodec>
+std::optional<std::string> unreadable_member(const std::string& name, const M& member, Codec = {}) {
+    if constexpr (std::is_base_of_v<utils::TextFigure, Codec> && std::is_same_v<M, std::string>) {
+        return unreadable_text_figure(name, member);
+    } else if constexpr (std::is_base_of_v<utils::TextFigure, Codec> && IsOptional<M>::value) {
+        return member ? unreadable_member(name, *member, Codec{}) : std::nullopt;
+    } else if constexpr (std::is_floating_point_v<M>) {
         return unreadable_figure(name, static_cast<double>(member));
     } else if constexpr (IsOptional<M>::value) {
         return member ? unreadable_member(name, *member) : std::nullopt;
@@ -93,9 +114,10 @@ std::optional<std::string> unreadable_member(const std::string& name, const M& m
 template <platform::json::DescribedRecord Record>
 std::optional<std::string> unreadable_venue_figure(const Record& record, const std::string& prefix) {
     std::optional<std::string> found;
-    platform::json::for_each_read_member(record, [&](std::string_view key, const auto& member) {
-        if (!found) found = detail::unreadable_member(prefix + std::string(key), member);
-    });
+    platform::json::for_each_read_member(
+        record, [&]<class Codec>(std::string_view key, const auto& member, std::type_identity<Codec>) {
+            if (!found) found = detail::unreadable_member(prefix + std::string(key), member, Codec{});
+        });
     return found;
 }
 

@@ -237,6 +237,13 @@ struct ReadWrite {
     { W::write(out, value); }
 };
 
+// A figure a record keeps as the venue's decimal text, read from a JSON string as it is and written back as that
+// string ("" where the answer leaves it out), for a conversion to read where it needs it. The figure gate
+// (zq_core/domain/record_figures.h) holds such a text to being a finite number, as it holds a number: it holds every
+// member whose codec is a TextFigure so (a venue's own reading of its texts, `struct Figure : Text, TextFigure {}`).
+struct TextFigure {};
+struct FigureText : TextFigure, detail::DefaultRead, detail::DefaultWrite {};
+
 // A number sent as a number or as its text, written back as text.
 using NumberText = ReadWrite<StringOrFloat, AsString>;
 // An unsigned integer sent as a number or as its text, written back as text.

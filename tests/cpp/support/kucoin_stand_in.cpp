@@ -585,6 +585,10 @@ std::vector<KucoinOrder> KucoinStandIn::orders() const {
 std::string KucoinStandIn::futures_origin() const { return futures_server_->origin(); }
 std::string KucoinStandIn::futures_host() const { return "127.0.0.1:" + std::to_string(futures_server_->port()); }
 
+void KucoinStandIn::answer_futures_next(std::string path, ScriptedResponse answer) {
+    futures_server_->answer_next(std::move(path), std::move(answer));
+}
+
 void KucoinStandIn::answer_futures_again_next(std::string path) { futures_server_->answer_again_next(std::move(path)); }
 
 std::vector<RecordedRequest> KucoinStandIn::futures_requests(std::string_view path) const {

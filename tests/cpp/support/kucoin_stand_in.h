@@ -82,6 +82,8 @@ public:
     std::string futures_origin() const;
     std::string futures_host() const;
     std::vector<RecordedRequest> futures_requests(std::string_view path = {}) const;
+    // The next request on the futures host's `path` is answered with `answer` (answer_next of the futures host).
+    void answer_futures_next(std::string path, ScriptedResponse answer);
     // The next request on the futures host's `path` after the next one is answered as the one before it was.
     void answer_futures_again_next(std::string path);
     std::vector<KucoinOrder> futures_orders() const;

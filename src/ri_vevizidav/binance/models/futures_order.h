@@ -15,6 +15,8 @@ namespace ri_vevizidav::binance::models {
 
 // Quantities and prices: read from a number or decimal text, written as text.
 using FuturesQty = zq_core::utils::NumberText;
+// The figures the records keep as the venue's text ("cumQty", "avgPrice", "executedQty", "stopPrice", ...).
+using FigureText = zq_core::utils::FigureText;
 
 // The shared fields of order record T, by name. Each key is a function so that it is only instantiated where a
 // record lists it: a record without one of these fields simply does not.
@@ -24,13 +26,16 @@ struct FuturesOrderKeys {
         return platform::json::field(&T::client_order_id, "client_order_id").alias("clientOrderId");
     }
     static constexpr auto cum_qty() {
-        return platform::json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted();
+        return platform::json::field(&T::cum_qty, "cum_qty").alias("cumQty").defaulted().template with<FigureText>();
     }
     static constexpr auto avg_price() {
-        return platform::json::field(&T::avg_price, "avg_price").alias("avgPrice").defaulted();
+        return platform::json::field(&T::avg_price, "avg_price")
+            .alias("avgPrice")
+            .defaulted()
+            .template with<FigureText>();
     }
     static constexpr auto executed_qty() {
-        return platform::json::field(&T::executed_qty, "executed_qty").alias("executedQty");
+        return platform::json::field(&T::executed_qty, "executed_qty").alias("executedQty").template with<FigureText>();
     }
     static constexpr auto order_id() { return platform::json::field(&T::order_id, "order_id").alias("orderId"); }
     static constexpr auto orig_qty() {
@@ -46,7 +51,7 @@ struct FuturesOrderKeys {
     }
     static constexpr auto status() { return platform::json::field(&T::status, "status"); }
     static constexpr auto stop_price() {
-        return platform::json::field(&T::stop_price, "stop_price").alias("stopPrice");
+        return platform::json::field(&T::stop_price, "stop_price").alias("stopPrice").template with<FigureText>();
     }
     static constexpr auto close_position() {
         return platform::json::field(&T::close_position, "close_position").alias("closePosition");

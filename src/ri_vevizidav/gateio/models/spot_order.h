@@ -83,6 +83,7 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::spot::SpotOrder<An
     using OrderAnswer = ri_vevizidav::gateio::models::spot::OrderAnswer;
     using Number = zq_core::utils::NumberText;
     using IdText = zq_core::utils::IdText;
+    using Figure = zq_core::utils::FigureText;  // a figure the record keeps as the venue's text
 
     static constexpr std::string_view name = Answer == OrderAnswer::Created  ? "CreateOrderResult"
                                              : Answer == OrderAnswer::Listed ? "GetOrderResult"
@@ -95,13 +96,18 @@ struct platform::json::Describe<ri_vevizidav::gateio::models::spot::SpotOrder<An
         json::field(&T::update_time_ms, "update_time_ms").defaulted(), json::field(&T::currency_pair, "currency_pair"),
         json::field(&T::status, "status").defaulted(), json::field(&T::order_type, "order_type").alias("type"),
         json::field(&T::account, "account").defaulted(), json::field(&T::side, "side"),
-        json::field(&T::iceberg, "iceberg").defaulted(), json::field(&T::amount, "amount").template with<Number>(),
+        json::field(&T::iceberg, "iceberg").defaulted().template with<Figure>(),
+        json::field(&T::amount, "amount").template with<Number>(),
         json::field(&T::price, "price").template with<Number>(), json::field(&T::time_in_force, "time_in_force"),
-        json::field(&T::left, "left").defaulted(), json::field(&T::filled_total, "filled_total"),
-        json::field(&T::avg_deal_price, "avg_deal_price"), json::field(&T::fee, "fee").defaulted(),
-        json::field(&T::fee_currency, "fee_currency").defaulted(), json::field(&T::point_fee, "point_fee").defaulted(),
-        json::field(&T::gt_fee, "gt_fee").defaulted(), json::field(&T::gt_discount, "gt_discount").defaulted(),
-        json::field(&T::rebated_fee, "rebated_fee").defaulted(),
+        json::field(&T::left, "left").defaulted().template with<Figure>(),
+        json::field(&T::filled_total, "filled_total").template with<Figure>(),
+        json::field(&T::avg_deal_price, "avg_deal_price").defaulted().template with<Figure>(),
+        json::field(&T::fee, "fee").defaulted().template with<Figure>(),
+        json::field(&T::fee_currency, "fee_currency").defaulted(),
+        json::field(&T::point_fee, "point_fee").defaulted().template with<Figure>(),
+        json::field(&T::gt_fee, "gt_fee").defaulted().template with<Figure>(),
+        json::field(&T::gt_discount, "gt_discount").defaulted(),
+        json::field(&T::rebated_fee, "rebated_fee").defaulted().template with<Figure>(),
         json::field(&T::rebated_fee_currency, "rebated_fee_currency").defaulted());
 };
 

@@ -120,6 +120,7 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderResult> {
     using T = ri_vevizidav::kucoin::models::futures::GetOrderResult;
     using Text = ri_vevizidav::kucoin::models::ScalarText;
+    using Figure = ri_vevizidav::kucoin::models::FigureScalarText;
     using Number = zq_core::utils::StringOrFloat;
     using Count = zq_core::utils::StringOrU64;
     using Time = zq_core::utils::StringOrU64Opt;
@@ -142,15 +143,18 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderR
             .alias("stop_triggered")
             .with<Flag>()
             .defaulted(),
-        json::field(&T::stop_price, "stop_price", "stopPrice").alias("stop_price"),
+        json::field(&T::stop_price, "stop_price", "stopPrice")
+            .alias("stop_price")
+            .with<zq_core::utils::FigureText>()
+            .defaulted(),
         json::field(&T::time_in_force, "time_in_force", "timeInForce").alias("time_in_force").with<Text>(),
         json::field(&T::post_only, "post_only", "postOnly").alias("post_only").with<Flag>().defaulted(),
         json::field(&T::hidden, "hidden").with<Flag>().defaulted(),
         json::field(&T::iceberg, "iceberg").with<Flag>().defaulted(),
-        json::field(&T::leverage, "leverage").with<Text>().defaulted(),
+        json::field(&T::leverage, "leverage").with<Figure>().defaulted(),
         json::field(&T::force_hold, "force_hold", "forceHold").alias("force_hold").with<Flag>().defaulted(),
         json::field(&T::close_order, "close_order", "closeOrder").alias("close_order").with<Flag>().defaulted(),
-        json::field(&T::visible_size, "visible_size", "visibleSize").alias("visible_size").with<Text>().defaulted(),
+        json::field(&T::visible_size, "visible_size", "visibleSize").alias("visible_size").with<Figure>().defaulted(),
         json::field(&T::client_order_id, "client_order_id", "clientOid").alias("client_order_id").required(),
         json::field(&T::remark, "remark"), json::field(&T::tags, "tags"),
         json::field(&T::is_active, "is_active", "isActive").alias("is_active").with<Flag>().defaulted(),
@@ -164,7 +168,7 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::futures::GetOrderR
             .with<Text>()
             .defaulted(),
         json::field(&T::status, "status").with<Text>().defaulted(),
-        json::field(&T::filled_value, "filled_value", "filledValue").alias("filled_value").with<Text>().defaulted(),
+        json::field(&T::filled_value, "filled_value", "filledValue").alias("filled_value").with<Figure>().defaulted(),
         json::field(&T::filled_size, "filled_size", "filledSize").alias("filled_size").with<Count>().defaulted(),
         json::field(&T::reduce_only, "reduce_only", "reduceOnly").alias("reduce_only").with<Flag>());
 };

@@ -169,6 +169,7 @@ template <>
 struct platform::json::Describe<ri_vevizidav::kucoin::models::GetOrderResult> {
     using T = ri_vevizidav::kucoin::models::GetOrderResult;
     using Text = ri_vevizidav::kucoin::models::ScalarText;
+    using Figure = ri_vevizidav::kucoin::models::FigureScalarText;
     using Number = zq_core::utils::StringOrFloatOpt;
     using Time = zq_core::utils::StringOrU64Opt;
     static constexpr auto description = json::record<T>(
@@ -177,18 +178,18 @@ struct platform::json::Describe<ri_vevizidav::kucoin::models::GetOrderResult> {
         json::field(&T::op_type, "op_type", "opType").alias("op_type").with<Text>().defaulted(),
         json::field(&T::order_type, "order_type", "type").alias("order_type").with<Text>(),
         json::field(&T::side, "side").with<Text>(), json::field(&T::price, "price").with<Number>(),
-        json::field(&T::size, "size").with<Number>(), json::field(&T::funds, "funds").with<Text>().defaulted(),
-        json::field(&T::deal_funds, "deal_funds", "dealFunds").alias("deal_funds").with<Text>().defaulted(),
-        json::field(&T::deal_size, "deal_size", "dealSize").alias("deal_size").with<Text>().defaulted(),
-        json::field(&T::fee, "fee").with<Text>().defaulted(),
+        json::field(&T::size, "size").with<Number>(), json::field(&T::funds, "funds").with<Figure>().defaulted(),
+        json::field(&T::deal_funds, "deal_funds", "dealFunds").alias("deal_funds").with<Figure>().defaulted(),
+        json::field(&T::deal_size, "deal_size", "dealSize").alias("deal_size").with<Figure>().defaulted(),
+        json::field(&T::fee, "fee").with<Figure>().defaulted(),
         json::field(&T::fee_currency, "fee_currency", "feeCurrency").alias("fee_currency").with<Text>().defaulted(),
         json::field(&T::stp, "stp").with<Text>().defaulted(), json::field(&T::stop, "stop").with<Text>().defaulted(),
         json::field(&T::stop_triggered, "stop_triggered", "stopTriggered").alias("stop_triggered").defaulted(),
-        json::field(&T::stop_price, "stop_price", "stopPrice").alias("stop_price").with<Text>().defaulted(),
+        json::field(&T::stop_price, "stop_price", "stopPrice").alias("stop_price").with<Figure>().defaulted(),
         json::field(&T::time_in_force, "time_in_force", "timeInForce").alias("time_in_force").with<Text>(),
         json::field(&T::post_only, "post_only", "postOnly").alias("post_only").defaulted(),
         json::field(&T::hidden, "hidden").defaulted(), json::field(&T::iceberg, "iceberg").defaulted(),
-        json::field(&T::visible_size, "visible_size", "visibleSize").alias("visible_size").with<Text>().defaulted(),
+        json::field(&T::visible_size, "visible_size", "visibleSize").alias("visible_size").with<Figure>().defaulted(),
         json::field(&T::cancel_after, "cancel_after", "cancelAfter").alias("cancel_after").with<Text>().defaulted(),
         json::field(&T::channel, "channel").with<Text>().defaulted(),
         json::field(&T::client_order_id, "client_order_id", "clientOid").alias("client_order_id").required(),

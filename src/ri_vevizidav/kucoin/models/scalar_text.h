@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/json/json.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::kucoin::models {
 
@@ -13,5 +14,8 @@ struct ScalarText {
     static platform::json::Result read(platform::json::ValueRef value, std::string& out);
     static void write(platform::json::Output& out, const std::string& value) { out.string(value); }
 };
+
+// A figure kept so ("dealFunds", "stopPrice"): held to being a finite number (zq_core/domain/record_figures.h).
+struct FigureScalarText : ScalarText, zq_core::utils::TextFigure {};
 
 }  // namespace ri_vevizidav::kucoin::models

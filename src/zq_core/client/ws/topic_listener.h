@@ -19,7 +19,9 @@
 // does) holds and releases nothing: it only sees what arrives after the call.
 //
 // Unified listener: starts the raw listener, then a task that sends each list `convert` completes with (nothing:
-// skipped; `convert` logs its own failures), one raw item at a time. Dropping the receiver ends the task and closes
+// skipped; `convert` logs its own failures), one raw item at a time. A balance of a list whose wallet or available
+// balance is not a finite number (domain::readable_figures) is left out, "[id]: Balance of coin <coin> skipped: <why>"
+// at WARN, and a list none of whose balances is left is not sent. Dropping the receiver ends the task and closes
 // the raw receiver (which stops the raw listener); when the raw listener ends, the task logs "[id<stream_ended>" at
 // ERROR and ends.
 //
@@ -34,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <boost/asio/this_coro.hpp>
@@ -47,6 +50,7 @@
 #include "zq_core/client/ws/exchange_client.h"
 #include "zq_core/client/ws/ws_error.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/domain/record_figures.h"
 
 namespace zq_core::client::ws {
 
@@ -85,6 +89,22 @@ struct UnifiedListener {
 
 template <class Item>
 using TopicReceiver = platform::async::QueueReceiver<Item>;
+
+// The balances of a stream's list whose wallet or available balance is not a finite number (domain::readable_figures)
+// left out, "[<id>]: Balance of coin <coin> skipped: <why>" at WARN each; false when a list that had balances has none
+// left (it is not sent). Every wallet stream's lists pass it: the unified listener's, and a stream that polls.
+inline bool set_aside_unreadable(std::string_view log_target, std::string_view client_id,
+                                 std::vector<domain::UnifiedBalance>& balances) {
+    const bool had_any = !balances.empty();
+    std::erase_if(balances, [&](domain::UnifiedBalance& balance) {
+        auto readable = domain::readable_figures(balance);
+        if (readable) return false;
+        KN_LOG_WARN(log_target, "[{}]: Balance of coin {} skipped: {}", client_id, balance.coin,
+                    readable.error().message());
+        return true;
+    });
+    return !had_any || !balances.empty();
+}
 
 namespace detail {
 
@@ -158,6 +178,9 @@ platform::async::Awaitable<void> convert_all(const UnifiedListener<Raw, T>& list
         }
         auto list = co_await listener.convert(*item);
         if (!list) continue;
+        if constexpr (std::is_same_v<T, domain::UnifiedBalance>) {
+            if (!set_aside_unreadable(listener.log_target, listener.client_id, *list)) continue;
+        }
         if (auto sent = co_await sender.send(std::move(*list)); !sent) {
             // As in forward_topic: the consumer has left, which run_unified sees next.
             KN_LOG_DEBUG(listener.log_target, "[{}]: {} response not forwarded: its receiver has closed ({})",

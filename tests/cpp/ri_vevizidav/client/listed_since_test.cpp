@@ -17,11 +17,13 @@
 #include "platform/log/capture_sink.h"
 #include "platform/text/display.h"
 #include "ri_vevizidav/client/binance_stand_ins.h"
+#include "ri_vevizidav/client/bitmart_stand_ins.h"
 #include "ri_vevizidav/client/bybit_stand_ins.h"
 #include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/kucoin_stand_ins.h"
 #include "ri_vevizidav/client/listener_factory.h"
 #include "ri_vevizidav/client/market_rows.h"
+#include "ri_vevizidav/client/mexc_stand_ins.h"
 #include "ri_vevizidav/client/okx_stand_ins.h"
 #include "ri_vevizidav/client/rest_client_factory.h"
 #include "support/fixtures.h"
@@ -64,6 +66,21 @@ std::string edited(std::string_view fixture, const json::Value::Object& head, st
     return json::to_string(body);
 }
 
+// `body` (a recorded answer, or the stand-in's own record) with a copy of the first element of its list at `where`
+// (object keys from the top; none: the body is the list), `changes` made, added at the list's end: a list that names an
+// instrument beside the recorded ones, or a record of it in place of the recorded ones (`alone`).
+std::string with_added(json::Value body, const std::vector<std::string>& where, const json::Value::Object& changes,
+                       bool alone = false) {
+    json::Value* list = &body;
+    for (const std::string& key : where) list = &(*list->if_object())[key];
+    auto& elements = *list->if_array();
+    json::Value added = elements.front();
+    for (const auto& [key, value] : changes) added.if_object()->insert_or_assign(key, value);
+    if (alone) elements.clear();
+    elements.push_back(std::move(added));
+    return json::to_string(body);
+}
+
 // What a road made of its record of the new instrument: the pair it read it under, or why not; and how many times
 // the instrument list was asked after the client was built.
 struct Outcome {
@@ -77,7 +94,8 @@ struct Road {
     std::string name;
     std::string pair;  // the new instrument's, as read
     std::function<Outcome(const std::string& pair)> read;
-    std::size_t list_requests = 1;  // the requests of one asking of the list (one per family, by family)
+    // The requests of one asking of the list (one per family, by family; Gate.io's options one per underlying).
+    std::size_t list_requests = 1;
 };
 
 class ListedSince : public ::testing::Test {
@@ -297,6 +315,52 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
             okx_asks, open_orders);
     };
 
+    // The next answer on a route of one of these stand-ins.
+    const auto answer_next = [](auto& stand_in, std::string path, std::string body) {
+        stand_in.answer_next(std::move(path), support::ScriptedResponse{.body = std::move(body)});
+    };
+    auto& mexc_rest = mexc_stand_ins().mexc;
+    auto& bitmart_rest = bitmart_stand_ins().bitmart;
+    binance_rest.serve_recorded_coinm_bodies();
+    binance_rest.serve_recorded_option_bodies();
+    mexc_rest.serve_recorded_futures_bodies();
+    bitmart_rest.serve_recorded_futures_bodies();
+    const auto copy_trade_asks = [&] {
+        return bybit_rest.requests("/contract/v3/public/copytrading/symbol/list").size();
+    };
+    const auto gateio_spot_asks = [&] { return gateio_rest.requests("/api/v4/spot/currency_pairs").size(); };
+    const auto gateio_option_asks = [&] { return gateio_rest.requests("/api/v4/options/contracts").size(); };
+    const auto mexc_asks = [&] { return mexc_rest.requests("/api/v1/contract/detail").size(); };
+    const auto bitmart_asks = [&] { return bitmart_rest.requests("/contract/public/details").size(); };
+    // Gate.io's spot list names `pair` (the recorded pair's record under its name) beside the recorded ones, and the
+    // account holds an open order of it.
+    const auto gateio_spot_road = [&](Exchange market, const std::string& base) {
+        return rest_road(
+            factory_stand_ins::account(market),
+            [&, base] {
+                answer_next(gateio_rest, "/api/v4/spot/currency_pairs",
+                            with_added(support::fixture_json("gateio/spot/currency-pairs.response.json"), {},
+                                       {{"id", json::Value(base + "_USDT")}, {"base", json::Value(base)}}));
+                gateio_rest.add_open_orders(base + "_USDT", 1, true);
+            },
+            gateio_spot_asks,
+            [base](const UnifiedRestClient& client) { return open_order_pairs(client, CurrencyPair(base, "USDT")); });
+    };
+    // A position of the USD-M form's record (`symbol`), as MEXC's and Bitmart's futures answer it, of a contract their
+    // list (`list_path`, the answer `contracts` with the contract `changes` make of its first added) names since.
+    const auto venue_position_road = [&](Exchange market, auto& stand_in, std::string list_path, std::string contracts,
+                                         std::vector<std::string> where, json::Value::Object changes,
+                                         std::string symbol, std::function<std::size_t()> asks) {
+        return rest_road(
+            factory_stand_ins::account(market),
+            [&, list_path, contracts, where, changes, symbol] {
+                answer_next(stand_in, list_path,
+                            with_added(json::from_str<json::Value>(contracts).value(), where, changes));
+                answer_next(stand_in, "/fapi/v2/positionRisk", "[" + binance_position(symbol) + "]");
+            },
+            asks, positions);
+    };
+
     const std::vector<Road> roads = {
         {exchanges::BybitLinear, "Bybit linear REST positions", "NEWA/USDT",
          [&](const std::string&) {
@@ -444,27 +508,134 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
                  factory_stand_ins::account(exchanges::GateIoLinear), [&] { gateio_rest.list_contract("ADA_USDT"); },
                  gateio_asks, [&] { return gateio_stream.push(gateio_position("ADA_USDT")); }, pair);
          }},
+        {exchanges::BybitCopyTrade, "Bybit copy trading REST positions", "NEWD/USDT",
+         [&](const std::string&) {
+             return rest_road(
+                 factory_stand_ins::account(exchanges::BybitCopyTrade),
+                 [&] {
+                     bybit_rest.list_instrument(bybit_linear("NEWDUSDT", "NEWD"));
+                     // The copy-trading position list's record, as the stand-in answers it.
+                     answer_next(bybit_rest, "/contract/v3/private/copytrading/position/list",
+                                 R"({"retCode":0,"retMsg":"OK","result":{"list":[{"positionIdx":"0",)"
+                                 R"("positionValue":"3000","symbol":"NEWDUSDT","side":"Buy","size":"0.1",)"
+                                 R"("markPrice":"30100","entryPrice":"30000","leverage":"10","isIsolated":false,)"
+                                 R"("positionMargin":"300","occClosingFee":"1.8","occFundingFee":"0","freeQty":"0.1",)"
+                                 R"("cumRealisedPnl":"-1.5","createdTime":"1676538056258",)"
+                                 R"("updatedTime":"1697673600012","liqPrice":"","bustPrice":""}]},)"
+                                 R"("retExtInfo":{},"time":1697673600012})");
+                 },
+                 copy_trade_asks, positions);
+         }},
+        {exchanges::GateIoSpot, "Gate.io spot REST open orders", "SOL_USDT",
+         [&](const std::string&) { return gateio_spot_road(exchanges::GateIoSpot, "SOL"); }},
+        {exchanges::GateIoSpotMargin, "Gate.io spot margin REST open orders", "ADA_USDT",
+         [&](const std::string&) { return gateio_spot_road(exchanges::GateIoSpotMargin, "ADA"); }},
+        {exchanges::GateIoOption, "Gate.io option REST open orders", "BTC_USDT-20260327-90000-C",
+         [&](const std::string& contract) {
+             return rest_road(
+                 factory_stand_ins::account(exchanges::GateIoOption),
+                 [&, contract] {
+                     gateio_rest.list_contract(contract);
+                     gateio_rest.add_open_orders(contract, 1);
+                 },
+                 gateio_option_asks,
+                 [](const UnifiedRestClient& client) { return open_order_pairs(client, CurrencyPair("BTC", "USDT")); });
+         },
+         2},
+        {exchanges::GateIoOption, "Gate.io option REST positions", "BTC/USDT-20260327-91000-P",
+         [&](const std::string&) {
+             return rest_road(
+                 factory_stand_ins::account(exchanges::GateIoOption),
+                 [&] {
+                     gateio_rest.list_contract("BTC_USDT-20260327-91000-P");
+                     answer_next(gateio_rest, "/api/v4/options/positions",
+                                 with_added(support::fixture_json("gateio/options/positions.response.json"), {},
+                                            {{"contract", json::Value("BTC_USDT-20260327-91000-P")}}, true));
+                 },
+                 gateio_option_asks, positions);
+         },
+         2},
+        {exchanges::BinanceInverse, "Binance inverse REST positions", "NEWA/USD",
+         [&](const std::string&) {
+             return rest_road(
+                 factory_stand_ins::account(exchanges::BinanceInverse),
+                 [&] {
+                     answer_next(binance_rest, "/dapi/v1/exchangeInfo",
+                                 with_added(support::fixture_json("binance/coinm/general/exchange-info.response.json"),
+                                            {"symbols"},
+                                            {{"symbol", json::Value("NEWAUSD_PERP")},
+                                             {"pair", json::Value("NEWAUSD")},
+                                             {"baseAsset", json::Value("NEWA")},
+                                             {"marginAsset", json::Value("NEWA")}}));
+                     answer_next(
+                         binance_rest, "/dapi/v1/positionRisk",
+                         with_added(support::fixture_json("binance/coinm/position/position-risk.response.json"), {},
+                                    {{"symbol", json::Value("NEWAUSD_PERP")}, {"positionAmt", json::Value("3")}},
+                                    true));
+                 },
+                 [&] { return binance_rest.requests("/dapi/v1/exchangeInfo").size(); }, positions);
+         }},
+        {exchanges::BinanceOption, "Binance option REST positions", "BTC/260327-90000-C",
+         [&](const std::string&) {
+             return rest_road(
+                 factory_stand_ins::account(exchanges::BinanceOption),
+                 [&] {
+                     answer_next(
+                         binance_rest, "/eapi/v1/exchangeInfo",
+                         with_added(support::fixture_json("binance/options/general/exchange-info.response.json"),
+                                    {"optionSymbols"},
+                                    {{"symbol", json::Value("BTC-260327-90000-C")},
+                                     {"expiryDate", json::Value(std::int64_t{1774598400000})}}));
+                     answer_next(binance_rest, "/eapi/v1/position",
+                                 with_added(support::fixture_json("binance/options/position/position.response.json"),
+                                            {}, {{"symbol", json::Value("BTC-260327-90000-C")}}, true));
+                 },
+                 [&] { return binance_rest.requests("/eapi/v1/exchangeInfo").size(); }, positions);
+         }},
+        {exchanges::MexcLinear, "MEXC linear REST positions", "NEWA/USDT",
+         [&](const std::string&) {
+             return venue_position_road(
+                 exchanges::MexcLinear, mexc_rest, "/api/v1/contract/detail",
+                 support::read_fixture("mexc/futures/market/contract-detail.response.json").value_or("{}"), {"data"},
+                 {{"symbol", json::Value("NEWA_USDT")}, {"baseCoin", json::Value("NEWA")}}, "NEWAUSDT", mexc_asks);
+         }},
+        {exchanges::MexcInverse, "MEXC inverse REST positions", "NEWB/USD",
+         [&](const std::string&) {
+             return venue_position_road(
+                 exchanges::MexcInverse, mexc_rest, "/api/v1/contract/detail",
+                 std::string(R"({"success":true,"code":0,"data":[)") + support::mexc_btc_usd_contract + "]}", {"data"},
+                 {{"symbol", json::Value("NEWB_USD")},
+                  {"baseCoin", json::Value("NEWB")},
+                  {"settleCoin", json::Value("NEWB")}},
+                 "NEWBUSD", mexc_asks);
+         }},
+        {exchanges::BitmartLinear, "Bitmart linear REST positions", "NEWC/USDT",
+         [&](const std::string&) {
+             return venue_position_road(
+                 exchanges::BitmartLinear, bitmart_rest, "/contract/public/details",
+                 support::read_fixture("bitmart/futures/01-contract-details.response.json").value_or("{}"),
+                 {"data", "symbols"}, {{"symbol", json::Value("NEWCUSDT")}, {"base_currency", json::Value("NEWC")}},
+                 "NEWCUSDT", bitmart_asks);
+         }},
+        {exchanges::BitmartInverse, "Bitmart inverse REST positions", "NEWD/USD",
+         [&](const std::string&) {
+             return venue_position_road(exchanges::BitmartInverse, bitmart_rest, "/contract/public/details",
+                                        std::string(R"({"code":1000,"message":"OK","data":{"symbols":[)") +
+                                            support::bitmart_btc_usd_contract + "]}}",
+                                        {"data", "symbols"},
+                                        {{"symbol", json::Value("NEWDUSD")}, {"base_asset", json::Value("NEWD")}},
+                                        "NEWDUSD", bitmart_asks);
+         }},
     };
     // The markets whose records of an instrument listed since no row of their own reads, and why.
     const std::vector<factory_test::WithoutRow> without = {
         {{exchanges::BybitInverse},
          "read by the readers of BybitLinear's rows: its positions by the kit's (bybit/rest/account_operations.cpp), "
          "its streams by Bybit's private stream"},
-        {{exchanges::BybitCopyTrade},
-         "no row yet: its positions ask the list again in its own client (bybit/copy_trade/rest/client.cpp)"},
         {{exchanges::OkxSpot, exchanges::OkxInverse, exchanges::OkxSpotMargin},
          "read by OkxLinear's readers: OKX's one reader of open orders (okx/rest/account_operations.cpp) and its "
          "position stream"},
         {{exchanges::GateIoInverse}, "read by GateIoLinear's readers (gateio/rest/operations.cpp) and stream"},
-        {{exchanges::GateIoSpot, exchanges::GateIoSpotMargin},
-         "no row yet: their open orders ask the list again in gateio/rest/spot_operations.cpp"},
-        {{exchanges::GateIoOption},
-         "no row yet: its open orders and positions ask the list again in gateio/option/rest/orders.cpp"},
-        {{exchanges::BinanceInverse, exchanges::BinanceOption},
-         "no row yet: their positions ask the list again in their own account.cpp, as BinanceLinear's do"},
-        {{exchanges::MexcLinear, exchanges::MexcInverse, exchanges::BitmartLinear, exchanges::BitmartInverse},
-         "no row yet: their positions ask the list again in the client of Binance's form they share "
-         "(binance/rest/venue_futures_client_definitions.h)"},
         {{exchanges::BybitSpot, exchanges::BybitSpotMargin, exchanges::BinanceSpot, exchanges::BinanceSpotMargin,
           exchanges::KucoinSpot, exchanges::KucoinSpotMargin, exchanges::MexcSpot, exchanges::BitmartSpot,
           exchanges::GmexSpot},

@@ -1,11 +1,11 @@
 // What each venue's position and wallet streams make of their pushes, through the factory against the venues'
-// stand-ins: a record that cannot be read (no instrument listed, a size of "NaN", a coin's balance that does not read)
-// costs only itself, the push's other records delivered; and a record stamped before one the stream told of the same
-// position or coin (its own time or sequence), or that one pushed again, is left out. A row per road: each stream
-// whose pushes carry several records, for the first rule (KuCoin's carry one), and each whose records carry their
-// time or sequence, for the second (Gate.io's wallet is read over REST and carries neither). Each row's pushes are
-// followed by a sentinel (a record of quantity or balance 9, stamped after them), so what was left out is known once
-// it comes.
+// stand-ins: a record that cannot be read (no instrument listed, a size of "NaN", a coin's balance that does not read
+// or is not a finite number) costs only itself, the push's other records delivered; and a record stamped before one the
+// stream told of the same position or coin (its own time or sequence), or that one pushed again, is left out. A row per
+// road: each stream whose pushes carry several records, for the first rule (KuCoin's carry one), and each whose records
+// carry their time or sequence, for the second (Gate.io's wallet is read over REST and carries neither). Each row's
+// pushes are followed by a sentinel (a record of quantity or balance 9, stamped after them), so what was left out is
+// known once it comes.
 
 #include <functional>
 #include <memory>
@@ -267,6 +267,21 @@ TEST_F(PushRecords, ABadRecordCostsOnlyItselfAndAnOlderOrRepeatedOneIsLeftOutOnE
          }},
          bybit_wallet_sentinel,
          {"USDT 100"}},
+        {"Bybit wallet: a coin whose balance is NaN, another's -1e400, beside a good one",
+         [&] { return open(exchanges::BybitLinear, true); },
+         on(bybit),
+         {[](std::uint64_t t) {
+             return bybit_push("wallet", t,
+                               {bybit_account({{"BTC", R"("NaN")"}, {"ETH", R"("-1e400")"}, {"USDT", R"("101")"}})});
+         }},
+         bybit_wallet_sentinel,
+         {"USDT 101"}},
+        {"KuCoin wallet: a balance of -inf",
+         [&] { return open(exchanges::KucoinSpot, true); },
+         on(kucoin),
+         {[](std::uint64_t t) { return kucoin_balance("-inf", t); }},
+         [](std::uint64_t t) { return kucoin_balance("9", t + 1'000'000); },
+         {}},
         {"OKX positions: a size of NaN beside a good one",
          [&] { return open(exchanges::OkxLinear); },
          on(okx),

@@ -2,9 +2,10 @@
 // or an execution record comes by: each venue's list of open orders, Bybit's order asked by its id and what its orders
 // did since a time, and the order and execution pushes of Bybit's stream. A row per road, each the venue's documented
 // record with one figure put in such a form, against the venue's stand-in; a pushed record beside it is delivered. Rows
-// of either sign, and of figures of the venue's record that no unified record carries (a take-profit) or that a
-// conversion picks past (an average price below zero, where the limit prices the update). A market of the registry
-// with a REST client and neither a row nor a reason why it has none (market_rows.h) fails by its name.
+// of either sign, and of figures of the venue's record that no unified record carries (a take-profit, a figure kept as
+// the venue's text) or that a conversion picks past (an average price below zero, where the limit prices the update).
+// A market of the registry with a REST client and neither a row nor a reason why it has none (market_rows.h) fails by
+// its name. A balance is held to the same rule on the REST and wallet roads.
 
 #include <functional>
 #include <initializer_list>
@@ -85,6 +86,13 @@ std::string edited(std::string_view name, const std::vector<Edit>& edits) {
     return json::to_string(*root);
 }
 
+// KuCoin's futures host, answering as open_orders_told asks.
+struct KucoinFutures {
+    void answer_next(std::string path, support::ScriptedResponse answer) {
+        kucoin_stand_ins().kucoin.answer_futures_next(std::move(path), std::move(answer));
+    }
+};
+
 // A road's client, built through the factory on a cache of its own.
 std::unique_ptr<UnifiedRestClient> client_of(ExchangeCredentials account) {
     auto client = run([&] { return create_rest_client(std::move(account), new_string_cache(100)); });
@@ -94,14 +102,15 @@ std::unique_ptr<UnifiedRestClient> client_of(ExchangeCredentials account) {
 
 // What `get_open_orders(symbol)` says of a list whose answer on `path` is the fixture `name` with `edits` made: the
 // error's text, or "listed" when the list read. `serves` sets the stand-in's recorded bodies first, where it has them.
-std::string open_orders_told(ExchangeCredentials account, support::RestStandIn& stand_in, std::string path,
-                             std::string_view name, const std::vector<Edit>& edits, std::optional<CurrencyPair> symbol,
-                             const std::function<bool()>& serves = {}) {
+template <class StandIn>
+std::string open_orders_told(ExchangeCredentials account, StandIn& stand_in, std::string path, std::string_view name,
+                             const std::vector<Edit>& edits, std::optional<CurrencyPair> symbol,
+                             const std::function<bool()>& serves = {}, std::optional<ExtraParams> extras = {}) {
     if (serves && !serves()) return "no recorded bodies";
     auto client = client_of(std::move(account));
     if (!client) return "no client";
     stand_in.answer_next(std::move(path), support::ScriptedResponse{.body = edited(name, edits)});
-    auto open = run([&] { return client->get_open_orders(symbol, std::nullopt); });
+    auto open = run([&] { return client->get_open_orders(symbol, extras); });
     return open ? "listed" : open.error().to_string();
 }
 
@@ -172,7 +181,7 @@ struct Road {
 
 TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
     const std::string listed = "Unable to parse open orders: ";
-    const std::vector<Road> roads = {
+    std::vector<Road> roads = {
         {exchanges::BybitLinear, "bybit_linear order push, NaN",
          [] { return pushed_told("bybit/v5/ws/private/order.push.json", "qty", R"("NaN")", "o-good"); },
          "Order update of order 5cf98598-39a7-459e-97bf-76ca765ee020 skipped: its quantity is not a number (NaN)"},
@@ -370,24 +379,191 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
          },
          listed + "order a1b2c3d4-0001-4e5f-8a9b-0c1d2e3f4a5b: its quantity is not a number (NaN)"},
     };
+    // Binance's markets and those of its forms: the documented open orders, the list served with the market's
+    // recorded bodies; a figure the record keeps as the venue's text and no unified figure carries is held too.
+    const auto binance = [listed](Exchange market, std::string path, std::string name, std::vector<Edit> edits,
+                                  std::function<bool()> serves, CurrencyPair pair, std::string refusal, std::string row,
+                                  std::optional<ExtraParams> extras = {}) {
+        return Road{market, std::move(row),
+                    [=] {
+                        auto& stand_in = market == exchanges::MexcLinear || market == exchanges::MexcInverse
+                                             ? static_cast<support::RestStandIn&>(mexc_stand_ins().mexc)
+                                         : market == exchanges::BitmartLinear || market == exchanges::BitmartInverse
+                                             ? static_cast<support::RestStandIn&>(bitmart_stand_ins().bitmart)
+                                             : static_cast<support::RestStandIn&>(binance_stand_ins().binance);
+                        return open_orders_told(factory_stand_ins::account(market), stand_in, path, name, edits, pair,
+                                                serves, extras);
+                    },
+                    listed + std::move(refusal)};
+    };
+    const auto spot_symbol = Edit{{"0", "symbol"}, R"("BTCUSDT")"};
+    const std::vector<Road> more = {
+        binance(
+            exchanges::BinanceInverse, "/dapi/v1/openOrders", "binance/coinm/order/open-orders.response.json",
+            {{{"0", "origQty"}, R"("NaN")"}}, [] { return binance_stand_ins().binance.serve_recorded_coinm_bodies(); },
+            CurrencyPair("BTC", "USD"), "order 1917641: its quantity is not a number (NaN)",
+            "binance_inverse open orders"),
+        binance(
+            exchanges::BinanceInverse, "/dapi/v1/openOrders", "binance/coinm/order/open-orders.response.json",
+            {{{"0", "cumBase"}, R"("-1e400")"}},
+            [] { return binance_stand_ins().binance.serve_recorded_coinm_bodies(); }, CurrencyPair("BTC", "USD"),
+            "order 1917641: its cum_base is not a finite number (-inf)",
+            "binance_inverse open orders, a base filled of -1e400 kept as text"),
+        binance(
+            exchanges::BinanceOption, "/eapi/v1/openOrders", "binance/options/order/open-orders.response.json",
+            {{{"0", "price"}, R"("NaN")"}}, [] { return binance_stand_ins().binance.serve_recorded_option_bodies(); },
+            CurrencyPair("BTC", "USDT"), "order 4611875134427365000: its price is not a number (NaN)",
+            "binance_option open orders",
+            ExtraParams{{"option_delivery_date", "1596096000000"}, {"option_price", "9000"}, {"option_type", "C"}}),
+        binance(
+            exchanges::BinanceOption, "/eapi/v1/openOrders", "binance/options/order/open-orders.response.json",
+            {{{"0", "executedQty"}, R"("-inf")"}},
+            [] { return binance_stand_ins().binance.serve_recorded_option_bodies(); }, CurrencyPair("BTC", "USDT"),
+            "order 4611875134427365000: its filled quantity is not a finite number (-inf)",
+            "binance_option open orders, a filled quantity of -inf kept as text",
+            ExtraParams{{"option_delivery_date", "1596096000000"}, {"option_price", "9000"}, {"option_type", "C"}}),
+        binance(
+            exchanges::BinanceSpot, "/api/v3/openOrders", "binance/spot/order/open-orders.response.json",
+            {spot_symbol, {{"0", "origQty"}, R"("1e400")"}},
+            [] { return binance_stand_ins().binance.serve_recorded_spot_bodies(); }, CurrencyPair("BTC", "USDT"),
+            "order 1: its quantity is not a finite number (inf)", "binance_spot open orders"),
+        binance(
+            exchanges::BinanceSpot, "/api/v3/openOrders", "binance/spot/order/open-orders.response.json",
+            {spot_symbol, {{"0", "icebergQty"}, R"("-inf")"}},
+            [] { return binance_stand_ins().binance.serve_recorded_spot_bodies(); }, CurrencyPair("BTC", "USDT"),
+            "order 1: its iceberg_quantity is not a finite number (-inf)",
+            "binance_spot open orders, an iceberg of -inf kept as text"),
+        binance(
+            exchanges::BinanceSpotMargin, "/sapi/v1/margin/openOrders",
+            "binance/margin/order/open-orders.response.json", {spot_symbol, {{"0", "stopPrice"}, R"("NaN")"}},
+            [] { return binance_stand_ins().binance.serve_recorded_spot_bodies(); }, CurrencyPair("BTC", "USDT"),
+            "order 211842552: its stop_price is not a number (NaN)",
+            "binance_spot_margin open orders, a limit order's stop price of NaN kept as text"),
+        binance(
+            exchanges::MexcLinear, "/fapi/v1/openOrders", "binance/usdm/order/open-orders.response.json",
+            {{{"0", "origQty"}, R"("NaN")"}}, [] { return mexc_stand_ins().mexc.serve_recorded_futures_bodies(); },
+            CurrencyPair("BTC", "USDT"), "order 1917641: its quantity is not a number (NaN)",
+            "mexc_linear open orders"),
+        binance(
+            exchanges::MexcInverse, "/fapi/v1/openOrders", "binance/usdm/order/open-orders.response.json",
+            {{{"0", "type"}, R"("LIMIT")"}, {{"0", "stopPrice"}, R"("-inf")"}},
+            [] { return mexc_stand_ins().mexc.serve_recorded_futures_bodies(); }, CurrencyPair("BTC", "USD"),
+            "order 1917641: its stop_price is not a finite number (-inf)",
+            "mexc_inverse open orders, a limit order's stop price of -inf kept as text"),
+        binance(
+            exchanges::BitmartLinear, "/fapi/v1/openOrders", "binance/usdm/order/open-orders.response.json",
+            {{{"0", "cumQuote"}, R"("-1e400")"}},
+            [] { return bitmart_stand_ins().bitmart.serve_recorded_futures_bodies(); }, CurrencyPair("BTC", "USDT"),
+            "order 1917641: its filled value is not a finite number (-inf)",
+            "bitmart_linear open orders, a filled value of -1e400 kept as text"),
+        binance(
+            exchanges::BitmartInverse, "/fapi/v1/openOrders", "binance/usdm/order/open-orders.response.json",
+            {{{"0", "cumQuote"}, R"("NaN")"}},
+            [] { return bitmart_stand_ins().bitmart.serve_recorded_futures_bodies(); }, CurrencyPair("BTC", "USD"),
+            "order 1917641: its cum_quote is not a number (NaN)",
+            "bitmart_inverse open orders, a quote filled of NaN kept as text, which no inverse figure carries"),
+        {exchanges::GateIoSpot, "gateio_spot open orders",
+         [] {
+             return open_orders_told(factory_stand_ins::account(exchanges::GateIoSpot), gateio_stand_ins().gateio,
+                                     "/api/v4/spot/orders", "gateio/spot/orders.list.response.json",
+                                     {{{"0", "status"}, R"("open")"}, {{"0", "amount"}, R"("NaN")"}},
+                                     CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order 1852454420: its quantity is not a number (NaN)"},
+        {exchanges::GateIoSpot, "gateio_spot open orders, a fee of -inf kept as text",
+         [] {
+             return open_orders_told(factory_stand_ins::account(exchanges::GateIoSpot), gateio_stand_ins().gateio,
+                                     "/api/v4/spot/orders", "gateio/spot/orders.list.response.json",
+                                     {{{"0", "status"}, R"("open")"}, {{"0", "fee"}, R"("-inf")"}},
+                                     CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order 1852454420: its fee is not a finite number (-inf)"},
+        {exchanges::GateIoSpotMargin, "gateio_spot_margin open orders, a GT fee of -1e400 kept as text",
+         [] {
+             return open_orders_told(
+                 factory_stand_ins::account(exchanges::GateIoSpotMargin), gateio_stand_ins().gateio,
+                 "/api/v4/spot/orders", "gateio/spot/orders.list.response.json",
+                 {{{"0", "status"}, R"("open")"}, {{"0", "account"}, R"("margin")"}, {{"0", "gt_fee"}, R"("-1e400")"}},
+                 CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order 1852454420: its gt_fee is not a finite number (-inf)"},
+        {exchanges::GateIoOption, "gateio_option open orders, a fill price of -inf",
+         [] {
+             return open_orders_told(
+                 factory_stand_ins::account(exchanges::GateIoOption), gateio_stand_ins().gateio,
+                 "/api/v4/options/orders", "gateio/options/orders.list.response.json",
+                 {{{"0", "status"}, R"("open")"},
+                  {{"0", "contract"}, R"("BTC_USDT-20211130-65000-C")"},
+                  {{"0", "fill_price"}, R"("-inf")"}},
+                 CurrencyPair("BTC", "USDT"), {},
+                 ExtraParams{
+                     {"option_delivery_date", "1638230400000"}, {"option_price", "65000"}, {"option_type", "C"}});
+         },
+         listed + "order 2: its average price is not a finite number (-inf)"},
+        {exchanges::KucoinLinear, "kucoin_linear open orders",
+         [] {
+             KucoinFutures kucoin_futures;
+             return open_orders_told(
+                 factory_stand_ins::account(exchanges::KucoinLinear), kucoin_futures, "/api/v1/orders",
+                 "kucoin/futures/order/order-list.response.json",
+                 {{{"data", "items", "0", "symbol"}, R"("XBTUSDTM")"}, {{"data", "items", "0", "price"}, R"("NaN")"}},
+                 CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order 230181737576050688: its price is not a number (NaN)"},
+        {exchanges::KucoinInverse, "kucoin_inverse open orders, a filled value of -inf kept as text",
+         [] {
+             KucoinFutures kucoin_futures;
+             return open_orders_told(factory_stand_ins::account(exchanges::KucoinInverse), kucoin_futures,
+                                     "/api/v1/orders", "kucoin/futures/order/order-list.response.json",
+                                     {{{"data", "items", "0", "symbol"}, R"("XBTUSDM")"},
+                                      {{"data", "items", "0", "filledValue"}, R"("-inf")"}},
+                                     CurrencyPair("BTC", "USD"));
+         },
+         listed + "order 230181737576050688: its filledValue is not a finite number (-inf)"},
+        {exchanges::KucoinSpot, "kucoin_spot open orders, funds dealt of -1e400 kept as text",
+         [] {
+             return open_orders_told(factory_stand_ins::account(exchanges::KucoinSpot), kucoin_stand_ins().kucoin,
+                                     "/api/v1/orders", "kucoin/classic/orders-page.response.json",
+                                     {{{"data", "items", "0", "fee"}, R"("-1e400")"}}, CurrencyPair("BTC", "USDT"));
+         },
+         listed + "order 5c35c02703aa673ceec2a168: its fee is not a finite number (-inf)"},
+        {exchanges::BybitCopyTrade, "bybit_copy_trade open orders, a take-profit of -inf",
+         [] {
+             auto client = client_of(factory_stand_ins::account(exchanges::BybitCopyTrade));
+             if (!client) return std::string("no client");
+             // The copy-trading order list's record, as the stand-in answers it.
+             bybit_stand_ins().bybit.answer_next(
+                 "/contract/v3/private/copytrading/order/list",
+                 support::ScriptedResponse{
+                     .body = R"({"retCode":0,"retMsg":"OK","result":{"list":[{"orderId":"copy-1","orderLinkId":"",)"
+                             R"("symbol":"BTCUSDT","price":"30000","qty":"0.01","side":"Buy","isIsolated":false,)"
+                             R"("leverage":"10","leavesQty":"","leavesValue":"","cumExecValue":"","cumExecFee":"",)"
+                             R"("timeInForce":"GoodTillCancel","copyTradeOrderStatus":"New","takeProfit":"-inf",)"
+                             R"("stopLoss":"","tpTriggerBy":"UNKNOWN","slTriggerBy":"UNKNOWN",)"
+                             R"("createdTime":"1684738540559","updatedTime":"1684738540561"}]},"retExtInfo":{},)"
+                             R"("time":1684738540561})"});
+             auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+             return open ? std::string("listed") : open.error().to_string();
+         },
+         listed + "order copy-1: its list.takeProfit is not a finite number (-inf)"},
+        {exchanges::ZoomexInverse, "zoomex_inverse open orders",
+         [] {
+             return open_orders_told(factory_stand_ins::account(exchanges::ZoomexInverse), zoomex_stand_ins().zoomex,
+                                     "/private/v1/order/list/inverse", "zoomex/order/list.inverse.response.json",
+                                     {{{"result", "data", "0", "price"}, R"("NaN")"}}, std::nullopt,
+                                     [] { return zoomex_stand_ins().zoomex.serve_recorded_bodies(); });
+         },
+         listed + "order b2c3d4e5-0002-4f60-9bac-1d2e3f4a5b6c: its price is not a number (NaN)"},
+    };
+    roads.insert(roads.end(), more.begin(), more.end());
     // The markets whose records no row of their own reads, and why.
     const std::vector<factory_test::WithoutRow> without = {
         {{exchanges::BybitInverse, exchanges::BybitOption, exchanges::BybitSpot, exchanges::BybitSpotMargin},
          "Bybit's one order record (bybit/models/order.h) and stream, read as in BybitLinear's rows"},
-        {{exchanges::BybitCopyTrade}, "no row yet: its own record of orders (bybit/models/copy_trade.h)"},
         {{exchanges::OkxLinear, exchanges::OkxInverse, exchanges::OkxOption, exchanges::OkxSpotMargin},
          "OKX's one order record (okx/models/order.h), read as in OkxSpot's row"},
         {{exchanges::GateIoInverse}, "Gate.io's futures order record (gateio/models/order.h), GateIoLinear's row"},
-        {{exchanges::GateIoSpot, exchanges::GateIoSpotMargin, exchanges::GateIoOption},
-         "no row yet: Gate.io's spot and option order records (gateio/models/spot_order.h, option_order.h)"},
         {{exchanges::KucoinSpotMargin}, "KuCoin's spot order record (kucoin/models/order.h), KucoinSpot's row"},
-        {{exchanges::KucoinLinear, exchanges::KucoinInverse},
-         "no row yet: KuCoin's futures order record (kucoin/models/futures_order.h)"},
-        {{exchanges::BinanceInverse, exchanges::BinanceOption, exchanges::BinanceSpot, exchanges::BinanceSpotMargin},
-         "no row yet: each its own record of Binance's (binance/<market>/models/order.h)"},
-        {{exchanges::MexcLinear, exchanges::MexcInverse, exchanges::BitmartLinear, exchanges::BitmartInverse},
-         "no row yet: the futures records of Binance's form they share (binance/rest/venue_futures_client.h)"},
-        {{exchanges::ZoomexInverse}, "no row yet: Zoomex's inverse order record (zoomex/models/inverse_order.h)"},
     };
     std::vector<Exchange> rowed;
     for (const Road& road : roads) rowed.push_back(road.market);
@@ -395,6 +571,66 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
         {"RecordFigures", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed,
         without);
 
+    for (const Road& road : roads) {
+        const std::string told = road.told();
+        EXPECT_NE(told.find(road.refusal), std::string::npos) << road.name << ": " << told;
+    }
+}
+
+// What a road says of a balance one of whose figures is not a finite number: a REST list fails naming its coin; a
+// wallet stream leaves the coin out with a WARN naming it and delivers the others (here Gate.io's, which polls the
+// REST balances; the pushed streams' rows are in push_records_test.cpp).
+TEST(RecordFigures, ABalanceWhoseFigureIsNotAFiniteNumberReachesNoStrategyOnAnyRoad) {
+    const auto rest_told = [](Exchange market, auto& stand_in, std::string path, std::string_view name,
+                              std::vector<Edit> edits, std::optional<ExtraParams> extras = {}) {
+        auto client = client_of(factory_stand_ins::account(market));
+        if (!client) return std::string("no client");
+        stand_in.answer_next(std::move(path), support::ScriptedResponse{.body = edited(name, edits)});
+        auto balances = run([&] { return client->get_account_balance(std::nullopt, extras); });
+        return balances ? std::string("read") : balances.error().to_string();
+    };
+    const std::vector<Road> roads = {
+        {exchanges::BybitLinear, "bybit_linear REST balances, a wallet balance of NaN",
+         [&] {
+             return rest_told(exchanges::BybitLinear, bybit_stand_ins().bybit, "/v5/account/wallet-balance",
+                              "bybit/v5/account/wallet-balance.response.json",
+                              {{{"result", "list", "0", "coin", "0", "walletBalance"}, R"("NaN")"}},
+                              ExtraParams{{"account_type", "UNIFIED"}});
+         },
+         "Unable to parse balances: coin BTC: its wallet balance is not a number (NaN)"},
+        {exchanges::GateIoLinear, "gateio_linear REST balances, an available balance of -1e400",
+         [&] {
+             return rest_told(exchanges::GateIoLinear, gateio_stand_ins().gateio, "/api/v4/margin/cross/accounts",
+                              "gateio/unified/accounts.response.json",
+                              {{{"balances", "USDT", "available"}, R"("-1e400")"}});
+         },
+         "Unable to parse balances: coin USDT: its wallet balance is not a finite number (-inf)"},
+        {exchanges::GateIoLinear, "gateio_linear wallet stream, a frozen balance of inf",
+         [] {
+             platform::async::Runtime pool{2};
+             platform::log::ScopedCapture capture;
+             gateio_stand_ins().gateio.answer_next(
+                 "/api/v4/margin/cross/accounts",
+                 support::ScriptedResponse{.body = edited("gateio/unified/accounts.response.json",
+                                                          {{{"balances", "ETH", "freeze"}, R"("inf")"}})});
+             auto listener = support::run_on_pool(
+                 pool,
+                 create_wallet_listener(factory_stand_ins::account(exchanges::GateIoLinear), std::nullopt,
+                                        {{1, 1h}, 5s}, support::quick_reconnect(), std::nullopt, new_string_cache(100)),
+                 20s);
+             if (!listener) return "no listener: " + listener.error().to_string();
+             auto balances = support::run_on_pool(pool, (*listener)->unified_wallet_listener(), 20s);
+             if (!balances) return "no stream: " + balances.error().to_string();
+             auto first = support::receive_within(pool, *balances, "the balances beside it");
+             if (!first) return std::string("nothing delivered");
+             std::string coins;
+             for (const auto& balance : *first) coins += balance.coin + " ";
+             EXPECT_EQ(coins, "POINT USDT ");
+             const auto skipped = capture->matching({.level = Level::Warn, .contains = " skipped: "});
+             return skipped.empty() ? "no WARN" : skipped.front().message;
+         },
+         "Balance of coin ETH skipped: its wallet balance is not a finite number (inf)"},
+    };
     for (const Road& road : roads) {
         const std::string told = road.told();
         EXPECT_NE(told.find(road.refusal), std::string::npos) << road.name << ": " << told;

@@ -1,6 +1,6 @@
 // The figure gate: a finite number passes, and anything else, of either sign, is refused naming the figure; every
 // figure of an exchange's record is held to it, wherever the record holds it (a member, an optional, a list, a
-// variant, a nested record), and a text is no figure.
+// variant, a nested record, a text it keeps a figure in), and any other text is no figure.
 
 #include "zq_core/domain/record_figures.h"
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace record_figures_gate_test {
 
@@ -26,8 +27,9 @@ struct VenueOrder {
     std::optional<double> avg_price;
     std::vector<Leg> legs{Leg{}, Leg{}};
     std::variant<std::string, double> fee = 0.5;
-    std::string note = "inf";  // a text is no figure, whatever it reads as
-    double unread = 0.0;       // never read: no figure of the record
+    std::string note = "inf";        // a text is no figure, whatever it reads as
+    std::string stop_price = "0.5";  // a figure the venue sends as text
+    double unread = 0.0;             // never read: no figure of the record
 };
 
 }  // namespace record_figures_gate_test
@@ -41,10 +43,10 @@ struct platform::json::Describe<record_figures_gate_test::Leg> {
 template <>
 struct platform::json::Describe<record_figures_gate_test::VenueOrder> {
     using T = record_figures_gate_test::VenueOrder;
-    static constexpr auto description =
-        record<T>("VenueOrder", field(&T::id, "id"), field(&T::qty, "qty"), field(&T::avg_price, "avgPrice"),
-                  field(&T::legs, "legs"), field(&T::fee, "fee").skip_write(), field(&T::note, "note"),
-                  field(&T::unread, "unread").skip_read());
+    static constexpr auto description = record<T>(
+        "VenueOrder", field(&T::id, "id"), field(&T::qty, "qty"), field(&T::avg_price, "avgPrice"),
+        field(&T::legs, "legs"), field(&T::fee, "fee").skip_write(), field(&T::note, "note"),
+        field(&T::stop_price, "stopPrice").with<zq_core::utils::FigureText>(), field(&T::unread, "unread").skip_read());
 };
 
 namespace record_figures_gate_test {
@@ -82,6 +84,13 @@ TEST(FigureGate, EveryFigureOfAVenueRecordIsHeldToItWhereverTheRecordHoldsIt) {
          "its legs.price is not a finite number (inf)"},
         {"a variant holding a figure", [](VenueOrder& o) { o.fee = -kInf; }, "its fee is not a finite number (-inf)"},
         {"a variant holding a text", [](VenueOrder& o) { o.fee = std::string("-inf"); }, std::nullopt},
+        {"a figure kept as text", [](VenueOrder& o) { o.stop_price = "-inf"; },
+         "its stopPrice is not a finite number (-inf)"},
+        {"a figure kept as text beyond the range", [](VenueOrder& o) { o.stop_price = "1e400"; },
+         "its stopPrice is not a finite number (inf)"},
+        {"a figure kept as text, NaN", [](VenueOrder& o) { o.stop_price = "NaN"; },
+         "its stopPrice is not a number (NaN)"},
+        {"a figure kept as text the answer left out", [](VenueOrder& o) { o.stop_price.clear(); }, std::nullopt},
         {"a member reading never fills", [](VenueOrder& o) { o.unread = kNan; }, std::nullopt},
         {"the first of two, in the record's order",
          [](VenueOrder& o) {

@@ -156,7 +156,10 @@ namespace ri_vevizidav::binance::inverse::models::detail {
 template <class T>
 struct OrderKeys : binance::models::FuturesOrderKeys<T> {
     static constexpr auto cum_base() {
-        return platform::json::field(&T::cum_base, "cum_base").alias("cumBase").defaulted();
+        return platform::json::field(&T::cum_base, "cum_base")
+            .alias("cumBase")
+            .defaulted()
+            .template with<binance::models::FigureText>();
     }
     static constexpr auto time_in_force() { return binance::models::FuturesOrderKeys<T>::time_in_force().defaulted(); }
 };

@@ -138,7 +138,10 @@ namespace ri_vevizidav::binance::linear::models::detail {
 template <class T>
 struct OrderKeys : binance::models::FuturesOrderKeys<T> {
     static constexpr auto cum_quote() {
-        return platform::json::field(&T::cum_quote, "cum_quote").alias("cumQuote").defaulted();
+        return platform::json::field(&T::cum_quote, "cum_quote")
+            .alias("cumQuote")
+            .defaulted()
+            .template with<binance::models::FigureText>();
     }
 };
 }  // namespace ri_vevizidav::binance::linear::models::detail

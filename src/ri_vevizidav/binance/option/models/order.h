@@ -63,7 +63,7 @@ struct platform::json::Describe<ri_vevizidav::binance::option::models::OrderResu
     static constexpr auto description = json::record<T>(
         "OrderResult", json::field(&T::order_id, "order_id").alias("orderId"), json::field(&T::symbol, "symbol"),
         json::field(&T::price, "price").with<Amount>(), json::field(&T::quantity, "quantity").with<Amount>(),
-        json::field(&T::executed_qty, "executed_qty").alias("executedQty"),
+        json::field(&T::executed_qty, "executed_qty").alias("executedQty").with<zq_core::utils::FigureText>(),
         json::field(&T::fee, "fee").with<Amount>().defaulted(), json::field(&T::side, "side"),
         json::field(&T::order_type, "order_type").alias("type"),
         json::field(&T::time_in_force, "time_in_force").alias("timeInForce"),
@@ -71,7 +71,7 @@ struct platform::json::Describe<ri_vevizidav::binance::option::models::OrderResu
         json::field(&T::post_only, "post_only").alias("postOnly").defaulted(),
         json::field(&T::create_time, "create_time").alias("createTime", "createDate").defaulted(),
         json::field(&T::update_time, "update_time").alias("updateTime"), json::field(&T::status, "status"),
-        json::field(&T::avg_price, "avg_price").alias("avgPrice"),
+        json::field(&T::avg_price, "avg_price").alias("avgPrice").with<zq_core::utils::FigureText>(),
         json::field(&T::client_order_id, "client_order_id").alias("clientOrderId"),
         json::field(&T::source, "source").defaulted(), json::field(&T::price_scale, "price_scale").alias("priceScale"),
         json::field(&T::quantity_scale, "quantity_scale").alias("quantityScale"),

@@ -179,6 +179,7 @@ namespace ri_vevizidav::binance::spot::models::detail {
 namespace json = platform::json;
 using Qty = zq_core::utils::NumberText;
 using TextId = zq_core::utils::UnsignedText;
+using FigureText = zq_core::utils::FigureText;  // a figure the record keeps as the venue's text
 // The fields of the spot and margin order records, by name; each record lists those it has, in its own order.
 template <class T>
 constexpr auto symbol = json::field(&T::symbol, "symbol");
@@ -198,10 +199,12 @@ constexpr auto price = json::field(&T::price, "price").template with<Qty>();
 template <class T>
 constexpr auto orig_quantity = json::field(&T::orig_quantity, "orig_quantity").alias("origQty").template with<Qty>();
 template <class T>
-constexpr auto executed_quantity = json::field(&T::executed_quantity, "executed_quantity").alias("executedQty");
+constexpr auto executed_quantity =
+    json::field(&T::executed_quantity, "executed_quantity").alias("executedQty").template with<FigureText>();
 template <class T>
-constexpr auto cummulative_quote_quantity =
-    json::field(&T::cummulative_quote_quantity, "cummulative_quote_quantity").alias("cummulativeQuoteQty");
+constexpr auto cummulative_quote_quantity = json::field(&T::cummulative_quote_quantity, "cummulative_quote_quantity")
+                                                .alias("cummulativeQuoteQty")
+                                                .template with<FigureText>();
 template <class T>
 constexpr auto status = json::field(&T::status, "status");
 template <class T>
@@ -219,9 +222,10 @@ template <class T>
 constexpr auto self_trade_prevention_mode =
     json::field(&T::self_trade_prevention_mode, "self_trade_prevention_mode").alias("selfTradePreventionMode");
 template <class T>
-constexpr auto stop_price = json::field(&T::stop_price, "stop_price").alias("stopPrice");
+constexpr auto stop_price = json::field(&T::stop_price, "stop_price").alias("stopPrice").template with<FigureText>();
 template <class T>
-constexpr auto iceberg_quantity = json::field(&T::iceberg_quantity, "iceberg_quantity").alias("icebergQty");
+constexpr auto iceberg_quantity =
+    json::field(&T::iceberg_quantity, "iceberg_quantity").alias("icebergQty").template with<FigureText>();
 template <class T>
 constexpr auto time = json::field(&T::time, "time");
 template <class T>
@@ -293,14 +297,16 @@ KN_BINANCE_SPOT_ORDER_RECORD_OF(ri_vevizidav::binance::spot::models::CreateOrder
                                 KN_G(cummulative_quote_quantity), KN_G(status), KN_G(time_in_force), KN_F(order_type),
                                 KN_F(side), KN_G(working_time), KN_G(self_trade_prevention_mode),
                                 KN_F(stop_price).defaulted())
-KN_BINANCE_SPOT_ORDER_RECORD_OF(
-    ri_vevizidav::binance::spot::models::GetOrderResultOf, "GetOrderResult", KN_F(symbol), KN_G_ORDER_ID,
-    KN_G(order_list_id), KN_F(client_order_id), KN_F(price), KN_F(orig_quantity), KN_G(executed_quantity),
-    KN_G(cummulative_quote_quantity), KN_G(status), KN_F(time_in_force), KN_F(order_type), KN_F(side),
-    KN_G(working_time), KN_G(self_trade_prevention_mode), KN_G(stop_price), KN_G(iceberg_quantity), KN_G(time),
-    KN_G(update_time), KN_G(is_working),
-    ri_vevizidav::binance::spot::models::detail::in_form<Form>(
-        json::field(&T::orig_quote_order_quantity, "orig_quote_order_quantity").alias("origQuoteOrderQty")))
+KN_BINANCE_SPOT_ORDER_RECORD_OF(ri_vevizidav::binance::spot::models::GetOrderResultOf, "GetOrderResult", KN_F(symbol),
+                                KN_G_ORDER_ID, KN_G(order_list_id), KN_F(client_order_id), KN_F(price),
+                                KN_F(orig_quantity), KN_G(executed_quantity), KN_G(cummulative_quote_quantity),
+                                KN_G(status), KN_F(time_in_force), KN_F(order_type), KN_F(side), KN_G(working_time),
+                                KN_G(self_trade_prevention_mode), KN_G(stop_price), KN_G(iceberg_quantity), KN_G(time),
+                                KN_G(update_time), KN_G(is_working),
+                                ri_vevizidav::binance::spot::models::detail::in_form<Form>(
+                                    json::field(&T::orig_quote_order_quantity, "orig_quote_order_quantity")
+                                        .alias("origQuoteOrderQty")
+                                        .template with<ri_vevizidav::binance::spot::models::detail::FigureText>()))
 KN_BINANCE_SPOT_ORDER_RECORD_OF(ri_vevizidav::binance::spot::models::CancelOrderResultOf, "CancelOrderResult",
                                 KN_F(symbol), KN_F(orig_client_order_id), KN_G_ORDER_ID, KN_G(order_list_id),
                                 KN_G(client_order_id), KN_F(price), KN_F(orig_quantity), KN_G(executed_quantity),

@@ -111,6 +111,8 @@ platform::async::Awaitable<void> poll_balances(const WalletPoll& poll,
                          poll.client_id, balances.error().detailed());
             continue;
         }
+        // A coin whose balance is not a finite number is said and left out, as on every wallet stream.
+        if (!zq_core::client::ws::set_aside_unreadable(poll.log_target, poll.client_id, *balances)) continue;
         if (auto sent = co_await sender.send(std::move(*balances)); !sent) {
             KN_LOG_WARN(poll.log_target, "[{}]: Failed to forward walelt response to downstream receivers: {}",
                         poll.client_id, sent.error().display());
