@@ -1,7 +1,8 @@
 """The type stubs under mypy and pyright, as a user points them at the module that is not installed (MYPYPATH, and
 pyright's extraPaths): the stubs check clean, a typed strategy passes (trader calls in every asyncio form), a
-strategy whose handlers do not fit the strategy's Protocol is reported where it is passed to Runtime.connect, and a
-trader call left unawaited is reported. Nothing here reaches the network: pyright
+strategy whose handlers do not fit the strategy's Protocol is reported where it is passed to Runtime.connect, a
+trader call left unawaited is reported, and a setting's setter takes what it is documented to take (None for the
+default, where the constructor does). Nothing here reaches the network: pyright
 runs the program its package carries, on the Node.js of its "nodejs" extra."""
 
 import json
@@ -91,6 +92,16 @@ def one_topic() -> m.RuntimeConfig:
                            candle_topics="candles-1m-BTC/USDT-bybit_linear", hedge_mode=False, active_order_interval=1)
 '''
 
+# The settings whose None means the default: their setters take None, their getters give the text.
+DEFAULTS_BY_NONE = GOOD + '''
+
+def defaults(config: m.RuntimeConfig) -> str:
+    config.api_key = None
+    config.api_secret = None
+    config.permutation_id = None
+    return config.api_key + config.api_secret + config.permutation_id
+'''
+
 UNAWAITED = " must be used", "is not used"  # what mypy and pyright say of a trader call left unawaited
 
 # (case, source, what mypy's and pyright's messages must say, the handler by default; None: the file checks clean)
@@ -103,6 +114,9 @@ CASES = [
     ("def without async", GOOD.replace("async def on_init(", "def on_init("), "on_init"),
     ("copy trading without its handler", COPY_TRADING, "on_copy_trade_update"),
     ("candle topics given as one str", TOPICS_AS_STR, '"candle_topics"'),
+    ("settings set to None for their defaults", DEFAULTS_BY_NONE, None),
+    ("a setting set to a number", DEFAULTS_BY_NONE.replace("config.api_secret = None", "config.api_secret = 5"),
+     "str | None"),
     ("a trader call left unawaited", GOOD.replace("        await trader.open(symbol", "        trader.open(symbol"),
      UNAWAITED),
     ("a Trader call left unawaited", GOOD.replace("    orders: list[m.Order] = await asyncio.wait_for(",

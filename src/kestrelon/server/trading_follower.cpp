@@ -770,12 +770,26 @@ void TradingFollower::own_open_orders(const std::vector<zq_core::domain::Unified
     }
 }
 
+namespace {
+
+// Why a list of the open orders of `symbol` with records that did not read is no list of what is open there: the
+// stop and a deletion cancel what it names and take what it does not name as ended, which an order of such a record
+// is not known to be.
+std::string not_read_whole(const zq_core::domain::CurrencyPair& symbol,
+                           const std::vector<zq_core::domain::UnreadOrderRecord>& unread) {
+    return "the list of the open orders of " + platform::text::display(symbol) +
+           " was not read whole: " + zq_core::domain::unread_orders_text(unread);
+}
+
+}  // namespace
+
 Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders(
     std::vector<zq_core::domain::CurrencyPair> symbols) {
     std::vector<OpenOrder> open;
     for (const auto& symbol : symbols) {
         auto listed = co_await account_->get_open_orders(symbol, std::nullopt);
         if (!listed) co_return text_error<std::vector<OpenOrder>>(listed.error());
+        if (!listed->unread.empty()) co_return std::unexpected(not_read_whole(symbol, listed->unread));
         own_open_orders(*listed, symbol, open);
     }
     co_return open;
@@ -791,6 +805,15 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders_a
         for (int attempt = 1;; ++attempt) {
             auto listing = account_->get_open_orders(symbol, std::nullopt);
             auto listed = co_await std::move(listing);
+            if (listed && !listed->unread.empty()) {
+                // Asked again, it would not read either: what the follower knows is cancelled by its ids, and what
+                // the list could not read is said.
+                if (first_refused) {
+                    auto without = std::exchange(first_refused, nullptr);
+                    co_await without();
+                }
+                co_return std::unexpected(not_read_whole(symbol, listed->unread));
+            }
             if (listed) {
                 own_open_orders(*listed, symbol, open);
                 break;

@@ -4,8 +4,13 @@ namespace platform::json {
 
 std::string UnreadElement::text_member(std::string_view key) const {
     const Value* found = element.find(key);
-    const std::string* text = found != nullptr ? found->if_string() : nullptr;
-    return text != nullptr ? *text : std::string();
+    if (found == nullptr) return {};
+    if (const std::string* text = found->if_string()) return *text;
+    // An id the exchange sends as a whole number (Gate.io's order ids).
+    if (const Number* number = found->if_number(); number != nullptr && number->is_u64()) {
+        return std::to_string(number->as_u64());
+    }
+    return {};
 }
 
 std::string UnreadElement::reason() const {

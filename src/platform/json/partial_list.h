@@ -34,7 +34,8 @@ struct UnreadElement {
     Error error;
     Value element;  // as it was sent
 
-    // The element's member `key` when it is a string, else "": what names the record (an order id, a symbol).
+    // The element's member `key` when it is a string or a whole number not below zero (its decimal text), else "":
+    // what names the record (an order id, a symbol).
     std::string text_member(std::string_view key) const;
     // What was wrong: "`cumExecQty`: invalid type: integer `5`, expected a string", "missing field `orderId`".
     std::string reason() const;

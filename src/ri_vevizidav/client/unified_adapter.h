@@ -109,11 +109,13 @@ public:
         if (!done) co_return std::unexpected(RestClientError(std::move(done.error())));
         co_return std::expected<void, RestClientError>{};
     }
-    RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(
+    RestTask<zq_core::domain::UnifiedOpenOrders> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const override {
         auto orders = co_await client_.get_open_orders(std::move(symbol), std::move(extra_params));
         if (!orders) co_return std::unexpected(RestClientError(std::move(orders.error())));
-        std::vector<zq_core::domain::UnifiedGetOrder> out;
+        zq_core::domain::UnifiedOpenOrders out;
+        // A list read page after page hands on its records that did not read (zq_core/client/rest/list_pages.h).
+        if constexpr (requires { orders->unread; }) out.unread = std::move(orders->unread);
         out.reserve(orders->size());
         for (const auto& order : *orders) out.push_back(zq_core::domain::to_unified_get_order(order));
         zq_core::domain::drop_repeats(out);  // an order listed twice (pages whose boundary moved) is one order

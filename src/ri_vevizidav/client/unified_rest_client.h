@@ -22,6 +22,7 @@
 #include "zq_core/client/rest/rest_client_error.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/symbol_info.h"
@@ -55,7 +56,9 @@ public:
     virtual RestTask<zq_core::domain::OrderResponse> cancel_order(
         zq_core::domain::CancelOrderRequest request) const = 0;
     virtual RestTask<void> cancel_all_orders(CancelAllOrdersRequest request) const = 0;
-    virtual RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(
+    // The account's open orders, with the records of the list that did not read (named in a WARN as they were read):
+    // what must know every open order takes such a list as one it could not read (zq_core/domain/listed_orders.h).
+    virtual RestTask<zq_core::domain::UnifiedOpenOrders> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const = 0;
     // Whether the market's client can ask one order by its id (get_order). Where it cannot, get_order fails at once,
     // sending nothing.

@@ -145,7 +145,8 @@ RuntimeConfig construct(RuntimeMode mode, Exchange exchange, std::vector<std::st
 }
 
 // A setting shown as `Shown`, set through its gate: read as `Read` (a TypeError says the setting's name, as the
-// constructor's does) and settled by `settle`.
+// constructor's does) and settled by `settle`. Its setter is typed as what `Read` takes (`api_key` takes None, which
+// settles as the default; the getter gives str).
 template <class Shown, class Read, class M, class Settle>
 void setting(RecordClass<RuntimeConfig>& type, const char* name, M RuntimeConfig::*member, Settle settle) {
     const std::string setting_name = name;
@@ -163,7 +164,7 @@ void setting(RecordClass<RuntimeConfig>& type, const char* name, M RuntimeConfig
             }
             self.*member = settle(std::move(read));
         },
-        nullptr, Shown::python_type());
+        nullptr, Shown::python_type(), Read::python_type());
 }
 
 // A setting stored as it is read.

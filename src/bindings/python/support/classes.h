@@ -61,16 +61,18 @@ public:
         apply_class_conventions(class_);
     }
 
-    // A field: `get(const T&) -> nb::object`, `set(T&, nb::handle)`; the stubs show it as `python_type`.
+    // A field: `get(const T&) -> nb::object`, `set(T&, nb::handle)`; the stubs show it as `python_type`, its setter
+    // as taking `set_type` where it takes other values than it gives (None).
     template <class Get, class Set>
     RecordClass& field(const char* name, Get get, Set set, const char* doc = nullptr,
-                       const std::string& python_type = "object") {
+                       const std::string& python_type = "object", const std::string& set_type = {}) {
+        const std::string& taken = set_type.empty() ? python_type : set_type;
         nb::object getter =
             nb::cpp_function([get](const T& self) -> nb::object { return get(self); }, nb::is_method(),
                              nb::sig(lasting_text("def " + std::string(name) + "(self) -> " + python_type)));
         nb::object setter = nb::cpp_function(
             [set](T& self, nb::handle value) { set(self, value); }, nb::is_method(), nb::arg("value").none(),
-            nb::sig(lasting_text("def " + std::string(name) + "(self, value: " + python_type + ") -> None")));
+            nb::sig(lasting_text("def " + std::string(name) + "(self, value: " + taken + ") -> None")));
         add_property(class_, name, getter, setter, doc);
         return *this;
     }

@@ -927,7 +927,7 @@ Awaitable<TraderResult<void>> ExchangeTrader::cancel_all_orders(CurrencyPair sym
     co_return TraderResult<void>{};
 }
 
-Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedGetOrder>>> ExchangeTrader::get_open_orders(
+Awaitable<TraderResult<zq_core::domain::UnifiedOpenOrders>> ExchangeTrader::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) {
     if (auto refused = closed_refusal()) co_return std::unexpected(std::move(*refused));
     auto asking = rest_->get_open_orders(std::move(symbol), std::move(extra_params));

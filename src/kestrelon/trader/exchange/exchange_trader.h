@@ -186,7 +186,7 @@ public:
     // Passed to the REST client; a failure is logged and returned.
     Awaitable<TraderResult<void>> cancel_all_orders(CurrencyPair symbol,
                                                     std::optional<zq_core::domain::ExtraParams> extra_params);
-    Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedGetOrder>>> get_open_orders(
+    Awaitable<TraderResult<zq_core::domain::UnifiedOpenOrders>> get_open_orders(
         std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);
     Awaitable<TraderResult<std::vector<zq_core::domain::UnifiedPosition>>> get_open_positions(
         std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);

@@ -39,7 +39,7 @@ using zq_core::domain::UnifiedOrderUpdate;
 using zq_core::domain::UtcTime;
 
 // The open orders of `symbol`: what the trader asks whenever it must learn its orders' state over REST.
-ri_vevizidav::client::RestTask<std::vector<UnifiedGetOrder>> open_orders_of(
+ri_vevizidav::client::RestTask<zq_core::domain::UnifiedOpenOrders> open_orders_of(
     const ri_vevizidav::client::UnifiedRestClient& rest, const CurrencyPair& symbol) {
     std::optional<CurrencyPair> asked(symbol);
     std::optional<zq_core::domain::ExtraParams> no_params;
@@ -183,6 +183,13 @@ platform::async::Awaitable<std::optional<UnifiedOrderActivity>> activity_of(
     auto open = co_await std::move(asking);
     if (!open) {
         could_not_read(scope, "The open orders of " + symbol_text, open.error().to_string(), orders);
+        co_return std::nullopt;
+    }
+    // A known order the list does not name is taken as ended: with records of the list that did not read, it may be
+    // one of them, open.
+    if (!open->unread.empty()) {
+        could_not_read(scope, "The open orders of " + symbol_text,
+                       "the list was not read whole: " + zq_core::domain::unread_orders_text(open->unread), orders);
         co_return std::nullopt;
     }
     KN_LOG_WARN(exchange_trader_log_target,
@@ -586,6 +593,13 @@ platform::async::Awaitable<std::optional<std::string>> learn_open_orders(
         if (!open) {
             co_return "Failed to read the open orders of " + symbol_text +
                 " as the order stream opened: " + open.error().to_string();
+        }
+        // What an order of a record that did not read had filled is not known: counted as filled after the stream
+        // opened, it would be booked twice.
+        if (!open->unread.empty()) {
+            co_return "Failed to read the open orders of " + symbol_text +
+                " as the order stream opened: the list was not read whole: " +
+                zq_core::domain::unread_orders_text(open->unread);
         }
         // Both on the exchange's clock, the one its executions' times are on, as its answers measured it so far.
         const auto clock = rest->exchange_clock();

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "ri_vevizidav/bybit/models/order_activity.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
 #include "platform/text/debug.h"
 #include "zq_core/domain/exchange_error.h"
@@ -14,6 +15,7 @@ namespace ri_vevizidav::bybit::rest {
 
 namespace json = platform::json;
 using zq_core::domain::CurrencyPair;
+using zq_core::domain::ListedOrders;
 using zq_core::domain::UnifiedOrder;
 
 json::Value::Object category_body(const Connection& connection) {
@@ -161,8 +163,9 @@ Task<std::optional<UnifiedOrder<models::GetOrderResult>>> get_order(const Connec
     co_return std::nullopt;
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
-    const Connection& connection, std::optional<std::string> symbol, const std::optional<ExtraParams>& extra_params) {
+Task<ListedOrders<models::GetOrderResult>> get_open_orders(const Connection& connection,
+                                                           std::optional<std::string> symbol,
+                                                           const std::optional<ExtraParams>& extra_params) {
     QueryParams params = category_query(connection);
     if (symbol) params["symbol"] = *symbol;
     if (extra_params) {
@@ -170,25 +173,32 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         if (!put) co_return std::unexpected(std::move(put.error()));
     }
     models::GetOrderResult combined;
-    // One page of the list, its orders added to the combined ones.
+    // One page of the list, its orders that read added to the combined ones (each record read on its own).
     const auto read_page = [&](const std::optional<std::string>& cursor) -> Task<ListPage> {
         if (cursor) params["cursor"] = *cursor;
         auto reply = co_await connection.get("/v5/order/realtime", &params, "get_open_orders", "Get open orders");
         if (!reply) co_return std::unexpected(std::move(reply.error()));
-        auto answer = read_body<models::Response<models::GetOrderResult>>(*reply, "order");
+        auto answer = read_body<models::Response<models::OrderPage>>(*reply, "order");
         if (!answer) co_return std::unexpected(std::move(answer.error()));
-        models::GetOrderResult& result = answer->result;
-        std::string mark = zq_core::client::rest::page_mark(result.list, &models::GetOrderData::order_id);
+        models::OrderPage& result = answer->result;
+        ListPage page{result.next_page_cursor,
+                      zq_core::client::rest::page_mark(result.list, &models::GetOrderData::order_id),
+                      result.list.empty() && result.list.unread.empty(), std::move(result.list.unread)};
         for (auto& entry : result.list) combined.list.push_back(std::move(entry));
         combined.category = std::move(result.category);
-        combined.next_page_cursor = result.next_page_cursor;
-        co_return ListPage{std::move(result.next_page_cursor), std::move(mark), result.list.empty()};
+        combined.next_page_cursor = std::move(result.next_page_cursor);
+        co_return page;
     };
     // A caller's cursor asks for that page alone.
-    auto reading = zq_core::client::rest::read_list<std::string>(read_page, open_order_paging,
-                                                                 zq_core::client::rest::list_asked(params, {"cursor"}));
-    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
-    co_return models::to_unified_orders(combined);
+    auto reading = zq_core::client::rest::read_list<std::string>(
+        read_page, zq_core::client::rest::read_on(open_order_paging, connection),
+        zq_core::client::rest::list_asked(params, {"cursor"}));
+    auto read = co_await std::move(reading);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    auto orders = models::to_unified_orders(combined);
+    if (!orders) co_return std::unexpected(std::move(orders.error()));
+    co_return ListedOrders<models::GetOrderResult>(std::move(*orders),
+                                                   zq_core::domain::unread_orders(*read, "orderId"));
 }
 
 }  // namespace ri_vevizidav::bybit::rest

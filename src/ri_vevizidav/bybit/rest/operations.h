@@ -17,6 +17,7 @@
 #include "ri_vevizidav/bybit/rest/connection.h"
 #include "zq_core/client/rest/list_pages.h"
 #include "zq_core/client/rest/market_client_base.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_request.h"
@@ -37,8 +38,8 @@ inline constexpr std::size_t max_open_order_pages = 100;
 
 using models::ListPage;
 // How the open orders, the positions and the order activity's lists are read whole.
-inline constexpr zq_core::client::rest::ListPaging open_order_paging{.what = "Open orders",
-                                                                     .max_pages = max_open_order_pages};
+inline constexpr zq_core::client::rest::ListPaging open_order_paging{
+    .what = "Open orders", .max_pages = max_open_order_pages, .record = "open order", .named_by = "orderId"};
 inline constexpr zq_core::client::rest::ListPaging position_paging{.what = "Open positions",
                                                                    .max_pages = max_open_order_pages};
 
@@ -63,8 +64,9 @@ Task<void> cancel_all_orders(const Connection& connection, std::optional<std::st
 // The orders of "/v5/order/realtime". Extra parameters sent: "baseCoin", "settleCoin", "orderId", "orderLinkId",
 // "orderFilter", "cursor", "openOnly" (0 to 2) and "limit" (1 to 50, the page size; Bybit's 20 without it). Every
 // page, by "nextPageCursor" until it is empty (a repeated cursor, or more than max_open_order_pages pages, fail:
-// list_pages.h); with the caller's "cursor", that page alone.
-Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+// list_pages.h); with the caller's "cursor", that page alone. A record that does not read is named in a WARN and left
+// out, the others kept, and handed back in the list's `unread`.
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
     const Connection& connection, std::optional<std::string> symbol, const std::optional<ExtraParams>& extra_params);
 
 // The order of the request's symbol that its id names, open or ended: asked of "/v5/order/realtime" by that id

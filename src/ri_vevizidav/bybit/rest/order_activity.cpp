@@ -59,8 +59,11 @@ Task<void> walk_pages(const Connection& connection, const Listing& listing, Quer
         if (auto taken = take(answer->result); !taken) co_return std::unexpected(std::move(taken.error()));
         co_return ListPage{std::move(answer->result.next_page_cursor), std::move(mark), answer->result.list.empty()};
     };
-    co_return co_await zq_core::client::rest::read_every_page<std::string>(
+    // Its records are read one by one into the activity's own `unread` (`take`), whose WARN the trader writes.
+    auto read = co_await zq_core::client::rest::read_every_page<std::string>(
         read_page, {.what = listing.what, .max_pages = max_open_order_pages});
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    co_return Result<void>{};
 }
 
 }  // namespace

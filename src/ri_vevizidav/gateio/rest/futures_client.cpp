@@ -1,5 +1,6 @@
 #include "ri_vevizidav/gateio/rest/futures_client.h"
 
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gateio {
@@ -26,7 +27,7 @@ Task<zq_core::domain::UnifiedOrder<models::CancelOrderResult>> FuturesClient::ca
     return gateio::cancel_order(view(), std::move(request));
 }
 
-Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> FuturesClient::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> FuturesClient::get_open_orders(
     std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     return gateio::get_open_orders(view(), std::move(symbol), std::move(extra_params));
 }

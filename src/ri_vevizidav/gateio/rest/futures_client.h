@@ -23,6 +23,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/market_data.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gateio {
@@ -52,7 +53,7 @@ public:
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const {
         return gateio::cancel_all_orders(view(), std::move(symbol), std::move(extra_params));
     }
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // Every position the account holds; the arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(std::optional<zq_core::domain::CurrencyPair>,

@@ -226,7 +226,7 @@ Task<void> cancel_all_orders(MarketView view, CurrencyPair symbol,
     co_return read_cancelled_list(*reply, market_labels(view.market.exchange));
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
     MarketView view, std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params) {
     if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
     QueryParams params{{"contract", contract_name(*symbol)}, {"status", "open"}};
@@ -247,10 +247,10 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
         co_return Result<void>{};
     };
     const auto asked = zq_core::client::rest::list_asked(params, {"limit", "page", "offset", "last_id"});
-    auto read = co_await read_offset_pages<models::GetOrderResult>(
+    auto unread = co_await read_offset_pages<models::GetOrderResult>(
         view.connection, futures_path(view.market, "/orders"), params, asked, take);
-    if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return orders;
+    if (!unread) co_return std::unexpected(std::move(unread.error()));
+    co_return zq_core::domain::ListedOrders<models::GetOrderResult>(std::move(orders), std::move(*unread));
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(MarketView view) {

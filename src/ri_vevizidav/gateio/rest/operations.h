@@ -23,6 +23,7 @@
 #include "zq_core/client/rest/symbol_tables.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/exchange_error.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
@@ -54,7 +55,8 @@ Result<Order> answered_order(Result<Order> order, std::string_view done, const s
 }
 
 // How the open-order lists are read whole (zq_core/client/rest/list_pages.h).
-inline constexpr zq_core::client::rest::ListPaging open_orders_paging{.what = "Open orders", .max_pages = 100};
+inline constexpr zq_core::client::rest::ListPaging open_orders_paging{
+    .what = "Open orders", .max_pages = 100, .record = "open order", .named_by = "id"};
 
 inline constexpr zq_core::client::rest::ListPaging positions_paging{.what = "Open positions", .max_pages = 100};
 
@@ -63,29 +65,37 @@ inline constexpr zq_core::client::rest::ListPaging positions_paging{.what = "Ope
 inline constexpr std::size_t open_orders_page_size = 100;
 
 // An open-order list on `path` (the signed query `params`) read whole, by Gate.io's "offset" (a full page of 100 is
-// followed by the next), each record of type Record handed to `take` (which fails the list with its error); the one
-// page the caller's own paging parameters name, as `asked` tells (`list_asked(params, {<its paging keys>})`).
+// followed by the next), each record of type Record that reads handed to `take` (which fails the list with its
+// error); the one page the caller's own paging parameters name, as `asked` tells (`list_asked(params, {<its paging
+// keys>})`). A record that does not read is named in a WARN and left out (list_pages.h), counted in its page: the
+// records so left out, each named by its "id".
 template <class Record, class Take>
-Task<void> read_offset_pages(const Connection& connection, std::string path, QueryParams& params,
-                             zq_core::client::rest::ListAsked asked, Take take) {
+Task<std::vector<zq_core::domain::UnreadOrderRecord>> read_offset_pages(const Connection& connection, std::string path,
+                                                                        QueryParams& params,
+                                                                        zq_core::client::rest::ListAsked asked,
+                                                                        Take take) {
     using zq_core::client::rest::PageRead;
     const auto read_page = [&](const std::optional<std::uint64_t>& offset) -> Task<PageRead<std::uint64_t>> {
         if (offset) params.insert_or_assign("offset", std::to_string(*offset));
         auto reply = co_await connection.get(path, &params, "get_open_orders", "Get all open order");
         if (!reply) co_return std::unexpected(std::move(reply.error()));
-        auto records = read_answer<std::vector<Record>>(*reply);
+        auto records = read_answer<platform::json::PartialList<Record>>(*reply);
         if (!records) co_return std::unexpected(std::move(records.error()));
         for (auto& record : *records) {
             if (auto taken = co_await take(record); !taken) co_return std::unexpected(std::move(taken.error()));
         }
         PageRead<std::uint64_t> read;
-        read.empty = records->empty();
-        if (read.empty) co_return read;
+        const std::size_t listed = records->size() + records->unread.size();
+        read.empty = listed == 0;
         read.mark = zq_core::client::rest::page_mark(*records, [](const Record& record) { return record.id; });
-        if (records->size() >= open_orders_page_size) read.next = offset.value_or(0) + records->size();
+        if (listed >= open_orders_page_size) read.next = offset.value_or(0) + listed;
+        read.unread = std::move(records->unread);
         co_return read;
     };
-    co_return co_await zq_core::client::rest::read_list<std::uint64_t>(read_page, open_orders_paging, asked);
+    auto read = co_await zq_core::client::rest::read_list<std::uint64_t>(
+        read_page, zq_core::client::rest::read_on(open_orders_paging, connection), asked);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    co_return zq_core::domain::unread_orders(*read, "id");
 }
 
 // What an operation reads of its client: its connection, row and tables, and the client, whose tables a list's
@@ -127,7 +137,7 @@ Task<void> cancel_all_orders(MarketView view, zq_core::domain::CurrencyPair symb
 // GET "/orders?contract=…&status=open" (and "settle" when the row says so) with the extras "limit", "offset",
 // "last_id" and "page": every page, each full one (100 orders) followed by the next "offset"; with the caller's
 // "limit", "offset", "page" or "last_id", that page alone. "Symbol is required!" without a pair.
-Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
     MarketView view, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<zq_core::domain::ExtraParams> extra_params);
 

@@ -2,6 +2,7 @@
 
 #include "ri_vevizidav/gateio/rest/market_client.h"
 #include "zq_core/client/rest/unsupported_operation.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gateio {
@@ -36,7 +37,7 @@ Task<zq_core::domain::UnifiedOrder<models::spot::CancelOrderResult>> SpotClient:
     return cancel_spot_order(view(), std::move(request));
 }
 
-Task<std::vector<zq_core::domain::UnifiedOrder<models::spot::GetOrderResult>>> SpotClient::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::spot::GetOrderResult>> SpotClient::get_open_orders(
     std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     return get_open_spot_orders(view(), std::move(symbol), std::move(extra_params));
 }

@@ -28,6 +28,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/market_data.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gateio {
@@ -69,7 +70,7 @@ public:
         std::vector<zq_core::domain::CancelOrderRequest> requests) const {
         return cancel_spot_batch_order(view(), std::move(requests));
     }
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::spot::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::spot::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // The cross-margin account's balances, tagged with the market's Exchange value; the arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(std::optional<std::vector<std::string>>,

@@ -154,7 +154,7 @@ Task<BatchOutcomes<models::spot::CancelBatchOrderResult>> cancel_spot_batch_orde
     co_return batch_outcomes<models::spot::CancelBatchOrderResult>(*reply, view.market, "cancel batch order", convert);
 }
 
-Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orders(
+Task<zq_core::domain::ListedOrders<models::spot::GetOrderResult>> get_open_spot_orders(
     SpotView view, std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params) {
     if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
     QueryParams params = order_query(*symbol);
@@ -172,7 +172,7 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
         if (page) params.insert_or_assign("page", std::to_string(*page));
         auto reply = co_await view.connection.get(orders_path, &params, "get_open_orders", "Get all open order");
         if (!reply) co_return std::unexpected(std::move(reply.error()));
-        auto records = read_answer<std::vector<models::spot::GetOrderResult>>(*reply);
+        auto records = read_answer<platform::json::PartialList<models::spot::GetOrderResult>>(*reply);
         if (!records) co_return std::unexpected(std::move(records.error()));
         for (const auto& record : *records) {
             const auto listed = co_await view.client.instruments_listing(record.currency_pair);
@@ -181,16 +181,20 @@ Task<std::vector<UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orde
             orders.push_back(std::move(*order));
         }
         PageRead<std::uint64_t> read;
-        read.empty = records->empty();
-        if (read.empty) co_return read;
+        const std::size_t listed = records->size() + records->unread.size();
+        read.empty = listed == 0;
         read.mark = zq_core::client::rest::page_mark(*records, &models::spot::GetOrderResult::id);
-        if (records->size() >= open_orders_page_size) read.next = page.value_or(1) + 1;
+        if (listed >= open_orders_page_size) read.next = page.value_or(1) + 1;
+        read.unread = std::move(records->unread);
         co_return read;
     };
     auto reading = zq_core::client::rest::read_list<std::uint64_t>(
-        read_page, open_orders_paging, zq_core::client::rest::list_asked(params, {"limit", "page"}));
-    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
-    co_return orders;
+        read_page, zq_core::client::rest::read_on(open_orders_paging, view.connection),
+        zq_core::client::rest::list_asked(params, {"limit", "page"}));
+    auto read = co_await std::move(reading);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    co_return zq_core::domain::ListedOrders<models::spot::GetOrderResult>(std::move(orders),
+                                                                          zq_core::domain::unread_orders(*read, "id"));
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_spot_account_balance(SpotView view) {

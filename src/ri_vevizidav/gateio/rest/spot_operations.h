@@ -60,7 +60,7 @@ Task<BatchOutcomes<models::spot::CancelBatchOrderResult>> cancel_spot_batch_orde
 // GET "/api/v4/spot/orders?status=open&…" with the extras "limit", "page", "from", "to" and "side": every page, each
 // full one (100 orders) followed by the next "page"; with the caller's "limit" or "page", that page alone. "Symbol
 // is required!" without a pair.
-Task<std::vector<zq_core::domain::UnifiedOrder<models::spot::GetOrderResult>>> get_open_spot_orders(
+Task<zq_core::domain::ListedOrders<models::spot::GetOrderResult>> get_open_spot_orders(
     SpotView view, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<zq_core::domain::ExtraParams> extra_params);
 

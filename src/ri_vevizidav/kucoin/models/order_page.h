@@ -3,12 +3,14 @@
 // One page of a KuCoin list ("currentPage", "pageSize", "totalNum", "totalPage", "items"), the same envelope for the
 // spot and the futures open orders (and the futures stop orders). The counts read as numbers or digit texts. The
 // page's number, the number of pages and the items are required (a page without "items" is no empty list); the
-// page size and the total count, which nothing reads, are 0 when left out.
+// page size and the total count, which nothing reads, are 0 when left out. An item that does not read is set aside
+// in `items.unread`, the others kept.
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/json/json.h"
+#include "platform/json/partial_list.h"
 #include "zq_core/utils/lenient_number.h"
 
 namespace ri_vevizidav::kucoin::models {
@@ -19,7 +21,7 @@ struct OrderPage {
     std::uint64_t page_size = 0;
     std::uint64_t total_num = 0;
     std::uint64_t total_page = 0;
-    std::vector<Item> items;
+    platform::json::PartialList<Item> items;  // each read on its own: one that does not read costs only itself
 
     friend bool operator==(const OrderPage&, const OrderPage&) = default;
 };

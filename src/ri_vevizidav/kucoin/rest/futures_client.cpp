@@ -1,6 +1,7 @@
 #include "ri_vevizidav/kucoin/rest/futures_client.h"
 
 #include "platform/text/display.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::kucoin {
@@ -73,7 +74,7 @@ Task<zq_core::domain::UnifiedOrder<models::futures::CancelOrderResult>> FuturesC
     return cancel_futures_order(*connection_, symbol_info_, std::move(request));
 }
 
-Task<std::vector<zq_core::domain::UnifiedOrder<models::futures::GetOrderResult>>> FuturesClient::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::futures::GetOrderResult>> FuturesClient::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     return get_open_futures_orders(*connection_, symbol_info_, lots_, std::move(symbol), std::move(extra_params),
                                    max_open_order_pages_);

@@ -28,6 +28,7 @@
 #include "zq_core/domain/cache.h"
 #include "zq_core/domain/environment.h"
 #include "zq_core/domain/exchange.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::kucoin {
@@ -86,7 +87,7 @@ public:
         zq_core::domain::CancelOrderRequest request) const;
     // `extra_params` is not read.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::futures::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::futures::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // `extra_params` is not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(

@@ -32,15 +32,20 @@ Result<futures::CancelOrderResult> cancelled(const RestResponse& reply, bool by_
     return futures::CancelOrderResult{std::move(*ids), std::string()};
 }
 
-// The open orders of one list (orders or stop orders), every page.
-Task<std::vector<futures::GetOrderResult>> read_list(const FuturesConnection& connection, std::string_view path,
-                                                     QueryParams params, std::size_t max_pages) {
+// The open orders of one list (orders or stop orders), every page, and its records that did not read.
+struct FuturesList {
     std::vector<futures::GetOrderResult> items;
-    const auto take = [&items](futures::GetOrderResult item) { items.push_back(std::move(item)); };
-    auto read =
+    std::vector<zq_core::domain::UnreadOrderRecord> unread;
+};
+Task<FuturesList> read_list(const FuturesConnection& connection, std::string_view path, QueryParams params,
+                            std::size_t max_pages) {
+    FuturesList list;
+    const auto take = [&list](futures::GetOrderResult item) { list.items.push_back(std::move(item)); };
+    auto unread =
         co_await read_order_pages<futures::GetOrderResultData>(connection, path, std::move(params), max_pages, take);
-    if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return items;
+    if (!unread) co_return std::unexpected(std::move(unread.error()));
+    list.unread = std::move(*unread);
+    co_return list;
 }
 
 }  // namespace
@@ -95,7 +100,7 @@ Task<void> cancel_all_futures_orders(const FuturesConnection& connection, const 
     co_return co_await cancel_every_order(connection, "/api/v1/stopOrders", params);
 }
 
-Task<std::vector<UnifiedOrder<futures::GetOrderResult>>> get_open_futures_orders(
+Task<zq_core::domain::ListedOrders<futures::GetOrderResult>> get_open_futures_orders(
     const FuturesConnection& connection, const ContractTable& contracts, std::shared_ptr<ContractLots> lots,
     std::optional<CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params,
     std::size_t max_pages) {
@@ -114,11 +119,14 @@ Task<std::vector<UnifiedOrder<futures::GetOrderResult>>> get_open_futures_orders
     }
     QueryParams active = params;
     active["status"] = "active";
-    auto items = co_await read_list(connection, "/api/v1/orders", std::move(active), max_pages);
-    if (!items) co_return std::unexpected(std::move(items.error()));
+    auto listed = co_await read_list(connection, "/api/v1/orders", std::move(active), max_pages);
+    if (!listed) co_return std::unexpected(std::move(listed.error()));
     auto stops = co_await read_list(connection, "/api/v1/stopOrders", std::move(params), max_pages);
     if (!stops) co_return std::unexpected(std::move(stops.error()));
-    items->insert(items->end(), std::make_move_iterator(stops->begin()), std::make_move_iterator(stops->end()));
+    std::vector<futures::GetOrderResult>* items = &listed->items;
+    items->insert(items->end(), std::make_move_iterator(stops->items.begin()),
+                  std::make_move_iterator(stops->items.end()));
+    listed->unread.insert(listed->unread.end(), stops->unread.begin(), stops->unread.end());
 
     std::vector<UnifiedOrder<futures::GetOrderResult>> orders;
     orders.reserve(items->size());
@@ -134,7 +142,7 @@ Task<std::vector<UnifiedOrder<futures::GetOrderResult>>> get_open_futures_orders
         orders.push_back(futures::to_unified_order(std::move(item), lot->second.per_lot, market.open_orders_reduce_only,
                                                    market.exchange));
     }
-    co_return orders;
+    co_return zq_core::domain::ListedOrders<futures::GetOrderResult>(std::move(orders), std::move(listed->unread));
 }
 
 }  // namespace ri_vevizidav::kucoin

@@ -20,6 +20,7 @@
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::kucoin {
@@ -44,7 +45,7 @@ Task<void> cancel_all_futures_orders(const FuturesConnection& connection, const 
 // the unit orders are placed in, by `lots`, which is asked again for a contract it lacks. Orders on the other
 // margin's contracts are left out; an order on a contract not even the list asked again holds fails the list ("Open
 // order <id> is on <contract>, ..."): its quantity in that unit is unknown.
-Task<std::vector<zq_core::domain::UnifiedOrder<models::futures::GetOrderResult>>> get_open_futures_orders(
+Task<zq_core::domain::ListedOrders<models::futures::GetOrderResult>> get_open_futures_orders(
     const FuturesConnection& connection, const ContractTable& contracts, std::shared_ptr<ContractLots> lots,
     std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params,
     std::size_t max_pages);

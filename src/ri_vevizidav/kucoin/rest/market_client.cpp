@@ -2,6 +2,7 @@
 
 #include "platform/text/debug.h"
 #include "zq_core/client/rest/unsupported_operation.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::kucoin {
@@ -52,7 +53,7 @@ Task<void> MarketClient::cancel_all_orders(CurrencyPair symbol, std::optional<Ex
     co_return co_await kucoin::cancel_all_orders(connection_, symbol);
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> MarketClient::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> MarketClient::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     return kucoin::get_open_orders(connection_, std::move(symbol), std::move(extra_params), max_open_order_pages_);
 }

@@ -41,7 +41,7 @@ public:
         zq_core::domain::CancelOrderRequest request) const;
     // `extra_params` is not read.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // `extra_params` is not read.
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(

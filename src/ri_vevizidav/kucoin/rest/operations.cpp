@@ -115,10 +115,10 @@ Task<void> cancel_all_orders(const Connection& connection, const CurrencyPair& s
     co_return co_await cancel_every_order(connection, "/api/v1/orders", params);
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Connection& connection,
-                                                                        std::optional<CurrencyPair> symbol,
-                                                                        std::optional<ExtraParams> extra_params,
-                                                                        std::size_t max_pages) {
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(const Connection& connection,
+                                                                            std::optional<CurrencyPair> symbol,
+                                                                            std::optional<ExtraParams> extra_params,
+                                                                            std::size_t max_pages) {
     const Market& market = connection.market();
     QueryParams params;
     if (symbol) params["symbol"] = symbol_of(*symbol);
@@ -134,10 +134,10 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(const Co
     const auto take = [&orders, exchange = market.exchange](models::GetOrderResult item) {
         orders.push_back(models::to_unified_order(std::move(item), exchange));
     };
-    auto read = co_await read_order_pages<models::GetOrderResultData>(connection, "/api/v1/orders", std::move(params),
-                                                                      max_pages, take);
-    if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return orders;
+    auto unread = co_await read_order_pages<models::GetOrderResultData>(connection, "/api/v1/orders", std::move(params),
+                                                                        max_pages, take);
+    if (!unread) co_return std::unexpected(std::move(unread.error()));
+    co_return zq_core::domain::ListedOrders<models::GetOrderResult>(std::move(orders), std::move(*unread));
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(

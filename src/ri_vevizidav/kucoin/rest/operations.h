@@ -18,6 +18,7 @@
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::kucoin {
@@ -45,7 +46,7 @@ Task<void> cancel_all_orders(const Connection& connection, const zq_core::domain
 // GET "/api/v1/orders" with "status" "active", page after page ("currentPage") while KuCoin announces more, up to
 // `max_pages` (a WARN when the list is cut there). Extras taken: "side", "type", "startAt", "endAt", "tradeType"
 // (the row's trade type otherwise).
-Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
     const Connection& connection, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<ExtraParams> extra_params, std::size_t max_pages);
 

@@ -7,14 +7,15 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/rest/requests.h"
 #include "zq_core/client/rest/list_pages.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/lenient_number.h"
-#include "zq_core/utils/unread_records.h"
 
 namespace ri_vevizidav::okx {
 
 using zq_core::client::rest::PageRead;
 using zq_core::domain::CurrencyPair;
+using zq_core::domain::ListedOrders;
 using zq_core::domain::UnifiedOrder;
 
 namespace {
@@ -40,9 +41,9 @@ std::vector<std::string> page_order_ids(const platform::json::PartialList<models
 
 }  // namespace
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
-    const Connection& connection, const OrderPolicy& policy, OpenOrderQuery query, std::optional<CurrencyPair> symbol,
-    std::optional<zq_core::domain::ExtraParams> extra_params) {
+Task<ListedOrders<models::GetOrderResult>> get_open_orders(const Connection& connection, const OrderPolicy& policy,
+                                                           OpenOrderQuery query, std::optional<CurrencyPair> symbol,
+                                                           std::optional<zq_core::domain::ExtraParams> extra_params) {
     std::optional<std::string> inst_id;
     if (symbol) {
         auto id = instrument_id(*symbol, extra_params, policy);
@@ -63,9 +64,6 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
             order_prefix);
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         auto& page = answer->result;
-        zq_core::utils::log_unread_records(connection.target(),
-                                           connection.rest_client().error_handler().exchange_account_id(), "open order",
-                                           "ordId", page.unread, "list");
         const std::vector<std::string> ids = page_order_ids(page);
         PageRead<std::string> read;
         read.empty = ids.empty();
@@ -76,13 +74,19 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
             if (last != ids.rend()) read.next = *last;
         }
         for (auto& order : page) orders.push_back(std::move(order));
+        read.unread = std::move(page.unread);
         co_return read;
     };
     // The caller's own paging ("after", "before", "limit") asks for that page alone.
     auto reading = zq_core::client::rest::read_list<std::string>(
-        read_page, {.what = "Open orders", .max_pages = max_open_order_pages},
+        read_page,
+        zq_core::client::rest::read_on(
+            {.what = "Open orders", .max_pages = max_open_order_pages, .record = "open order", .named_by = "ordId"},
+            connection),
         zq_core::client::rest::list_asked(*params, {"after", "before", "limit"}));
-    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+    auto read = co_await std::move(reading);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    std::vector<zq_core::domain::UnreadOrderRecord> unread = zq_core::domain::unread_orders(*read, "ordId");
     if (query.listings != nullptr && query.contract_sizes != nullptr) {
         // The other swap market's orders share the answer: left out by their names. An order of the market's own
         // whose instrument its list lacks asks the list again once, and fails naming it when it still lacks it.
@@ -98,9 +102,13 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> get_open_orders(
                                                    ", an instrument OKX's instrument list does not hold: its "
                                                    "quantity is unknown"));
         }
-        co_return models::to_unified_orders(std::move(orders), policy.exchange, &listed.symbol_info(), policy.report);
+        co_return ListedOrders<models::GetOrderResult>(
+            models::to_unified_orders(std::move(orders), policy.exchange, &listed.symbol_info(), policy.report),
+            std::move(unread));
     }
-    co_return models::to_unified_orders(std::move(orders), policy.exchange, query.contract_sizes, policy.report);
+    co_return ListedOrders<models::GetOrderResult>(
+        models::to_unified_orders(std::move(orders), policy.exchange, query.contract_sizes, policy.report),
+        std::move(unread));
 }
 
 Result<std::uint8_t> check_limit(std::string_view value, std::uint8_t max, std::string_view refusal) {

@@ -20,6 +20,7 @@
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::okx {
@@ -80,9 +81,9 @@ inline constexpr std::size_t max_open_order_pages = 100;
 // query's "instType", and open_order_query's filters; every page, each full one (100 orders) followed by the orders
 // "after" its last, a repeated page or more than max_open_order_pages pages failing; with the caller's "after",
 // "before" or "limit", that page alone. A record that does not read is named in a WARN under the connection's target
-// ("[<client id>]: An open order record (<ordId>) of the list was not read: <why>") and left out, the others kept.
-// Reported by the policy's rules.
-Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+// ("[<client id>]: An open order record (<ordId>) of the list was not read: <why>") and left out, the others kept,
+// and handed back in the list's `unread` (zq_core/client/rest/list_pages.h). Reported by the policy's rules.
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
     const Connection& connection, const OrderPolicy& policy, OpenOrderQuery query,
     std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<zq_core::domain::ExtraParams> extra_params);
 

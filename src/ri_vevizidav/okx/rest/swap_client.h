@@ -25,6 +25,7 @@
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::okx::swap {
@@ -51,7 +52,7 @@ public:
     // parameters read: "uly", "instFamily", "ordType", "state", "after", "before", "limit". The market's own
     // instruments' orders alone (OKX answers both swap markets' to "instType" "SWAP"), their quantities in the unit
     // orders are placed in.
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
     // Whether the account trades its swaps in hedge mode (operations.h: get_hedge_mode).

@@ -2,6 +2,7 @@
 // operations with the market's policy.
 
 #include "ri_vevizidav/okx/rest/swap_client.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::okx::swap {
@@ -15,7 +16,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> SwapClient::replace_order(Replace
     co_return co_await okx::replace_order(connection_, symbol_info_, policy(), std::move(request));
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SwapClient::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> SwapClient::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     const OpenOrderQuery query{.inst_type = "SWAP", .contract_sizes = &symbol_info_, .listings = this};
     co_return co_await okx::get_open_orders(connection_, policy(), query, std::move(symbol), std::move(extra_params));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/partial_list.h"
 #include "ri_vevizidav/paradigm/models/fields.h"
 #include "zq_core/domain/order_vocabulary.h"
 
@@ -88,8 +89,8 @@ struct OrderResult {
 // One page of open orders ("/v1/fs/orders", paged by "cursor").
 struct GetOrderResult {
     std::optional<std::string> prev;
-    std::optional<std::string> next;  // none on the last page
-    std::vector<OrderResult> results;
+    std::optional<std::string> next;                   // none on the last page
+    platform::json::PartialList<OrderResult> results;  // each read on its own: one that does not read is set aside
 
     friend bool operator==(const GetOrderResult&, const GetOrderResult&) = default;
 };

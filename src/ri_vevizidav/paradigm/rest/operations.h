@@ -29,7 +29,8 @@ inline GeneralError unread_list(std::string_view what, std::string_view reason) 
 
 // Every page of `path` gathered into one (zq_core/client/rest/list_pages.h): the results in the venue's order, the
 // last page's cursors. `what` names the list in its parse failures ("strategies": "Unable to parse strategies:
-// ...").
+// ..."). A list whose results are read one by one (a PartialList: the open orders) names each that does not read in
+// a WARN, as `paging.record` named by its `paging.named_by`, and keeps them in the gathered `results.unread`.
 template <class Page>
 Task<Page> gather_pages(const Connection& connection, std::string_view path, std::string_view name,
                         std::string description, std::string_view what) {
@@ -44,17 +45,28 @@ Task<Page> gather_pages(const Connection& connection, std::string_view path, std
         if (!reply) co_return std::unexpected(std::move(reply.error()));
         auto page = read_body<Page>(*reply, what);
         if (!page) co_return std::unexpected(std::move(page.error()));
-        const bool empty = page->results.empty();
-        std::string mark =
-            zq_core::client::rest::page_mark(page->results, [](const auto& result) { return result.id; });
+        PageRead<std::string> read{
+            page->next, zq_core::client::rest::page_mark(page->results, [](const auto& result) { return result.id; }),
+            page->results.empty()};
+        if constexpr (requires { page->results.unread; }) {
+            read.empty = read.empty && page->results.unread.empty();
+            read.unread = std::move(page->results.unread);
+        }
         for (auto& result : page->results) gathered.results.push_back(std::move(result));
         gathered.prev = std::move(page->prev);
-        gathered.next = page->next;
-        co_return PageRead<std::string>{std::move(page->next), std::move(mark), empty};
+        gathered.next = std::move(page->next);
+        co_return read;
     };
+    zq_core::client::rest::ListPaging paging{.what = what,
+                                             .max_pages = connection.market().max_pages,
+                                             .failure = &unread_list,
+                                             .record = what,
+                                             .named_by = "id"};
     auto reading = zq_core::client::rest::read_every_page<std::string>(
-        read_page, {.what = what, .max_pages = connection.market().max_pages, .failure = &unread_list});
-    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
+        read_page, zq_core::client::rest::read_on(paging, connection));
+    auto read = co_await std::move(reading);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    if constexpr (requires { gathered.results.unread; }) gathered.results.unread = std::move(*read);
     // The last page named none (or one the list had already named: then it failed above).
     gathered.next.reset();
     co_return gathered;

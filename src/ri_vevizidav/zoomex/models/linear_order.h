@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json/partial_list.h"
 #include "platform/json/json.h"
 #include "ri_vevizidav/zoomex/models/order.h"
 #include "zq_core/domain/order_vocabulary.h"
@@ -79,9 +80,9 @@ struct GetOrderResultData {
 };
 
 struct GetOrderResult {
-    std::vector<GetOrderResultData> data;
-    std::optional<std::uint64_t> current_page;  // the page answered, counted from 1; none when left out
-    std::optional<std::uint64_t> last_page;     // the list's last page; none when left out
+    platform::json::PartialList<GetOrderResultData> data;  // each read on its own: one that does not read is set aside
+    std::optional<std::uint64_t> current_page;             // the page answered, counted from 1; none when left out
+    std::optional<std::uint64_t> last_page;                // the list's last page; none when left out
     friend bool operator==(const GetOrderResult&, const GetOrderResult&) = default;
 };
 

@@ -37,8 +37,8 @@ public:
         zq_core::domain::CancelOrderRequest request) const {
         return rest::cancel_order(this->connection_, std::move(request));
     }
-    Task<std::vector<zq_core::domain::UnifiedOrder<OpenOrder>>> get_open_orders(
-        std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
+    Task<zq_core::domain::ListedOrders<OpenOrder>> get_open_orders(std::optional<zq_core::domain::CurrencyPair> symbol,
+                                                                   std::optional<ExtraParams> extra_params) const {
         return rest::get_open_orders<List>(this->connection_, std::move(symbol), std::move(extra_params));
     }
     // Every coin of the wallet, whatever `coins` and `extra_params` say.

@@ -17,6 +17,7 @@
 #include "ri_vevizidav/zoomex/models/response.h"
 #include "ri_vevizidav/zoomex/rest/connection.h"
 #include "zq_core/client/rest/list_pages.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/currency_pair.h"
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_request.h"
@@ -70,7 +71,8 @@ QueryParams open_order_params(const std::optional<zq_core::domain::CurrencyPair>
 
 // How the open orders are read whole: pages of 50 ("limit"), page after page ("page", from 1).
 inline constexpr std::size_t open_orders_page_size = 50;
-inline constexpr zq_core::client::rest::ListPaging open_orders_paging{.what = "Open orders", .max_pages = 100};
+inline constexpr zq_core::client::rest::ListPaging open_orders_paging{
+    .what = "Open orders", .max_pages = 100, .record = "open order", .named_by = "order_id"};
 
 // The page after the one answered, where there is one: while "current_page" is below "last_page", or, where the
 // answer leaves "last_page" out, after a full page. `asked`: the page asked for (none: the first).
@@ -80,9 +82,10 @@ std::optional<std::uint64_t> next_open_orders_page(std::optional<std::uint64_t> 
 
 // The listed orders that are still open ("GET <list path>", signed; models::is_open_status), in the answers' order;
 // `List` is the market's GetOrderResult. The whole list, page after page, unless the caller's extras name a page or
-// its size ("page", "limit"): then that one page.
+// its size ("page", "limit"): then that one page. A record that does not read is named in a WARN and left out, the
+// others kept, and handed back in the list's `unread`.
 template <class List>
-Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::value_type>>> get_open_orders(
+Task<zq_core::domain::ListedOrders<typename decltype(List::data)::value_type>> get_open_orders(
     const Connection& connection, std::optional<zq_core::domain::CurrencyPair> symbol,
     std::optional<ExtraParams> extra_params) {
     QueryParams params = open_order_params(symbol, extra_params);
@@ -104,20 +107,24 @@ Task<std::vector<zq_core::domain::UnifiedOrder<typename decltype(List::data)::va
         auto answer = read_answer<models::Response<List>>(*reply);
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         zq_core::client::rest::PageRead<std::uint64_t> read;
-        read.empty = answer->result.data.empty();
-        read.next = next_open_orders_page(answer->result.current_page, answer->result.last_page, page,
-                                          answer->result.data.size());
+        const std::size_t listed = answer->result.data.size() + answer->result.data.unread.size();
+        read.empty = listed == 0;
+        read.next = next_open_orders_page(answer->result.current_page, answer->result.last_page, page, listed);
         read.mark =
             zq_core::client::rest::page_mark(answer->result.data, [](const auto& entry) { return entry.order_id; });
+        read.unread = std::move(answer->result.data.unread);
         for (auto& entry : answer->result.data) {
             if (!models::is_open_status(entry.order_status)) continue;
             orders.push_back(models::to_unified_order(std::move(entry), connection.market().exchange));
         }
         co_return read;
     };
-    auto reading = zq_core::client::rest::read_list<std::uint64_t>(read_page, open_orders_paging, asked);
-    if (auto read = co_await std::move(reading); !read) co_return std::unexpected(std::move(read.error()));
-    co_return orders;
+    auto reading = zq_core::client::rest::read_list<std::uint64_t>(
+        read_page, zq_core::client::rest::read_on(open_orders_paging, connection), asked);
+    auto read = co_await std::move(reading);
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    co_return zq_core::domain::ListedOrders<typename decltype(List::data)::value_type>(
+        std::move(orders), zq_core::domain::unread_orders(*read, "order_id"));
 }
 
 // One balance per coin of the wallet ("GET /private/v1/asset/wallet/balance", signed, no parameters of its own).

@@ -17,6 +17,12 @@
 //     // read before"
 //
 // Where the caller passes paging parameters of its own, it gets the one page they name (`read_list`).
+//
+// A record of a page that does not read costs only itself: each is named in a WARN as it is read ("[okx-spot]: An
+// open order record (1001) of the list was not read: missing field `pnl`", zq_core/utils/unread_records.h), the
+// list's other records are kept, and the reading hands back every record it could not read, so that a caller that
+// must know the whole list (a stop that cancels what it names, a recovery that judges the orders it knew by it) sees
+// what it lacks.
 
 #include <cstddef>
 #include <expected>
@@ -29,8 +35,10 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "platform/json/partial_list.h"
 #include "zq_core/client/rest/page_walk.h"
 #include "zq_core/domain/general_error.h"
+#include "zq_core/utils/unread_records.h"
 
 namespace zq_core::client::rest {
 
@@ -48,7 +56,26 @@ struct ListPaging {
     std::string_view what;        // the list as its errors name it ("Open orders")
     std::size_t max_pages = 100;  // a list of more pages counts as one that never ends
     ListFailure failure = &list_not_whole;
+    // The WARN of a record that does not read: what a record is ("open order"), the member that names one
+    // ("orderId"), and the reader's log target and client id.
+    std::string_view record = "record";
+    std::string_view named_by = {};
+    std::string_view log_target = {};
+    std::string_view client_id = {};
 };
+
+// `paging` whose WARN lines are `connection`'s (a market connection, market_connection.h): under its market's log
+// target and its client id.
+template <class Connection>
+ListPaging read_on(ListPaging paging, const Connection& connection) {
+    paging.log_target = connection.target();
+    paging.client_id = connection.rest_client().error_handler().exchange_account_id();
+    return paging;
+}
+
+// The records of a list read whole that did not read, in the list's order; or why the list was not read.
+using UnreadRecords = std::vector<platform::json::UnreadElement>;
+using ListRead = std::expected<UnreadRecords, domain::GeneralError>;
 
 namespace detail {
 
@@ -58,20 +85,29 @@ std::string key_text(const Key& key) {
     return std::to_string(key);
 }
 
+// The records of a page that did not read, named in the WARN and kept with the list's others.
+inline void take_unread(const ListPaging& paging, std::vector<platform::json::UnreadElement>& page,
+                        UnreadRecords& list) {
+    if (page.empty()) return;
+    utils::log_unread_records(paging.log_target, paging.client_id, paging.record, paging.named_by, page, "list");
+    for (auto& record : page) list.push_back(std::move(record));
+}
+
 }  // namespace detail
 
 // Every page of a list: `read_page(key)` (an awaitable of std::expected<PageRead<Key>, GeneralError>) asks for the
 // page of `key` and takes its records; its error ends the reading as it is.
 template <class Key, class ReadPage>
-boost::asio::awaitable<std::expected<void, domain::GeneralError>> read_every_page(ReadPage read_page,
-                                                                                  ListPaging paging) {
+boost::asio::awaitable<ListRead> read_every_page(ReadPage read_page, ListPaging paging) {
     PageWalk<Key> walk(paging.max_pages + 1);  // the page after the last a list may fill
     std::set<std::string> marks;
     std::optional<Key> key;
+    UnreadRecords unread;
     for (std::size_t pages = 1;; ++pages) {
         auto reading = read_page(key);
         auto read = co_await std::move(reading);
         if (!read) co_return std::unexpected(std::move(read.error()));
+        detail::take_unread(paging, read->unread, unread);
         if (!read->mark.empty() && !marks.insert(read->mark).second) {
             co_return std::unexpected(paging.failure(paging.what, "a page repeats one read before"));
         }
@@ -85,7 +121,7 @@ boost::asio::awaitable<std::expected<void, domain::GeneralError>> read_every_pag
             co_return std::unexpected(
                 paging.failure(paging.what, "the cursor " + detail::key_text(*read->next) + " repeats"));
         }
-        co_return std::expected<void, domain::GeneralError>{};
+        co_return unread;
     }
 }
 
@@ -106,14 +142,15 @@ ListAsked list_asked(const Params& params, std::initializer_list<std::string_vie
 // The list as its caller asked for it: every page (read_every_page), or the caller's page alone (`read_page` once,
 // without a key: the caller's parameters are in its query already).
 template <class Key, class ReadPage>
-boost::asio::awaitable<std::expected<void, domain::GeneralError>> read_list(ReadPage read_page, ListPaging paging,
-                                                                            ListAsked asked) {
+boost::asio::awaitable<ListRead> read_list(ReadPage read_page, ListPaging paging, ListAsked asked) {
     if (asked == ListAsked::Whole) co_return co_await read_every_page<Key>(std::move(read_page), paging);
     const std::optional<Key> callers;
     auto reading = read_page(callers);
     auto read = co_await std::move(reading);
     if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return std::expected<void, domain::GeneralError>{};
+    UnreadRecords unread;
+    detail::take_unread(paging, read->unread, unread);
+    co_return unread;
 }
 
 }  // namespace zq_core::client::rest

@@ -17,6 +17,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/json/partial_list.h"
 
 namespace zq_core::client::rest {
 
@@ -26,6 +29,9 @@ struct PageRead {
     std::optional<Key> next;  // the key to ask the next page with; none (or an empty text): the last page
     std::string mark;         // what tells this page apart: page_mark of its records; empty: a page without any
     bool empty = false;       // the page held no record: the end that a full last page announced
+    // The page's records that did not read (a platform::json::PartialList's `unread`): they count as the page's
+    // others do (in `empty`, in the key of the next page), and list_pages.h names them and hands them back.
+    std::vector<platform::json::UnreadElement> unread;
 };
 
 // The mark of a page (PageRead::mark) by its records: their identities, `id_of(record)` (an order's id, a position's

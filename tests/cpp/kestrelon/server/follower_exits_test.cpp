@@ -557,6 +557,7 @@ protected:
     void stopped_with_reads_refused(bool resumed, bool born_in_outage);
     enum class UnderLastingRefusals { HeldClose, Deletion };
     void exits_under_lasting_refusals(UnderLastingRefusals road);
+    // `refusals` of the list for the rate limit; none: the list answered once with a record that does not read.
     void leaving_with_its_list_refused(bool deleted, int refusals);
     void leaving_ends_the_wait_of_a_copys_cancel(bool deleted);
     void stops_close_that_may_have_been_sent(bool lands_before_read_back);
@@ -1499,7 +1500,9 @@ TEST_P(FollowerExitsTest, ExitsUnseenBeforeAnOutageAreTheFollowersByTheParentThe
 // the price rests. The stopped (or deleted) follower's list of its open orders is refused for the rate limit: once,
 // and it is asked again after the reset; or past its tries, and the orders the follower knows as open are cancelled by
 // their ids, one ERROR naming the follower and what it could not list. Either way the resting copy is cancelled by the
-// stop (a deletion leaves it, as it leaves every copy), the exits by both, and the user's orders stay.
+// stop (a deletion leaves it, as it leaves every copy), the exits by both, and the user's orders stay. A list that
+// holds a record that does not read (an order that may be the follower's, open) is taken as one that could not be
+// read, at once: asked again, it would not read either.
 void FollowerExitsTest::leaving_with_its_list_refused(bool deleted, int refusals) {
     const auto hand_exits = hand_order_with_exits();
     const auto [copy, exits] = opened_with_exits();
@@ -1515,6 +1518,12 @@ void FollowerExitsTest::leaving_with_its_list_refused(bool deleted, int refusals
     support::eventually(
         "the count of open orders on the exchange", [&] { return bybit.open_order_count(); }, hand_exits.size() + 3);
     for (int i = 0; i < refusals; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
+    if (refusals == 0) {
+        support::BybitFailure unread;
+        unread.raw_body = R"({"retCode":0,"retMsg":"OK","result":{"category":"linear","nextPageCursor":"","list":[)"
+                          R"({"orderId":"x-unread","symbol":"BTCUSDT","side":5}]},"retExtInfo":{},"time":1})";
+        bybit.fail_next("/v5/order/realtime", unread);
+    }
     if (deleted) {
         ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
     } else {
@@ -1533,11 +1542,27 @@ void FollowerExitsTest::leaving_with_its_list_refused(bool deleted, int refusals
             },
             std::optional<OrderStatus>(OrderStatus::Cancelled));
     }
+    const std::string follower = deleted ? "the deleted follower" : "the stopped follower";
+    if (refusals == 0) {
+        support::eventually("the ERROR of the list with a record that does not read", [&] {
+            return capture->logged({.level = Level::Error,
+                                    .contains = "[COPY_TRADE ct-f(f@example.com)] Failed to list the open orders of " +
+                                                follower +
+                                                ": the list of the open orders of BTC/USDT was not read "
+                                                "whole: the record of order x-unread ("});
+        });
+        EXPECT_TRUE(
+            capture->logged({.level = Level::Error,
+                             .contains = ") did not read; its " + std::string(deleted ? "exits" : "orders") + " ["}))
+            << capture->report();
+        EXPECT_FALSE(capture->logged({.contains = "The list of the open orders of BTC/USDT was refused"}));
+        EXPECT_EQ(capture->count({.level = Level::Error, .target = "kestrelon::server"}), 1u) << capture->report();
+        return;
+    }
     logged_line(Level::Info,
                 "[follower \"auth0|user0\"] The list of the open orders of BTC/USDT was refused for the "
                 "exchange's rate limit: asked again in 50ms, the shortest wait (the reset the exchange "
                 "named had passed)");
-    const std::string follower = deleted ? "the deleted follower" : "the stopped follower";
     if (refusals == 1) {
         EXPECT_FALSE(capture->logged({.level = Level::Error, .target = "kestrelon::server"})) << capture->report();
         return;
@@ -1564,6 +1589,14 @@ TEST_P(FollowerExitsTest, AStoppedFollowersListRefusedPastItsTriesCancelsWhatItK
 
 TEST_P(FollowerExitsTest, ADeletedFollowersListRefusedPastItsTriesCancelsTheExitsItKnowsByTheirIdsAndSaysSo) {
     leaving_with_its_list_refused(true, 6);
+}
+
+TEST_P(FollowerExitsTest, AStoppedFollowersListWithARecordThatDoesNotReadCancelsWhatItKnowsByItsIdsAndSaysSo) {
+    leaving_with_its_list_refused(false, 0);
+}
+
+TEST_P(FollowerExitsTest, ADeletedFollowersListWithARecordThatDoesNotReadCancelsTheExitsItKnowsAndSaysSo) {
+    leaving_with_its_list_refused(true, 0);
 }
 
 // A deletion after a reconnect whose recovery has not read yet what the stream missed (its first read refused, the

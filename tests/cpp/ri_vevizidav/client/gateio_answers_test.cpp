@@ -1,6 +1,7 @@
 // What Gate.io's answers must say, through the unified clients against the stand-in: each documented answer with a
-// member its operation returns taken out (or its order id emptied) fails naming that member, a placement as "may
-// have been sent"; a cancel-all answered with anything but the list of the orders cancelled is no success.
+// member its operation returns taken out (or its order id emptied) fails naming that member (a listed order: it is
+// left out of its list, named among the records that did not read), a placement as "may have been sent"; a
+// cancel-all answered with anything but the list of the orders cancelled is no success.
 
 #include <functional>
 #include <map>
@@ -49,9 +50,13 @@ Call cancelling_all(CurrencyPair pair, std::optional<ExtraParams> extras = std::
         return failure_of(run([&] { return c.cancel_all_orders(CancelAllOrdersRequest{pair, extras}); }));
     };
 }
+// A listed record without it does not read: the list reads without it, and names it among its records that did
+// not read, told here as the parsing error it is.
 Call listing(CurrencyPair pair) {
-    return [pair](const UnifiedRestClient& c) {
-        return failure_of(run([&] { return c.get_open_orders(pair, std::nullopt); }));
+    return [pair](const UnifiedRestClient& c) -> std::optional<ExchangeError> {
+        auto open = run([&] { return c.get_open_orders(pair, std::nullopt); });
+        if (!open || open->unread.empty()) return failure_of(open);
+        return ExchangeError::make(ExchangeErrorKind::ParsingError, open->unread.front().reason, {});
     };
 }
 Call positions() {

@@ -2,7 +2,9 @@
 // the extra, on every venue's placement road (zq_core/domain/placement_extras.h): a row per venue and extra, through
 // the unified client each market's factory builds. docs/live-runs.md's take-profit and stop-loss ("takeProfitPrice",
 // "stopLossPrice") and the strategies' ("takeProfit", "stopLoss"), a stop given by extras, the venues' own fields,
-// and one extra no table names. Bybit, whose placement takes every extra it documents, is the control.
+// and one extra no table names. Bybit, whose placement takes every extra it documents, is the control. The extra no
+// table names has a row on every market of the registry that places orders, beside the same order sent without it;
+// a market with a REST client and neither a road nor a reason why it has none (market_rows.h) fails by its name.
 
 #include <functional>
 #include <map>
@@ -18,6 +20,7 @@
 #include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/gmex_stand_ins.h"
 #include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/market_rows.h"
 #include "ri_vevizidav/client/market_table.h"
 #include "ri_vevizidav/client/mexc_stand_ins.h"
 #include "ri_vevizidav/client/okx_stand_ins.h"
@@ -43,20 +46,11 @@ using namespace zq_core::domain;
 using factory_test::run;
 using support::RecordedRequest;
 
-// One venue's placement road: its account, an order it places as it is, the stand-in's requests, its order requests.
+// One market's placement road: an order it places as it is, and the stand-in's order requests (plain and stop).
 struct Road {
-    ExchangeCredentials credentials;
     OrderRequest order;
-    std::function<std::size_t()> sent;                     // every request the stand-in has had
-    std::function<std::vector<RecordedRequest>()> orders;  // its order requests, plain and stop
+    std::function<std::vector<RecordedRequest>()> orders;
 };
-
-ExchangeCredentials with_key(Exchange exchange, const char* key, const char* secret) {
-    return ExchangeCredentials::make(exchange, Environment::Mainnet, key, secret);
-}
-ExchangeCredentials with_passphrase(Exchange exchange, const char* key, const char* secret, const char* passphrase) {
-    return ExchangeCredentials::make(exchange, Environment::Mainnet, key, secret, passphrase);
-}
 
 OrderRequest limit_order(CurrencyPair pair, double quantity, double price, ExtraParams extra = {}) {
     OrderRequest order = factory_test::limit_order(std::move(pair), quantity, price);
@@ -74,91 +68,103 @@ std::vector<RecordedRequest> on_paths(StandIn& stand_in, std::initializer_list<c
     return all;
 }
 
-// The venues' roads, each market's stand-in serving what its construction and placement read.
+// Every request any venue's stand-in has had: a refused order sends nothing anywhere.
+std::size_t sent_anywhere() {
+    auto& kucoin = kucoin_stand_ins().kucoin;
+    return binance_stand_ins().binance.requests().size() + bybit_stand_ins().bybit.requests().size() +
+           okx_stand_ins().okx.requests().size() + gateio_stand_ins().gateio.requests().size() +
+           kucoin.requests().size() + kucoin.futures_requests().size() + zoomex_stand_ins().zoomex.requests().size() +
+           mexc_stand_ins().mexc.requests().size() + bitmart_stand_ins().bitmart.requests().size() +
+           gmex_stand_ins().gmex.requests().size() + paradigm_stand_ins().paradigm.requests().size();
+}
+
+// The markets' roads, a row per market of the registry that places orders (checked in the case against the
+// registry), each market's stand-in serving what its construction and placement read.
 const std::map<Exchange, Road>& roads() {
     static const std::map<Exchange, Road> all = [] {
+        using namespace zq_core::domain::exchanges;
         auto& binance = binance_stand_ins().binance;
         auto& bybit = bybit_stand_ins().bybit;
         auto& okx = okx_stand_ins().okx;
         auto& gate = gateio_stand_ins().gateio;
         auto& kucoin = kucoin_stand_ins().kucoin;
         auto& zoomex = zoomex_stand_ins().zoomex;
+        auto& mexc = mexc_stand_ins().mexc;
+        auto& bitmart = bitmart_stand_ins().bitmart;
         EXPECT_TRUE(binance.serve_recorded_usdm_bodies());
         EXPECT_TRUE(binance.serve_recorded_coinm_bodies());
+        EXPECT_TRUE(binance.serve_recorded_spot_bodies());
+        EXPECT_TRUE(binance.serve_recorded_option_bodies());
         EXPECT_TRUE(zoomex.serve_recorded_bodies());
-        EXPECT_TRUE(mexc_stand_ins().mexc.serve_recorded_spot_bodies());
-        EXPECT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_spot_bodies());
+        EXPECT_TRUE(mexc.serve_recorded_spot_bodies());
+        EXPECT_TRUE(mexc.serve_recorded_futures_bodies());
+        EXPECT_TRUE(bitmart.serve_recorded_spot_bodies());
+        EXPECT_TRUE(bitmart.serve_recorded_futures_bodies());
         const CurrencyPair usdt("BTC", "USDT");
         const CurrencyPair usd("BTC", "USD");
-        const auto binance_sent = [] { return binance_stand_ins().binance.requests().size(); };
+        const CurrencyPair eth("ETH", "USDT");
+        const auto at = [](auto& stand_in, const char* path) {
+            return [&stand_in, path] { return stand_in.requests(path); };
+        };
+        const auto futures_at = [&kucoin](const char* path) {
+            return [&kucoin, path] { return kucoin.futures_requests(path); };
+        };
+        const ExtraParams bybit_option{
+            {"option_price", "20000"}, {"option_delivery_date", "1672387200000"}, {"option_type", "C"}};
+        const ExtraParams binance_option{
+            {"option_delivery_date", "1596096000000"}, {"option_price", "9000"}, {"option_type", "C"}};
+        const ExtraParams okx_option{
+            {"option_delivery_date", "1719561600000"}, {"option_price", "60000"}, {"option_type", "put"}};
+        const ExtraParams gate_option{
+            {"option_delivery_date", "1638230400000"}, {"option_price", "65000"}, {"option_type", "C"}};
+        OrderRequest copied = limit_order(eth, 0.5, 0);
+        copied.order_type = OrderType::market();
         std::map<Exchange, Road> made;
-        made.emplace(exchanges::BybitLinear,
-                     Road{with_key(exchanges::BybitLinear, "factory-key", "factory-secret"), limit_order(usdt, 2, 1500),
-                          [] { return bybit_stand_ins().bybit.requests().size(); },
-                          [&bybit] { return bybit.requests("/v5/order/create"); }});
-        made.emplace(exchanges::BinanceLinear, Road{with_key(exchanges::BinanceLinear, "factory-key", "factory-secret"),
-                                                    limit_order(usdt, 0.5, 30000), binance_sent,
-                                                    [&binance] { return binance.requests("/fapi/v1/order"); }});
+        made.emplace(BybitLinear, Road{limit_order(usdt, 2, 1500), at(bybit, "/v5/order/create")});
+        made.emplace(BybitInverse, Road{limit_order(usd, 2, 1500), at(bybit, "/v5/order/create")});
+        made.emplace(BybitOption, Road{limit_order(CurrencyPair("BTC", "USDC"), 2, 1500, bybit_option),
+                                       at(bybit, "/v5/order/create")});
+        made.emplace(BybitSpot, Road{limit_order(eth, 2, 1500), at(bybit, "/v5/order/create")});
+        made.emplace(BybitSpotMargin, Road{limit_order(eth, 2, 1500), at(bybit, "/v5/order/create")});
+        made.emplace(BybitCopyTrade, Road{copied, at(bybit, "/contract/v3/private/copytrading/order/create")});
+        made.emplace(BinanceLinear, Road{limit_order(usdt, 0.5, 30000), at(binance, "/fapi/v1/order")});
+        made.emplace(BinanceInverse, Road{limit_order(usd, 2, 30000), at(binance, "/dapi/v1/order")});
+        made.emplace(BinanceSpot, Road{limit_order(usdt, 0.5, 30000), at(binance, "/api/v3/order")});
+        made.emplace(BinanceSpotMargin, Road{limit_order(usdt, 0.5, 30000), at(binance, "/sapi/v1/margin/order")});
+        made.emplace(BinanceOption, Road{limit_order(usdt, 1, 100, binance_option), at(binance, "/eapi/v1/order")});
+        made.emplace(OkxLinear, Road{limit_order(usdt, 0.05, 30000), at(okx, "/api/v5/trade/order")});
+        made.emplace(OkxInverse, Road{limit_order(usd, 300, 30000), at(okx, "/api/v5/trade/order")});
+        made.emplace(OkxOption, Road{limit_order(usd, 2, 0.02, okx_option), at(okx, "/api/v5/trade/order")});
+        made.emplace(OkxSpot, Road{limit_order(usdt, 0.05, 30000), at(okx, "/api/v5/trade/order")});
+        made.emplace(OkxSpotMargin, Road{limit_order(usdt, 0.05, 30000), at(okx, "/api/v5/trade/order")});
         made.emplace(
-            exchanges::BinanceInverse,
-            Road{with_key(exchanges::BinanceInverse, "factory-key", "factory-secret"), limit_order(usd, 2, 30000),
-                 binance_sent, [&binance] { return binance.requests("/dapi/v1/order"); }});
-        made.emplace(exchanges::OkxLinear,
-                     Road{with_passphrase(exchanges::OkxLinear, "okx-key", "okx-secret", "okx-passphrase"),
-                          limit_order(usdt, 0.05, 30000), [] { return okx_stand_ins().okx.requests().size(); },
-                          [&okx] { return okx.requests("/api/v5/trade/order"); }});
-        made.emplace(
-            exchanges::GateIoLinear,
-            Road{with_key(exchanges::GateIoLinear, "gateio-key", "gateio-secret"), limit_order(usdt, 0.0003, 27000),
-                 [] { return gateio_stand_ins().gateio.requests().size(); },
-                 [&gate] {
+            GateIoLinear,
+            Road{limit_order(usdt, 0.0003, 27000), [&gate] {
                      return on_paths(gate, {"/api/v4/futures/usdt/orders", "/api/v4/futures/usdt/price_orders"});
                  }});
-        made.emplace(exchanges::KucoinLinear,
-                     Road{with_passphrase(exchanges::KucoinLinear, "kucoin-key", "kucoin-secret", "kucoin-passphrase"),
-                          limit_order(CurrencyPair("BTC", "USDC"), 0.003, 30000, {{"leverage", "2"}}),
-                          [] {
-                              auto& kucoin = kucoin_stand_ins().kucoin;
-                              return kucoin.requests().size() + kucoin.futures_requests().size();
-                          },
-                          [&kucoin] { return kucoin.futures_requests("/api/v1/orders"); }});
-        made.emplace(exchanges::ZoomexLinear,
-                     Road{with_key(exchanges::ZoomexLinear, "zoomex-key", "zoomex-secret"),
-                          limit_order(usdt, 0.015, 16500), [] { return zoomex_stand_ins().zoomex.requests().size(); },
-                          [&zoomex] { return zoomex.requests("/private/v1/order/create/usdt"); }});
-        made.emplace(exchanges::ZoomexInverse,
-                     Road{with_key(exchanges::ZoomexInverse, "zoomex-key", "zoomex-secret"),
-                          limit_order(usd, 100, 16500), [] { return zoomex_stand_ins().zoomex.requests().size(); },
-                          [&zoomex] { return zoomex.requests("/private/v1/order/create/inverse"); }});
-        // The other venues, whose rows here are of an extra their tables do not name.
-        made.emplace(exchanges::KucoinSpot,
-                     Road{with_passphrase(exchanges::KucoinSpot, "kucoin-key", "kucoin-secret", "kucoin-passphrase"),
-                          limit_order(usdt, 0.05, 30000),
-                          [] {
-                              auto& kucoin = kucoin_stand_ins().kucoin;
-                              return kucoin.requests().size() + kucoin.futures_requests().size();
-                          },
-                          [&kucoin] { return kucoin.requests("/api/v1/orders"); }});
-        made.emplace(exchanges::GateIoSpot,
-                     Road{with_key(exchanges::GateIoSpot, "gateio-key", "gateio-secret"), limit_order(usdt, 0.5, 27000),
-                          [] { return gateio_stand_ins().gateio.requests().size(); },
-                          [&gate] { return gate.requests("/api/v4/spot/orders"); }});
-        made.emplace(exchanges::MexcSpot,
-                     Road{with_key(exchanges::MexcSpot, "mexc-key", "mexc-secret"), limit_order(usdt, 0.01, 30000),
-                          [] { return mexc_stand_ins().mexc.requests().size(); },
-                          [] { return mexc_stand_ins().mexc.requests("/api/v3/order"); }});
-        made.emplace(exchanges::BitmartSpot,
-                     Road{with_key(exchanges::BitmartSpot, "bitmart-key", "bitmart-secret"),
-                          limit_order(usdt, 0.01, 30000), [] { return bitmart_stand_ins().bitmart.requests().size(); },
-                          [] { return bitmart_stand_ins().bitmart.requests("/api/v3/order"); }});
-        made.emplace(exchanges::GmexSpot,
-                     Road{with_key(exchanges::GmexSpot, "gmex-key", ""), limit_order(usdt, 1, 30000),
-                          [] { return gmex_stand_ins().gmex.requests().size(); },
-                          [] { return gmex_stand_ins().gmex.requests(); }});
-        made.emplace(exchanges::ParadigmFutureSpreadDashboard,
-                     Road{with_key(exchanges::ParadigmFutureSpreadDashboard, "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"),
-                          limit_order(usdt, 1, 30000), [] { return paradigm_stand_ins().paradigm.requests().size(); },
-                          [] { return paradigm_stand_ins().paradigm.requests(); }});
+        made.emplace(GateIoInverse, Road{limit_order(usd, 10, 27000), at(gate, "/api/v4/futures/btc/orders")});
+        made.emplace(GateIoOption,
+                     Road{limit_order(usdt, 0.0002, 100, gate_option), at(gate, "/api/v4/options/orders")});
+        made.emplace(GateIoSpot, Road{limit_order(usdt, 0.5, 27000), at(gate, "/api/v4/spot/orders")});
+        made.emplace(GateIoSpotMargin, Road{limit_order(usdt, 0.5, 27000), at(gate, "/api/v4/spot/orders")});
+        made.emplace(KucoinSpot, Road{limit_order(usdt, 0.05, 30000), at(kucoin, "/api/v1/orders")});
+        made.emplace(KucoinSpotMargin, Road{limit_order(usdt, 0.05, 30000), at(kucoin, "/api/v1/margin/order")});
+        made.emplace(KucoinLinear, Road{limit_order(CurrencyPair("BTC", "USDC"), 0.003, 30000, {{"leverage", "2"}}),
+                                        futures_at("/api/v1/orders")});
+        made.emplace(KucoinInverse,
+                     Road{limit_order(usd, 4, 30000, {{"leverage", "2"}}), futures_at("/api/v1/orders")});
+        made.emplace(ZoomexLinear, Road{limit_order(usdt, 0.015, 16500), at(zoomex, "/private/v1/order/create/usdt")});
+        made.emplace(ZoomexInverse, Road{limit_order(usd, 100, 16500), at(zoomex, "/private/v1/order/create/inverse")});
+        made.emplace(MexcSpot, Road{limit_order(usdt, 0.01, 30000), at(mexc, "/api/v3/order")});
+        made.emplace(MexcLinear, Road{limit_order(usdt, 0.00123, 30000), at(mexc, "/fapi/v1/order")});
+        made.emplace(MexcInverse, Road{limit_order(usd, 3.5, 30000), at(mexc, "/fapi/v1/order")});
+        made.emplace(BitmartSpot, Road{limit_order(usdt, 0.01, 30000), at(bitmart, "/api/v3/order")});
+        made.emplace(BitmartLinear, Road{limit_order(usdt, 2, 100), at(bitmart, "/fapi/v1/order")});
+        made.emplace(BitmartInverse, Road{limit_order(usdt, 2, 100), at(bitmart, "/fapi/v1/order")});
+        made.emplace(GmexSpot, Road{limit_order(usdt, 1, 30000), [] { return gmex_stand_ins().gmex.requests(); }});
+        made.emplace(ParadigmFutureSpreadDashboard,
+                     Road{limit_order(CurrencyPair("ETH", "USD"), 2, 105.5, {{"strategy_name", "ETH-FS-27DEC24_PERP"}}),
+                          at(paradigm_stand_ins().paradigm, "/v1/fs/orders")});
         return made;
     }();
     return all;
@@ -219,7 +225,7 @@ OrderRequest order_of(const Road& road, const Row& row) {
         order.side = OrderSide::Sell;
         order.order_type = OrderType::stop_market(Direction::Down, road.order.price * 0.97);
     }
-    (*order.extra_params)[row.key] = row.value;
+    if (!row.key.empty()) (*order.extra_params)[row.key] = row.value;
     return order;
 }
 
@@ -304,28 +310,42 @@ TEST(PlacementExtras, EachExtraGoesOutInTheVenuesFieldOrTheOrderIsRefusedBeforeA
         sent(ZoomexInverse, "position_idx", "1", "position_idx", "1"),
         refused(ZoomexInverse, "close_on_trigger", "true"),
     };
+    // Every market that places orders: an extra no table names refused, and the same order without it sent, so
+    // that the refusal is the extra's.
     std::vector<Row> every = rows;
-    for (const auto& [market, road] : roads()) every.push_back(refused(market, "noSuchField", "1"));
+    std::vector<Exchange> rowed;
+    for (const auto& [market, road] : roads()) {
+        every.push_back(refused(market, "noSuchField", "1"));
+        every.push_back(sent(market, "", "", "", ""));
+        rowed.push_back(market);
+    }
+    // The markets with a REST client whose placements no row reaches, and why.
+    const std::vector<factory_test::WithoutRow> without = {};
+    factory_test::expect_a_row_for_every_market(
+        {"PlacementExtras", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed,
+        without);
 
     std::map<Exchange, std::unique_ptr<UnifiedRestClient>> clients;
     // Each row on its own: a failed one does not end the others.
     const auto check = [&](const Row& row) {
         const Road& road = roads().at(row.market);
-        SCOPED_TRACE(platform::text::debug(row.market) + " " + row.key + "=" + row.value);
+        SCOPED_TRACE(platform::text::debug(row.market) + " " +
+                     (row.key.empty() ? "as it is" : row.key + "=" + row.value));
         auto& client = clients[row.market];
         if (!client) {
-            auto made = run([&] { return create_rest_client(road.credentials, new_string_cache(100)); });
+            auto made =
+                run([&] { return create_rest_client(factory_stand_ins::account(row.market), new_string_cache(100)); });
             ASSERT_TRUE(made) << made.error().message();
             client = std::move(*made);
         }
         const OrderRequest order = order_of(road, row);
-        const std::size_t before = road.sent();
+        const std::size_t before = sent_anywhere();
         const std::size_t orders_before = road.orders().size();
         auto placed = run([&] { return client->place_order(order); });
         if (row.refused) {
             ASSERT_FALSE(placed);
             EXPECT_EQ(placed.error().to_string(), "Refused before sending: " + row.sent);
-            EXPECT_EQ(road.sent(), before);
+            EXPECT_EQ(sent_anywhere(), before);
             return;
         }
         ASSERT_TRUE(placed) << placed.error().to_string();
@@ -340,23 +360,26 @@ TEST(PlacementExtras, EachExtraGoesOutInTheVenuesFieldOrTheOrderIsRefusedBeforeA
     for (const Row& row : every) check(row);
 }
 
-// A batch is refused whole, nothing sent, when one of its orders carries an extra its table does not name.
+// A batch is refused whole, nothing sent, when one of its orders carries an extra its table does not name, on every
+// market's road (a market that takes no batches refuses this one for the extra first).
 TEST(PlacementExtras, ABatchWithAnOrderOfAnUnnamedExtraSendsNothing) {
-    for (const Exchange market : {exchanges::BinanceLinear, exchanges::OkxLinear, exchanges::BybitLinear}) {
-        const Road& road = roads().at(market);
+    // Each market on its own: a failed one does not end the others.
+    const auto check = [](Exchange market, const Road& road) {
         SCOPED_TRACE(platform::text::debug(market));
-        auto client = run([&] { return create_rest_client(road.credentials, new_string_cache(100)); });
+        auto client =
+            run([&] { return create_rest_client(factory_stand_ins::account(market), new_string_cache(100)); });
         ASSERT_TRUE(client) << client.error().message();
         OrderRequest protected_order = road.order;
         (*protected_order.extra_params)["stopPriceProtected"] = "1";
-        const std::size_t before = road.sent();
+        const std::size_t before = sent_anywhere();
         auto batch = run([&] { return (*client)->place_batch_order({road.order, protected_order}); });
         ASSERT_FALSE(batch);
         EXPECT_EQ(batch.error().to_string(), "Refused before sending: " + platform::text::debug(market) +
                                                  " does not support stopPriceProtected: the order is not placed "
                                                  "without it");
-        EXPECT_EQ(road.sent(), before);
-    }
+        EXPECT_EQ(sent_anywhere(), before);
+    };
+    for (const auto& [market, road] : roads()) check(market, road);
 }
 
 }  // namespace

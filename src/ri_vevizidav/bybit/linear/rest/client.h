@@ -45,6 +45,7 @@
 #include "zq_core/domain/order_id.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::bybit::linear::rest {
@@ -99,7 +100,7 @@ public:
     Task<zq_core::domain::UnifiedOrderActivity> get_order_activity(zq_core::domain::CurrencyPair symbol,
                                                                    zq_core::domain::UtcTime since) const;
     // Every page, by "nextPageCursor" (bybit/rest/operations.h); with the extra "cursor", that page alone.
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(

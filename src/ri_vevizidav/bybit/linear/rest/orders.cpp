@@ -4,6 +4,7 @@
 #include "platform/text/debug.h"
 #include "ri_vevizidav/bybit/linear/rest/client.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::linear::rest {
@@ -68,7 +69,7 @@ Task<zq_core::domain::UnifiedOrderActivity> Client::get_order_activity(CurrencyP
     co_return co_await kit::get_order_activity(connection_, symbol.to_symbol(), since);
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     std::optional<std::string> text;
     if (symbol) text = symbol->to_symbol();

@@ -5,6 +5,7 @@
 #include "ri_vevizidav/bybit/rest/instruments.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
 #include "zq_core/domain/option_name.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::option::rest {
@@ -182,7 +183,7 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     co_return co_await kit::cancel_all_orders(connection_, std::move(selected->symbol), selected->extra_params);
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     auto selected = selection(symbol, std::move(extra_params), symbol_info_);
     if (!selected) co_return std::unexpected(std::move(selected.error()));

@@ -38,6 +38,7 @@
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::bybit::option::rest {
@@ -86,7 +87,7 @@ public:
     // name an option badly refuse the call, sending nothing (zq_core/domain/option_name.h).
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     // Every page, by "nextPageCursor" (bybit/rest/operations.h); with the extra "cursor", that page alone.
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(

@@ -7,6 +7,7 @@
 #include "ri_vevizidav/bybit/rest/instruments.h"
 #include "ri_vevizidav/bybit/rest/order_body.h"
 #include "ri_vevizidav/bybit/spot/rest/order_body.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::bybit::spot::rest {
@@ -148,7 +149,7 @@ Task<zq_core::domain::UnifiedOrderActivity> SpotMarketClient<M>::get_order_activ
 }
 
 template <const kit::Market& M>
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> SpotMarketClient<M>::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     co_return co_await kit::get_open_orders(connection_, symbol_text(symbol), extra_params);
 }

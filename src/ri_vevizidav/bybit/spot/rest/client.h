@@ -33,6 +33,7 @@
 #include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::bybit::spot::rest {
@@ -95,7 +96,7 @@ public:
                                                                    zq_core::domain::UtcTime since) const;
     // Every page, by "nextPageCursor" (bybit/rest/operations.h); with the extra "cursor", that page alone.
     // Orders name BybitSpot (the answer's category) in both markets.
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // `extra_params` must hold "account_type": "UNIFIED", "CONTRACT" or "SPOT".
     Task<std::vector<zq_core::domain::UnifiedBalance>> get_account_balance(

@@ -37,6 +37,7 @@
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::gateio::option::rest {
@@ -98,7 +99,7 @@ public:
     // GET "/api/v4/options/orders?status=open" of the contract (or the underlying, as for cancel_all_orders), with
     // the extras "limit", "from", "offset", "to" and "underlying": every page, each full one (100 orders) followed by
     // the next "offset"; with the caller's "limit" or "offset", that page alone. "Symbol is required!" without a pair.
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // Every position of the account; the arguments are not read.
     Task<std::vector<zq_core::domain::UnifiedPosition>> get_open_positions(std::optional<zq_core::domain::CurrencyPair>,

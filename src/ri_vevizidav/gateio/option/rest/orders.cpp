@@ -10,6 +10,7 @@
 #include "ri_vevizidav/gateio/rest/order_body.h"
 #include "zq_core/domain/option_name.h"
 #include "zq_core/domain/refused_before_sending.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::gateio::option::rest {
@@ -108,7 +109,7 @@ Task<void> Client::cancel_all_orders(CurrencyPair symbol, std::optional<ExtraPar
     co_return read_cancelled_list(*reply, market_labels(exchange()));
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     if (!symbol) co_return std::unexpected(GeneralError("Symbol is required!"));
     auto params = selection(*symbol, extra_params);
@@ -126,10 +127,10 @@ Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
     };
     // The caller's own "limit" or "offset" asks for that page alone.
     const auto asked = zq_core::client::rest::list_asked(*params, {"limit", "offset"});
-    auto read =
+    auto unread =
         co_await read_offset_pages<models::GetOrderResult>(connection_, "/api/v4/options/orders", *params, asked, take);
-    if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return orders;
+    if (!unread) co_return std::unexpected(std::move(unread.error()));
+    co_return zq_core::domain::ListedOrders<models::GetOrderResult>(std::move(orders), std::move(*unread));
 }
 
 Task<std::vector<zq_core::domain::UnifiedPosition>> Client::get_open_positions(std::optional<CurrencyPair>,

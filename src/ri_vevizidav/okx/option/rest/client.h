@@ -35,6 +35,7 @@
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::okx::option::rest {
@@ -82,7 +83,7 @@ public:
     // BTC-USD) when they name none (extras that name one badly refuse the call, sending nothing:
     // zq_core/domain/option_name.h), or of every option without a pair. Extra parameters read: "uly", "instFamily",
     // "ordType", "state", "after", "before", "limit". Quantities in the underlying, as orders are placed.
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
     // One outcome per entry of the answer: the order, or the error OKX reported for that entry.

@@ -3,6 +3,7 @@
 
 #include "ri_vevizidav/okx/option/rest/client.h"
 #include "zq_core/domain/option_name.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::okx::option::rest {
@@ -25,7 +26,7 @@ Task<UnifiedOrder<models::ReplaceOrderResult>> Client::replace_order(ReplaceOrde
     co_return co_await okx::replace_order(connection_, symbol_info_, option_policy, std::move(request));
 }
 
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> Client::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> Client::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     if (symbol) {
         // A pair that names no option asks for its underlying's family ("instFamily" BTC-USD), never an instrument

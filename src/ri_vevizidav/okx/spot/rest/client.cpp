@@ -3,6 +3,7 @@
 
 #include "ri_vevizidav/okx/spot/rest/client.h"
 
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::okx::spot::rest {
@@ -33,7 +34,7 @@ Task<SpotMarketClient<M>> SpotMarketClient<M>::create(zq_core::domain::SharedCac
 }
 
 template <const SpotMarket& M>
-Task<std::vector<UnifiedOrder<models::GetOrderResult>>> SpotMarketClient<M>::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::GetOrderResult>> SpotMarketClient<M>::get_open_orders(
     std::optional<CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const {
     const OpenOrderQuery query{.inst_type = M.order_inst_type,
                                .limit_refusal = "Invalid limit request params input, must within 1 to 50!"};

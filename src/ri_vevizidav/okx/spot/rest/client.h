@@ -31,6 +31,7 @@
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::okx::spot::rest {
@@ -71,7 +72,7 @@ public:
     // The pending orders of the market's type ("SPOT"; "MARGIN", spot margin's), every page, as okx::get_open_orders
     // reads them. Extra parameters read: "uly", "instFamily", "ordType", "state", "after", "before", "limit" (1 to
     // 100).
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::GetOrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::GetOrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
 
     // Not offered by this client: each fails at once with its text, sending nothing.

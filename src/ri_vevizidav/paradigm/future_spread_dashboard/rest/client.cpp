@@ -5,6 +5,7 @@
 #include "ri_vevizidav/paradigm/models/order_book.h"
 #include "ri_vevizidav/paradigm/rest/operations.h"
 #include "zq_core/client/rest/unsupported_operation.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 
 namespace ri_vevizidav::paradigm::future_spread_dashboard::rest {
@@ -80,13 +81,16 @@ Task<void> Client::cancel_all_orders(zq_core::domain::CurrencyPair, std::optiona
     co_return Result<void>{};
 }
 
-Task<std::vector<UnifiedOrder<models::OrderResult>>> Client::get_open_orders(
+Task<zq_core::domain::ListedOrders<models::OrderResult>> Client::get_open_orders(
     std::optional<zq_core::domain::CurrencyPair>, std::optional<ExtraParams>) const {
     std::string description = "Get open orders";
     auto gathered = co_await gather_pages<models::GetOrderResult>(connection_, "/v1/fs/orders", "get_open_orders",
                                                                   std::move(description), "order");
     if (!gathered) co_return std::unexpected(std::move(gathered.error()));
-    co_return models::to_unified_orders(std::move(gathered->results), market.exchange);
+    std::vector<zq_core::domain::UnreadOrderRecord> unread =
+        zq_core::domain::unread_orders(gathered->results.unread, "id");
+    co_return zq_core::domain::ListedOrders<models::OrderResult>(
+        models::to_unified_orders(std::move(gathered->results), market.exchange), std::move(unread));
 }
 
 Task<zq_core::domain::UnifiedOrderBookSnapshot> Client::get_order_book_snapshot(

@@ -34,6 +34,7 @@
 #include "zq_core/domain/market_data.h"
 #include "zq_core/domain/order_request.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order_fwd.h"
 
 namespace ri_vevizidav::paradigm::future_spread_dashboard::rest {
@@ -74,7 +75,7 @@ public:
     // DELETE "/v1/fs/orders": every order of the account, whatever pair is given.
     Task<void> cancel_all_orders(zq_core::domain::CurrencyPair symbol, std::optional<ExtraParams> extra_params) const;
     // Every page of "/v1/fs/orders"; the arguments are not read.
-    Task<std::vector<zq_core::domain::UnifiedOrder<models::OrderResult>>> get_open_orders(
+    Task<zq_core::domain::ListedOrders<models::OrderResult>> get_open_orders(
         std::optional<zq_core::domain::CurrencyPair> symbol, std::optional<ExtraParams> extra_params) const;
     // GET "/v1/fs/strategies/<extra strategy_id>/order-book" ("strategy_id is required!" without it).
     Task<zq_core::domain::UnifiedOrderBookSnapshot> get_order_book_snapshot(

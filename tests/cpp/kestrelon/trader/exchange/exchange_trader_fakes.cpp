@@ -59,8 +59,8 @@ public:
             co_return std::unexpected(RestClientError(*refused));
         co_return std::expected<void, RestClientError>{};
     }
-    RestTask<std::vector<zq_core::domain::UnifiedGetOrder>> get_open_orders(std::optional<CurrencyPair> symbol,
-                                                                            std::optional<ExtraParams>) const override {
+    RestTask<zq_core::domain::UnifiedOpenOrders> get_open_orders(std::optional<CurrencyPair> symbol,
+                                                                 std::optional<ExtraParams>) const override {
         if (auto refused = fakes_->take(fakes_->refuse_next_request))
             co_return std::unexpected(RestClientError(*refused));
         std::optional<platform::async::StopToken> hold;
@@ -71,7 +71,7 @@ public:
         }
         if (hold) co_await hold->wait();
         std::lock_guard lock(fakes_->mutex);
-        co_return fakes_->open_orders;
+        co_return zq_core::domain::UnifiedOpenOrders(fakes_->open_orders, fakes_->unread_open_orders);
     }
     bool looks_up_orders() const override { return fakes_->looks_up_orders; }
     RestTask<std::optional<zq_core::domain::UnifiedOrderState>> get_order(

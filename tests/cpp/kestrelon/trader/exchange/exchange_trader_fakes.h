@@ -45,6 +45,8 @@ struct AccountFakes {
     std::vector<zq_core::domain::UnifiedBalance> balances;
     std::size_t symbol_info_asks = 0;
     std::vector<zq_core::domain::UnifiedGetOrder> open_orders = std::vector<zq_core::domain::UnifiedGetOrder>(2);
+    // The records of the open-order list that did not read, beside `open_orders`.
+    std::vector<zq_core::domain::UnreadOrderRecord> unread_open_orders;
     std::vector<zq_core::domain::UnifiedPosition> positions_held = std::vector<zq_core::domain::UnifiedPosition>(1);
     std::vector<std::optional<CurrencyPair>> open_order_asks;
     // An order asked by its id: what the exchange tells of it, by either id (none for the others), and the asks.

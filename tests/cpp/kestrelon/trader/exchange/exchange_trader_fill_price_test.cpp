@@ -234,6 +234,20 @@ TEST_F(ExchangeTraderTest, WhatAnOpenOrderFilledBeforeTheStreamOpenedIsNotCounte
               "the exchange's rest API: open orders unavailable");
     support::eventually(
         "the count of the trader's streams alive", [&] { return fakes->streams_alive.load(); }, 0);
+
+    // A list with a record that did not read: what its order had filled is not known, and counted as filled after
+    // the subscription it would be booked twice. The subscription fails naming it, as for a list not read.
+    auto partial = built();
+    ASSERT_TRUE(partial);
+    fakes->unread_open_orders = {{"ex-7", "`cumExecQty`: invalid type: integer `5`, expected a string"}};
+    auto unread = run(partial->subscribe_order_update());
+    fakes->unread_open_orders.clear();
+    ASSERT_FALSE(unread.has_value());
+    EXPECT_EQ(unread.error().message(),
+              "Failed to read the open orders of BTC/USDT as the order stream opened: the list was not read whole: the "
+              "record of order ex-7 (`cumExecQty`: invalid type: integer `5`, expected a string) did not read");
+    support::eventually(
+        "the count of the trader's streams alive", [&] { return fakes->streams_alive.load(); }, 0);
 }
 
 TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded) {

@@ -476,6 +476,26 @@ TEST_F(ExchangeTraderTest, AnOrderThatEndedWhileTheStreamWasDownIsAskedByItsIdAn
         },
         1u);
     EXPECT_EQ(fakes->order_asks.size(), 4u);
+
+    // The same with a record of the list that did not read: the order the list does not name may be that record,
+    // open. It is not taken as ended (nor forgotten): the list is said not read, and asked again.
+    ASSERT_TRUE(run(trader->place_order(limit_request("client-ex-6"))).has_value());
+    push({order_in("ex-6", OrderStatus::Created)});
+    auto sixth = next_of(*updates);
+    ASSERT_TRUE(sixth.has_value());
+    EXPECT_EQ(sixth->exchange_order_id, "ex-6");
+    fakes->unread_open_orders = {{"ex-6", "missing field `side`"}};
+    resume();
+    support::eventually("the WARN of the open orders not read whole", [&] {
+        return capture->logged({.level = Level::Warn,
+                                .contains = "The open orders of BTC/USDT could not be read after the order stream "
+                                            "was down (the list was not read whole: the record of order ex-6 "
+                                            "(missing field `side`) did not read): the updates of order ex-6 "
+                                            "(client order id client-ex-6)"});
+    });
+    EXPECT_EQ(capture->count({.contains = "(client order id client-ex-6) of BTC/USDT ended while"}), 0u)
+        << capture->report();
+    fakes->unread_open_orders.clear();
 }
 
 // An order being sent when the stream is back, not among the open orders: asked by its client order id, one that

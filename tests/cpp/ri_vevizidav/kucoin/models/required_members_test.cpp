@@ -34,6 +34,15 @@ std::string error_of(const std::string& text) {
     return read ? std::string() : read.error().display();
 }
 
+// A page of a list whose items are read one by one: its error, else that of its first item that did not read (set
+// aside, the others kept).
+template <class T>
+std::string page_error_of(const std::string& text) {
+    auto read = json::from_str<T>(text);
+    if (!read) return read.error().display();
+    return read->result.items.unread.empty() ? std::string() : read->result.items.unread.front().reason();
+}
+
 // The funding read: the contract, then its funding.
 std::string funding_error(const std::string& text) {
     auto read = json::from_str<models::Response<futures::SymbolInfoResult>>(text);
@@ -89,7 +98,7 @@ TEST(KucoinRequiredMembers, EachReportedMemberOfEveryDocumentedAnswerIsRequired)
          {data("cancelledOrderId"), data("clientOid")},
          {data("cancelledOrderId"), data("clientOid")}},
         {"kucoin/classic/orders-page.response.json",
-         &error_of<models::Response<models::GetOrderResultData>>,
+         &page_error_of<models::Response<models::GetOrderResultData>>,
          {{"data"},
           data("items"),
           data("currentPage"),
@@ -144,13 +153,13 @@ TEST(KucoinRequiredMembers, EachReportedMemberOfEveryDocumentedAnswerIsRequired)
          {{"data"}},
          {}},
         {"kucoin/futures/order/order-list.response.json",
-         &error_of<models::Response<futures::GetOrderResultData>>,
+         &page_error_of<models::Response<futures::GetOrderResultData>>,
          {data("items"), data("currentPage"), data("totalPage"), item("id"), item("symbol"), item("side"), item("type"),
           item("price"), item("size"), item("timeInForce"), item("clientOid"), item("reduceOnly"), item("dealSize"),
           item("dealValue")},
          {item("id")}},
         {"kucoin/classic/futures-stop-orders.response.json",
-         &error_of<models::Response<futures::GetOrderResultData>>,
+         &page_error_of<models::Response<futures::GetOrderResultData>>,
          {data("items"), item("id"), item("symbol"), item("size"), item("dealSize"), item("dealValue")},
          {item("id")}},
         {"kucoin/account/account-futures.response.json",

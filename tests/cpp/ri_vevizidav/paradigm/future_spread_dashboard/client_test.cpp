@@ -397,10 +397,16 @@ TEST_F(ParadigmClientTest, AnswersWithoutWhatTheOperationReportsAreParsingErrors
                 paradigm.fail_next("/v1/fs/orders/O1/replace", support::json_answer(c.body));
                 ASSERT_TRUE(failed(run([&] { return client->replace_order(replace); })));
                 break;
-            case Call::OpenOrders:
+            case Call::OpenOrders: {
                 paradigm.fail_next(std::string(orders), support::json_answer(c.body));
-                ASSERT_TRUE(failed(run([&] { return client->get_open_orders(std::nullopt, std::nullopt); })));
-                break;
+                auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+                if (failed(open)) break;
+                // A listed record without it does not read: left out, named among the list's records that did not
+                // read; a page without its results does not read at all (above).
+                ASSERT_EQ(open->unread.size(), 1u);
+                EXPECT_NE(open->unread[0].reason.find(c.error), std::string::npos) << open->unread[0].reason;
+                continue;
+            }
             case Call::Book:
                 paradigm.fail_next("/v1/fs/strategies/S1/order-book", support::json_answer(c.body));
                 ASSERT_TRUE(failed(run([&] {

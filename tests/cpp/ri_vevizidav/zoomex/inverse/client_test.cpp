@@ -225,7 +225,12 @@ TEST_F(ZoomexInverseClientTest, AnswersWithoutWhatTheOperationReportsAreParsingE
         if (c.route == place) {
             ASSERT_TRUE(failed(run([&] { return client->place_order(order); })));
         } else if (c.route == list) {
-            ASSERT_TRUE(failed(run([&] { return client->get_open_orders(std::nullopt, std::nullopt); })));
+            // A listed record without it does not read: left out, named among the list's records that did not read.
+            auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+            ASSERT_TRUE(open) << open.error().to_string();
+            ASSERT_EQ(open->unread.size(), 1u);
+            EXPECT_NE(open->unread[0].reason.find(c.error), std::string::npos) << open->unread[0].reason;
+            continue;
         } else {
             ASSERT_TRUE(failed(run([&] { return client->find_symbol_info(std::nullopt, std::nullopt); })));
         }

@@ -324,7 +324,12 @@ TEST_F(ZoomexLinearClientTest, AnswersWithoutWhatTheOperationReportsAreParsingEr
         } else if (c.route == cancel) {
             ASSERT_TRUE(failed(run([&] { return client->cancel_order(cancellation); })));
         } else if (c.route == list) {
-            ASSERT_TRUE(failed(run([&] { return client->get_open_orders(std::nullopt, std::nullopt); })));
+            // A listed record without it does not read: left out, named among the list's records that did not read.
+            auto open = run([&] { return client->get_open_orders(std::nullopt, std::nullopt); });
+            ASSERT_TRUE(open) << open.error().to_string();
+            ASSERT_EQ(open->unread.size(), 1u);
+            EXPECT_NE(open->unread[0].reason.find(c.error), std::string::npos) << open->unread[0].reason;
+            continue;
         } else if (c.route == balance) {
             ASSERT_TRUE(failed(run([&] { return client->get_account_balance(std::nullopt, std::nullopt); })));
         } else {

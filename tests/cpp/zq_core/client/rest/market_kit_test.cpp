@@ -564,7 +564,7 @@ TEST(ListPages, EveryPageIsReadAndAListThatRepeatsOrNeverEndsIsSaid) {
             if (page.next == "fail") co_return std::unexpected(GeneralError("the page failed"));
             co_return page;
         };
-        std::optional<std::expected<void, GeneralError>> read;
+        std::optional<zq_core::client::rest::ListRead> read;
         support::run_coroutine([&]() -> boost::asio::awaitable<void> {
             read = co_await read_every_page<std::string>(read_page, {.what = "Open orders", .max_pages = c.max_pages});
         });
