@@ -21,16 +21,10 @@ using zq_core::domain::UnifiedOrderUpdate;
 
 class ClockTest : public RecoveryTest {
 protected:
-    // Anew for the next row of a table: Bybit's clock `offset` from this machine's, no order, nothing told or captured,
-    // no trader.
+    // Anew for the next row of a table (RecoveryTest::afresh), Bybit's clock `offset` from this machine's.
     void afresh(std::chrono::milliseconds offset) {
-        if (trader) forget_trader();
+        RecoveryTest::afresh();
         ins.bybit.set_clock_offset(offset);
-        ins.bybit.clear_orders();
-        lose_pushes = false;
-        capture->clear();
-        std::lock_guard lock(told_mutex);
-        told.clear();
     }
 
     // A Python `Trader` of the account (built without symbols, as `Trader.connect` builds it), its stream open.

@@ -25,15 +25,6 @@ enum class Road { Run, Trader, Follower };
 
 class RepeatsTest : public RecoveryTest {
 protected:
-    // Anew for the next row: no order, nothing told or captured, no trader.
-    void afresh() {
-        if (trader) forget_trader();
-        ins.bybit.clear_orders();
-        capture->clear();
-        std::lock_guard lock(told_mutex);
-        told.clear();
-    }
-
     // The road's trader of the account, its stream open, keeping an ended order's record 50 ms after the stream's later
     // deliveries and its booking `clock_margin` longer; a push that tells fills waits 100 ms for their executions.
     void start_on(Road road, std::chrono::milliseconds clock_margin) {
