@@ -11,13 +11,7 @@ namespace kestrelon::trader {
 namespace exchange_trader_clock_test {
 namespace {
 
-using exchange_trader_recovery_test::kKey;
-using exchange_trader_recovery_test::RecoveryTest;
-using namespace std::chrono_literals;
-using kestrelon::testing::run;
-using platform::log::Level;
-using zq_core::domain::OrderStatus;
-using zq_core::domain::UnifiedOrderUpdate;
+using namespace exchange_trader_recovery_test;  // the fixture, its key and the names it uses
 
 class ClockTest : public RecoveryTest {
 protected:

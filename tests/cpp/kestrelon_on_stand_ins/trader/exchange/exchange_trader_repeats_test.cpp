@@ -14,12 +14,7 @@ namespace kestrelon::trader {
 namespace exchange_trader_repeats_test {
 namespace {
 
-using exchange_trader_recovery_test::kKey;
-using exchange_trader_recovery_test::RecoveryTest;
-using namespace std::chrono_literals;
-using kestrelon::testing::run;
-using platform::log::Level;
-using zq_core::domain::OrderStatus;
+using namespace exchange_trader_recovery_test;  // the fixture, its key and the names it uses
 
 enum class Road { Run, Trader, Follower };
 
