@@ -41,6 +41,7 @@
 #include "platform/json/describe.h"
 #include "platform/json/read.h"
 #include "platform/json/write.h"
+#include "platform/specialization.h"
 
 namespace platform::json {
 
@@ -206,11 +207,6 @@ concept DescribedRecord =
 namespace detail {
 
 template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class T>
 inline constexpr const auto& description_of = Describe<T>::description;
 
 // The "struct Name" text, and the array form's "<expecting> with N elements" ("with 1 element").
@@ -220,7 +216,7 @@ std::string with_elements(std::string_view expecting, std::size_t count);
 template <class F>
 constexpr bool field_reads_as_none_when_absent() {
     using M = typename F::member_type;
-    return IsOptional<M>::value && std::same_as<typename F::codec_type, NoCodec>;
+    return is_specialization_v<M, std::optional> && std::same_as<typename F::codec_type, NoCodec>;
 }
 
 template <class F>
@@ -402,7 +398,7 @@ Result read_record_object(ValueRef value, T& out, bool ignore_unknown) {
                     if (seen[i] || f.read_skipped) return;
                     if (f.absent == Absent::keep) return;
                     if (f.absent == Absent::automatic && field_reads_as_none_when_absent<F>()) {
-                        if constexpr (IsOptional<M>::value) (out.*(f.member)).reset();
+                        if constexpr (is_specialization_v<M, std::optional>) (out.*(f.member)).reset();
                         return;
                     }
                     result = std::unexpected(
@@ -470,7 +466,7 @@ void write_record_fields(Output& out, const T& value) {
                 [&] {
                     using M = typename std::remove_cvref_t<decltype(f)>::member_type;
                     if (f.write_skipped) return;
-                    if constexpr (IsOptional<M>::value) {
+                    if constexpr (is_specialization_v<M, std::optional>) {
                         if (f.skip_none && !(value.*(f.member))) return;
                     }
                     if (f.flattened) {

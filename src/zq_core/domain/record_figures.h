@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/json/record.h"
+#include "platform/specialization.h"
 #include "zq_core/utils/lenient_number.h"
 
 #include "zq_core/domain/general_error.h"
@@ -69,19 +70,6 @@ std::expected<void, GeneralError> readable_balances(std::vector<UnifiedBalance>&
 
 namespace detail {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct IsVariant : std::false_type {};
-template <class... T>
-struct IsVariant<std::variant<T...>> : std::true_type {};
-
 // Why the text `text` of a figure is no finite number, where it reads as a number.
 std::optional<std::string> unreadable_text_figure(const std::string& name, std::string_view text);
 
@@ -89,18 +77,19 @@ template <class M, class Codec = platform::json::NoCodec>
 std::optional<std::string> unreadable_member(const std::string& name, const M& member, Codec = {}) {
     if constexpr (std::is_base_of_v<utils::TextFigure, Codec> && std::is_same_v<M, std::string>) {
         return unreadable_text_figure(name, member);
-    } else if constexpr (std::is_base_of_v<utils::TextFigure, Codec> && IsOptional<M>::value) {
+    } else if constexpr (std::is_base_of_v<utils::TextFigure, Codec> &&
+                         platform::is_specialization_v<M, std::optional>) {
         return member ? unreadable_member(name, *member, Codec{}) : std::nullopt;
     } else if constexpr (std::is_floating_point_v<M>) {
         return unreadable_figure(name, static_cast<double>(member));
-    } else if constexpr (IsOptional<M>::value) {
+    } else if constexpr (platform::is_specialization_v<M, std::optional>) {
         return member ? unreadable_member(name, *member) : std::nullopt;
-    } else if constexpr (IsVector<M>::value) {
+    } else if constexpr (platform::is_specialization_v<M, std::vector>) {
         for (const auto& element : member) {
             if (auto why = unreadable_member(name, element)) return why;
         }
         return std::nullopt;
-    } else if constexpr (IsVariant<M>::value) {
+    } else if constexpr (platform::is_specialization_v<M, std::variant>) {
         return std::visit([&](const auto& held) { return unreadable_member(name, held); }, member);
     } else if constexpr (platform::json::DescribedRecord<M>) {
         return unreadable_venue_figure(member, name + ".");

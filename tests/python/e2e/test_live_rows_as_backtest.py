@@ -129,30 +129,41 @@ def test_stream_rows_of_odd_form_are_left_out_and_said_and_the_run_calls_as_a_ba
     assert "the run goes on without" not in err, err[-6000:]
 
 
+def expect_the_data_windows_of_a_backtest(stand_ins, tmp_path, monkeypatch, count, answered, sent):
+    """Data rows 0 to `count - 1`, a minute apart from T0 (row i's value "0.i"). A live run from minute 3 whose
+    history answers the rows before each number of `answered` in turn (the warm-up's, then each ask after it) and
+    whose stream sends the rows numbered in `sent` ("!drop" drops it) hands its handler the windows a backtest of
+    every row from minute 3 does, one for each row from 3 on, and says nothing of a repeat or of rows missing."""
+    fake = stand_ins.market_data
+    rows = [{"start": str(T0_MS + i * MINUTE_MS), "value": f"0.{i}"} for i in range(count)]
+    answers = iter([rows[:n] for n in answered])
+    monkeypatch.setattr(fake, "data_history", lambda topic: next(answers, rows))
+    monkeypatch.setattr(fake, "now_ms", T0_MS + 3 * MINUTE_MS)
+    monkeypatch.setattr(fake, "live_period", 0.02)
+    monkeypatch.setattr(fake, "live_script", [i if i == "!drop" else message(DATA_TOPIC + "|Normalized", rows[i])
+                                              for i in sent])
+    monkeypatch.setattr(fake, "_script_at", 0)
+    last = T0_MS + (count - 1) * MINUTE_MS
+    lines, err = run_live(stand_ins, tmp_path, live_script([DATA_TOPIC]),
+                          lambda lines: any(w[-1][0] == last for w in windows(lines, "data")))
+
+    backtest = Recording()
+    monkeypatch.setattr(fake, "data_history", lambda topic: rows)
+    config = backtest_config(count, start_time=T0 + dt.timedelta(minutes=3), data_count=3, data_topics=[DATA_TOPIC])
+    asyncio.run(run_backtest(config, backtest))
+    data_calls = [call for call in backtest.calls if call[0] == "data"]
+    assert [("data", window) for window in windows(lines, "data")] == data_calls, (lines, data_calls)
+    assert [window[-1][0] for _kind, window in data_calls] == [T0_MS + i * MINUTE_MS for i in range(3, count)]
+    assert "repeats a row its window holds" not in err and "may be missing" not in err, err[-6000:]
+
+
 def test_data_rows_the_stream_missed_while_it_was_down_are_asked_of_the_history_again(stand_ins, run_dir, tmp_path,
                                                                                         monkeypatch):
     """The stream sends data rows 3 and 4, is dropped, and comes back with 7 and 8: the history asked again holds 5
     and 6, which reach the handler in their place, as a backtest of rows 0 to 8 has them."""
-    fake = stand_ins.market_data
-    rows = [{"start": str(T0_MS + i * MINUTE_MS), "value": f"0.{i}"} for i in range(9)]
-    answers = iter([rows[:3], rows[:7]])  # the warm-up's, then the one asked again after the drop
-    monkeypatch.setattr(fake, "data_history", lambda topic: next(answers, rows))
-    monkeypatch.setattr(fake, "now_ms", T0_MS + 3 * MINUTE_MS)
-    monkeypatch.setattr(fake, "live_period", 0.02)
-    monkeypatch.setattr(fake, "live_script", [message(DATA_TOPIC + "|Normalized", rows[i]) for i in (3, 4)] +
-                        ["!drop"] + [message(DATA_TOPIC + "|Normalized", rows[i]) for i in (7, 8)])
-    monkeypatch.setattr(fake, "_script_at", 0)
-    lines, err = run_live(stand_ins, tmp_path, live_script([DATA_TOPIC]),
-                          lambda lines: any(w[-1][0] == T0_MS + 8 * MINUTE_MS for w in windows(lines, "data")))
-
-    backtest = Recording()
-    monkeypatch.setattr(fake, "data_history", lambda topic: rows)
-    config = backtest_config(9, start_time=T0 + dt.timedelta(minutes=3), data_count=3, data_topics=[DATA_TOPIC])
-    asyncio.run(run_backtest(config, backtest))
-    data_calls = [call for call in backtest.calls if call[0] == "data"]
-    assert [("data", window) for window in windows(lines, "data")] == data_calls, (lines, data_calls)
-    assert [window[-1][0] for _kind, window in data_calls] == [T0_MS + i * MINUTE_MS for i in range(3, 9)]
-    assert "repeats a row its window holds" not in err and "may be missing" not in err, err[-6000:]
+    # The warm-up's answer, then the one asked again after the drop.
+    expect_the_data_windows_of_a_backtest(stand_ins, tmp_path, monkeypatch, 9, answered=(3, 7),
+                                          sent=(3, 4, "!drop", 7, 8))
 
 
 INTERVALS = {"1m": MINUTE_MS, "5m": 5 * MINUTE_MS, "1h": 60 * MINUTE_MS}
@@ -239,22 +250,5 @@ def test_a_data_row_published_while_the_warm_up_is_read_is_asked_of_the_history_
     """The warm-up's history ends at row 2; row 3 is published while it is read, so the stream begins at row 4 after
     sending row 2 again: the history asked again as the stream begins holds row 3, which reaches the handler in its
     place, as a backtest of rows 0 to 5 has it; the repeat is no WARNING."""
-    fake = stand_ins.market_data
-    rows = [{"start": str(T0_MS + i * MINUTE_MS), "value": f"0.{i}"} for i in range(6)]
-    answers = iter([rows[:3], rows[:4]])  # the warm-up's, then the one asked again as the stream begins
-    monkeypatch.setattr(fake, "data_history", lambda topic: next(answers, rows))
-    monkeypatch.setattr(fake, "now_ms", T0_MS + 3 * MINUTE_MS)
-    monkeypatch.setattr(fake, "live_period", 0.02)
-    monkeypatch.setattr(fake, "live_script", [message(DATA_TOPIC + "|Normalized", rows[i]) for i in (2, 4, 5)])
-    monkeypatch.setattr(fake, "_script_at", 0)
-    lines, err = run_live(stand_ins, tmp_path, live_script([DATA_TOPIC]),
-                          lambda lines: any(w[-1][0] == T0_MS + 5 * MINUTE_MS for w in windows(lines, "data")))
-
-    backtest = Recording()
-    monkeypatch.setattr(fake, "data_history", lambda topic: rows)
-    config = backtest_config(6, start_time=T0 + dt.timedelta(minutes=3), data_count=3, data_topics=[DATA_TOPIC])
-    asyncio.run(run_backtest(config, backtest))
-    data_calls = [call for call in backtest.calls if call[0] == "data"]
-    assert [("data", window) for window in windows(lines, "data")] == data_calls, (lines, data_calls)
-    assert [window[-1][0] for _kind, window in data_calls] == [T0_MS + i * MINUTE_MS for i in range(3, 6)]
-    assert "repeats a row its window holds" not in err and "may be missing" not in err, err[-6000:]
+    # The warm-up's answer, then the one asked again as the stream begins.
+    expect_the_data_windows_of_a_backtest(stand_ins, tmp_path, monkeypatch, 6, answered=(3, 4), sent=(2, 4, 5))

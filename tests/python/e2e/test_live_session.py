@@ -855,16 +855,28 @@ def trader_environment(stand_ins, bybit, management_url):
             "ACCESS_TOKEN": TOKEN}
 
 
-def run_trader_session(stand_ins, tmp_path, text, stream_faults=(), prepare=lambda bybit: None):
-    """Runs the session script `text` to its end against fresh stand-ins, handed to `prepare` first; its completed
-    process."""
+def run_trader_session(stand_ins, tmp_path, text, stream_faults=(), prepare=lambda bybit: None,
+                       ended=lambda bybit: None):
+    """Runs the session script `text` to its end against fresh stand-ins, handed to `prepare` first and to `ended`
+    once the session has ended (while they still run); its completed process."""
     with bybit_stand_ins(stream_faults=stream_faults) as bybit, management_stand_in(tmp_path) as url:
         prepare(bybit)
         script = tmp_path / "trader_session.py"
         script.write_text(text)
         env = trader_environment(stand_ins, bybit, url)
-        return subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
+        done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=env, capture_output=True, text=True,
                               timeout=LIMIT)
+        ended(bybit)
+        return done
+
+
+def trader_session_requests(stand_ins, tmp_path, text, *paths):
+    """The session script `text` run to its end against fresh stand-ins: its completed process, and the number of
+    requests the leader's key made on each of `paths`."""
+    counts = []
+    done = run_trader_session(stand_ins, tmp_path, text,
+                              ended=lambda bybit: counts.extend(bybit["count"](KEY, path) for path in paths))
+    return done, counts
 
 
 def test_trader_session(stand_ins, tmp_path):

@@ -72,22 +72,17 @@ _testing.use_test_services(1440)
 import logging
 logging.basicConfig(level=logging.INFO, format="%(levelname)s %(name)s %(message)s")
 
-import asyncio
+import asyncio, sys
+sys.path.insert(0, E2E_DIR)
+from e2e_support import Quiet
 
-class Named:
+class Named(Quiet):
     def __init__(self, name):
         self.name, self.candle = name, asyncio.Event()
     async def on_candle_closed(self, trader, topic, symbol, data):
         if not self.candle.is_set():
             print(f"candle of run {self.name}")
         self.candle.set()
-    async def on_init(self, trader): pass
-    async def on_datasource_interval(self, trader, topic, data): pass
-    async def on_order_update(self, trader, update): pass
-    async def on_trade(self, trader, trade): pass
-    async def on_market_update(self, trader, equity, available_balance): pass
-    async def on_active_order_interval(self, trader, active_orders): pass
-    async def on_backtest_complete(self, trader): pass
 
 utc = dt.timezone.utc
 config = m.RuntimeConfig(m.RuntimeMode.Backtest, m.Exchange.BybitLinear, [], ["candles-1m-BTC/USDT-bybit_linear"],
@@ -112,7 +107,7 @@ async def stopped(name):
         await started
     except asyncio.CancelledError:
         pass
-"""
+""".replace("E2E_DIR", repr(str(pathlib.Path(__file__).resolve().parent)))
 
 # The lines each run logs at INFO: its own, written as the call is made, and those the module's threads write (its
 # connection, its heartbeat, its end; a stopped run's WARNING), which belong to no task and show under the cell running

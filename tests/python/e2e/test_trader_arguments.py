@@ -2,11 +2,9 @@
 and sends nothing; the interpreter goes on, and a later call works. A row per call and argument (None where a value
 is required, a value of another type), in a child interpreter on a `Trader` connected to the Bybit stand-ins."""
 
-import subprocess
-import sys
 import textwrap
 
-from test_live_session import KEY, LIMIT, PRELUDE, bybit_stand_ins, management_stand_in, trader_environment
+from test_live_session import PRELUDE, trader_session_requests
 
 SESSION = PRELUDE + textwrap.dedent("""
     BUY, LIMIT, GTC = m.OrderSide.Buy, m.OrderType.Limit, m.TimeInForce.GTC
@@ -81,13 +79,8 @@ EXPECTED = [
 
 
 def test_an_argument_a_trader_call_does_not_take_raises_type_error_and_sends_nothing(stand_ins, tmp_path):
-    with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url:
-        script = tmp_path / "trader_session.py"
-        script.write_text(SESSION)
-        done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=trader_environment(stand_ins, bybit, url),
-                              capture_output=True, text=True, timeout=LIMIT)
-        placements = bybit["count"](KEY, "/v5/order/create")
-        cancellations = bybit["count"](KEY, "/v5/order/cancel-all")
+    done, [placements, cancellations] = trader_session_requests(stand_ins, tmp_path, SESSION, "/v5/order/create",
+                                                                "/v5/order/cancel-all")
     assert done.returncode == 0, done.stderr[-4000:]
     assert done.stdout.splitlines() == EXPECTED, done.stdout
     assert (placements, cancellations) == (1, 1)

@@ -4,12 +4,9 @@ in a child interpreter against the Bybit stand-ins; the order placed before stay
 the stand-ins. Every exchange's client goes through the same check (the factory tests refuse the empty ids on each
 exchange's stand-in)."""
 
-import subprocess
-import sys
 import textwrap
 
-from test_live_session import (KEY, LIMIT, PRELUDE, bybit_stand_ins, management_stand_in,
-                               trader_environment)
+from test_live_session import PRELUDE, trader_session_requests
 
 SESSION = PRELUDE + textwrap.dedent("""
     BTC = m.Symbol("BTC", "USDT")
@@ -31,12 +28,7 @@ SESSION = PRELUDE + textwrap.dedent("""
 
 
 def test_a_cancellation_by_an_empty_id_sends_nothing(stand_ins, tmp_path):
-    with bybit_stand_ins() as bybit, management_stand_in(tmp_path) as url:
-        script = tmp_path / "trader_session.py"
-        script.write_text(SESSION)
-        done = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env=trader_environment(stand_ins, bybit, url),
-                              capture_output=True, text=True, timeout=LIMIT)
-        cancellations = bybit["count"](KEY, "/v5/order/cancel")
+    done, [cancellations] = trader_session_requests(stand_ins, tmp_path, SESSION, "/v5/order/cancel")
     assert done.returncode == 0, done.stderr[-4000:]
     refusal = 'raised: An error occurred while calling the exchange\'s rest API: Invalid order id: ""'
     assert done.stdout.splitlines() == [refusal, refusal, "open ['ids-1']"], done.stdout

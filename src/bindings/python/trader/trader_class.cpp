@@ -288,51 +288,48 @@ nb::object cancel_all_orders(const TraderObject& self, nb::args args, nb::kwargs
 
 template <class Record>
 using ListOutcome = Outcome<std::vector<Record>>;
+template <class Record>
+using ListOf = Awaitable<kestrelon::trader::TraderResult<std::vector<Record>>> (ExchangeTrader::*)(
+    std::optional<zq_core::domain::CurrencyPair>, std::optional<zq_core::domain::ExtraParams>);
 
-Awaitable<ListOutcome<zq_core::domain::UnifiedGetOrder>> open_orders(
-    std::shared_ptr<ExchangeTrader> trader, std::optional<zq_core::domain::CurrencyPair> symbol,
-    std::optional<zq_core::domain::ExtraParams> extra_params) {
-    auto asking = trader->get_open_orders(std::move(symbol), std::move(extra_params));
-    auto orders = co_await std::move(asking);
-    if (!orders) co_return std::unexpected(orders.error().message());
-    co_return std::move(*orders);
+// The trader's `list` (its open orders, its open positions) of the symbol, or of every symbol.
+template <class Record>
+Awaitable<ListOutcome<Record>> listed(std::shared_ptr<ExchangeTrader> trader, ListOf<Record> list,
+                                      std::optional<zq_core::domain::CurrencyPair> symbol,
+                                      std::optional<zq_core::domain::ExtraParams> extra_params) {
+    auto asking = ((*trader).*list)(std::move(symbol), std::move(extra_params));
+    auto records = co_await std::move(asking);
+    if (!records) co_return std::unexpected(records.error().message());
+    co_return std::move(*records);
 }
 
-Awaitable<ListOutcome<zq_core::domain::UnifiedPosition>> open_positions(
-    std::shared_ptr<ExchangeTrader> trader, std::optional<zq_core::domain::CurrencyPair> symbol,
-    std::optional<zq_core::domain::ExtraParams> extra_params) {
-    auto asking = trader->get_open_positions(std::move(symbol), std::move(extra_params));
-    auto positions = co_await std::move(asking);
-    if (!positions) co_return std::unexpected(positions.error().message());
-    co_return std::move(*positions);
+// A list call (`call`: get_open_orders, get_open_positions) as an awaitable of the Python records `convert` makes.
+template <class Record, class Convert>
+nb::object list_call(const Call<Optional<Nested<Symbol>>, Optional<TextMap>>& call, const TraderObject& self,
+                     nb::args args, nb::kwargs kwargs, ListOf<Record> list, Convert convert, const char* name) {
+    const TraderSession& session = session_of(self);
+    auto [symbol, extra_params] = call.convert(args, kwargs);
+    return bridge::trader_call(call.signature().function, bridge::to_python_awaitable(
+                                                              listed<Record>(session.trader, list, core_symbol(symbol),
+                                                                             core_params(std::move(extra_params))),
+                                                              [convert](ListOutcome<Record> outcome) -> nb::object {
+                                                                  if (!outcome)
+                                                                      support::raise_exception(outcome.error());
+                                                                  return converted_list(*outcome, convert);
+                                                              },
+                                                              name));
 }
 
 nb::object get_open_orders(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
-    const TraderSession& session = session_of(self);
-    auto [symbol, extra_params] = kOpenOrders.convert(args, kwargs);
-    return bridge::trader_call(
-        kOpenOrders.signature().function,
-        bridge::to_python_awaitable(
-            open_orders(session.trader, core_symbol(symbol), core_params(std::move(extra_params))),
-            [](ListOutcome<zq_core::domain::UnifiedGetOrder> outcome) -> nb::object {
-                if (!outcome) support::raise_exception(outcome.error());
-                return converted_list(*outcome, &runtime::to_order);
-            },
-            "trader open orders"));
+    return list_call<zq_core::domain::UnifiedGetOrder>(kOpenOrders, self, std::move(args), std::move(kwargs),
+                                                       &ExchangeTrader::get_open_orders, &runtime::to_order,
+                                                       "trader open orders");
 }
 
 nb::object get_open_positions(const TraderObject& self, nb::args args, nb::kwargs kwargs) {
-    const TraderSession& session = session_of(self);
-    auto [symbol, extra_params] = kOpenPositions.convert(args, kwargs);
-    return bridge::trader_call(
-        kOpenPositions.signature().function,
-        bridge::to_python_awaitable(
-            open_positions(session.trader, core_symbol(symbol), core_params(std::move(extra_params))),
-            [](ListOutcome<zq_core::domain::UnifiedPosition> outcome) -> nb::object {
-                if (!outcome) support::raise_exception(outcome.error());
-                return converted_list(*outcome, &runtime::to_exchange_position);
-            },
-            "trader open positions"));
+    return list_call<zq_core::domain::UnifiedPosition>(kOpenPositions, self, std::move(args), std::move(kwargs),
+                                                       &ExchangeTrader::get_open_positions,
+                                                       &runtime::to_exchange_position, "trader open positions");
 }
 
 // ---- subscriptions ----

@@ -27,8 +27,6 @@ namespace {
 using namespace testing;
 using kestrelon::testing::WorkingDirectory;
 
-constexpr std::int64_t kMinute = 60'000;
-constexpr std::int64_t kHour = 60 * kMinute;
 const CurrencyPair btc{"BTC", "USDT"};
 const CurrencyPair eth{"ETH", "USDT"};
 const std::string btc_1m = "candles-1m-BTC/USDT-bybit_linear|Normalized";

@@ -24,7 +24,6 @@ namespace {
 using platform::log::Level;
 using namespace testing;
 
-constexpr std::int64_t kMinute = 60'000;
 constexpr std::int64_t kH = kStart + 3 * kHour;  // on every interval's grid
 
 struct Interval {

@@ -21,7 +21,6 @@ using kestrelon::testing::run;
 using platform::log::Level;
 using namespace testing;
 
-constexpr std::int64_t kMinute = 60'000;
 const std::string kTopic = "candles-1m-BTC/USDT-bybit|Normalized";
 const std::string kKey = "candles-1m-BTC/USDT-bybit";
 
@@ -39,6 +38,32 @@ PaperParams live_run(std::size_t data_count, std::vector<std::string> candle_top
     paper.params.candle_topics = std::move(candle_topics);
     paper.params.data_count = data_count;
     return paper;
+}
+
+// A row of the data topic, of the start `start`.
+utils::DataRow data_row(int start, const std::string& value = "1") {
+    return utils::DataRow{{"start", std::to_string(start)}, {"value", value}};
+}
+
+// An answer of the data topic's history as the service writes it: its rows of the starts `starts`.
+std::map<std::string, std::string> data_history(std::initializer_list<int> starts) {
+    std::string text = "[";
+    for (const int start : starts) {
+        text +=
+            (text.size() > 1 ? "," : "") + std::string(R"({"start":")") + std::to_string(start) + R"(","value":"1"})";
+    }
+    return {{kData, text + "]"}};
+}
+
+// The journal's entry of a handler call of the data topic, before its window's starts.
+const std::string kDataCall = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
+
+// The calls of one handler in `entries`, in order.
+std::vector<std::string> calls_of(const std::vector<std::string>& entries, const std::string& prefix) {
+    std::vector<std::string> calls;
+    std::ranges::copy_if(entries, std::back_inserter(calls),
+                         [&](const std::string& entry) { return entry.starts_with(prefix); });
+    return calls;
 }
 
 // Runs the run until the journal holds `last`, then stops it; the journal.
@@ -160,23 +185,18 @@ TEST(LiveRun, ADataTopicStartsWithItsHistoryAndKeepsItsWindowOldestFirstWithNoRo
     Harness h;
     PaperParams paper = live_run(3);
     paper.params.datasource_topics = {kData};
-    const auto row = [](int start, const std::string& value = "1") {
-        return utils::DataRow{{"start", std::to_string(start)}, {"value", value}};
-    };
     h.market_data->candles[kTopic] = {minute_candle(1)};
-    h.market_data->data[kData] = {row(2), row(1), row(3), row(3), row(0)};
+    h.market_data->data[kData] = {data_row(2), data_row(1), data_row(3), data_row(3), data_row(0)};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
-    for (auto sent : {row(5), row(5), row(4), row(1), row(5, "2"), row(6)}) h.market_data->push(kData, sent);
-    const auto entries =
-        journal_until(h, *runtime, running, "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=[5,5,6]");
+    for (auto sent : {data_row(5), data_row(5), data_row(4), data_row(1), data_row(5, "2"), data_row(6)}) {
+        h.market_data->push(kData, sent);
+    }
+    const auto entries = journal_until(h, *runtime, running, kDataCall + "[5,5,6]");
 
-    std::vector<std::string> calls;
-    std::ranges::copy_if(entries, std::back_inserter(calls),
-                         [](const std::string& entry) { return entry.starts_with("on_datasource_interval:"); });
-    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{call + "[2,3,5]", call + "[3,4,5]", call + "[4,5,5]", call + "[5,5,6]"}));
+    EXPECT_EQ(calls_of(entries, "on_datasource_interval:"),
+              (std::vector<std::string>{kDataCall + "[2,3,5]", kDataCall + "[3,4,5]", kDataCall + "[4,5,5]",
+                                        kDataCall + "[5,5,6]"}));
     EXPECT_TRUE(h.market_data->journal.contains("data:" + kData));
     EXPECT_TRUE(capture->logged({.level = Level::Info,
                                  .message = "[Runtime] Left out 1 row of the history of funding|BTCUSDT for the "
@@ -188,14 +208,6 @@ TEST(LiveRun, ADataTopicStartsWithItsHistoryAndKeepsItsWindowOldestFirstWithNoRo
         << capture->report();
     EXPECT_TRUE(capture->logged({.level = Level::Warn, .contains = "it is older than every row of its full window"}))
         << capture->report();
-}
-
-// The calls of one handler in `entries`, in order.
-std::vector<std::string> calls_of(const std::vector<std::string>& entries, const std::string& prefix) {
-    std::vector<std::string> calls;
-    std::ranges::copy_if(entries, std::back_inserter(calls),
-                         [&](const std::string& entry) { return entry.starts_with(prefix); });
-    return calls;
 }
 
 TEST(LiveRun, AnAskOfTheHistoryThatStallsHoldsOnlyItsTopicAndIsGivenUpAfterItsOwnLimit) {
@@ -343,38 +355,30 @@ TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {
     PaperParams paper = live_run(3);
     paper.params.datasource_topics = {kData};
     h.market_data->candles[kTopic] = {minute_candle(1)};
-    const auto rows = [](std::initializer_list<int> starts) {
-        std::string text = "[";
-        for (const int start : starts) {
-            text += (text.size() > 1 ? "," : "") + std::string(R"({"start":")") + std::to_string(start) +
-                    R"(","value":"1"})";
-        }
-        return std::map<std::string, std::string>{{kData, text + "]"}};
-    };
     // The warm-up, the history asked again as the stream begins (nothing new), then after each time the stream was
     // subscribed again.
-    h.market_data->data_text = {rows({1, 2}), rows({1, 2}), rows({2, 3, 4, 5}), rows({8, 9})};
+    h.market_data->data_text = {data_history({1, 2}), data_history({1, 2}), data_history({2, 3, 4, 5}),
+                                data_history({8, 9})};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
-    const auto data_row = [](int start) { return utils::DataRow{{"start", std::to_string(start)}, {"value", "1"}}; };
-    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
     const auto sees = [&](const std::string& entry) {
         support::eventually(
             "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(entry));
     };
     h.market_data->push(kData, data_row(3));
-    sees(call + "[1,2,3]");
+    sees(kDataCall + "[1,2,3]");
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(5));  // the history asked again gave it already
     h.market_data->push(kData, data_row(6));
-    sees(call + "[4,5,6]");
+    sees(kDataCall + "[4,5,6]");
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(10));
-    const auto entries = journal_until(h, *runtime, running, call + "[8,9,10]");
+    const auto entries = journal_until(h, *runtime, running, kDataCall + "[8,9,10]");
 
     EXPECT_EQ(calls_of(entries, "on_datasource_interval:"),
-              (std::vector<std::string>{call + "[1,2,3]", call + "[2,3,4]", call + "[3,4,5]", call + "[4,5,6]",
-                                        call + "[5,6,8]", call + "[6,8,9]", call + "[8,9,10]"}));
+              (std::vector<std::string>{kDataCall + "[1,2,3]", kDataCall + "[2,3,4]", kDataCall + "[3,4,5]",
+                                        kDataCall + "[4,5,6]", kDataCall + "[5,6,8]", kDataCall + "[6,8,9]",
+                                        kDataCall + "[8,9,10]"}));
     EXPECT_FALSE(capture->logged({.level = Level::Warn, .contains = "repeats a row"})) << capture->report();
     // What lies between the window's newest row and the history's oldest may be missing: said.
     EXPECT_TRUE(capture->logged({.level = Level::Warn,
@@ -390,28 +394,19 @@ TEST(LiveRun, TimesTheStreamWasSubscribedAgainWhileTheDataTopicsHistoryIsAskedAr
     PaperParams paper = live_run(3);
     paper.params.datasource_topics = {kData};
     h.market_data->candles[kTopic] = {minute_candle(1)};
-    const auto rows = [](std::initializer_list<int> starts) {
-        std::string text = "[";
-        for (const int start : starts) {
-            text += (text.size() > 1 ? "," : "") + std::string(R"({"start":")") + std::to_string(start) +
-                    R"(","value":"1"})";
-        }
-        return std::map<std::string, std::string>{{kData, text + "]"}};
-    };
     // The warm-up, the ask as the stream begins (under way while the stream is subscribed again twice), the one after.
-    h.market_data->data_text = {rows({1, 2}), rows({1, 2}), rows({2, 3, 4, 5})};
+    h.market_data->data_text = {data_history({1, 2}), data_history({1, 2}), data_history({2, 3, 4, 5})};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
-    const auto data_row = [](int start) { return utils::DataRow{{"start", std::to_string(start)}, {"value", "1"}}; };
     h.market_data->push(kData, data_row(3));
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(5));
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(6));
-    const std::string call = "on_datasource_interval:funding|BTCUSDT:funding|BTCUSDT=";
-    const auto entries = journal_until(h, *runtime, running, call + "[4,5,6]");
+    const auto entries = journal_until(h, *runtime, running, kDataCall + "[4,5,6]");
     EXPECT_EQ(calls_of(entries, "on_datasource_interval:"),
-              (std::vector<std::string>{call + "[1,2,3]", call + "[2,3,4]", call + "[3,4,5]", call + "[4,5,6]"}));
+              (std::vector<std::string>{kDataCall + "[1,2,3]", kDataCall + "[2,3,4]", kDataCall + "[3,4,5]",
+                                        kDataCall + "[4,5,6]"}));
     const auto asks = calls_of(h.market_data->journal.entries(), "data:");
     EXPECT_EQ(asks.size(), 3u) << ::testing::PrintToString(asks);
 }

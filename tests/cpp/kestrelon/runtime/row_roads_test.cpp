@@ -23,7 +23,6 @@ namespace {
 using platform::log::Level;
 using namespace testing;
 
-constexpr std::int64_t kMinute = 60'000;
 const std::string kTopic = "candles-1m-BTC/USDT-bybit|Normalized";
 
 // A row of the service as JSON text, of a start on the grid.

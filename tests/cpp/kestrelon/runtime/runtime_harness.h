@@ -25,6 +25,7 @@ inline const std::string kCandles = "candles-1h-BTC/USDT-bybit_linear|Normalized
 inline const std::string kData = "funding|BTCUSDT|Normalized";
 inline constexpr std::int64_t kDay = 86'400'000;
 inline constexpr std::int64_t kHour = 3'600'000;
+inline constexpr std::int64_t kMinute = 60'000;
 inline constexpr std::int64_t kStart = 1'699'920'000'000;  // 2023-11-14T00:00:00Z, on every interval's grid up to 1d
 
 inline platform::text::UtcTime at(std::int64_t ms) { return platform::text::UtcTime(std::chrono::milliseconds(ms)); }

@@ -233,6 +233,15 @@ protected:
         (void)account.fakes->push->send(OrderBatch{{}, true});
     }
 
+    // The stream is up again, and what the recovery asks is refused: waits until it says what it could not read.
+    void resume_unread() {
+        resume();
+        support::eventually("the WARN of the reads that could not be made", [&] {
+            return capture->logged(
+                {.level = Level::Warn, .contains = "could not be read after the order stream was down"});
+        });
+    }
+
     void publish(runtime::StrategyRequest request) { ASSERT_TRUE(leader->send(std::move(request))); }
     // The leader's buy of 0.01: at the market, or resting at `limit`.
     void open(std::optional<double> take_profit = std::nullopt, std::optional<double> stop_loss = std::nullopt,
@@ -1279,13 +1288,7 @@ void FollowerExitsTest::held_close_sent_by_itself(bool resumed, int refusals) {
     drop();
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     for (int i = 0; i < refusals; ++i) bybit.fail_next("/v5/execution/list", rate_limited());
-    if (resumed) {
-        resume();
-        support::eventually("the WARN of the reads that could not be made", [&] {
-            return capture->logged(
-                {.level = Level::Warn, .contains = "could not be read after the order stream was down"});
-        });
-    }
+    if (resumed) resume_unread();
     std::atomic<bool> done{false};
     std::thread candles([&] {
         while (!done.load()) {
@@ -1609,10 +1612,7 @@ TEST_P(FollowerExitsTest, ADeletionDuringARecoveryDeliversTheRecoverysFills) {
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     // Refused at its first read and each time it is asked again then (20, 40, 80, 160 and 320 ms later).
     for (int i = 0; i < 6; ++i) bybit.fail_next("/v5/order/realtime", internal_error());
-    resume();
-    support::eventually("the WARN of the reads that could not be made", [&] {
-        return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
-    });
+    resume_unread();
     ASSERT_TRUE(trader->order_stream_behind());
     EXPECT_EQ(long_held(), 0.01);  // nothing of the recovery delivered yet
     ASSERT_EQ(run(hub->remove(user)), server::Hub::Removal::Removed);
@@ -1946,13 +1946,7 @@ void FollowerExitsTest::stopped_with_reads_refused(bool resumed, bool born_in_ou
     ASSERT_EQ(exits.size(), 2u);
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     for (int i = 0; i < 1000; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
-    if (resumed) {
-        resume();
-        support::eventually("the WARN of the reads that could not be made", [&] {
-            return capture->logged(
-                {.level = Level::Warn, .contains = "could not be read after the order stream was down"});
-        });
-    }
+    if (resumed) resume_unread();
     const std::size_t placed = placements().size();
     stop();
     const std::string stream =
@@ -2026,10 +2020,7 @@ void FollowerExitsTest::exits_under_lasting_refusals(UnderLastingRefusals road) 
     drop();
     ASSERT_TRUE(bybit.trade(kKey, exits[0], "0.004", "30000"));
     for (int i = 0; i < 1000; ++i) bybit.fail_next("/v5/order/realtime", rate_limited());
-    resume();
-    support::eventually("the WARN of the reads that could not be made", [&] {
-        return capture->logged({.level = Level::Warn, .contains = "could not be read after the order stream was down"});
-    });
+    resume_unread();
     const std::size_t placed = placements().size();
     if (road == UnderLastingRefusals::HeldClose) {
         close(0.01);

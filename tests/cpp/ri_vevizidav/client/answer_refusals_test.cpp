@@ -137,10 +137,8 @@ TEST(AnswerRefusals, ARefusalAnswered2xxIsTheVenuesRefusalOnEveryOperation) {
          "Order failed. Insufficient USDT balance in account."},
         {"Bybit open orders", with_key(exchanges::BybitLinear, "factory-key", "factory-secret"),
          [] {
-             bybit_stand_ins().bybit.fail_next(
-                 "/v5/order/realtime",
-                 {.raw_body = R"({"retCode":10003,"retMsg":"API key is invalid.","result":{},"retExtInfo":{},)"
-                              R"("time":1700000000000})"});
+             bybit_stand_ins().bybit.fail_next("/v5/order/realtime",
+                                               {.ret_code = 10003, .ret_msg = "API key is invalid."});
          },
          listing(), ExchangeErrorKind::Authentication, 10003, "API key is invalid."},
         {"Binance futures placement", with_key(exchanges::BinanceLinear, "factory-key", "factory-secret"),

@@ -53,6 +53,19 @@ const ExchangeError* exchange_error_of(const zq_core::client::rest::RestClientEr
     return general != nullptr ? general->get_if<ExchangeError>() : nullptr;
 }
 
+// A placement that failed as one that may have been sent, naming its client order id `id`, with the exchange's
+// `code` and `text`.
+template <class Placed>
+void expect_maybe_sent(const Placed& placed, const std::string& id, const std::string& text, std::int64_t code) {
+    ASSERT_FALSE(placed.has_value());
+    const ExchangeError* error = exchange_error_of(placed.error());
+    ASSERT_NE(error, nullptr) << placed.error().to_string();
+    EXPECT_EQ(*error, ExchangeError::make(
+                          ExchangeErrorKind::MaybeSent,
+                          "Order with client order id \"" + id + "\": the order may have been sent: " + text, code))
+        << error->to_string();
+}
+
 OrderRequest limit_order(CurrencyPair pair, double quantity) {
     OrderRequest order;
     order.currency_pair = std::move(pair);
@@ -262,14 +275,7 @@ TEST(OrderFate, AnOrderTheExchangeFailedToServeMayHaveBeenSentWithTheExchangesCo
 
         auto placed = run_to_result([&] { return (*client)->place_order(order); });
 
-        ASSERT_FALSE(placed.has_value());
-        const ExchangeError* error = exchange_error_of(placed.error());
-        ASSERT_NE(error, nullptr) << placed.error().to_string();
-        EXPECT_EQ(*error,
-                  ExchangeError::make(
-                      ExchangeErrorKind::MaybeSent,
-                      "Order with client order id \"" + id + "\": the order may have been sent: " + c.text, c.code))
-            << error->to_string();
+        ASSERT_NO_FATAL_FAILURE(expect_maybe_sent(placed, id, c.text, c.code));
         EXPECT_EQ(bybit.requests("/v5/order/create").size(), before + 1);
         auto open = run_to_result([&] { return (*client)->get_open_orders(order.currency_pair, std::nullopt); });
         ASSERT_TRUE(open) << open.error().to_string();
@@ -330,14 +336,7 @@ TEST(OrderFate, OkxAndKucoinFailuresToServeMayHaveBeenSent) {
 
         auto placed = run_to_result([&] { return (*client)->place_order(order); });
 
-        ASSERT_FALSE(placed.has_value());
-        const ExchangeError* error = exchange_error_of(placed.error());
-        ASSERT_NE(error, nullptr) << placed.error().to_string();
-        EXPECT_EQ(*error,
-                  ExchangeError::make(
-                      ExchangeErrorKind::MaybeSent,
-                      "Order with client order id \"" + id + "\": the order may have been sent: " + c.text, c.code))
-            << error->to_string();
+        ASSERT_NO_FATAL_FAILURE(expect_maybe_sent(placed, id, c.text, c.code));
         EXPECT_EQ(sent(), before + 1);
     }
 }

@@ -60,10 +60,8 @@ TEST(OrderNotFound, AnUnknownOrderIsOrderNotFoundOnEveryVenue) {
          "order not exists or too late to cancel"},
         {"Bybit spot", with_key(exchanges::BybitSpot, "factory-key", "factory-secret"),
          [] {
-             bybit_stand_ins().bybit.fail_next(
-                 "/v5/order/cancel",
-                 {.raw_body = R"({"retCode":170213,"retMsg":"Order does not exist.","result":{},"retExtInfo":{},)"
-                              R"("time":1700000000000})"});
+             bybit_stand_ins().bybit.fail_next("/v5/order/cancel",
+                                               {.ret_code = 170213, .ret_msg = "Order does not exist."});
          },
          false, 170213, "Order does not exist."},
         {"OKX cancellation",

@@ -139,6 +139,15 @@ TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
             return json::to_string(*at);
         };
     };
+    // Bybit's recorded position push made an inverse one-way short of 300 contracts worth 0.01092319 BTC, with
+    // `more` of its members set.
+    const auto bybit_inverse_short = [&edit](std::vector<std::pair<std::string, std::string>> more) {
+        std::vector<std::pair<std::string, std::string>> changes = {
+            {"symbol", R"("BTCUSD")"}, {"category", R"("inverse")"}, {"positionIdx", "0"},
+            {"side", R"("Sell")"},     {"size", R"("300")"},         {"positionValue", R"("0.01092319")"}};
+        changes.insert(changes.end(), more.begin(), more.end());
+        return edit({"data", "0"}, std::move(changes));
+    };
 
     const std::vector<Case> cases = {
         {"Binance USD-M, REST (and its stream, which asks REST)",
@@ -238,26 +247,12 @@ TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
          PositionSide::OneWayShort, 13000.0, 1300.0},
         {"Bybit inverse short of 300 contracts, its margin as Bybit tells it in BTC, stream",
          "bybit/v5/ws/private/position.push.json",
-         edit({"data", "0"}, {{"symbol", R"("BTCUSD")"},
-                              {"category", R"("inverse")"},
-                              {"positionIdx", "0"},
-                              {"side", R"("Sell")"},
-                              {"size", R"("300")"},
-                              {"entryPrice", R"("27464.5")"},
-                              {"positionValue", R"("0.01092319")"},
-                              {"positionIM", R"("0.00010923")"}}),
+         bybit_inverse_short({{"entryPrice", R"("27464.5")"}, {"positionIM", R"("0.00010923")"}}),
          reader<bybit::models::Position>(bybit_stream(exchanges::BybitInverse, table("BTCUSD", {"BTC", "USD"}))), 300.0,
          PositionSide::OneWayShort, 300.0, 0.00010923},
         {"Bybit inverse short of 300 contracts at 27464.5, 10x, no margin told: in BTC, stream",
          "bybit/v5/ws/private/position.push.json",
-         edit({"data", "0"}, {{"symbol", R"("BTCUSD")"},
-                              {"category", R"("inverse")"},
-                              {"positionIdx", "0"},
-                              {"side", R"("Sell")"},
-                              {"size", R"("300")"},
-                              {"entryPrice", R"("27464.5")"},
-                              {"positionValue", R"("0.01092319")"},
-                              {"positionIM", R"("")"}}),
+         bybit_inverse_short({{"entryPrice", R"("27464.5")"}, {"positionIM", R"("")"}}),
          reader<bybit::models::Position>(bybit_stream(exchanges::BybitInverse, table("BTCUSD", {"BTC", "USD"}))), 300.0,
          PositionSide::OneWayShort, 300.0, 300.0 / 27464.5 / 10.0},
         {"Bybit linear short, stream", "bybit/v5/ws/private/position.push.json",
@@ -265,13 +260,7 @@ TEST(PositionReaders, SizeIsTheMagnitudeSideTheSignValueInTheQuoteCurrency) {
               {{"positionIdx", "0"}, {"side", R"("Sell")"}, {"size", R"("0.5")"}, {"positionValue", R"("13000")"}}),
          reader<bybit::models::Position>(bybit_stream(exchanges::BybitLinear, table("BTCUSDT", {"BTC", "USDT"}))), 0.5,
          PositionSide::OneWayShort, 13000.0},
-        {"Bybit inverse short, stream", "bybit/v5/ws/private/position.push.json",
-         edit({"data", "0"}, {{"symbol", R"("BTCUSD")"},
-                              {"category", R"("inverse")"},
-                              {"positionIdx", "0"},
-                              {"side", R"("Sell")"},
-                              {"size", R"("300")"},
-                              {"positionValue", R"("0.01092319")"}}),
+        {"Bybit inverse short, stream", "bybit/v5/ws/private/position.push.json", bybit_inverse_short({}),
          reader<bybit::models::Position>(bybit_stream(exchanges::BybitInverse, table("BTCUSD", {"BTC", "USD"}))), 300.0,
          PositionSide::OneWayShort, 300.0},
         // Flat: Closed in one-way mode, the leg kept in hedge mode.

@@ -11,26 +11,14 @@ namespace kestrelon::trader {
 namespace exchange_trader_clock_test {
 namespace {
 
-using exchange_trader_recovery_test::kKey;
-using exchange_trader_recovery_test::RecoveryTest;
-using namespace std::chrono_literals;
-using kestrelon::testing::run;
-using platform::log::Level;
-using zq_core::domain::OrderStatus;
-using zq_core::domain::UnifiedOrderUpdate;
+using namespace exchange_trader_recovery_test;  // the fixture, its key and the names it uses
 
 class ClockTest : public RecoveryTest {
 protected:
-    // Anew for the next row of a table: Bybit's clock `offset` from this machine's, no order, nothing told or captured,
-    // no trader.
+    // Anew for the next row of a table (RecoveryTest::afresh), Bybit's clock `offset` from this machine's.
     void afresh(std::chrono::milliseconds offset) {
-        if (trader) forget_trader();
+        RecoveryTest::afresh();
         ins.bybit.set_clock_offset(offset);
-        ins.bybit.clear_orders();
-        lose_pushes = false;
-        capture->clear();
-        std::lock_guard lock(told_mutex);
-        told.clear();
     }
 
     // A Python `Trader` of the account (built without symbols, as `Trader.connect` builds it), its stream open.

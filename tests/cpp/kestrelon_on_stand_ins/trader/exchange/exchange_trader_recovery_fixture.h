@@ -154,6 +154,16 @@ protected:
         all.clear();
     }
 
+    // Anew for the next row of a table: no order, nothing told or captured, no trader, every push delivered.
+    void afresh() {
+        if (trader) forget_trader();
+        ins.bybit.clear_orders();
+        lose_pushes = false;
+        capture->clear();
+        std::lock_guard lock(told_mutex);
+        told.clear();
+    }
+
     // A limit buy of 0.01 at 26000 (of `symbol` at `price`) of another program on the account; its exchange id.
     std::string place_resting(const std::string& client_id, const std::string& symbol = "BTCUSDT",
                               const std::string& price = "26000") {

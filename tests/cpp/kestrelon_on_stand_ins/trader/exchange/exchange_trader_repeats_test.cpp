@@ -14,26 +14,12 @@ namespace kestrelon::trader {
 namespace exchange_trader_repeats_test {
 namespace {
 
-using exchange_trader_recovery_test::kKey;
-using exchange_trader_recovery_test::RecoveryTest;
-using namespace std::chrono_literals;
-using kestrelon::testing::run;
-using platform::log::Level;
-using zq_core::domain::OrderStatus;
+using namespace exchange_trader_recovery_test;  // the fixture, its key and the names it uses
 
 enum class Road { Run, Trader, Follower };
 
 class RepeatsTest : public RecoveryTest {
 protected:
-    // Anew for the next row: no order, nothing told or captured, no trader.
-    void afresh() {
-        if (trader) forget_trader();
-        ins.bybit.clear_orders();
-        capture->clear();
-        std::lock_guard lock(told_mutex);
-        told.clear();
-    }
-
     // The road's trader of the account, its stream open, keeping an ended order's record 50 ms after the stream's later
     // deliveries and its booking `clock_margin` longer; a push that tells fills waits 100 ms for their executions.
     void start_on(Road road, std::chrono::milliseconds clock_margin) {
