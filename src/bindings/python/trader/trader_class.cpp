@@ -288,25 +288,27 @@ nb::object cancel_all_orders(const TraderObject& self, nb::args args, nb::kwargs
 
 template <class Record>
 using ListOutcome = Outcome<std::vector<Record>>;
-template <class Record>
-using ListOf = Awaitable<kestrelon::trader::TraderResult<std::vector<Record>>> (ExchangeTrader::*)(
+// A list of the trader's (a vector of `Record`s, or one that also names the records that did not read, which the
+// list has said already).
+template <class List>
+using ListOf = Awaitable<kestrelon::trader::TraderResult<List>> (ExchangeTrader::*)(
     std::optional<zq_core::domain::CurrencyPair>, std::optional<zq_core::domain::ExtraParams>);
 
 // The trader's `list` (its open orders, its open positions) of the symbol, or of every symbol.
-template <class Record>
-Awaitable<ListOutcome<Record>> listed(std::shared_ptr<ExchangeTrader> trader, ListOf<Record> list,
+template <class Record, class List>
+Awaitable<ListOutcome<Record>> listed(std::shared_ptr<ExchangeTrader> trader, ListOf<List> list,
                                       std::optional<zq_core::domain::CurrencyPair> symbol,
                                       std::optional<zq_core::domain::ExtraParams> extra_params) {
     auto asking = ((*trader).*list)(std::move(symbol), std::move(extra_params));
     auto records = co_await std::move(asking);
     if (!records) co_return std::unexpected(records.error().message());
-    co_return std::move(*records);
+    co_return std::vector<Record>(std::move(*records));
 }
 
 // A list call (`call`: get_open_orders, get_open_positions) as an awaitable of the Python records `convert` makes.
-template <class Record, class Convert>
+template <class Record, class List, class Convert>
 nb::object list_call(const Call<Optional<Nested<Symbol>>, Optional<TextMap>>& call, const TraderObject& self,
-                     nb::args args, nb::kwargs kwargs, ListOf<Record> list, Convert convert, const char* name) {
+                     nb::args args, nb::kwargs kwargs, ListOf<List> list, Convert convert, const char* name) {
     const TraderSession& session = session_of(self);
     auto [symbol, extra_params] = call.convert(args, kwargs);
     return bridge::trader_call(call.signature().function, bridge::to_python_awaitable(
