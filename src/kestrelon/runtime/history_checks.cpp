@@ -337,6 +337,13 @@ std::string shown_topic(const std::string& topic) {
     return key.empty() ? topic : key;
 }
 
+std::string shown_topics(const std::vector<std::string>& topics) {
+    std::vector<std::string> shown;
+    shown.reserve(topics.size());
+    for (const auto& topic : topics) shown.push_back(shown_topic(topic));
+    return fmt::format("{}", fmt::join(shown, ", "));
+}
+
 // What a row of one topic must be: the rules of its interval and symbol, found once, and the places of the fields
 // they read among a row's keys.
 class RowCheck::Rules {

@@ -40,6 +40,8 @@ std::string start_text(std::uint64_t millis);
 // How lines and errors name a topic: without its last "|" piece ("candles-1m-BTC/USDT-bybit_linear"), as the
 // strategy's handlers get it.
 std::string shown_topic(const std::string& topic);
+// Several topics so named, in their order, joined by ", ".
+std::string shown_topics(const std::vector<std::string>& topics);
 
 // Why a row is no row of its topic: its start, when that reads, and the fault, worded as `check_history` words it.
 // `ahead`: the fault is a start ahead of the present, a row no service has yet (a live road leaves it out, said,

@@ -170,8 +170,8 @@ private:
     friend class LiveTopics;
 };
 
-// What of a stretch found missing the history is asked for: its latest `asked` candles, from `asked_from` (at most
-// the window's `capacity`, `data_count`); the candles before that are gone without, said at once.
+// What of a stretch found missing the history is asked for: its latest candles (`asked`, at most the window's
+// `capacity`, `data_count`); the candles before them (`beyond`) are gone without, said at once.
 struct StretchAsk {
     MissingCandles asked;
     std::optional<MissingCandles> beyond;  // those not asked for

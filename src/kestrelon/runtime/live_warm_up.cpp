@@ -1,8 +1,5 @@
 #include "kestrelon/runtime/live_warm_up.h"
 
-#include <fmt/format.h>
-#include <fmt/ranges.h>
-
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -22,12 +19,7 @@ Awaitable<RuntimeResult<void>> warm_up_data_topics(MarketDataSource& market_data
     const auto checks = std::make_shared<HistoryChecks>(PriceTicks{}, std::move(present));
     auto fetching = market_data.fetch_historical_data(topics, std::move(api_key), std::move(api_secret), checks);
     auto fetched = co_await std::move(fetching);
-    if (!fetched) {
-        std::vector<std::string> shown;
-        for (const auto& topic : topics) shown.push_back(shown_topic(topic));
-        co_return std::unexpected(
-            warm_up_failed(fmt::format("the history of {}", fmt::join(shown, ", ")), fetched.error()));
-    }
+    if (!fetched) co_return std::unexpected(warm_up_failed("the history of " + shown_topics(topics), fetched.error()));
     for (const auto& topic : topics) {
         std::vector<utils::DataRow> rows;
         if (auto found = fetched->find(topic); found != fetched->end()) rows = std::move(found->second);

@@ -1,5 +1,4 @@
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <algorithm>
 
@@ -47,12 +46,11 @@ Awaitable<RuntimeResult<SharedTopicBuffers>> prepare(RuntimeHandlerHandle handle
         backtest ? backtest->params.api_secret : live->api_secret, checks);
     auto fetched = co_await std::move(fetching);
     if (!fetched) {
-        std::vector<std::string> shown;
-        for (const auto& topic : candle_topics) shown.push_back(shown_topic(topic));
+        const std::string shown = shown_topics(candle_topics);
         const std::string what =
-            start ? fmt::format("the {} candles of {} up to {}", count, fmt::join(shown, ", "),
+            start ? fmt::format("the {} candles of {} up to {}", count, shown,
                                 start_text(static_cast<std::uint64_t>(std::max<std::int64_t>(epoch_millis(*start), 0))))
-                  : fmt::format("the {} latest candles of {}", count, fmt::join(shown, ", "));
+                  : fmt::format("the {} latest candles of {}", count, shown);
         co_return std::unexpected(warm_up_failed(what, fetched.error()));
     }
     // Checked whole before a row is stored: a warm-up that holds a row that is no candle fills no window.

@@ -805,16 +805,7 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders_a
         for (int attempt = 1;; ++attempt) {
             auto listing = account_->get_open_orders(symbol, std::nullopt);
             auto listed = co_await std::move(listing);
-            if (listed && !listed->unread.empty()) {
-                // Asked again, it would not read either: what the follower knows is cancelled by its ids, and what
-                // the list could not read is said.
-                if (first_refused) {
-                    auto without = std::exchange(first_refused, nullptr);
-                    co_await without();
-                }
-                co_return std::unexpected(not_read_whole(symbol, listed->unread));
-            }
-            if (listed) {
+            if (listed && listed->unread.empty()) {
                 own_open_orders(*listed, symbol, open);
                 break;
             }
@@ -822,6 +813,9 @@ Awaitable<FollowerResult<std::vector<OpenOrder>>> TradingFollower::open_orders_a
                 auto without = std::exchange(first_refused, nullptr);
                 co_await without();
             }
+            // Asked again, a list with records that do not read would not read either: what the follower knows was
+            // cancelled by its ids, and what the list could not read is said.
+            if (listed) co_return std::unexpected(not_read_whole(symbol, listed->unread));
             const auto wait = zq_core::client::rest::retry_wait(listed.error(), kChangeRetry, attempt, own_wait);
             if (!wait) {
                 std::string why = listed.error().to_string();

@@ -166,6 +166,18 @@ Awaitable<void> cancel_one(FollowerEntry& entry, OpenOrder order, std::string_vi
     }
 }
 
+// Cancels `order` (cancel_one), but for one acted on already, and for one whose cancel waits for the books
+// (after_the_books), left in `cancelled.later`.
+Awaitable<void> cancel_unless_acted_on(FollowerEntry& entry, OpenOrder order, std::string_view whose, bool unsettled,
+                                       Cancelled& cancelled) {
+    if (cancelled.acted_on(order)) co_return;
+    if (after_the_books(entry, order, unsettled)) {
+        cancelled.later.push_back(std::move(order));
+        co_return;
+    }
+    co_await cancel_one(entry, std::move(order), whose, cancelled);
+}
+
 // The orders of the follower's own on its symbols that its trader knows as open (with `exits_only`, its copies' exits
 // alone), cancelled by their ids, but for those acted on already: what it cancels while the account's open orders
 // cannot be listed.
@@ -176,12 +188,7 @@ Awaitable<void> cancel_known(FollowerEntry& entry, std::string_view whose, bool 
             continue;
         }
         OpenOrder order{known.exchange_order_id, known.symbol, known.exit, known.client_order_id, known.parent};
-        if (cancelled.acted_on(order)) continue;
-        if (after_the_books(entry, order, unsettled)) {
-            cancelled.later.push_back(std::move(order));
-            continue;
-        }
-        co_await cancel_one(entry, std::move(order), whose, cancelled);
+        co_await cancel_unless_acted_on(entry, std::move(order), whose, unsettled, cancelled);
     }
 }
 
@@ -232,12 +239,8 @@ Awaitable<std::optional<std::vector<OpenOrder>>> cancel_open_orders(FollowerEntr
     const auto cancel_listed = [&](std::vector<OpenOrder> orders) -> Awaitable<void> {
         auto guard = co_await entry.lock.lock();
         for (auto& order : orders) {
-            if ((exits_only && !order.exit) || cancelled.acted_on(order)) continue;
-            if (after_the_books(entry, order, unsettled)) {
-                cancelled.later.push_back(std::move(order));
-                continue;
-            }
-            co_await cancel_one(entry, std::move(order), whose, cancelled);
+            if (exits_only && !order.exit) continue;
+            co_await cancel_unless_acted_on(entry, std::move(order), whose, unsettled, cancelled);
         }
     };
     const Follower::WithoutTheList by_their_ids = [&]() -> Awaitable<void> {

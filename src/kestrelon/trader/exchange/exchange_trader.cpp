@@ -48,8 +48,8 @@ namespace kestrelon::trader {
 namespace {
 
 // How long a live trader keeps its latest fills as trades in time order, so that a fill learned late takes its place
-// among them (older ones are in the position alone).
-constexpr std::chrono::minutes kTradesKeptInOrderFor{10};
+// among them (older ones are in the position alone): as long as the order stream tells a repeat of an ended order.
+constexpr std::chrono::minutes kTradesKeptInOrderFor = kEndedRepeatsKeptFor;
 
 constexpr std::size_t kOwnCacheCapacity = 1000;
 
