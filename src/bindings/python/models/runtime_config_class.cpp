@@ -153,16 +153,7 @@ void setting(RecordClass<RuntimeConfig>& type, const char* name, M RuntimeConfig
     type.field(
         name, [member](const RuntimeConfig& self) { return Shown::to(self.*member); },
         [member, settle, setting_name](RuntimeConfig& self, nb::handle value) {
-            typename Read::type read;
-            try {
-                read = Read::from(value);
-            } catch (nb::python_error& error) {
-                if (!error.matches(PyExc_TypeError)) throw;
-                error.restore();
-                support::prefix_type_error(setting_name);
-                throw nb::python_error();
-            }
-            self.*member = settle(std::move(read));
+            self.*member = settle(support::convert_named(setting_name, value, &Read::from));
         },
         nullptr, Shown::python_type(), Read::python_type());
 }
