@@ -85,11 +85,8 @@ Awaitable<HandlerOutcome> call_on_loop(std::shared_ptr<LoopMailbox> mailbox, Mak
             return;
         }
         nb::object named = method != nullptr ? nb::object(nb::str(method)) : nb::none();
-        if (tasks) {
-            drive_function()(awaitable, done_callback(sender, std::move(ended)), tasks->handle(), named);
-        } else {
-            drive_function()(awaitable, done_callback(sender, std::move(ended)), nb::none(), named);
-        }
+        drive_function()(awaitable, done_callback(sender, std::move(ended)), tasks ? tasks->handle() : nb::none(),
+                         named);
     };
     co_await mailbox->send(std::move(call));
     auto outcome = co_await receiver.recv();

@@ -147,30 +147,21 @@ RuntimeConfig construct(RuntimeMode mode, Exchange exchange, std::vector<std::st
 // A setting shown as `Shown`, set through its gate: read as `Read` (a TypeError says the setting's name, as the
 // constructor's does) and settled by `settle`. Its setter is typed as what `Read` takes (`api_key` takes None, which
 // settles as the default; the getter gives str).
-template <class Shown, class Read, class M, class Settle>
+template <class Shown, class Read = Shown, class M, class Settle>
 void setting(RecordClass<RuntimeConfig>& type, const char* name, M RuntimeConfig::*member, Settle settle) {
     const std::string setting_name = name;
     type.field(
         name, [member](const RuntimeConfig& self) { return Shown::to(self.*member); },
         [member, settle, setting_name](RuntimeConfig& self, nb::handle value) {
-            typename Read::type read;
-            try {
-                read = Read::from(value);
-            } catch (nb::python_error& error) {
-                if (!error.matches(PyExc_TypeError)) throw;
-                error.restore();
-                support::prefix_type_error(setting_name);
-                throw nb::python_error();
-            }
-            self.*member = settle(std::move(read));
+            self.*member = settle(support::convert_named(setting_name, value, &Read::from));
         },
         nullptr, Shown::python_type(), Read::python_type());
 }
 
 // A setting stored as it is read.
-template <class Kind, class M>
+template <class Shown, class Read = Shown, class M>
 void setting(RecordClass<RuntimeConfig>& type, const char* name, M RuntimeConfig::*member) {
-    setting<Kind, Kind>(type, name, member, [](typename Kind::type value) { return value; });
+    setting<Shown, Read>(type, name, member, [](typename Read::type value) { return value; });
 }
 
 }  // namespace
@@ -178,21 +169,19 @@ void setting(RecordClass<RuntimeConfig>& type, const char* name, M RuntimeConfig
 void register_runtime_config(nb::module_& scope) {
     using T = RuntimeConfig;
     RecordClass<T> type(scope, "RuntimeConfig");
-    setting<Enum<RuntimeMode>, Enum<RuntimeMode>>(type, "mode", &T::mode,
-                                                  [](RuntimeMode mode) { return or_raise(settled_mode(mode)); });
+    setting<Enum<RuntimeMode>>(type, "mode", &T::mode, [](RuntimeMode mode) { return or_raise(settled_mode(mode)); });
     setting<Enum<Exchange>>(type, "exchange", &T::exchange);
     setting<TextList, DataTopics>(
         type, "datasource_topics", &T::datasource_topics,
         [](std::vector<std::string> topics) { return or_raise(stored_datasource_topics(std::move(topics))); });
-    setting<Optional<F64>, Optional<F64>>(type, "initial_capital", &T::initial_capital,
-                                          [](std::optional<double> capital) -> std::optional<double> {
-                                              return or_raise(settled_initial_capital(capital));
-                                          });
+    setting<Optional<F64>>(type, "initial_capital", &T::initial_capital,
+                           [](std::optional<double> capital) -> std::optional<double> {
+                               return or_raise(settled_initial_capital(capital));
+                           });
     setting<TextList, CandleTopics>(type, "candle_topics", &T::candle_topics, [](std::vector<std::string> topics) {
         return or_raise(stored_candle_topics(std::move(topics)));
     });
-    setting<U64, ActiveOrderInterval>(type, "active_order_interval", &T::active_order_interval,
-                                      [](std::uint64_t interval) { return interval; });
+    setting<U64, ActiveOrderInterval>(type, "active_order_interval", &T::active_order_interval);
     setting<Text, Optional<Text>>(type, "api_key", &T::api_key, &settled_service_credential);
     setting<Text, Optional<Text>>(type, "api_secret", &T::api_secret, &settled_service_credential);
     setting<Text, Optional<Text>>(type, "permutation_id", &T::permutation_id, &settled_permutation_id);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nanobind/nanobind.h>
@@ -48,17 +49,24 @@ BoundArguments bind_arguments(const Signature& signature, const nb::args& args, 
 // Sets the TypeError being raised again, its text after the prefix "argument '<name>': ".
 void prefix_type_error(const std::string& name);
 
-// Runs `convert` on one argument; a TypeError it raises gets the prefix "argument '<name>': ".
+// Runs `convert` on `value`, the argument (or setting) `name`; a TypeError it raises gets the prefix
+// "argument '<name>': ".
 template <class F>
-auto convert_argument(const BoundArguments& bound, std::size_t index, F&& convert) -> decltype(convert(nb::handle())) {
+auto convert_named(const std::string& name, nb::handle value, F&& convert) -> decltype(convert(value)) {
     try {
-        return convert(bound[index]);
+        return convert(value);
     } catch (nb::python_error& error) {
         if (!error.matches(PyExc_TypeError)) throw;
         error.restore();
-        prefix_type_error(bound.name(index));
+        prefix_type_error(name);
         throw nb::python_error();
     }
+}
+
+// Runs `convert` on one argument; a TypeError it raises gets the prefix "argument '<name>': ".
+template <class F>
+auto convert_argument(const BoundArguments& bound, std::size_t index, F&& convert) -> decltype(convert(nb::handle())) {
+    return convert_named(bound.name(index), bound[index], std::forward<F>(convert));
 }
 
 }  // namespace bindings::python::support

@@ -15,9 +15,9 @@
 
 #include "bindings/python/bridge/awaitable.h"
 #include "bindings/python/models/enum_classes.h"
+#include "bindings/python/models/kinds.h"
 #include "bindings/python/models/order_params_conversion.h"
 #include "bindings/python/runtime/conversions.h"
-#include "bindings/python/models/kinds.h"
 #include "bindings/python/support/call.h"
 #include "bindings/python/support/classes.h"
 #include "bindings/python/support/convert.h"
