@@ -77,9 +77,7 @@ TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
         }
     }
     SCOPED_TRACE("the balances refused:" + refused);
-    factory_test::expect_a_row_for_every_market(
-        {"BalanceMarkets", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, read,
-        without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("BalanceMarkets"), read, without);
 }
 
 }  // namespace

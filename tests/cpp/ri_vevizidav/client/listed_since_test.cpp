@@ -641,10 +641,8 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
          "no position is offered, and its open orders keep the venue's own names: no record is read against its "
          "instrument list"},
     };
-    std::vector<Exchange> rowed;
-    for (const Road& road : roads) rowed.push_back(road.market);
-    factory_test::expect_a_row_for_every_market(
-        {"ListedSince", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed, without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("ListedSince"),
+                                                factory_test::markets_of(roads), without);
 
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);

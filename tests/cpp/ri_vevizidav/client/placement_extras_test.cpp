@@ -321,9 +321,7 @@ TEST(PlacementExtras, EachExtraGoesOutInTheVenuesFieldOrTheOrderIsRefusedBeforeA
     }
     // The markets with a REST client whose placements no row reaches, and why.
     const std::vector<factory_test::WithoutRow> without = {};
-    factory_test::expect_a_row_for_every_market(
-        {"PlacementExtras", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed,
-        without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("PlacementExtras"), rowed, without);
 
     std::map<Exchange, std::unique_ptr<UnifiedRestClient>> clients;
     // Each row on its own: a failed one does not end the others.

@@ -546,11 +546,8 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
         {{exchanges::GateIoInverse}, "Gate.io's futures order record (gateio/models/order.h), GateIoLinear's row"},
         {{exchanges::KucoinSpotMargin}, "KuCoin's spot order record (kucoin/models/order.h), KucoinSpot's row"},
     };
-    std::vector<Exchange> rowed;
-    for (const Road& road : roads) rowed.push_back(road.market);
-    factory_test::expect_a_row_for_every_market(
-        {"RecordFigures", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed,
-        without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("RecordFigures"),
+                                                factory_test::markets_of(roads), without);
 
     for (const Road& road : roads) {
         const std::string told = road.told();
