@@ -89,10 +89,6 @@ struct Road {
             [&] { return capture->count({.level = Level::Debug, .contains = "may give earlier ones"}); },
             ::testing::Ge(count));
     }
-    void sees(const std::string& entry) {
-        support::eventually(
-            "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(entry));
-    }
 };
 
 struct Case {
@@ -132,7 +128,7 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
              r.h.market_data->release(k5m.topic);
              r.waited(2);
              r.h.market_data->release(k1m.topic);
-             r.sees(closed(k1h, {kH - 2 * kHour, kH - kHour}));
+             r.h.sees(closed(k1h, {kH - 2 * kHour, kH - kHour}));
              r.now(kH + kMinute + 1'000);
              r.push(k1m, kH);
          },
@@ -158,10 +154,10 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
              r.push(k1m, kH + 2 * kMinute, "false");
              r.push(k5m, kH, "false");
              r.push(k1h, kH, "false");
-             r.sees(price(kH + 2 * kMinute));
+             r.h.sees(price(kH + 2 * kMinute));
              r.now(kH + 3 * kMinute + 1'000);
              r.push(k1m, kH + 2 * kMinute);
-             r.sees(closed(k1m, {kH + kMinute, kH + 2 * kMinute}));
+             r.h.sees(closed(k1m, {kH + kMinute, kH + 2 * kMinute}));
              r.h.market_data->push_resubscribed();
              r.now(kH + 11 * kMinute + 30'000);
              r.h.market_data->hold(k1m.topic);
@@ -219,7 +215,7 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
              r.push(k5m, kH, "false");
              r.asked(1);
              for (const auto minutes : {-1, 0, 1}) r.push(k1m, kH + minutes * kMinute);
-             r.sees(closed(k1m, {kH, kH + kMinute}));
+             r.h.sees(closed(k1m, {kH, kH + kMinute}));
              r.h.market_data->release(k5m.topic);
          },
          {price(kH - 2 * kHour), price(kH - 10 * kMinute), price(kH - 2 * kMinute), price(kH - kMinute),
@@ -241,7 +237,7 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
              r.push(k1m, kH, "false");
              r.asked(1);
              r.h.market_data->release(k1m.topic);
-             r.sees(price(kH));
+             r.h.sees(price(kH));
              r.h.market_data->hold(k1m.topic);
              r.h.market_data->series[k1m.topic].push_back(candle_of(k1m, kH - kMinute));  // the history has it now
              r.now(kH + kMinute + 1'000);
@@ -300,7 +296,7 @@ TEST(LiveCloses, EveryCandleTheRunLearnsHasClosedIsDeliveredAtOnceInTheBacktests
             "the stream's connection", [&] { return road.h.market_data->journal.entries(); },
             ::testing::Contains(::testing::StartsWith("connect:")));
         one.run(road);
-        road.sees(one.calls.back());
+        road.h.sees(one.calls.back());
         runtime->interrupt();
         EXPECT_TRUE(running.get());
         std::vector<std::string> calls;

@@ -69,8 +69,7 @@ std::vector<std::string> calls_of(const std::vector<std::string>& entries, const
 // Runs the run until the journal holds `last`, then stops it; the journal.
 std::vector<std::string> journal_until(Harness& h, Runtime& runtime, std::future<RuntimeResult<void>>& running,
                                        const std::string& last) {
-    support::eventually(
-        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(last));
+    h.sees(last);
     runtime.interrupt();
     EXPECT_TRUE(running.get());
     return h.journal->entries();
@@ -268,9 +267,7 @@ TEST(LiveRun, AStretchIsSaidOnceAClosedCandleComesAfterItWithWhatItIsOwedTo) {
     h.market_data->push_text("hello");  // a message that names no topic
     h.market_data->push(kTopic, minute_candle(10));
     const std::string closed = "on_candle_closed:" + kKey + ":BTC/USDT:" + kKey + "=";
-    support::eventually(
-        "the calls", [&] { return h.journal->entries(); },
-        ::testing::Contains(closed + "[" + minute(6) + "," + minute(8) + "," + minute(10) + "]"));
+    h.sees(closed + "[" + minute(6) + "," + minute(8) + "," + minute(10) + "]");
     // Behind the last one delivered: sent again (quiet), of a stretch the run went without (late), older than the run's
     // first candle (never delivered).
     h.market_data->push(kTopic, minute_candle(10));
@@ -361,16 +358,12 @@ TEST(LiveRun, DataRowsTheStreamMissedWhileItWasDownAreAskedOfTheHistoryAgain) {
                                 data_history({8, 9})};
     auto runtime = h.build(paper);
     auto running = start_in_background(*runtime);
-    const auto sees = [&](const std::string& entry) {
-        support::eventually(
-            "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(entry));
-    };
     h.market_data->push(kData, data_row(3));
-    sees(kDataCall + "[1,2,3]");
+    h.sees(kDataCall + "[1,2,3]");
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(5));  // the history asked again gave it already
     h.market_data->push(kData, data_row(6));
-    sees(kDataCall + "[4,5,6]");
+    h.sees(kDataCall + "[4,5,6]");
     h.market_data->push_resubscribed();
     h.market_data->push(kData, data_row(10));
     const auto entries = journal_until(h, *runtime, running, kDataCall + "[8,9,10]");
@@ -456,21 +449,17 @@ TEST(LiveRun, ACandleIsClosedOnceItsCloseIsPastWhateverItsConfirmSaysAndNoneIsGi
     const auto window = [&](std::int64_t last) {
         return closed + "[" + minute(last - 2) + "," + minute(last - 1) + "," + minute(last) + "]";
     };
-    const auto sees = [&](const std::string& entry) {
-        support::eventually(
-            "the calls", [&] { return h.journal->entries(); }, ::testing::Contains(entry));
-    };
     h.market_data->push(kTopic, minute_candle(open, std::nullopt));  // the open candle's update
     h.market_data->push(kTopic, minute_candle(open + 1));            // the next minute, marked closed: held
     h.market_data->push(kTopic, minute_candle(open, "false"));       // an earlier candle's row: that one is left out
     h.market_data->push(kTopic, minute_candle(open));                // held until its close
-    sees("update:BTC/USDT@" + minute(open));
+    h.sees("update:BTC/USDT@" + minute(open));
     support::eventually(
         "the held candle's line", [&] { return capture->count({.contains = "is marked closed before its close"}); },
         ::testing::Eq(2u));
     present = static_cast<std::uint64_t>((open + 1) * kMinute + 1'000);
     h.market_data->push(kTopic, minute_candle(open + 1, "false"));  // the one held is due: it goes first
-    sees(window(open));
+    h.sees(window(open));
     h.market_data->push(kTopic, minute_candle(open + 1));  // marked closed before its close again: held
     present = static_cast<std::uint64_t>((open + 2) * kMinute + 1'000);
     const auto entries = journal_until(h, *runtime, running, window(open + 1));  // at its close, by itself

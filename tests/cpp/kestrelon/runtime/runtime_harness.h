@@ -16,6 +16,7 @@
 #include "kestrelon/support/run.h"
 #include "platform/async/task.h"
 #include "runtime_fakes.h"
+#include "support/eventually.h"
 
 namespace kestrelon::runtime::testing {
 
@@ -58,6 +59,11 @@ struct Harness {
         auto made = create(std::move(params));
         EXPECT_TRUE(made) << made.error().message();
         return std::move(*made);
+    }
+    // Waits until the journal holds `entry` (a handler's call or a price).
+    void sees(const std::string& entry) const {
+        support::eventually(
+            "the calls", [&] { return journal->entries(); }, ::testing::Contains(entry));
     }
 };
 

@@ -80,8 +80,7 @@ TEST(RuntimeStart, InterruptDuringOnInitEndsTheRunAtOnce) {
     h.handler->init_delay = 5s;
     auto runtime = h.build(backtest_params());
     auto running = start_in_background(*runtime);
-    support::eventually(
-        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("on_init"));
+    h.sees("on_init");
     runtime->interrupt();
     ASSERT_EQ(running.wait_for(2s), std::future_status::ready);
     auto result = running.get();
@@ -143,8 +142,7 @@ TEST(LiveRun, CandlesAndDataRowsReachTheirHandlers) {
     h.market_data->push(kData, {{"start", "6"}});
     h.market_data->push(candles, candle(minute(5), "true"));
     const std::string key = "candles-1m-BTC/USDT-bybit";
-    support::eventually(
-        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("update:BTC/USDT@" + minute(5)));
+    h.sees("update:BTC/USDT@" + minute(5));
     runtime->interrupt();
     EXPECT_TRUE(running.get());
 
@@ -235,8 +233,7 @@ TEST(LiveRun, UpdatesPublishedBeforeTheFirstStartReachItsHandlers) {
         ASSERT_TRUE(h.trader->order_updates.send(update).has_value());
     }
     auto running = start_in_background(*runtime);
-    support::eventually(
-        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("on_order_update:before-start-2"));
+    h.sees("on_order_update:before-start-2");
     runtime->interrupt();
     EXPECT_TRUE(running.get());
     const auto entries = h.journal->entries();
@@ -260,8 +257,7 @@ TEST(LiveRun, ACandleIsDeliveredOnceAndWindowsStayInOrder) {
     const std::vector<std::pair<int, std::string>> sent{{3, "true"},  {4, "false"}, {4, "true"}, {4, "true"},
                                                         {2, "false"}, {3, "true"},  {6, "true"}, {7, "false"}};
     for (const auto& [start, confirm] : sent) h.market_data->push(candles, candle(minute(start), confirm));
-    support::eventually(
-        "the calls", [&] { return h.journal->entries(); }, ::testing::Contains("update:BTC/USDT@" + minute(7)));
+    h.sees("update:BTC/USDT@" + minute(7));
     runtime->interrupt();
     EXPECT_TRUE(running.get());
 

@@ -10,18 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/debug.h"
-#include "ri_vevizidav/client/binance_stand_ins.h"
-#include "ri_vevizidav/client/bitmart_stand_ins.h"
-#include "ri_vevizidav/client/bybit_stand_ins.h"
-#include "ri_vevizidav/client/gateio_stand_ins.h"
-#include "ri_vevizidav/client/gmex_stand_ins.h"
-#include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/every_market_stand_ins.h"
 #include "ri_vevizidav/client/market_rows.h"
 #include "ri_vevizidav/client/market_table.h"
-#include "ri_vevizidav/client/mexc_stand_ins.h"
-#include "ri_vevizidav/client/okx_stand_ins.h"
-#include "ri_vevizidav/client/paradigm_stand_ins.h"
-#include "ri_vevizidav/client/zoomex_stand_ins.h"
 #include "zq_core/domain/exchange.h"
 #include "zq_core/domain/exchanges/gmex.h"
 #include "zq_core/domain/exchanges/paradigm.h"
@@ -34,23 +25,7 @@ using namespace zq_core::domain;
 using factory_test::run;
 
 TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
-    auto& binance = binance_stand_ins().binance;
-    ASSERT_TRUE(binance.serve_recorded_spot_bodies());
-    ASSERT_TRUE(binance.serve_recorded_usdm_bodies());
-    ASSERT_TRUE(binance.serve_recorded_coinm_bodies());
-    ASSERT_TRUE(binance.serve_recorded_option_bodies());
-    ASSERT_TRUE(mexc_stand_ins().mexc.serve_recorded_spot_bodies());
-    ASSERT_TRUE(mexc_stand_ins().mexc.serve_recorded_futures_bodies());
-    ASSERT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_spot_bodies());
-    ASSERT_TRUE(bitmart_stand_ins().bitmart.serve_recorded_futures_bodies());
-    ASSERT_TRUE(zoomex_stand_ins().zoomex.serve_recorded_bodies());
-    // Named so that every exchange's stand-ins are the program's, which give each market's account.
-    (void)bybit_stand_ins();
-    (void)gateio_stand_ins();
-    (void)gmex_stand_ins();
-    (void)kucoin_stand_ins();
-    (void)okx_stand_ins();
-    (void)paradigm_stand_ins();
+    ASSERT_TRUE(factory_test::serve_every_market());
     // The markets whose clients offer no balance, and why.
     const std::vector<factory_test::WithoutRow> without = {
         {{exchanges::ParadigmFutureSpreadDashboard, exchanges::GmexSpot}, "the client offers no balance"},
@@ -77,9 +52,7 @@ TEST(BalanceMarkets, EveryMarketsBalancesNameThatMarket) {
         }
     }
     SCOPED_TRACE("the balances refused:" + refused);
-    factory_test::expect_a_row_for_every_market(
-        {"BalanceMarkets", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, read,
-        without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("BalanceMarkets"), read, without);
 }
 
 }  // namespace

@@ -233,10 +233,8 @@ TEST(ListPaging, APageAnsweredAgainEndsEveryListAtOnce) {
          "Binance's request form: every list comes whole in one answer, none is read page after page"},
         {{exchanges::GmexSpot}, "Gmex answers the one page of open orders it is asked for (gmex/spot/rest/client.h)"},
     };
-    std::vector<Exchange> rowed;
-    for (const PagedList& list : lists) rowed.push_back(list.market);
-    factory_test::expect_a_row_for_every_market(
-        {"ListPaging", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed, without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("ListPaging"),
+                                                factory_test::markets_of(lists), without);
 
     for (const PagedList& list : lists) {
         SCOPED_TRACE(list.name);

@@ -138,23 +138,8 @@ protected:
         if (!listener) return {std::nullopt, "no stream: " + listener.error().to_string(), 0};
         auto receiver = run((*listener)->unified_position_listener());
         if (!receiver) return {std::nullopt, "not started: " + receiver.error().to_string(), 0};
-        const auto before = requests();
-        listed();
-        if (!push()) return {std::nullopt, "not pushed", 0};
-        Outcome outcome;
-        std::string seen;
-        while (!outcome.pair) {
-            auto item = support::receive_in_time(pool, *receiver, 5s);
-            if (!item || !*item) break;
-            for (const auto& position : **item) {
-                const auto shown = platform::text::display(position.symbol);
-                if (shown == pair) outcome.pair = shown;
-                seen += shown + " ";
-            }
-        }
-        if (!outcome.pair) outcome.failure = "no position of it came (" + seen + ")\n" + capture->report();
-        outcome.asks = requests() - before;
-        return outcome;
+        return stream_road(
+            *receiver, [](const auto& item) -> const auto& { return item; }, "position", listed, requests, push, pair);
     }
 
     // The pair of the Bybit order stream's update of the new instrument.
@@ -167,21 +152,32 @@ protected:
         if (!listener) return {std::nullopt, "no stream: " + listener.error().to_string(), 0};
         auto receiver = run((*listener)->unified_order_update_listener());
         if (!receiver) return {std::nullopt, "not started: " + receiver.error().message(), 0};
+        return stream_road(
+            *receiver, [](const auto& item) -> const auto& { return item.updates; }, "update", listed, requests, push,
+            pair);
+    }
+
+    // What a started stream made of the push of the new instrument: `listed`, then `push()` pushed, then its
+    // items' records (`records` of an item) read until one is of `pair`.
+    template <class Receiver, class Records>
+    Outcome stream_road(Receiver& receiver, Records records, const std::string& record,
+                        const std::function<void()>& listed, const std::function<std::size_t()>& requests,
+                        const std::function<bool()>& push, const std::string& pair) {
         const auto before = requests();
         listed();
         if (!push()) return {std::nullopt, "not pushed", 0};
         Outcome outcome;
         std::string seen;
         while (!outcome.pair) {
-            auto item = support::receive_in_time(pool, *receiver, 5s);
+            auto item = support::receive_in_time(pool, receiver, 5s);
             if (!item || !*item) break;
-            for (const auto& update : (*item)->updates) {
-                const auto shown = platform::text::display(update.symbol);
+            for (const auto& one : records(**item)) {
+                const auto shown = platform::text::display(one.symbol);
                 if (shown == pair) outcome.pair = shown;
                 seen += shown + " ";
             }
         }
-        if (!outcome.pair) outcome.failure = "no update of it came (" + seen + ")\n" + capture->report();
+        if (!outcome.pair) outcome.failure = "no " + record + " of it came (" + seen + ")\n" + capture->report();
         outcome.asks = requests() - before;
         return outcome;
     }
@@ -645,10 +641,8 @@ TEST_F(ListedSince, ARecordOfAnInstrumentListedAfterConnectIsReadOnEveryRoad) {
          "no position is offered, and its open orders keep the venue's own names: no record is read against its "
          "instrument list"},
     };
-    std::vector<Exchange> rowed;
-    for (const Road& road : roads) rowed.push_back(road.market);
-    factory_test::expect_a_row_for_every_market(
-        {"ListedSince", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed, without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("ListedSince"),
+                                                factory_test::markets_of(roads), without);
 
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);

@@ -10,8 +10,8 @@
 //     const std::vector<factory_test::WithoutRow> without = {
 //         {{exchanges::BybitInverse, exchanges::BybitSpot}, "read by BybitLinear's readers (bybit/rest/...)"},
 //     };
-//     factory_test::expect_a_row_for_every_market({"ListPaging", "has a REST client", &has_rest_client}, rowed,
-//                                                 without);
+//     factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("ListPaging"),
+//                                                 factory_test::markets_of(lists), without);
 
 #include <algorithm>
 #include <functional>
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/debug.h"
+#include "ri_vevizidav/client/rest_client_factory.h"
 #include "zq_core/domain/exchange.h"
 
 namespace factory_test {
@@ -32,6 +33,19 @@ struct MarketRoad {
     std::string_view on_it;  // "has a REST client", ...
     std::function<bool(zq_core::domain::Exchange)> holds;
 };
+
+// The road of the markets with a REST client (ri_vevizidav/client/rest_client_factory.h, `has_rest_client`).
+inline MarketRoad rest_client_road(std::string_view name) {
+    return {name, "has a REST client", &ri_vevizidav::client::has_rest_client};
+}
+
+// The markets of a case's rows, each row's `market`, in order.
+template <class Row>
+std::vector<zq_core::domain::Exchange> markets_of(const std::vector<Row>& rows) {
+    std::vector<zq_core::domain::Exchange> markets;
+    for (const Row& row : rows) markets.push_back(row.market);
+    return markets;
+}
 
 // Markets without a row of their own on a road, and why.
 struct WithoutRow {

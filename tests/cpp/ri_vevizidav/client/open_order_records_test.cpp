@@ -224,11 +224,8 @@ TEST(OpenOrderRecords, ARecordThatDoesNotReadIsNamedAndLeftOutOnEveryVenuesListT
          "its open orders come whole in one answer, not read page after page: a record of it that does not read "
          "fails the list (record_figures_test.cpp, answer tests)"},
     };
-    std::vector<Exchange> rowed;
-    for (const ListRoad& road : roads) rowed.push_back(road.market);
-    factory_test::expect_a_row_for_every_market(
-        {"OpenOrderRecords", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed,
-        without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("OpenOrderRecords"),
+                                                factory_test::markets_of(roads), without);
 
     // Each row on its own: a failed one does not end the others.
     const auto check = [](const ListRoad& road) {

@@ -308,11 +308,8 @@ TEST(OrderFate, OkxAndKucoinFailuresToServeMayHaveBeenSent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::text::debug(c.market) + " " + std::to_string(c.status) + " " + std::to_string(c.code));
         const bool okx = c.market == exchanges::OkxLinear;
-        const auto credentials =
-            okx ? ExchangeCredentials::make(c.market, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase")
-                : ExchangeCredentials::make(c.market, Environment::Mainnet, "kucoin-key", "kucoin-secret",
-                                            "kucoin-passphrase");
-        auto client = run_to_result([&] { return create_rest_client(credentials, new_string_cache(100)); });
+        auto client = run_to_result(
+            [&] { return create_rest_client(factory_stand_ins::account(c.market), new_string_cache(100)); });
         ASSERT_TRUE(client) << client.error().message();
         OrderRequest order =
             okx ? limit_order(CurrencyPair("BTC", "USDT"), 0.05) : limit_order(CurrencyPair("BTC", "USDC"), 0.003);

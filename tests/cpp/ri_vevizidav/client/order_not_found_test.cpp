@@ -34,75 +34,60 @@ const CurrencyPair btc_usdt("BTC", "USDT");
 
 struct Row {
     const char* venue;
-    ExchangeCredentials credentials;
+    Exchange market;
     std::function<void()> answer_next = {};  // none: the stand-in's own answer to an order it does not hold
     bool amend = false;                      // an amendment of the unknown order, not its cancellation
     std::int64_t code = 0;                   // 0: a refusal named by a label alone (Gate.io's)
     std::string message;
 };
 
-ExchangeCredentials with_key(Exchange exchange, const char* key, const char* secret) {
-    return ExchangeCredentials::make(exchange, Environment::Mainnet, key, secret);
-}
-
 TEST(OrderNotFound, AnUnknownOrderIsOrderNotFoundOnEveryVenue) {
     ASSERT_TRUE(binance_stand_ins().binance.serve_recorded_usdm_bodies());
     ASSERT_TRUE(mexc_stand_ins().mexc.serve_recorded_spot_bodies());
     ASSERT_TRUE(mexc_stand_ins().mexc.serve_recorded_futures_bodies());
-    const ExchangeCredentials okx_account = ExchangeCredentials::make(exchanges::OkxLinear, Environment::Mainnet,
-                                                                      "okx-key", "okx-secret", "okx-passphrase");
     const std::vector<Row> rows = {
-        {"Bybit derivatives",
-         with_key(exchanges::BybitLinear, "factory-key", "factory-secret"),
-         {},
-         false,
-         110001,
-         "order not exists or too late to cancel"},
-        {"Bybit spot", with_key(exchanges::BybitSpot, "factory-key", "factory-secret"),
+        {"Bybit derivatives", exchanges::BybitLinear, {}, false, 110001, "order not exists or too late to cancel"},
+        {"Bybit spot", exchanges::BybitSpot,
          [] {
              bybit_stand_ins().bybit.fail_next("/v5/order/cancel",
                                                {.ret_code = 170213, .ret_msg = "Order does not exist."});
          },
          false, 170213, "Order does not exist."},
         {"OKX cancellation",
-         okx_account,
+         exchanges::OkxLinear,
          {},
          false,
          51400,
          "Order cancellation failed as the order has been filled, canceled or does not exist"},
         {"OKX amendment",
-         okx_account,
+         exchanges::OkxLinear,
          {},
          true,
          51503,
          "Order modification failed as the order has been filled, canceled or does not exist"},
-        {"Binance", with_key(exchanges::BinanceLinear, "factory-key", "factory-secret"),
+        {"Binance", exchanges::BinanceLinear,
          [] {
              binance_stand_ins().binance.fail_once("DELETE /fapi/v1/order", 400,
                                                    R"({"code":-2011,"msg":"Unknown order sent."})");
          },
          false, -2011, "Unknown order sent."},
-        {"MEXC spot", with_key(exchanges::MexcSpot, "mexc-key", "mexc-secret"),
+        {"MEXC spot", exchanges::MexcSpot,
          [] {
              mexc_stand_ins().mexc.fail_once("DELETE /api/v3/order", 400,
                                              R"({"code":-2011,"msg":"Unknown order sent"})");
          },
          false, -2011, "Unknown order sent"},
-        {"MEXC futures", with_key(exchanges::MexcLinear, "mexc-key", "mexc-secret"),
+        {"MEXC futures", exchanges::MexcLinear,
          [] {
              mexc_stand_ins().mexc.fail_once("DELETE /fapi/v1/order", 200, R"({"code":2040,"msg":"order not exist"})");
          },
          false, 2040, "order not exist"},
-        {"Gate.io",
-         with_key(exchanges::GateIoSpot, "gateio-key", "gateio-secret"),
-         {},
-         false,
-         0,
-         "ORDER_NOT_FOUND: Order not found"},
+        {"Gate.io", exchanges::GateIoSpot, {}, false, 0, "ORDER_NOT_FOUND: Order not found"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.venue);
-        auto client = run([&] { return create_rest_client(row.credentials, new_string_cache(100)); });
+        auto client =
+            run([&] { return create_rest_client(factory_stand_ins::account(row.market), new_string_cache(100)); });
         ASSERT_TRUE(client) << client.error().message();
         if (row.answer_next) row.answer_next();
         std::optional<RestClientError> failed;

@@ -20,6 +20,7 @@
 #include "ri_vevizidav/client/gateio_stand_ins.h"
 #include "ri_vevizidav/client/gmex_stand_ins.h"
 #include "ri_vevizidav/client/kucoin_stand_ins.h"
+#include "ri_vevizidav/client/every_market_stand_ins.h"
 #include "ri_vevizidav/client/market_rows.h"
 #include "ri_vevizidav/client/market_table.h"
 #include "ri_vevizidav/client/mexc_stand_ins.h"
@@ -91,15 +92,7 @@ const std::map<Exchange, Road>& roads() {
         auto& zoomex = zoomex_stand_ins().zoomex;
         auto& mexc = mexc_stand_ins().mexc;
         auto& bitmart = bitmart_stand_ins().bitmart;
-        EXPECT_TRUE(binance.serve_recorded_usdm_bodies());
-        EXPECT_TRUE(binance.serve_recorded_coinm_bodies());
-        EXPECT_TRUE(binance.serve_recorded_spot_bodies());
-        EXPECT_TRUE(binance.serve_recorded_option_bodies());
-        EXPECT_TRUE(zoomex.serve_recorded_bodies());
-        EXPECT_TRUE(mexc.serve_recorded_spot_bodies());
-        EXPECT_TRUE(mexc.serve_recorded_futures_bodies());
-        EXPECT_TRUE(bitmart.serve_recorded_spot_bodies());
-        EXPECT_TRUE(bitmart.serve_recorded_futures_bodies());
+        EXPECT_TRUE(factory_test::serve_every_market());
         const CurrencyPair usdt("BTC", "USDT");
         const CurrencyPair usd("BTC", "USD");
         const CurrencyPair eth("ETH", "USDT");
@@ -321,9 +314,7 @@ TEST(PlacementExtras, EachExtraGoesOutInTheVenuesFieldOrTheOrderIsRefusedBeforeA
     }
     // The markets with a REST client whose placements no row reaches, and why.
     const std::vector<factory_test::WithoutRow> without = {};
-    factory_test::expect_a_row_for_every_market(
-        {"PlacementExtras", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed,
-        without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("PlacementExtras"), rowed, without);
 
     std::map<Exchange, std::unique_ptr<UnifiedRestClient>> clients;
     // Each row on its own: a failed one does not end the others.

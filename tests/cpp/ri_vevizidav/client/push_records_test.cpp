@@ -64,22 +64,6 @@ protected:
         return support::run_on_pool(pool, std::move(task), 20s);
     }
 
-    // The account the venue's stand-ins know.
-    static ExchangeCredentials account(Exchange exchange) {
-        const std::string_view name = exchange_name(exchange);
-        if (name.starts_with("Okx")) {
-            return ExchangeCredentials::make(exchange, Environment::Mainnet, "okx-key", "okx-secret", "okx-passphrase");
-        }
-        if (name.starts_with("Kucoin")) {
-            return ExchangeCredentials::make(exchange, Environment::Mainnet, "kucoin-key", "kucoin-secret",
-                                             "kucoin-passphrase");
-        }
-        if (name.starts_with("GateIo")) {
-            return ExchangeCredentials::make(exchange, Environment::Mainnet, "gateio-key", "gateio-secret");
-        }
-        return ExchangeCredentials::make(exchange, Environment::Mainnet, "factory-key", "factory-secret");
-    }
-
     // The records of a list as the rows write them.
     static std::vector<std::string> texts(const std::vector<UnifiedPosition>& positions) {
         std::vector<std::string> out;
@@ -97,14 +81,15 @@ protected:
     Next open(Exchange exchange, bool wallet = false) {
         const SharedCache cache = new_string_cache(100);
         if (wallet) {
-            auto listener =
-                run(create_wallet_listener(account(exchange), std::nullopt, retry, {}, std::nullopt, cache));
+            auto listener = run(create_wallet_listener(factory_stand_ins::account(exchange), std::nullopt, retry, {},
+                                                       std::nullopt, cache));
             if (!listener) throw std::runtime_error("no wallet stream: " + listener.error().to_string());
             auto receiver = run((*listener)->unified_wallet_listener());
             if (!receiver) throw std::runtime_error("not subscribed: " + receiver.error().to_string());
             return next_of(std::make_shared<std::decay_t<decltype(*receiver)>>(std::move(*receiver)));
         }
-        auto listener = run(create_position_listener(account(exchange), std::nullopt, retry, {}, std::nullopt, cache));
+        auto listener = run(create_position_listener(factory_stand_ins::account(exchange), std::nullopt, retry, {},
+                                                     std::nullopt, cache));
         if (!listener) throw std::runtime_error("no position stream: " + listener.error().to_string());
         auto receiver = run((*listener)->unified_position_listener());
         if (!receiver) throw std::runtime_error("not subscribed: " + receiver.error().to_string());

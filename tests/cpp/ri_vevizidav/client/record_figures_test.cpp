@@ -114,10 +114,6 @@ std::string open_orders_told(ExchangeCredentials account, StandIn& stand_in, std
     return open ? "listed" : open.error().to_string();
 }
 
-ExchangeCredentials bybit_account(Exchange market) {
-    return ExchangeCredentials::make(market, Environment::Mainnet, "factory-key", "factory-secret");
-}
-
 // Bybit's open order of the documented answer, made BTCUSDT's and given `figure`.
 std::vector<Edit> bybit_order(std::string member, std::string figure) {
     return {{{"result", "list", "0", "symbol"}, R"("BTCUSDT")"}, {{"result", "list", "0", std::move(member)}, figure}};
@@ -125,7 +121,7 @@ std::vector<Edit> bybit_order(std::string member, std::string figure) {
 
 // A Bybit linear client whose next request on `path` is answered with the documented open order, `edits` made.
 std::unique_ptr<UnifiedRestClient> bybit_answering(std::string path, const std::vector<Edit>& edits) {
-    auto client = client_of(bybit_account(exchanges::BybitLinear));
+    auto client = client_of(factory_stand_ins::account(exchanges::BybitLinear));
     bybit_stand_ins().bybit.answer_next(
         std::move(path), support::ScriptedResponse{.body = edited("bybit/v5/order/realtime.response.json", edits)});
     return client;
@@ -151,7 +147,7 @@ std::string pushed_told(std::string_view name, std::string member, std::string f
 
     auto listener = support::run_on_pool(
         pool,
-        create_order_update_listener(bybit_account(exchanges::BybitLinear), std::nullopt, {{1, 1h}, 5s},
+        create_order_update_listener(factory_stand_ins::account(exchanges::BybitLinear), std::nullopt, {{1, 1h}, 5s},
                                      support::quick_reconnect(), std::nullopt, new_string_cache(100)),
         20s);
     if (!listener) return "no listener: " + listener.error().to_string();
@@ -223,21 +219,21 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
          "Execution of order 9aac161b-8ed6-450d-9cab-c5cc67c21784 skipped: its execFee is not a finite number (-inf)"},
         {exchanges::BybitLinear, "bybit_linear open orders",
          [] {
-             return open_orders_told(bybit_account(exchanges::BybitLinear), bybit_stand_ins().bybit,
+             return open_orders_told(factory_stand_ins::account(exchanges::BybitLinear), bybit_stand_ins().bybit,
                                      "/v5/order/realtime", "bybit/v5/order/realtime.response.json",
                                      bybit_order("qty", R"("1e400")"), CurrencyPair("BTC", "USDT"));
          },
          listed + "order fd4300ae-7847-404e-b947-b46980a4d140: its quantity is not a finite number (inf)"},
         {exchanges::BybitLinear, "bybit_linear open orders, a take-profit of -inf",
          [] {
-             return open_orders_told(bybit_account(exchanges::BybitLinear), bybit_stand_ins().bybit,
+             return open_orders_told(factory_stand_ins::account(exchanges::BybitLinear), bybit_stand_ins().bybit,
                                      "/v5/order/realtime", "bybit/v5/order/realtime.response.json",
                                      bybit_order("takeProfit", R"("-inf")"), CurrencyPair("BTC", "USDT"));
          },
          listed + "order fd4300ae-7847-404e-b947-b46980a4d140: its list.takeProfit is not a finite number (-inf)"},
         {exchanges::BybitLinear, "bybit_linear open orders, an average price of -1e400",
          [] {
-             return open_orders_told(bybit_account(exchanges::BybitLinear), bybit_stand_ins().bybit,
+             return open_orders_told(factory_stand_ins::account(exchanges::BybitLinear), bybit_stand_ins().bybit,
                                      "/v5/order/realtime", "bybit/v5/order/realtime.response.json",
                                      bybit_order("avgPrice", R"("-1e400")"), CurrencyPair("BTC", "USDT"));
          },
@@ -255,10 +251,8 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
          "number (-inf)"},
         {exchanges::OkxSpot, "okx_spot open orders, an average price of -inf",
          [] {
-             return open_orders_told(ExchangeCredentials::make(exchanges::OkxSpot, Environment::Mainnet, "okx-key",
-                                                               "okx-secret", "okx-passphrase"),
-                                     okx_stand_ins().okx, "/api/v5/trade/orders-pending",
-                                     "okx/v5/trade/orders-pending.response.json",
+             return open_orders_told(factory_stand_ins::account(exchanges::OkxSpot), okx_stand_ins().okx,
+                                     "/api/v5/trade/orders-pending", "okx/v5/trade/orders-pending.response.json",
                                      {{{"data", "0", "avgPx"}, R"("-inf")"}}, CurrencyPair("BTC", "USDT"));
          },
          listed + "order 1752588852617379840: its average price is not a finite number (-inf)"},
@@ -289,66 +283,56 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
          "its filled quantity is not a number (NaN)"},
         {exchanges::BinanceLinear, "binance_linear open orders",
          [] {
-             return open_orders_told(ExchangeCredentials::make(exchanges::BinanceLinear, Environment::Mainnet,
-                                                               "factory-key", "factory-secret"),
-                                     binance_stand_ins().binance, "/fapi/v1/openOrders",
-                                     "binance/usdm/order/open-orders.response.json", {{{"0", "origQty"}, R"("NaN")"}},
-                                     CurrencyPair("BTC", "USDT"),
+             return open_orders_told(factory_stand_ins::account(exchanges::BinanceLinear), binance_stand_ins().binance,
+                                     "/fapi/v1/openOrders", "binance/usdm/order/open-orders.response.json",
+                                     {{{"0", "origQty"}, R"("NaN")"}}, CurrencyPair("BTC", "USDT"),
                                      [] { return binance_stand_ins().binance.serve_recorded_usdm_bodies(); });
          },
          listed + "order 1917641: its quantity is not a number (NaN)"},
         {exchanges::OkxSpot, "okx_spot open orders",
          [] {
-             return open_orders_told(ExchangeCredentials::make(exchanges::OkxSpot, Environment::Mainnet, "okx-key",
-                                                               "okx-secret", "okx-passphrase"),
-                                     okx_stand_ins().okx, "/api/v5/trade/orders-pending",
-                                     "okx/v5/trade/orders-pending.response.json", {{{"data", "0", "px"}, R"("NaN")"}},
-                                     CurrencyPair("BTC", "USDT"));
+             return open_orders_told(factory_stand_ins::account(exchanges::OkxSpot), okx_stand_ins().okx,
+                                     "/api/v5/trade/orders-pending", "okx/v5/trade/orders-pending.response.json",
+                                     {{{"data", "0", "px"}, R"("NaN")"}}, CurrencyPair("BTC", "USDT"));
          },
          listed + "order 1752588852617379840: its price is not a number (NaN)"},
         {exchanges::GateIoLinear, "gateio_linear open orders",
          [] {
-             return open_orders_told(ExchangeCredentials::make(exchanges::GateIoLinear, Environment::Mainnet,
-                                                               "gateio-key", "gateio-secret"),
-                                     gateio_stand_ins().gateio, "/api/v4/futures/usdt/orders",
-                                     "gateio/futures/orders.list.response.json", {{{"0", "price"}, R"("1e400")"}},
-                                     CurrencyPair("BTC", "USDT"));
+             return open_orders_told(factory_stand_ins::account(exchanges::GateIoLinear), gateio_stand_ins().gateio,
+                                     "/api/v4/futures/usdt/orders", "gateio/futures/orders.list.response.json",
+                                     {{{"0", "price"}, R"("1e400")"}}, CurrencyPair("BTC", "USDT"));
          },
          listed + "order 15675394: its price is not a finite number (inf)"},
         {exchanges::KucoinSpot, "kucoin_spot open orders",
          [] {
-             return open_orders_told(ExchangeCredentials::make(exchanges::KucoinSpot, Environment::Mainnet,
-                                                               "kucoin-key", "kucoin-secret", "kucoin-passphrase"),
-                                     kucoin_stand_ins().kucoin, "/api/v1/orders",
-                                     "kucoin/classic/orders-page.response.json",
+             return open_orders_told(factory_stand_ins::account(exchanges::KucoinSpot), kucoin_stand_ins().kucoin,
+                                     "/api/v1/orders", "kucoin/classic/orders-page.response.json",
                                      {{{"data", "items", "0", "size"}, R"("NaN")"}}, CurrencyPair("BTC", "USDT"));
          },
          listed + "order 5c35c02703aa673ceec2a168: its quantity is not a number (NaN)"},
         {exchanges::MexcSpot, "mexc_spot open orders",
          [] {
-             return open_orders_told(
-                 ExchangeCredentials::make(exchanges::MexcSpot, Environment::Mainnet, "mexc-key", "mexc-secret"),
-                 mexc_stand_ins().mexc, "/api/v3/openOrders", "mexc/spot/order/open-orders.response.json",
-                 {{{"0", "symbol"}, R"("BTCUSDT")"}, {{"0", "origQty"}, R"("NaN")"}}, CurrencyPair("BTC", "USDT"),
-                 [] { return mexc_stand_ins().mexc.serve_recorded_spot_bodies(); });
+             return open_orders_told(factory_stand_ins::account(exchanges::MexcSpot), mexc_stand_ins().mexc,
+                                     "/api/v3/openOrders", "mexc/spot/order/open-orders.response.json",
+                                     {{{"0", "symbol"}, R"("BTCUSDT")"}, {{"0", "origQty"}, R"("NaN")"}},
+                                     CurrencyPair("BTC", "USDT"),
+                                     [] { return mexc_stand_ins().mexc.serve_recorded_spot_bodies(); });
          },
          listed + "order 1: its quantity is not a number (NaN)"},
         {exchanges::BitmartSpot, "bitmart_spot open orders",
          [] {
-             return open_orders_told(
-                 ExchangeCredentials::make(exchanges::BitmartSpot, Environment::Mainnet, "bitmart-key",
-                                           "bitmart-secret"),
-                 bitmart_stand_ins().bitmart, "/api/v3/openOrders", "binance/spot/order/open-orders.response.json",
-                 {{{"0", "symbol"}, R"("BTCUSDT")"}, {{"0", "price"}, R"("NaN")"}}, CurrencyPair("BTC", "USDT"),
-                 [] { return bitmart_stand_ins().bitmart.serve_recorded_spot_bodies(); });
+             return open_orders_told(factory_stand_ins::account(exchanges::BitmartSpot), bitmart_stand_ins().bitmart,
+                                     "/api/v3/openOrders", "binance/spot/order/open-orders.response.json",
+                                     {{{"0", "symbol"}, R"("BTCUSDT")"}, {{"0", "price"}, R"("NaN")"}},
+                                     CurrencyPair("BTC", "USDT"),
+                                     [] { return bitmart_stand_ins().bitmart.serve_recorded_spot_bodies(); });
          },
          listed + "order 1: its price is not a number (NaN)"},
         // GMEX sends its figures as JSON numbers, which hold no NaN, and which the JSON reader reads finite or not at
         // all.
         {exchanges::GmexSpot, "gmex_spot open orders",
          [] {
-             auto client =
-                 client_of(ExchangeCredentials::make(exchanges::GmexSpot, Environment::Mainnet, "gmex-key", ""));
+             auto client = client_of(factory_stand_ins::account(exchanges::GmexSpot));
              if (!client) return std::string("no client");
              const auto recorded = support::read_fixture("gmex/current-entrust.response.json");
              gmex_stand_ins().gmex.answer_next(
@@ -361,19 +345,16 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
          "Unable to parse order: number out of range"},
         {exchanges::ParadigmFutureSpreadDashboard, "paradigm open orders",
          [] {
-             return open_orders_told(
-                 ExchangeCredentials::make(exchanges::ParadigmFutureSpreadDashboard, Environment::Mainnet,
-                                           "paradigm-key", "cGFyYWRpZ20tc2VjcmV0"),
-                 paradigm_stand_ins().paradigm, "/v1/fs/orders", "paradigm/orders.page-1.response.json",
-                 {{{"results", "0", "price"}, R"("NaN")"}}, std::nullopt);
+             return open_orders_told(factory_stand_ins::account(exchanges::ParadigmFutureSpreadDashboard),
+                                     paradigm_stand_ins().paradigm, "/v1/fs/orders",
+                                     "paradigm/orders.page-1.response.json", {{{"results", "0", "price"}, R"("NaN")"}},
+                                     std::nullopt);
          },
          listed + "order O1: its price is not a number (NaN)"},
         {exchanges::ZoomexLinear, "zoomex_linear open orders",
          [] {
-             return open_orders_told(ExchangeCredentials::make(exchanges::ZoomexLinear, Environment::Mainnet,
-                                                               "zoomex-key", "zoomex-secret"),
-                                     zoomex_stand_ins().zoomex, "/private/v1/order/list/usdt",
-                                     "zoomex/order/list.usdt.response.json",
+             return open_orders_told(factory_stand_ins::account(exchanges::ZoomexLinear), zoomex_stand_ins().zoomex,
+                                     "/private/v1/order/list/usdt", "zoomex/order/list.usdt.response.json",
                                      {{{"result", "data", "0", "qty"}, R"("NaN")"}}, std::nullopt,
                                      [] { return zoomex_stand_ins().zoomex.serve_recorded_bodies(); });
          },
@@ -565,11 +546,8 @@ TEST(RecordFigures, AFigureThatIsNotAFiniteNumberDoesNotReadOnAnyRoad) {
         {{exchanges::GateIoInverse}, "Gate.io's futures order record (gateio/models/order.h), GateIoLinear's row"},
         {{exchanges::KucoinSpotMargin}, "KuCoin's spot order record (kucoin/models/order.h), KucoinSpot's row"},
     };
-    std::vector<Exchange> rowed;
-    for (const Road& road : roads) rowed.push_back(road.market);
-    factory_test::expect_a_row_for_every_market(
-        {"RecordFigures", "has a REST client", [](Exchange market) { return has_rest_client(market); }}, rowed,
-        without);
+    factory_test::expect_a_row_for_every_market(factory_test::rest_client_road("RecordFigures"),
+                                                factory_test::markets_of(roads), without);
 
     for (const Road& road : roads) {
         const std::string told = road.told();

@@ -222,32 +222,37 @@ TEST_F(ExchangeTraderTest, WhatAnOpenOrderFilledBeforeTheStreamOpenedIsNotCounte
         run(trader->close());
     }
 
-    // Open orders that cannot be read (they are read once the stream is subscribed): the subscription fails saying
-    // so, and the stream it opened is closed again.
-    auto trader = built();
-    ASSERT_TRUE(trader);
-    fakes->refuse_next_request = GeneralError("open orders unavailable");
-    auto refused = run(trader->subscribe_order_update());
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error().message(),
-              "Failed to read the open orders of BTC/USDT as the order stream opened: An error occurred while calling "
-              "the exchange's rest API: open orders unavailable");
-    support::eventually(
-        "the count of the trader's streams alive", [&] { return fakes->streams_alive.load(); }, 0);
-
-    // A list with a record that did not read: what its order had filled is not known, and counted as filled after
-    // the subscription it would be booked twice. The subscription fails naming it, as for a list not read.
-    auto partial = built();
-    ASSERT_TRUE(partial);
-    fakes->unread_open_orders = {{"ex-7", "`cumExecQty`: invalid type: integer `5`, expected a string"}};
-    auto unread = run(partial->subscribe_order_update());
-    fakes->unread_open_orders.clear();
-    ASSERT_FALSE(unread.has_value());
-    EXPECT_EQ(unread.error().message(),
-              "Failed to read the open orders of BTC/USDT as the order stream opened: the list was not read whole: the "
-              "record of order ex-7 (`cumExecQty`: invalid type: integer `5`, expected a string) did not read");
-    support::eventually(
-        "the count of the trader's streams alive", [&] { return fakes->streams_alive.load(); }, 0);
+    // Open orders that cannot be read (they are read once the stream is subscribed), or a list with a record that
+    // did not read (what its order had filled is not known, and counted as filled after the subscription it would be
+    // booked twice): the subscription fails saying so, and the stream it opened is closed again.
+    struct Unread {
+        const char* list;
+        std::function<void()> answers;  // the open orders' next answer, made so
+        std::string message;
+    };
+    const std::vector<Unread> rows = {
+        {"not read", [&] { fakes->refuse_next_request = GeneralError("open orders unavailable"); },
+         "Failed to read the open orders of BTC/USDT as the order stream opened: An error occurred while calling the "
+         "exchange's rest API: open orders unavailable"},
+        {"a record not read",
+         [&] {
+             fakes->unread_open_orders = {{"ex-7", "`cumExecQty`: invalid type: integer `5`, expected a string"}};
+         },
+         "Failed to read the open orders of BTC/USDT as the order stream opened: the list was not read whole: the "
+         "record of order ex-7 (`cumExecQty`: invalid type: integer `5`, expected a string) did not read"},
+    };
+    for (const Unread& row : rows) {
+        SCOPED_TRACE(row.list);
+        auto trader = built();
+        ASSERT_TRUE(trader);
+        row.answers();
+        auto refused = run(trader->subscribe_order_update());
+        fakes->unread_open_orders.clear();
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message(), row.message);
+        support::eventually(
+            "the count of the trader's streams alive", [&] { return fakes->streams_alive.load(); }, 0);
+    }
 }
 
 TEST_F(ExchangeTraderTest, AFollowersCopyTradeUpdatesCarryThePriceEachPartTraded) {
