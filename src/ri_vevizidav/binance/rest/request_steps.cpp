@@ -184,12 +184,17 @@ std::expected<void, GeneralError> copy_open_order_filters(QueryParams& params,
     return {};
 }
 
-std::expected<void, GeneralError> add_placement_extras(QueryParams& params,
-                                                       const zq_core::domain::OrderRequest& request) {
-    zq_core::domain::put_extras(request, zq_core::domain::PlacementExtras(futures_placement_extras),
+void copy_placement_extras(QueryParams& params, const zq_core::domain::OrderRequest& request,
+                           zq_core::domain::PlacementExtras table) {
+    zq_core::domain::put_extras(request, table,
                                 [&](const zq_core::domain::PlacementExtra& row, const std::string& value) {
                                     params[std::string(row.field)] = value;
                                 });
+}
+
+std::expected<void, GeneralError> add_placement_extras(QueryParams& params,
+                                                       const zq_core::domain::OrderRequest& request) {
+    copy_placement_extras(params, request, futures_placement_extras);
     const auto close = params.find("closePosition");
     if (close == params.end() || close->second != "true") return {};
     // Binance takes no "reduceOnly" beside a close-all stop: the caller hears of it instead of one being dropped.

@@ -142,6 +142,11 @@ inline constexpr zq_core::domain::PlacementExtra futures_placement_extras[] = {
     {"priceProtect", "priceProtect", zq_core::domain::CarriedBy::Stop},
 };
 
+// Copies the extras of `table` the order carries into `params`, each under its field as given (put_extras), over what
+// the order set.
+void copy_placement_extras(QueryParams& params, const zq_core::domain::OrderRequest& request,
+                           zq_core::domain::PlacementExtras table);
+
 // Copies the extras of futures_placement_extras the order carries, over what the order set. A stop that closes the
 // whole position ("closePosition" "true") names no quantity; one that would also go out reduce-only is refused
 // ("closePosition \"true\" closes the whole position and cannot be combined with reduce_only").

@@ -189,7 +189,7 @@ inline constexpr Market copy_trade_market{
     .recv_window = 15000,
     .margin_trading = false,
     .spot_account = false,
-    .order_extras = OrderExtras(copy_trade_order_extras),
+    .order_extras = copy_trade_order_extras,
 };
 
 // "<Market> does not support <operation>": the refusal of an operation a market does not offer (one it has yet to

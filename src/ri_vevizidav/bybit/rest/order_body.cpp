@@ -118,8 +118,7 @@ std::string tpsl_mode_text(const std::string& value) {
     return value;
 }
 
-}  // namespace
-
+// One extra of a placement into `body`, as put_order_extras says, the broker code as a member.
 Result<void> put_order_extra(const Market& market, json::Value::Object& body, const OrderExtra& row,
                              const std::string& value) {
     using zq_core::utils::parse_bool_text;
@@ -130,8 +129,7 @@ Result<void> put_order_extra(const Market& market, json::Value::Object& body, co
         return std::unexpected(unreadable_param(market, key, value, error));
     };
     switch (row.form) {
-        case ExtraForm::OptionPart:
-        case ExtraForm::Header: return {};
+        case ExtraForm::OptionPart: return {};
         case ExtraForm::SmallNumber: {
             // The values each takes.
             struct Choice {
@@ -177,10 +175,25 @@ Result<void> put_order_extra(const Market& market, json::Value::Object& body, co
             body[member] = json::Value(std::uint64_t{*flag ? 1U : 0U});
             return {};
         }
+        case ExtraForm::Header:  // a member where no header takes it out
         case ExtraForm::Text: break;
     }
     body[member] = json::Value(value);
     return {};
+}
+
+}  // namespace
+
+Result<void> put_order_extras(const Market& market, const OrderRequest& request, json::Value::Object& body,
+                              std::optional<std::string>* referer) {
+    return zq_core::domain::put_extras(request, market.order_extras,
+                                       [&](const OrderExtra& row, const std::string& value) -> Result<void> {
+                                           if (row.form != ExtraForm::Header || referer == nullptr) {
+                                               return put_order_extra(market, body, row, value);
+                                           }
+                                           *referer = value;
+                                           return {};
+                                       });
 }
 
 Result<std::string> checked_quantity(const Market& market, const std::optional<LotBounds>& lot,
@@ -229,17 +242,7 @@ Result<json::Value::Object> order_item(const Market& market, const OrderRequest&
     }
     auto id = put_client_order_id(item, request);
     if (!id) return std::unexpected(std::move(id.error()));
-    auto extras = zq_core::domain::put_extras(request, market.order_extras,
-                                              [&](const OrderExtra& row, const std::string& value) -> Result<void> {
-                                                  if (row.form != ExtraForm::Header)
-                                                      return put_order_extra(market, item, row, value);
-                                                  if (referer != nullptr) {
-                                                      *referer = value;
-                                                  } else {
-                                                      item[std::string(row.field)] = json::Value(value);
-                                                  }
-                                                  return {};
-                                              });
+    auto extras = put_order_extras(market, request, item, referer);
     if (!extras) return std::unexpected(std::move(extras.error()));
     return item;
 }

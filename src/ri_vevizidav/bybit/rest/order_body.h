@@ -55,19 +55,20 @@ Result<std::string> checked_quantity(const Market& market, const std::optional<L
                                      const zq_core::domain::CurrencyPair& pair, double quantity);
 
 // The members of one placement, without "category": `symbol`, `qty`, the request's own and its extras of the market's
-// table (market.h), each in its form (put_order_extra). With `referer`, the "Referer" extra is taken out into it
+// table (market.h), each in its form (put_order_extras). With `referer`, the "Referer" extra is taken out into it
 // (single orders send it as a header); without, it is an ordinary member (batch entries).
 Result<platform::json::Value::Object> order_item(const Market& market, const zq_core::domain::OrderRequest& request,
                                                  std::string symbol, std::string qty,
                                                  std::optional<std::string>* referer);
 
-// One extra of a placement into `body`, under its row's member in the row's form (order_extras.h): the small
-// numbers ("triggerDirection" 1 or 2, "isLeverage" 0 or 1, "positionIdx" 0 to 2) as numbers, the flags as booleans,
-// the prices as number texts, "tpslMode" in Bybit's spelling ("Full", "Partial", whatever the case given), the
-// borrowing as "isLeverage"; a part of an option's name and the broker code (a header) not at all; any other as
-// text. A value that does not read fails with "Unable to parse <key> value: ...".
-Result<void> put_order_extra(const Market& market, platform::json::Value::Object& body, const OrderExtra& row,
-                             const std::string& value);
+// The request's extras of the market's table into `body`, each under its row's member in the row's form
+// (order_extras.h): the small numbers ("triggerDirection" 1 or 2, "isLeverage" 0 or 1, "positionIdx" 0 to 2) as
+// numbers, the flags as booleans, the prices as number texts, "tpslMode" in Bybit's spelling ("Full", "Partial",
+// whatever the case given), the borrowing as "isLeverage"; a part of an option's name not at all; any other as text.
+// With `referer`, the broker code is taken out into it (a single order's header); without, it is a member. A value
+// that does not read fails with "Unable to parse <key> value: ...".
+Result<void> put_order_extras(const Market& market, const zq_core::domain::OrderRequest& request,
+                              platform::json::Value::Object& body, std::optional<std::string>* referer);
 
 // The most characters Bybit takes in a client order id ("orderLinkId").
 inline constexpr std::size_t max_client_order_id_length = 36;

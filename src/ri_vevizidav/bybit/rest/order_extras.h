@@ -1,10 +1,9 @@
 #pragma once
 
 // The extras a Bybit placement sends, each under Bybit's own member and in the JSON type Bybit documents for it
-// (zq_core/domain/placement_extras.h): the v5 markets' table, whose stretches the markets take (market.h), and the
-// copy-trading orders'. The README's names of
-// an order's take-profit and stop-loss ("takeProfitPrice", "stopLossPrice") go out as Bybit's "takeProfit" and
-// "stopLoss", as the strategies' do.
+// (zq_core/domain/placement_extras.h): one table, whose stretches the markets take (market.h), the copy-trading
+// orders' among them. The README's names of an order's take-profit and stop-loss ("takeProfitPrice",
+// "stopLossPrice") go out as Bybit's "takeProfit" and "stopLoss", as the strategies' do.
 
 #include <cstdint>
 #include <span>
@@ -30,17 +29,16 @@ using OrderExtras = zq_core::domain::PlacementExtrasOf<ExtraForm>;
 
 using zq_core::domain::CarriedBy;
 
-// The v5 markets' order members (linear, inverse, option, spot and spot margin), in stretches: an option's name,
-// every market's members, the spot borrowing.
+// The order members of the v5 markets (linear, inverse, option, spot and spot margin) and of the copy-trading
+// orders, in stretches: an option's name, the members every market takes, the v5 markets' others, the spot
+// borrowing.
 inline constexpr OrderExtra order_extras[] = {
     // Options: the parts of the option's name.
     {"option_delivery_date", "symbol", CarriedBy::Every, ExtraForm::OptionPart},
     {"option_price", "symbol", CarriedBy::Every, ExtraForm::OptionPart},
     {"option_type", "symbol", CarriedBy::Every, ExtraForm::OptionPart},
-    // Every v5 market: the caller's own quantity and time in force over the request's, ...
-    {"qty", "qty"},
-    {"timeInForce", "timeInForce"},
-    // ... the broker code, the take-profit and stop-loss, the triggers and the documented members.
+    // Every market, the copy-trading orders among them: the broker code, the take-profit and stop-loss and their
+    // triggers, and the caller's own quantity over the request's, ...
     {"Referer", "Referer", CarriedBy::Every, ExtraForm::Header},
     {"takeProfit", "takeProfit", CarriedBy::Every, ExtraForm::Price},
     {"takeProfitPrice", "takeProfit", CarriedBy::Every, ExtraForm::Price},
@@ -48,6 +46,9 @@ inline constexpr OrderExtra order_extras[] = {
     {"stopLossPrice", "stopLoss", CarriedBy::Every, ExtraForm::Price},
     {"tpTriggerBy", "tpTriggerBy"},
     {"slTriggerBy", "slTriggerBy"},
+    {"qty", "qty"},
+    // ... every v5 market: the caller's own time in force over the request's and the documented members.
+    {"timeInForce", "timeInForce"},
     {"tpslMode", "tpslMode", CarriedBy::Every, ExtraForm::TpslMode},
     {"tpLimitPrice", "tpLimitPrice"},
     {"slLimitPrice", "slLimitPrice"},
@@ -72,24 +73,13 @@ inline constexpr OrderExtra order_extras[] = {
     {"auto_repay", "isLeverage", CarriedBy::Every, ExtraForm::Borrowing},
 };
 
-// The options' table: their names and every market's members.
+// The options' table: their names and every v5 market's members.
 inline constexpr OrderExtras option_order_extras = OrderExtras(order_extras).first<31>();
 // The linear, inverse and spot-margin markets': every v5 market's members.
 inline constexpr OrderExtras v5_order_extras = OrderExtras(order_extras).subspan<3, 28>();
-// Spot's: every market's members and the borrowing.
+// Spot's: every v5 market's members and the borrowing.
 inline constexpr OrderExtras spot_order_extras = OrderExtras(order_extras).subspan<3>();
-
-// The copy-trading orders' (the contract v3 copy-trading order, which has fewer members): the broker code, the
-// take-profit and stop-loss and their triggers, and the order's own quantity over the request's.
-inline constexpr OrderExtra copy_trade_order_extras[] = {
-    {"Referer", "Referer", CarriedBy::Every, ExtraForm::Header},
-    {"takeProfit", "takeProfit", CarriedBy::Every, ExtraForm::Price},
-    {"takeProfitPrice", "takeProfit", CarriedBy::Every, ExtraForm::Price},
-    {"stopLoss", "stopLoss", CarriedBy::Every, ExtraForm::Price},
-    {"stopLossPrice", "stopLoss", CarriedBy::Every, ExtraForm::Price},
-    {"tpTriggerBy", "tpTriggerBy"},
-    {"slTriggerBy", "slTriggerBy"},
-    {"qty", "qty"},
-};
+// The copy-trading orders' (the contract v3 copy-trading order, which has fewer members): those every market takes.
+inline constexpr OrderExtras copy_trade_order_extras = OrderExtras(order_extras).subspan<3, 8>();
 
 }  // namespace ri_vevizidav::bybit::rest

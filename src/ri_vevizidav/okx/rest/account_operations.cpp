@@ -3,6 +3,7 @@
 #include "ri_vevizidav/okx/rest/operations.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/text/debug.h"
 #include "ri_vevizidav/okx/rest/requests.h"
@@ -26,16 +27,11 @@ std::vector<std::string> page_order_ids(const platform::json::PartialList<models
     std::vector<std::string> ids;
     ids.reserve(page.size() + page.unread.size());
     auto read = page.begin();
-    auto unread = page.unread.begin();
-    while (read != page.end() || unread != page.unread.end()) {
-        if (unread != page.unread.end() && unread->index == ids.size()) {
-            ids.push_back((unread++)->text_member("ordId"));
-        } else if (read != page.end()) {
-            ids.push_back((read++)->order_id);
-        } else {
-            ids.push_back((unread++)->text_member("ordId"));
-        }
+    for (const platform::json::UnreadElement& unread : page.unread) {
+        while (ids.size() < unread.index && read != page.end()) ids.push_back((read++)->order_id);
+        ids.push_back(unread.text_member("ordId"));
     }
+    for (; read != page.end(); ++read) ids.push_back(read->order_id);
     return ids;
 }
 
@@ -67,8 +63,7 @@ Task<ListedOrders<models::GetOrderResult>> get_open_orders(const Connection& con
         const std::vector<std::string> ids = page_order_ids(page);
         PageRead<std::string> read;
         read.empty = ids.empty();
-        read.mark =
-            zq_core::client::rest::page_mark(ids, [](const std::string& id) -> const std::string& { return id; });
+        read.mark = zq_core::client::rest::page_mark(ids, std::identity{});
         if (ids.size() >= page_size) {
             const auto last = std::find_if(ids.rbegin(), ids.rend(), [](const std::string& id) { return !id.empty(); });
             if (last != ids.rend()) read.next = *last;

@@ -90,6 +90,9 @@ inline constexpr zq_core::domain::PlacementExtra order_extras[] = {
     {"option_delivery_date", "symbol"},       {"option_price", "symbol"}, {"option_type", "symbol"}, {"isMmp", "isMmp"},
     {"newOrderRespType", "newOrderRespType"},
 };
+// The members among them, which a placement copies into its query.
+inline constexpr zq_core::domain::PlacementExtras order_members =
+    zq_core::domain::PlacementExtras(order_extras).subspan<3>();
 
 class Client : public binance::MarketClient<models::SymbolData>,
                public zq_core::client::rest::NoBatchesNorFundingRate<exchange_value> {

@@ -61,10 +61,7 @@ Result<QueryParams> order_params(const SymbolTable& symbols, const OrderRequest&
         if (post_only) params["postOnly"] = "true";
     }
     if (request.reduce_only && !request.hedge_mode) params["reduceOnly"] = "true";
-    zq_core::domain::put_extras(request, zq_core::domain::PlacementExtras(order_extras),
-                                [&](const zq_core::domain::PlacementExtra& row, const std::string& value) {
-                                    if (row.field != "symbol") params[std::string(row.field)] = value;
-                                });
+    copy_placement_extras(params, request, order_members);
     return params;
 }
 

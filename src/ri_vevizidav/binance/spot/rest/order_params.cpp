@@ -95,10 +95,7 @@ Result<QueryParams> placement_params(const zq_core::domain::OrderRequest& reques
         }
     }
     if (!rules.side_effect_type.empty()) params["sideEffectType"] = rules.side_effect_type;
-    zq_core::domain::put_extras(request, rules.order_extras,
-                                [&](const zq_core::domain::PlacementExtra& row, const std::string& value) {
-                                    params[std::string(row.field)] = value;
-                                });
+    copy_placement_extras(params, request, rules.order_extras);
     const auto response_type = params.find("newOrderRespType");
     if (response_type != params.end() && response_type->second == "ACK") {
         return std::unexpected(

@@ -77,16 +77,9 @@ Result<Placement> checked_placement(const Client& client, const OrderRequest& re
     body["side"] = json::Value(zq_core::domain::to_exchange_string(request.side, market.exchange));
     body["orderType"] = json::Value(zq_core::domain::to_exchange_string(request.order_type, market.exchange));
     if (request.client_order_id) body["orderLinkId"] = json::Value(request.client_order_id->value);
-    auto extras = zq_core::domain::put_extras(
-        request, market.order_extras, [&](const kit::OrderExtra& row, const std::string& value) -> Result<void> {
-            if (row.form == kit::ExtraForm::Header) {
-                placement.referer = value;
-                return {};
-            }
-            placement.caller_qty = placement.caller_qty || row.field == "qty";
-            return kit::put_order_extra(market, body, row, value);
-        });
+    auto extras = kit::put_order_extras(market, request, body, &placement.referer);
     if (!extras) return std::unexpected(std::move(extras.error()));
+    placement.caller_qty = body.contains("qty");
     return placement;
 }
 

@@ -169,16 +169,10 @@ Result<SpotOrder> spot_order(const bybit::rest::Market& market, const SpotInstru
     auto id = bybit::rest::put_client_order_id(body, request);
     if (!id) return std::unexpected(std::move(id.error()));
     if (market.margin_trading) body["isLeverage"] = json::Value(std::uint64_t{1});
-    auto extras =
-        zq_core::domain::put_extras(request, market.order_extras,
-                                    [&](const bybit::rest::OrderExtra& row, const std::string& value) -> Result<void> {
-                                        if (row.form == bybit::rest::ExtraForm::Header) {
-                                            order.headers[std::string(row.field)] = json::Value(value);
-                                            return {};
-                                        }
-                                        return bybit::rest::put_order_extra(market, order.body, row, value);
-                                    });
+    std::optional<std::string> referer;
+    auto extras = bybit::rest::put_order_extras(market, request, body, &referer);
     if (!extras) return std::unexpected(std::move(extras.error()));
+    if (referer) order.headers["Referer"] = json::Value(std::move(*referer));
     // An extra cannot make it one either; one that says it is none goes as Bybit's spot body has it, without.
     if (const auto reduce = body.find("reduceOnly"); reduce != body.end()) {
         if (const auto* flag = reduce->second.if_bool(); flag == nullptr || *flag) {
