@@ -95,7 +95,7 @@ Task<std::vector<zq_core::domain::UnreadOrderRecord>> read_offset_pages(const Co
     auto read = co_await zq_core::client::rest::read_list<std::uint64_t>(
         read_page, zq_core::client::rest::read_on(open_orders_paging, connection), asked);
     if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return zq_core::domain::unread_orders(*read, "id");
+    co_return zq_core::domain::unread_orders(*read, open_orders_paging.named_by);
 }
 
 // What an operation reads of its client: its connection, row and tables, and the client, whose tables a list's

@@ -193,8 +193,8 @@ Task<zq_core::domain::ListedOrders<models::spot::GetOrderResult>> get_open_spot_
         zq_core::client::rest::list_asked(params, {"limit", "page"}));
     auto read = co_await std::move(reading);
     if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return zq_core::domain::ListedOrders<models::spot::GetOrderResult>(std::move(orders),
-                                                                          zq_core::domain::unread_orders(*read, "id"));
+    co_return zq_core::domain::ListedOrders<models::spot::GetOrderResult>(
+        std::move(orders), zq_core::domain::unread_orders(*read, open_orders_paging.named_by));
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_spot_account_balance(SpotView view) {
