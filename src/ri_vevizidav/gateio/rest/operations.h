@@ -85,7 +85,7 @@ Task<std::vector<zq_core::domain::UnreadOrderRecord>> read_offset_pages(const Co
             if (auto taken = co_await take(record); !taken) co_return std::unexpected(std::move(taken.error()));
         }
         PageRead<std::uint64_t> read;
-        const std::size_t listed = records->size() + records->unread.size();
+        const std::size_t listed = records->array_size();
         read.empty = listed == 0;
         read.mark = zq_core::client::rest::page_mark(*records, [](const Record& record) { return record.id; });
         if (listed >= open_orders_page_size) read.next = offset.value_or(0) + listed;

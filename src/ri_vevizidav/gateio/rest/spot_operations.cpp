@@ -181,7 +181,7 @@ Task<zq_core::domain::ListedOrders<models::spot::GetOrderResult>> get_open_spot_
             orders.push_back(std::move(*order));
         }
         PageRead<std::uint64_t> read;
-        const std::size_t listed = records->size() + records->unread.size();
+        const std::size_t listed = records->array_size();
         read.empty = listed == 0;
         read.mark = zq_core::client::rest::page_mark(*records, &models::spot::GetOrderResult::id);
         if (listed >= open_orders_page_size) read.next = page.value_or(1) + 1;

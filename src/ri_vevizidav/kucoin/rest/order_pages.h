@@ -36,7 +36,7 @@ Task<std::vector<zq_core::domain::UnreadOrderRecord>> read_order_pages(const Sig
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         Page& data = answer->result;
         PageRead<std::uint64_t> read;
-        read.empty = data.items.empty() && data.items.unread.empty();
+        read.empty = data.items.array_size() == 0;
         if (read.empty) co_return read;
         read.mark = zq_core::client::rest::page_mark(data.items, [](const auto& item) { return item.id; });
         read.unread = std::move(data.items.unread);
