@@ -52,6 +52,9 @@ struct PartialList : std::vector<T> {
     using std::vector<T>::vector;
     std::vector<UnreadElement> unread;
 
+    // How many elements the array held: those that read and those set aside (a page's length as the venue sent it).
+    std::size_t array_size() const { return this->size() + unread.size(); }
+
     friend bool operator==(const PartialList& a, const PartialList& b) {
         return static_cast<const std::vector<T>&>(a) == static_cast<const std::vector<T>&>(b) && a.unread == b.unread;
     }

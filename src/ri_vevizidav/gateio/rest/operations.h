@@ -85,7 +85,7 @@ Task<std::vector<zq_core::domain::UnreadOrderRecord>> read_offset_pages(const Co
             if (auto taken = co_await take(record); !taken) co_return std::unexpected(std::move(taken.error()));
         }
         PageRead<std::uint64_t> read;
-        const std::size_t listed = records->size() + records->unread.size();
+        const std::size_t listed = records->array_size();
         read.empty = listed == 0;
         read.mark = zq_core::client::rest::page_mark(*records, [](const Record& record) { return record.id; });
         if (listed >= open_orders_page_size) read.next = offset.value_or(0) + listed;
@@ -95,7 +95,7 @@ Task<std::vector<zq_core::domain::UnreadOrderRecord>> read_offset_pages(const Co
     auto read = co_await zq_core::client::rest::read_list<std::uint64_t>(
         read_page, zq_core::client::rest::read_on(open_orders_paging, connection), asked);
     if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return zq_core::domain::unread_orders(*read, "id");
+    co_return zq_core::domain::unread_orders(*read, open_orders_paging.named_by);
 }
 
 // What an operation reads of its client: its connection, row and tables, and the client, whose tables a list's

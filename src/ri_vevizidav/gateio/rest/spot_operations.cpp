@@ -181,7 +181,7 @@ Task<zq_core::domain::ListedOrders<models::spot::GetOrderResult>> get_open_spot_
             orders.push_back(std::move(*order));
         }
         PageRead<std::uint64_t> read;
-        const std::size_t listed = records->size() + records->unread.size();
+        const std::size_t listed = records->array_size();
         read.empty = listed == 0;
         read.mark = zq_core::client::rest::page_mark(*records, &models::spot::GetOrderResult::id);
         if (listed >= open_orders_page_size) read.next = page.value_or(1) + 1;
@@ -193,8 +193,8 @@ Task<zq_core::domain::ListedOrders<models::spot::GetOrderResult>> get_open_spot_
         zq_core::client::rest::list_asked(params, {"limit", "page"}));
     auto read = co_await std::move(reading);
     if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return zq_core::domain::ListedOrders<models::spot::GetOrderResult>(std::move(orders),
-                                                                          zq_core::domain::unread_orders(*read, "id"));
+    co_return zq_core::domain::ListedOrders<models::spot::GetOrderResult>(
+        std::move(orders), zq_core::domain::unread_orders(*read, open_orders_paging.named_by));
 }
 
 Task<std::vector<zq_core::domain::UnifiedBalance>> get_spot_account_balance(SpotView view) {

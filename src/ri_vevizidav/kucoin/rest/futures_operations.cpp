@@ -32,20 +32,22 @@ Result<futures::CancelOrderResult> cancelled(const RestResponse& reply, bool by_
     return futures::CancelOrderResult{std::move(*ids), std::string()};
 }
 
-// The open orders of one list (orders or stop orders), every page, and its records that did not read.
+// The open orders of the lists read (orders, then stop orders), and their records that did not read.
 struct FuturesList {
     std::vector<futures::GetOrderResult> items;
     std::vector<zq_core::domain::UnreadOrderRecord> unread;
 };
-Task<FuturesList> read_list(const FuturesConnection& connection, std::string_view path, QueryParams params,
-                            std::size_t max_pages) {
-    FuturesList list;
+
+// One list, every page, added to `list`.
+Task<void> read_list(const FuturesConnection& connection, std::string_view path, QueryParams params,
+                     std::size_t max_pages, FuturesList& list) {
     const auto take = [&list](futures::GetOrderResult item) { list.items.push_back(std::move(item)); };
     auto unread =
         co_await read_order_pages<futures::GetOrderResultData>(connection, path, std::move(params), max_pages, take);
     if (!unread) co_return std::unexpected(std::move(unread.error()));
-    list.unread = std::move(*unread);
-    co_return list;
+    list.unread.insert(list.unread.end(), std::make_move_iterator(unread->begin()),
+                       std::make_move_iterator(unread->end()));
+    co_return Result<void>{};
 }
 
 }  // namespace
@@ -119,18 +121,15 @@ Task<zq_core::domain::ListedOrders<futures::GetOrderResult>> get_open_futures_or
     }
     QueryParams active = params;
     active["status"] = "active";
-    auto listed = co_await read_list(connection, "/api/v1/orders", std::move(active), max_pages);
-    if (!listed) co_return std::unexpected(std::move(listed.error()));
-    auto stops = co_await read_list(connection, "/api/v1/stopOrders", std::move(params), max_pages);
-    if (!stops) co_return std::unexpected(std::move(stops.error()));
-    std::vector<futures::GetOrderResult>* items = &listed->items;
-    items->insert(items->end(), std::make_move_iterator(stops->items.begin()),
-                  std::make_move_iterator(stops->items.end()));
-    listed->unread.insert(listed->unread.end(), stops->unread.begin(), stops->unread.end());
+    FuturesList listed;
+    auto orders_read = co_await read_list(connection, "/api/v1/orders", std::move(active), max_pages, listed);
+    if (!orders_read) co_return std::unexpected(std::move(orders_read.error()));
+    auto stops_read = co_await read_list(connection, "/api/v1/stopOrders", std::move(params), max_pages, listed);
+    if (!stops_read) co_return std::unexpected(std::move(stops_read.error()));
 
     std::vector<UnifiedOrder<futures::GetOrderResult>> orders;
-    orders.reserve(items->size());
-    for (auto& item : *items) {
+    orders.reserve(listed.items.size());
+    for (auto& item : listed.items) {
         const auto table = co_await lots->holding(item.symbol);
         const auto lot = table->find(item.symbol);
         if (lot == table->end()) {
@@ -142,7 +141,7 @@ Task<zq_core::domain::ListedOrders<futures::GetOrderResult>> get_open_futures_or
         orders.push_back(futures::to_unified_order(std::move(item), lot->second.per_lot, market.open_orders_reduce_only,
                                                    market.exchange));
     }
-    co_return zq_core::domain::ListedOrders<futures::GetOrderResult>(std::move(orders), std::move(listed->unread));
+    co_return zq_core::domain::ListedOrders<futures::GetOrderResult>(std::move(orders), std::move(listed.unread));
 }
 
 }  // namespace ri_vevizidav::kucoin

@@ -36,7 +36,7 @@ Task<std::vector<zq_core::domain::UnreadOrderRecord>> read_order_pages(const Sig
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         Page& data = answer->result;
         PageRead<std::uint64_t> read;
-        read.empty = data.items.empty() && data.items.unread.empty();
+        read.empty = data.items.array_size() == 0;
         if (read.empty) co_return read;
         read.mark = zq_core::client::rest::page_mark(data.items, [](const auto& item) { return item.id; });
         read.unread = std::move(data.items.unread);
@@ -44,12 +44,12 @@ Task<std::vector<zq_core::domain::UnreadOrderRecord>> read_order_pages(const Sig
         if (data.current_page < data.total_page) read.next = data.current_page + 1;
         co_return read;
     };
+    const zq_core::client::rest::ListPaging paging{
+        .what = "Open orders", .max_pages = max_pages, .record = "open order", .named_by = "id"};
     auto read = co_await zq_core::client::rest::read_every_page<std::uint64_t>(
-        read_page,
-        zq_core::client::rest::read_on(
-            {.what = "Open orders", .max_pages = max_pages, .record = "open order", .named_by = "id"}, connection));
+        read_page, zq_core::client::rest::read_on(paging, connection));
     if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return zq_core::domain::unread_orders(*read, "id");
+    co_return zq_core::domain::unread_orders(*read, paging.named_by);
 }
 
 }  // namespace ri_vevizidav::kucoin

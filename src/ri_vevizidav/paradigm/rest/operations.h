@@ -27,6 +27,9 @@ inline GeneralError unread_list(std::string_view what, std::string_view reason) 
     return zq_core::client::rest::parse_failure_text("Unable to parse " + std::string(what) + ": ", reason);
 }
 
+// The member that names each result of a list (an order, a strategy).
+inline constexpr std::string_view result_named_by = "id";
+
 // Every page of `path` gathered into one (zq_core/client/rest/list_pages.h): the results in the venue's order, the
 // last page's cursors. `what` names the list in its parse failures ("strategies": "Unable to parse strategies:
 // ..."). A list whose results are read one by one (a PartialList: the open orders) names each that does not read in
@@ -49,7 +52,7 @@ Task<Page> gather_pages(const Connection& connection, std::string_view path, std
             page->next, zq_core::client::rest::page_mark(page->results, [](const auto& result) { return result.id; }),
             page->results.empty()};
         if constexpr (requires { page->results.unread; }) {
-            read.empty = read.empty && page->results.unread.empty();
+            read.empty = page->results.array_size() == 0;
             read.unread = std::move(page->results.unread);
         }
         for (auto& result : page->results) gathered.results.push_back(std::move(result));
@@ -61,7 +64,7 @@ Task<Page> gather_pages(const Connection& connection, std::string_view path, std
                                              .max_pages = connection.market().max_pages,
                                              .failure = &unread_list,
                                              .record = what,
-                                             .named_by = "id"};
+                                             .named_by = result_named_by};
     auto reading = zq_core::client::rest::read_every_page<std::string>(
         read_page, zq_core::client::rest::read_on(paging, connection));
     auto read = co_await std::move(reading);

@@ -107,7 +107,7 @@ Task<zq_core::domain::ListedOrders<typename decltype(List::data)::value_type>> g
         auto answer = read_answer<models::Response<List>>(*reply);
         if (!answer) co_return std::unexpected(std::move(answer.error()));
         zq_core::client::rest::PageRead<std::uint64_t> read;
-        const std::size_t listed = answer->result.data.size() + answer->result.data.unread.size();
+        const std::size_t listed = answer->result.data.array_size();
         read.empty = listed == 0;
         read.next = next_open_orders_page(answer->result.current_page, answer->result.last_page, page, listed);
         read.mark =
@@ -124,7 +124,7 @@ Task<zq_core::domain::ListedOrders<typename decltype(List::data)::value_type>> g
     auto read = co_await std::move(reading);
     if (!read) co_return std::unexpected(std::move(read.error()));
     co_return zq_core::domain::ListedOrders<typename decltype(List::data)::value_type>(
-        std::move(orders), zq_core::domain::unread_orders(*read, "order_id"));
+        std::move(orders), zq_core::domain::unread_orders(*read, open_orders_paging.named_by));
 }
 
 // One balance per coin of the wallet ("GET /private/v1/asset/wallet/balance", signed, no parameters of its own).

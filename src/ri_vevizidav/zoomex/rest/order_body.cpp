@@ -1,9 +1,7 @@
 #include "ri_vevizidav/zoomex/rest/order_body.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "platform/text/debug.h"
@@ -18,17 +16,10 @@ using zq_core::domain::GeneralError;
 using zq_core::domain::OrderRequest;
 using zq_core::domain::OrderSide;
 using zq_core::domain::OrderTypeKind;
+using zq_core::domain::PlacementExtra;
 using zq_core::domain::TimeInForce;
 
 namespace {
-
-// Calls `put(zoomex name, value)` for each extra of `table` the request carries.
-template <class Put>
-void put_extras(const OrderRequest& request, zq_core::domain::PlacementExtras table, Put put) {
-    zq_core::domain::put_extras(
-        request, table,
-        [&](const zq_core::domain::PlacementExtra& row, const std::string& value) { put(row.field, value); });
-}
 
 std::string_view position_idx(const OrderRequest& request) {
     if (!request.hedge_mode) return "0";
@@ -87,9 +78,10 @@ Result<platform::json::Value::Object> linear_order_body(const OrderRequest& requ
     body.insert_or_assign("side", zq_core::domain::to_string(request.side));
     body.insert_or_assign("order_type", zq_core::domain::to_string(request.order_type));
     if (request.client_order_id) body.insert_or_assign("order_link_id", request.client_order_id->to_string());
-    put_extras(request, linear_order_extras, [&body](std::string_view name, const std::string& value) {
-        body.insert_or_assign(std::string(name), value);
-    });
+    zq_core::domain::put_extras(request, linear_order_extras,
+                                [&body](const PlacementExtra& row, const std::string& value) {
+                                    body.insert_or_assign(std::string(row.field), value);
+                                });
     body.insert_or_assign("close_on_trigger", false);
     return body;
 }
@@ -117,9 +109,10 @@ Result<QueryParams> inverse_order_params(const OrderRequest& request,
     params.insert_or_assign("time_in_force", zq_core::domain::to_string(request.time_in_force));
     if (request.reduce_only) params.insert_or_assign("reduce_only", "true");
     if (request.client_order_id) params.insert_or_assign("order_link_id", request.client_order_id->to_string());
-    put_extras(request, inverse_order_extras, [&params](std::string_view name, const std::string& value) {
-        params.insert_or_assign(std::string(name), value);
-    });
+    zq_core::domain::put_extras(request, inverse_order_extras,
+                                [&params](const PlacementExtra& row, const std::string& value) {
+                                    params.insert_or_assign(std::string(row.field), value);
+                                });
     params.insert_or_assign("close_on_trigger", "false");
     return params;
 }

@@ -88,7 +88,7 @@ Task<zq_core::domain::ListedOrders<models::OrderResult>> Client::get_open_orders
                                                                   std::move(description), "order");
     if (!gathered) co_return std::unexpected(std::move(gathered.error()));
     std::vector<zq_core::domain::UnreadOrderRecord> unread =
-        zq_core::domain::unread_orders(gathered->results.unread, "id");
+        zq_core::domain::unread_orders(gathered->results.unread, result_named_by);
     co_return zq_core::domain::ListedOrders<models::OrderResult>(
         models::to_unified_orders(std::move(gathered->results), market.exchange), std::move(unread));
 }
