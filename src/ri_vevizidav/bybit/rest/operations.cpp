@@ -183,7 +183,7 @@ Task<ListedOrders<models::GetOrderResult>> get_open_orders(const Connection& con
         models::OrderPage& result = answer->result;
         ListPage page{result.next_page_cursor,
                       zq_core::client::rest::page_mark(result.list, &models::GetOrderData::order_id),
-                      result.list.empty() && result.list.unread.empty(), std::move(result.list.unread)};
+                      result.list.array_size() == 0, std::move(result.list.unread)};
         for (auto& entry : result.list) combined.list.push_back(std::move(entry));
         combined.category = std::move(result.category);
         combined.next_page_cursor = std::move(result.next_page_cursor);
@@ -198,7 +198,7 @@ Task<ListedOrders<models::GetOrderResult>> get_open_orders(const Connection& con
     auto orders = models::to_unified_orders(combined);
     if (!orders) co_return std::unexpected(std::move(orders.error()));
     co_return ListedOrders<models::GetOrderResult>(std::move(*orders),
-                                                   zq_core::domain::unread_orders(*read, "orderId"));
+                                                   zq_core::domain::unread_orders(*read, open_order_paging.named_by));
 }
 
 }  // namespace ri_vevizidav::bybit::rest

@@ -21,15 +21,19 @@ using zq_core::domain::UnifiedOrder;
 
 namespace {
 
+// How the open orders' list is read whole, its records named by their "ordId".
+constexpr zq_core::client::rest::ListPaging open_order_paging{
+    .what = "Open orders", .max_pages = max_open_order_pages, .record = "open order", .named_by = "ordId"};
+
 // The "ordId" of every record of a page in its order, those that did not read among them ("" where such a record
 // names none).
 std::vector<std::string> page_order_ids(const platform::json::PartialList<models::GetOrderResult>& page) {
     std::vector<std::string> ids;
-    ids.reserve(page.size() + page.unread.size());
+    ids.reserve(page.array_size());
     auto read = page.begin();
     for (const platform::json::UnreadElement& unread : page.unread) {
         while (ids.size() < unread.index && read != page.end()) ids.push_back((read++)->order_id);
-        ids.push_back(unread.text_member("ordId"));
+        ids.push_back(unread.text_member(open_order_paging.named_by));
     }
     for (; read != page.end(); ++read) ids.push_back(read->order_id);
     return ids;
@@ -74,14 +78,12 @@ Task<ListedOrders<models::GetOrderResult>> get_open_orders(const Connection& con
     };
     // The caller's own paging ("after", "before", "limit") asks for that page alone.
     auto reading = zq_core::client::rest::read_list<std::string>(
-        read_page,
-        zq_core::client::rest::read_on(
-            {.what = "Open orders", .max_pages = max_open_order_pages, .record = "open order", .named_by = "ordId"},
-            connection),
+        read_page, zq_core::client::rest::read_on(open_order_paging, connection),
         zq_core::client::rest::list_asked(*params, {"after", "before", "limit"}));
     auto read = co_await std::move(reading);
     if (!read) co_return std::unexpected(std::move(read.error()));
-    std::vector<zq_core::domain::UnreadOrderRecord> unread = zq_core::domain::unread_orders(*read, "ordId");
+    std::vector<zq_core::domain::UnreadOrderRecord> unread =
+        zq_core::domain::unread_orders(*read, open_order_paging.named_by);
     if (query.listings != nullptr && query.contract_sizes != nullptr) {
         // The other swap market's orders share the answer: left out by their names. An order of the market's own
         // whose instrument its list lacks asks the list again once, and fails naming it when it still lacks it.

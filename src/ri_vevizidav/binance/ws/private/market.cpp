@@ -89,7 +89,7 @@ std::optional<PositionUpdate> read_futures_update(std::string_view text) {
     auto event = platform::json::from_str<models::AccountUpdateEvent>(text);
     if (!event) return std::nullopt;
     auto& positions = event->data.positions;
-    if (positions.empty() && positions.unread.empty()) return std::nullopt;
+    if (positions.array_size() == 0) return std::nullopt;
     std::string shown = platform::text::debug(positions);
     auto unread = std::move(positions.unread);
     return PositionUpdate{std::vector<models::EventPosition>(std::move(positions)), std::move(shown), std::move(unread),
@@ -100,7 +100,7 @@ std::optional<PositionUpdate> read_option_update(std::string_view text) {
     auto event = platform::json::from_str<models::AccountUpdate>(text);
     if (!event) return std::nullopt;
     auto& positions = event->positions_info;
-    if (positions.empty() && positions.unread.empty()) return std::nullopt;
+    if (positions.array_size() == 0) return std::nullopt;
     std::string shown = platform::text::debug(*event);
     auto unread = std::move(positions.unread);
     return PositionUpdate{std::vector<models::PositionInfoUpdate>(std::move(positions)), std::move(shown),
