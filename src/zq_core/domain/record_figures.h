@@ -20,12 +20,11 @@
 
 #include "platform/json/record.h"
 #include "platform/specialization.h"
-#include "zq_core/utils/lenient_number.h"
-
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_update.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace zq_core::domain {
 
