@@ -76,13 +76,11 @@ template <class M, class Codec = platform::json::NoCodec>
 std::optional<std::string> unreadable_member(const std::string& name, const M& member, Codec = {}) {
     if constexpr (std::is_base_of_v<utils::TextFigure, Codec> && std::is_same_v<M, std::string>) {
         return unreadable_text_figure(name, member);
-    } else if constexpr (std::is_base_of_v<utils::TextFigure, Codec> &&
-                         platform::is_specialization_v<M, std::optional>) {
-        return member ? unreadable_member(name, *member, Codec{}) : std::nullopt;
     } else if constexpr (std::is_floating_point_v<M>) {
         return unreadable_figure(name, static_cast<double>(member));
     } else if constexpr (platform::is_specialization_v<M, std::optional>) {
-        return member ? unreadable_member(name, *member) : std::nullopt;
+        // The member's codec reads what the optional holds.
+        return member ? unreadable_member(name, *member, Codec{}) : std::nullopt;
     } else if constexpr (platform::is_specialization_v<M, std::vector>) {
         for (const auto& element : member) {
             if (auto why = unreadable_member(name, element)) return why;
