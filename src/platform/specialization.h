@@ -1,8 +1,8 @@
 #pragma once
 
 // Whether a type is a specialization of a template of types (`std::optional<int>` of `std::optional`,
-// `std::vector<T, A>` of `std::vector`), for the code that treats a member by its kind: the JSON records' optional
-// members, the figures held in a record's optionals, lists and variants.
+// `std::vector<T, A>` of `std::vector`), for the code that treats a type by its kind: the JSON records' optional
+// members and the descriptions of records and variants, the figures held in a record's optionals, lists and variants.
 
 #include <type_traits>
 

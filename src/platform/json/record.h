@@ -165,11 +165,6 @@ constexpr Field<Owner, Member> field(Member Owner::*member, std::string_view nam
     return Field<Owner, Member>{member, name, key.empty() ? name : key};
 }
 
-template <class T>
-struct IsField : std::false_type {};
-template <class O, class M, class C>
-struct IsField<Field<O, M, C>> : std::true_type {};
-
 template <class T, class... F>
 struct RecordDescription {
     using record_type = T;
@@ -188,21 +183,17 @@ struct RecordDescription {
 };
 
 template <class T, class... F>
-requires(IsField<F>::value&&...) constexpr RecordDescription<T, F...> record(std::string_view name, F... fields) {
+requires(is_specialization_v<F, Field>&&...) constexpr RecordDescription<T, F...> record(std::string_view name,
+                                                                                         F... fields) {
     static_assert((std::is_base_of_v<typename F::owner_type, T> && ...),
                   "every field of a record description must be a member of the record");
     return RecordDescription<T, F...>{name, std::tuple<F...>(fields...)};
 }
 
-template <class T>
-struct IsRecordDescription : std::false_type {};
-template <class T, class... F>
-struct IsRecordDescription<RecordDescription<T, F...>> : std::true_type {};
-
 // A type described as a record: `Describe<T>::description` is a `record<T>(...)`.
 template <class T>
-concept DescribedRecord =
-    HasDescription<T> && IsRecordDescription<std::remove_cvref_t<decltype(Describe<T>::description)>>::value;
+concept DescribedRecord = HasDescription<T> &&
+    is_specialization_v<std::remove_cvref_t<decltype(Describe<T>::description)>, RecordDescription>;
 
 namespace detail {
 

@@ -36,6 +36,7 @@
 #include "platform/json/read.h"
 #include "platform/json/record.h"
 #include "platform/json/write.h"
+#include "platform/specialization.h"
 
 namespace platform::json {
 
@@ -113,14 +114,9 @@ constexpr VariantDescription<V, A...> variants(std::string_view name, Tagging ta
     return VariantDescription<V, A...>{name, tagging, std::tuple<Alternative<A>...>(alternatives...)};
 }
 
-template <class T>
-struct IsVariantDescription : std::false_type {};
-template <class V, class... A>
-struct IsVariantDescription<VariantDescription<V, A...>> : std::true_type {};
-
 template <class V>
-concept DescribedVariant =
-    HasDescription<V> && IsVariantDescription<std::remove_cvref_t<decltype(Describe<V>::description)>>::value;
+concept DescribedVariant = HasDescription<V> &&
+    is_specialization_v<std::remove_cvref_t<decltype(Describe<V>::description)>, VariantDescription>;
 
 template <class A>
 inline constexpr bool is_unit_alternative = std::is_empty_v<A> && !DescribedRecord<A>;

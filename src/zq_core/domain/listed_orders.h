@@ -17,22 +17,21 @@
 
 namespace zq_core::domain {
 
-// A market client's open orders (its records of the venue's own), with the list's records that did not read.
-template <class Orig>
-struct ListedOrders : std::vector<UnifiedOrder<Orig>> {
-    ListedOrders() = default;
-    ListedOrders(std::vector<UnifiedOrder<Orig>> orders, std::vector<UnreadOrderRecord> unread_records = {})
-        : std::vector<UnifiedOrder<Orig>>(std::move(orders)), unread(std::move(unread_records)) {}
+// Open orders of a list, with the list's records that did not read.
+template <class Order>
+struct ListedOrdersOf : std::vector<Order> {
+    ListedOrdersOf() = default;
+    ListedOrdersOf(std::vector<Order> orders, std::vector<UnreadOrderRecord> unread_records = {})
+        : std::vector<Order>(std::move(orders)), unread(std::move(unread_records)) {}
     std::vector<UnreadOrderRecord> unread;
 };
 
-// The unified open orders, with the list's records that did not read.
-struct UnifiedOpenOrders : std::vector<UnifiedGetOrder> {
-    UnifiedOpenOrders() = default;
-    UnifiedOpenOrders(std::vector<UnifiedGetOrder> orders, std::vector<UnreadOrderRecord> unread_records = {})
-        : std::vector<UnifiedGetOrder>(std::move(orders)), unread(std::move(unread_records)) {}
-    std::vector<UnreadOrderRecord> unread;
-};
+// A market client's open orders (its records of the venue's own).
+template <class Orig>
+using ListedOrders = ListedOrdersOf<UnifiedOrder<Orig>>;
+
+// The unified open orders.
+using UnifiedOpenOrders = ListedOrdersOf<UnifiedGetOrder>;
 
 // The records a list could not read as unread orders: each named by its member `id_key` ("ordId"; empty where the
 // record holds none as a text) and why it did not read.

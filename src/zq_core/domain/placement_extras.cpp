@@ -1,5 +1,7 @@
 #include "zq_core/domain/placement_extras.h"
 
+#include <algorithm>
+
 #include "platform/text/debug.h"
 #include "zq_core/domain/refused_before_sending.h"
 

@@ -16,7 +16,6 @@
 //
 // A key may have several rows, one per field it fills (OKX's take-profit: its trigger and its order price).
 
-#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <span>

@@ -20,12 +20,11 @@
 
 #include "platform/json/record.h"
 #include "platform/specialization.h"
-#include "zq_core/utils/lenient_number.h"
-
 #include "zq_core/domain/general_error.h"
 #include "zq_core/domain/order_activity.h"
 #include "zq_core/domain/order_update.h"
 #include "zq_core/domain/unified_account.h"
+#include "zq_core/utils/lenient_number.h"
 
 namespace zq_core::domain {
 
@@ -77,13 +76,11 @@ template <class M, class Codec = platform::json::NoCodec>
 std::optional<std::string> unreadable_member(const std::string& name, const M& member, Codec = {}) {
     if constexpr (std::is_base_of_v<utils::TextFigure, Codec> && std::is_same_v<M, std::string>) {
         return unreadable_text_figure(name, member);
-    } else if constexpr (std::is_base_of_v<utils::TextFigure, Codec> &&
-                         platform::is_specialization_v<M, std::optional>) {
-        return member ? unreadable_member(name, *member, Codec{}) : std::nullopt;
     } else if constexpr (std::is_floating_point_v<M>) {
         return unreadable_figure(name, static_cast<double>(member));
     } else if constexpr (platform::is_specialization_v<M, std::optional>) {
-        return member ? unreadable_member(name, *member) : std::nullopt;
+        // The member's codec reads what the optional holds.
+        return member ? unreadable_member(name, *member, Codec{}) : std::nullopt;
     } else if constexpr (platform::is_specialization_v<M, std::vector>) {
         for (const auto& element : member) {
             if (auto why = unreadable_member(name, element)) return why;

@@ -10,6 +10,7 @@
 #include "ri_vevizidav/bybit/models/option_symbol.h"
 #include "ri_vevizidav/bybit/models/spot_market_buy.h"
 #include "zq_core/domain/exchanges/bybit.h"
+#include "zq_core/domain/listed_orders.h"
 #include "zq_core/domain/unified_order.h"
 #include "zq_core/utils/time.h"
 
@@ -176,7 +177,7 @@ std::expected<UnifiedOrder<GetOrderResult>, GeneralError> to_unified_order(const
 std::expected<void, GeneralError> add_order_states(const OrderPage& page,
                                                    std::vector<zq_core::domain::UnifiedOrderState>& states,
                                                    std::vector<zq_core::domain::UnreadOrderRecord>& unread) {
-    for (const auto& record : page.list.unread) unread.push_back({record.text_member("orderId"), record.reason()});
+    std::ranges::move(zq_core::domain::unread_orders(page.list.unread, "orderId"), std::back_inserter(unread));
     if (page.list.empty()) return {};
     const auto exchange = exchange_of_category(page.category);
     if (!exchange) return std::unexpected(exchange.error());
@@ -214,7 +215,7 @@ void put_fee(zq_core::domain::UnifiedFill& fill, std::optional<double> fee, cons
 
 void add_fills(const ExecutionPage& page, std::vector<zq_core::domain::UnifiedFill>& fills,
                std::vector<zq_core::domain::UnreadOrderRecord>& unread) {
-    for (const auto& record : page.list.unread) unread.push_back({record.text_member("orderId"), record.reason()});
+    std::ranges::move(zq_core::domain::unread_orders(page.list.unread, "orderId"), std::back_inserter(unread));
     for (const Execution& execution : page.list) {
         if (!fill_of_an_order(execution.exec_type) || execution.order_id.empty()) continue;
         const auto time = time_of_millis(execution.exec_time);

@@ -27,11 +27,13 @@
 #include <cstddef>
 #include <expected>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -86,11 +88,10 @@ std::string key_text(const Key& key) {
 }
 
 // The records of a page that did not read, named in the WARN and kept with the list's others.
-inline void take_unread(const ListPaging& paging, std::vector<platform::json::UnreadElement>& page,
-                        UnreadRecords& list) {
+inline void take_unread(const ListPaging& paging, UnreadRecords& page, UnreadRecords& list) {
     if (page.empty()) return;
     utils::log_unread_records(paging.log_target, paging.client_id, paging.record, paging.named_by, page, "list");
-    for (auto& record : page) list.push_back(std::move(record));
+    list.insert(list.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
 }
 
 }  // namespace detail

@@ -58,8 +58,11 @@ public:
     // same thing, or as late with other figures, or not stamped. What was told moves on to it; one left out is said.
     bool news(const OrderLines& lines, const RecordStamp& stamped, const T& record) {
         if (!stamped.stamp.given()) return true;
-        auto [last, first] = last_.try_emplace(stamped.of, Last{stamped.stamp, record});
-        if (first) return true;
+        const auto last = last_.find(stamped.of);
+        if (last == last_.end()) {
+            last_.emplace(stamped.of, Last{stamped.stamp, record});
+            return true;
+        }
         const std::weak_ordering order = compare_stamps(stamped.stamp, last->second.stamp);
         if (order < 0 || (order == 0 && record == last->second.record)) {
             log_left_out(lines, stamped, last->second.stamp, order == 0);
