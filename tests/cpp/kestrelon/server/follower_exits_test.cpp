@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1239,6 +1240,36 @@ TEST_P(FollowerExitsTest, TheLeadersCloseRefusedForTheRateLimitIsSentAgainOrSaid
         << capture->report();
     EXPECT_EQ(placed_since(placed).size(), 6u);
     EXPECT_EQ(long_held(), 0.01);
+}
+
+// The leader's close refused for the rate limit with a reset 30 s away, past its 10-second request limit: it is not
+// sent again to come late, but said at once, with what the follower holds, and the leader's next order is copied.
+TEST_P(FollowerExitsTest, TheLeadersCloseWhoseRateLimitOutlastsItsRequestLimitIsNotSentAgainAndSaidAtOnce) {
+    open();
+    expect_trade(OrderSide::Buy, 0.01);
+    support::BybitFailure limited = rate_limited();
+    const auto reset = std::chrono::system_clock::now() + std::chrono::seconds(30);
+    limited.headers = {
+        {"X-Bapi-Limit-Reset-Timestamp",
+         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(reset.time_since_epoch()).count())}};
+    bybit.fail_next("/v5/order/create", limited);
+    const std::size_t placed = placements().size();
+    close(0.01);
+    support::eventually("the ERROR of the leader's close that was not sent again", [&] {
+        return capture->logged({.level = Level::Error,
+                                .target = "kestrelon::server",
+                                .contains = "[follower \"auth0|user0\"] The leader's close of the long BTC/USDT "
+                                            "position (0.01) was not sent: "});
+    });
+    EXPECT_TRUE(capture->logged({.level = Level::Error,
+                                 .contains = "Too many visits! Code Some(10006) (not sent again: its request limit of "
+                                             "10s would pass first); the follower holds 0.01 BTC/USDT long of its "
+                                             "copies, which the leader closed: close it on the account"}))
+        << capture->report();
+    EXPECT_EQ(placed_since(placed).size(), 1u);
+    open();
+    support::eventually(
+        "the copy of the leader's next open", [&] { return long_held(); }, 0.02);
 }
 
 // The user holds 0.3 of their own. While the follower's stream is down the copy's take-profit fills 0.004 unseen; the
