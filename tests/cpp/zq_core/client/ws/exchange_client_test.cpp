@@ -298,6 +298,9 @@ TEST_F(WsExchangeClientTest, AConnectionSilentForThreeHeartbeatsIsTakenAsDropped
     auto c = config();
     c.heartbeat_config = HeartbeatConfig{RetryConfig{5, 1s}, 10s, 100ms};
     auto client = connect(c);
+    // The reader reads on while someone receives: without a receiver it would hold the first connection's last
+    // message (the heartbeat's answer) and read nothing more, so no silence could be seen.
+    auto rx = client->message_receiver();
     ASSERT_TRUE(run(client->subscribe_topic({entry("a")})));
     // The connection after the drop is opened and then answers nothing, not even a ping.
     stand_in.silence_next();
