@@ -76,11 +76,13 @@ def test_no_table_cell_of_the_readme_and_its_pages_is_over_a_short_paragraph():
 def anchors(path):
     """The anchors of the page's headings, as the renderer makes them (a repeated one numbered)."""
     made = []
+    seen = {}
     for _, line in prose_lines(path):
         heading = re.match(r"#+ (.*)", line)
         if heading:
             slug = re.sub(r"[^\w\- ]", "", heading.group(1).lower()).replace(" ", "-")
-            made.append(slug if slug not in made else f"{slug}-{made.count(slug)}")
+            made.append(f"{slug}-{seen[slug]}" if slug in seen else slug)
+            seen[slug] = seen.get(slug, 0) + 1
     return made
 
 
